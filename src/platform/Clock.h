@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QObject>
+#include <QDateTime>
+#include <chrono>
+#include <functional>
+
+namespace velnor::platform {
+
+// Time as the system reads it. Wall time stamps come from now(); intervals are measured on the
+// continuous clock, which keeps running while the machine sleeps.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual QDateTime now() const = 0;  // UTC wall clock
+    virtual std::chrono::nanoseconds monotonic() const = 0;
+
+    double monotonicSeconds() const { return std::chrono::duration<double>(monotonic()).count(); }
+};
+
+// One-shot timers on the main thread. A task whose context object is gone never runs.
+class Scheduler {
+public:
+    using Handle = quint64;
+    virtual ~Scheduler() = default;
+    virtual Handle after(std::chrono::milliseconds delay, QObject* context, std::function<void()> task) = 0;
+    virtual void cancel(Handle handle) = 0;
+};
+
+// Runs blocking work off the main thread and hands the result back to the context's thread.
+// `context` must outlive the work; `done` is not called when it has been destroyed meanwhile.
+class Worker {
+public:
+    virtual ~Worker() = default;
+    virtual void run(std::function<void()> work, QObject* context, std::function<void()> done) = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+    QDateTime now() const override;
+    std::chrono::nanoseconds monotonic() const override;
+};
+
+class SystemScheduler final : public QObject, public Scheduler {
+    Q_OBJECT
+public:
+    Handle after(std::chrono::milliseconds delay, QObject* context, std::function<void()> task) override;
+    void cancel(Handle handle) override;
+
+private:
+    Handle next_ = 1;
+    QHash<Handle, QObject*> timers_;
+};
+
+class ThreadPoolWorker final : public Worker {
+public:
+    void run(std::function<void()> work, QObject* context, std::function<void()> done) override;
+};
+
+// Shared instances used by the application (tests inject their own).
+Clock& systemClock();
+Scheduler& systemScheduler();
+Worker& threadPoolWorker();
+
+// Seconds between 1 January 2001 00:00 UTC and 1 January 1970: the reference of stored dates.
+inline constexpr double kReferenceDateOffset = 978307200.0;
+double secondsSinceReferenceDate(const QDateTime& t);
+QDateTime dateFromReferenceSeconds(double seconds);
+
+}  // namespace velnor::platform

@@ -1,0 +1,101 @@
+#pragma once
+
+// Locale-independent parsing of /proc and /sys text. Nothing here looks at the user's locale:
+// numbers are read with std::from_chars, so a decimal comma in the environment changes nothing.
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace velnor::platform {
+
+inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+inline std::string_view trim(std::string_view s) {
+    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+inline std::optional<long long> parseInt(std::string_view s) {
+    s = trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    long long value = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || ptr != s.data() + s.size() || s.empty()) return std::nullopt;
+    return value;
+}
+
+inline std::optional<uint64_t> parseU64(std::string_view s) {
+    s = trim(s);
+    uint64_t value = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || ptr != s.data() + s.size() || s.empty()) return std::nullopt;
+    return value;
+}
+
+inline std::optional<double> parseDouble(std::string_view s) {
+    s = trim(s);
+    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    double value = 0;
+    auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || ptr != s.data() + s.size() || s.empty()) return std::nullopt;
+    return value;
+}
+
+// Splits off the next token separated by white space; returns an empty view at the end.
+inline std::string_view nextToken(std::string_view& s) {
+    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    size_t n = 0;
+    while (n < s.size() && !isSpace(s[n])) ++n;
+    std::string_view token = s.substr(0, n);
+    s.remove_prefix(n);
+    return token;
+}
+
+// Splits off the next line (without its '\n'); returns false when nothing is left.
+inline bool nextLine(std::string_view& s, std::string_view& line) {
+    if (s.empty()) return false;
+    const size_t nl = s.find('\n');
+    if (nl == std::string_view::npos) {
+        line = s;
+        s = {};
+    } else {
+        line = s.substr(0, nl);
+        s.remove_prefix(nl + 1);
+    }
+    return true;
+}
+
+// In "Key:   value unit" files (/proc/meminfo, /proc/[pid]/status): the value of `key` as an
+// unsigned number, ignoring a trailing unit. nullopt when the key is missing or malformed.
+inline std::optional<uint64_t> keyedU64(std::string_view text, std::string_view key) {
+    std::string_view rest = text, line;
+    while (nextLine(rest, line)) {
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == ':') {
+            std::string_view value = line.substr(key.size() + 1);
+            return parseU64(nextToken(value));
+        }
+    }
+    return std::nullopt;
+}
+
+// In "KEY=value" files (uevent, os-release): the value of `key`, quotes removed.
+inline std::optional<std::string_view> keyedValue(std::string_view text, std::string_view key) {
+    std::string_view rest = text, line;
+    while (nextLine(rest, line)) {
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=') {
+            std::string_view value = trim(line.substr(key.size() + 1));
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+                value = value.substr(1, value.size() - 2);
+            return value;
+        }
+    }
+    return std::nullopt;
+}
+
+// Difference of two counters that may step backwards (iowait does, counters reset): never negative.
+inline uint64_t counterDelta(uint64_t now, uint64_t before) { return now >= before ? now - before : 0; }
+
+}  // namespace velnor::platform

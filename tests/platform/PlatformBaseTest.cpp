@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <clocale>
+
+#include "platform/RootFs.h"
+#include "platform/TextParse.h"
+#include "platform/UserDefaults.h"
+#include "support/VirtualTime.h"
+
+using namespace velnor::platform;
+
+namespace {
+void writeFile(const QString& path, const QByteArray& text) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+}  // namespace
+
+TEST(TextParse, NumbersIgnoreTheUserLocale) {
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    std::string saved = old ? old : "C";
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // a decimal comma, when the locale exists
+    EXPECT_EQ(parseDouble("0.75"), 0.75);
+    EXPECT_EQ(parseDouble("0,75"), std::nullopt);
+    EXPECT_EQ(parseInt(" -42\n"), -42);
+    EXPECT_EQ(parseU64("18446744073709551615"), 18446744073709551615ull);
+    EXPECT_EQ(parseU64("12abc"), std::nullopt);
+    EXPECT_EQ(parseU64(""), std::nullopt);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(TextParse, KeyedFields) {
+    const std::string_view meminfo = "MemTotal:       16303912 kB\nMemFree:  1 kB\nMemAvailableX: 5\n";
+    EXPECT_EQ(keyedU64(meminfo, "MemTotal"), 16303912u);
+    EXPECT_EQ(keyedU64(meminfo, "MemAvailable"), std::nullopt);
+    EXPECT_EQ(keyedValue("NAME=\"Debian\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", "PRETTY_NAME"),
+              "Debian GNU/Linux 12 (bookworm)");
+    EXPECT_EQ(counterDelta(5, 9), 0u);
+    EXPECT_EQ(counterDelta(9, 5), 4u);
+}
+
+TEST(RootFsTest, ReadsRelativeToTheRoot) {
+    QTemporaryDir dir;
+    writeFile(dir.filePath("proc/loadavg"), "0.50 0.40 0.30 1/200 1234\n");
+    writeFile(dir.filePath("sys/class/x/value"), "  17 \n");
+    RootFs fs(dir.path());
+    ASSERT_TRUE(fs.isOpen());
+    EXPECT_EQ(fs.read("/proc/loadavg").value_or(""), "0.50 0.40 0.30 1/200 1234\n");
+    EXPECT_EQ(fs.readInt("sys/class/x/value"), 17);
+    EXPECT_EQ(fs.readLine("sys/class/x/value"), "17");
+    EXPECT_FALSE(fs.read("proc/missing").has_value());
+    EXPECT_EQ(fs.readInt("proc/loadavg"), std::nullopt);
+    EXPECT_EQ(fs.listDir("sys/class").size(), 1u);
+    EXPECT_TRUE(fs.listDir("nowhere").empty());
+
+    RootFs missing(dir.filePath("does-not-exist"));
+    EXPECT_FALSE(missing.read("proc/loadavg").has_value());
+}
+
+TEST(UserDefaultsTest, AbsentEmptyAndTypedValues) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("velnor.ini");
+    {
+        SettingsUserDefaults d(path);
+        QSignalSpy spy(&d, &UserDefaults::valueChanged);
+        EXPECT_FALSE(d.contains("hiddenZones"));
+        d.setValue("hiddenZones", QString());
+        d.setValue("dashboardZoneOrder", QString("ab12cd34:cpu,ef56gh78:memory"));
+        d.setValue("electricityRatePerKWh", 0.25);
+        d.setValue("menuBarEnabled", true);
+        d.setValue("velnor.theme/odd\\key", QString("x"));
+        d.setValue("menuBarEnabled", true);  // equal: no signal
+        EXPECT_EQ(spy.count(), 5);
+    }
+    SettingsUserDefaults d(path);
+    EXPECT_TRUE(d.contains("hiddenZones"));
+    EXPECT_EQ(d.stringValue("hiddenZones", "fallback"), "");
+    EXPECT_EQ(d.stringValue("missing", "fallback"), "fallback");
+    EXPECT_EQ(d.stringValue("dashboardZoneOrder"), "ab12cd34:cpu,ef56gh78:memory");
+    EXPECT_DOUBLE_EQ(d.doubleValue("electricityRatePerKWh", 0.12), 0.25);
+    EXPECT_TRUE(d.boolValue("menuBarEnabled", false));
+    EXPECT_EQ(d.stringValue("velnor.theme/odd\\key"), "x");
+    EXPECT_TRUE(d.keys().contains("velnor.theme/odd\\key"));
+    d.remove("hiddenZones");
+    EXPECT_FALSE(d.contains("hiddenZones"));
+}
+
+TEST(UserDefaultsTest, UnreadableFileIsKeptAside) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("velnor.ini");
+    writeFile(path, "[General\nbroken=\"unterminated\n\x01\x02");
+    SettingsUserDefaults d(path);
+    if (!d.corruptCopyPath().isEmpty()) {
+        EXPECT_TRUE(QFile::exists(d.corruptCopyPath()));
+    }
+    d.setValue("k", 1);  // writing afterwards must not crash
+    EXPECT_EQ(d.intValue("k", 0), 1);
+
+    MemoryUserDefaults m;
+    m.setValue("velnor.history.samples", QString("not json"));
+    m.setAside("velnor.history.samples");
+    EXPECT_EQ(m.stringValue("velnor.history.samples.unreadable"), "not json");
+    m.setValue("n", QString("abc"));
+    EXPECT_EQ(m.doubleValue("n", 2.0), 2.0);
+    EXPECT_EQ(m.intValue("n", 3), 3);
+}
+
+TEST(VirtualTimeTest, RunsDueTasksInOrder) {
+    velnor::test::VirtualTime time;
+    QObject context;
+    std::vector<int> ran;
+    time.after(std::chrono::milliseconds(200), &context, [&] { ran.push_back(2); });
+    time.after(std::chrono::milliseconds(100), &context, [&] {
+        ran.push_back(1);
+        time.after(std::chrono::milliseconds(50), &context, [&] { ran.push_back(3); });
+    });
+    const auto h = time.after(std::chrono::milliseconds(120), &context, [&] { ran.push_back(99); });
+    time.cancel(h);
+    const QDateTime start = time.now();
+    time.advance(std::chrono::milliseconds(250));
+    EXPECT_EQ(ran, (std::vector<int>{1, 3, 2}));
+    EXPECT_EQ(start.msecsTo(time.now()), 250);
+}

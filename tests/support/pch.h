@@ -1,0 +1,10 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <optional>
+#include <string>
+#include <vector>
