@@ -1,0 +1,152 @@
+#pragma once
+
+#include <QDateTime>
+#include <QObject>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "engine/SampleBuffer.h"
+#include "engine/Stats.h"
+
+namespace velnor::platform {
+class Clock;
+class Scheduler;
+class Worker;
+}  // namespace velnor::platform
+
+namespace velnor::engine {
+
+using History = SampleBuffer<double>;
+
+// The blocking sample calls of the samplers, run off the main thread by the hub. The hub never
+// runs two calls of one sampler at the same time.
+struct Samplers {
+    std::function<CPUStats()> cpu;
+    std::function<MemoryStats()> memory;
+    std::function<NetworkStats()> network;
+    std::function<BatteryStats()> battery;
+    std::function<GPUStats()> gpu;
+    std::function<DiskStats()> disk;
+    std::function<std::vector<ProcessRecord>()> processes;
+    std::function<PortPowerStats()> ports;
+    // Keeps the sampler objects behind the functions alive.
+    std::shared_ptr<void> owner;
+
+    // The real samplers reading this machine (root "/" or a fixture tree).
+    static Samplers forMachine(const QString& root = QStringLiteral("/"));
+};
+
+// The sampling hub: one pass a second, the latest record of every resource, six sixty-value
+// histories and a few derived figures. Lives on the main thread; every property notifies only
+// when its value changed (the histories notify on every append).
+class SystemMonitor : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(velnor::engine::CPUStats cpu READ cpu NOTIFY cpuChanged)
+    Q_PROPERTY(velnor::engine::MemoryStats memory READ memory NOTIFY memoryChanged)
+    Q_PROPERTY(velnor::engine::DiskStats disk READ disk NOTIFY diskChanged)
+    Q_PROPERTY(velnor::engine::NetworkStats network READ network NOTIFY networkChanged)
+    Q_PROPERTY(velnor::engine::BatteryStats battery READ battery NOTIFY batteryChanged)
+    Q_PROPERTY(velnor::engine::GPUStats gpu READ gpu NOTIFY gpuChanged)
+    Q_PROPERTY(velnor::engine::NeuralEngineStats neuralEngine READ neuralEngine NOTIFY neuralEngineChanged)
+    Q_PROPERTY(velnor::engine::PortPowerStats ports READ ports NOTIFY portsChanged)
+    Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+    Q_PROPERTY(double smoothedCPU READ smoothedCPU NOTIFY smoothedCPUChanged)
+    Q_PROPERTY(qint64 processConsumers READ processConsumers NOTIFY processConsumersChanged)
+
+public:
+    // The real samplers, the system clock, scheduler and thread pool.
+    explicit SystemMonitor(QObject* parent = nullptr);
+    SystemMonitor(Samplers samplers, platform::Clock& clock, platform::Scheduler& scheduler,
+                  platform::Worker& worker, QObject* parent = nullptr);
+    ~SystemMonitor() override;
+
+    const CPUStats& cpu() const { return cpu_; }
+    const MemoryStats& memory() const { return memory_; }
+    const DiskStats& disk() const { return disk_; }
+    const NetworkStats& network() const { return network_; }
+    const BatteryStats& battery() const { return battery_; }
+    const GPUStats& gpu() const { return gpu_; }
+    const std::vector<ProcessRecord>& processes() const { return processes_; }
+    const NeuralEngineStats& neuralEngine() const { return neuralEngine_; }
+    const PortPowerStats& ports() const { return ports_; }
+
+    const History& cpuHistory() const { return cpuHistory_; }
+    const History& memoryHistory() const { return memoryHistory_; }
+    const History& downloadHistory() const { return downloadHistory_; }
+    const History& uploadHistory() const { return uploadHistory_; }
+    const History& batteryHistory() const { return batteryHistory_; }
+    const History& gpuHistory() const { return gpuHistory_; }
+
+    bool isRunning() const { return isRunning_; }
+    const std::optional<QDateTime>& lastSampledAt() const { return lastSampledAt_; }
+    double smoothedCPU() const { return smoothedCPU_; }
+    const std::optional<QDateTime>& cpuOverThresholdSince() const { return cpuOverThresholdSince_; }
+    qint64 processConsumers() const { return processConsumers_; }
+
+    // Measured battery draw while discharging, else the estimate from processor and graphics load.
+    double estimatedPowerWatts() const;
+    bool isPowerMeasured() const;
+
+    // Starts sampling once: one pass at once, then one a second after each pass ends.
+    // `firstPassDone` runs when the first pass has finished (at once on a second call).
+    void start(std::function<void()> firstPassDone = {});
+    void requestProcessData();
+    void releaseProcessData();
+
+signals:
+    void cpuChanged();
+    void memoryChanged();
+    void diskChanged();
+    void networkChanged();
+    void batteryChanged();
+    void gpuChanged();
+    void processesChanged();
+    void neuralEngineChanged();
+    void portsChanged();
+    void cpuHistoryChanged();
+    void memoryHistoryChanged();
+    void downloadHistoryChanged();
+    void uploadHistoryChanged();
+    void batteryHistoryChanged();
+    void gpuHistoryChanged();
+    void isRunningChanged();
+    void lastSampledAtChanged();
+    void smoothedCPUChanged();
+    void cpuOverThresholdSinceChanged();
+    void processConsumersChanged();
+    // After each completed pass.
+    void passFinished();
+
+private:
+    struct Pass;
+    void sampleOnce(std::function<void()> done);
+    void scheduleNext();
+
+    Samplers samplers_;
+    platform::Clock& clock_;
+    platform::Scheduler& scheduler_;
+    platform::Worker& worker_;
+
+    CPUStats cpu_ = CPUStats::empty();
+    MemoryStats memory_;
+    DiskStats disk_ = DiskStats::empty();
+    NetworkStats network_;
+    BatteryStats battery_;
+    GPUStats gpu_;
+    std::vector<ProcessRecord> processes_;
+    NeuralEngineStats neuralEngine_{NeuralEngineStats::Availability::unavailable(QStringLiteral("Initializing…")),
+                                    std::nullopt, std::nullopt};
+    PortPowerStats ports_ = PortPowerStats::empty();
+    History cpuHistory_, memoryHistory_, downloadHistory_, uploadHistory_, batteryHistory_, gpuHistory_;
+    bool isRunning_ = false;
+    std::optional<QDateTime> lastSampledAt_;
+    double smoothedCPU_ = 0;
+    std::optional<QDateTime> cpuOverThresholdSince_;
+    std::optional<QDateTime> lastProcessSampleAt_, lastDiskSampleAt_, lastNESampleAt_, lastPortSampleAt_;
+    qint64 processConsumers_ = 0;
+    bool passRunning_ = false;
+    quint64 loopHandle_ = 0;
+};
+
+}  // namespace velnor::engine
