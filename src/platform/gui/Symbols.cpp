@@ -1,0 +1,148 @@
+#include "platform/gui/Symbols.h"
+
+#include <QFontDatabase>
+#include <QHash>
+#include <QPainter>
+
+namespace velnor::platform {
+
+namespace {
+
+constexpr char16_t kFallback = 0xE8FD;  // help_outline
+
+const QHash<QString, char16_t>& table() {
+    static const QHash<QString, char16_t> map = {
+        {"square.grid.2x2.fill", 0xE9B0},
+        {"square.grid.2x2", 0xE9B0},
+        {"cpu", 0xE322},
+        {"cpu.fill", 0xE322},
+        {"memorychip", 0xE30D},
+        {"memorychip.fill", 0xE30D},
+        {"internaldrive", 0xE1DB},
+        {"internaldrive.fill", 0xE1DB},
+        {"wifi", 0xE63E},
+        {"wifi.slash", 0xE648},
+        {"network", 0xE80B},
+        {"battery.100", 0xE1A4},
+        {"battery.75", 0xEBD4},
+        {"battery.50", 0xEBE0},
+        {"battery.25", 0xEBDC},
+        {"battery.0", 0xEBDC},
+        {"battery.100.bolt", 0xE1A3},
+        {"display", 0xEF5B},
+        {"desktopcomputer", 0xE30C},
+        {"laptopcomputer", 0xE31E},
+        {"macbook", 0xE31E},
+        {"macmini", 0xE333},
+        {"macpro.gen3", 0xE30C},
+        {"macstudio", 0xE333},
+        {"server.rack", 0xE875},
+        {"brain.head.profile", 0xEA4A},
+        {"brain", 0xEA4A},
+        {"bolt.fill", 0xEA0B},
+        {"bolt", 0xEA0B},
+        {"list.bullet.rectangle", 0xE0EE},
+        {"list.bullet", 0xE896},
+        {"info.circle", 0xE88F},
+        {"info.circle.fill", 0xE88E},
+        {"sparkles", 0xE65F},
+        {"dot.radiowaves.left.and.right", 0xE51E},
+        {"gearshape", 0xE8B8},
+        {"gearshape.fill", 0xE8B8},
+        {"line.3.horizontal", 0xE5D2},
+        {"thermometer", 0xE1FF},
+        {"thermometer.medium", 0xE1FF},
+        {"flame", 0xEA4B},
+        {"flame.fill", 0xEA4B},
+        {"exclamationmark.triangle", 0xE002},
+        {"exclamationmark.triangle.fill", 0xE002},
+        {"exclamationmark.octagon.fill", 0xE000},
+        {"checkmark.circle", 0xE86C},
+        {"checkmark.circle.fill", 0xE86C},
+        {"checkmark", 0xE5CA},
+        {"xmark", 0xE5CD},
+        {"xmark.circle.fill", 0xE5C9},
+        {"plus", 0xE145},
+        {"minus", 0xE15B},
+        {"arrow.down", 0xE5DB},
+        {"arrow.up", 0xE5D8},
+        {"arrow.down.circle", 0xF181},
+        {"arrow.up.circle", 0xF182},
+        {"arrow.clockwise", 0xE5D5},
+        {"arrow.triangle.2.circlepath", 0xE863},
+        {"chevron.right", 0xE5CC},
+        {"chevron.left", 0xE5CB},
+        {"chevron.down", 0xE5CF},
+        {"chevron.up", 0xE5CE},
+        {"magnifyingglass", 0xE8B6},
+        {"trash", 0xE872},
+        {"folder", 0xE2C7},
+        {"doc", 0xE873},
+        {"clock", 0xE8B5},
+        {"moon.fill", 0xEF44},
+        {"sun.max.fill", 0xE518},
+        {"chart.line.uptrend.xyaxis", 0xE6E1},
+        {"chart.bar", 0xE26B},
+        {"heart.text.square", 0xE87D},
+        {"waveform.path.ecg", 0xE922},
+        {"cable.connector", 0xE1E0},
+        {"powerplug", 0xE63C},
+        {"person.crop.circle", 0xE853},
+        {"icloud", 0xE2BD},
+        {"lock", 0xE897},
+    };
+    return map;
+}
+
+QString& fontFamily() {
+    static QString family;
+    return family;
+}
+
+bool loadFont() {
+    static const bool loaded = [] {
+        const int id =
+            QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        if (id < 0)
+            return false;
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        if (families.isEmpty())
+            return false;
+        fontFamily() = families.first();
+        return true;
+    }();
+    return loaded;
+}
+
+}  // namespace
+
+QChar Symbols::glyph(const QString& name) {
+    return QChar(table().value(name, kFallback));
+}
+
+bool Symbols::isKnown(const QString& name) {
+    return table().contains(name);
+}
+
+bool Symbols::fontLoaded() {
+    return loadFont();
+}
+
+QFont Symbols::font(qreal pixelSize) {
+    loadFont();
+    QFont f(fontFamily().isEmpty() ? QStringLiteral("Material Icons") : fontFamily());
+    f.setPixelSize(std::max(1, qRound(pixelSize)));
+    f.setStyleStrategy(QFont::NoFontMerging);
+    return f;
+}
+
+void Symbols::paint(QPainter& painter, const QRectF& rect, const QString& name,
+                    const QColor& color) {
+    painter.save();
+    painter.setFont(font(std::min(rect.width(), rect.height())));
+    painter.setPen(color);
+    painter.drawText(rect, Qt::AlignCenter, QString(glyph(name)));
+    painter.restore();
+}
+
+}  // namespace velnor::platform
