@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QObject>
+#include <QStringList>
+#include <optional>
+
+namespace velnor::platform {
+
+// A small key-value store shared by all of the user's devices. Values are JSON values; a key
+// that was never written or was removed reads as undefined. Writes are local at once and reach
+// the other devices later; changes made by other devices arrive through changedExternally().
+class KeyValueStore : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~KeyValueStore() override = default;
+
+    // Undefined when the key is absent.
+    virtual QJsonValue value(const QString& key) const = 0;
+    // An undefined or null value removes the key.
+    virtual void setValue(const QString& key, const QJsonValue& value) = 0;
+    virtual void remove(const QString& key) = 0;
+    virtual QStringList keys() const = 0;
+    // Pushes pending writes out and looks for other devices' changes soon. False when the
+    // writes could not be stored; nothing relies on the answer.
+    virtual bool synchronize() = 0;
+
+    bool contains(const QString& key) const { return !value(key).isUndefined(); }
+    // The text under the key, or nothing when the key is absent or holds another kind of value.
+    std::optional<QString> string(const QString& key) const {
+        const QJsonValue v = value(key);
+        if (!v.isString())
+            return std::nullopt;
+        return v.toString();
+    }
+    void setString(const QString& key, const QString& text) { setValue(key, QJsonValue(text)); }
+
+signals:
+    // Keys whose value another device changed (or removed). Never raised for this device's
+    // own writes.
+    void changedExternally(const QStringList& keys);
+};
+
+}  // namespace velnor::platform

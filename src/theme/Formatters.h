@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace velnor::platform {
+class UserDefaults;
+}
+
+namespace velnor::theme {
+
+// The user-defaults store the byte and rate texts read "preferBinaryUnits" from, at every call.
+// The application sets it once at start-up; without one the setting reads as off.
+void setFormattingDefaults(const platform::UserDefaults* defaults);
+bool prefersBinaryUnits();
+
+// A fraction as a percentage in the user's locale, with exactly `fractionDigits` fraction digits
+// (0.5 -> "50%"); "—" for a value that is not a finite number.
+QString formatPercent(double fraction, int fractionDigits = 0);
+
+// Powers of 1024: "1023 bytes", "1.5 KiB", "10 KiB", ... up to "TiB"; negative counts read 0.
+QString formatBytesBinary(qint64 count);
+
+// Powers of 1000 in the manner of the desktop's file-size texts: "Zero KB", "1 byte", "999 bytes",
+// "1 KB", "1.5 MB", "1.23 GB" (no fraction digits for KB, one for MB, two from GB up, trailing
+// zeros dropped).
+QString formatByteCountDecimal(qint64 count);
+
+// A byte count in powers of 1024 when "preferBinaryUnits" is on, else in powers of 1000.
+QString formatBytes(qint64 count);
+QString formatBytes(quint64 count);
+
+// A rate (negative or not a number counts as 0, the fraction dropped) as formatBytes writes it,
+// then "/s".
+QString formatRate(double bytesPerSecond);
+
+// "59m", "1h", "1h 1m", "25h"; "—" for a negative count.
+QString formatMinutes(qint64 minutes);
+
+// "59m", "1h 0m", "1d 1h 1m"; negative or not-a-number seconds count as 0.
+QString formatUptime(double seconds);
+
+}  // namespace velnor::theme
