@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -48,7 +49,8 @@ class SystemMonitor : public QObject {
     Q_PROPERTY(velnor::engine::NetworkStats network READ network NOTIFY networkChanged)
     Q_PROPERTY(velnor::engine::BatteryStats battery READ battery NOTIFY batteryChanged)
     Q_PROPERTY(velnor::engine::GPUStats gpu READ gpu NOTIFY gpuChanged)
-    Q_PROPERTY(velnor::engine::NeuralEngineStats neuralEngine READ neuralEngine NOTIFY neuralEngineChanged)
+    Q_PROPERTY(
+        velnor::engine::NeuralEngineStats neuralEngine READ neuralEngine NOTIFY neuralEngineChanged)
     Q_PROPERTY(velnor::engine::PortPowerStats ports READ ports NOTIFY portsChanged)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
     Q_PROPERTY(double smoothedCPU READ smoothedCPU NOTIFY smoothedCPUChanged)
@@ -119,9 +121,29 @@ signals:
     void passFinished();
 
 private:
+    // One sampler's calls as the hub sees them across passes.
+    template <typename T>
+    struct Call {
+        bool outstanding =
+            false;              // a call is running on the worker; the sampler is skipped meanwhile
+        std::optional<T> late;  // the result of a call that its pass stopped waiting for
+        double lateAt = 0;      // monotonic seconds when `late` came back
+    };
+    template <typename T>
+    struct Arrival;
     struct Pass;
+
     void sampleOnce(std::function<void()> done);
     void scheduleNext();
+    void advance();
+    bool step();
+    void armDeadline();
+    bool due(const std::optional<QDateTime>& stamp, double seconds) const;
+    template <typename T>
+    void launch(Call<T>& call, Arrival<T> Pass::*arrival, const std::function<T()>& fn);
+    template <typename T>
+    void assign(T& field, T&& value, void (SystemMonitor::*changed)());
+    void appendHistory(History& history, double value, void (SystemMonitor::*changed)());
 
     Samplers samplers_;
     platform::Clock& clock_;
@@ -135,18 +157,34 @@ private:
     BatteryStats battery_;
     GPUStats gpu_;
     std::vector<ProcessRecord> processes_;
-    NeuralEngineStats neuralEngine_{NeuralEngineStats::Availability::unavailable(QStringLiteral("Initializing…")),
-                                    std::nullopt, std::nullopt};
+    NeuralEngineStats neuralEngine_{
+        NeuralEngineStats::Availability::unavailable(QStringLiteral("Initializing…")), std::nullopt,
+        std::nullopt};
     PortPowerStats ports_ = PortPowerStats::empty();
-    History cpuHistory_, memoryHistory_, downloadHistory_, uploadHistory_, batteryHistory_, gpuHistory_;
+    History cpuHistory_, memoryHistory_, downloadHistory_, uploadHistory_, batteryHistory_,
+        gpuHistory_;
     bool isRunning_ = false;
     std::optional<QDateTime> lastSampledAt_;
     double smoothedCPU_ = 0;
     std::optional<QDateTime> cpuOverThresholdSince_;
-    std::optional<QDateTime> lastProcessSampleAt_, lastDiskSampleAt_, lastNESampleAt_, lastPortSampleAt_;
+    std::optional<QDateTime> lastProcessSampleAt_, lastDiskSampleAt_, lastNESampleAt_,
+        lastPortSampleAt_;
     qint64 processConsumers_ = 0;
-    bool passRunning_ = false;
+
+    Call<CPUStats> cpuCall_;
+    Call<MemoryStats> memoryCall_;
+    Call<NetworkStats> networkCall_;
+    Call<BatteryStats> batteryCall_;
+    Call<GPUStats> gpuCall_;
+    Call<DiskStats> diskCall_;
+    Call<std::vector<ProcessRecord>> processCall_;
+    Call<PortPowerStats> portCall_;
+
+    std::unique_ptr<Pass> pass_;  // the running pass, if any
+    quint64 passCount_ = 0;
+    bool advancing_ = false;
     quint64 loopHandle_ = 0;
+    quint64 deadlineHandle_ = 0;
 };
 
 }  // namespace velnor::engine

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace velnor::platform {
+class Clock;
+class Worker;
+}  // namespace velnor::platform
+
+namespace velnor::engine {
+
+// The machine's static facts, gathered once at launch. A plain value compared field by field.
+struct DeviceInfo {
+    QString modelIdentifier;
+    QString modelName;
+    QString cpuBrand;
+    QString cpuArchitecture;
+    int64_t physicalCores = 0;
+    int64_t logicalCores = 0;
+    int64_t performanceCores = 0;
+    int64_t efficiencyCores = 0;
+    double memoryGB = 0;
+    QString macOSVersion;  // the running system's name and version (PRETTY_NAME)
+    QStringList gpuNames;
+    bool isAppleSilicon = false;
+    // When the machine booted (UTC); the uptime is worked out from it at each read.
+    std::optional<QDateTime> bootTime;
+    QString serialNumber;
+    bool hasNeuralEngine = false;
+    int64_t neuralEngineCores = 0;
+    double neuralEngineTOPS = 0;
+    QString neuralEngineGeneration;
+
+    // Seconds from the boot time to `now`; 0 when the boot time is unknown.
+    double uptimeSeconds(const QDateTime& now) const;
+    // Whole gigabytes followed by " GB", or "—" below one.
+    QString memoryLabel() const;
+    // The first graphics name, or "Unknown".
+    QString gpuLabel() const;
+    // A symbol name for the kind of machine, from the marketing name and the identifier.
+    QString symbolName() const;
+
+    // Reads every fact from the system below `root`. Blocking: run it off the main thread.
+    static DeviceInfo gather(const QString& root = QStringLiteral("/"));
+    // A Mac name guessed from the processor brand, for identifiers missing from the table.
+    static QString guessMarketingName(const QString& brand, bool hasInternalBattery);
+    // Puts in the Neural Engine facts; a machine without one keeps the empty values.
+    void fillNeuralEngine();
+
+    bool operator==(const DeviceInfo&) const = default;
+};
+
+// Holds the device facts for the screens. `info` starts empty and is filled once by refresh().
+class DeviceInfoService : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(velnor::engine::DeviceInfo info READ info NOTIFY infoChanged)
+
+public:
+    // Reads this machine, with the system clock and the thread pool.
+    explicit DeviceInfoService(QObject* parent = nullptr);
+    DeviceInfoService(const QString& root, platform::Clock& clock, platform::Worker& worker,
+                      QObject* parent = nullptr);
+
+    const DeviceInfo& info() const { return info_; }
+    // Seconds since boot, as of now.
+    double uptimeSeconds() const;
+
+    // Gathers the facts on the worker and assigns them here; `done` runs afterwards. A call
+    // while a gathering is under way only adds `done` to it.
+    void refresh(std::function<void()> done = {});
+
+    // The text of a kernel setting by its name, as far as this system has one: "hw.model" (the
+    // model identifier), "machdep.cpu.brand_string" (the processor brand) and "hw.machine" (the
+    // machine architecture). Absent when unknown, empty or made of blanks. Holds no state.
+    static std::optional<QString> sysctlString(const QString& name,
+                                               const QString& root = QStringLiteral("/"));
+    // The marketing name of a model identifier: the table's name, a guess from the brand for
+    // Mac identifiers the table lacks, else the identifier itself. Holds no state.
+    static QString marketingName(const QString& identifier, const QString& brand,
+                                 const QString& root = QStringLiteral("/"));
+    // True when the machine has a battery of its own (not that of an attached device).
+    static bool hasInternalBattery(const QString& root = QStringLiteral("/"));
+
+signals:
+    void infoChanged();
+
+private:
+    QString root_;
+    platform::Clock& clock_;
+    platform::Worker& worker_;
+    DeviceInfo info_;
+    bool gathering_ = false;
+    std::vector<std::function<void()>> waiting_;
+};
+
+}  // namespace velnor::engine
+
+Q_DECLARE_METATYPE(velnor::engine::DeviceInfo)
