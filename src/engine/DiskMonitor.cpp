@@ -1,0 +1,189 @@
+#include "engine/DiskMonitor.h"
+
+#include <QCollator>
+#include <QLocale>
+
+#include <array>
+#include <map>
+
+#include "platform/TextParse.h"
+#include "platform/linux/MountTable.h"
+
+namespace velnor::engine {
+
+namespace {
+
+using platform::MountEntry;
+
+// File systems that hold no user data: kernel interfaces, memory-backed scratch space, snap
+// images, container layers and desktop helper mounts.
+constexpr std::array<std::string_view, 25> kSkippedTypes = {
+    "proc",    "sysfs",    "devtmpfs",   "devpts",      "tmpfs",
+    "ramfs",   "cgroup",   "cgroup2",    "debugfs",     "tracefs",
+    "bpf",     "efivarfs", "securityfs", "pstore",      "configfs",
+    "fusectl", "mqueue",   "hugetlbfs",  "autofs",      "binfmt_misc",
+    "nsfs",    "squashfs", "overlay",    "fuse.portal", "fuse.gvfsd-fuse"};
+
+// Mount points at or below these folders are system plumbing, not volumes.
+constexpr std::array<std::string_view, 7> kSkippedFolders = {"/proc",     "/sys", "/dev", "/run",
+                                                             "/boot/efi", "/efi", "/snap"};
+
+bool isAtOrBelow(std::string_view path, std::string_view folder) {
+    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || path[folder.size()] == '/';
+}
+
+bool isSkipped(const MountEntry& entry) {
+    if (entry.mountPoint == "/") {
+        // A live system or a container may run from an overlay root: still the start-up volume.
+        return entry.fsType != "overlay" && std::find(kSkippedTypes.begin(), kSkippedTypes.end(),
+                                                      entry.fsType) != kSkippedTypes.end();
+    }
+    if (std::find(kSkippedTypes.begin(), kSkippedTypes.end(), entry.fsType) != kSkippedTypes.end())
+        return true;
+    if (isAtOrBelow(entry.mountPoint, "/run/media"))
+        return false;
+    for (std::string_view folder : kSkippedFolders)
+        if (isAtOrBelow(entry.mountPoint, folder))
+            return true;
+    return false;
+}
+
+// Of two mounts of one device, the one that stands for the volume: "/" always, else a mount of
+// the whole file system over a bind of one of its folders, else the earlier one.
+bool isBetterMount(const MountEntry& candidate, const MountEntry& kept) {
+    if (kept.mountPoint == "/")
+        return false;
+    if (candidate.mountPoint == "/")
+        return true;
+    return candidate.root == "/" && kept.root != "/";
+}
+
+uint64_t saturatingProduct(uint64_t a, uint64_t b) {
+    uint64_t product = 0;
+    return __builtin_mul_overflow(a, b, &product) ? UINT64_MAX : product;
+}
+
+QString lastComponent(const std::string& path) {
+    std::string_view view(path);
+    while (view.size() > 1 && view.back() == '/')
+        view.remove_suffix(1);
+    const size_t slash = view.rfind('/');
+    if (slash != std::string_view::npos && view.size() > 1)
+        view.remove_prefix(slash + 1);
+    return QString::fromUtf8(view.data(), static_cast<qsizetype>(view.size()));
+}
+
+}  // namespace
+
+DiskMonitor::DiskMonitor(const QString& root, platform::StatFsFunction statFs,
+                         const platform::Clock& clock, platform::DeadlineStatFs::Timing timing)
+    : fs_(root),
+      statFs_(statFs ? std::move(statFs)
+                     : platform::StatFsFunction(
+                           [prefix = fs_.absolute("")](const std::string& mountPoint) {
+                               // Below a root other than "/", read the tree's own folders.
+                               if (prefix == "/")
+                                   return platform::statFileSystem(mountPoint);
+                               return platform::statFileSystem(prefix + mountPoint.substr(1));
+                           }),
+              clock, timing) {}
+
+DiskMonitor::~DiskMonitor() = default;
+
+DiskStats DiskMonitor::sample() {
+    std::lock_guard lock(mutex_);
+    auto text = fs_.read("proc/self/mountinfo", 8 << 20);
+    if (!text)
+        return DiskStats::empty();
+    std::vector<MountEntry> mounts = platform::parseMountInfo(*text);
+
+    // One entry per device, in table order.
+    std::vector<MountEntry> volumes;
+    std::map<std::pair<uint32_t, uint32_t>, size_t> byDevice;
+    for (MountEntry& entry : mounts) {
+        if (isSkipped(entry))
+            continue;
+        const auto key = std::make_pair(entry.major, entry.minor);
+        auto [it, inserted] = byDevice.emplace(key, volumes.size());
+        if (inserted) {
+            volumes.push_back(std::move(entry));
+        } else if (isBetterMount(entry, volumes[it->second])) {
+            volumes[it->second] = std::move(entry);
+        }
+    }
+    if (volumes.empty())
+        return DiskStats::empty();
+
+    std::vector<std::string> mountPoints;
+    mountPoints.reserve(volumes.size());
+    for (const MountEntry& entry : volumes)
+        mountPoints.push_back(entry.mountPoint);
+    const auto usages = statFs_.statAll(mountPoints);
+
+    platform::BlockDevices devices(fs_);
+    devices.loadLabels();
+    std::optional<QString> hostName;
+
+    DiskStats stats;
+    stats.volumes.reserve(volumes.size());
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        const MountEntry& entry = volumes[i];
+        const auto& usage = usages[i];
+        if (!usage || usage->blocks == 0 || usage->fragmentSize == 0)
+            continue;
+
+        DiskVolume volume;
+        volume.mountPoint = QString::fromUtf8(entry.mountPoint.data(),
+                                              static_cast<qsizetype>(entry.mountPoint.size()));
+        volume.totalBytes = saturatingProduct(usage->blocks, usage->fragmentSize);
+        volume.freeBytes = saturatingProduct(usage->availableBlocks, usage->fragmentSize);
+        const uint64_t unallocated = saturatingProduct(usage->freeBlocks, usage->fragmentSize);
+        volume.usedBytes = unallocated > volume.totalBytes ? 0 : volume.totalBytes - unallocated;
+        volume.isReadOnly = usage->readOnly;
+        volume.isRemovable = devices.isRemovable(entry.major, entry.minor);
+
+        const std::string label = devices.label(entry.major, entry.minor);
+        if (!label.empty()) {
+            volume.name = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
+        } else if (entry.mountPoint == "/") {
+            if (!hostName) {
+                // The root file system without a label goes by the machine's name.
+                const auto line = fs_.readLine("proc/sys/kernel/hostname");
+                hostName = line ? QString::fromStdString(*line) : QString();
+            }
+            volume.name = *hostName;
+        } else {
+            volume.name = lastComponent(entry.mountPoint);
+        }
+        if (volume.name.isEmpty())
+            volume.name =
+                QString::fromUtf8(entry.source.data(), static_cast<qsizetype>(entry.source.size()));
+        stats.volumes.push_back(std::move(volume));
+    }
+
+    sortVolumes(stats.volumes);
+    return stats;
+}
+
+void DiskMonitor::sortVolumes(std::vector<DiskVolume>& volumes) {
+    QCollator collator{QLocale()};
+    const QString rootPath = QStringLiteral("/");
+    std::stable_sort(volumes.begin(), volumes.end(), [&](const DiskVolume& a, const DiskVolume& b) {
+        const bool aRoot = a.mountPoint == rootPath;
+        const bool bRoot = b.mountPoint == rootPath;
+        if (aRoot || bRoot)
+            return aRoot && !bRoot;
+        return collator.compare(a.name, b.name) < 0;
+    });
+}
+
+std::vector<QString> DiskMonitor::skippedMountPoints() {
+    std::vector<QString> out;
+    for (const std::string& path : statFs_.skippedPaths())
+        out.push_back(QString::fromStdString(path));
+    return out;
+}
+
+}  // namespace velnor::engine

@@ -1,0 +1,123 @@
+#include "engine/NetworkMonitor.h"
+
+namespace velnor::engine {
+
+NetworkMonitor::NetworkMonitor(const QString& root, const platform::Clock& clock,
+                               std::unique_ptr<platform::NetworkPathMonitor> pathMonitor)
+    : fs_(root),
+      traffic_(fs_),
+      clock_(clock),
+      pathSlot_(std::make_shared<PathSlot>()),
+      pathMonitor_(pathMonitor ? std::move(pathMonitor)
+                               : std::make_unique<platform::LinuxNetworkPathMonitor>(
+                                     root, platform::systemScheduler())) {}
+
+NetworkMonitor::~NetworkMonitor() {
+    // The monitor goes first, so no delivery can start once the sampler is half gone.
+    pathMonitor_.reset();
+}
+
+void NetworkMonitor::startIfNeeded() {
+    std::call_once(started_, [this] {
+        // The handler holds the sampler's path slot weakly: a late path after the sampler is
+        // gone is dropped.
+        std::weak_ptr<PathSlot> slot = pathSlot_;
+        pathMonitor_->start([slot](const platform::NetworkPath& path) {
+            if (auto alive = slot.lock()) {
+                std::lock_guard lock(alive->mutex);
+                alive->path = path;
+            }
+        });
+    });
+}
+
+void NetworkMonitor::setLastPath(const platform::NetworkPath& path) {
+    std::lock_guard lock(pathSlot_->mutex);
+    pathSlot_->path = path;
+}
+
+std::optional<platform::NetworkPath> NetworkMonitor::lastPath() const {
+    std::lock_guard lock(pathSlot_->mutex);
+    return pathSlot_->path;
+}
+
+namespace {
+
+ConnectionType connectionTypeOf(const std::optional<platform::NetworkPath>& path) {
+    if (!path || !path->satisfied)
+        return ConnectionType::offline;
+    if (path->usesWifi)
+        return ConnectionType::wifi;
+    if (path->usesCellular)
+        return ConnectionType::cellular;
+    if (path->usesWiredEthernet)
+        return ConnectionType::ethernet;
+    return ConnectionType::unknown;
+}
+
+}  // namespace
+
+ConnectionType NetworkMonitor::connectionType() const {
+    return connectionTypeOf(lastPath());
+}
+
+NetworkMonitor::Counters NetworkMonitor::readInterfaceCounters() {
+    Counters counters;
+    auto text = fs_.read("proc/net/dev", 1 << 20);
+    if (!text)
+        return counters;
+    const auto interfaces = platform::parseNetDev(*text);
+    traffic_.keepOnly(interfaces);
+
+    const platform::InterfaceCounters* busiest = nullptr;
+    uint64_t busiestBytes = 0;
+    for (const auto& interface : interfaces) {
+        if (!traffic_.counts(interface.name))
+            continue;
+        counters.received += interface.receivedBytes;
+        counters.sent += interface.sentBytes;
+        const uint64_t bytes = interface.receivedBytes + interface.sentBytes;
+        if (!busiest || bytes > busiestBytes) {
+            busiest = &interface;
+            busiestBytes = bytes;
+        }
+    }
+    if (busiest)
+        counters.primaryInterface = QString::fromStdString(busiest->name);
+    return counters;
+}
+
+NetworkStats NetworkMonitor::sample() {
+    startIfNeeded();
+    std::lock_guard lock(mutex_);
+    const Counters counters = readInterfaceCounters();
+    const QDateTime now = clock_.now();
+
+    NetworkStats stats;
+    if (previousSampleAt_) {
+        const double elapsed = static_cast<double>(previousSampleAt_->msecsTo(now)) / 1000.0;
+        if (elapsed > 0) {
+            // A total that went down (a counter reset, an interface gone) gives 0 this time.
+            if (counters.received >= previousReceive_)
+                stats.downloadBytesPerSec =
+                    static_cast<double>(counters.received - previousReceive_) / elapsed;
+            if (counters.sent >= previousSend_)
+                stats.uploadBytesPerSec =
+                    static_cast<double>(counters.sent - previousSend_) / elapsed;
+        }
+    }
+    previousReceive_ = counters.received;
+    previousSend_ = counters.sent;
+    previousSampleAt_ = now;
+    primaryInterface_ = counters.primaryInterface;
+
+    stats.totalDownloadedBytes = counters.received;
+    stats.totalUploadedBytes = counters.sent;
+    stats.primaryInterface = counters.primaryInterface;
+    const auto path = lastPath();
+    stats.isConnected = path && path->satisfied;
+    stats.connectionType = connectionTypeOf(path);
+    return stats;
+}
+
+}  // namespace velnor::engine

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "engine/Stats.h"
+#include "platform/Clock.h"
+#include "platform/NetworkPath.h"
+#include "platform/RootFs.h"
+#include "platform/linux/LinuxNetwork.h"
+
+namespace velnor::engine {
+
+// Receive and send rates from the kernel's byte counters, the running totals, the busiest
+// interface, and whether the machine has a network path and over which kind of link. The path
+// arrives in the background from a path monitor that the first sample starts, so the first
+// sample reports the machine offline.
+class NetworkMonitor {
+public:
+    // `pathMonitor` defaults to the Linux monitor on the system scheduler; create the sampler on
+    // the main thread so that monitor lives there.
+    explicit NetworkMonitor(const QString& root = QStringLiteral("/"),
+                            const platform::Clock& clock = platform::systemClock(),
+                            std::unique_ptr<platform::NetworkPathMonitor> pathMonitor = nullptr);
+    ~NetworkMonitor();
+    NetworkMonitor(const NetworkMonitor&) = delete;
+    NetworkMonitor& operator=(const NetworkMonitor&) = delete;
+
+    // Blocking and cheap; never fails.
+    NetworkStats sample();
+    // Starts the path monitor on the first call; later calls do nothing.
+    void startIfNeeded();
+    // From the latest delivered path: offline until one arrives or while it is unsatisfied.
+    ConnectionType connectionType() const;
+
+    struct Counters {
+        uint64_t received = 0;
+        uint64_t sent = 0;
+        std::optional<QString> primaryInterface;
+    };
+    // Totals over the counted interfaces, and the one that has carried the most bytes.
+    Counters readInterfaceCounters();
+    // Stores a delivered path.
+    void setLastPath(const platform::NetworkPath& path);
+
+private:
+    struct PathSlot {
+        mutable std::mutex mutex;
+        std::optional<platform::NetworkPath> path;
+    };
+
+    std::optional<platform::NetworkPath> lastPath() const;
+
+    std::mutex mutex_;
+    platform::RootFs fs_;
+    platform::TrafficInterfaces traffic_;
+    const platform::Clock& clock_;
+    uint64_t previousReceive_ = 0;
+    uint64_t previousSend_ = 0;
+    std::optional<QDateTime> previousSampleAt_;
+    std::optional<QString> primaryInterface_;
+    std::shared_ptr<PathSlot> pathSlot_;
+    std::unique_ptr<platform::NetworkPathMonitor> pathMonitor_;
+    std::once_flag started_;
+};
+
+}  // namespace velnor::engine

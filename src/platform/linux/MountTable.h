@@ -1,0 +1,58 @@
+#pragma once
+
+// The Linux mount table (/proc/self/mountinfo) and the block-device facts behind a mount.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/RootFs.h"
+
+namespace velnor::platform {
+
+// One line of /proc/self/mountinfo, with the escaped fields decoded.
+struct MountEntry {
+    uint32_t major = 0;
+    uint32_t minor = 0;
+    std::string root;  // folder of the file system seen at the mount point ("/" unless a bind)
+    std::string mountPoint;  // absolute path
+    std::string fsType;      // "ext4", "nfs4", "fuse.sshfs", ...
+    std::string source;      // "/dev/nvme0n1p2", "server:/export", ...
+    bool operator==(const MountEntry&) const = default;
+};
+
+// The kernel writes space, tab, newline and backslash in mount fields as \ooo octal escapes.
+std::string decodeMountEscapes(std::string_view field);
+
+// Parses mountinfo text in table order. A line that is truncated or malformed is skipped alone.
+std::vector<MountEntry> parseMountInfo(std::string_view text);
+
+// udev writes unsafe bytes of /dev/disk/by-label names as \xNN.
+std::string decodeUdevEscapes(std::string_view name);
+
+// Facts of block devices looked up by major:minor under /sys/dev/block and /dev/disk.
+class BlockDevices {
+public:
+    explicit BlockDevices(RootFs& fs) : fs_(fs) {}
+
+    // Kernel name of the device ("sda1", "nvme0n1p2", "dm-0"); nullopt when unknown.
+    std::optional<std::string> kernelName(uint32_t major, uint32_t minor);
+    // A medium the user plugs in and out: the disk's removable flag, or a disk on USB or an SD
+    // card.
+    bool isRemovable(uint32_t major, uint32_t minor);
+    // Reads /dev/disk/by-label into a table of kernel name -> label; call once per pass.
+    void loadLabels();
+    // The file-system label of the device, empty when it has none (needs loadLabels()).
+    std::string label(uint32_t major, uint32_t minor);
+
+private:
+    static std::string devPath(uint32_t major, uint32_t minor);
+
+    RootFs& fs_;
+    std::map<std::string, std::string> labels_;
+};
+
+}  // namespace velnor::platform
