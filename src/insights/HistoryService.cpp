@@ -1,0 +1,177 @@
+#include "insights/HistoryService.h"
+
+#include <cmath>
+
+#include "engine/SystemMonitor.h"
+
+namespace velnor::insights {
+
+const QString HistoryService::kStorageKey = QStringLiteral("velnor.history.samples");
+
+namespace {
+
+// The longest single wait of the recording loop. The scheduler's timers stop while the machine
+// sleeps, but the five-minute cadence is measured on a clock that keeps running, so the loop
+// wakes this often to notice a pass that fell due during sleep.
+constexpr std::chrono::seconds kLongestWait{60};
+
+double finiteOrZero(double v) {
+    return std::isfinite(v) ? v : 0.0;
+}
+
+}  // namespace
+
+HistoryService::HistoryService(platform::UserDefaults& defaults, platform::IdleTime& idleTime,
+                               platform::Clock& clock, platform::Scheduler& scheduler,
+                               QObject* parent)
+    : QObject(parent),
+      defaults_(defaults),
+      idleTime_(idleTime),
+      clock_(clock),
+      scheduler_(scheduler) {}
+
+HistoryService::~HistoryService() {
+    if (wait_)
+        scheduler_.cancel(wait_);
+}
+
+void HistoryService::load() {
+    if (!defaults_.contains(kStorageKey))
+        return;
+    auto decoded = decode(defaults_.dataValue(kStorageKey));
+    if (!decoded) {
+        // The next save would replace thirty days of history with one sample: keep the stored
+        // value aside first, then carry on with what we have.
+        defaults_.setAside(kStorageKey);
+        return;
+    }
+    samples_ = std::move(*decoded);
+    emit samplesChanged();
+    clearHourlyCache();
+}
+
+void HistoryService::save() {
+    const auto data = encode(samples_);
+    if (!data)
+        return;
+    defaults_.setValue(kStorageKey, *data);
+    defaults_.sync();
+}
+
+std::vector<HistoryService::Sample> HistoryService::samplesWithin(double seconds) const {
+    std::vector<Sample> out;
+    forEachWithin(seconds, [&](const Sample& s) { out.push_back(s); });
+    return out;
+}
+
+double HistoryService::nowReferenceSeconds() const {
+    return platform::secondsSinceReferenceDate(clock_.now());
+}
+
+void HistoryService::clearHourlyCache() {
+    if (hourlyCache_.empty())
+        return;
+    hourlyCache_.clear();
+    emit hourlyCacheChanged();
+}
+
+void HistoryService::currentIdleSeconds(platform::IdleTime::Answer done) {
+    idleTime_.query(this, std::move(done));
+}
+
+void HistoryService::record(const engine::SystemMonitor& monitor) {
+    record(monitor.cpu(), monitor.memory(), monitor.network());
+}
+
+void HistoryService::record(const engine::CPUStats& cpu, const engine::MemoryStats& memory,
+                            const engine::NetworkStats& network) {
+    takeSample(cpu, memory, network, {}, {});
+}
+
+void HistoryService::takeSample(const engine::CPUStats& cpu, const engine::MemoryStats& memory,
+                                const engine::NetworkStats& network,
+                                std::function<bool()> stillWanted, std::function<void()> stored) {
+    // The figures and the time stamp are those of the moment the sample is taken; only the idle
+    // time arrives a little later. A figure that is not finite is recorded as 0 so it can never
+    // make the history unsavable.
+    Sample sample;
+    sample.id = QUuid::createUuid();
+    sample.date = nowReferenceSeconds();
+    sample.cpu = finiteOrZero(cpu.busyFraction());
+    sample.memory = finiteOrZero(memory.usedFraction());
+    sample.downloadBPS = finiteOrZero(network.downloadBytesPerSec);
+    sample.uploadBPS = finiteOrZero(network.uploadBytesPerSec);
+    currentIdleSeconds([this, sample, stillWanted = std::move(stillWanted),
+                        stored = std::move(stored)](std::optional<double> idle) mutable {
+        if (stillWanted && !stillWanted())
+            return;
+        if (idle && std::isfinite(*idle))
+            sample.userActiveSeconds = *idle;
+        append(std::move(sample));
+        if (stored)
+            stored();
+    });
+}
+
+void HistoryService::append(Sample sample) {
+    samples_.push_back(std::move(sample));
+    if (samples_.size() > kMaxSamples)
+        samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(
+                                                                samples_.size() - kMaxSamples));
+    emit samplesChanged();
+    clearHourlyCache();
+    save();
+}
+
+void HistoryService::startRecording(engine::SystemMonitor& monitor) {
+    stopLoop();
+    monitor_ = &monitor;
+    const bool wasRecording = recording_;
+    recording_ = true;
+    if (!wasRecording)
+        emit isRecordingChanged();
+    runPass(generation_);
+}
+
+void HistoryService::stopLoop() {
+    ++generation_;  // a pass still waiting for its idle time is dropped
+    if (wait_) {
+        scheduler_.cancel(wait_);
+        wait_ = 0;
+    }
+}
+
+void HistoryService::runPass(quint64 generation) {
+    wait_ = 0;
+    if (generation != generation_)
+        return;
+    if (!monitor_) {
+        // The hub is gone: nothing left to record.
+        recording_ = false;
+        emit isRecordingChanged();
+        return;
+    }
+    const engine::SystemMonitor& m = *monitor_;
+    takeSample(
+        m.cpu(), m.memory(), m.network(), [this, generation] { return generation == generation_; },
+        [this, generation] { waitForNextPass(generation, clock_.monotonic() + kRecordInterval); });
+}
+
+void HistoryService::waitForNextPass(quint64 generation, std::chrono::nanoseconds due) {
+    if (generation != generation_)
+        return;
+    const auto left = due - clock_.monotonic();
+    if (left <= std::chrono::nanoseconds::zero()) {
+        runPass(generation);
+        return;
+    }
+    // Round up so a wait never ends a hair before the due instant.
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(left);
+    wait = std::min<std::chrono::milliseconds>(wait, kLongestWait);
+    wait_ = scheduler_.after(wait, this, [this, generation, due] {
+        wait_ = 0;
+        waitForNextPass(generation, due);
+    });
+}
+
+}  // namespace velnor::insights
