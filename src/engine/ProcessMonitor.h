@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/Stats.h"
+#include "platform/Clock.h"
+#include "platform/ProcessSource.h"
+
+namespace velnor::engine {
+
+// The process table: one record per running process with its share of the whole machine's
+// processor time since the previous call, busiest first.
+//
+// Reading per-process figures is costly, so they are rationed by a call counter: the executable
+// path once per process, storage counters and footprint on even calls, socket counts on every
+// fourth call; processor time, memory and threads on every call.
+class ProcessMonitor {
+public:
+    // `clock` times the intervals; `source`, when given, replaces the reader of <root>/proc.
+    explicit ProcessMonitor(const QString& root = QStringLiteral("/"),
+                            platform::Clock& clock = platform::systemClock(),
+                            std::unique_ptr<platform::ProcessSource> source = nullptr);
+    ~ProcessMonitor();
+    ProcessMonitor(const ProcessMonitor&) = delete;
+    ProcessMonitor& operator=(const ProcessMonitor&) = delete;
+
+    // Blocking; never fails. An unreadable process list gives an empty table and changes nothing
+    // but the call counter.
+    std::vector<ProcessRecord> sample();
+
+private:
+    // The last usage reading of a process: footprint and cumulative storage traffic.
+    struct Usage {
+        std::optional<uint64_t> footprintBytes;
+        uint64_t bytesRead = 0;
+        uint64_t bytesWritten = 0;
+    };
+    // What is kept of one process between calls.
+    struct PidCache {
+        uint64_t startTime = 0;
+        uint64_t seenAt = 0;  // the call that last listed the process
+        std::optional<QString> path;
+        int64_t socketsLastValue = 0;
+        std::optional<Usage> usageLastValue;
+        std::optional<uint64_t> previousCpuNanos;
+        // Storage rates: the usage reading they are measured from, and the last rates computed.
+        std::optional<double> usageReadAt;
+        double readPerSec = 0;
+        double writtenPerSec = 0;
+    };
+
+    std::mutex mutex_;
+    std::unique_ptr<platform::ProcessSource> source_;
+    platform::Clock& clock_;
+    std::unordered_map<int32_t, PidCache> pidCache_;
+    std::optional<double> previousSampleAt_;
+    uint64_t sampleCounter_ = 0;
+    double totalCores_ = 1;
+};
+
+}  // namespace velnor::engine
