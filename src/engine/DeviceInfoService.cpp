@@ -394,7 +394,8 @@ QString DeviceInfo::guessMarketingName(const QString& brand, bool hasInternalBat
     while (end > begin && (chip[end - 1] == u' ' || chip[end - 1] == u'\t'))
         --end;
     chip = chip.mid(begin, end - begin);
-    if (chip.isEmpty())
+    // A brand of "Apple" alone names no chip.
+    if (chip.isEmpty() || chip == u"Apple")
         chip = QStringLiteral("Apple Silicon");
 
     const QString lower = brand.toLower();

@@ -217,8 +217,10 @@ void SystemMonitor::sampleOnce(std::function<void()> done) {
     pass_ = std::make_unique<Pass>();
     pass_->id = ++passCount_;
     pass_->done = std::move(done);
-    const quint64 id = pass_->id;
 
+    // Calls may finish while they are being started; the steps run once all are out.
+    const bool nested = advancing_;
+    advancing_ = true;
     armDeadline();
     launch(cpuCall_, &Pass::cpu, samplers_.cpu);
     launch(memoryCall_, &Pass::memory, samplers_.memory);
@@ -227,7 +229,8 @@ void SystemMonitor::sampleOnce(std::function<void()> done) {
     launch(gpuCall_, &Pass::gpu, samplers_.gpu);
     if (due(lastDiskSampleAt_, kDiskInterval))
         launch(diskCall_, &Pass::disk, samplers_.disk);
-    if (pass_ && pass_->id == id)
+    advancing_ = nested;
+    if (!nested)
         advance();
 }
 

@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <set>
+
+#include "engine/DeviceInfoService.h"
+#include "engine/ModelNames.h"
+#include "support/VirtualTime.h"
+
+using namespace std::chrono_literals;
+using namespace velnor::engine;
+using velnor::test::VirtualTime;
+
+namespace {
+
+QString fixture(const char* machine) {
+    return QStringLiteral(VELNOR_FIXTURES_DIR "/") + QLatin1String(machine);
+}
+
+// A root folder built by the test, for machines the captured fixtures do not cover.
+class TempRoot {
+public:
+    void write(const QString& path, const QByteArray& text) {
+        const QString full = dir_.filePath(path);
+        QDir().mkpath(QFileInfo(full).path());
+        QFile f(full);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QString path() const { return dir_.path(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+}  // namespace
+
+TEST(DeviceInfo, GathersTheFactsOfEachCapturedMachine) {
+    struct Expected {
+        const char* machine;
+        QString identifier, brand, architecture;
+        int64_t physical, logical, performance, efficiency;
+        double memoryGB;
+        QString system;
+        QStringList gpus;
+        QString serial;
+        QString memoryLabel;
+    };
+    const Expected machines[] = {
+        {"laptop",
+         "Laptop (13th Gen Intel Core)",
+         "13th Gen Intel(R) Core(TM) i3-1315U",
+         "Intel (x86_64)",
+         6,
+         8,
+         2,
+         4,
+         16.0,  // no memory blocks: MemTotal rounded up to whole gigabytes
+         "Fedora Linux 41 (Workstation Edition)",
+         {"Intel Iris Xe Graphics", "AMD Radeon RX 5500/5500M / Pro 5500M"},
+         "FRANDGCP0000000000",
+         "16 GB"},
+        {"desktop",
+         "Unknown",  // the firmware's placeholder name is no identifier
+         "AMD Ryzen 7 5800X 8-Core Processor",
+         "AMD (x86_64)",
+         8,
+         16,
+         8,
+         0,
+         64.0,
+         "Debian GNU/Linux 12 (bookworm)",
+         {"AMD Radeon RX 6800/6800 XT / 6900 XT"},
+         "",
+         "64 GB"},
+        {"vm",
+         "Standard PC (Q35 + ICH9, 2009)",
+         "Intel Xeon Processor (Icelake)",
+         "Intel (x86_64)",
+         4,
+         4,
+         4,
+         0,
+         4.0,
+         "Ubuntu 24.04.1 LTS",
+         {"1af4:1050"},  // no pci.ids: vendor and device in hex
+         "",
+         "4 GB"},
+    };
+    for (const Expected& e : machines) {
+        SCOPED_TRACE(e.machine);
+        const DeviceInfo info = DeviceInfo::gather(fixture(e.machine));
+        EXPECT_EQ(info.modelIdentifier, e.identifier);
+        EXPECT_EQ(info.modelName, e.identifier);  // not in the table: its own marketing name
+        EXPECT_EQ(info.cpuBrand, e.brand);
+        EXPECT_EQ(info.cpuArchitecture, e.architecture);
+        EXPECT_EQ(info.physicalCores, e.physical);
+        EXPECT_EQ(info.logicalCores, e.logical);
+        EXPECT_EQ(info.performanceCores, e.performance);
+        EXPECT_EQ(info.efficiencyCores, e.efficiency);
+        EXPECT_DOUBLE_EQ(info.memoryGB, e.memoryGB);
+        EXPECT_EQ(info.memoryLabel(), e.memoryLabel);
+        EXPECT_EQ(info.macOSVersion, e.system);
+        EXPECT_EQ(info.gpuNames, e.gpus);
+        EXPECT_EQ(info.serialNumber, e.serial);
+        ASSERT_TRUE(info.bootTime);
+        EXPECT_EQ(info.bootTime->toSecsSinceEpoch(), 1'765'000'000);
+        EXPECT_EQ(info.symbolName(), QStringLiteral("laptopcomputer"));
+        EXPECT_FALSE(info.isAppleSilicon);
+        EXPECT_FALSE(info.hasNeuralEngine);
+        EXPECT_EQ(info.neuralEngineCores, 0);
+        EXPECT_EQ(info.neuralEngineTOPS, 0.0);
+        EXPECT_TRUE(info.neuralEngineGeneration.isEmpty());
+    }
+}
+
+TEST(DeviceInfo, MissingOrGarbageSourcesGiveTheFallbacks) {
+    TempRoot root;
+    root.write("sys/class/dmi/id/product_name", "   \t \n");  // blanks only: absent
+    root.write("proc/stat", "cpu  1 2 3 4\nbtime x\n");
+    root.write("proc/meminfo", "MemTotal: lots kB\n");
+    root.write("sys/devices/system/cpu/online", "garbage\n");
+    root.write("sys/devices/system/memory/block_size_bytes", "zz\n");
+    root.write("sys/bus/pci/devices/0000:00:1f.3/class", "0x040300\n");
+    const DeviceInfo info = DeviceInfo::gather(root.path());
+    EXPECT_EQ(info.modelIdentifier, QStringLiteral("Unknown"));
+    EXPECT_EQ(info.modelName, QStringLiteral("Unknown"));
+    EXPECT_EQ(info.cpuBrand, QStringLiteral("Apple"));  // nothing names the processor
+    EXPECT_EQ(info.logicalCores, 0);
+    EXPECT_EQ(info.physicalCores, 0);
+    EXPECT_EQ(info.memoryGB, 0.0);
+    EXPECT_EQ(info.memoryLabel(), QStringLiteral("—"));
+    EXPECT_EQ(info.macOSVersion, QStringLiteral("Linux"));
+    EXPECT_EQ(info.gpuNames, QStringList{QStringLiteral("Integrated")});  // no display controller
+    EXPECT_FALSE(info.bootTime);
+    EXPECT_EQ(info.uptimeSeconds(QDateTime::currentDateTimeUtc()), 0.0);
+    EXPECT_EQ(DeviceInfoService::sysctlString(QStringLiteral("hw.model"), root.path()),
+              std::nullopt);
+
+    TempRoot empty;
+    EXPECT_EQ(DeviceInfo::gather(empty.path()).gpuNames,
+              QStringList{QStringLiteral("Unknown")});  // no PCI bus
+}
+
+TEST(DeviceInfo, DeviceTreeBoardsNameThemselvesAndTheirArchitecture) {
+    TempRoot root;
+    root.write("proc/device-tree/model", QByteArray("Raspberry Pi 4 Model B Rev 1.4\0", 31));
+    root.write("proc/sys/kernel/arch", "aarch64\n");
+    root.write("proc/cpuinfo", "processor\t: 0\nBogoMIPS\t: 108.00\nCPU implementer\t: 0x41\n");
+    const DeviceInfo info = DeviceInfo::gather(root.path());
+    EXPECT_EQ(info.modelIdentifier, QStringLiteral("Raspberry Pi 4 Model B Rev 1.4"));
+    EXPECT_EQ(info.cpuBrand, QStringLiteral("aarch64"));  // no brand: the machine architecture
+    EXPECT_EQ(info.cpuArchitecture, QStringLiteral("ARM (aarch64)"));
+}
+
+TEST(DeviceInfo, SettingTextsComeFromTheLinuxSources) {
+    struct Case {
+        const char* machine;
+        const char* name;
+        std::optional<QString> value;
+    };
+    const Case cases[] = {
+        {"laptop", "hw.model", QStringLiteral("Laptop (13th Gen Intel Core)")},
+        {"desktop", "hw.model", std::nullopt},
+        {"laptop", "machdep.cpu.brand_string",
+         QStringLiteral("13th Gen Intel(R) Core(TM) i3-1315U")},
+        {"vm", "hw.machine", QStringLiteral("x86_64")},
+        {"vm", "kern.boottime", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeviceInfoService::sysctlString(QString::fromLatin1(c.name), fixture(c.machine)),
+                  c.value)
+            << c.machine << " " << c.name;
+}
+
+TEST(DeviceInfo, MarketingNames) {
+    struct Case {
+        const char* identifier;
+        const char* brand;
+        const char* machine;  // laptop has an internal battery; desktop only a mouse's
+        QString name;
+    };
+    const Case cases[] = {
+        {"MacPro7,1", "", "desktop", "Mac Pro (Intel, 2019)"},
+        {"iMacPro1,1", "", "desktop", "iMac Pro (2017)"},
+        {"Mac16,8", "Apple M4 Pro", "laptop", "MacBook Pro 16\" (M4 Pro, 2024)"},
+        {"Mac99,1", "Apple M2", "laptop", "MacBook Air (M2)"},
+        {"Mac99,1", "Apple M2", "desktop", "Mac mini (M2)"},
+        {"Mac99,1", "Apple M2 Max", "desktop", "Mac Studio (M2 Max)"},
+        {"Mac99,1", "Apple M3 Pro", "laptop", "MacBook Pro (M3 Pro)"},
+        {"Mac99,1", "Apple M2 Max", "laptop", "MacBook Pro (M2 Max)"},
+        {"Mac99,1", "Apple M4Pro", "laptop", "MacBook Pro (M4Pro)"},
+        {"Mac99,1", "Apple M2 Ultra", "desktop", "Mac Studio (M2 Ultra)"},
+        {"Mac99,1", "Apple", "laptop", "MacBook Air (Apple Silicon)"},
+        {"Mac99,1", " Apple M1\t", "vm", "Mac mini (M1)"},
+        {"Mac99,1", "", "laptop", "Mac99,1"},  // an empty brand never guesses
+        {"iMac19,1", "Apple M1", "laptop", "iMac19,1"},
+        {"mac99,1", "Apple M1", "laptop", "mac99,1"},
+        {"Mac99", "Apple M1", "laptop", "Mac99"},
+        {"Laptop (13th Gen Intel Core)", "13th Gen Intel(R) Core(TM) i3-1315U", "laptop",
+         "Laptop (13th Gen Intel Core)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeviceInfoService::marketingName(QString::fromUtf8(c.identifier),
+                                                   QString::fromUtf8(c.brand), fixture(c.machine)),
+                  c.name)
+            << c.identifier << " / " << c.brand << " on " << c.machine;
+}
+
+TEST(DeviceInfo, InternalBatteryIgnoresDeviceBatteries) {
+    EXPECT_TRUE(DeviceInfoService::hasInternalBattery(fixture("laptop")));
+    EXPECT_FALSE(DeviceInfoService::hasInternalBattery(fixture("desktop")));  // a mouse's battery
+    EXPECT_FALSE(DeviceInfoService::hasInternalBattery(fixture("vm")));
+}
+
+TEST(DeviceInfo, SymbolNamesFollowTheFirstMatchingRule) {
+    struct Case {
+        const char* name;
+        const char* identifier;
+        const char* symbol;
+    };
+    const Case cases[] = {
+        {"Mac Pro (Intel, 2019)", "MacPro7,1", "macpro.gen3"},
+        {"iMac Pro (2017)", "iMacPro1,1", "macpro.gen3"},
+        {"iMac19,1", "iMac19,1", "desktopcomputer"},
+        {"Mac mini (M2, 2023)", "Mac14,3", "macmini"},
+        {"Something", "Macmini9,1", "macmini"},
+        {"Mac Studio (M2 Max, 2023)", "Mac14,13", "macstudio"},
+        {"iPhone 16 Pro", "iPhone17,1", "iphone"},
+        {"iPad Pro 13\" (M4, 2024)", "iPad16,5", "ipad"},
+        {"MacBook Air 13\" (M1, 2020)", "MacBookAir10,1", "laptopcomputer"},
+        {"", "", "laptopcomputer"},
+    };
+    for (const Case& c : cases) {
+        DeviceInfo info;
+        info.modelName = QString::fromUtf8(c.name);
+        info.modelIdentifier = QString::fromUtf8(c.identifier);
+        EXPECT_EQ(info.symbolName(), QString::fromUtf8(c.symbol)) << c.identifier;
+    }
+}
+
+TEST(DeviceInfo, Labels) {
+    const std::pair<double, const char*> memory[] = {
+        {0.5, "—"}, {0.0, "—"}, {1.0, "1 GB"}, {7.99, "7 GB"}, {16.0, "16 GB"}, {15.6, "15 GB"}};
+    for (const auto& [gb, label] : memory) {
+        DeviceInfo info;
+        info.memoryGB = gb;
+        EXPECT_EQ(info.memoryLabel(), QString::fromUtf8(label)) << gb;
+    }
+    DeviceInfo info;
+    EXPECT_EQ(info.gpuLabel(), QStringLiteral("Unknown"));
+    info.gpuNames = {QStringLiteral("A"), QStringLiteral("B")};
+    EXPECT_EQ(info.gpuLabel(), QStringLiteral("A"));
+}
+
+TEST(DeviceInfo, ModelNameTableIsWhole) {
+    const auto table = modelNameTable();
+    ASSERT_EQ(table.size(), 126u);
+    std::set<std::string> ids;
+    int macs = 0, phones = 0, pads = 0;
+    for (const ModelName& row : table) {
+        EXPECT_TRUE(ids.insert(row.identifier).second) << row.identifier;
+        const std::string id = row.identifier;
+        if (id.rfind("iPhone", 0) == 0)
+            ++phones;
+        else if (id.rfind("iPad", 0) == 0)
+            ++pads;
+        else
+            ++macs;
+        EXPECT_EQ(lookupModelName(QString::fromUtf8(row.identifier)), QString::fromUtf8(row.name));
+    }
+    EXPECT_EQ(macs, 62);
+    EXPECT_EQ(phones, 22);
+    EXPECT_EQ(pads, 42);
+    EXPECT_EQ(std::string(table.front().identifier), "Mac17,1");
+    EXPECT_EQ(std::string(table.back().identifier), "iPad8,12");
+
+    const std::pair<const char*, const char*> telling[] = {
+        {"Mac17,1", "MacBook Pro 14\" (M5, 2025)"},
+        {"Mac17,8", "Mac mini (M5, 2025)"},
+        {"Mac17,10", "iMac 24\" (M5, 2025)"},
+        {"Mac17,12", "Mac Studio (M5 Ultra, 2026)"},
+        {"Mac16,6", "MacBook Pro 16\" (M4 Pro, 2024)"},
+        {"Mac16,8", "MacBook Pro 16\" (M4 Pro, 2024)"},
+        {"Mac14,8", "Mac Pro (M2 Ultra, 2023)"},
+        {"MacBookAir10,1", "MacBook Air 13\" (M1, 2020)"},
+        {"MacBookPro16,1", "MacBook Pro 16\" (Intel, 2019)"},
+        {"MacBookPro16,2", "MacBook Pro 13\" (Intel, 2020)"},
+        {"MacBookPro15,1", "MacBook Pro 15\" (Intel, 2018)"},
+        {"MacPro7,1", "Mac Pro (Intel, 2019)"},
+        {"iMacPro1,1", "iMac Pro (2017)"},
+        {"iPhone17,2", "iPhone 16 Pro Max"},
+        {"iPhone12,8", "iPhone SE (2nd gen)"},
+        {"iPad16,5", "iPad Pro 13\" (M4, 2024)"},
+        {"iPad13,16", "iPad Air (5th gen, M1, 2022)"},
+        {"iPad8,11", "iPad Pro 12.9\" (2020)"},
+    };
+    for (const auto& [id, name] : telling)
+        EXPECT_EQ(lookupModelName(QString::fromUtf8(id)), QString::fromUtf8(name)) << id;
+    EXPECT_EQ(lookupModelName(QStringLiteral("macpro7,1")), std::nullopt);  // case-sensitive
+}
+
+TEST(DeviceInfoService, GathersOnceOnTheWorkerAndCountsUptimeFromBoot) {
+    VirtualTime time;  // starts at the fixtures' boot time
+    DeviceInfoService service(fixture("laptop"), time, time);
+    EXPECT_EQ(service.info(), DeviceInfo{});
+    EXPECT_EQ(service.info().memoryLabel(), QStringLiteral("—"));
+    EXPECT_EQ(service.info().symbolName(), QStringLiteral("laptopcomputer"));
+    EXPECT_EQ(service.uptimeSeconds(), 0.0);
+
+    QSignalSpy changed(&service, &DeviceInfoService::infoChanged);
+    bool done = false;
+    service.refresh([&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(service.info(), DeviceInfo::gather(fixture("laptop")));
+
+    // The uptime is worked out at each read, not frozen when the facts were gathered.
+    time.advance(90s);
+    EXPECT_DOUBLE_EQ(service.uptimeSeconds(), 90.0);
+    time.advance(1h);
+    EXPECT_DOUBLE_EQ(service.uptimeSeconds(), 3690.0);
+
+    service.refresh();  // the same facts again: nobody is notified
+    EXPECT_EQ(changed.count(), 1);
+}

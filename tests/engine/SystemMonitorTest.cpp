@@ -1,0 +1,481 @@
+#include <gtest/gtest.h>
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/SystemMonitor.h"
+#include "support/VirtualTime.h"
+
+using namespace std::chrono_literals;
+using namespace velnor::engine;
+using velnor::test::VirtualTime;
+
+namespace {
+
+// Runs work at once, like the virtual time worker, except the calls a sampler marks as stalled:
+// their completion is held back until the test lets it go.
+class HoldingWorker final : public velnor::platform::Worker {
+public:
+    void run(std::function<void()> work, QObject* context, std::function<void()> done) override {
+        holdThis_ = false;
+        work();
+        if (holdThis_) {
+            held_.push_back({QPointer<QObject>(context), std::move(done)});
+            return;
+        }
+        done();
+    }
+    void holdThisCall() { holdThis_ = true; }
+    size_t heldCount() const { return held_.size(); }
+    void releaseAll() {
+        auto held = std::move(held_);
+        held_.clear();
+        for (auto& [context, done] : held)
+            if (context)
+                done();
+    }
+
+private:
+    bool holdThis_ = false;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> held_;
+};
+
+// Samplers returning whatever the test puts in, counting their calls.
+struct FakeSamplers {
+    CPUStats cpu = busyCPU(0.2);
+    MemoryStats memory{8'000, 2'000, 1'000, 1'000, 4'000, MemoryPressure::normal, 0, 0};
+    NetworkStats network{
+        100, 50, 1'000, 500, QStringLiteral("eth0"), true, ConnectionType::ethernet};
+    BatteryStats battery{0.8,         BatteryState::discharging, 120, std::nullopt, 300, 91.0, 7.5,
+                         std::nullopt};
+    GPUStats gpu{0.25, std::nullopt, std::nullopt};
+    DiskStats disk{
+        {DiskVolume{QStringLiteral("Root"), QStringLiteral("/"), 100, 40, 60, false, false}}};
+    std::vector<ProcessRecord> processes{worker42()};
+    PortPowerStats ports{{}, std::nullopt, true};
+
+    std::vector<std::string> calls;
+    std::map<std::string, int> count;
+    std::set<std::string> stalled;  // calls of these are held by the worker
+    std::set<std::string> failing;  // calls of these throw
+    HoldingWorker* worker = nullptr;
+
+    static ProcessRecord worker42() {
+        ProcessRecord r;
+        r.pid = 42;
+        r.name = QStringLiteral("worker");
+        return r;
+    }
+
+    static CPUStats busyCPU(double busy) {
+        CPUStats c;
+        c.user = busy;
+        c.system = 0;
+        c.nice = 0;
+        c.idle = 1 - busy;
+        return c;
+    }
+
+    template <typename T>
+    std::function<T()> fn(const std::string& name, T FakeSamplers::*field) {
+        return [this, name, field] {
+            calls.push_back(name);
+            ++count[name];
+            if (failing.count(name))
+                throw std::runtime_error("sampler failed");
+            if (stalled.count(name) && worker)
+                worker->holdThisCall();
+            return this->*field;
+        };
+    }
+
+    Samplers make() {
+        Samplers s;
+        s.cpu = fn("cpu", &FakeSamplers::cpu);
+        s.memory = fn("memory", &FakeSamplers::memory);
+        s.network = fn("network", &FakeSamplers::network);
+        s.battery = fn("battery", &FakeSamplers::battery);
+        s.gpu = fn("gpu", &FakeSamplers::gpu);
+        s.disk = fn("disk", &FakeSamplers::disk);
+        s.processes = fn("processes", &FakeSamplers::processes);
+        s.ports = fn("ports", &FakeSamplers::ports);
+        return s;
+    }
+};
+
+class SystemMonitorTest : public ::testing::Test {
+protected:
+    SystemMonitorTest() {
+        fake.worker = &worker;
+        monitor = std::make_unique<SystemMonitor>(fake.make(), time, time, worker);
+    }
+
+    // Seconds of virtual time since the test began.
+    double wallSeconds(const QDateTime& t) const {
+        return static_cast<double>(start.msecsTo(t)) / 1000.0;
+    }
+
+    VirtualTime time;
+    QDateTime start = time.now();
+    HoldingWorker worker;
+    FakeSamplers fake;
+    std::unique_ptr<SystemMonitor> monitor;
+};
+
+}  // namespace
+
+TEST_F(SystemMonitorTest, InitialValuesBeforeStart) {
+    EXPECT_FALSE(monitor->isRunning());
+    EXPECT_EQ(monitor->cpu(), CPUStats::empty());
+    EXPECT_EQ(monitor->disk(), DiskStats::empty());
+    EXPECT_EQ(monitor->network().connectionType, ConnectionType::offline);
+    EXPECT_EQ(monitor->battery().state, BatteryState::unknown);
+    EXPECT_FALSE(monitor->gpu().utilization);
+    EXPECT_EQ(monitor->neuralEngine().availability.reason, QStringLiteral("Initializing…"));
+    EXPECT_FALSE(monitor->neuralEngine().availability.available);
+    EXPECT_FALSE(monitor->lastSampledAt());
+    EXPECT_EQ(monitor->cpuHistory().capacity(), 60);
+    EXPECT_TRUE(monitor->cpuHistory().isEmpty());
+    EXPECT_TRUE(fake.calls.empty());
+}
+
+TEST_F(SystemMonitorTest, FirstPassAssignsInOrderAndReadsEverythingButProcesses) {
+    std::vector<std::string> order;
+    auto log = [&](const char* name) { return [&order, name] { order.emplace_back(name); }; };
+    QObject::connect(monitor.get(), &SystemMonitor::diskChanged, log("disk"));
+    QObject::connect(monitor.get(), &SystemMonitor::cpuChanged, log("cpu"));
+    QObject::connect(monitor.get(), &SystemMonitor::memoryChanged, log("memory"));
+    QObject::connect(monitor.get(), &SystemMonitor::networkChanged, log("network"));
+    QObject::connect(monitor.get(), &SystemMonitor::batteryChanged, log("battery"));
+    QObject::connect(monitor.get(), &SystemMonitor::gpuChanged, log("gpu"));
+    QObject::connect(monitor.get(), &SystemMonitor::smoothedCPUChanged, log("smoothed"));
+    QObject::connect(monitor.get(), &SystemMonitor::cpuHistoryChanged, log("cpuHistory"));
+    QObject::connect(monitor.get(), &SystemMonitor::gpuHistoryChanged, log("gpuHistory"));
+    QObject::connect(monitor.get(), &SystemMonitor::processesChanged, log("processes"));
+    QObject::connect(monitor.get(), &SystemMonitor::neuralEngineChanged, log("neuralEngine"));
+    QObject::connect(monitor.get(), &SystemMonitor::portsChanged, log("ports"));
+    QObject::connect(monitor.get(), &SystemMonitor::lastSampledAtChanged, log("lastSampledAt"));
+    QObject::connect(monitor.get(), &SystemMonitor::passFinished, log("passFinished"));
+
+    bool firstPassDone = false;
+    monitor->start([&] { firstPassDone = true; });
+
+    EXPECT_TRUE(firstPassDone);
+    EXPECT_TRUE(monitor->isRunning());
+    // The five per-pass samplers start first, then the volume read; processes are not wanted.
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"cpu", "memory", "network", "battery", "gpu",
+                                                    "disk", "ports"}));
+    EXPECT_EQ(order,
+              (std::vector<std::string>{"disk", "cpu", "memory", "network", "battery", "gpu",
+                                        "smoothed", "cpuHistory", "gpuHistory", "neuralEngine",
+                                        "ports", "lastSampledAt", "passFinished"}));
+    EXPECT_EQ(monitor->disk(), fake.disk);
+    EXPECT_EQ(monitor->ports(), fake.ports);
+    EXPECT_TRUE(monitor->processes().empty());
+    EXPECT_EQ(monitor->neuralEngine().availability.reason,
+              QStringLiteral("Neural Engine is only present on Apple Silicon."));
+    EXPECT_EQ(monitor->lastSampledAt(), time.now());
+}
+
+TEST_F(SystemMonitorTest, PassesFollowOneSecondAfterEachOtherAndStartTwiceDoesNothing) {
+    monitor->start();
+    EXPECT_EQ(fake.count["cpu"], 1);
+    EXPECT_EQ(time.pendingTasks(), 1u);  // the sleep before the next pass
+
+    int secondDone = 0;
+    monitor->start([&] { ++secondDone; });
+    EXPECT_EQ(secondDone, 1);  // returns at once
+    EXPECT_EQ(fake.count["cpu"], 1);
+    EXPECT_EQ(time.pendingTasks(), 1u);  // no second loop
+
+    time.advance(999ms);
+    EXPECT_EQ(fake.count["cpu"], 1);
+    time.advance(1ms);
+    EXPECT_EQ(fake.count["cpu"], 2);
+    time.advance(10s);
+    EXPECT_EQ(fake.count["cpu"], 12);
+    EXPECT_EQ(monitor->cpuHistory().size(), 12);
+}
+
+TEST_F(SystemMonitorTest, StartDuringTheFirstPassStartsNothingNew) {
+    fake.stalled = {"memory"};
+    monitor->start();
+    EXPECT_TRUE(monitor->isRunning());
+    EXPECT_FALSE(monitor->lastSampledAt());  // still waiting for memory
+    monitor->start();
+    EXPECT_EQ(fake.count["cpu"], 1);
+
+    fake.stalled.clear();
+    worker.releaseAll();
+    EXPECT_TRUE(monitor->lastSampledAt());
+    time.advance(1s);
+    EXPECT_EQ(fake.count["cpu"], 2);
+    EXPECT_EQ(fake.count["memory"], 2);
+}
+
+TEST_F(SystemMonitorTest, VolumesAndPortsAreReadAtMostEveryFiveSeconds) {
+    monitor->start();
+    time.advance(10s);  // passes at 0, 1, ..., 10 s
+    EXPECT_EQ(fake.count["cpu"], 11);
+    EXPECT_EQ(fake.count["disk"], 3);   // 0, 5, 10
+    EXPECT_EQ(fake.count["ports"], 3);  // 0, 5, 10
+}
+
+TEST_F(SystemMonitorTest, AReadDueAtFourPointNineSecondsIsSkipped) {
+    monitor->start();  // volume and port stamps at 0 s
+    time.advance(3s);  // passes at 1, 2, 3 s
+    time.shiftWall(900ms);
+    time.advance(1s);  // this pass sees 4.9 s since the stamps
+    EXPECT_EQ(fake.count["disk"], 1);
+    EXPECT_EQ(fake.count["ports"], 1);
+    time.advance(1s);  // 5.9 s
+    EXPECT_EQ(fake.count["disk"], 2);
+    EXPECT_EQ(fake.count["ports"], 2);
+}
+
+TEST_F(SystemMonitorTest, AWallClockSetBackDelaysTheTimedReadsButNotThePasses) {
+    monitor->start();
+    time.shiftWall(-1h);
+    time.advance(10s);
+    EXPECT_EQ(fake.count["cpu"], 11);
+    EXPECT_EQ(fake.count["disk"], 1);
+    EXPECT_EQ(fake.count["ports"], 1);
+    time.advance(3600s);
+    EXPECT_GT(fake.count["disk"], 1);
+}
+
+TEST_F(SystemMonitorTest, ProcessesAreSampledEveryThreeSecondsWhileSomeoneNeedsThem) {
+    QSignalSpy consumers(monitor.get(), &SystemMonitor::processConsumersChanged);
+    monitor->requestProcessData();
+    monitor->start();
+    EXPECT_EQ(fake.count["processes"], 1);
+    EXPECT_EQ(monitor->processes(), fake.processes);
+    time.advance(6s);  // read at 0, 3, 6 s
+    EXPECT_EQ(fake.count["processes"], 3);
+
+    monitor->requestProcessData();
+    monitor->releaseProcessData();
+    monitor->releaseProcessData();
+    EXPECT_EQ(monitor->processConsumers(), 0);
+    EXPECT_EQ(consumers.count(), 4);
+
+    fake.processes.clear();
+    time.advance(10s);
+    EXPECT_EQ(fake.count["processes"], 3);
+    EXPECT_EQ(monitor->processes().size(), 1u);  // the last table stays
+
+    monitor->releaseProcessData();  // already 0: stays 0, nobody notified
+    EXPECT_EQ(monitor->processConsumers(), 0);
+    EXPECT_EQ(consumers.count(), 4);
+
+    monitor->requestProcessData();  // the stamp is old: read at the next pass
+    time.advance(1s);
+    EXPECT_EQ(fake.count["processes"], 4);
+    EXPECT_TRUE(monitor->processes().empty());
+}
+
+TEST_F(SystemMonitorTest, SmoothedLoadFollowsAFullyBusyProcessor) {
+    fake.cpu = FakeSamplers::busyCPU(1.0);
+    monitor->start();
+    std::vector<double> smoothed{monitor->smoothedCPU()};
+    for (int i = 0; i < 3; ++i) {
+        time.advance(1s);
+        smoothed.push_back(monitor->smoothedCPU());
+    }
+    const double expected[] = {0.3, 0.51, 0.657, 0.7599};
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(smoothed[i], expected[i], 1e-12) << "pass " << i + 1;
+}
+
+TEST_F(SystemMonitorTest, OverThresholdStampFollowsTheBusyFraction) {
+    struct Pass {
+        double busy;
+        int expectedStampPass;  // the pass whose time is the stamp, -1 for absent
+    };
+    const Pass passes[] = {{0.75, -1}, {0.8, 1}, {0.8, 1},          {0.8, 1},
+                           {0.7, -1},  {0.8, 5}, {std::nan(""), -1}};
+    for (size_t i = 0; i < std::size(passes); ++i) {
+        fake.cpu = FakeSamplers::busyCPU(passes[i].busy);
+        if (i == 0)
+            monitor->start();
+        else
+            time.advance(1s);
+        const auto& since = monitor->cpuOverThresholdSince();
+        if (passes[i].expectedStampPass < 0) {
+            EXPECT_FALSE(since) << "pass " << i;
+        } else {
+            ASSERT_TRUE(since) << "pass " << i;
+            EXPECT_DOUBLE_EQ(wallSeconds(*since), passes[i].expectedStampPass) << "pass " << i;
+        }
+    }
+}
+
+TEST_F(SystemMonitorTest, NaNBusyFractionLeavesTheSmoothedLoadAlone) {
+    fake.cpu = FakeSamplers::busyCPU(1.0);
+    monitor->start();
+    ASSERT_DOUBLE_EQ(monitor->smoothedCPU(), 0.3);
+    QSignalSpy cpuSpy(monitor.get(), &SystemMonitor::cpuChanged);
+    fake.cpu = FakeSamplers::busyCPU(std::numeric_limits<double>::quiet_NaN());
+    time.advance(2s);
+    EXPECT_DOUBLE_EQ(monitor->smoothedCPU(), 0.3);
+    EXPECT_EQ(cpuSpy.count(), 2);  // a record holding NaN always notifies
+    EXPECT_EQ(monitor->cpuHistory().last(), 0.0);
+    fake.cpu = FakeSamplers::busyCPU(1.0);
+    time.advance(1s);
+    EXPECT_DOUBLE_EQ(monitor->smoothedCPU(), 0.51);
+}
+
+TEST_F(SystemMonitorTest, HistoriesTakeOneValuePerPassAndKeepSixty) {
+    fake.memory = MemoryStats{};  // total 0
+    fake.gpu = GPUStats{};        // no utilisation
+    fake.cpu = FakeSamplers::busyCPU(0.5);
+    monitor->start();
+    EXPECT_EQ(monitor->memoryHistory().last(), 0.0);
+    EXPECT_EQ(monitor->gpuHistory().last(), 0.0);
+    EXPECT_EQ(monitor->downloadHistory().last(), 100.0);
+    EXPECT_EQ(monitor->uploadHistory().last(), 50.0);
+    EXPECT_EQ(monitor->batteryHistory().last(), 0.8);
+
+    fake.memory = MemoryStats{1000, 300, 100, 100, 500, MemoryPressure::normal, 0, 0};
+    fake.cpu = FakeSamplers::busyCPU(0.25);
+    time.advance(60s);  // 61 passes in all
+    for (const History* h :
+         {&monitor->cpuHistory(), &monitor->memoryHistory(), &monitor->downloadHistory(),
+          &monitor->uploadHistory(), &monitor->batteryHistory(), &monitor->gpuHistory()})
+        EXPECT_EQ(h->size(), 60);
+    EXPECT_EQ(monitor->cpuHistory().values().front(), 0.25);  // the first pass's 0.5 is gone
+    EXPECT_DOUBLE_EQ(monitor->memoryHistory().last(), 0.5);
+}
+
+TEST_F(SystemMonitorTest, PowerIsMeasuredOnlyWhileDischargingAboveATenthOfAWatt) {
+    struct Case {
+        const char* name;
+        BatteryState state;
+        std::optional<double> draw;
+        double busy;
+        std::optional<double> gpu;
+        double watts;
+        bool measured;
+    };
+    const Case cases[] = {
+        {"discharging at 0.1 W", BatteryState::discharging, 0.1, 0.0, std::nullopt, 5.5, false},
+        {"discharging at 8.2 W", BatteryState::discharging, 8.2, 0.9, 0.5, 8.2, true},
+        {"charging at 12 W", BatteryState::charging, 12.0, 0.5, 0.25, 23.5, false},
+        {"full, no figures", BatteryState::full, std::nullopt, 0.0, std::nullopt, 5.5, false},
+        {"no battery, busy", BatteryState::notInstalled, std::nullopt, 1.0, 1.0, 49.5, false},
+    };
+    for (const Case& c : cases) {
+        fake.battery = BatteryStats{};
+        fake.battery.state = c.state;
+        fake.battery.powerDrawWatts = c.draw;
+        fake.cpu = FakeSamplers::busyCPU(c.busy);
+        fake.gpu = GPUStats{c.gpu, std::nullopt, std::nullopt};
+        if (!monitor->isRunning())
+            monitor->start();
+        else
+            time.advance(1s);
+        EXPECT_DOUBLE_EQ(monitor->estimatedPowerWatts(), c.watts) << c.name;
+        EXPECT_EQ(monitor->isPowerMeasured(), c.measured) << c.name;
+    }
+}
+
+TEST_F(SystemMonitorTest, EqualReadingsStoreSilentlyWhileHistoriesNotifyEveryPass) {
+    monitor->start();
+    QSignalSpy cpu(monitor.get(), &SystemMonitor::cpuChanged);
+    QSignalSpy memory(monitor.get(), &SystemMonitor::memoryChanged);
+    QSignalSpy network(monitor.get(), &SystemMonitor::networkChanged);
+    QSignalSpy battery(monitor.get(), &SystemMonitor::batteryChanged);
+    QSignalSpy gpu(monitor.get(), &SystemMonitor::gpuChanged);
+    QSignalSpy disk(monitor.get(), &SystemMonitor::diskChanged);
+    QSignalSpy ports(monitor.get(), &SystemMonitor::portsChanged);
+    QSignalSpy neuralEngine(monitor.get(), &SystemMonitor::neuralEngineChanged);
+    QSignalSpy threshold(monitor.get(), &SystemMonitor::cpuOverThresholdSinceChanged);
+    QSignalSpy history(monitor.get(), &SystemMonitor::memoryHistoryChanged);
+    QSignalSpy sampledAt(monitor.get(), &SystemMonitor::lastSampledAtChanged);
+    QSignalSpy running(monitor.get(), &SystemMonitor::isRunningChanged);
+
+    time.advance(5s);  // same records; the volume list is read again at 5 s
+    for (QSignalSpy* spy : {&cpu, &memory, &network, &battery, &gpu, &disk, &ports, &neuralEngine,
+                            &threshold, &running})
+        EXPECT_EQ(spy->count(), 0);
+    EXPECT_EQ(fake.count["disk"], 2);
+    EXPECT_EQ(history.count(), 5);
+    EXPECT_EQ(sampledAt.count(), 5);
+
+    fake.network.downloadBytesPerSec = 200;
+    time.advance(1s);
+    EXPECT_EQ(network.count(), 1);
+    EXPECT_EQ(cpu.count(), 0);
+}
+
+TEST_F(SystemMonitorTest, AStalledSamplerNeverBlocksTheOtherFigures) {
+    fake.stalled = {"disk"};
+    monitor->start();
+    EXPECT_FALSE(monitor->lastSampledAt());  // the pass waits a while for the volume list
+    time.advance(2s);
+    ASSERT_TRUE(monitor->lastSampledAt());  // then carries on without it
+    EXPECT_EQ(monitor->disk(), DiskStats::empty());
+    EXPECT_EQ(monitor->cpu(), fake.cpu);
+    EXPECT_EQ(monitor->cpuHistory().size(), 1);
+
+    // While the call is out, the sampler is skipped and passes run at their usual pace.
+    fake.cpu = FakeSamplers::busyCPU(0.6);
+    time.advance(10s);
+    EXPECT_EQ(fake.count["disk"], 1);
+    EXPECT_EQ(monitor->cpuHistory().size(), 11);
+    EXPECT_EQ(monitor->cpu(), fake.cpu);
+
+    // When the call finally comes back, the next pass takes its result without calling again.
+    fake.stalled.clear();
+    worker.releaseAll();
+    EXPECT_EQ(monitor->disk(), DiskStats::empty());
+    time.advance(1s);
+    EXPECT_EQ(monitor->disk(), fake.disk);
+    EXPECT_EQ(fake.count["disk"], 1);
+    time.advance(5s);
+    EXPECT_EQ(fake.count["disk"], 2);
+}
+
+TEST_F(SystemMonitorTest, AStalledProcessorSamplerKeepsItsRecordWhileTheHistoriesGrow) {
+    monitor->start();
+    const CPUStats before = monitor->cpu();
+    fake.stalled = {"cpu"};
+    fake.memory.appBytes = 3'000;
+    time.advance(1s);
+    EXPECT_FALSE(monitor->lastSampledAt() == time.now());
+    time.advance(2s);  // the pass gives up on the processor after 2 s
+    EXPECT_EQ(monitor->lastSampledAt(), time.now());
+    EXPECT_EQ(monitor->cpu(), before);
+    EXPECT_EQ(monitor->memory(), fake.memory);
+    time.advance(3s);
+    EXPECT_EQ(fake.count["cpu"], 2);  // never two calls at once
+    EXPECT_EQ(monitor->cpuHistory().size(), 5);
+}
+
+TEST_F(SystemMonitorTest, AFailingSamplerKeepsItsPreviousRecord) {
+    monitor->start();
+    fake.failing = {"battery"};
+    fake.battery.level = 0.1;
+    time.advance(1s);
+    EXPECT_EQ(monitor->battery().level, 0.8);
+    EXPECT_EQ(monitor->cpuHistory().size(), 2);
+    fake.failing.clear();
+    time.advance(1s);
+    EXPECT_EQ(monitor->battery().level, 0.1);
+}
+
+TEST_F(SystemMonitorTest, ACallComingBackAfterTheHubIsGoneIsDropped) {
+    fake.stalled = {"gpu"};
+    monitor->start();
+    ASSERT_EQ(worker.heldCount(), 1u);
+    monitor.reset();
+    worker.releaseAll();
+    time.advance(5s);
+    EXPECT_EQ(time.pendingTasks(), 0u);
+}
