@@ -72,10 +72,11 @@ public:
         if (!text)
             return false;
         std::string_view rest = *text, line;
-        bool perProcessorOk = true;
+        bool perProcessorOk = true, sawProcessorLines = false;
         while (nextLine(rest, line)) {
             if (!startsWith(line, "cpu"))
                 break;  // the processor lines come first, together
+            sawProcessorLines = true;
             // The file always goes on after the processor lines: one without its line break
             // was cut short and its last counter cannot be trusted.
             if (rest.empty() && text->back() != '\n') {
@@ -102,7 +103,7 @@ public:
         }
         if (!perProcessorOk)
             out.perProcessor.clear();
-        out.perProcessorRead = perProcessorOk;
+        out.perProcessorRead = perProcessorOk && sawProcessorLines;
         return out.total.has_value() || out.perProcessorRead;
     }
 
