@@ -103,7 +103,10 @@ QString formatPercent(double fraction, int fractionDigits) {
             mantissa += sci[i];
     }
     int exponent = 0;
-    std::from_chars(sci.data() + e + 1, sci.data() + sci.size(), exponent);
+    size_t expStart = e + 1;
+    if (sci[expStart] == '+')
+        ++expStart;  // from_chars takes no plus sign
+    std::from_chars(sci.data() + expStart, sci.data() + sci.size(), exponent);
     const int pointPos = exponent + 1 + 2;
     auto [intPart, fracPart] = roundHalfEven(mantissa, pointPos, digits);
 

@@ -71,10 +71,12 @@ ColorPair ThemePalette::deepAccent() const {
 }
 
 ColorPair ThemePalette::loadColor(double value) const {
+    // (0.95 - 0.65) / 0.3 falls a rounding step short of 1 in doubles; the ends are exact.
     double t = (value - 0.65) / 0.3;
-    if (!(t > 0))
+    if (!(value > 0.65))
         t = 0;  // NaN reads as the anchor
-    t = std::min(t, 1.0);
+    if (value >= 0.95)
+        t = 1;
     return ColorPair(mix(anchorLight, loadLight, t), mix(anchorDark, loadDark, t));
 }
 

@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "platform/DeviceIdentity.h"
+#include "platform/UserDefaults.h"
+#include "platform/linux/EmbeddedKeyValueStore.h"
+#include "support/VirtualTime.h"
+
+using namespace velnor::platform;
+using velnor::test::VirtualTime;
+using namespace std::chrono_literals;
+
+namespace {
+
+QStringList changedKeys(const QSignalSpy& spy, int index) {
+    return spy.at(index).at(0).toStringList();
+}
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Two devices sharing one folder, each with its own clock so that their writes can be ordered.
+class SharedFolderTest : public ::testing::Test {
+protected:
+    std::unique_ptr<EmbeddedKeyValueStore> open(const QString& device, VirtualTime& clock) {
+        return std::make_unique<EmbeddedKeyValueStore>(dir.path(), device, clock, clock);
+    }
+    QTemporaryDir dir;
+    VirtualTime timeA;
+    VirtualTime timeB;
+};
+
+}  // namespace
+
+TEST(DeviceIdentity, CreatedOnceWhenAbsentOrEmpty) {
+    MemoryUserDefaults defaults;
+    const QString id = persistentDeviceID(defaults);
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+                    .match(id)
+                    .hasMatch())
+        << id.toStdString();
+    EXPECT_EQ(defaults.stringValue("velnor.deviceID"), id);
+    EXPECT_EQ(persistentDeviceID(defaults), id);
+
+    defaults.setValue("velnor.deviceID", "");
+    const QString replaced = persistentDeviceID(defaults);
+    EXPECT_EQ(replaced.size(), 36);
+    EXPECT_NE(replaced, id);
+
+    defaults.setValue("velnor.deviceID", "my-old-id");  // kept as it is
+    EXPECT_EQ(persistentDeviceID(defaults), "my-old-id");
+}
+
+TEST(EmbeddedKeyValueStoreNames, DataNeverLeavesItsFolder) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"0F1E2D3C-AAAA-BBBB-CCCC-000011112222", "0F1E2D3C-AAAA-BBBB-CCCC-000011112222"},
+        {"../../etc/passwd", "%2E%2E%2F%2E%2E%2Fetc%2Fpasswd"},
+        {"..", "%2E%2E"},
+        {"", "%"},
+        {"a b\\c", "a%20b%5Cc"},
+        {"\xc3\xa9", "%C3%A9"},
+    };
+    for (const auto& [name, encoded] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(EmbeddedKeyValueStore::encodeFileName(QString::fromUtf8(name)),
+                  QString::fromLatin1(encoded));
+    }
+    QTemporaryDir dir;
+    VirtualTime time;
+    EmbeddedKeyValueStore store(dir.path(), "../escape", time, time);
+    store.setString("k", "v");
+    EXPECT_TRUE(QFile::exists(dir.filePath("keyvalue/%2E%2E%2Fescape.json")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("escape.json")));
+}
+
+TEST_F(SharedFolderTest, ValuesPersistPerDeviceAndSurviveReopening) {
+    {
+        auto a = open("A", timeA);
+        EXPECT_FALSE(a->contains("x"));
+        a->setString("x", "one");
+        a->setValue("dict", QJsonObject{{"lastSeen", 1.5}, {"name", "Laptop"}});
+        a->setString("empty", "");
+        a->setString("gone", "soon");
+        a->remove("gone");
+        EXPECT_EQ(a->string("x"), "one");
+        EXPECT_EQ(a->keys(), (QStringList{"dict", "empty", "x"}));
+    }
+    ASSERT_TRUE(QFile::exists(dir.filePath("keyvalue/A.json")));
+    auto again = open("A", timeA);
+    EXPECT_EQ(again->string("x"), "one");
+    EXPECT_EQ(again->string("empty"), QString(""));  // empty, not absent
+    EXPECT_FALSE(again->contains("gone"));
+    EXPECT_EQ(again->value("dict").toObject().value("name").toString(), "Laptop");
+    EXPECT_EQ(again->string("dict"), std::nullopt);  // not a text
+    // The removal marker is kept in the file.
+    const QJsonObject entries = QJsonDocument::fromJson(readFile(dir.filePath("keyvalue/A.json")))
+                                    .object()["entries"]
+                                    .toObject();
+    EXPECT_TRUE(entries["gone"].toObject()["removed"].toBool());
+}
+
+TEST_F(SharedFolderTest, NewestWritePerKeyWinsAndOnlyOtherDevicesRaiseChanges) {
+    auto a = open("A", timeA);
+    auto b = open("B", timeB);
+    QSignalSpy spyA(a.get(), &KeyValueStore::changedExternally);
+    QSignalSpy spyB(b.get(), &KeyValueStore::changedExternally);
+
+    a->setString("theme", "nocturne");
+    a->setString("order", "cpu,memory");
+    a->rescan();
+    EXPECT_EQ(spyA.count(), 0);  // own writes never raise the notification
+
+    b->rescan();
+    ASSERT_EQ(spyB.count(), 1);
+    EXPECT_EQ(changedKeys(spyB, 0), (QStringList{"order", "theme"}));
+    EXPECT_EQ(b->string("theme"), "nocturne");
+
+    // B writes later: B's value wins on both devices.
+    timeB.advance(10s);
+    b->setString("theme", "solstice");
+    EXPECT_EQ(b->string("theme"), "solstice");
+    a->rescan();
+    ASSERT_EQ(spyA.count(), 1);
+    EXPECT_EQ(changedKeys(spyA, 0), QStringList{"theme"});
+    EXPECT_EQ(a->string("theme"), "solstice");
+
+    // A's clock is behind, but a new local write still beats every write A has seen.
+    a->setString("theme", "tide");
+    EXPECT_EQ(a->string("theme"), "tide");
+    b->rescan();
+    EXPECT_EQ(b->string("theme"), "tide");
+
+    // Removal travels as a marker; rescanning without changes says nothing.
+    timeA.advance(20s);
+    a->remove("order");
+    b->rescan();
+    EXPECT_FALSE(b->contains("order"));
+    EXPECT_EQ(changedKeys(spyB, spyB.count() - 1), QStringList{"order"});
+    const int before = spyB.count();
+    b->rescan();
+    EXPECT_EQ(spyB.count(), before);
+}
+
+TEST_F(SharedFolderTest, SlowRescanAndWatcherPickUpChanges) {
+    auto a = open("A", timeA);
+    auto b = open("B", timeB);
+    QSignalSpy spyB(b.get(), &KeyValueStore::changedExternally);
+    a->setString("k", "1");
+    // Without any watcher report, the periodic rescan finds the change.
+    timeB.advance(EmbeddedKeyValueStore::kRescanInterval);
+    ASSERT_EQ(spyB.count(), 1);
+    EXPECT_EQ(b->string("k"), "1");
+
+    // The file watcher asks for a rescan shortly after the file is replaced.
+    timeA.advance(1s);
+    a->setString("k", "2");
+    for (int i = 0; i < 50 && b->string("k") != "2"; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        timeB.advance(EmbeddedKeyValueStore::kSettleDelay);
+    }
+    EXPECT_EQ(b->string("k"), "2");
+}
+
+TEST_F(SharedFolderTest, BadFilesFromOtherDevices) {
+    auto a = open("A", timeA);
+    QSignalSpy spy(a.get(), &KeyValueStore::changedExternally);
+    const QString other = dir.filePath("keyvalue/B.json");
+    writeFile(
+        other,
+        R"({"format":1,"device":"B","entries":{"k":{"t":100,"v":"good"},)"
+        R"("noTime":{"v":"x"},"notObject":5,"nullValue":{"t":1,"v":null},"big":{"t":1e300,"v":"y"}}})");
+    a->rescan();
+    EXPECT_EQ(a->string("k"), "good");
+    EXPECT_EQ(a->keys(), QStringList{"k"});  // malformed entries drop only themselves
+
+    // Caught half written, then garbage: the last good reading stays.
+    for (const QByteArray& bad :
+         {QByteArray(R"({"format":1,"entries":{"k":{"t":2)"), QByteArray("\x00\xff garbage", 10),
+          QByteArray("[]"), QByteArray()}) {
+        writeFile(other, bad);
+        a->rescan();
+        EXPECT_EQ(a->string("k"), "good");
+    }
+    EXPECT_EQ(spy.count(), 1);
+
+    // The device's file removed from a folder that still exists: its values go.
+    QFile::remove(other);
+    a->rescan();
+    EXPECT_FALSE(a->contains("k"));
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST_F(SharedFolderTest, UnreadableOwnFileIsKeptAside) {
+    writeFile(dir.filePath("keyvalue/A.json"), "{\"entries\": {tr");
+    auto a = open("A", timeA);
+    EXPECT_TRUE(a->keys().isEmpty());
+    a->setString("k", "v");
+    const QStringList aside =
+        QDir(dir.filePath("keyvalue")).entryList({"A.json.unreadable-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(readFile(dir.filePath("keyvalue/" + aside[0])), "{\"entries\": {tr");
+    EXPECT_EQ(open("A", timeA)->string("k"), "v");
+}
+
+TEST_F(SharedFolderTest, VanishingFolderLosesNothing) {
+    auto a = open("A", timeA);
+    auto b = open("B", timeB);
+    a->setString("k", "from A");
+    b->setString("mine", "from B");
+    b->rescan();
+    QSignalSpy spy(b.get(), &KeyValueStore::changedExternally);
+
+    ASSERT_TRUE(QDir(dir.filePath("keyvalue")).removeRecursively());
+    b->rescan();
+    EXPECT_EQ(b->string("k"), "from A");  // the last view stays
+    EXPECT_EQ(b->string("mine"), "from B");
+    EXPECT_EQ(spy.count(), 0);
+    b->setString("later", "x");  // writing brings the folder back with all own entries
+
+    auto reopened = open("B", timeB);
+    EXPECT_EQ(reopened->string("mine"), "from B");
+    EXPECT_EQ(reopened->string("later"), "x");
+
+    // A's own file is written again on its next rescan.
+    a->rescan();
+    EXPECT_TRUE(QFile::exists(dir.filePath("keyvalue/A.json")));
+    b->rescan();
+    EXPECT_EQ(b->string("k"), "from A");
+}
+
+TEST_F(SharedFolderTest, EqualTimesAreSettledTheSameWayEverywhere) {
+    auto a = open("A", timeA);
+    auto b = open("B", timeB);
+    a->setString("k", "a");
+    b->setString("k", "b");  // same virtual millisecond on both clocks
+    a->rescan();
+    b->rescan();
+    EXPECT_EQ(a->string("k"), b->string("k"));
+    EXPECT_EQ(a->string("k"), "b");
+}
