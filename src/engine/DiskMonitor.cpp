@@ -142,9 +142,9 @@ DiskStats DiskMonitor::sample() {
         const uint64_t unallocated = saturatingProduct(usage->freeBlocks, usage->fragmentSize);
         volume.usedBytes = unallocated > volume.totalBytes ? 0 : volume.totalBytes - unallocated;
         volume.isReadOnly = usage->readOnly;
-        volume.isRemovable = devices.isRemovable(entry.major, entry.minor);
+        volume.isRemovable = devices.isRemovable(entry);
 
-        const std::string label = devices.label(entry.major, entry.minor);
+        const std::string label = devices.label(entry);
         if (!label.empty()) {
             volume.name = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
         } else if (entry.mountPoint == "/") {

@@ -123,34 +123,48 @@ std::string decodeUdevEscapes(std::string_view name) {
     return out;
 }
 
-std::string BlockDevices::devPath(uint32_t major, uint32_t minor) {
-    return "sys/dev/block/" + std::to_string(major) + ':' + std::to_string(minor);
-}
-
-std::optional<std::string> BlockDevices::kernelName(uint32_t major, uint32_t minor) {
-    if (major == 0)
-        return std::nullopt;  // no block device behind it (network, fuse, tmpfs)
-    auto link = fs_.readLink(devPath(major, minor));
+std::optional<BlockDevices::SysDevice> BlockDevices::sysDevice(const MountEntry& mount) {
+    SysDevice device;
+    if (mount.major != 0) {
+        device.path =
+            "sys/dev/block/" + std::to_string(mount.major) + ':' + std::to_string(mount.minor);
+    } else if (mount.source.rfind("/dev/", 0) == 0) {
+        // /dev/mapper names are links to the kernel's dm-N.
+        const auto target = fs_.readLink(mount.source);
+        const std::string_view name = baseName(target ? *target : mount.source);
+        if (name.empty() || name == "." || name == "..")
+            return std::nullopt;
+        device.path = "sys/class/block/" + std::string(name);
+    } else {
+        return std::nullopt;  // network and virtual file systems
+    }
+    auto link = fs_.readLink(device.path);
     if (!link)
         return std::nullopt;
-    const std::string_view name = baseName(*link);
+    device.link = std::move(*link);
+    return device;
+}
+
+std::optional<std::string> BlockDevices::kernelName(const MountEntry& mount) {
+    auto device = sysDevice(mount);
+    if (!device)
+        return std::nullopt;
+    const std::string_view name = baseName(device->link);
     if (name.empty())
         return std::nullopt;
     return std::string(name);
 }
 
-bool BlockDevices::isRemovable(uint32_t major, uint32_t minor) {
-    if (major == 0)
-        return false;
-    const std::string dev = devPath(major, minor);
-    auto link = fs_.readLink(dev);
-    if (!link)
+bool BlockDevices::isRemovable(const MountEntry& mount) {
+    auto device = sysDevice(mount);
+    if (!device)
         return false;
     // A partition's flags and device live on its parent disk.
-    const std::string disk = fs_.exists(dev + "/partition") ? dev + "/.." : dev;
-    if (link->find("/usb") != std::string::npos)
+    const std::string disk =
+        fs_.exists(device->path + "/partition") ? device->path + "/.." : device->path;
+    if (device->link.find("/usb") != std::string::npos)
         return true;
-    if (link->find("/mmc") != std::string::npos) {
+    if (device->link.find("/mmc") != std::string::npos) {
         // Soldered eMMC reports "MMC"; SD cards report "SD".
         auto type = fs_.readLine(disk + "/device/type");
         return !type || *type != "MMC";
@@ -171,10 +185,10 @@ void BlockDevices::loadLabels() {
     }
 }
 
-std::string BlockDevices::label(uint32_t major, uint32_t minor) {
+std::string BlockDevices::label(const MountEntry& mount) {
     if (labels_.empty())
         return {};
-    auto name = kernelName(major, minor);
+    auto name = kernelName(mount);
     if (!name)
         return {};
     auto it = labels_.find(*name);

@@ -33,23 +33,30 @@ std::vector<MountEntry> parseMountInfo(std::string_view text);
 // udev writes unsafe bytes of /dev/disk/by-label names as \xNN.
 std::string decodeUdevEscapes(std::string_view name);
 
-// Facts of block devices looked up by major:minor under /sys/dev/block and /dev/disk.
+// Facts of the block device behind a mount, found by its major:minor under /sys/dev/block or,
+// for file systems that report an anonymous device number (btrfs), by the /dev path it was
+// mounted from.
 class BlockDevices {
 public:
     explicit BlockDevices(RootFs& fs) : fs_(fs) {}
 
-    // Kernel name of the device ("sda1", "nvme0n1p2", "dm-0"); nullopt when unknown.
-    std::optional<std::string> kernelName(uint32_t major, uint32_t minor);
+    // Kernel name of the device ("sda1", "nvme0n1p2", "dm-0"); nullopt when there is none.
+    std::optional<std::string> kernelName(const MountEntry& mount);
     // A medium the user plugs in and out: the disk's removable flag, or a disk on USB or an SD
     // card.
-    bool isRemovable(uint32_t major, uint32_t minor);
+    bool isRemovable(const MountEntry& mount);
     // Reads /dev/disk/by-label into a table of kernel name -> label; call once per pass.
     void loadLabels();
     // The file-system label of the device, empty when it has none (needs loadLabels()).
-    std::string label(uint32_t major, uint32_t minor);
+    std::string label(const MountEntry& mount);
 
 private:
-    static std::string devPath(uint32_t major, uint32_t minor);
+    // The device's sysfs folder (relative to the root) and the link it resolves to.
+    struct SysDevice {
+        std::string path;
+        std::string link;
+    };
+    std::optional<SysDevice> sysDevice(const MountEntry& mount);
 
     RootFs& fs_;
     std::map<std::string, std::string> labels_;
