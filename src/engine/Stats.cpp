@@ -100,6 +100,12 @@ bool PortPowerInfo::operator==(const PortPowerInfo& o) const {
            isBuiltIn == o.isBuiltIn;
 }
 
+QString PortPowerInfo::makeID(const std::optional<uint64_t>& locationID, const QString& name,
+                             int64_t milliamps) {
+    if (locationID) return QString::number(*locationID) + u':' + name;
+    return name + u':' + QString::number(milliamps);
+}
+
 size_t qHash(const PortPowerInfo& info, size_t seed) {
     size_t h = textHash(info.id, seed);
     h = textHash(info.name, h);

@@ -165,6 +165,10 @@ struct PortPowerInfo {
     double voltage = 0;
     bool isBuiltIn = false;
 
+    // The identity of a device: "<location>:<name>" with a location (20:Hub), else
+    // "<name>:<granted current before clamping>".
+    static QString makeID(const std::optional<uint64_t>& locationID, const QString& name,
+                          int64_t milliamps);
     bool operator==(const PortPowerInfo& o) const;
 };
 size_t qHash(const PortPowerInfo& info, size_t seed = 0);
