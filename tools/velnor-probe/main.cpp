@@ -1,5 +1,6 @@
-// Developer probe: prints the sampling records as one JSON line per second, so the figures can
-// be compared with top, free, df and ip. Not installed.
+// Developer probe: runs the sampling hub as the application does and prints one JSON line per
+// pass with every record and the derived figures, after one line with the device facts, so the
+// figures can be compared with top, free, df and ip. Not installed.
 //
 //   velnor-probe [--root DIR] [--count N]
 
@@ -8,126 +9,107 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimer>
+#include <cmath>
 #include <cstdio>
-#include <memory>
 
+#include "engine/DeviceInfoService.h"
 #include "engine/StatsJson.h"
-
-#if __has_include("engine/CPUMonitor.h")
-#include "engine/CPUMonitor.h"
-#define PROBE_CPU 1
-#endif
-#if __has_include("engine/MemoryMonitor.h")
-#include "engine/MemoryMonitor.h"
-#define PROBE_MEMORY 1
-#endif
-#if __has_include("engine/DiskMonitor.h")
-#include "engine/DiskMonitor.h"
-#define PROBE_DISK 1
-#endif
-#if __has_include("engine/NetworkMonitor.h")
-#include "engine/NetworkMonitor.h"
-#define PROBE_NETWORK 1
-#endif
-#if __has_include("engine/BatteryMonitor.h")
-#include "engine/BatteryMonitor.h"
-#define PROBE_BATTERY 1
-#endif
-#if __has_include("engine/GPUMonitor.h")
-#include "engine/GPUMonitor.h"
-#define PROBE_GPU 1
-#endif
-#if __has_include("engine/PortPowerMonitor.h")
-#include "engine/PortPowerMonitor.h"
-#define PROBE_PORTS 1
-#endif
-#if __has_include("engine/ProcessMonitor.h")
-#include "engine/ProcessMonitor.h"
-#define PROBE_PROCESSES 1
-#endif
+#include "engine/SystemMonitor.h"
+#include "platform/Clock.h"
 
 using namespace velnor::engine;
+
+namespace {
+
+QJsonValue number(double v) {
+    return std::isfinite(v) ? QJsonValue(v) : QJsonValue();
+}
+
+QJsonValue stamp(const std::optional<QDateTime>& t) {
+    return t ? QJsonValue(t->toString(Qt::ISODateWithMs)) : QJsonValue();
+}
+
+QJsonObject deviceJson(const DeviceInfoService& service) {
+    const DeviceInfo& d = service.info();
+    return {
+        {"modelIdentifier", d.modelIdentifier},
+        {"modelName", d.modelName},
+        {"cpuBrand", d.cpuBrand},
+        {"cpuArchitecture", d.cpuArchitecture},
+        {"physicalCores", static_cast<qint64>(d.physicalCores)},
+        {"logicalCores", static_cast<qint64>(d.logicalCores)},
+        {"performanceCores", static_cast<qint64>(d.performanceCores)},
+        {"efficiencyCores", static_cast<qint64>(d.efficiencyCores)},
+        {"memoryGB", number(d.memoryGB)},
+        {"memoryLabel", d.memoryLabel()},
+        {"macOSVersion", d.macOSVersion},
+        {"gpuNames", QJsonArray::fromStringList(d.gpuNames)},
+        {"gpuLabel", d.gpuLabel()},
+        {"isAppleSilicon", d.isAppleSilicon},
+        {"bootTime", stamp(d.bootTime)},
+        {"uptimeSeconds", number(service.uptimeSeconds())},
+        {"serialNumber", d.serialNumber},
+        {"hasNeuralEngine", d.hasNeuralEngine},
+        {"symbolName", d.symbolName()},
+    };
+}
+
+void printLine(const QJsonObject& line) {
+    std::puts(QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
+    std::fflush(stdout);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
     QCommandLineOption rootOption("root", "Read /proc and /sys below DIR.", "DIR", "/");
-    QCommandLineOption countOption("count", "Stop after N lines.", "N", "0");
+    QCommandLineOption countOption("count", "Stop after N passes.", "N", "0");
     parser.addOption(rootOption);
     parser.addOption(countOption);
     parser.process(app);
     const QString root = parser.value(rootOption);
     const int count = parser.value(countOption).toInt();
 
-#ifdef PROBE_CPU
-    auto cpu = std::make_unique<CPUMonitor>(root);
-#endif
-#ifdef PROBE_MEMORY
-    auto memory = std::make_unique<MemoryMonitor>(root);
-#endif
-#ifdef PROBE_DISK
-    auto disk = std::make_unique<DiskMonitor>(root);
-#endif
-#ifdef PROBE_NETWORK
-    auto network = std::make_unique<NetworkMonitor>(root);
-    network->startIfNeeded();
-#endif
-#ifdef PROBE_BATTERY
-    auto battery = std::make_unique<BatteryMonitor>(root);
-#endif
-#ifdef PROBE_GPU
-    auto gpu = std::make_unique<GPUMonitor>(root);
-#endif
-#ifdef PROBE_PORTS
-    auto ports = std::make_unique<PortPowerMonitor>(root);
-#endif
-#ifdef PROBE_PROCESSES
-    auto processes = std::make_unique<ProcessMonitor>(root);
-#endif
+    auto& clock = velnor::platform::systemClock();
+    auto& worker = velnor::platform::threadPoolWorker();
+    DeviceInfoService device(root, clock, worker);
+    SystemMonitor monitor(Samplers::forMachine(root), clock, velnor::platform::systemScheduler(),
+                          worker);
+    // As if a screen showing processes were open.
+    monitor.requestProcessData();
+
+    device.refresh([&] { printLine({{"device", deviceJson(device)}}); });
 
     int printed = 0;
-    auto pass = [&] {
+    QObject::connect(&monitor, &SystemMonitor::passFinished, [&] {
         QJsonObject line;
-#ifdef PROBE_CPU
-        line["cpu"] = toJson(cpu->sample());
-#endif
-#ifdef PROBE_MEMORY
-        line["memory"] = toJson(memory->sample());
-#endif
-#ifdef PROBE_DISK
-        line["disk"] = toJson(disk->sample());
-#endif
-#ifdef PROBE_NETWORK
-        line["network"] = toJson(network->sample());
-#endif
-#ifdef PROBE_BATTERY
-        line["battery"] = toJson(battery->sample());
-#endif
-#ifdef PROBE_GPU
-        line["gpu"] = toJson(gpu->sample());
-#endif
-#ifdef PROBE_PORTS
-        line["ports"] = toJson(ports->sample());
-#endif
-#ifdef PROBE_PROCESSES
-        {
-            const auto list = processes->sample();
-            QJsonArray top;
-            for (size_t i = 0; i < list.size() && i < 10; ++i) top.append(toJson(list[i]));
-            line["processes"] = top;
-            line["processCount"] = static_cast<int>(list.size());
-        }
-#endif
-        std::puts(QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
-        std::fflush(stdout);
-        if (count > 0 && ++printed >= count) QCoreApplication::quit();
-    };
-
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, pass);
-    timer.start(1000);
-    QTimer::singleShot(0, pass);
+        line["lastSampledAt"] = stamp(monitor.lastSampledAt());
+        line["cpu"] = toJson(monitor.cpu());
+        line["memory"] = toJson(monitor.memory());
+        line["disk"] = toJson(monitor.disk());
+        line["network"] = toJson(monitor.network());
+        line["battery"] = toJson(monitor.battery());
+        line["gpu"] = toJson(monitor.gpu());
+        line["neuralEngine"] = toJson(monitor.neuralEngine());
+        line["ports"] = toJson(monitor.ports());
+        const auto& list = monitor.processes();
+        QJsonArray top;
+        for (size_t i = 0; i < list.size() && i < 10; ++i)
+            top.append(toJson(list[i]));
+        line["processes"] = top;
+        line["processCount"] = static_cast<qint64>(list.size());
+        line["smoothedCPU"] = number(monitor.smoothedCPU());
+        line["cpuOverThresholdSince"] = stamp(monitor.cpuOverThresholdSince());
+        line["estimatedPowerWatts"] = number(monitor.estimatedPowerWatts());
+        line["isPowerMeasured"] = monitor.isPowerMeasured();
+        line["historyLength"] = monitor.cpuHistory().size();
+        printLine(line);
+        if (count > 0 && ++printed >= count)
+            QCoreApplication::quit();
+    });
+    monitor.start();
     return app.exec();
 }
