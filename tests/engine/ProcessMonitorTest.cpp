@@ -113,6 +113,24 @@ TEST(ProcessMonitorTest, ShareIsAFractionOfTheWholeMachineSortedBusiestFirst) {
     EXPECT_EQ(pids(list), (std::vector<int32_t>{3, 2, 4, 6, 1, 5}));
 }
 
+TEST(ProcessMonitorTest, EqualSharesKeepTheKernelOrderInALongList) {
+    Rig rig;
+    // Forty processes in three groups of equal use, listed in a scrambled pid order.
+    for (int i = 0; i < 40; ++i)
+        rig.fake->processes.push_back(FakeProcessSource::make((i * 17) % 40 + 100, "p", 10));
+    rig.sample();
+    rig.time.advance(1s);
+    for (auto& p : rig.fake->processes)
+        p.entry.task->cpuNanos += (p.entry.pid % 3) * 500'000'000;
+
+    std::vector<int32_t> expected;
+    for (int group : {2, 1, 0})
+        for (const auto& p : rig.fake->processes)
+            if (p.entry.pid % 3 == group)
+                expected.push_back(p.entry.pid);
+    EXPECT_EQ(pids(rig.sample()), expected);
+}
+
 TEST(ProcessMonitorTest, CostlyReadsFollowTheCallCounter) {
     Rig rig;
     rig.fake->processes = {FakeProcessSource::make(7, "svc", 1, 100)};
