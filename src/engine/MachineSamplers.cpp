@@ -1,3 +1,5 @@
+#include <QCoreApplication>
+#include <QThread>
 #include <memory>
 
 #include "engine/BatteryMonitor.h"
@@ -41,7 +43,19 @@ struct MachineSamplerSet {
 }  // namespace
 
 Samplers Samplers::forMachine(const QString& root) {
-    auto set = std::make_shared<MachineSamplerSet>(root);
+    // The last reference may be dropped on a worker thread (a call that outlived the hub). The
+    // network sampler's path monitor belongs to this thread, so the set is always deleted here.
+    QThread* home = QThread::currentThread();
+    std::shared_ptr<MachineSamplerSet> set(
+        new MachineSamplerSet(root), [home](MachineSamplerSet* dying) {
+            QCoreApplication* app = QCoreApplication::instance();
+            if (QThread::currentThread() == home || !app || app->thread() != home) {
+                delete dying;
+                return;
+            }
+            QMetaObject::invokeMethod(
+                app, [dying] { delete dying; }, Qt::QueuedConnection);
+        });
     // The path monitor must live on this (the main) thread, not on a worker.
     set->network.startIfNeeded();
 
