@@ -1,6 +1,7 @@
 // Kernel statistics from <root>/proc: stat, loadavg, meminfo, pressure/memory, and the zram
-// devices under <root>/sys/block. Every file is read whole into one reused buffer and parsed in
-// place with the C locale; a missing or malformed field is reported as absent, never guessed.
+// devices under <root>/sys/block. Every file stays open, is read whole into one reused buffer and
+// parsed in place with the C locale; a missing or malformed field is reported as absent, never
+// guessed.
 
 #include <sys/sysinfo.h>
 
@@ -13,6 +14,7 @@
 #include "platform/KernelStats.h"
 #include "platform/RootFs.h"
 #include "platform/TextParse.h"
+#include "platform/linux/KeptFile.h"
 
 namespace velnor::platform {
 
@@ -61,14 +63,21 @@ std::optional<uint64_t> meminfoBytes(std::string_view value) {
 class LinuxKernelStats final : public KernelStats {
 public:
     explicit LinuxKernelStats(const QString& root)
-        : fs_(root), liveMachine_(root == QStringLiteral("/")) {}
+        : fs_(root),
+          liveMachine_(root == QStringLiteral("/")),
+          stat_(fs_.absolute("proc/stat")),
+          loadavg_(fs_.absolute("proc/loadavg")),
+          meminfo_(fs_.absolute("proc/meminfo")),
+          pressure_(fs_.absolute("proc/pressure/memory")) {
+        buffer_.reserve(16 * 1024);
+    }
 
     bool readProcessorTicks(ProcessorTicks& out) override {
         std::lock_guard lock(mutex_);
         out.total.reset();
         out.perProcessor.clear();
         out.perProcessorRead = false;
-        const auto text = fs_.read("proc/stat");
+        const auto text = stat_.read(buffer_);
         if (!text)
             return false;
         std::string_view rest = *text, line;
@@ -109,7 +118,7 @@ public:
 
     std::optional<LoadAverages> loadAverages() override {
         std::lock_guard lock(mutex_);
-        const auto text = fs_.read("proc/loadavg", 4096);
+        const auto text = loadavg_.read(buffer_, 4096);
         if (!text)
             return std::nullopt;
         std::string_view rest = *text;
@@ -124,7 +133,7 @@ public:
 
     std::optional<MemoryCounters> memoryCounters() override {
         std::lock_guard lock(mutex_);
-        const auto text = fs_.read("proc/meminfo", 64 * 1024);
+        const auto text = meminfo_.read(buffer_, 64 * 1024);
         if (!text)
             return std::nullopt;
         MemoryCounters counters;
@@ -164,7 +173,7 @@ public:
     uint64_t physicalMemoryBytes() override {
         {
             std::lock_guard lock(mutex_);
-            if (const auto text = fs_.read("proc/meminfo", 64 * 1024)) {
+            if (const auto text = meminfo_.read(buffer_, 64 * 1024)) {
                 std::string_view rest = *text, line;
                 while (nextLine(rest, line)) {
                     if (startsWith(line, "MemTotal:")) {
@@ -184,7 +193,7 @@ public:
 
     std::optional<PressureStall> memoryPressure() override {
         std::lock_guard lock(mutex_);
-        const auto text = fs_.read("proc/pressure/memory", 4096);
+        const auto text = pressure_.read(buffer_, 4096);
         if (!text)
             return std::nullopt;
         PressureStall stall;
@@ -215,17 +224,20 @@ public:
 private:
     uint64_t zramUsedLocked() {
         if (zramRescanIn_ <= 0) {
-            zramDevices_.clear();
-            for (const std::string& name : fs_.listDir("sys/block"))
+            std::vector<std::string> names;
+            for (std::string& name : fs_.listDir("sys/block"))
                 if (startsWith(name, "zram"))
-                    zramDevices_.push_back("sys/block/" + name + "/mm_stat");
-            std::sort(zramDevices_.begin(), zramDevices_.end());
+                    names.push_back(std::move(name));
+            std::sort(names.begin(), names.end());
+            zramDevices_.clear();
+            for (const std::string& name : names)
+                zramDevices_.emplace_back(fs_.absolute("sys/block/" + name + "/mm_stat"));
             zramRescanIn_ = kZramRescanEvery;
         }
         --zramRescanIn_;
         uint64_t used = 0;
-        for (const std::string& path : zramDevices_) {
-            const auto text = fs_.read(path, 4096);
+        for (KeptFile& file : zramDevices_) {
+            const auto text = file.read(buffer_, 4096);
             if (!text)
                 continue;
             // orig_data_size compr_data_size mem_used_total ...
@@ -241,7 +253,9 @@ private:
     RootFs fs_;
     const bool liveMachine_;
     std::mutex mutex_;
-    std::vector<std::string> zramDevices_;
+    std::string buffer_;
+    KeptFile stat_, loadavg_, meminfo_, pressure_;
+    std::vector<KeptFile> zramDevices_;
     int zramRescanIn_ = 0;
 };
 

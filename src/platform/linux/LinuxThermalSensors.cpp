@@ -9,6 +9,7 @@
 #include "platform/RootFs.h"
 #include "platform/TextParse.h"
 #include "platform/ThermalSensors.h"
+#include "platform/linux/KeptFile.h"
 
 namespace velnor::platform {
 
@@ -47,7 +48,8 @@ public:
         --readsUntilRescan_;
         int worst = thermal::nominal;
         for (Zone& zone : zones_) {
-            const auto temp = fs_.readInt(zone.tempPath);
+            const auto text = zone.temp.read(buffer_, 64);
+            const auto temp = text ? parseInt(*text) : std::nullopt;
             if (!temp)
                 continue;  // a sensor that cannot be read right now says nothing
             zone.reading.milliCelsius = *temp;
@@ -60,7 +62,7 @@ public:
 
 private:
     struct Zone {
-        std::string tempPath;
+        KeptFile temp;
         ThermalZoneReading reading;
     };
 
@@ -73,7 +75,7 @@ private:
                 continue;
             const std::string dir = std::string(kThermalDir) + '/' + name + '/';
             Zone zone;
-            zone.tempPath = dir + "temp";
+            zone.temp = KeptFile(fs_.absolute(dir + "temp"));
             for (const std::string& entry : fs_.listDir(dir)) {
                 // trip_point_N_type next to trip_point_N_temp
                 constexpr std::string_view prefix = "trip_point_", suffix = "_type";
@@ -101,6 +103,7 @@ private:
 
     RootFs fs_;
     std::mutex mutex_;
+    std::string buffer_;
     std::vector<Zone> zones_;
     int readsUntilRescan_ = 0;
 };
