@@ -122,9 +122,10 @@ double HistoryService::averageCPULast24Hours() const {
 
 QString HistoryService::hourLabel(int hour) const {
     const QDate today = clock_.now().toLocalTime().date();
-    const QDateTime at(today, QTime(hour, 0), Qt::LocalTime);
+    const QTime time(hour, 0);
+    const QDateTime at(today, time, Qt::LocalTime);
     // An hour that does not exist today (out of range, or skipped by a daylight-saving change).
-    if (!at.isValid())
+    if (!time.isValid() || !at.isValid())
         return QString::number(hour) + QStringLiteral(":00");
     const QLocale locale;
     // The C locale's short format carries seconds; an hour reads better without them.

@@ -1,0 +1,418 @@
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <cmath>
+#include <limits>
+#include <memory>
+
+#include "engine/SystemMonitor.h"
+#include "insights/HistoryService.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeIdleTime.h"
+#include "support/VirtualTime.h"
+
+using namespace std::chrono_literals;
+using velnor::insights::HistoryService;
+using Sample = HistoryService::Sample;
+using velnor::platform::MemoryUserDefaults;
+using velnor::platform::secondsSinceReferenceDate;
+
+namespace {
+
+const QString kKey = QStringLiteral("velnor.history.samples");
+const QString kBackupKey = QStringLiteral("velnor.history.samples.unreadable");
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+QDateTime start() {
+    return QDateTime(QDate(2025, 6, 10), QTime(12, 0), Qt::UTC);
+}
+
+Sample sampleAt(double date, double cpu = 0.2, double memory = 0.4) {
+    return Sample{QUuid::createUuid(), date, cpu, memory, 1000, 500, 30};
+}
+
+std::vector<Sample> storedSamples(const MemoryUserDefaults& defaults) {
+    auto decoded = HistoryService::decode(defaults.dataValue(kKey));
+    EXPECT_TRUE(decoded.has_value());
+    return decoded.value_or(std::vector<Sample>{});
+}
+
+// Figures the fake samplers hand to the hub; tests change them between passes.
+struct Figures {
+    velnor::engine::CPUStats cpu;
+    velnor::engine::MemoryStats memory;
+    velnor::engine::NetworkStats network;
+};
+
+class HistoryServiceTest : public ::testing::Test {
+protected:
+    velnor::test::VirtualTime time{start()};
+    velnor::test::FakeIdleTime idle;
+    MemoryUserDefaults defaults;
+    std::unique_ptr<HistoryService> service = makeService();
+
+    std::unique_ptr<HistoryService> makeService() {
+        return std::make_unique<HistoryService>(defaults, idle, time, time);
+    }
+    double now() const { return secondsSinceReferenceDate(time.now()); }
+    void store(const std::vector<Sample>& samples) {
+        defaults.setValue(kKey, HistoryService::encode(samples).value());
+    }
+};
+
+// A hub fed by fake samplers, running on the test's virtual time.
+class HistoryRecordingTest : public HistoryServiceTest {
+protected:
+    std::shared_ptr<Figures> figures = std::make_shared<Figures>();
+    velnor::engine::SystemMonitor hub{samplers(), time, time, time};
+
+    HistoryRecordingTest() {
+        figures->cpu.user = 0.25;
+        figures->cpu.system = 0.125;
+        figures->cpu.nice = 0.0625;
+        figures->cpu.idle = 0.5625;
+        figures->memory.totalBytes = 16;
+        figures->memory.appBytes = 4;
+        figures->memory.wiredBytes = 2;
+        figures->memory.compressedBytes = 2;
+        figures->network.downloadBytesPerSec = 2048;
+        figures->network.uploadBytesPerSec = 256;
+        idle.answer = 12.5;
+        hub.start();
+    }
+
+    velnor::engine::Samplers samplers() {
+        velnor::engine::Samplers s;
+        auto f = figures;
+        s.cpu = [f] { return f->cpu; };
+        s.memory = [f] { return f->memory; };
+        s.network = [f] { return f->network; };
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST_F(HistoryServiceTest, StoredBytesSurviveLoadAndSaveUnchanged) {
+    // Upper-case ids, dates since 2001, shortest round-tripping numbers, and no
+    // "userActiveSeconds" key when the idle time was unknown.
+    const QByteArray text =
+        "[{\"id\":\"6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F\",\"date\":0,\"cpu\":0.25,\"memory\":0.5,"
+        "\"downloadBPS\":1536,\"uploadBPS\":0,\"userActiveSeconds\":12.5},"
+        "{\"id\":\"00000000-0000-0000-0000-00000000000A\",\"date\":771235200.125,\"cpu\":0.429,"
+        "\"memory\":0.8125,\"downloadBPS\":1e+12,\"uploadBPS\":2.5e-07}]";
+    defaults.setValue(kKey, text);
+    service->load();
+
+    ASSERT_EQ(service->samples().size(), 2u);
+    const Sample& a = service->samples()[0];
+    EXPECT_EQ(a.id, QUuid::fromString(QStringLiteral("6f1c2d3e-4a5b-4c6d-8e9f-0a1b2c3d4e5f")));
+    EXPECT_EQ(a.dateTime(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(a.userActiveSeconds, 12.5);
+    const Sample& b = service->samples()[1];
+    EXPECT_EQ(b.date, 771235200.125);
+    EXPECT_EQ(b.cpu, 0.429);
+    EXPECT_EQ(b.downloadBPS, 1e12);
+    EXPECT_EQ(b.uploadBPS, 2.5e-7);
+    EXPECT_FALSE(b.userActiveSeconds.has_value());
+
+    defaults.remove(kKey);
+    service->save();
+    EXPECT_EQ(defaults.dataValue(kKey), text);
+}
+
+TEST_F(HistoryServiceTest, AnyFiniteSampleRoundTripsExactly) {
+    const std::vector<Sample> samples{
+        {QUuid::createUuid(), -1234.000001, 0.1 + 0.2, 1.0 / 3.0, 123456789.123456789, 5e-324, 0.0},
+        {QUuid::createUuid(), 1e9 / 7, 1.5, 0, 1.7976931348623157e308, -0.0, std::nullopt},
+    };
+    store(samples);
+    service->load();
+    EXPECT_EQ(service->samples(), samples);
+}
+
+TEST_F(HistoryServiceTest, DecodingAcceptsOnlyTheStoredShape) {
+    const QByteArray good =
+        "{\"id\":\"6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F\",\"date\":1,\"cpu\":0,\"memory\":0,"
+        "\"downloadBPS\":0,\"uploadBPS\":0}";
+    struct Case {
+        const char* what;
+        QByteArray text;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"empty history", "[]", true},
+        {"lower-case id, other key order, unknown key, null idle",
+         "[{\"uploadBPS\":0,\"memory\":1,\"id\":\"6f1c2d3e-4a5b-4c6d-8e9f-0a1b2c3d4e5f\",\"x\":[1],"
+         "\"date\":5,\"cpu\":0,\"downloadBPS\":0,\"userActiveSeconds\":null}]",
+         true},
+        {"two good elements", "[" + good + "," + good + "]", true},
+        {"id that is not a UUID", "[" + QByteArray(good).replace("6F1C2D3E-", "6F1C2D3E") + "]",
+         false},
+        {"id in braces",
+         "[" +
+             QByteArray(good).replace("\"6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F\"",
+                                      "\"{6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F}\"") +
+             "]",
+         false},
+        {"cpu given as text", "[" + QByteArray(good).replace("\"cpu\":0", "\"cpu\":\"0\"") + "]",
+         false},
+        {"missing uploadBPS", "[" + QByteArray(good).replace(",\"uploadBPS\":0", "") + "]", false},
+        {"idle given as text",
+         "[" + QByteArray(good).replace("}", ",\"userActiveSeconds\":\"3\"}") + "]", false},
+        {"one bad element among good ones", "[" + good + ",{\"id\":1}," + good + "]", false},
+        {"element that is not an object", "[" + good + ",3]", false},
+        {"top level object", good, false},
+        {"cut short", "[" + good.left(40), false},
+        {"empty data", "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HistoryService::decode(c.text).has_value(), c.readable) << c.what;
+    }
+}
+
+TEST_F(HistoryServiceTest, UnreadableStoredValueIsKeptAsideBeforeAnythingIsWritten) {
+    const std::vector<Sample> earlier{sampleAt(now() - 600)};
+    store(earlier);
+    service->load();
+
+    const QByteArray broken =
+        "[{\"id\":\"not-a-uuid\",\"date\":1,\"cpu\":0,\"memory\":0,"
+        "\"downloadBPS\":0,\"uploadBPS\":0}]";
+    defaults.setValue(kKey, broken);
+    service->load();
+    // Nothing changes in memory, and the unreadable value is copied aside untouched.
+    EXPECT_EQ(service->samples(), earlier);
+    EXPECT_EQ(defaults.dataValue(kBackupKey), broken);
+    EXPECT_EQ(defaults.dataValue(kKey), broken);
+
+    // A fresh service on that store starts empty; its first sample replaces the main value
+    // while the copy stays.
+    service = makeService();
+    service->load();
+    EXPECT_TRUE(service->samples().empty());
+    service->record({}, {}, {});
+    EXPECT_EQ(storedSamples(defaults).size(), 1u);
+    EXPECT_EQ(defaults.dataValue(kBackupKey), broken);
+}
+
+TEST_F(HistoryServiceTest, NonFiniteFiguresAreNeverRecorded) {
+    velnor::engine::CPUStats cpu;
+    cpu.user = kNaN;
+    velnor::engine::MemoryStats memory;
+    memory.totalBytes = 10;
+    memory.appBytes = 5;
+    velnor::engine::NetworkStats network;
+    network.downloadBytesPerSec = kInf;
+    network.uploadBytesPerSec = -kInf;
+    idle.answer = kNaN;
+
+    service->record(cpu, memory, network);
+    ASSERT_EQ(service->samples().size(), 1u);
+    const Sample& s = service->samples()[0];
+    EXPECT_EQ(s.cpu, 0);
+    EXPECT_EQ(s.memory, 0.5);
+    EXPECT_EQ(s.downloadBPS, 0);
+    EXPECT_EQ(s.uploadBPS, 0);
+    EXPECT_FALSE(s.userActiveSeconds.has_value());
+    // The history was stored, and stored without the idle key.
+    EXPECT_EQ(storedSamples(defaults), service->samples());
+    EXPECT_FALSE(defaults.dataValue(kKey).contains("userActiveSeconds"));
+}
+
+TEST_F(HistoryServiceTest, HistoryThatCannotBeEncodedLeavesTheStoreAlone) {
+    Sample bad = sampleAt(now());
+    bad.memory = kInf;
+    EXPECT_FALSE(HistoryService::encode({sampleAt(now()), bad}).has_value());
+}
+
+TEST_F(HistoryServiceTest, SampleFiguresFollowTheHubRecords) {
+    struct Case {
+        const char* what;
+        double user, system, nice, idleFraction;
+        uint64_t total, app, wired, compressed;
+        double cpu, memory;
+    };
+    const Case cases[] = {
+        {"idle is not part of the load", 0.25, 0.125, 0.0625, 0.9, 8, 1, 1, 2, 0.4375, 0.5},
+        {"no memory total gives 0", 0, 0, 0, 1, 0, 5, 5, 5, 0, 0},
+        {"figures are not clamped", 0.75, 0.5, 0, 0, 4, 4, 4, 0, 1.25, 2},
+    };
+    for (const Case& c : cases) {
+        velnor::engine::CPUStats cpu;
+        cpu.user = c.user;
+        cpu.system = c.system;
+        cpu.nice = c.nice;
+        cpu.idle = c.idleFraction;
+        velnor::engine::MemoryStats memory;
+        memory.totalBytes = c.total;
+        memory.appBytes = c.app;
+        memory.wiredBytes = c.wired;
+        memory.compressedBytes = c.compressed;
+        service->record(cpu, memory, {});
+        EXPECT_EQ(service->samples().back().cpu, c.cpu) << c.what;
+        EXPECT_EQ(service->samples().back().memory, c.memory) << c.what;
+    }
+}
+
+TEST_F(HistoryServiceTest, KeepsTheNewest8640Samples) {
+    const auto history = [&](size_t n) {
+        std::vector<Sample> out;
+        for (size_t i = 0; i < n; ++i)
+            out.push_back(sampleAt(now() - 300.0 * double(n - i)));
+        return out;
+    };
+    struct Case {
+        size_t stored;
+        size_t dropped;
+    };
+    for (const Case c : {Case{8639, 0}, Case{8640, 1}, Case{9000, 361}}) {
+        const auto before = history(c.stored);
+        store(before);
+        service = makeService();
+        service->load();
+        // A longer stored history loads whole; only recording trims.
+        EXPECT_EQ(service->samples().size(), c.stored);
+        service->record({}, {}, {});
+        const auto& after = service->samples();
+        ASSERT_EQ(after.size(), std::min<size_t>(c.stored + 1, 8640)) << c.stored;
+        EXPECT_EQ(after.front(), before[c.dropped]) << c.stored;
+        EXPECT_EQ(after.back().date, now()) << c.stored;
+        EXPECT_EQ(storedSamples(defaults).size(), after.size()) << c.stored;
+    }
+}
+
+TEST_F(HistoryServiceTest, SamplesWithinKeepsOnlyThoseStrictlyLaterThanTheCutoff) {
+    const std::vector<Sample> samples{sampleAt(now() - 86400), sampleAt(now() - 86399),
+                                      sampleAt(now() - 90000), sampleAt(now())};
+    store(samples);
+    service->load();
+    const auto within = service->samplesWithin(86400);
+    ASSERT_EQ(within.size(), 2u);
+    EXPECT_EQ(within[0], samples[1]);
+    EXPECT_EQ(within[1], samples[3]);
+    EXPECT_TRUE(service->samplesWithin(0).empty());
+}
+
+TEST_F(HistoryServiceTest, LoadingNotifiesAndClearsTheHourlyMeans) {
+    store({sampleAt(now() - 60)});
+    service->load();
+    EXPECT_EQ(service->hourlyAverages(&Sample::cpu).size(), 1u);
+    QSignalSpy samplesChanged(service.get(), &HistoryService::samplesChanged);
+    QSignalSpy cacheChanged(service.get(), &HistoryService::hourlyCacheChanged);
+
+    store({sampleAt(now() - 60), sampleAt(now() - 7200)});
+    service->load();
+    EXPECT_EQ(samplesChanged.count(), 1);
+    EXPECT_EQ(cacheChanged.count(), 1);
+    EXPECT_EQ(service->hourlyAverages(&Sample::cpu).size(), 2u);
+
+    // No stored value: nothing changes.
+    defaults.remove(kKey);
+    service->load();
+    EXPECT_EQ(service->samples().size(), 2u);
+}
+
+TEST_F(HistoryRecordingTest, RecordsAtOnceThenEveryFiveMinutes) {
+    service->startRecording(hub);
+    ASSERT_EQ(service->samples().size(), 1u);
+    const Sample first = service->samples()[0];
+    EXPECT_EQ(first.cpu, 0.4375);
+    EXPECT_EQ(first.memory, 0.5);
+    EXPECT_EQ(first.downloadBPS, 2048);
+    EXPECT_EQ(first.uploadBPS, 256);
+    EXPECT_EQ(first.userActiveSeconds, 12.5);
+    EXPECT_EQ(first.date, now());
+
+    figures->cpu.user = 0.5;
+    time.advance(299'999ms);
+    EXPECT_EQ(service->samples().size(), 1u);
+    time.advance(1ms);
+    ASSERT_EQ(service->samples().size(), 2u);
+    EXPECT_EQ(service->samples()[1].date, first.date + 300);
+    EXPECT_EQ(service->samples()[1].cpu, 0.6875);
+    time.advance(300s);
+    EXPECT_EQ(service->samples().size(), 3u);
+    EXPECT_EQ(storedSamples(defaults), service->samples());
+}
+
+TEST_F(HistoryRecordingTest, StartingAgainCancelsThePreviousLoop) {
+    service->startRecording(hub);
+    time.advance(100s);
+    service->startRecording(hub);  // a sample at once, and the cadence restarts from here
+    EXPECT_EQ(service->samples().size(), 2u);
+    time.advance(200s);  // when the first loop would have recorded
+    EXPECT_EQ(service->samples().size(), 2u);
+    time.advance(100s);
+    EXPECT_EQ(service->samples().size(), 3u);
+    time.advance(900s);
+    EXPECT_EQ(service->samples().size(), 6u);
+    EXPECT_TRUE(service->isRecording());
+}
+
+TEST_F(HistoryRecordingTest, SampleLandsWhenTheIdleTimeArrives) {
+    idle.deferred = true;
+    service->startRecording(hub);
+    EXPECT_TRUE(service->samples().empty());
+    ASSERT_EQ(idle.waiting(), 1u);
+    const double takenAt = now();
+
+    time.advance(2s);
+    idle.respond(std::nullopt);
+    ASSERT_EQ(service->samples().size(), 1u);
+    EXPECT_EQ(service->samples()[0].date, takenAt);  // stamped when taken, not when answered
+    EXPECT_FALSE(service->samples()[0].userActiveSeconds.has_value());
+
+    // The next pass follows five minutes after this one was stored.
+    time.advance(299s);
+    EXPECT_EQ(idle.waiting(), 0u);
+    time.advance(1s);
+    EXPECT_EQ(idle.waiting(), 1u);
+
+    // Restarting while a pass waits for its answer drops that pass.
+    service->startRecording(hub);
+    idle.respond(40);
+    ASSERT_EQ(service->samples().size(), 2u);
+    EXPECT_EQ(service->samples()[1].userActiveSeconds, 40);
+}
+
+TEST_F(HistoryRecordingTest, AnswerAfterTheServiceIsGoneIsIgnored) {
+    idle.deferred = true;
+    service->startRecording(hub);
+    service.reset();
+    idle.respond(5);
+    time.advance(600s);
+    EXPECT_FALSE(defaults.contains(kKey));
+}
+
+TEST(HistoryRestartTest, HistorySurvivesARestartOnTheSameStore) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("velnor.ini"));
+    velnor::test::VirtualTime time{start()};
+    velnor::test::FakeIdleTime idle;
+    idle.answer = 3;
+
+    std::vector<Sample> recorded;
+    {
+        velnor::platform::SettingsUserDefaults defaults(path);
+        velnor::engine::SystemMonitor hub{velnor::engine::Samplers{}, time, time, time};
+        HistoryService service(defaults, idle, time, time);
+        service.load();
+        service.startRecording(hub);
+        time.advance(600s);
+        recorded = service.samples();
+        ASSERT_EQ(recorded.size(), 3u);
+    }
+    time.advance(3600s);
+    velnor::platform::SettingsUserDefaults defaults(path);
+    velnor::engine::SystemMonitor hub{velnor::engine::Samplers{}, time, time, time};
+    HistoryService service(defaults, idle, time, time);
+    service.load();
+    EXPECT_EQ(service.samples(), recorded);
+    service.startRecording(hub);
+    ASSERT_EQ(service.samples().size(), 4u);
+    EXPECT_EQ(service.samples().back().userActiveSeconds, 3);
+}
