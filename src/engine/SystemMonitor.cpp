@@ -247,11 +247,10 @@ void SystemMonitor::advance() {
 bool SystemMonitor::step() {
     using Step = Pass::Step;
     Pass& p = *pass_;
-    auto take = [](auto& arrival) -> bool { return !arrival.waiting; };
 
     switch (p.step) {
         case Step::disk:
-            if (!take(p.disk))
+            if (p.disk.waiting)
                 return false;
             if (p.disk.value) {
                 assign(disk_, std::move(*p.disk.value), &SystemMonitor::diskChanged);
@@ -260,35 +259,35 @@ bool SystemMonitor::step() {
             p.step = Step::cpu;
             return true;
         case Step::cpu:
-            if (!take(p.cpu))
+            if (p.cpu.waiting)
                 return false;
             if (p.cpu.value)
                 assign(cpu_, std::move(*p.cpu.value), &SystemMonitor::cpuChanged);
             p.step = Step::memory;
             return true;
         case Step::memory:
-            if (!take(p.memory))
+            if (p.memory.waiting)
                 return false;
             if (p.memory.value)
                 assign(memory_, std::move(*p.memory.value), &SystemMonitor::memoryChanged);
             p.step = Step::network;
             return true;
         case Step::network:
-            if (!take(p.network))
+            if (p.network.waiting)
                 return false;
             if (p.network.value)
                 assign(network_, std::move(*p.network.value), &SystemMonitor::networkChanged);
             p.step = Step::battery;
             return true;
         case Step::battery:
-            if (!take(p.battery))
+            if (p.battery.waiting)
                 return false;
             if (p.battery.value)
                 assign(battery_, std::move(*p.battery.value), &SystemMonitor::batteryChanged);
             p.step = Step::gpu;
             return true;
         case Step::gpu:
-            if (!take(p.gpu))
+            if (p.gpu.waiting)
                 return false;
             if (p.gpu.value)
                 assign(gpu_, std::move(*p.gpu.value), &SystemMonitor::gpuChanged);
@@ -330,7 +329,7 @@ bool SystemMonitor::step() {
                 armDeadline();
                 launch(processCall_, &Pass::processes, samplers_.processes);
             }
-            if (!take(p.processes))
+            if (p.processes.waiting)
                 return false;
             if (p.processes.value) {
                 assign(processes_, std::move(*p.processes.value), &SystemMonitor::processesChanged);
@@ -357,7 +356,7 @@ bool SystemMonitor::step() {
                 armDeadline();
                 launch(portCall_, &Pass::ports, samplers_.ports);
             }
-            if (!take(p.ports))
+            if (p.ports.waiting)
                 return false;
             if (p.ports.value) {
                 assign(ports_, std::move(*p.ports.value), &SystemMonitor::portsChanged);
