@@ -132,6 +132,16 @@ TEST(StatsSnapshotNames, TopProcessNames) {
         process("p5", 0.5, 1), process("p6", 0.4, 5), process("p7", 0.3, 9)};
     EXPECT_EQ(StatsSnapshot::topCPUNames(seven), (QStringList{"p1", "p2", "p3", "p4", "p5"}));
     EXPECT_EQ(StatsSnapshot::topMemoryNames(seven), (QStringList{"p7", "p2", "p4", "p1", "p3"}));
+
+    // A long table of equal amounts (long enough that an unstable sort would reorder it).
+    std::vector<ProcessRecord> many;
+    for (int i = 0; i < 40; ++i) {
+        ProcessRecord p;
+        p.name = QStringLiteral("q%1").arg(i);
+        p.memoryBytes = i % 3 == 0 ? 64 : 32;
+        many.push_back(p);
+    }
+    EXPECT_EQ(StatsSnapshot::topMemoryNames(many), (QStringList{"q0", "q3", "q6", "q9", "q12"}));
 }
 
 TEST_F(InsightLoop, SnapshotReadsTheHubAndItsLastProcessTable) {
