@@ -167,6 +167,27 @@ TEST_F(HistoryServiceTest, DecodingAcceptsOnlyTheStoredShape) {
         {"top level object", good, false},
         {"cut short", "[" + good.left(40), false},
         {"empty data", "", false},
+        {"white space, escaped key and nested unknown values",
+         " [ {\"\\u0069d\" : \"6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F\",\n\t\"date\":-1.5E+3, "
+         "\"cpu\":0.5e-1,"
+         "\"memory\":1,\"downloadBPS\":0,\"uploadBPS\":0,"
+         "\"more\":{\"a\":[true,false,null,\"\\\"\\ud83d\\ude00\"]}} ] ",
+         true},
+        {"number with a leading zero",
+         "[" + QByteArray(good).replace("\"cpu\":0", "\"cpu\":01") + "]", false},
+        {"number without digits after the point",
+         "[" + QByteArray(good).replace("\"cpu\":0", "\"cpu\":1.") + "]", false},
+        {"number with a plus sign", "[" + QByteArray(good).replace("\"cpu\":0", "\"cpu\":+1") + "]",
+         false},
+        {"number too large for a double",
+         "[" + QByteArray(good).replace("\"cpu\":0", "\"cpu\":1e999") + "]", false},
+        {"NaN written out", "[" + QByteArray(good).replace("\"cpu\":0", "\"cpu\":NaN") + "]",
+         false},
+        {"cpu given as true", "[" + QByteArray(good).replace("\"cpu\":0", "\"cpu\":true") + "]",
+         false},
+        {"broken unknown value", "[" + QByteArray(good).replace("}", ",\"x\":[1,}") + "]", false},
+        {"text after the array", "[" + good + "]x", false},
+        {"trailing comma", "[" + good + ",]", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(HistoryService::decode(c.text).has_value(), c.readable) << c.what;
