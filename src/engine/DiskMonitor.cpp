@@ -168,7 +168,14 @@ DiskStats DiskMonitor::sample() {
 }
 
 void DiskMonitor::sortVolumes(std::vector<DiskVolume>& volumes) {
-    QCollator collator{QLocale()};
+    if (volumes.size() < 2)
+        return;
+    // Making a collator is costly; keep one per thread for the current locale.
+    thread_local std::optional<QCollator> cached;
+    const QLocale locale;
+    if (!cached || cached->locale() != locale)
+        cached.emplace(locale);
+    QCollator& collator = *cached;
     const QString rootPath = QStringLiteral("/");
     std::stable_sort(volumes.begin(), volumes.end(), [&](const DiskVolume& a, const DiskVolume& b) {
         const bool aRoot = a.mountPoint == rootPath;

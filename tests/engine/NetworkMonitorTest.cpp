@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/NetworkMonitor.h"
 #include "platform/linux/LinuxNetwork.h"
@@ -367,6 +369,22 @@ TEST(NetworkPath, PollingMonitorDeliversLaterAndOnlyChanges) {
     time.advance(platform::LinuxNetworkPathMonitor::kPollInterval);
     ASSERT_EQ(delivered.size(), 2u);
     EXPECT_FALSE(delivered[1].satisfied);
+}
+
+TEST(NetworkPath, StartFromAWorkerThreadRunsTheMonitorOnItsOwnThread) {
+    test::VirtualTime time;
+    platform::LinuxNetworkPathMonitor monitor(QString::fromStdString(kFixtures + "/vm"), time);
+    std::vector<std::thread::id> deliveredOn;
+    std::thread worker([&] {
+        monitor.start(
+            [&](const NetworkPath&) { deliveredOn.push_back(std::this_thread::get_id()); });
+    });
+    worker.join();
+    EXPECT_EQ(time.pendingTasks(), 0u);  // nothing touched the scheduler from the worker
+
+    QCoreApplication::processEvents();
+    time.advance(0ms);
+    EXPECT_EQ(deliveredOn, (std::vector<std::thread::id>{std::this_thread::get_id()}));
 }
 
 TEST(NetworkPath, SamplerIsOfflineUntilTheFirstPathArrives) {
