@@ -25,6 +25,9 @@ namespace velnor::insights {
 // them, kept in user defaults so they survive restarts; and the findings drawn from it.
 class HistoryService : public QObject {
     Q_OBJECT
+    Q_PROPERTY(std::vector<velnor::insights::HistoryService::Sample> samples READ samples NOTIFY
+                   samplesChanged)
+    Q_PROPERTY(bool isRecording READ isRecording NOTIFY isRecordingChanged)
 public:
     // One five-minute sample. `date` is in seconds since 1 January 2001 00:00 UTC, as stored.
     struct Sample {
