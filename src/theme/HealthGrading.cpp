@@ -1,0 +1,313 @@
+#include "theme/HealthGrading.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "engine/SystemMonitor.h"
+#include "theme/ThemePalette.h"
+#include "theme/ThemeService.h"
+
+namespace velnor::theme {
+
+using engine::BatteryState;
+using engine::MemoryPressure;
+using engine::ThermalLevel;
+
+namespace {
+
+// A fraction clamped to 0...1; not-a-number counts as 0.
+double clamp01(double v) {
+    if (!(v > 0))
+        return 0;
+    return v < 1 ? v : 1;
+}
+
+// The least the load ring shows at each thermal state.
+double thermalFloor(ThermalLevel state) {
+    switch (state) {
+        case ThermalLevel::nominal:
+            return 0;
+        case ThermalLevel::fair:
+            return 0.3;
+        case ThermalLevel::serious:
+            return 0.65;
+        case ThermalLevel::critical:
+            return 0.9;
+    }
+    return 0;
+}
+
+HealthLevel thermalLevel(ThermalLevel state) {
+    switch (state) {
+        case ThermalLevel::critical:
+            return HealthLevel::warn;
+        case ThermalLevel::serious:
+            return HealthLevel::watch;
+        case ThermalLevel::fair:
+        case ThermalLevel::nominal:
+            return HealthLevel::nominal;
+    }
+    return HealthLevel::nominal;
+}
+
+// Above `warnAbove` warns, above `watchAbove` watches.
+HealthLevel gradeAbove(double v, double watchAbove, double warnAbove) {
+    if (v > warnAbove)
+        return HealthLevel::warn;
+    if (v > watchAbove)
+        return HealthLevel::watch;
+    return HealthLevel::nominal;
+}
+
+// Below `warnBelow` warns, below `watchBelow` watches.
+HealthLevel gradeBelow(double v, double watchBelow, double warnBelow) {
+    if (v < warnBelow)
+        return HealthLevel::warn;
+    if (v < watchBelow)
+        return HealthLevel::watch;
+    return HealthLevel::nominal;
+}
+
+}  // namespace
+
+HealthLevel memoryHealthLevel(MemoryPressure pressure, double usedFraction) {
+    if (pressure == MemoryPressure::critical || usedFraction > 0.95)
+        return HealthLevel::warn;
+    if (usedFraction > 0.85 || pressure == MemoryPressure::warning ||
+        pressure == MemoryPressure::urgent)
+        return HealthLevel::watch;
+    return HealthLevel::nominal;
+}
+
+double activeProcessorCount() {
+    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return n > 0 ? double(n) : 1.0;
+}
+
+HealthInputs HealthInputs::from(const engine::SystemMonitor& hub, const QDateTime& now,
+                                double processorCount) {
+    HealthInputs in;
+    in.smoothedCPU = hub.smoothedCPU();
+    in.cpuOverThresholdSince = hub.cpuOverThresholdSince();
+    in.thermalState = hub.cpu().thermalState;
+    in.memory = hub.memory();
+    if (const engine::DiskVolume* v = hub.disk().primary())
+        in.firstVolume = Volume{v->totalBytes, v->usedBytes};
+    in.battery = hub.battery();
+    in.gpuUtilization = hub.gpu().utilization;
+    in.networkConnected = hub.network().isConnected;
+    in.processes = hub.processes();
+    in.now = now;
+    in.processorCount = processorCount;
+    return in;
+}
+
+double HealthGrading::usedMemory() const {
+    return in_.memory.usedFraction();
+}
+
+double HealthGrading::usedStorage() const {
+    if (!in_.firstVolume || in_.firstVolume->totalBytes == 0)
+        return 0;
+    return double(in_.firstVolume->usedBytes) / double(in_.firstVolume->totalBytes);
+}
+
+double HealthGrading::cpuValue() const {
+    return std::max(clamp01(in_.smoothedCPU), thermalFloor(in_.thermalState));
+}
+
+HealthLevel HealthGrading::cpuLevel() const {
+    HealthLevel load = HealthLevel::nominal;
+    if (in_.cpuOverThresholdSince) {
+        const double elapsed = double(in_.cpuOverThresholdSince->msecsTo(in_.now)) / 1000.0;
+        if (in_.smoothedCPU > 0.9 && elapsed > 30)
+            load = HealthLevel::warn;
+        else if (in_.smoothedCPU > 0.75 && elapsed > 30)
+            load = HealthLevel::watch;
+    }
+    return worse(load, thermalLevel(in_.thermalState));
+}
+
+double HealthGrading::memoryValue() const {
+    return clamp01(usedMemory());
+}
+
+HealthLevel HealthGrading::memoryLevel() const {
+    return memoryHealthLevel(in_.memory.pressure, usedMemory());
+}
+
+double HealthGrading::batteryValue() const {
+    if (!hasBattery())
+        return clamp01(usedStorage());
+    return clamp01(in_.battery.healthPercent.value_or(in_.battery.level));
+}
+
+HealthLevel HealthGrading::batteryLevel() const {
+    const engine::BatteryStats& b = in_.battery;
+    if (!hasBattery())
+        return HealthLevel::nominal;
+    if (b.healthPercent)
+        return gradeBelow(*b.healthPercent, 0.8, 0.6);
+    if (b.state == BatteryState::charging)
+        return HealthLevel::nominal;
+    return gradeBelow(b.level, 0.2, 0.1);
+}
+
+HealthLevel HealthGrading::storageLevel() const {
+    if (!in_.firstVolume || in_.firstVolume->totalBytes == 0)
+        return HealthLevel::nominal;
+    return gradeAbove(usedStorage(), 0.85, 0.95);
+}
+
+std::optional<HealthLevel> HealthGrading::gpuLevel() const {
+    if (!in_.gpuUtilization)
+        return std::nullopt;
+    return gradeAbove(*in_.gpuUtilization, 0.85, 0.95);
+}
+
+std::vector<HealthMetric> HealthGrading::metrics(const ThemeService* theme) const {
+    std::vector<HealthMetric> out;
+    out.reserve(3);
+    out.push_back({QStringLiteral("load"),
+                   QStringLiteral("System Load"),
+                   cpuValue(),
+                   QStringLiteral("cpu"),
+                   {},
+                   cpuLevel(),
+                   MetricDirection::higherIsWorse});
+    out.push_back({QStringLiteral("memory"),
+                   QStringLiteral("Memory Load"),
+                   memoryValue(),
+                   QStringLiteral("memory"),
+                   {},
+                   memoryLevel(),
+                   MetricDirection::higherIsWorse});
+    if (hasBattery())
+        out.push_back({QStringLiteral("battery"),
+                       QStringLiteral("Battery Health"),
+                       batteryValue(),
+                       QStringLiteral("battery"),
+                       {},
+                       batteryLevel(),
+                       MetricDirection::higherIsBetter});
+    else
+        out.push_back({QStringLiteral("storage"),
+                       QStringLiteral("Storage"),
+                       batteryValue(),
+                       QStringLiteral("disk"),
+                       {},
+                       storageLevel(),
+                       MetricDirection::higherIsWorse});
+    if (theme) {
+        for (HealthMetric& m : out)
+            m.color = theme->color(m.colorKey);
+    }
+    return out;
+}
+
+std::vector<HealthSignal> HealthGrading::gradedSignals() const {
+    std::vector<HealthSignal> out;
+    out.reserve(6);
+    out.push_back({QStringLiteral("load"), cpuLevel()});
+    out.push_back({QStringLiteral("memory"), memoryLevel()});
+    if (hasBattery())
+        out.push_back({QStringLiteral("battery"), batteryLevel()});
+    out.push_back({QStringLiteral("storage"), storageLevel()});
+    if (const auto gpu = gpuLevel())
+        out.push_back({QStringLiteral("gpu"), *gpu});
+    if (!in_.networkConnected)
+        out.push_back({QStringLiteral("network"), HealthLevel::watch});
+    return out;
+}
+
+QString HealthGrading::headline(const QString& id) {
+    if (id == QLatin1String("load"))
+        return QStringLiteral("Heavy system load.");
+    if (id == QLatin1String("memory"))
+        return QStringLiteral("Memory is under pressure.");
+    if (id == QLatin1String("battery"))
+        return QStringLiteral("Battery is critically low.");
+    if (id == QLatin1String("storage"))
+        return QStringLiteral("Storage is nearly full.");
+    if (id == QLatin1String("gpu"))
+        return QStringLiteral("GPU is maxed out.");
+    if (id == QLatin1String("network"))
+        return QStringLiteral("Network is offline.");
+    return QStringLiteral("Something needs attention.");
+}
+
+QString HealthGrading::detail(const QString& id) const {
+    if (id == QLatin1String("load")) {
+        // cpuPercent is a share of the whole machine: times the processor count it is the
+        // number of processors' worth of time the busiest process takes.
+        if (!in_.processes.empty() && in_.processes.front().cpuPercent * in_.processorCount > 1.5)
+            return in_.processes.front().name + QStringLiteral(" is driving the CPU.");
+        return QStringLiteral("Sustained system load.");
+    }
+    if (id == QLatin1String("memory")) {
+        const engine::ProcessRecord* largest = nullptr;
+        for (const engine::ProcessRecord& p : in_.processes) {
+            if (!largest || p.physFootprintBytes > largest->physFootprintBytes)
+                largest = &p;  // strictly larger: on a tie the earlier one stays
+        }
+        const double total = in_.memory.totalBytes == 0 ? 1.0 : double(in_.memory.totalBytes);
+        if (largest && double(largest->physFootprintBytes) / total > 0.15)
+            return QStringLiteral("Memory is tight \u2014 ") + largest->name +
+                   QStringLiteral(" is using a lot.");
+        return QStringLiteral("Memory is getting tight.");
+    }
+    if (id == QLatin1String("battery"))
+        return QStringLiteral("Battery is running low.");
+    if (id == QLatin1String("storage"))
+        return QStringLiteral("Storage is filling up.");
+    if (id == QLatin1String("gpu"))
+        return QStringLiteral("Sustained GPU activity.");
+    if (id == QLatin1String("network"))
+        return QStringLiteral("Network is offline.");
+    return QStringLiteral("Something to keep an eye on.");
+}
+
+QString HealthGrading::summary() const {
+    const std::vector<HealthSignal> all = gradedSignals();
+    const HealthSignal* firstWarn = nullptr;
+    const HealthSignal* firstWatch = nullptr;
+    int warns = 0;
+    int watches = 0;
+    for (const HealthSignal& s : all) {
+        if (s.level == HealthLevel::warn) {
+            if (!firstWarn)
+                firstWarn = &s;
+            ++warns;
+        } else if (s.level == HealthLevel::watch) {
+            if (!firstWatch)
+                firstWatch = &s;
+            ++watches;
+        }
+    }
+    if (warns > 1)
+        return QStringLiteral("Multiple areas need attention.");
+    if (warns == 1)
+        return headline(firstWarn->id);
+    if (watches > 1)
+        return QStringLiteral("A few areas to watch.");
+    if (watches == 1)
+        return detail(firstWatch->id);
+    return QStringLiteral("All clear.");
+}
+
+ColorPair wellnessColor(const HealthMetric& metric, const ThemePalette& palette) {
+    switch (metric.level) {
+        case HealthLevel::warn:
+            return redColor();
+        case HealthLevel::watch:
+            return amberColor();
+        case HealthLevel::nominal:
+            break;
+    }
+    if (metric.id == QLatin1String("battery"))
+        return batteryGreenColor();
+    return palette.loadColor(metric.value);
+}
+
+}  // namespace velnor::theme

@@ -1,0 +1,68 @@
+#pragma once
+
+// Samplers that return whatever the test has put in their fields, for driving a real sampling
+// hub on virtual time (each pass copies the current fields).
+
+#include <vector>
+
+#include "engine/Stats.h"
+#include "engine/SystemMonitor.h"
+
+namespace velnor::test {
+
+struct StaticSamplers {
+    engine::CPUStats cpu = busyCPU(0.1);
+    engine::MemoryStats memory{16'000, 4'000, 2'000, 2'000, 8'000, engine::MemoryPressure::normal,
+                               0,      0};
+    engine::NetworkStats network{
+        0, 0, 0, 0, QStringLiteral("eth0"), true, engine::ConnectionType::ethernet};
+    engine::BatteryStats battery = discharging(0.8);
+    engine::GPUStats gpu;
+    engine::DiskStats disk{{engine::DiskVolume{QStringLiteral("Root"), QStringLiteral("/"), 1'000,
+                                               400, 600, false, false}}};
+    std::vector<engine::ProcessRecord> processes;
+
+    static engine::BatteryStats discharging(double level) {
+        engine::BatteryStats b;
+        b.level = level;
+        b.state = engine::BatteryState::discharging;
+        return b;
+    }
+
+    // A processor that is busy for the given fraction, all of it user time.
+    static engine::CPUStats busyCPU(double busy) {
+        engine::CPUStats c;
+        c.user = busy;
+        c.system = 0;
+        c.nice = 0;
+        c.idle = 1 - busy;
+        return c;
+    }
+
+    static engine::ProcessRecord process(int pid, const QString& name, double cpuPercent,
+                                         uint64_t footprint) {
+        engine::ProcessRecord r;
+        r.pid = pid;
+        r.name = name;
+        r.cpuPercent = cpuPercent;
+        r.physFootprintBytes = footprint;
+        r.memoryBytes = footprint;
+        return r;
+    }
+
+    // The sample calls; `this` must outlive the hub that runs them.
+    engine::Samplers make() {
+        engine::Samplers s;
+        s.cpu = [this] { return cpu; };
+        s.memory = [this] { return memory; };
+        s.network = [this] { return network; };
+        s.battery = [this] { return battery; };
+        s.gpu = [this] { return gpu; };
+        s.disk = [this] { return disk; };
+        s.processes = [this] { return processes; };
+        s.ports = [] { return engine::PortPowerStats{{}, std::nullopt, true}; };
+        return s;
+    }
+};
+
+}  // namespace velnor::test
