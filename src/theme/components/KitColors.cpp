@@ -1,0 +1,102 @@
+#include "theme/components/KitColors.h"
+
+#include <QApplication>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/gui/Appearance.h"
+#include "theme/ThemeService.h"
+
+namespace velnor::ui {
+
+namespace {
+
+QPointer<theme::ThemeService>& currentThemeService() {
+    static QPointer<theme::ThemeService> service;
+    return service;
+}
+
+QList<QMetaObject::Connection>& themeConnections() {
+    static QList<QMetaObject::Connection> connections;
+    return connections;
+}
+
+void repaintAllWindows() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        w->update();
+}
+
+}  // namespace
+
+void bindThemeToAppearance() {
+    static const bool bound = [] {
+        auto& appearance = platform::Appearance::instance();
+        theme::setDarkAppearance(appearance.isDark());
+        QObject::connect(&appearance, &platform::Appearance::isDarkChanged, &appearance,
+                         [](bool dark) { theme::setDarkAppearance(dark); });
+        return true;
+    }();
+    (void)bound;
+}
+
+bool darkAppearance() {
+    bindThemeToAppearance();
+    return platform::Appearance::instance().isDark();
+}
+
+bool reduceMotion() {
+    return platform::Appearance::instance().reduceMotion();
+}
+
+QColor resolveColor(const theme::ColorPair& pair) {
+    return pair.toQColor(darkAppearance());
+}
+
+QColor resolveColor(const theme::ColorPair& pair, double opacity) {
+    const theme::Color& c = pair.resolve(darkAppearance());
+    return c.withAlpha(c.alpha * opacity).toQColor();
+}
+
+theme::ColorPair primaryLabelColor() {
+    return theme::ColorPair(theme::kBlack.withAlpha(0.85), theme::kWhite.withAlpha(0.85));
+}
+
+theme::ColorPair secondaryLabelColor() {
+    return theme::ColorPair(theme::kBlack.withAlpha(0.5), theme::kWhite.withAlpha(0.55));
+}
+
+theme::ColorPair appAccentColor() {
+    return theme::ColorPair(0x007AFF, 0x0A84FF);
+}
+
+theme::ThemeService* themeService() {
+    return currentThemeService().data();
+}
+
+void setThemeService(theme::ThemeService* service) {
+    if (currentThemeService() == service)
+        return;
+    for (const auto& c : themeConnections())
+        QObject::disconnect(c);
+    themeConnections().clear();
+    currentThemeService() = service;
+    if (!service)
+        return;
+    themeConnections() << QObject::connect(service, &theme::ThemeService::activePresetIDChanged,
+                                           service, repaintAllWindows)
+                       << QObject::connect(service, &theme::ThemeService::customThemesChanged,
+                                           service, repaintAllWindows);
+}
+
+theme::ColorPair themeColor(const theme::ThemeService* service, const QString& key) {
+    if (!service)
+        service = themeService();
+    if (service)
+        return service->color(key);
+    if (key == QLatin1String("battery"))
+        return theme::batteryGreenColor();
+    return theme::ThemePalette::tide().accent();
+}
+
+}  // namespace velnor::ui

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QColor>
+
+#include "theme/Color.h"
+
+namespace velnor::theme {
+class ThemeService;
+}
+
+namespace velnor::ui {
+
+// Whether the app draws in the dark appearance right now. Reading it also makes sure the theme's
+// colour pairs follow the desktop's appearance (see bindThemeToAppearance).
+bool darkAppearance();
+
+// Keeps the theme's colour-pair resolution (theme::setDarkAppearance) in step with
+// platform::Appearance, now and on every change. Safe to call more than once.
+void bindThemeToAppearance();
+
+// Whether animations should be dropped (the desktop's reduce-motion preference).
+bool reduceMotion();
+
+// A colour pair resolved for the current appearance.
+QColor resolveColor(const theme::ColorPair& pair);
+QColor resolveColor(const theme::ColorPair& pair, double opacity);
+
+// Label colours of the two appearances: dark text on light backgrounds and the reverse.
+theme::ColorPair primaryLabelColor();
+theme::ColorPair secondaryLabelColor();
+// The app's own accent colour, used where no palette colour is given.
+theme::ColorPair appAccentColor();
+
+// A colour pair with the same colour in both appearances.
+inline theme::ColorPair fixedColor(const QColor& color) {
+    const theme::Color c = theme::rgbaComponents(color);
+    return theme::ColorPair(c, c);
+}
+
+// The theme store the components read when none is handed to them (the app sets it once at
+// start-up). A change of its active palette or custom palettes repaints every window. Without
+// one the components draw with the built-in default palette.
+theme::ThemeService* themeService();
+void setThemeService(theme::ThemeService* service);
+// The colour of a theme key from the given store, else the app's store, else the default palette.
+theme::ColorPair themeColor(const theme::ThemeService* service, const QString& key);
+
+}  // namespace velnor::ui

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "engine/Stats.h"
+#include "theme/Color.h"
+
+namespace velnor::ui {
+
+class SpringAnimation;
+
+// A fraction clamped to 0...1; not-a-number counts as 0.
+double clampFraction(double value);
+// The processor ring's fraction: user + system, clamped.
+double cpuRingFraction(double user, double system);
+// The memory ring's fraction: used over total, clamped; 0 when the total is 0.
+double memoryRingFraction(const engine::MemoryStats& memory);
+// The circle a ring strokes in `bounds`: the largest centred square, shrunk by half the line
+// width so the stroke (centred on the circle) stays inside.
+QRectF ringCircleRect(const QRectF& bounds, double lineWidth);
+
+// The shared ring gauge: a faint full-circle track and, above it, an arc from 12 o'clock
+// clockwise over the shown fraction. A new fraction moves the arc's end with a critically damped
+// spring of response 0.5 s (at once under reduce motion or while hidden).
+class RingGauge : public QWidget {
+    Q_OBJECT
+public:
+    double lineWidth() const { return lineWidth_; }
+    void setLineWidth(double width);
+    const theme::ColorPair& color() const { return color_; }
+    void setColor(const theme::ColorPair& color);
+
+    // The fraction the ring shows once settled, and the one drawn right now.
+    double fraction() const { return fraction_; }
+    double displayedFraction() const;
+
+    QSize sizeHint() const override { return QSize(64, 64); }
+
+protected:
+    RingGauge(double fraction, double lineWidth, const theme::ColorPair& color, QWidget* parent);
+    void setFraction(double fraction);
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    double fraction_;
+    double lineWidth_;
+    theme::ColorPair color_;
+    SpringAnimation* animation_;
+};
+
+// A ring of one value, with any view centred in it as its label.
+class MeterRing : public RingGauge {
+    Q_OBJECT
+public:
+    MeterRing(double value, double lineWidth, const theme::ColorPair& color,
+              QWidget* label = nullptr, QWidget* parent = nullptr);
+
+    double value() const { return value_; }
+    void setValue(double value);
+    // The view in the middle (owned by the ring); replaces the previous one.
+    QWidget* label() const { return label_; }
+    void setLabel(QWidget* label);
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeLabel();
+
+    double value_;
+    QPointer<QWidget> label_;
+};
+
+// The processor's user + system share as a ring.
+class CPURing : public RingGauge {
+    Q_OBJECT
+public:
+    CPURing(double user, double system, const theme::ColorPair& color, double lineWidth,
+            QWidget* parent = nullptr);
+    void setUsage(double user, double system);
+};
+
+// The used share of memory as a ring.
+class MemoryRing : public RingGauge {
+    Q_OBJECT
+public:
+    MemoryRing(const engine::MemoryStats& memory, const theme::ColorPair& color, double lineWidth,
+               QWidget* parent = nullptr);
+    void setMemory(const engine::MemoryStats& memory);
+};
+
+}  // namespace velnor::ui

@@ -1,0 +1,177 @@
+#include "theme/components/SoftTile.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "theme/components/KitColors.h"
+
+namespace velnor::ui {
+
+namespace {
+
+// Widest reach of the shadows, over both appearances: the wide shadow's blur of 14 moved down 3.
+constexpr int kShadowSide = 14;
+constexpr int kShadowTop = 11;
+constexpr int kShadowBottom = 17;
+
+// One box-blur pass of `radius` along rows (horizontal) or columns, in place.
+void boxBlur(uchar* data, int width, int height, qsizetype stride, int radius, bool horizontal) {
+    if (radius <= 0)
+        return;
+    const int length = horizontal ? width : height;
+    const int lines = horizontal ? height : width;
+    const qsizetype step = horizontal ? 1 : stride;
+    const qsizetype lineStep = horizontal ? stride : 1;
+    const int window = 2 * radius + 1;
+    std::vector<uchar> line(static_cast<size_t>(length));
+    for (int l = 0; l < lines; ++l) {
+        uchar* p = data + l * lineStep;
+        for (int i = 0; i < length; ++i)
+            line[size_t(i)] = p[i * step];
+        int sum = 0;
+        // The window starts centred on index 0; outside the image counts as transparent.
+        for (int i = 0; i <= radius && i < length; ++i)
+            sum += line[size_t(i)];
+        for (int i = 0; i < length; ++i) {
+            p[i * step] = uchar((sum + window / 2) / window);
+            const int add = i + radius + 1;
+            const int drop = i - radius;
+            if (add < length)
+                sum += line[size_t(add)];
+            if (drop >= 0)
+                sum -= line[size_t(drop)];
+        }
+    }
+}
+
+void paintShadow(QPainter& p, const QRectF& tile, double radius, const TileShadow& shadow,
+                 qreal dpr) {
+    const int pad = int(std::ceil(shadow.blur * dpr)) + 2;
+    const QSize size(int(std::ceil(tile.width() * dpr)), int(std::ceil(tile.height() * dpr)));
+    QImage mask = blurredRoundedRectMask(size, radius * dpr, shadow.blur * dpr, pad);
+    // Tint the mask black at the shadow's opacity.
+    QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(Qt::transparent);
+    {
+        QPainter tp(&tinted);
+        tp.setOpacity(shadow.opacity);
+        tp.drawImage(0, 0, mask);
+    }
+    tinted.setDevicePixelRatio(dpr);
+    p.drawImage(QPointF(tile.left() - pad / dpr, tile.top() + shadow.offsetY - pad / dpr), tinted);
+}
+
+}  // namespace
+
+SoftTileStyle softTileStyle(bool dark) {
+    if (dark)
+        return SoftTileStyle{theme::Color{0.122, 0.118, 0.133, 1}, TileShadow{0.35, 12, 3},
+                             TileShadow{0.2, 3, 1}};
+    return SoftTileStyle{theme::kWhite, TileShadow{0.06, 14, 3}, TileShadow{0.03, 3, 1}};
+}
+
+QImage blurredRoundedRectMask(QSize size, double radius, double blur, int pad) {
+    QImage mask(size + QSize(2 * pad, 2 * pad), QImage::Format_Alpha8);
+    mask.fill(0);
+    if (size.isEmpty())
+        return mask;
+    {
+        QPainter p(&mask);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        const double r = std::clamp(radius, 0.0, std::min(size.width(), size.height()) / 2.0);
+        p.drawRoundedRect(QRectF(pad, pad, size.width(), size.height()), r, r);
+    }
+    // Three box passes of width w approximate a Gaussian of sigma^2 = 3 (w^2 - 1) / 12.
+    const double sigma = blur / 2;
+    const int boxRadius = int(std::lround(std::sqrt(sigma * sigma + 1.0 / 3.0) - 0.5));
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlur(mask.bits(), mask.width(), mask.height(), mask.bytesPerLine(), boxRadius, true);
+        boxBlur(mask.bits(), mask.width(), mask.height(), mask.bytesPerLine(), boxRadius, false);
+    }
+    return mask;
+}
+
+SoftTile::SoftTile(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {
+    setContentsMargins(shadowMargins());
+    bindThemeToAppearance();
+}
+
+void SoftTile::setRadius(double radius) {
+    if (radius_ == radius)
+        return;
+    radius_ = radius;
+    shadowSize_ = QSize();
+    update();
+}
+
+QMargins SoftTile::shadowMargins() {
+    return QMargins(kShadowSide, kShadowTop, kShadowSide, kShadowBottom);
+}
+
+QRectF SoftTile::tileRect() const {
+    return QRectF(rect()).marginsRemoved(QMarginsF(shadowMargins()));
+}
+
+const QImage& SoftTile::shadowImage(QSize tileSize, bool dark, qreal dpr) {
+    if (shadowSize_ == tileSize && shadowDark_ == dark && shadowDpr_ == dpr && !shadow_.isNull())
+        return shadow_;
+    const QMargins m = shadowMargins();
+    const QSize full = tileSize.grownBy(m);
+    shadow_ = QImage(full * dpr, QImage::Format_ARGB32_Premultiplied);
+    shadow_.setDevicePixelRatio(dpr);
+    shadow_.fill(Qt::transparent);
+    {
+        QPainter p(&shadow_);
+        const QRectF tile(m.left(), m.top(), tileSize.width(), tileSize.height());
+        const SoftTileStyle style = softTileStyle(dark);
+        paintShadow(p, tile, radius_, style.wide, dpr);
+        paintShadow(p, tile, radius_, style.tight, dpr);
+        // The card covers its own shadow; clearing under it keeps the fill's colour exact.
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawRoundedRect(tile.adjusted(1, 1, -1, -1), radius_, radius_);
+    }
+    shadowSize_ = tileSize;
+    shadowDark_ = dark;
+    shadowDpr_ = dpr;
+    return shadow_;
+}
+
+void SoftTile::paintEvent(QPaintEvent*) {
+    const QRectF tile = tileRect();
+    if (tile.width() <= 0 || tile.height() <= 0)
+        return;
+    const bool dark = darkAppearance();
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), shadowImage(tile.size().toSize(), dark, devicePixelRatioF()));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(softTileStyle(dark).fill.toQColor());
+    const double r = std::min(radius_, std::min(tile.width(), tile.height()) / 2);
+    p.drawRoundedRect(tile, r, r);
+}
+
+void SoftTile::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange)
+        update();
+    QWidget::changeEvent(event);
+}
+
+SoftTile* softTile(QWidget* content, double radius, QWidget* parent) {
+    auto* tile = new SoftTile(radius, parent);
+    auto* layout = new QVBoxLayout(tile);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (content)
+        layout->addWidget(content);
+    return tile;
+}
+
+}  // namespace velnor::ui

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QImage>
+#include <QMargins>
+#include <QWidget>
+
+#include "theme/Color.h"
+
+namespace velnor::ui {
+
+// One black drop shadow of the card background.
+struct TileShadow {
+    double opacity = 0;
+    double blur = 0;  // blur radius
+    double offsetY = 0;
+};
+
+// The card background's look in one appearance.
+struct SoftTileStyle {
+    theme::Color fill;
+    TileShadow wide;
+    TileShadow tight;
+};
+SoftTileStyle softTileStyle(bool dark);
+
+// The alpha mask of a blurred rounded rectangle of `size` (device pixels), padded by `pad` pixels
+// on each side so the blur has room. A three-pass box blur close to a Gaussian of sigma blur / 2.
+QImage blurredRoundedRectMask(QSize size, double radius, double blur, int pad);
+
+// The card background that nearly every screen draws on: a rounded fill with two soft shadows.
+// Lay content out inside it with an ordinary layout; the widget's contents margins keep the
+// content (and the fill) clear of the shadows, which need room around the card.
+class SoftTile : public QWidget {
+    Q_OBJECT
+public:
+    explicit SoftTile(double radius = 12, QWidget* parent = nullptr);
+
+    double radius() const { return radius_; }
+    void setRadius(double radius);
+
+    // The room the shadows take around the card, reserved as contents margins.
+    static QMargins shadowMargins();
+    // The card itself inside the widget.
+    QRectF tileRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    const QImage& shadowImage(QSize tileSize, bool dark, qreal dpr);
+
+    double radius_;
+    QImage shadow_;
+    QSize shadowSize_;
+    bool shadowDark_ = false;
+    qreal shadowDpr_ = 0;
+};
+
+// Wraps `content` in a SoftTile of the given corner radius and returns the tile (which takes
+// ownership of the content).
+SoftTile* softTile(QWidget* content, double radius, QWidget* parent = nullptr);
+
+}  // namespace velnor::ui

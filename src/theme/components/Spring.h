@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QAbstractAnimation>
+#include <functional>
+
+namespace velnor::ui {
+
+// A spring given as a response time (seconds) and a damping fraction (1 = critically damped).
+struct SpringParams {
+    double response = 0.5;
+    double damping = 1.0;
+};
+
+// How far a spring released from rest has travelled towards its target after `t` seconds:
+// 0 at t = 0, approaching 1 (overshooting first when damping < 1).
+double springProgress(const SpringParams& spring, double t);
+// The time after which the spring stays within a tiny distance of its target; animations end there.
+double springSettleTime(const SpringParams& spring);
+
+// Animates one number with a spring. Each step hands the new value to `apply`. Retargeting while
+// running starts again from the current value. Reduce motion is the caller's call: use jumpTo.
+class SpringAnimation final : public QAbstractAnimation {
+    Q_OBJECT
+public:
+    SpringAnimation(SpringParams spring, std::function<void(double)> apply,
+                    QObject* parent = nullptr);
+
+    // Moves from the current value to `target` (nothing happens when already there and idle).
+    void animateTo(double target);
+    // Stops and sets the value at once.
+    void jumpTo(double value);
+    // Stops where the animation would end.
+    void finishNow();
+
+    double value() const { return value_; }
+    double target() const { return to_; }
+    const SpringParams& spring() const { return spring_; }
+    int duration() const override { return durationMs_; }
+
+protected:
+    void updateCurrentTime(int currentTime) override;
+
+private:
+    SpringParams spring_;
+    std::function<void(double)> apply_;
+    int durationMs_;
+    double from_ = 0;
+    double to_ = 0;
+    double value_ = 0;
+};
+
+}  // namespace velnor::ui

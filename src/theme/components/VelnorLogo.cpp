@@ -1,0 +1,371 @@
+#include "theme/components/VelnorLogo.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <cmath>
+
+#include "platform/gui/Appearance.h"
+#include "theme/ThemeService.h"
+#include "theme/components/KitColors.h"
+
+namespace velnor::ui {
+
+namespace {
+
+constexpr double kBoxX = 200;
+constexpr double kBoxY = 278.4;
+constexpr double kBoxWidth = 624;
+// 713.6 - 278.4 as the doubles give it.
+constexpr double kBoxHeight = 713.6 - 278.4;
+
+constexpr double kShimmerSeconds = 8;
+
+// The room the round caps need beyond the frame's leading and trailing edges.
+double capMargin(double height) {
+    return logoLineWidth(height) / 2;
+}
+
+QRectF centredFrame(const QRect& bounds, double height) {
+    const QSizeF f = logoFrameSize(height);
+    return QRectF(bounds.x() + (bounds.width() - f.width()) / 2,
+                  bounds.y() + (bounds.height() - f.height()) / 2, f.width(), f.height());
+}
+
+QSize logoWidgetSize(double height) {
+    const QSizeF f = logoFrameSize(height);
+    return QSize(int(std::ceil(f.width() + 2 * capMargin(height))), int(std::ceil(f.height())));
+}
+
+QPen logoPen(const QBrush& brush, double height) {
+    QPen pen(brush, logoLineWidth(height), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
+theme::Color lerp(const theme::Color& a, const theme::Color& b, double t) {
+    return theme::Color{a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t,
+                        a.blue + (b.blue - a.blue) * t, a.alpha + (b.alpha - a.alpha) * t};
+}
+
+}  // namespace
+
+const QList<QPointF>& VelnorWaveformShape::defaultPoints() {
+    static const QList<QPointF> points{{200, 512}, {360, 512}, {426, 392}, {496, 632},
+                                       {566, 360}, {632, 588}, {678, 512}, {824, 512}};
+    return points;
+}
+
+QPainterPath VelnorWaveformShape::path(const QRectF& rect) const {
+    QPainterPath path;
+    if (pts.isEmpty())
+        return path;
+    auto map = [&](const QPointF& p) {
+        return QPointF((p.x() - kBoxX) / kBoxWidth * rect.width() + rect.x(),
+                       (p.y() - kBoxY) / kBoxHeight * rect.height() + rect.y());
+    };
+    path.moveTo(map(pts.first()));
+    for (qsizetype i = 1; i < pts.size(); ++i)
+        path.lineTo(map(pts[i]));
+    return path;
+}
+
+LogoStressLevel logoTargetLevel(LogoStressLevel shown, double v) {
+    switch (shown) {
+        case LogoStressLevel::calm:
+            return v > 0.9 ? LogoStressLevel::hot
+                           : (v > 0.65 ? LogoStressLevel::warm : LogoStressLevel::calm);
+        case LogoStressLevel::warm:
+            return v > 0.9 ? LogoStressLevel::hot
+                           : (v < 0.55 ? LogoStressLevel::calm : LogoStressLevel::warm);
+        case LogoStressLevel::hot:
+            return v >= 0.85 ? LogoStressLevel::hot
+                             : (v < 0.55 ? LogoStressLevel::calm : LogoStressLevel::warm);
+    }
+    return LogoStressLevel::calm;
+}
+
+bool LogoStressTracker::update(double v, std::chrono::nanoseconds now) {
+    const LogoStressLevel target = logoTargetLevel(level_, v);
+    if (target == level_) {
+        sustainedSince_.reset();
+        candidate_ = level_;
+        return false;
+    }
+    if (target != candidate_) {
+        candidate_ = target;
+        sustainedSince_ = now;
+        return false;
+    }
+    if (sustainedSince_ && now - *sustainedSince_ >= kHold) {
+        level_ = target;
+        sustainedSince_.reset();
+        return true;
+    }
+    return false;
+}
+
+QString logoAccessibilityLabel(LogoStressLevel level) {
+    switch (level) {
+        case LogoStressLevel::calm:
+            return QStringLiteral("Velnor — calm");
+        case LogoStressLevel::warm:
+            return QStringLiteral("Velnor — moderate system load");
+        case LogoStressLevel::hot:
+            return QStringLiteral("Velnor — high system load");
+    }
+    return QStringLiteral("Velnor — calm");
+}
+
+double logoEaseInOut(double progress) {
+    // The cubic Bezier (0.42, 0) (0.58, 1): solve x(t) = progress for t, then take y(t).
+    const double x = std::clamp(progress, 0.0, 1.0);
+    auto bez = [](double a, double b, double t) {
+        const double u = 1 - t;
+        return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
+    };
+    double lo = 0;
+    double hi = 1;
+    double t = x;
+    for (int i = 0; i < 40; ++i) {
+        const double bx = bez(0.42, 0.58, t);
+        if (std::abs(bx - x) < 1e-9)
+            break;
+        (bx < x ? lo : hi) = t;
+        t = (lo + hi) / 2;
+    }
+    return bez(0.0, 1.0, t);
+}
+
+double shimmerPhase(double seconds) {
+    if (!(seconds > 0))
+        return 0;
+    const double cycle = std::fmod(seconds, 2 * kShimmerSeconds) / kShimmerSeconds;
+    return cycle <= 1 ? logoEaseInOut(cycle) : logoEaseInOut(2 - cycle);
+}
+
+// ---- VelnorLogoView
+
+VelnorLogoView::VelnorLogoView(double height, std::optional<theme::ColorPair> tint, QWidget* parent)
+    : QWidget(parent), height_(height > 0 ? height : 0), tint_(std::move(tint)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    bindThemeToAppearance();
+}
+
+void VelnorLogoView::setTint(std::optional<theme::ColorPair> tint) {
+    if (tint_ == tint)
+        return;
+    tint_ = std::move(tint);
+    update();
+}
+
+QSize VelnorLogoView::sizeHint() const {
+    return logoWidgetSize(height_);
+}
+
+QRectF VelnorLogoView::frameRect() const {
+    return centredFrame(rect(), height_);
+}
+
+void VelnorLogoView::paintEvent(QPaintEvent*) {
+    if (height_ <= 0)
+        return;
+    const QRectF frame = frameRect();
+    QBrush brush;
+    if (tint_) {
+        brush = QBrush(resolveColor(*tint_));
+    } else {
+        QLinearGradient g(frame.left(), 0, frame.right(), 0);
+        g.setColorAt(0, theme::Color{0.659, 0.545, 0.922, 1}.toQColor());
+        g.setColorAt(1, theme::Color{0.435, 0.694, 0.949, 1}.toQColor());
+        brush = QBrush(g);
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.strokePath(VelnorWaveformShape{}.path(frame), logoPen(brush, height_));
+}
+
+// ---- LiveVelnorLogoView
+
+LiveVelnorLogoView::LiveVelnorLogoView(double height, double cpu,
+                                       std::optional<theme::ColorPair> tint,
+                                       theme::ThemeService* theme, platform::Clock& clock,
+                                       platform::Scheduler& scheduler, QWidget* parent)
+    : QWidget(parent),
+      height_(height > 0 ? height : 0),
+      cpu_(cpu),
+      tint_(std::move(tint)),
+      theme_(theme),
+      clock_(clock),
+      scheduler_(scheduler) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(logoAccessibilityLabel(level()));
+    bindThemeToAppearance();
+    if (theme) {
+        connect(theme, &theme::ThemeService::activePresetIDChanged, this,
+                qOverload<>(&QWidget::update));
+        connect(theme, &theme::ThemeService::customThemesChanged, this,
+                qOverload<>(&QWidget::update));
+    }
+    // The preference can change while the mark is on screen: start or stop the sweep with it.
+    connect(&platform::Appearance::instance(), &platform::Appearance::reduceMotionChanged, this,
+            [this] {
+                if (isVisible())
+                    startShimmer();
+            });
+}
+
+LiveVelnorLogoView::~LiveVelnorLogoView() {
+    stopTicking();
+}
+
+QSize LiveVelnorLogoView::sizeHint() const {
+    return logoWidgetSize(height_);
+}
+
+QRectF LiveVelnorLogoView::frameRect() const {
+    return centredFrame(rect(), height_);
+}
+
+void LiveVelnorLogoView::setCpu(double cpu) {
+    // Non-finite loads carry no information (and NaN never equals itself, so it would count as
+    // a new value every time).
+    if (!std::isfinite(cpu) || cpu == cpu_)
+        return;
+    cpu_ = cpu;
+    const LogoStressLevel before = tracker_.level();
+    if (!tracker_.update(cpu, clock_.monotonic()))
+        return;
+    setAccessibleName(logoAccessibilityLabel(tracker_.level()));
+    if (reduceMotion() || !isVisible()) {
+        fadeStart_.reset();
+    } else {
+        fadeFrom_ = before;
+        fadeStart_ = clock_.monotonic();
+        scheduleTick();
+    }
+    update();
+}
+
+void LiveVelnorLogoView::setTint(std::optional<theme::ColorPair> tint) {
+    if (tint_ == tint)
+        return;
+    tint_ = std::move(tint);
+    update();
+}
+
+std::pair<theme::ColorPair, theme::ColorPair> LiveVelnorLogoView::levelColors(
+    LogoStressLevel level) const {
+    switch (level) {
+        case LogoStressLevel::calm:
+            return {themeColor(theme_.data(), QStringLiteral("cpu")),
+                    themeColor(theme_.data(), QStringLiteral("battery"))};
+        case LogoStressLevel::warm: {
+            const auto c1 = theme::Color::fromRgb255(244, 164, 120);
+            const auto c2 = theme::Color::fromRgb255(224, 120, 152);
+            return {theme::ColorPair(c1, c1), theme::ColorPair(c2, c2)};
+        }
+        case LogoStressLevel::hot: {
+            const auto c1 = theme::Color::fromRgb255(224, 88, 88);
+            const auto c2 = theme::Color::fromRgb255(184, 58, 90);
+            return {theme::ColorPair(c1, c1), theme::ColorPair(c2, c2)};
+        }
+    }
+    return levelColors(LogoStressLevel::calm);
+}
+
+bool LiveVelnorLogoView::fading() const {
+    if (!fadeStart_)
+        return false;
+    const double t = std::chrono::duration<double>(clock_.monotonic() - *fadeStart_).count();
+    return t < kLevelFadeSeconds;
+}
+
+QBrush LiveVelnorLogoView::fillStyle(const QRectF& frame) const {
+    if (tint_)
+        return QBrush(resolveColor(*tint_));
+    const bool dark = darkAppearance();
+    auto [p1, p2] = levelColors(level());
+    theme::Color c1 = p1.resolve(dark);
+    theme::Color c2 = p2.resolve(dark);
+    if (fading()) {
+        const double t = std::chrono::duration<double>(clock_.monotonic() - *fadeStart_).count();
+        const double k = logoEaseInOut(t / kLevelFadeSeconds);
+        auto [f1, f2] = levelColors(fadeFrom_);
+        c1 = lerp(f1.resolve(dark), c1, k);
+        c2 = lerp(f2.resolve(dark), c2, k);
+    }
+    const double w = frame.width();
+    QLinearGradient g(frame.left() + (2 * phase_ - 1) * w, frame.center().y(),
+                      frame.left() + 2 * phase_ * w, frame.center().y());
+    g.setColorAt(0, c1.toQColor());
+    g.setColorAt(0.5, c2.toQColor());
+    g.setColorAt(1, c1.toQColor());
+    return QBrush(g);
+}
+
+void LiveVelnorLogoView::paintEvent(QPaintEvent*) {
+    if (height_ <= 0)
+        return;
+    const QRectF frame = frameRect();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.strokePath(VelnorWaveformShape{}.path(frame), logoPen(fillStyle(frame), height_));
+}
+
+void LiveVelnorLogoView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    startShimmer();
+}
+
+void LiveVelnorLogoView::hideEvent(QHideEvent* event) {
+    stopTicking();
+    shimmerRunning_ = false;
+    fadeStart_.reset();
+    QWidget::hideEvent(event);
+}
+
+void LiveVelnorLogoView::startShimmer() {
+    if (reduceMotion()) {
+        shimmerRunning_ = false;
+        phase_ = 0.5;
+        fadeStart_.reset();
+        stopTicking();
+        update();
+        return;
+    }
+    shimmerRunning_ = true;
+    phase_ = 0;
+    shimmerStart_ = clock_.monotonic();
+    scheduleTick();
+    update();
+}
+
+void LiveVelnorLogoView::stopTicking() {
+    if (tickHandle_) {
+        scheduler_.cancel(tickHandle_);
+        tickHandle_ = 0;
+    }
+}
+
+void LiveVelnorLogoView::scheduleTick() {
+    if (tickHandle_)
+        return;
+    tickHandle_ = scheduler_.after(kFrameInterval, this, [this] {
+        tickHandle_ = 0;
+        tick();
+    });
+}
+
+void LiveVelnorLogoView::tick() {
+    if (shimmerRunning_) {
+        const double t = std::chrono::duration<double>(clock_.monotonic() - shimmerStart_).count();
+        phase_ = shimmerPhase(t);
+    }
+    if (fadeStart_ && !fading())
+        fadeStart_.reset();
+    update();
+    if (shimmerRunning_ || fadeStart_)
+        scheduleTick();
+}
+
+}  // namespace velnor::ui

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+#include <chrono>
+#include <optional>
+#include <utility>
+
+#include "platform/Clock.h"
+#include "theme/Color.h"
+
+namespace velnor::theme {
+class ThemeService;
+}
+
+namespace velnor::ui {
+
+// Velnor's mark: a flat line broken by two peaks and two troughs, as points in a design box
+// 624 wide and 435.2 high (x from 200, y from 278.4, y growing downwards).
+struct VelnorWaveformShape {
+    QList<QPointF> pts = defaultPoints();
+
+    static const QList<QPointF>& defaultPoints();
+    // The open polyline through the points, mapped from the design box onto `rect`.
+    QPainterPath path(const QRectF& rect) const;
+};
+
+// The logo's proportions at a given height: the stroke width and the frame the mark sits in.
+inline constexpr double kLogoAspect = 1.4338235294117645;
+inline double logoLineWidth(double height) {
+    return 0.12 * height;
+}
+inline QSizeF logoFrameSize(double height) {
+    return QSizeF(kLogoAspect * height, height);
+}
+
+// How much processor stress the live mark shows.
+enum class LogoStressLevel { calm, warm, hot };
+
+// The level a load of v points to, seen from the level shown now. Rising needs more than falling
+// (hysteresis): calm turns warm above 0.65, warm turns calm below 0.55, hot stays at 0.85 or more.
+LogoStressLevel logoTargetLevel(LogoStressLevel shown, double v);
+
+// The level with its five-second hold: a new level is taken only when it has been pointed at
+// without interruption for 5 s, checked each time a new load arrives.
+class LogoStressTracker {
+public:
+    static constexpr std::chrono::seconds kHold{5};
+
+    // Feeds one new load at time `now`; true when the shown level changed.
+    bool update(double v, std::chrono::nanoseconds now);
+
+    LogoStressLevel level() const { return level_; }
+    LogoStressLevel candidateLevel() const { return candidate_; }
+    std::optional<std::chrono::nanoseconds> sustainedSince() const { return sustainedSince_; }
+
+private:
+    LogoStressLevel level_ = LogoStressLevel::calm;
+    LogoStressLevel candidate_ = LogoStressLevel::calm;
+    std::optional<std::chrono::nanoseconds> sustainedSince_;
+};
+
+// The text assistive technologies read for the live mark at a level.
+QString logoAccessibilityLabel(LogoStressLevel level);
+
+// The ease-in-out timing curve of the logo's animations, progress 0...1 to 0...1.
+double logoEaseInOut(double progress);
+// The shimmer's phase `seconds` after it started: 0 to 1 over 8 s, back over the next 8 s.
+double shimmerPhase(double seconds);
+
+// The static mark, in its fixed violet-to-blue gradient or in a tint.
+class VelnorLogoView : public QWidget {
+    Q_OBJECT
+public:
+    explicit VelnorLogoView(double height, std::optional<theme::ColorPair> tint = std::nullopt,
+                            QWidget* parent = nullptr);
+
+    double logoHeight() const { return height_; }
+    void setTint(std::optional<theme::ColorPair> tint);
+    // Where the mark's frame lies inside the widget (the widget adds room for the round caps).
+    QRectF frameRect() const;
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double height_;
+    std::optional<theme::ColorPair> tint_;
+};
+
+// The mark that reacts to the machine: coloured by the sustained processor load (calm, warm,
+// hot), with a highlight sweeping slowly along it, and the level announced to assistive
+// technologies. Feed it the smoothed load once per sampling pass with setCpu.
+class LiveVelnorLogoView : public QWidget {
+    Q_OBJECT
+public:
+    LiveVelnorLogoView(double height, double cpu,
+                       std::optional<theme::ColorPair> tint = std::nullopt,
+                       theme::ThemeService* theme = nullptr,
+                       platform::Clock& clock = platform::systemClock(),
+                       platform::Scheduler& scheduler = platform::systemScheduler(),
+                       QWidget* parent = nullptr);
+    ~LiveVelnorLogoView() override;
+
+    double cpu() const { return cpu_; }
+    // A new load; an unchanged or non-finite value is ignored.
+    void setCpu(double cpu);
+    void setTint(std::optional<theme::ColorPair> tint);
+
+    LogoStressLevel level() const { return tracker_.level(); }
+    LogoStressLevel candidateLevel() const { return tracker_.candidateLevel(); }
+    double phase() const { return phase_; }
+    bool isShimmering() const { return shimmerRunning_; }
+
+    // The two colours of a level: the stroke's base and its highlight.
+    std::pair<theme::ColorPair, theme::ColorPair> levelColors(LogoStressLevel level) const;
+    // The stroke's paint across the frame (the tint, else the level gradient at the phase).
+    QBrush fillStyle(const QRectF& frame) const;
+    QRectF frameRect() const;
+
+    QSize sizeHint() const override;
+
+    // The shimmer's frame interval; the highlight moves slowly, so a modest rate is smooth.
+    static constexpr std::chrono::milliseconds kFrameInterval{50};
+    static constexpr double kLevelFadeSeconds = 1.5;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void startShimmer();
+    void stopTicking();
+    void scheduleTick();
+    void tick();
+    bool fading() const;
+
+    double height_;
+    double cpu_;
+    std::optional<theme::ColorPair> tint_;
+    QPointer<theme::ThemeService> theme_;
+    platform::Clock& clock_;
+    platform::Scheduler& scheduler_;
+    LogoStressTracker tracker_;
+
+    double phase_ = 0;
+    bool shimmerRunning_ = false;
+    std::chrono::nanoseconds shimmerStart_{0};
+    // The fade from the previous level's colours to the new ones.
+    LogoStressLevel fadeFrom_ = LogoStressLevel::calm;
+    std::optional<std::chrono::nanoseconds> fadeStart_;
+    platform::Scheduler::Handle tickHandle_ = 0;
+};
+
+}  // namespace velnor::ui

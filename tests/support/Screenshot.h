@@ -1,0 +1,95 @@
+#pragma once
+
+// Offscreen rendering of widgets for screenshot tests (GUI test executables only). Images are
+// rendered at a device pixel ratio of 1, over the app palette's window colour, and saved as PNG
+// files under the build folder's "screenshots" folder.
+
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+#include <cstdlib>
+#include <optional>
+
+#include "platform/gui/Appearance.h"
+#include "theme/Color.h"
+#include "theme/components/AppStyle.h"
+
+namespace velnor::test {
+
+// Switches the app-wide appearance for the lifetime of the object and restores it afterwards.
+class AppearanceScope {
+public:
+    // `reduceMotion` left out keeps the current preference.
+    explicit AppearanceScope(bool dark, std::optional<bool> reduceMotion = std::nullopt)
+        : previousDark_(platform::Appearance::instance().isDark()),
+          previousMotion_(platform::Appearance::instance().reduceMotion()) {
+        platform::Appearance::instance().setDark(dark);
+        if (reduceMotion)
+            platform::Appearance::instance().setReduceMotion(*reduceMotion);
+    }
+    ~AppearanceScope() {
+        platform::Appearance::instance().setDark(previousDark_);
+        platform::Appearance::instance().setReduceMotion(previousMotion_);
+    }
+    AppearanceScope(const AppearanceScope&) = delete;
+    AppearanceScope& operator=(const AppearanceScope&) = delete;
+
+private:
+    bool previousDark_;
+    bool previousMotion_;
+};
+
+// Lays the widget out at `size` in the given appearance and paints it into an image. The widget
+// is shown off screen (so layouts and show-time behaviour run) and left shown.
+inline QImage renderWidget(QWidget& widget, QSize size, bool dark) {
+    AppearanceScope scope(dark);
+    const QPalette palette = ui::appPalette(dark);
+    widget.setPalette(palette);
+    widget.setAttribute(Qt::WA_DontShowOnScreen);
+    widget.resize(size);
+    widget.show();
+    QApplication::processEvents();
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(1);
+    image.fill(palette.color(QPalette::Window));
+    widget.render(&image);
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+// The folder screenshots go to, created on first use.
+inline QString screenshotDir() {
+    const QString dir = QStringLiteral(VELNOR_BUILD_DIR "/screenshots");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+// Saves an image as <build>/screenshots/<name>.png and returns the path ("" on failure).
+inline QString saveScreenshot(const QImage& image, const QString& name) {
+    const QString path = screenshotDir() + QLatin1Char('/') + name + QStringLiteral(".png");
+    return image.save(path, "PNG") ? path : QString();
+}
+
+// A colour pair as drawn in one appearance, at an extra opacity.
+inline QColor pairColor(const theme::ColorPair& pair, bool dark, double opacity = 1) {
+    const theme::Color& c = pair.resolve(dark);
+    return c.withAlpha(c.alpha * opacity).toQColor();
+}
+
+// Whether two colours are within `tolerance` on every channel (0-255 scale).
+inline bool colorsClose(const QColor& a, const QColor& b, int tolerance = 6) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// `over` composited at its alpha onto the opaque `under`.
+inline QColor blendOver(const QColor& over, const QColor& under) {
+    const double a = over.alphaF();
+    return QColor::fromRgbF(float(over.redF() * a + under.redF() * (1 - a)),
+                            float(over.greenF() * a + under.greenF() * (1 - a)),
+                            float(over.blueF() * a + under.blueF() * (1 - a)));
+}
+
+}  // namespace velnor::test

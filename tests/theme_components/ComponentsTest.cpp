@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "platform/UserDefaults.h"
+#include "support/FakeKeyValueStore.h"
+#include "support/Screenshot.h"
+#include "support/VirtualTime.h"
+#include "theme/ThemeService.h"
+#include "theme/components/HeroCard.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/MemorySegmentBar.h"
+#include "theme/components/MeterRing.h"
+#include "theme/components/SoftTile.h"
+#include "theme/components/Sparkline.h"
+#include "theme/components/Spring.h"
+
+using namespace velnor;
+using namespace velnor::ui;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
+
+engine::MemoryStats memory(uint64_t total, uint64_t app, uint64_t wired, uint64_t compressed,
+                           uint64_t free) {
+    engine::MemoryStats m;
+    m.totalBytes = total;
+    m.appBytes = app;
+    m.wiredBytes = wired;
+    m.compressedBytes = compressed;
+    m.freeBytes = free;
+    return m;
+}
+
+}  // namespace
+
+TEST(RingFractionTest, ClampsSumsAndGuardsTheTotal) {
+    struct Case {
+        double user, system, expected;
+    };
+    for (const Case& c : {Case{0.7, 0.5, 1.0}, Case{-0.1, 0, 0}, Case{0.25, 0.25, 0.5},
+                          Case{kNaN, 0.2, 0}, Case{kInf, 0, 1}, Case{-kInf, 0, 0}}) {
+        EXPECT_DOUBLE_EQ(cpuRingFraction(c.user, c.system), c.expected)
+            << c.user << " + " << c.system;
+    }
+    EXPECT_DOUBLE_EQ(memoryRingFraction(memory(16 * kGiB, 4 * kGiB, 2 * kGiB, 2 * kGiB, 0)), 0.5);
+    // The all-zero sample before the first real one shows only the track.
+    EXPECT_DOUBLE_EQ(memoryRingFraction(memory(0, 0, 0, 0, 0)), 0);
+    EXPECT_DOUBLE_EQ(memoryRingFraction(memory(0, 5, 5, 5, 0)), 0);
+    // More used than total (a torn read) is a full ring, and huge counts do not wrap around.
+    EXPECT_DOUBLE_EQ(memoryRingFraction(memory(8, 6, 6, 0, 0)), 1);
+    const uint64_t big = std::numeric_limits<uint64_t>::max() / 2 + 1;
+    EXPECT_DOUBLE_EQ(memoryRingFraction(memory(UINT64_MAX, big, big, big, 0)), 1);
+}
+
+TEST(RingFractionTest, CircleLeavesRoomForHalfTheStroke) {
+    // A 100 x 60 view with a 10-point line: the circle is centred and 50 across, so the stroke's
+    // outer edge touches the shorter side.
+    const QRectF c = ringCircleRect(QRectF(0, 0, 100, 60), 10);
+    EXPECT_DOUBLE_EQ(c.width(), 50);
+    EXPECT_DOUBLE_EQ(c.height(), 50);
+    EXPECT_EQ(c.center(), QPointF(50, 30));
+    EXPECT_TRUE(ringCircleRect(QRectF(0, 0, 8, 8), 20).width() == 0);
+    EXPECT_DOUBLE_EQ(ringCircleRect(QRectF(0, 0, 40, 40), kNaN).width(), 40);
+}
+
+TEST(SpringTest, CriticallyDampedSpringNeverOvershootsAndSettles) {
+    const SpringParams ring{0.5, 1.0};
+    double previous = 0;
+    for (double t = 0.01; t < 1.0; t += 0.01) {
+        const double x = springProgress(ring, t);
+        EXPECT_GE(x, previous) << t;
+        EXPECT_LE(x, 1.0) << t;
+        previous = x;
+    }
+    // x = 1 - (1 + wt) e^(-wt), w = 2 pi / 0.5.
+    const double wt = 2 * std::numbers::pi / 0.5 * 0.1;
+    EXPECT_NEAR(springProgress(ring, 0.1), 1 - (1 + wt) * std::exp(-wt), 1e-12);
+    EXPECT_NEAR(springSettleTime(ring), 0.73, 0.02);
+
+    // The switcher's underdamped spring overshoots a little, then settles.
+    const SpringParams thumb{0.45, 0.825};
+    double peak = 0;
+    for (double t = 0; t < 1.0; t += 0.001)
+        peak = std::max(peak, springProgress(thumb, t));
+    EXPECT_GT(peak, 1.0);
+    EXPECT_LT(peak, 1.02);  // e^(-pi z / sqrt(1 - z^2)) = 1.0102
+    EXPECT_NEAR(springProgress(thumb, springSettleTime(thumb)), 1, 0.0011);
+}
+
+TEST(MeterRingTest, ValueSpringsWhileTheLabelChangesAtOnce) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    auto* label = new QLabel(QStringLiteral("20%"));
+    MeterRing ring(0.2, 8, theme::ThemePalette::tide().accent(), label);
+    ring.setAttribute(Qt::WA_DontShowOnScreen);
+    ring.resize(80, 80);
+    ring.show();
+
+    ring.setValue(0.8);
+    label->setText(QStringLiteral("80%"));
+    EXPECT_EQ(label->text(), QStringLiteral("80%"));
+    EXPECT_DOUBLE_EQ(ring.fraction(), 0.8);
+    EXPECT_DOUBLE_EQ(ring.displayedFraction(), 0.2);
+
+    auto* anim = ring.findChild<SpringAnimation*>();
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->state(), QAbstractAnimation::Running);
+    EXPECT_DOUBLE_EQ(anim->spring().response, 0.5);
+    EXPECT_DOUBLE_EQ(anim->spring().damping, 1.0);
+    anim->setCurrentTime(100);
+    EXPECT_NEAR(ring.displayedFraction(), 0.2 + 0.6 * springProgress({0.5, 1}, 0.1), 1e-9);
+    anim->setCurrentTime(anim->duration());
+    EXPECT_DOUBLE_EQ(ring.displayedFraction(), 0.8);
+
+    // Out-of-range and NaN values clamp; hiding ends any animation at its target.
+    ring.setValue(7);
+    EXPECT_DOUBLE_EQ(ring.fraction(), 1);
+    ring.hide();
+    EXPECT_DOUBLE_EQ(ring.displayedFraction(), 1);
+    ring.setValue(kNaN);
+    EXPECT_DOUBLE_EQ(ring.fraction(), 0);
+    EXPECT_DOUBLE_EQ(ring.displayedFraction(), 0);
+}
+
+TEST(MeterRingTest, ReduceMotionMovesTheArcAtOnce) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/true);
+    CPURing ring(0.1, 0.1, theme::ThemePalette::tide().accent(), 6);
+    ring.setAttribute(Qt::WA_DontShowOnScreen);
+    ring.show();
+    ring.setUsage(0.5, 0.2);
+    EXPECT_NEAR(ring.displayedFraction(), 0.7, 1e-12);
+}
+
+TEST(MemorySegmentBarTest, PartWidthsFollowBytesOverTotal) {
+    // 203 points wide: 101.5, 40.6, 20.3 and 40.6, which with three gaps come to 206.
+    const auto w = memorySegmentWidths(memory(100, 50, 20, 10, 20), 203);
+    EXPECT_NEAR(w[0], 101.5, 1e-9);
+    EXPECT_NEAR(w[1], 40.6, 1e-9);
+    EXPECT_NEAR(w[2], 20.3, 1e-9);
+    EXPECT_NEAR(w[3], 40.6, 1e-9);
+    EXPECT_NEAR(w[0] + w[1] + w[2] + w[3] + 3 * kMemorySegmentGap, 206, 1e-9);
+
+    // A zero total divides by 1: the all-zero sample has no parts at all.
+    for (double part : memorySegmentWidths(memory(0, 0, 0, 0, 0), 203))
+        EXPECT_EQ(part, 0);
+    for (double part : memorySegmentWidths(memory(100, 50, 20, 10, 20), kNaN))
+        EXPECT_EQ(part, 0);
+}
+
+TEST(MemorySegmentBarTest, FollowsThePaletteUnlessOverridden) {
+    platform::MemoryUserDefaults defaults;
+    test::FakeKeyValueStore shared;
+    test::VirtualTime time;
+    theme::ThemeService themes(defaults, shared, time, time);
+
+    MemorySegmentBar bar(memory(100, 50, 20, 10, 20), std::nullopt, &themes);
+    MemorySegmentBar overridden(memory(100, 50, 20, 10, 20), theme::redColor(), &themes);
+    EXPECT_EQ(bar.barColor(), theme::ThemePalette::tide().accent());
+
+    themes.selectPreset(theme::ThemePalette::nocturne());
+    EXPECT_EQ(bar.barColor(), theme::ThemePalette::nocturne().accent());
+    EXPECT_EQ(overridden.barColor(), theme::redColor());
+
+    // And the new colour is what gets painted.
+    const QImage img = test::renderWidget(bar, QSize(203, 10), false);
+    EXPECT_TRUE(test::colorsClose(img.pixelColor(50, 5),
+                                  theme::ThemePalette::nocturne().anchorLight.toQColor()));
+}
+
+TEST(SparklineTest, VerticalRange) {
+    struct Case {
+        QList<double> values;
+        std::optional<ValueRange> range;
+        ValueRange expected;
+    };
+    const Case cases[] = {
+        {{0.2, 0.4}, std::nullopt, {0.18, 0.42}},
+        {{0.5, 0.5, 0.5}, std::nullopt, {0, 1}},
+        {{3}, std::nullopt, {0, 1}},
+        {{}, std::nullopt, {0, 1}},
+        {{5, 9, -3}, ValueRange{0, 1}, {0, 1}},
+        // Non-finite values are left out of the range; all non-finite is like none.
+        {{0.2, kNaN, 0.4, kInf}, std::nullopt, {0.18, 0.42}},
+        {{kNaN, kNaN}, std::nullopt, {0, 1}},
+        // A given range without extent or not finite cannot scale anything.
+        {{0.2, 0.4}, ValueRange{1, 1}, {0.18, 0.42}},
+        {{0.2, 0.4}, ValueRange{kNaN, 1}, {0.18, 0.42}},
+        // Padding an enormous span must not overflow into infinity.
+        {{-1.7e308, 1.7e308}, std::nullopt, {-1.7e308, 1.7e308}},
+    };
+    for (const Case& c : cases) {
+        const ValueRange d = sparklineDomain(c.values, c.range);
+        EXPECT_NEAR(d.first, c.expected.first, 1e-12) << c.values.size();
+        EXPECT_NEAR(d.second, c.expected.second, 1e-12) << c.values.size();
+    }
+}
+
+TEST(SparklineTest, PathSpansThePlotAndBreaksAtGaps) {
+    const QRectF plot(0, 0, 100, 50);
+    const QPainterPath p = sparklinePath({0, 0.5, 1}, {0, 1}, plot);
+    ASSERT_EQ(p.elementCount(), 3);
+    EXPECT_EQ(QPointF(p.elementAt(0)), QPointF(0, 50));
+    EXPECT_EQ(QPointF(p.elementAt(1)), QPointF(50, 25));
+    EXPECT_EQ(QPointF(p.elementAt(2)), QPointF(100, 0));
+
+    const QPainterPath gapped = sparklinePath({0.1, 0.2, kNaN, 0.4, 0.5}, {0, 1}, plot);
+    EXPECT_EQ(gapped.toSubpathPolygons().size(), 2);
+    EXPECT_TRUE(sparklinePath({}, {0, 1}, plot).isEmpty());
+    EXPECT_TRUE(sparklinePath({kNaN}, {0, 1}, plot).isEmpty());
+}
+
+TEST(SoftTileTest, AppearanceStylesAndShadowRoom) {
+    const SoftTileStyle dark = softTileStyle(true);
+    EXPECT_EQ(dark.fill, (theme::Color{0.122, 0.118, 0.133, 1}));
+    EXPECT_DOUBLE_EQ(dark.wide.opacity, 0.35);
+    EXPECT_DOUBLE_EQ(dark.wide.blur, 12);
+    EXPECT_DOUBLE_EQ(dark.tight.opacity, 0.2);
+    const SoftTileStyle light = softTileStyle(false);
+    EXPECT_EQ(light.fill, theme::kWhite);
+    EXPECT_DOUBLE_EQ(light.wide.opacity, 0.06);
+    EXPECT_DOUBLE_EQ(light.wide.blur, 14);
+    EXPECT_DOUBLE_EQ(light.tight.blur, 3);
+
+    // The margins hold the widest shadow, offset downwards.
+    const QMargins m = SoftTile::shadowMargins();
+    for (bool d : {false, true}) {
+        const TileShadow wide = softTileStyle(d).wide;
+        EXPECT_GE(m.left(), wide.blur);
+        EXPECT_GE(m.bottom(), wide.blur + wide.offsetY);
+        EXPECT_GE(m.top(), wide.blur - wide.offsetY);
+    }
+}
+
+TEST(SoftTileTest, BlurredMaskFadesOutsideTheShape) {
+    const QImage mask = blurredRoundedRectMask(QSize(40, 20), 6, 12, 14);
+    ASSERT_EQ(mask.size(), QSize(68, 48));
+    auto alpha = [&](int x, int y) { return int(mask.constScanLine(y)[x]); };
+    EXPECT_GT(alpha(34, 24), 200);           // inside
+    EXPECT_GT(alpha(34, 12), alpha(34, 6));  // fading towards the edge
+    EXPECT_EQ(alpha(0, 0), 0);               // the far corner stays clear
+    EXPECT_TRUE(blurredRoundedRectMask(QSize(0, 0), 6, 12, 4).size() == QSize(8, 8));
+}
+
+TEST(HeroCardTest, ContentStaysAtTheTopOfATallerCard) {
+    HeroCard card(theme::ThemePalette::solstice().accent());
+    auto* title = new QLabel(QStringLiteral("Title"));
+    auto* body = new QLabel(QStringLiteral("Body"));
+    card.addContent(title);
+    card.addContent(body);
+    test::renderWidget(card, QSize(320, 400), false);
+
+    const QMargins m = SoftTile::shadowMargins();
+    EXPECT_EQ(title->geometry().top(), m.top() + 16);
+    EXPECT_EQ(title->geometry().left(), m.left() + 16);
+    EXPECT_EQ(body->geometry().top(), title->geometry().bottom() + 1 + 12);
+    EXPECT_LT(body->geometry().bottom(), 200);
+    // The tile itself fills the frame.
+    EXPECT_EQ(card.tileRect(), QRectF(QRect(0, 0, 320, 400)).marginsRemoved(QMarginsF(m)));
+
+    EXPECT_EQ(HeroCard::heroAccent(body), theme::ThemePalette::solstice().accent());
+    QWidget outside;
+    EXPECT_EQ(HeroCard::heroAccent(&outside), appAccentColor());
+}
+
+TEST(KitColorsTest, ThemePairsFollowTheAppearance) {
+    {
+        test::AppearanceScope scope(true);
+        EXPECT_TRUE(darkAppearance());
+        EXPECT_TRUE(theme::isDarkAppearance());
+        EXPECT_EQ(resolveColor(theme::batteryGreenColor()), QColor(0x5F, 0xD0, 0xA2));
+    }
+    EXPECT_FALSE(theme::isDarkAppearance());
+    EXPECT_EQ(resolveColor(theme::batteryGreenColor()), QColor(0x5B, 0xC7, 0x9A));
+}
