@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace velnor::platform {
+class UserDefaults;
+}
+
+namespace velnor::update {
+
+// The application's display name: the GUI application's display name, else its name, else
+// "App".
+QString appDisplayName();
+
+// The body of the event posted at every launch.
+QJsonObject launchEventBody();
+
+// Posts `body` as JSON to `path` on the vendor's server, only while "shareDiagnosticsEnabled" is
+// on and an allowed address and a usable token are configured. Does not wait: the answer and
+// any error are ignored. Returns the request under way (owned by the network manager, deleted
+// when it ends), or null when nothing was sent.
+QNetworkReply* postUsageEvent(platform::UserDefaults& defaults, QNetworkAccessManager& network,
+                              const QString& path, const QJsonObject& body);
+
+}  // namespace velnor::update

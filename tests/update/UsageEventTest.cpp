@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include "platform/UserDefaults.h"
+#include "update/UsageEvents.h"
+#include "update/VendorServer.h"
+
+using namespace velnor;
+using update::VendorServer;
+
+namespace {
+
+const QByteArray kToken = "3f2a9c1e-55b0-4d7e-9a61-0c8e2b7d4f19";
+
+template <typename Condition>
+bool waitFor(Condition done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// A loopback HTTP server that keeps each request it gets and answers with a fixed response.
+class LoopbackServer : public QObject {
+public:
+    explicit LoopbackServer(QByteArray response =
+                                "HTTP/1.1 204 No Content\r\n"
+                                "Content-Length: 0\r\n\r\n")
+        : response_(std::move(response)) {
+        server_.listen(QHostAddress::LocalHost);
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = server_.nextPendingConnection()) {
+                ++connections;
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
+            }
+        });
+    }
+    quint16 port() const { return server_.serverPort(); }
+    QString url(const QString& path = {}) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+    }
+
+    struct Request {
+        QByteArray requestLine;
+        QHash<QByteArray, QByteArray> headers;  // lower-case names
+        QByteArray body;
+    };
+    std::vector<Request> requests;
+    int connections = 0;
+
+private:
+    void read(QTcpSocket* socket) {
+        QByteArray& buffer = buffers_[socket];
+        buffer += socket->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        Request r;
+        const QList<QByteArray> lines = buffer.left(end).split('\n');
+        r.requestLine = lines.value(0).trimmed();
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const qsizetype colon = lines[i].indexOf(':');
+            if (colon > 0)
+                r.headers.insert(lines[i].left(colon).trimmed().toLower(),
+                                 lines[i].mid(colon + 1).trimmed());
+        }
+        const qsizetype length = r.headers.value("content-length").toLongLong();
+        if (buffer.size() < end + 4 + length)
+            return;
+        r.body = buffer.mid(end + 4, length);
+        requests.push_back(r);
+        buffers_.remove(socket);
+        socket->write(response_);
+        socket->flush();
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server_;
+    QByteArray response_;
+    QHash<QTcpSocket*, QByteArray> buffers_;
+};
+
+class UsageEventTest : public ::testing::Test {
+protected:
+    void configure(const QString& url, const QByteArray& token = kToken) {
+        defaults.setValue(QStringLiteral("shareDiagnosticsEnabled"), true);
+        defaults.setValue(VendorServer::kURLKey, url);
+        defaults.setValue(VendorServer::kTokenKey, QString::fromLatin1(token));
+    }
+
+    platform::MemoryUserDefaults defaults;
+    QNetworkAccessManager network;
+    LoopbackServer server;
+};
+
+TEST_F(UsageEventTest, PostsTheLaunchEventWithItsHeaders) {
+    configure(server.url(QStringLiteral("/base/")));
+    const QJsonObject body = update::launchEventBody();
+    ASSERT_TRUE(update::postUsageEvent(defaults, network, QStringLiteral("/api/events"), body));
+    ASSERT_TRUE(waitFor([&] { return !server.requests.empty(); }));
+
+    const LoopbackServer::Request& r = server.requests.front();
+    EXPECT_EQ(r.requestLine, QByteArray("POST /base/api/events HTTP/1.1"));
+    EXPECT_EQ(r.headers.value("content-type"), QByteArray("application/json"));
+    EXPECT_EQ(r.headers.value("x-vln-log-key"), kToken);
+    const QJsonObject sent = QJsonDocument::fromJson(r.body).object();
+    EXPECT_EQ(sent, body);
+    EXPECT_EQ(sent.value("app").toString(), update::appDisplayName());
+    EXPECT_EQ(sent.value("country").toString(QStringLiteral("x")), QString());
+    EXPECT_EQ(sent.value("device_family").toString(), QStringLiteral("Linux"));
+    EXPECT_EQ(sent.value("metrics").toObject(),
+              (QJsonObject{{"sessions", 1}, {"crashes", 0}, {"active_devices", 1}}));
+    // Whole numbers, as written.
+    EXPECT_TRUE(r.body.contains("\"sessions\":1"));
+}
+
+TEST_F(UsageEventTest, NothingIsSentWithoutConsentAddressOrUsableToken) {
+    struct Case {
+        const char* what;
+        std::function<void()> setUp;
+    };
+    const Case cases[] = {
+        {"sharing off",
+         [&] { defaults.setValue(QStringLiteral("shareDiagnosticsEnabled"), false); }},
+        {"sharing absent", [&] { defaults.remove(QStringLiteral("shareDiagnosticsEnabled")); }},
+        {"empty address", [&] { defaults.setValue(VendorServer::kURLKey, QString()); }},
+        {"plain http elsewhere",
+         [&] { defaults.setValue(VendorServer::kURLKey, QStringLiteral("http://example.com")); }},
+        {"empty token", [&] { defaults.setValue(VendorServer::kTokenKey, QString()); }},
+        {"token breaking the header",
+         [&] { defaults.setValue(VendorServer::kTokenKey, QStringLiteral("abc\r\nX-Other: 1")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        configure(server.url());
+        c.setUp();
+        EXPECT_EQ(update::postUsageEvent(defaults, network, QStringLiteral("/api/events"),
+                                         update::launchEventBody()),
+                  nullptr);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.connections, 0);
+}
+
+TEST_F(UsageEventTest, ADeadOrRedirectingEndpointChangesNothing) {
+    // A redirect is not followed: the token goes to the configured host only.
+    LoopbackServer elsewhere;
+    LoopbackServer redirecting(QStringLiteral("HTTP/1.1 307 Temporary Redirect\r\nLocation: %1\r\n"
+                                              "Content-Length: 0\r\n\r\n")
+                                   .arg(elsewhere.url(QStringLiteral("/api/events")))
+                                   .toLatin1());
+    configure(redirecting.url());
+    QPointer<QNetworkReply> reply = update::postUsageEvent(
+        defaults, network, QStringLiteral("/api/events"), update::launchEventBody());
+    ASSERT_TRUE(reply);
+    ASSERT_TRUE(waitFor([&] { return reply.isNull(); }));  // finished and cleaned up
+    EXPECT_EQ(redirecting.requests.size(), 1u);
+    EXPECT_EQ(elsewhere.connections, 0);
+
+    // Nobody listening.
+    quint16 deadPort = 0;
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        deadPort = probe.serverPort();
+    }
+    configure(QStringLiteral("http://127.0.0.1:%1").arg(deadPort));
+    reply = update::postUsageEvent(defaults, network, QStringLiteral("/api/events"),
+                                   update::launchEventBody());
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(waitFor([&] { return reply.isNull(); }));
+}
+
+TEST(VendorServer, OnlyHttpsOrLoopbackAddresses) {
+    const std::pair<const char*, bool> cases[] = {
+        {"https://events.example.com", true},
+        {"https://events.example.com/prefix", true},
+        {"http://127.0.0.1:8080", true},
+        {"http://localhost:9", true},
+        {"http://[::1]:8080", true},
+        {"http://events.example.com", false},
+        {"http://10.0.0.1", false},
+        {"ftp://events.example.com", false},
+        {"https://user:secret@events.example.com", false},
+        {"https://events.example.com/?x=1", false},
+        {"https://", false},
+        {"events.example.com", false},
+        {"", false},
+    };
+    for (const auto& [text, allowed] : cases)
+        EXPECT_EQ(VendorServer::isAllowedAddress(QUrl(QString::fromLatin1(text))), allowed) << text;
+
+    platform::MemoryUserDefaults defaults;
+    defaults.setValue(VendorServer::kURLKey, QStringLiteral("https://events.example.com/v1/"));
+    EXPECT_EQ(VendorServer::configured(defaults).endpoint(QStringLiteral("/api/events")),
+              QUrl(QStringLiteral("https://events.example.com/v1/api/events")));
+    defaults.setValue(VendorServer::kURLKey, QStringLiteral("http://events.example.com"));
+    EXPECT_TRUE(VendorServer::configured(defaults).baseUrl.isEmpty());
+}
+
+}  // namespace
