@@ -1,20 +1,24 @@
 #include "platform/Clock.h"
 
+#include <time.h>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
 #include <QTimer>
-#include <time.h>
 
 #include <cmath>
 
 namespace velnor::platform {
 
-QDateTime SystemClock::now() const { return QDateTime::currentDateTimeUtc(); }
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTimeUtc();
+}
 
 std::chrono::nanoseconds SystemClock::monotonic() const {
     timespec ts{};
-    if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0) clock_gettime(CLOCK_MONOTONIC, &ts);
+    if (clock_gettime(CLOCK_BOOTTIME, &ts) != 0)
+        clock_gettime(CLOCK_MONOTONIC, &ts);
     return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
 }
 
@@ -28,7 +32,8 @@ Scheduler::Handle SystemScheduler::after(std::chrono::milliseconds delay, QObjec
     connect(timer, &QTimer::timeout, this, [this, handle, timer, guard, task = std::move(task)] {
         timers_.remove(handle);
         timer->deleteLater();
-        if (guard) task();
+        if (guard)
+            task();
     });
     timers_.insert(handle, timer);
     timer->start(std::max<std::chrono::milliseconds>(delay, std::chrono::milliseconds(0)));
@@ -36,18 +41,30 @@ Scheduler::Handle SystemScheduler::after(std::chrono::milliseconds delay, QObjec
 }
 
 void SystemScheduler::cancel(Handle handle) {
-    if (QObject* timer = timers_.take(handle)) timer->deleteLater();
+    if (QObject* timer = timers_.take(handle))
+        timer->deleteLater();
 }
 
-void ThreadPoolWorker::run(std::function<void()> work, QObject* context, std::function<void()> done) {
+void ThreadPoolWorker::run(std::function<void()> work, QObject* context,
+                           std::function<void()> done) {
+    // The completion is posted to an object that outlives the work (the application object,
+    // which lives on the main thread with every context here); the guard is checked there, on
+    // the context's own thread, so a context destroyed meanwhile is never touched.
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([work = std::move(work), guard, context, done = std::move(done)] {
-        work();
-        // The posted call is dropped by Qt when the context is destroyed before it runs.
-        QMetaObject::invokeMethod(context, [guard, done] {
-            if (guard) done();
-        }, Qt::QueuedConnection);
-    });
+    QObject* receiver = QCoreApplication::instance();
+    if (!receiver || receiver->thread() != context->thread())
+        receiver = context;
+    QThreadPool::globalInstance()->start(
+        [work = std::move(work), guard, receiver, done = std::move(done)] {
+            work();
+            QMetaObject::invokeMethod(
+                receiver,
+                [guard, done] {
+                    if (guard)
+                        done();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 Clock& systemClock() {
@@ -70,9 +87,10 @@ double secondsSinceReferenceDate(const QDateTime& t) {
 }
 
 QDateTime dateFromReferenceSeconds(double seconds) {
-    if (!std::isfinite(seconds) || std::abs(seconds) > 1e13) return {};
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>((seconds + kReferenceDateOffset) * 1000.0),
-                                          Qt::UTC);
+    if (!std::isfinite(seconds) || std::abs(seconds) > 1e13)
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(
+        static_cast<qint64>((seconds + kReferenceDateOffset) * 1000.0), Qt::UTC);
 }
 
 }  // namespace velnor::platform

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QObject>
 #include <QHash>
+#include <QObject>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
@@ -60,9 +60,19 @@ public:
     // The copy made of a file that could not be parsed, or empty when the file was fine.
     QString corruptCopyPath() const { return corruptCopy_; }
 
+    // Values larger than this are kept in a file of their own beside the settings file, so
+    // saving a large value (the history) does not rewrite every setting and vice versa.
+    static constexpr qsizetype kLargeValueBytes = 32 * 1024;
+
 private:
+    bool isLarge(const QVariant& value) const;
+    QString largePath(const QString& key) const;
+    void loadLargeValues();
+
     std::unique_ptr<QSettings> settings_;
     QString corruptCopy_;
+    QString largeDir_;
+    QHash<QString, QVariant> large_;
 };
 
 // An in-memory store for tests and for running without a writable configuration folder.

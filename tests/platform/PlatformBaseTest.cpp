@@ -128,3 +128,33 @@ TEST(VirtualTimeTest, RunsDueTasksInOrder) {
     EXPECT_EQ(ran, (std::vector<int>{1, 3, 2}));
     EXPECT_EQ(start.msecsTo(time.now()), 250);
 }
+
+TEST(UserDefaultsTest, LargeValuesLiveInTheirOwnFileAndSurviveARestart) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("velnor.ini");
+    const QString big(100 * 1024, QLatin1Char('x'));
+    const QByteArray bigData(50 * 1024, '\x01');
+    {
+        SettingsUserDefaults d(path);
+        d.setValue("velnor.history.samples", big);
+        d.setValue("blob/with:odd key", bigData);
+        d.setValue("small", QString("v"));
+        EXPECT_EQ(d.stringValue("velnor.history.samples"), big);
+    }
+    QFile ini(path);
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_LT(ini.size(), 4096);  // the large values are not in the settings file
+    SettingsUserDefaults d(path);
+    EXPECT_TRUE(d.contains("velnor.history.samples"));
+    EXPECT_EQ(d.stringValue("velnor.history.samples"), big);
+    EXPECT_EQ(d.dataValue("blob/with:odd key"), bigData);
+    EXPECT_TRUE(d.keys().contains("blob/with:odd key"));
+    // Shrinking a value moves it back; removing it removes its file.
+    d.setValue("velnor.history.samples", QString("[]"));
+    EXPECT_EQ(d.stringValue("velnor.history.samples"), "[]");
+    d.remove("blob/with:odd key");
+    EXPECT_FALSE(d.contains("blob/with:odd key"));
+    SettingsUserDefaults again(path);
+    EXPECT_EQ(again.stringValue("velnor.history.samples"), "[]");
+    EXPECT_FALSE(again.contains("blob/with:odd key"));
+}
