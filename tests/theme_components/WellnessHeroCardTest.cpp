@@ -1,0 +1,327 @@
+// The wellness card over a real sampling hub and insight service on virtual time: layouts by
+// width, rings, rows and badges by grade, the wellness note, and its screenshots
+// ("screenshots/gallery-wellness-*.png").
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QVBoxLayout>
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+#include "engine/SystemMonitor.h"
+#include "insights/GeneratedForms.h"
+#include "insights/IntelligenceService.h"
+#include "support/FakeLanguageModel.h"
+#include "support/Screenshot.h"
+#include "support/StaticSamplers.h"
+#include "support/VirtualTime.h"
+#include "theme/ThemePalette.h"
+#include "theme/components/HeroCard.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/WellnessHeroCard.h"
+
+using namespace velnor;
+using namespace std::chrono_literals;
+using theme::ColorPair;
+using ui::WellnessHeroCard;
+using Reply = test::FakeLanguageModel::Reply;
+
+namespace {
+
+constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
+
+engine::MemoryStats memoryUsed(double fraction,
+                               engine::MemoryPressure pressure = engine::MemoryPressure::normal) {
+    engine::MemoryStats m;
+    m.totalBytes = 16 * kGiB;
+    m.appBytes = uint64_t(std::llround(fraction * double(m.totalBytes)));
+    m.freeBytes = m.totalBytes - m.appBytes;
+    m.pressure = pressure;
+    return m;
+}
+
+engine::DiskStats volumeUsed(uint64_t usedOfThousand) {
+    return engine::DiskStats{
+        {engine::DiskVolume{QStringLiteral("Root"), QStringLiteral("/"), 1000, usedOfThousand,
+                            1000 - usedOfThousand, false, false}}};
+}
+
+QJsonObject modelWellness(const char* verdict, const char* summary) {
+    return insights::GeneratedWellness{QString::fromLatin1(verdict), QString::fromLatin1(summary)}
+        .toContent();
+}
+
+// One machine: scripted samplers behind a real hub, the insight service over a scripted model,
+// all on virtual time.
+struct Machine {
+    Machine() {
+        samplers.memory = memoryUsed(0.45);
+        samplers.disk = volumeUsed(500);
+        samplers.battery.healthPercent = 0.93;
+        hub = std::make_unique<engine::SystemMonitor>(samplers.make(), time, time, time);
+        intelligence = std::make_unique<insights::IntelligenceService>(nullptr, model, time, time);
+    }
+
+    // Lets the insight loop reach its wellness request, which the model leaves hanging.
+    void startPendingReading() {
+        model.script = {Reply::answer(insights::GeneratedInsight{
+                            QStringLiteral("good"), QStringLiteral("Fine."), {}, {}}
+                                          .toContent()),
+                        Reply::hang()};
+        intelligence->checkAvailability();
+        intelligence->run(*hub);
+        time.advance(5s);
+        QApplication::processEvents();
+    }
+
+    test::VirtualTime time;
+    test::StaticSamplers samplers;
+    test::FakeLanguageModel model;
+    std::unique_ptr<engine::SystemMonitor> hub;
+    std::unique_ptr<insights::IntelligenceService> intelligence;
+};
+
+class WellnessCardTest : public ::testing::Test {
+protected:
+    // Starts sampling and builds the card on the first pass.
+    WellnessHeroCard& makeCard() {
+        m.hub->start();
+        card = std::make_unique<WellnessHeroCard>(*m.hub, *m.intelligence, nullptr, m.time);
+        return *card;
+    }
+
+    // One more sampling pass with the samplers' current figures, applied to the card.
+    void pass() {
+        m.time.advance(1s);
+        QApplication::processEvents();
+    }
+
+    Machine m;
+    test::StaticSamplers& samplers = m.samplers;
+    test::FakeLanguageModel& model = m.model;
+    std::unique_ptr<WellnessHeroCard> card;
+};
+
+}  // namespace
+
+TEST_F(WellnessCardTest, LayoutFollowsTheMeasuredWidth) {
+    WellnessHeroCard& c = makeCard();
+    // Not measured yet: wide.
+    EXPECT_EQ(c.measuredWidth(), 0);
+    EXPECT_FALSE(c.isCompact());
+    EXPECT_EQ(c.ringGroupSize(), QSize(124, 124));
+
+    struct Case {
+        int width;
+        bool compact;
+        int ringFrame;
+    };
+    const Case cases[] = {{619, true, 130},
+                          {620, false, 124},
+                          {400, true, 130},
+                          {1200, false, 124},
+                          {621, false, 124}};
+    c.setAttribute(Qt::WA_DontShowOnScreen);
+    c.show();
+    for (const Case& k : cases) {
+        c.resize(k.width, 300);
+        QApplication::processEvents();
+        EXPECT_EQ(c.measuredWidth(), k.width);
+        EXPECT_EQ(c.isCompact(), k.compact) << k.width;
+        EXPECT_EQ(c.ringGroupSize(), QSize(k.ringFrame, k.ringFrame)) << k.width;
+    }
+}
+
+// A parent that sizes the card by its hints must not make it flip between its layouts: the
+// layouts differ in height only, and neither needs 620 points to fit.
+TEST_F(WellnessCardTest, ResizingAcrossTheThresholdSettles) {
+    WellnessHeroCard& c = makeCard();
+    samplers.memory = memoryUsed(0.97);  // badges and a longer headline in play
+    pass();
+    QWidget host;
+    host.setAttribute(Qt::WA_DontShowOnScreen);
+    auto* layout = new QVBoxLayout(&host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(card.release());
+    layout->addStretch(1);
+    host.resize(700, 500);
+    host.show();
+    QApplication::processEvents();
+    ASSERT_FALSE(c.isCompact());
+
+    const int widths[] = {619, 620, 619, 621, 618, 620, 500, 640};
+    int expectedSwitches = c.layoutSwitches();
+    bool wasCompact = c.isCompact();
+    for (int w : widths) {
+        host.resize(w, 500);
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        const bool compact = w < WellnessHeroCard::kCompactBelow;
+        if (compact != wasCompact)
+            ++expectedSwitches;
+        wasCompact = compact;
+        EXPECT_EQ(c.width(), w);
+        EXPECT_EQ(c.isCompact(), compact) << w;
+        EXPECT_EQ(c.layoutSwitches(), expectedSwitches) << "extra layout switches at " << w;
+        EXPECT_LT(c.minimumSizeHint().width(), WellnessHeroCard::kCompactBelow);
+        // Settled: the host gives the card the height its layout asks for, and nothing moves
+        // any more.
+        EXPECT_GE(c.height(), c.heightForWidth(w) - 1) << w;
+    }
+    delete layout->itemAt(0)->widget();
+}
+
+TEST_F(WellnessCardTest, AllClearDrawsNoBadgesAndCalmColours) {
+    WellnessHeroCard& c = makeCard();
+    EXPECT_EQ(c.headlineText(), QStringLiteral("All clear."));
+    const QString labels[] = {"System Load", "Memory Load", "Battery Health"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(c.rowLabel(i), labels[i]);
+        EXPECT_TRUE(c.rowBadge(i).isEmpty()) << i;
+    }
+    EXPECT_EQ(c.rowValue(1), QStringLiteral("45%"));
+    EXPECT_EQ(c.rowValue(2), QStringLiteral("93%"));
+    const theme::ThemePalette& palette = theme::ThemePalette::tide();
+    EXPECT_EQ(c.ringColor(0), palette.loadColor(c.ringValue(0)));
+    EXPECT_EQ(c.ringColor(1), palette.loadColor(0.45));
+    EXPECT_EQ(c.ringColor(2), theme::batteryGreenColor());
+    EXPECT_EQ(c.note(), WellnessHeroCard::Note::none);
+}
+
+TEST_F(WellnessCardTest, GradesChangeRingsRowsAndHeadline) {
+    WellnessHeroCard& c = makeCard();
+    samplers.memory = memoryUsed(0.97);
+    pass();
+    EXPECT_EQ(c.headlineText(), QStringLiteral("Memory is under pressure."));
+    EXPECT_EQ(c.ringColor(1), theme::redColor());
+    EXPECT_EQ(c.rowBadge(1), QStringLiteral("Warn"));
+    EXPECT_EQ(c.rowValue(1), QStringLiteral("97%"));
+    EXPECT_TRUE(c.rowBadge(0).isEmpty());
+
+    // A worn battery adds a watch; one warn still names the memory.
+    samplers.battery.healthPercent = 0.7;
+    pass();
+    EXPECT_EQ(c.rowBadge(2), QStringLiteral("Watch"));
+    EXPECT_EQ(c.ringColor(2), theme::amberColor());
+    EXPECT_EQ(c.headlineText(), QStringLiteral("Memory is under pressure."));
+
+    // Calm again.
+    samplers.memory = memoryUsed(0.4);
+    samplers.battery.healthPercent = 0.95;
+    pass();
+    EXPECT_EQ(c.headlineText(), QStringLiteral("All clear."));
+    EXPECT_TRUE(c.rowBadge(1).isEmpty());
+    EXPECT_EQ(c.ringColor(2), theme::batteryGreenColor());
+}
+
+TEST_F(WellnessCardTest, WithoutABatteryTheThirdRingIsStorage) {
+    samplers.battery = {};
+    samplers.battery.state = engine::BatteryState::notInstalled;
+    samplers.disk = volumeUsed(900);
+    WellnessHeroCard& c = makeCard();
+    EXPECT_EQ(c.rowLabel(2), QStringLiteral("Storage"));
+    EXPECT_EQ(c.rowValue(2), QStringLiteral("90%"));
+    EXPECT_DOUBLE_EQ(c.ringValue(2), 0.9);
+    EXPECT_EQ(c.rowBadge(2), QStringLiteral("Watch"));
+    EXPECT_EQ(c.headlineText(), QStringLiteral("Storage is filling up."));
+}
+
+TEST_F(WellnessCardTest, WellnessNoteFollowsTheReading) {
+    WellnessHeroCard& c = makeCard();
+    EXPECT_EQ(c.note(), WellnessHeroCard::Note::none);
+    m.startPendingReading();
+    ASSERT_TRUE(m.intelligence->isThinkingWellness());
+    EXPECT_EQ(c.note(), WellnessHeroCard::Note::progress);
+    EXPECT_EQ(c.noteText(), QStringLiteral("Reading your device's wellness\u2026"));
+
+    model.answer(1, modelWellness("good", "Plenty of headroom for the day."));
+    QApplication::processEvents();
+    EXPECT_EQ(c.note(), WellnessHeroCard::Note::reading);
+    EXPECT_EQ(c.noteText(), QStringLiteral("Plenty of headroom for the day."));
+}
+
+// The card in each state, both layouts and both appearances, inside the hero card the dashboard
+// puts it in. Each render is checked at the top of the outer ring, where the load arc starts.
+TEST(WellnessCardGallery, StatesLayoutsAndAppearances) {
+    struct GalleryState {
+        const char* name;
+        std::function<void(Machine&)> set;
+    };
+    const GalleryState states[] = {
+        {"all-clear", [](Machine&) {}},
+        {"one-watch",
+         [](Machine& t) { t.samplers.memory = memoryUsed(0.6, engine::MemoryPressure::warning); }},
+        {"several-warns",
+         [](Machine& t) {
+             t.samplers.memory = memoryUsed(0.97);
+             t.samplers.disk = volumeUsed(980);
+             t.samplers.battery.healthPercent = 0.55;
+         }},
+        {"no-battery",
+         [](Machine& t) {
+             t.samplers.battery = {};
+             t.samplers.battery.state = engine::BatteryState::notInstalled;
+             t.samplers.disk = volumeUsed(720);
+         }},
+        {"reading-pending", [](Machine& t) { t.startPendingReading(); }},
+        {"reading-present",
+         [](Machine& t) {
+             t.startPendingReading();
+             t.model.answer(1, modelWellness("good",
+                                             "Your device has plenty of headroom: memory is "
+                                             "comfortable and the battery is in good health."));
+         }},
+    };
+    const std::pair<const char*, int> layouts[] = {{"compact", 440}, {"wide", 720}};
+
+    for (const GalleryState& s : states) {
+        Machine fixture;
+        fixture.hub->start();
+        s.set(fixture);
+        fixture.time.advance(1s);  // a pass with the state's figures
+        for (const auto& [layoutName, width] : layouts) {
+            for (bool dark : {false, true}) {
+                auto* inner = new WellnessHeroCard(*fixture.hub, *fixture.intelligence, nullptr,
+                                                   fixture.time);
+                ui::HeroCard frame(theme::ThemePalette::tide().accent());
+                frame.addContent(inner);
+                // Measure once at the target width, then render at the height it asks for.
+                frame.resize(width, 400);
+                frame.setAttribute(Qt::WA_DontShowOnScreen);
+                frame.show();
+                QApplication::processEvents();
+                const int height = frame.hasHeightForWidth() ? frame.heightForWidth(width)
+                                                             : frame.sizeHint().height();
+                const QImage img = test::renderWidget(frame, QSize(width, height), dark);
+                const QString file = QStringLiteral("gallery-wellness-%1-%2-%3")
+                                         .arg(QLatin1String(s.name), QLatin1String(layoutName),
+                                              dark ? "dark" : "light");
+                EXPECT_FALSE(test::saveScreenshot(img, file).isEmpty()) << file.toStdString();
+                EXPECT_EQ(inner->isCompact(), width < WellnessHeroCard::kCompactBelow);
+
+                // The load arc starts at 12 o'clock on the 60-point circle around the ring
+                // group's centre.
+                const QRect ringFrame(inner->mapTo(&frame, QPoint(0, 0)), inner->size());
+                const QWidget* group = nullptr;
+                for (QWidget* child : inner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    if (child->size() == inner->ringGroupSize()) {
+                        group = child;
+                        break;
+                    }
+                }
+                ASSERT_NE(group, nullptr);
+                const QPointF centre =
+                    QRectF(group->geometry()).center() + QPointF(ringFrame.topLeft());
+                const QColor top = img.pixelColor(int(centre.x()), int(centre.y() - 60));
+                const ColorPair expected = inner->ringColor(0);
+                theme::setDarkAppearance(dark);
+                EXPECT_TRUE(test::colorsClose(top, expected.toQColor(dark), 24))
+                    << file.toStdString() << " " << top.name().toStdString() << " vs "
+                    << expected.toQColor(dark).name().toStdString();
+                theme::setDarkAppearance(false);
+            }
+        }
+    }
+}
