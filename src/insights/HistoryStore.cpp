@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "insights/HistoryService.h"
+#include "platform/TextParse.h"
 
 namespace velnor::insights {
 
@@ -170,22 +171,12 @@ private:
         return true;
     }
 
-    static int hexValue(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     bool hex4(unsigned& out) {
         if (end_ - p_ < 4)
             return false;
         out = 0;
         for (int i = 0; i < 4; ++i) {
-            const int v = hexValue(*p_++);
+            const int v = platform::hexDigitValue(*p_++);
             if (v < 0)
                 return false;
             out = out * 16 + static_cast<unsigned>(v);

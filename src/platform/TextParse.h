@@ -95,6 +95,14 @@ inline std::optional<std::string_view> keyedValue(std::string_view text, std::st
     return std::nullopt;
 }
 
+// The value of one hexadecimal digit, or -1 for any other character.
+constexpr int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // Difference of two counters that may step backwards (iowait does, counters reset): never negative.
 inline uint64_t counterDelta(uint64_t now, uint64_t before) { return now >= before ? now - before : 0; }
 

@@ -1,5 +1,7 @@
 #include "theme/Color.h"
 
+#include "platform/TextParse.h"
+
 #include <atomic>
 #include <cmath>
 
@@ -18,13 +20,7 @@ int channelByte(double fraction) {
 
 int hexDigit(QChar c) {
     const char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
+    return u < 128 ? platform::hexDigitValue(static_cast<char>(u)) : -1;
 }
 
 }  // namespace

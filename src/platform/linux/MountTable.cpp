@@ -10,16 +10,6 @@ bool isOctal(char c) {
     return c >= '0' && c <= '7';
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<uint32_t> parseU32(std::string_view s) {
     auto value = parseU64(s);
     if (!value || *value > UINT32_MAX)
@@ -110,8 +100,8 @@ std::string decodeUdevEscapes(std::string_view name) {
     out.reserve(name.size());
     for (size_t i = 0; i < name.size(); ++i) {
         if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x') {
-            const int hi = hexValue(name[i + 2]);
-            const int lo = hexValue(name[i + 3]);
+            const int hi = hexDigitValue(name[i + 2]);
+            const int lo = hexDigitValue(name[i + 3]);
             if (hi >= 0 && lo >= 0) {
                 out.push_back(static_cast<char>(hi * 16 + lo));
                 i += 3;
