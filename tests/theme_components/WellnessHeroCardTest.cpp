@@ -245,42 +245,46 @@ TEST_F(WellnessCardTest, WellnessNoteFollowsTheReading) {
 // The card in each state, both layouts and both appearances, inside the hero card the dashboard
 // puts it in. Each render is checked at the top of the outer ring, where the load arc starts.
 TEST(WellnessCardGallery, StatesLayoutsAndAppearances) {
+    enum class Reading { none, pending, present };
     struct GalleryState {
         const char* name;
-        std::function<void(Machine&)> set;
+        std::function<void(test::StaticSamplers&)> figures;
+        Reading reading = Reading::none;
     };
     const GalleryState states[] = {
-        {"all-clear", [](Machine&) {}},
+        {"all-clear", [](test::StaticSamplers&) {}},
         {"one-watch",
-         [](Machine& t) { t.samplers.memory = memoryUsed(0.6, engine::MemoryPressure::warning); }},
+         [](test::StaticSamplers& s) {
+             s.memory = memoryUsed(0.6, engine::MemoryPressure::warning);
+         }},
         {"several-warns",
-         [](Machine& t) {
-             t.samplers.memory = memoryUsed(0.97);
-             t.samplers.disk = volumeUsed(980);
-             t.samplers.battery.healthPercent = 0.55;
+         [](test::StaticSamplers& s) {
+             s.memory = memoryUsed(0.97);
+             s.disk = volumeUsed(980);
+             s.battery.healthPercent = 0.55;
          }},
         {"no-battery",
-         [](Machine& t) {
-             t.samplers.battery = {};
-             t.samplers.battery.state = engine::BatteryState::notInstalled;
-             t.samplers.disk = volumeUsed(720);
+         [](test::StaticSamplers& s) {
+             s.battery = {};
+             s.battery.state = engine::BatteryState::notInstalled;
+             s.disk = volumeUsed(720);
          }},
-        {"reading-pending", [](Machine& t) { t.startPendingReading(); }},
-        {"reading-present",
-         [](Machine& t) {
-             t.startPendingReading();
-             t.model.answer(1, modelWellness("good",
-                                             "Your device has plenty of headroom: memory is "
-                                             "comfortable and the battery is in good health."));
-         }},
+        {"reading-pending", [](test::StaticSamplers&) {}, Reading::pending},
+        {"reading-present", [](test::StaticSamplers&) {}, Reading::present},
     };
     const std::pair<const char*, int> layouts[] = {{"compact", 440}, {"wide", 720}};
 
     for (const GalleryState& s : states) {
         Machine fixture;
+        s.figures(fixture.samplers);
         fixture.hub->start();
-        s.set(fixture);
-        fixture.time.advance(1s);  // a pass with the state's figures
+        if (s.reading != Reading::none)
+            fixture.startPendingReading();
+        if (s.reading == Reading::present)
+            fixture.model.answer(1,
+                                 modelWellness("good",
+                                               "Your device has plenty of headroom: memory is "
+                                               "comfortable and the battery is in good health."));
         for (const auto& [layoutName, width] : layouts) {
             for (bool dark : {false, true}) {
                 auto* inner = new WellnessHeroCard(*fixture.hub, *fixture.intelligence, nullptr,
