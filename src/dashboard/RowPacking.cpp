@@ -1,0 +1,223 @@
+#include "dashboard/RowPacking.h"
+
+#include <QWidget>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+
+#include "dashboard/DashboardLayout.h"
+
+namespace velnor::dashboard {
+
+int slotsPerRow(double containerWidth) {
+    if (!(containerWidth > 0))
+        return 3;
+    if (containerWidth < 500)
+        return 1;
+    if (containerWidth < 760)
+        return 2;
+    return 3;
+}
+
+TileSize tileSizeFor(const DashboardTile& tile, const QString& tileSizesRaw) {
+    std::optional<QString> value = firstValueFor(tileSizesRaw, tile.id);
+    if (!value)
+        value = firstValueFor(tileSizesRaw, toRaw(tile.zone));
+    if (value) {
+        if (auto size = sizeFromRaw(*value))
+            return *size;
+    }
+    return defaultTileSize(tile.zone);
+}
+
+int spanFor(TileSize size, int slotsPerRow) {
+    return std::clamp(slotCount(size), 1, std::max(1, slotsPerRow));
+}
+
+QList<DashboardTile> visibleTiles(const QList<DashboardTile>& tiles,
+                                  engine::BatteryState batteryState) {
+    if (batteryState != engine::BatteryState::notInstalled)
+        return tiles;
+    QList<DashboardTile> visible;
+    visible.reserve(tiles.size());
+    for (const DashboardTile& tile : tiles) {
+        if (tile.zone != DashboardZone::battery)
+            visible.append(tile);
+    }
+    return visible;
+}
+
+QList<QList<int>> packRowIndexes(const QList<int>& spans, int slotsPerRow) {
+    const int n = std::clamp(slotsPerRow, 1, 3);
+    // One queue of remaining tiles per span. A tile skipped during a row's scan did not fit a
+    // larger remainder, so it cannot fit a smaller one: the next tile a row takes is always the
+    // earliest remaining tile among the spans that still fit, i.e. a queue front.
+    std::array<std::deque<int>, 3> bySpan;
+    for (int i = 0; i < spans.size(); ++i)
+        bySpan[static_cast<size_t>(std::clamp(spans[i], 1, n) - 1)].push_back(i);
+
+    auto earliest = [&](int maxSpan) -> int {
+        int best = -1;
+        int bestSpan = 0;
+        for (int s = 1; s <= maxSpan; ++s) {
+            const auto& queue = bySpan[static_cast<size_t>(s - 1)];
+            if (!queue.empty() && (best < 0 || queue.front() < best)) {
+                best = queue.front();
+                bestSpan = s;
+            }
+        }
+        if (best >= 0)
+            bySpan[static_cast<size_t>(bestSpan - 1)].pop_front();
+        return best;
+    };
+
+    QList<QList<int>> rows;
+    for (int first = earliest(n); first >= 0; first = earliest(n)) {
+        QList<int> row{first};
+        int used = std::clamp(spans[first], 1, n);
+        while (used < n) {
+            const int next = earliest(n - used);
+            if (next < 0)
+                break;
+            row.append(next);
+            used += std::clamp(spans[next], 1, n);
+        }
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+QList<QList<DashboardTile>> packRows(const QList<DashboardTile>& tiles, const QString& tileSizesRaw,
+                                     int slotsPerRow) {
+    QList<int> spans;
+    spans.reserve(tiles.size());
+    // Parsing the setting once per distinct key would be faster still, but one lookup is a short
+    // scan of a short string.
+    for (const DashboardTile& tile : tiles)
+        spans.append(spanFor(tileSizeFor(tile, tileSizesRaw), slotsPerRow));
+    QList<QList<DashboardTile>> rows;
+    for (const QList<int>& indexes : packRowIndexes(spans, slotsPerRow)) {
+        QList<DashboardTile> row;
+        row.reserve(indexes.size());
+        for (int i : indexes)
+            row.append(tiles[i]);
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+double slotWidth(double width, int totalSlots, double spacing) {
+    const int t = std::max(1, totalSlots);
+    const double w = (width - (t - 1) * spacing) / t;
+    return std::isnan(w) || w < 0 ? 0 : w;
+}
+
+double spanWidth(int span, double slotWidth, double spacing) {
+    const int s = std::max(1, span);
+    return s * slotWidth + (s - 1) * spacing;
+}
+
+// SlotRowLayout ---------------------------------------------------------------------------------
+
+SlotRowLayout::SlotRowLayout(QWidget* parent) : QLayout(parent) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+SlotRowLayout::~SlotRowLayout() {
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void SlotRowLayout::setSlots(const QList<int>& spans, int totalSlots) {
+    slots_ = spans;
+    totalSlots_ = std::max(1, totalSlots);
+    invalidate();
+}
+
+void SlotRowLayout::setSlotSpacing(int spacing) {
+    spacing_ = spacing;
+    invalidate();
+}
+
+void SlotRowLayout::addItem(QLayoutItem* item) {
+    items_.append(item);
+    invalidate();
+}
+
+QLayoutItem* SlotRowLayout::itemAt(int index) const {
+    return index >= 0 && index < items_.size() ? items_[index] : nullptr;
+}
+
+QLayoutItem* SlotRowLayout::takeAt(int index) {
+    if (index < 0 || index >= items_.size())
+        return nullptr;
+    QLayoutItem* item = items_.takeAt(index);
+    invalidate();
+    return item;
+}
+
+void SlotRowLayout::invalidate() {
+    cachedWidth_ = -1;
+    QLayout::invalidate();
+}
+
+int SlotRowLayout::measure(int width) const {
+    if (width == cachedWidth_)
+        return cachedHeight_;
+    const double slot = slotWidth(width, totalSlots_, spacing_);
+    int height = 0;
+    const qsizetype placed = std::min(items_.size(), slots_.size());
+    for (qsizetype i = 0; i < placed; ++i) {
+        QLayoutItem* item = items_[i];
+        if (item->isEmpty())
+            continue;
+        const int w = static_cast<int>(std::lround(spanWidth(slots_[i], slot, spacing_)));
+        const int h =
+            item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
+        height = std::max(height, h);
+    }
+    cachedWidth_ = width;
+    cachedHeight_ = height;
+    return height;
+}
+
+int SlotRowLayout::heightForWidth(int width) const {
+    return measure(width);
+}
+
+QSize SlotRowLayout::sizeHint() const {
+    // The row takes whatever width it is given; its hint is the height at a typical width.
+    int width = 0;
+    const qsizetype placed = std::min(items_.size(), slots_.size());
+    for (qsizetype i = 0; i < placed; ++i)
+        width += items_[i]->sizeHint().width();
+    width += static_cast<int>(std::max<qsizetype>(0, placed - 1)) * spacing_;
+    return {width, measure(width)};
+}
+
+QSize SlotRowLayout::minimumSize() const {
+    return {0, 0};
+}
+
+void SlotRowLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    const double slot = slotWidth(rect.width(), totalSlots_, spacing_);
+    double x = rect.left();
+    for (qsizetype i = 0; i < items_.size(); ++i) {
+        QLayoutItem* item = items_[i];
+        if (i >= slots_.size()) {
+            // Not in the row: keep it out of sight.
+            if (QWidget* widget = item->widget())
+                widget->setGeometry(QRect(rect.left(), rect.top(), 0, 0));
+            continue;
+        }
+        const double w = spanWidth(slots_[i], slot, spacing_);
+        const int left = static_cast<int>(std::lround(x));
+        const int right = static_cast<int>(std::lround(x + w));
+        item->setGeometry(QRect(left, rect.top(), right - left, rect.height()));
+        x += w + spacing_;
+    }
+}
+
+}  // namespace velnor::dashboard

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+#include <functional>
+
+#include "dashboard/DashboardModel.h"
+#include "engine/Stats.h"
+
+namespace velnor::dashboard {
+
+// Gap between neighbouring slots and between rows, in points.
+inline constexpr int kSlotSpacing = 14;
+
+// Slots in a row for the dashboard's measured width: 3 before it is measured (0 or less), 1
+// below 500, 2 below 760, else 3.
+int slotsPerRow(double containerWidth);
+
+// A tile's stored width from the "tileSizes" setting: its own entry, else its zone's entry (an
+// entry naming no size gives the zone default at once), else the zone default.
+TileSize tileSizeFor(const DashboardTile& tile, const QString& tileSizesRaw);
+// Slots covered in a row of `slotsPerRow` slots.
+int spanFor(TileSize size, int slotsPerRow);
+
+// The tiles that are drawn: all but the battery tiles while the machine has no battery.
+QList<DashboardTile> visibleTiles(const QList<DashboardTile>& tiles,
+                                  engine::BatteryState batteryState);
+
+// Packs tiles into rows of `slotsPerRow` slots: each row opens with the first remaining tile
+// and takes, in order, every later tile that still fits. `spans` holds each tile's span (capped at
+// the row). Returns rows of indexes into the input.
+QList<QList<int>> packRowIndexes(const QList<int>& spans, int slotsPerRow);
+QList<QList<DashboardTile>> packRows(const QList<DashboardTile>& tiles, const QString& tileSizesRaw,
+                                     int slotsPerRow);
+
+// Slot geometry of a row `width` wide: slot width (0 when negative) and a span's width.
+double slotWidth(double width, int totalSlots, double spacing = kSlotSpacing);
+double spanWidth(int span, double slotWidth, double spacing = kSlotSpacing);
+
+// Lays one row of tiles out in equal slots: item i covers slots[i] slots (at least 1), tiles are
+// flush left, all as tall as the row, the row as tall as its tallest tile at its width. Items
+// beyond the slots list are neither measured nor shown.
+class SlotRowLayout final : public QLayout {
+    Q_OBJECT
+public:
+    explicit SlotRowLayout(QWidget* parent = nullptr);
+    ~SlotRowLayout() override;
+
+    void setSlots(const QList<int>& spans, int totalSlots);
+    const QList<int>& spans() const { return slots_; }
+    int totalSlots() const { return totalSlots_; }
+    void setSlotSpacing(int spacing);
+    int slotSpacing() const { return spacing_; }
+
+    void addItem(QLayoutItem* item) override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    int count() const override { return static_cast<int>(items_.size()); }
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect& rect) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    void invalidate() override;
+
+private:
+    int measure(int width) const;
+
+    QList<QLayoutItem*> items_;
+    QList<int> slots_;
+    int totalSlots_ = 3;
+    int spacing_ = kSlotSpacing;
+    mutable int cachedWidth_ = -1;
+    mutable int cachedHeight_ = 0;
+};
+
+}  // namespace velnor::dashboard
