@@ -84,6 +84,8 @@ const QHash<QString, char16_t>& table() {
         {"chart.line.uptrend.xyaxis", 0xE6E1},
         {"chart.bar", 0xE26B},
         {"heart.text.square", 0xE87D},
+        {"heart.text.square.fill", 0xE87D},
+        {"antenna.radiowaves.left.and.right", 0xE8BF},
         {"waveform.path.ecg", 0xE922},
         {"cable.connector", 0xE1E0},
         {"powerplug", 0xE63C},
