@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "theme/components/KitColors.h"
+#include "theme/components/SoftRaster.h"
 #include "theme/components/Spring.h"
 
 namespace velnor::ui {
@@ -84,30 +85,22 @@ void RingGauge::hideEvent(QHideEvent* event) {
 
 void RingGauge::paintEvent(QPaintEvent*) {
     const double lw = std::isfinite(lineWidth_) && lineWidth_ > 0 ? lineWidth_ : 0;
-    const QRectF circle = ringCircleRect(rect(), lw);
-    if (lw <= 0 || circle.width() <= 0)
+    if (lw <= 0 || ringCircleRect(rect(), lw).width() <= 0)
         return;
+    const qreal dpr = devicePixelRatioF();
+    const CacheKey key{(QSizeF(size()) * dpr).toSize(), lw, resolveColor(color_, 0.12).rgba(),
+                       resolveColor(color_).rgba(), clampFraction(animation_->value())};
+    if (key != cacheKey_ || cache_.isNull()) {
+        cache_ = QImage(key.pixels, QImage::Format_ARGB32_Premultiplied);
+        cache_.fill(Qt::transparent);
+        const QRectF circle = ringCircleRect(QRectF(QPointF(0, 0), QSizeF(key.pixels)), lw * dpr);
+        raster::drawRing(cache_, circle.center(), circle.width() / 2, lw * dpr,
+                         QColor::fromRgba(key.track), QColor::fromRgba(key.arc), key.fraction);
+        cache_.setDevicePixelRatio(dpr);
+        cacheKey_ = key;
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(Qt::NoBrush);
-
-    QPen track(resolveColor(color_, 0.12), lw, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    track.setMiterLimit(10);
-    p.setPen(track);
-    p.drawEllipse(circle);
-
-    const double v = clampFraction(animation_->value());
-    if (v <= 0)
-        return;
-    QPen arc(resolveColor(color_), lw, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(arc);
-    // Qt's angles run counter-clockwise from 3 o'clock in 1/16 degree: start at 12 o'clock and
-    // sweep clockwise (negative).
-    const int span = -int(std::lround(v * 360 * 16));
-    if (span == -360 * 16)
-        p.drawEllipse(circle);
-    else
-        p.drawArc(circle, 90 * 16, span);
+    p.drawImage(QPointF(0, 0), cache_);
 }
 
 MeterRing::MeterRing(double value, double lineWidth, const theme::ColorPair& color, QWidget* label,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 
@@ -48,6 +49,16 @@ private:
     double lineWidth_;
     theme::ColorPair color_;
     SpringAnimation* animation_;
+    // The last picture and what it was drawn from; repaints with the same inputs only blit it.
+    QImage cache_;
+    struct CacheKey {
+        QSize pixels;
+        double lineWidth = -1;
+        QRgb track = 0;
+        QRgb arc = 0;
+        double fraction = -1;
+        bool operator==(const CacheKey&) const = default;
+    } cacheKey_;
 };
 
 // A ring of one value, with any view centred in it as its label.

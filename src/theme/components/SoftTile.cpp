@@ -117,7 +117,7 @@ QRectF SoftTile::tileRect() const {
     return QRectF(rect()).marginsRemoved(QMarginsF(shadowMargins()));
 }
 
-const QImage& SoftTile::shadowImage(QSize tileSize, bool dark, qreal dpr) {
+const QImage& SoftTile::tileImage(QSize tileSize, bool dark, qreal dpr) {
     if (shadowSize_ == tileSize && shadowDark_ == dark && shadowDpr_ == dpr && !shadow_.isNull())
         return shadow_;
     const QMargins m = shadowMargins();
@@ -131,12 +131,12 @@ const QImage& SoftTile::shadowImage(QSize tileSize, bool dark, qreal dpr) {
         const SoftTileStyle style = softTileStyle(dark);
         paintShadow(p, tile, radius_, style.wide, dpr);
         paintShadow(p, tile, radius_, style.tight, dpr);
-        // The card covers its own shadow; clearing under it keeps the fill's colour exact.
-        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        // The card itself, so that a repaint is a single blit.
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(Qt::black);
-        p.drawRoundedRect(tile.adjusted(1, 1, -1, -1), radius_, radius_);
+        p.setBrush(style.fill.toQColor());
+        const double r = std::min(radius_, std::min(tile.width(), tile.height()) / 2);
+        p.drawRoundedRect(tile, r, r);
     }
     shadowSize_ = tileSize;
     shadowDark_ = dark;
@@ -149,13 +149,25 @@ void SoftTile::paintEvent(QPaintEvent*) {
     if (tile.width() <= 0 || tile.height() <= 0)
         return;
     const bool dark = darkAppearance();
+    const QImage& image = tileImage(tile.size().toSize(), dark, devicePixelRatioF());
     QPainter p(this);
-    p.drawImage(QPointF(0, 0), shadowImage(tile.size().toSize(), dark, devicePixelRatioF()));
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(softTileStyle(dark).fill.toQColor());
+    // The card's inside is opaque: fill it plainly and blend only the band of corners, edges and
+    // shadows around it from the picture.
     const double r = std::min(radius_, std::min(tile.width(), tile.height()) / 2);
-    p.drawRoundedRect(tile, r, r);
+    const QRect inner = tile.adjusted(r, r, -r, -r).toAlignedRect().adjusted(1, 1, -1, -1);
+    if (inner.width() <= 0 || inner.height() <= 0 || devicePixelRatioF() != 1) {
+        p.drawImage(QPointF(0, 0), image);
+        return;
+    }
+    const int w = width();
+    const int h = height();
+    const QRect bands[] = {
+        QRect(0, 0, w, inner.top()), QRect(0, inner.bottom() + 1, w, h - inner.bottom() - 1),
+        QRect(0, inner.top(), inner.left(), inner.height()),
+        QRect(inner.right() + 1, inner.top(), w - inner.right() - 1, inner.height())};
+    for (const QRect& band : bands)
+        p.drawImage(band.topLeft(), image, band);
+    p.fillRect(inner, softTileStyle(dark).fill.toQColor());
 }
 
 void SoftTile::changeEvent(QEvent* event) {

@@ -48,7 +48,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    const QImage& shadowImage(QSize tileSize, bool dark, qreal dpr);
+    // The shadows and the card in one picture, kept until the size or appearance changes.
+    const QImage& tileImage(QSize tileSize, bool dark, qreal dpr);
 
     double radius_;
     QImage shadow_;

@@ -1,10 +1,10 @@
 #include "theme/components/Sparkline.h"
 
-#include <QLinearGradient>
 #include <QPainter>
 #include <cmath>
 
 #include "theme/components/KitColors.h"
+#include "theme/components/SoftRaster.h"
 
 namespace velnor::ui {
 
@@ -81,6 +81,7 @@ Sparkline::Sparkline(const QList<double>& values, const theme::ColorPair& color,
 
 void Sparkline::setValues(const QList<double>& values) {
     values_ = values;
+    dirty_ = true;
     update();
 }
 
@@ -88,11 +89,13 @@ void Sparkline::setColor(const theme::ColorPair& color) {
     if (color_ == color)
         return;
     color_ = color;
+    dirty_ = true;
     update();
 }
 
 void Sparkline::setRange(std::optional<ValueRange> range) {
     range_ = std::move(range);
+    dirty_ = true;
     update();
 }
 
@@ -105,34 +108,41 @@ void Sparkline::paintEvent(QPaintEvent*) {
     const QRectF plot = plotRect();
     if (values_.isEmpty() || plot.width() <= 0 || plot.height() <= 0)
         return;
-    const ValueRange d = domain();
-    const QPainterPath line = sparklinePath(values_, d, plot);
-    if (line.isEmpty())
-        return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setClipRect(rect());
-
-    // The area from the zero baseline up to the line, one closed piece per run of the line.
-    const double span = d.second - d.first;
-    const double baseline = plot.bottom() - (0 - d.first) / span * plot.height();
-    const double baseY = std::clamp(baseline, rect().top() - 1.0, rect().bottom() + 1.0);
-    QPainterPath area;
-    for (const QPolygonF& run : line.toSubpathPolygons()) {
-        if (run.isEmpty())
-            continue;
-        QPolygonF piece = run;
-        piece << QPointF(run.last().x(), baseY) << QPointF(run.first().x(), baseY);
-        area.addPolygon(piece);
-        area.closeSubpath();
+    const qreal dpr = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * dpr).toSize();
+    const bool dark = darkAppearance();
+    if (dirty_ || cache_.size() != pixels || cacheDark_ != dark) {
+        render(pixels, dpr, dark);
+        dirty_ = false;
+        cacheDark_ = dark;
     }
-    QLinearGradient fade(0, plot.top(), 0, plot.bottom());
-    fade.setColorAt(0, resolveColor(color_, 0.22));
-    fade.setColorAt(1, resolveColor(color_, 0));
-    p.fillPath(area, fade);
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), cache_);
+}
 
-    QPen pen(resolveColor(color_), kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.strokePath(line, pen);
+void Sparkline::render(QSize pixels, qreal dpr, bool dark) {
+    cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    cache_.fill(Qt::transparent);
+    const QRectF plot = plotRect();
+    const QRectF devicePlot(plot.topLeft() * dpr, plot.size() * dpr);
+    const ValueRange d = domain();
+    const QPainterPath line = sparklinePath(values_, d, devicePlot);
+    if (!line.isEmpty()) {
+        // The area runs from the zero baseline up to the line.
+        const double span = d.second - d.first;
+        const double baseline = devicePlot.bottom() - (0 - d.first) / span * devicePlot.height();
+        const double baseY = std::clamp(baseline, -1.0, double(pixels.height()) + 1);
+        raster::SparklineStyle style;
+        style.line = color_.toQColor(dark);
+        style.lineWidth = kLineWidth * dpr;
+        style.area = color_.toQColor(dark);
+        style.topOpacity = 0.22;
+        style.bottomOpacity = 0;
+        style.gradientTop = devicePlot.top();
+        style.gradientBottom = devicePlot.bottom();
+        raster::drawSparkline(cache_, line.toSubpathPolygons(), baseY, style);
+    }
+    cache_.setDevicePixelRatio(dpr);
 }
 
 }  // namespace velnor::ui

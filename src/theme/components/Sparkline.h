@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QWidget>
@@ -49,9 +50,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void render(QSize pixels, qreal dpr, bool dark);
+
     QList<double> values_;
     theme::ColorPair color_;
     std::optional<ValueRange> range_;
+    // The last picture; drawn again only when an input, the size or the appearance changed.
+    QImage cache_;
+    bool dirty_ = true;
+    bool cacheDark_ = false;
 };
 
 }  // namespace velnor::ui

@@ -7,6 +7,7 @@
 #include "platform/gui/Appearance.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/SoftRaster.h"
 
 namespace velnor::ui {
 
@@ -45,6 +46,66 @@ QPen logoPen(const QBrush& brush, double height) {
 theme::Color lerp(const theme::Color& a, const theme::Color& b, double t) {
     return theme::Color{a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t,
                         a.blue + (b.blue - a.blue) * t, a.alpha + (b.alpha - a.alpha) * t};
+}
+
+QColor gradientColorAt(const QGradientStops& stops, double t) {
+    if (stops.isEmpty())
+        return QColor();
+    if (!(t > stops.first().first))
+        return stops.first().second;
+    if (t >= stops.last().first)
+        return stops.last().second;
+    for (qsizetype i = 1; i < stops.size(); ++i) {
+        if (t <= stops[i].first) {
+            const auto& [p0, c0] = stops[i - 1];
+            const auto& [p1, c1] = stops[i];
+            const double k = p1 > p0 ? (t - p0) / (p1 - p0) : 1.0;
+            auto mixF = [k](float a, float b) { return float(a + (b - a) * k); };
+            return QColor::fromRgbF(mixF(c0.redF(), c1.redF()), mixF(c0.greenF(), c1.greenF()),
+                                    mixF(c0.blueF(), c1.blueF()), mixF(c0.alphaF(), c1.alphaF()));
+        }
+    }
+    return stops.last().second;
+}
+
+// Paints the mark with `brush` (a solid colour or a horizontal linear gradient). The stroke's
+// coverage is drawn once per size into `mask`; each repaint only colours it column by column.
+void paintLogo(QWidget& widget, double height, const QRectF& frame, const QBrush& brush,
+               QImage& mask, QImage& picture) {
+    const qreal dpr = widget.devicePixelRatioF();
+    const QSize pixels = (QSizeF(widget.size()) * dpr).toSize();
+    if (pixels.isEmpty())
+        return;
+    if (mask.size() != pixels) {
+        QImage coverage(pixels, QImage::Format_ARGB32_Premultiplied);
+        coverage.fill(Qt::transparent);
+        QPainter mp(&coverage);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.scale(dpr, dpr);
+        mp.strokePath(VelnorWaveformShape{}.path(frame), logoPen(QBrush(Qt::white), height));
+        mp.end();
+        mask = coverage.convertToFormat(QImage::Format_Alpha8);
+    }
+    std::vector<QColor> columns(static_cast<size_t>(pixels.width()));
+    const QGradient* g = brush.gradient();
+    if (g && g->type() == QGradient::LinearGradient) {
+        const auto* linear = static_cast<const QLinearGradient*>(g);
+        const double xs = linear->start().x() * dpr;
+        const double xe = linear->finalStop().x() * dpr;
+        for (int x = 0; x < pixels.width(); ++x) {
+            const double t = xe != xs ? (x + 0.5 - xs) / (xe - xs) : 0.0;
+            columns[size_t(x)] = gradientColorAt(linear->stops(), t);
+        }
+    } else {
+        std::fill(columns.begin(), columns.end(), brush.color());
+    }
+    if (picture.size() != pixels || picture.format() != QImage::Format_ARGB32_Premultiplied)
+        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    raster::tintMask(picture, mask, columns);
+    picture.setDevicePixelRatio(dpr);
+    QPainter p(&widget);
+    p.drawImage(QPointF(0, 0), picture);
 }
 
 }  // namespace
@@ -179,9 +240,7 @@ void VelnorLogoView::paintEvent(QPaintEvent*) {
         g.setColorAt(1, theme::Color{0.435, 0.694, 0.949, 1}.toQColor());
         brush = QBrush(g);
     }
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.strokePath(VelnorWaveformShape{}.path(frame), logoPen(brush, height_));
+    paintLogo(*this, height_, frame, brush, mask_, picture_);
 }
 
 // ---- LiveVelnorLogoView
@@ -307,9 +366,7 @@ void LiveVelnorLogoView::paintEvent(QPaintEvent*) {
     if (height_ <= 0)
         return;
     const QRectF frame = frameRect();
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.strokePath(VelnorWaveformShape{}.path(frame), logoPen(fillStyle(frame), height_));
+    paintLogo(*this, height_, frame, fillStyle(frame), mask_, picture_);
 }
 
 void LiveVelnorLogoView::showEvent(QShowEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
@@ -91,6 +92,8 @@ protected:
 private:
     double height_;
     std::optional<theme::ColorPair> tint_;
+    QImage mask_;
+    QImage picture_;
 };
 
 // The mark that reacts to the machine: coloured by the sustained processor load (calm, warm,
@@ -156,6 +159,8 @@ private:
     LogoStressLevel fadeFrom_ = LogoStressLevel::calm;
     std::optional<std::chrono::nanoseconds> fadeStart_;
     platform::Scheduler::Handle tickHandle_ = 0;
+    QImage mask_;
+    QImage picture_;
 };
 
 }  // namespace velnor::ui

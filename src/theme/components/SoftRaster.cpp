@@ -1,0 +1,258 @@
+#include "theme/components/SoftRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace velnor::ui::raster {
+
+namespace {
+
+struct Premul {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+Premul premul(const QColor& c) {
+    const QColor rgb = c.toRgb();
+    const float a = float(rgb.alphaF());
+    return Premul{float(rgb.redF()) * a, float(rgb.greenF()) * a, float(rgb.blueF()) * a, a};
+}
+
+// `src` at `coverage` as one premultiplied 8-bit pixel.
+inline QRgb toPixel(const Premul& src, float coverage) {
+    auto byte = [](float v) { return uint(std::clamp(v * 255.f + 0.5f, 0.f, 255.f)); };
+    return (byte(src.a * coverage) << 24) | (byte(src.r * coverage) << 16) |
+           (byte(src.g * coverage) << 8) | byte(src.b * coverage);
+}
+
+// Source-over of a premultiplied pixel, in integers (x * a / 255 rounded, per channel pair).
+inline void blendPixel(QRgb& dst, QRgb src) {
+    const uint alpha = qAlpha(src);
+    if (alpha == 0)
+        return;
+    if (alpha == 255) {
+        dst = src;
+        return;
+    }
+    const uint keep = 255 - alpha;
+    uint rb = (dst & 0x00FF00FF) * keep;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FF) + 0x00800080) >> 8) & 0x00FF00FF;
+    uint ag = ((dst >> 8) & 0x00FF00FF) * keep;
+    ag = (ag + ((ag >> 8) & 0x00FF00FF) + 0x00800080) & 0xFF00FF00;
+    dst = src + (rb | ag);
+}
+
+inline void blend(QRgb& dst, const Premul& src, float coverage) {
+    if (coverage > 0)
+        blendPixel(dst, toPixel(src, coverage));
+}
+
+inline float ramp(double halfWidth, double distance) {
+    // A one-pixel ramp across the edge, sampled at the pixel centre.
+    return float(std::clamp(halfWidth + 0.5 - distance, 0.0, 1.0));
+}
+
+// Squared distance from (px, py) to the segment a-b.
+inline double distanceToSegment2(double px, double py, const QPointF& a, const QPointF& b) {
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    const double len2 = dx * dx + dy * dy;
+    double t = 0;
+    if (len2 > 0)
+        t = std::clamp(((px - a.x()) * dx + (py - a.y()) * dy) / len2, 0.0, 1.0);
+    const double ex = px - (a.x() + t * dx);
+    const double ey = py - (a.y() + t * dy);
+    return ex * ex + ey * ey;
+}
+
+bool usable(const QImage& image) {
+    return !image.isNull() && image.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
+}  // namespace
+
+void drawRing(QImage& image, QPointF centre, double radius, double lineWidth, const QColor& track,
+              const QColor& arc, double fraction) {
+    if (!usable(image) || !(radius > 0) || !(lineWidth > 0))
+        return;
+    const double hw = lineWidth / 2;
+    const double reach = radius + hw + 1;
+    const int x0 = std::max(0, int(std::floor(centre.x() - reach)));
+    const int x1 = std::min(image.width() - 1, int(std::ceil(centre.x() + reach)));
+    const int y0 = std::max(0, int(std::floor(centre.y() - reach)));
+    const int y1 = std::min(image.height() - 1, int(std::ceil(centre.y() + reach)));
+    const Premul trackColor = premul(track);
+    const Premul arcColor = premul(arc);
+    const double f = std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0);
+    const double theta = f * 2 * std::numbers::pi;
+    // Directions on screen (y down): 12 o'clock, and the arc's end turned clockwise.
+    const double ex = std::sin(theta);
+    const double ey = -std::cos(theta);
+    const QPointF startCap(0, -radius);
+    const QPointF endCap(ex * radius, ey * radius);
+    const bool wide = theta > std::numbers::pi;
+
+    for (int y = y0; y <= y1; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const double py = y + 0.5 - centre.y();
+        for (int x = x0; x <= x1; ++x) {
+            const double px = x + 0.5 - centre.x();
+            const double d = std::sqrt(px * px + py * py);
+            const double radial = std::abs(d - radius);
+            if (radial > hw + 0.5)
+                continue;  // the caps lie on the circle, so they are no nearer than this
+            blend(row[x], trackColor, ramp(hw, radial));
+            if (f <= 0)
+                continue;
+            double dist = radial;
+            if (f < 1) {
+                // Clockwise from 12 o'clock means a positive cross product on screen.
+                const bool afterStart = (0 * py - (-1) * px) >= 0;  // cross(start, p)
+                const bool beforeEnd = (px * ey - py * ex) >= 0;    // cross(p, end)
+                const bool inside = wide ? (afterStart || beforeEnd) : (afterStart && beforeEnd);
+                if (!inside) {
+                    const double sx = px - startCap.x(), sy = py - startCap.y();
+                    const double qx = px - endCap.x(), qy = py - endCap.y();
+                    dist = std::sqrt(std::min(sx * sx + sy * sy, qx * qx + qy * qy));
+                }
+            }
+            blend(row[x], arcColor, ramp(hw, dist));
+        }
+    }
+}
+
+void drawSparkline(QImage& image, const QList<QPolygonF>& runs, double baselineY,
+                   const SparklineStyle& style) {
+    if (!usable(image))
+        return;
+    const int w = image.width();
+    const int h = image.height();
+    uchar* const bits = image.bits();  // detaches once, not per pixel
+    const qsizetype stride = image.bytesPerLine();
+    auto rowAt = [bits, stride](int y) { return reinterpret_cast<QRgb*>(bits + y * stride); };
+    const Premul areaColor = premul(style.area);
+    const Premul lineColor = premul(style.line);
+    const double gradSpan = style.gradientBottom - style.gradientTop;
+    auto areaOpacity = [&](double y) {
+        const double t =
+            gradSpan > 0 ? std::clamp((y - style.gradientTop) / gradSpan, 0.0, 1.0) : 0.0;
+        return style.topOpacity + (style.bottomOpacity - style.topOpacity) * t;
+    };
+
+    // The area below each run, column by column, with a fractional top edge. Rows fully
+    // covered take their colour from a table.
+    std::vector<QRgb> rowColor(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y)
+        rowColor[size_t(y)] = toPixel(areaColor, float(areaOpacity(y + 0.5)));
+    for (const QPolygonF& run : runs) {
+        if (run.size() < 2)
+            continue;
+        qsizetype seg = 0;
+        const int cx0 = std::max(0, int(std::floor(run.first().x())));
+        const int cx1 = std::min(w - 1, int(std::ceil(run.last().x())));
+        for (int x = cx0; x <= cx1; ++x) {
+            const double xc = x + 0.5;
+            if (xc < run.first().x() || xc > run.last().x())
+                continue;
+            while (seg + 2 < run.size() && run[seg + 1].x() < xc)
+                ++seg;
+            const QPointF& a = run[seg];
+            const QPointF& b = run[seg + 1];
+            const double t = b.x() > a.x() ? (xc - a.x()) / (b.x() - a.x()) : 0.0;
+            const double yl = a.y() + (b.y() - a.y()) * t;
+            const double top = std::max(0.0, std::min(yl, baselineY));
+            const double bottom = std::min(double(h), std::max(yl, baselineY));
+            for (int y = std::max(0, int(std::floor(top))); y < bottom && y < h; ++y) {
+                const double cover = std::min(y + 1.0, bottom) - std::max(double(y), top);
+                if (cover <= 0)
+                    continue;
+                QRgb& px = rowAt(y)[x];
+                if (cover >= 1)
+                    blendPixel(px, rowColor[size_t(y)]);
+                else
+                    blend(px, areaColor, float(cover * areaOpacity(y + 0.5)));
+            }
+        }
+    }
+
+    // The line: the nearest segment of each run decides a pixel's coverage.
+    const double hw = style.lineWidth / 2;
+    const double reach2 = (hw + 0.5) * (hw + 0.5);
+    std::vector<float> cover(static_cast<size_t>(w) * static_cast<size_t>(h), 0.f);
+    int rowMin = h;
+    int rowMax = -1;
+    for (const QPolygonF& run : runs) {
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            const QPointF& a = run[i];
+            const QPointF& b = i + 1 < run.size() ? run[i + 1] : run[i];
+            if (i + 1 == run.size() && run.size() > 1)
+                break;  // the last point is covered by the segment ending in it
+            // Rows the thick segment can reach, and in each row only the columns near the
+            // part of the segment at that height (steep segments are narrow per row).
+            const double reach = hw + 0.5;
+            const int sy0 = std::max(0, int(std::floor(std::min(a.y(), b.y()) - reach)));
+            const int sy1 = std::min(h - 1, int(std::ceil(std::max(a.y(), b.y()) + reach)));
+            const double dx = b.x() - a.x();
+            const double dy = b.y() - a.y();
+            rowMin = std::min(rowMin, sy0);
+            rowMax = std::max(rowMax, sy1);
+            for (int y = sy0; y <= sy1; ++y) {
+                const double yc = y + 0.5;
+                double t0 = 0;
+                double t1 = 1;
+                if (dy != 0) {
+                    t0 = (yc - reach - a.y()) / dy;
+                    t1 = (yc + reach - a.y()) / dy;
+                    if (t0 > t1)
+                        std::swap(t0, t1);
+                    t0 = std::max(t0, 0.0);
+                    t1 = std::min(t1, 1.0);
+                    if (t0 > t1)
+                        continue;
+                } else if (std::abs(yc - a.y()) > reach) {
+                    continue;
+                }
+                const double xa = a.x() + t0 * dx;
+                const double xb = a.x() + t1 * dx;
+                const int sx0 = std::max(0, int(std::floor(std::min(xa, xb) - reach)));
+                const int sx1 = std::min(w - 1, int(std::ceil(std::max(xa, xb) + reach)));
+                float* c = cover.data() + size_t(y) * size_t(w);
+                for (int x = sx0; x <= sx1; ++x) {
+                    const double d2 = distanceToSegment2(x + 0.5, yc, a, b);
+                    if (d2 >= reach2)
+                        continue;
+                    const float v = ramp(hw, std::sqrt(d2));
+                    if (v > c[x])
+                        c[x] = v;
+                }
+            }
+        }
+    }
+    for (int y = std::max(0, rowMin); y <= rowMax; ++y) {
+        QRgb* row = rowAt(y);
+        const float* c = cover.data() + size_t(y) * size_t(w);
+        for (int x = 0; x < w; ++x) {
+            if (c[x] > 0)
+                blend(row[x], lineColor, c[x]);
+        }
+    }
+}
+
+void tintMask(QImage& out, const QImage& alphaMask, const std::vector<QColor>& columnColors) {
+    if (!usable(out) || alphaMask.format() != QImage::Format_Alpha8 ||
+        alphaMask.size() != out.size() || columnColors.size() < size_t(out.width()))
+        return;
+    std::vector<Premul> cols(columnColors.size());
+    for (size_t i = 0; i < cols.size(); ++i)
+        cols[i] = premul(columnColors[i]);
+    for (int y = 0; y < out.height(); ++y) {
+        const uchar* m = alphaMask.constScanLine(y);
+        QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            if (m[x])
+                blend(row[x], cols[size_t(x)], float(m[x]) / 255.f);
+        }
+    }
+}
+
+}  // namespace velnor::ui::raster
