@@ -8,6 +8,7 @@
 #include "support/Screenshot.h"
 #include "theme/ThemePalette.h"
 #include "theme/components/GlassCapsuleSwitcher.h"
+#include "theme/components/Spring.h"
 
 using namespace velnor;
 using namespace velnor::ui;
@@ -127,6 +128,20 @@ TEST(CapsuleSwitcherTest, DragFollowsThePointerThenSpringsHome) {
     EXPECT_DOUBLE_EQ(s.widget.thumbTargetX(), 101);
     EXPECT_DOUBLE_EQ(s.widget.displayedThumbX(), 170 - 49);
     EXPECT_TRUE(s.widget.isAnimating());
+
+    // The settling spring: response 0.45 s, damping 0.825, from the pointer to the segment.
+    SpringAnimation* thumb = nullptr;
+    for (auto* a : s.widget.findChildren<SpringAnimation*>())
+        if (a->state() == QAbstractAnimation::Running && a->target() == 101)
+            thumb = a;
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_DOUBLE_EQ(thumb->spring().response, 0.45);
+    EXPECT_DOUBLE_EQ(thumb->spring().damping, 0.825);
+    thumb->setCurrentTime(200);
+    EXPECT_NEAR(s.widget.displayedThumbX(), 121 + (101 - 121) * springProgress({0.45, 0.825}, 0.2),
+                1e-9);
+    thumb->setCurrentTime(thumb->duration());
+    EXPECT_DOUBLE_EQ(s.widget.displayedThumbX(), 101);
 }
 
 TEST(CapsuleSwitcherTest, PressScalesTheThumbUnlessMotionIsReduced) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
@@ -12,6 +14,7 @@
 #include "support/Screenshot.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"
+#include "theme/components/AppStyle.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MemorySegmentBar.h"
@@ -279,4 +282,27 @@ TEST(KitColorsTest, ThemePairsFollowTheAppearance) {
     }
     EXPECT_FALSE(theme::isDarkAppearance());
     EXPECT_EQ(resolveColor(theme::batteryGreenColor()), QColor(0x5B, 0xC7, 0x9A));
+}
+
+TEST(AppStyleTest, FusionWithPalettesThatFollowTheAppearance) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    test::AppearanceScope scope(false);
+    applyAppStyle(*app);
+    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              appPalette(false).color(QPalette::Window));
+
+    // A switch of the desktop's scheme reaches the running app: palette and colour pairs.
+    platform::Appearance::instance().setDark(true);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              appPalette(true).color(QPalette::Window));
+    EXPECT_TRUE(theme::isDarkAppearance());
+    EXPECT_LT(appPalette(true).color(QPalette::Window).lightness(),
+              appPalette(true).color(QPalette::WindowText).lightness());
+    EXPECT_GT(appPalette(false).color(QPalette::Window).lightness(),
+              appPalette(false).color(QPalette::WindowText).lightness());
+    platform::Appearance::instance().setDark(false);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              appPalette(false).color(QPalette::Window));
 }

@@ -159,6 +159,26 @@ TEST(LiveLogoTest, LevelFollowsSustainedLoadOnVirtualTime) {
     EXPECT_EQ(logo.view.candidateLevel(), Level::hot);
 }
 
+TEST(LiveLogoTest, NewLevelColoursFadeInOverOneAndAHalfSeconds) {
+    LiveLogo logo;
+    const QColor calm = logo.view.levelColors(Level::calm).first.toQColor(false);
+    const QColor warm = logo.view.levelColors(Level::warm).first.toQColor(false);
+    auto baseColor = [&] {
+        // The colour at the stroke's leading end, well away from the highlight at phase 0.
+        const QBrush b = logo.view.fillStyle(logo.view.frameRect());
+        return static_cast<const QLinearGradient*>(b.gradient())->stops().at(0).second;
+    };
+    logo.feed({0.7, 0.71, 0.72, 0.73, 0.74, 0.75});
+    ASSERT_EQ(logo.view.level(), Level::warm);
+    EXPECT_TRUE(test::colorsClose(baseColor(), calm, 1));
+    logo.time.advance(750ms);
+    const QColor mid = baseColor();
+    EXPECT_FALSE(test::colorsClose(mid, calm, 8));
+    EXPECT_FALSE(test::colorsClose(mid, warm, 8));
+    logo.time.advance(800ms);
+    EXPECT_TRUE(test::colorsClose(baseColor(), warm, 1));
+}
+
 TEST(LiveLogoTest, ShimmerRunsOnTheSchedulerAndStopsWhenHidden) {
     LiveLogo logo;
     EXPECT_TRUE(logo.view.isShimmering());
