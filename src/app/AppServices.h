@@ -1,0 +1,50 @@
+#pragma once
+
+namespace velnor::engine {
+class SystemMonitor;
+class DeviceInfoService;
+}  // namespace velnor::engine
+namespace velnor::insights {
+class IntelligenceService;
+class HistoryService;
+}  // namespace velnor::insights
+namespace velnor::platform {
+class UserDefaults;
+class Clock;
+class Scheduler;
+}  // namespace velnor::platform
+namespace velnor::remote {
+class RemoteMonitorService;
+}
+namespace velnor::storage {
+class StorageScanner;
+}
+namespace velnor::theme {
+class ThemeService;
+}
+namespace velnor::update {
+class UpdateService;
+}
+
+namespace velnor::ui {
+
+class MenuBarNavigation;
+
+// The long-lived services every screen may read, created once by the application, plus the
+// settings store and the clock the screens run on.
+struct AppServices {
+    engine::SystemMonitor& monitor;
+    remote::RemoteMonitorService& remoteService;
+    insights::IntelligenceService& intelligence;
+    engine::DeviceInfoService& deviceInfo;
+    theme::ThemeService& theme;
+    insights::HistoryService& history;
+    storage::StorageScanner& storageScanner;
+    MenuBarNavigation& menuBarNav;
+    update::UpdateService& updateService;
+    platform::UserDefaults& defaults;
+    platform::Clock& clock;
+    platform::Scheduler& scheduler;
+};
+
+}  // namespace velnor::ui

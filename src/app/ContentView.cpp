@@ -1,0 +1,508 @@
+#include "app/ContentView.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/PlaceholderPage.h"
+#include "app/SidebarModel.h"
+#include "engine/DeviceInfoService.h"
+#include "engine/SystemMonitor.h"
+#include "menubar/MenuBarNavigation.h"
+#include "platform/UserDefaults.h"
+#include "remote/RemoteMonitorService.h"
+#include "theme/ThemeService.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/VelnorLogo.h"
+#include "update/UpdateService.h"
+
+namespace velnor::ui {
+
+namespace {
+
+constexpr int kSidebarMinWidth = 220;
+constexpr int kSidebarIdealWidth = 260;
+constexpr int kSidebarMaxWidth = 300;
+
+// The sidebar column's backdrop.
+class SidebarPanel : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), resolveColor(theme::ColorPair(0xF4F3F7, 0x1E1D21)));
+        p.fillRect(QRectF(width() - 1, 0, 1, height()), resolveColor(secondaryLabelColor(), 0.18));
+    }
+};
+
+// The detail column's root: the window background colour behind the section's screen.
+class DetailRootPage : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), resolveColor(theme::ColorPair(0xFFFFFF, 0x161518)));
+    }
+};
+
+// A screen pushed on top of the root, under a bar with the way back.
+class PushedPageFrame : public QWidget {
+public:
+    PushedPageFrame(const QString& backTitle, QWidget* screen, std::function<void()> back,
+                    QWidget* parent)
+        : QWidget(parent) {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        auto* bar = new QWidget(this);
+        auto* barLayout = new QHBoxLayout(bar);
+        barLayout->setContentsMargins(10, 6, 10, 6);
+        auto* backButton = new QToolButton(bar);
+        backButton->setText(QStringLiteral("\u2039 ") + backTitle);
+        backButton->setAutoRaise(true);
+        backButton->setAccessibleName(QStringLiteral("Back"));
+        QObject::connect(backButton, &QToolButton::clicked, this, std::move(back));
+        barLayout->addWidget(backButton);
+        barLayout->addStretch(1);
+        layout->addWidget(bar);
+        layout->addWidget(screen, 1);
+    }
+};
+
+}  // namespace
+
+ContentView::ContentView(AppServices& services, QWidget* parent)
+    : QWidget(parent), services_(services) {
+    batteryInstalled_ = services_.monitor.battery().state != engine::BatteryState::notInstalled;
+
+    splitter_ = new QSplitter(Qt::Horizontal, this);
+    splitter_->setChildrenCollapsible(false);
+    splitter_->setHandleWidth(1);
+    splitter_->addWidget(buildSidebar());
+    splitter_->addWidget(buildDetailColumn());
+    splitter_->setStretchFactor(0, 0);
+    splitter_->setStretchFactor(1, 1);
+    splitter_->setCollapsible(0, true);
+    splitter_->setSizes({kSidebarIdealWidth, 10'000});
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(splitter_);
+
+    // Ctrl+Up and Ctrl+Down move between sections.
+    auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down), this);
+    connect(next, &QShortcut::activated, this, &ContentView::selectNextSection);
+    auto* previous = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up), this);
+    connect(previous, &QShortcut::activated, this, &ContentView::selectPreviousSection);
+
+    connect(&services_.theme, &theme::ThemeService::sidebarOrderChanged, this,
+            &ContentView::scheduleResourceRebuild);
+    connect(&services_.deviceInfo, &engine::DeviceInfoService::infoChanged, this,
+            &ContentView::scheduleResourceRebuild);
+    connect(&services_.monitor, &engine::SystemMonitor::passFinished, this,
+            &ContentView::afterPass);
+    connect(&services_.monitor, &engine::SystemMonitor::smoothedCPUChanged, this,
+            [this] { logo_->setCpu(services_.monitor.smoothedCPU()); });
+    connect(&services_.remoteService, &remote::RemoteMonitorService::isSignedInChanged, this,
+            &ContentView::refreshValues);
+    connect(&services_.remoteService, &remote::RemoteMonitorService::remoteDevicesChanged, this,
+            &ContentView::refreshValues);
+    connect(&services_.defaults, &platform::UserDefaults::valueChanged, this,
+            [this](const QString& key) {
+                if (key == remote::RemoteMonitorService::kEnabledKey)
+                    refreshValues();
+            });
+    auto repaintAll = [this] {
+        refreshValues();
+        update();
+        for (QWidget* w : findChildren<QWidget*>())
+            w->update();
+    };
+    connect(&services_.theme, &theme::ThemeService::activePresetIDChanged, this, repaintAll);
+    connect(&services_.theme, &theme::ThemeService::customThemesChanged, this, repaintAll);
+    connect(&services_.updateService, &update::UpdateService::availableChanged, this,
+            [this] { settingsButton_->setShowsBadge(services_.updateService.hasUpdate()); });
+    connect(&services_.menuBarNav, &MenuBarNavigation::pendingSectionChanged, this,
+            &ContentView::takePendingSection);
+
+    rebuildResourceRows();
+    refreshValues();
+    refreshSelectionMarks();
+    replaceRootScreen();
+}
+
+ContentView::~ContentView() = default;
+
+QWidget* ContentView::buildSidebar() {
+    sidebar_ = new SidebarPanel;
+    sidebar_->setMinimumWidth(kSidebarMinWidth);
+    sidebar_->setMaximumWidth(kSidebarMaxWidth);
+    auto* column = new QVBoxLayout(sidebar_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    sidebarScroll_ = new QScrollArea(sidebar_);
+    sidebarScroll_->setFrameShape(QFrame::NoFrame);
+    sidebarScroll_->setWidgetResizable(true);
+    sidebarScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sidebarScroll_->viewport()->setAutoFillBackground(false);
+    sidebarScroll_->setAutoFillBackground(false);
+
+    auto* list = new QWidget;
+    list->setAutoFillBackground(false);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 8);
+    rows->setSpacing(0);
+
+    // The live logo, centred.
+    auto* logoRow = new QWidget(list);
+    auto* logoLayout = new QHBoxLayout(logoRow);
+    logoLayout->setContentsMargins(4, 12, 4, 12);
+    logo_ = new LiveVelnorLogoView(44, services_.monitor.smoothedCPU(), std::nullopt,
+                                   &services_.theme, services_.clock, services_.scheduler, logoRow);
+    logoLayout->addStretch(1);
+    logoLayout->addWidget(logo_);
+    logoLayout->addStretch(1);
+    rows->addWidget(logoRow);
+
+    auto addNavRow = [this, list, rows](Section s) {
+        auto* row = new SidebarNavRow(s, services_.theme, list);
+        connect(row, &SidebarRow::action, this, [this, s] { handleRowTap(s); });
+        navRows_.insert(s, row);
+        rows->addWidget(row);
+    };
+
+    rows->addWidget(new SidebarGroupHeader(QStringLiteral("Overview"), list));
+    addNavRow(Section::dashboard);
+    rows->addWidget(new SidebarGroupHeader(QStringLiteral("Resources"), list));
+    auto* resources = new QWidget(list);
+    resourceLayout_ = new QVBoxLayout(resources);
+    resourceLayout_->setContentsMargins(0, 0, 0, 0);
+    resourceLayout_->setSpacing(0);
+    rows->addWidget(resources);
+    rows->addWidget(new SidebarGroupHeader(QStringLiteral("System"), list));
+    addNavRow(Section::processes);
+    addNavRow(Section::deviceInfo);
+    rows->addWidget(new SidebarGroupHeader(QStringLiteral("Intelligence"), list));
+    addNavRow(Section::insights);
+    rows->addWidget(new SidebarGroupHeader(QStringLiteral("Remote"), list));
+    addNavRow(Section::remoteDevice);
+    rows->addStretch(1);
+    sidebarScroll_->setWidget(list);
+    list->setAutoFillBackground(false);  // setWidget turns it on; the column paints the backdrop
+    // A thin scroll bar that does not crowd the rows.
+    sidebarScroll_->verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
+        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px;"
+        " min-height: 24px; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
+    column->addWidget(sidebarScroll_, 1);
+
+    // Fixed at the foot; stays in place while the list scrolls.
+    settingsButton_ = new SidebarSettingsButton(services_.theme, sidebar_);
+    settingsButton_->setShowsBadge(services_.updateService.hasUpdate());
+    connect(settingsButton_, &QAbstractButton::clicked, this, &ContentView::openSettings);
+    column->addWidget(settingsButton_);
+    return sidebar_;
+}
+
+QWidget* ContentView::buildDetailColumn() {
+    detailStack_ = new QStackedWidget;
+    rootPage_ = new DetailRootPage(detailStack_);
+    auto* layout = new QVBoxLayout(rootPage_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    detailStack_->addWidget(rootPage_);
+    return detailStack_;
+}
+
+// --- Resource rows -------------------------------------------------------------------------------
+
+QList<Section> ContentView::orderedResources() const {
+    return sidebar::orderedResources(services_.theme.sidebarOrder(),
+                                     services_.deviceInfo.info().hasNeuralEngine,
+                                     services_.monitor.battery().state);
+}
+
+QList<Section> ContentView::navigableSections() const {
+    return sidebar::navigableSections(orderedResources());
+}
+
+void ContentView::moveResources(const QSet<int>& fromOffsets, int toOffset) {
+    services_.theme.setSidebarOrder(
+        sidebar::joinOrder(sidebar::moved(orderedResources(), fromOffsets, toOffset)));
+}
+
+void ContentView::scheduleResourceRebuild() {
+    // Rows are rearranged on a later turn of the event loop: a change can arrive from inside a
+    // row's own drop handler.
+    if (rebuildPending_)
+        return;
+    rebuildPending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            rebuildPending_ = false;
+            rebuildResourceRows();
+        },
+        Qt::QueuedConnection);
+}
+
+void ContentView::rebuildResourceRows() {
+    const QList<Section> wanted = orderedResources();
+    if (wanted == shownResources_ && !resourceRows_.isEmpty())
+        return;
+    for (SidebarResourceRow* row : std::as_const(resourceRows_))
+        resourceLayout_->removeWidget(row);
+    for (auto it = resourceRows_.begin(); it != resourceRows_.end();) {
+        if (!wanted.contains(it.key())) {
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = resourceRows_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Section s : wanted) {
+        SidebarResourceRow* row = resourceRows_.value(s);
+        if (!row) {
+            row =
+                new SidebarResourceRow(s, services_.theme, *this, resourceLayout_->parentWidget());
+            connect(row, &SidebarRow::action, this, [this, s] { handleRowTap(s); });
+            resourceRows_.insert(s, row);
+        }
+        resourceLayout_->addWidget(row);
+        row->show();
+    }
+    if (dragTarget_ && !wanted.contains(*dragTarget_))
+        dragTarget_.reset();
+    shownResources_ = wanted;
+    refreshValues();
+    refreshSelectionMarks();
+}
+
+void ContentView::afterPass() {
+    const bool installed = services_.monitor.battery().state != engine::BatteryState::notInstalled;
+    if (installed != batteryInstalled_) {
+        batteryInstalled_ = installed;
+        scheduleResourceRebuild();
+    }
+    refreshValues();
+}
+
+void ContentView::refreshValues() {
+    const engine::SystemMonitor& m = services_.monitor;
+    const remote::RemoteMonitorService& remote = services_.remoteService;
+    const sidebar::Readings readings{m.cpu(),
+                                     m.memory(),
+                                     m.disk(),
+                                     m.network(),
+                                     m.battery(),
+                                     m.gpu(),
+                                     m.estimatedPowerWatts(),
+                                     remote.isRemoteMonitoringEnabled(),
+                                     remote.isSignedIn(),
+                                     remote.remoteDeviceCount()};
+    for (SidebarResourceRow* row : std::as_const(resourceRows_))
+        row->setTrailingValue(sidebar::trailingValue(row->section(), readings, services_.theme));
+    for (SidebarRow* row : std::as_const(navRows_))
+        row->setTrailingValue(sidebar::trailingValue(row->section(), readings, services_.theme));
+}
+
+void ContentView::refreshSelectionMarks() {
+    for (SidebarRow* row : std::as_const(navRows_))
+        row->setSelected(selection_ == row->section());
+    for (SidebarResourceRow* row : std::as_const(resourceRows_))
+        row->setSelected(selection_ == row->section());
+}
+
+SidebarRow* ContentView::row(Section section) const {
+    if (SidebarRow* r = navRows_.value(section))
+        return r;
+    return resourceRows_.value(section);
+}
+
+QList<Section> ContentView::shownResourceRows() const {
+    QList<Section> order;
+    for (int i = 0; i < resourceLayout_->count(); ++i)
+        if (auto* row = qobject_cast<SidebarResourceRow*>(resourceLayout_->itemAt(i)->widget()))
+            order.append(row->section());
+    return order;
+}
+
+// --- Drag and drop -------------------------------------------------------------------------------
+
+void ContentView::setDragTarget(bool targeted, Section row) {
+    const std::optional<Section> before = dragTarget_;
+    if (targeted)
+        dragTarget_ = row;
+    else if (dragTarget_ == row)
+        dragTarget_.reset();
+    if (before == dragTarget_)
+        return;
+    if (before)
+        if (SidebarRow* r = resourceRows_.value(*before))
+            r->update();
+    if (dragTarget_)
+        if (SidebarRow* r = resourceRows_.value(*dragTarget_))
+            r->update();
+}
+
+bool ContentView::dropIndicator(Section row) const {
+    return dragTarget_ == row;
+}
+
+bool ContentView::dropResource(const QStringList& items, Section onto) {
+    const QList<Section> shown = orderedResources();
+    if (!sidebar::dropped(items, onto, shown))
+        return false;
+    const qsizetype from = shown.indexOf(*Section::fromRawValue(items.first()));
+    const qsizetype to = shown.indexOf(onto);
+    moveResources({int(from)}, int(to));
+    return true;
+}
+
+// --- Selection and navigation --------------------------------------------------------------------
+
+void ContentView::setSelection(std::optional<Section> section) {
+    if (selection_ == section)
+        return;
+    selection_ = section;
+    selectionDidChange(section);
+    emit selectionChanged();
+}
+
+void ContentView::selectionDidChange(std::optional<Section> section) {
+    setDetailPath({});
+    if (section == Section::remoteDevice)
+        services_.remoteService.select(std::nullopt);
+    refreshSelectionMarks();
+    replaceRootScreen();
+}
+
+void ContentView::selectNextSection() {
+    if (const std::optional<Section> s = sidebar::neighbour(navigableSections(), selection_, +1))
+        setSelection(*s);
+}
+
+void ContentView::selectPreviousSection() {
+    if (const std::optional<Section> s = sidebar::neighbour(navigableSections(), selection_, -1))
+        setSelection(*s);
+}
+
+void ContentView::handleRowTap(Section section) {
+    if (!selection_ || *selection_ != section)
+        setSelection(section);
+    else
+        setDetailPath({});
+}
+
+void ContentView::openSettings() {
+    setDetailPath({});
+    setSelection(Section::settings);
+}
+
+void ContentView::takePendingSection() {
+    const std::optional<Section> pending = services_.menuBarNav.pendingSection();
+    if (!pending)
+        return;
+    setSelection(*pending);
+    setDetailPath({});
+    services_.menuBarNav.setPendingSection(std::nullopt);
+}
+
+void ContentView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    takePendingSection();
+}
+
+// --- Detail column -------------------------------------------------------------------------------
+
+QWidget* ContentView::detailView(Section section) {
+    // Each section's screen joins here as it is built; until then a plain page with its title.
+    return new PlaceholderPage(section);
+}
+
+void ContentView::replaceRootScreen() {
+    const Section section = selection_.value_or(Section::dashboard);
+    if (rootScreen_ && rootSection_ == section)
+        return;
+    if (rootScreen_) {
+        rootScreen_->hide();
+        rootScreen_->deleteLater();
+    }
+    rootSection_ = section;
+    rootScreen_ = detailView(section);
+    rootPage_->layout()->addWidget(rootScreen_);
+    rootScreen_->show();
+}
+
+void ContentView::pushSection(Section section) {
+    QList<Section> path = detailPath_;
+    path.append(section);
+    setDetailPath(path);
+}
+
+void ContentView::popSection() {
+    if (detailPath_.isEmpty())
+        return;
+    QList<Section> path = detailPath_;
+    path.removeLast();
+    setDetailPath(path);
+}
+
+void ContentView::setDetailPath(const QList<Section>& path) {
+    if (detailPath_ == path)
+        return;
+    detailPath_ = path;
+    syncPushedPages();
+    emit detailPathChanged();
+}
+
+void ContentView::syncPushedPages() {
+    // Keep the pages that still match the path from the bottom; rebuild the rest.
+    qsizetype keep = 0;
+    while (keep < pushed_.size() && keep < detailPath_.size() &&
+           pushed_[keep].section == detailPath_[keep] && pushed_[keep].page)
+        ++keep;
+    while (pushed_.size() > keep) {
+        PushedPage gone = pushed_.takeLast();
+        if (gone.page) {
+            detailStack_->removeWidget(gone.page);
+            gone.page->hide();
+            gone.page->deleteLater();
+        }
+    }
+    for (qsizetype i = keep; i < detailPath_.size(); ++i) {
+        const Section s = detailPath_[i];
+        const Section below = i == 0 ? rootSection_ : detailPath_[i - 1];
+        QWidget* screen = detailView(s);
+        auto* page = new PushedPageFrame(
+            below.title(), screen, [this] { popSection(); }, detailStack_);
+        detailStack_->addWidget(page);
+        pushed_.append({s, page, screen});
+    }
+    detailStack_->setCurrentIndex(detailStack_->count() - 1);
+}
+
+Section ContentView::visibleDetailSection() const {
+    return pushed_.isEmpty() ? rootSection_ : pushed_.last().section;
+}
+
+QWidget* ContentView::visibleDetailScreen() const {
+    return pushed_.isEmpty() ? rootScreen_.data() : pushed_.last().screen.data();
+}
+
+}  // namespace velnor::ui

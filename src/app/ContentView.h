@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <optional>
+
+#include "app/AppServices.h"
+#include "app/Section.h"
+#include "app/SidebarRows.h"
+
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class QSplitter;
+
+namespace velnor::ui {
+
+class LiveVelnorLogoView;
+
+// The main window's content once the welcome is done: a sidebar of sections in five groups under
+// the live logo, with the settings button at its foot, beside a detail column that shows the
+// selected section's screen with any screens pushed on top of it.
+class ContentView : public QWidget, public SidebarDropHandler {
+    Q_OBJECT
+public:
+    explicit ContentView(AppServices& services, QWidget* parent = nullptr);
+    ~ContentView() override;
+
+    // The section chosen in the sidebar; the detail column's root screen.
+    const std::optional<Section>& selection() const { return selection_; }
+    void setSelection(std::optional<Section> section);
+    // Sections pushed on top of the root screen, bottom first.
+    const QList<Section>& detailPath() const { return detailPath_; }
+    // A screen's link to a section's screen, shown on top of the current one.
+    void pushSection(Section section);
+    // Back to the screen below the top one.
+    void popSection();
+    const std::optional<Section>& sidebarDragTarget() const { return dragTarget_; }
+
+    // The resource rows in order, as shown.
+    QList<Section> orderedResources() const;
+    // The keyboard order: Dashboard, the resource rows, Processes, Device Info, Insights,
+    // Remote Monitor.
+    QList<Section> navigableSections() const;
+    // Moves the rows at `fromOffsets` in front of the row at `toOffset` and stores the order.
+    void moveResources(const QSet<int>& fromOffsets, int toOffset);
+
+    void selectNextSection();
+    void selectPreviousSection();
+    // A click on a row: selects it, or returns the selected section to its root screen.
+    void handleRowTap(Section section);
+    void openSettings();
+
+    // A new screen for the section.
+    QWidget* detailView(Section section);
+
+    void setDragTarget(bool targeted, Section row) override;
+    bool dropIndicator(Section row) const override;
+    bool dropResource(const QStringList& items, Section onto) override;
+
+    // The widgets, for the window and for tests.
+    SidebarRow* row(Section section) const;
+    // The resource rows in the order the sidebar shows them now.
+    QList<Section> shownResourceRows() const;
+    SidebarSettingsButton* settingsButton() const { return settingsButton_; }
+    // The section whose screen is on top of the detail column, and that screen.
+    Section visibleDetailSection() const;
+    QWidget* visibleDetailScreen() const;
+    QWidget* sidebarColumn() const { return sidebar_; }
+
+signals:
+    void selectionChanged();
+    void detailPathChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    struct PushedPage {
+        Section section;
+        QPointer<QWidget> page;
+        QPointer<QWidget> screen;
+    };
+
+    QWidget* buildSidebar();
+    QWidget* buildDetailColumn();
+    void selectionDidChange(std::optional<Section> section);
+    void setDetailPath(const QList<Section>& path);
+    void scheduleResourceRebuild();
+    void rebuildResourceRows();
+    void refreshValues();
+    void refreshSelectionMarks();
+    void replaceRootScreen();
+    void syncPushedPages();
+    void takePendingSection();
+    void afterPass();
+
+    AppServices& services_;
+    std::optional<Section> selection_ = Section::dashboard;
+    QList<Section> detailPath_;
+    std::optional<Section> dragTarget_;
+
+    QSplitter* splitter_ = nullptr;
+    QWidget* sidebar_ = nullptr;
+    QScrollArea* sidebarScroll_ = nullptr;
+    QVBoxLayout* resourceLayout_ = nullptr;
+    LiveVelnorLogoView* logo_ = nullptr;
+    SidebarSettingsButton* settingsButton_ = nullptr;
+    QHash<Section, SidebarRow*> navRows_;
+    QHash<Section, SidebarResourceRow*> resourceRows_;
+    QList<Section> shownResources_;
+    bool rebuildPending_ = false;
+    bool batteryInstalled_ = true;
+
+    QStackedWidget* detailStack_ = nullptr;
+    QWidget* rootPage_ = nullptr;
+    QPointer<QWidget> rootScreen_;
+    Section rootSection_ = Section::dashboard;
+    QList<PushedPage> pushed_;
+};
+
+}  // namespace velnor::ui

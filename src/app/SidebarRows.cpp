@@ -1,0 +1,401 @@
+#include "app/SidebarRows.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QEnterEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "platform/gui/Symbols.h"
+#include "theme/ThemeService.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/Spring.h"
+
+namespace velnor::ui {
+
+namespace {
+
+constexpr double kSymbolFrame = 20;
+constexpr double kSymbolSize = 14;
+constexpr double kItemSpacing = 8;
+
+QFont pixelFont(double pixels, QFont::Weight weight = QFont::Normal) {
+    QFont f = QApplication::font();
+    f.setPixelSize(qRound(pixels));
+    f.setWeight(weight);
+    return f;
+}
+
+const theme::ColorPair& windowBackground() {
+    static const theme::ColorPair c(0xFFFFFF, 0x161518);
+    return c;
+}
+
+QRectF symbolRect(double left, double centreY) {
+    return QRectF(left + (kSymbolFrame - kSymbolSize) / 2, centreY - kSymbolSize / 2, kSymbolSize,
+                  kSymbolSize);
+}
+
+}  // namespace
+
+// --- SidebarRow ----------------------------------------------------------------------------------
+
+SidebarRow::SidebarRow(Section section, theme::ThemeService& theme, QWidget* parent)
+    : QWidget(parent), section_(section), theme_(theme) {
+    setAttribute(Qt::WA_Hover);
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(section.title());
+}
+
+void SidebarRow::setSelected(bool selected) {
+    if (selected_ == selected)
+        return;
+    selected_ = selected;
+    update();
+}
+
+void SidebarRow::setTrailingValue(const std::optional<sidebar::TrailingValue>& value) {
+    if (value_ == value)
+        return;
+    value_ = value;
+    update();
+}
+
+QSize SidebarRow::sizeHint() const {
+    return QSize(220, kRowHeight);
+}
+
+QSize SidebarRow::minimumSizeHint() const {
+    return QSize(120, kRowHeight);
+}
+
+QRectF SidebarRow::cellRect() const {
+    return QRectF(rect()).adjusted(4, 2, -4, -2);
+}
+
+void SidebarRow::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const bool dark = darkAppearance();
+
+    const QRectF background = QRectF(rect()).adjusted(4, 1, -4, -1);
+    QPainterPath shape;
+    shape.addRoundedRect(background, 9, 9);
+    if (selected_) {
+        p.save();
+        p.setOpacity(0.55);
+        p.fillPath(shape, QBrush(theme_.backgroundGradient().linearGradient(background, dark)));
+        p.restore();
+    } else if (hovered_) {
+        p.fillPath(shape, resolveColor(theme_.accent(), 0.1));
+    }
+
+    const QRectF cell = cellRect();
+    const double left = cell.left() + 6;
+    const double right = cell.right() - (trailingReserve() > 0 ? trailingReserve() : 6);
+    const double cy = cell.center().y();
+
+    const QColor symbolColor = (hovered_ || selected_) ? resolveColor(theme_.accent())
+                                                       : resolveColor(secondaryLabelColor());
+    platform::Symbols::paint(p, symbolRect(left, cy), section_.systemImage(), symbolColor);
+
+    double titleRight = right;
+    if (value_) {
+        const QFont valueFont = pixelFont(10);
+        const QFontMetricsF fm(valueFont);
+        const double width = fm.horizontalAdvance(value_->text);
+        const QRectF valueRect(right - width, cell.top(), width, cell.height());
+        p.setFont(valueFont);
+        p.setPen(resolveColor(value_->color, 0.85));
+        p.drawText(valueRect, Qt::AlignRight | Qt::AlignVCenter, value_->text);
+        titleRight = valueRect.left() - kItemSpacing;
+    }
+
+    const QFont titleFont = pixelFont(13);
+    const double titleLeft = left + kSymbolFrame + kItemSpacing;
+    const QRectF titleRect(titleLeft, cell.top(), std::max(0.0, titleRight - titleLeft),
+                           cell.height());
+    p.setFont(titleFont);
+    p.setPen(selected_ ? resolveColor(theme_.accent()) : resolveColor(primaryLabelColor()));
+    const QString title =
+        QFontMetricsF(titleFont).elidedText(section_.title(), Qt::ElideRight, titleRect.width());
+    p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
+
+    paintExtras(p);
+}
+
+void SidebarRow::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void SidebarRow::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+void SidebarRow::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void SidebarRow::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && pressed_) {
+        pressed_ = false;
+        if (rect().contains(event->position().toPoint()))
+            emit action();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+// --- SidebarResourceRow --------------------------------------------------------------------------
+
+SidebarResourceRow::SidebarResourceRow(Section section, theme::ThemeService& theme,
+                                       SidebarDropHandler& handler, QWidget* parent)
+    : SidebarRow(section, theme, parent), handler_(handler) {
+    setAcceptDrops(true);
+}
+
+QRect SidebarResourceRow::dragHandleRect() const {
+    const QRectF cell = cellRect();
+    return QRectF(cell.right() - kGripTrailing - kGripWidth, cell.top(), kGripWidth, cell.height())
+        .toAlignedRect();
+}
+
+void SidebarResourceRow::paintExtras(QPainter& p) {
+    const QRectF grip = QRectF(dragHandleRect());
+    const QRectF glyph(grip.center().x() - 5, grip.center().y() - 5, 10, 10);
+    platform::Symbols::paint(p, glyph, QStringLiteral("line.3.horizontal"),
+                             resolveColor(secondaryLabelColor(), 0.55));
+
+    if (handler_.dropIndicator(section())) {
+        const QRectF bar(4, 0, width() - 8, 2);
+        QPainterPath path;
+        path.addRoundedRect(bar, 1, 1);
+        p.fillPath(path, resolveColor(appAccentColor(), 0.7));
+    }
+}
+
+QPixmap SidebarResourceRow::dragPreview() const {
+    const QFont font = pixelFont(13);
+    const QFontMetricsF fm(font);
+    const QString title = section().title();
+    const double w = 8 + kSymbolFrame + kItemSpacing + fm.horizontalAdvance(title) + 8;
+    const double h = std::max(kSymbolFrame, fm.height()) + 10;
+    const qreal dpr = devicePixelRatioF();
+    QPixmap pixmap(QSizeF(w * dpr, h * dpr).toSize());
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, 0, w, h), 7, 7);
+    p.fillPath(shape, resolveColor(windowBackground(), 0.92));
+    p.setPen(QPen(resolveColor(secondaryLabelColor(), 0.25), 0.5));
+    p.drawPath(shape);
+    platform::Symbols::paint(p, symbolRect(8, h / 2), section().systemImage(),
+                             resolveColor(theme().accent()));
+    p.setFont(font);
+    p.setPen(resolveColor(primaryLabelColor()));
+    p.drawText(QRectF(8 + kSymbolFrame + kItemSpacing, 0, w, h), Qt::AlignLeft | Qt::AlignVCenter,
+               title);
+    return pixmap;
+}
+
+void SidebarResourceRow::mousePressEvent(QMouseEvent* event) {
+    gripPress_.reset();
+    if (event->button() == Qt::LeftButton && dragHandleRect().contains(event->position().toPoint()))
+        gripPress_ = event->position().toPoint();
+    SidebarRow::mousePressEvent(event);
+}
+
+void SidebarResourceRow::mouseMoveEvent(QMouseEvent* event) {
+    if (!gripPress_ || !(event->buttons() & Qt::LeftButton)) {
+        SidebarRow::mouseMoveEvent(event);
+        return;
+    }
+    if ((event->position().toPoint() - *gripPress_).manhattanLength() <
+        QApplication::startDragDistance())
+        return;
+    const QPoint hotSpot(20, 12);
+    gripPress_.reset();
+
+    auto* mime = new QMimeData;
+    mime->setText(section().rawValue());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    drag->setPixmap(dragPreview());
+    drag->setHotSpot(hotSpot);
+    // The row may be moved while the drag runs; it is never deleted before exec returns.
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    // The release went to the drag; a later click starts afresh.
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    SidebarRow::mouseReleaseEvent(&release);
+}
+
+void SidebarResourceRow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasText()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    handler_.setDragTarget(true, section());
+}
+
+void SidebarResourceRow::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasText())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void SidebarResourceRow::dragLeaveEvent(QDragLeaveEvent* event) {
+    handler_.setDragTarget(false, section());
+    QWidget::dragLeaveEvent(event);
+}
+
+void SidebarResourceRow::dropEvent(QDropEvent* event) {
+    handler_.setDragTarget(false, section());
+    const QMimeData* mime = event->mimeData();
+    const QStringList items = mime && mime->hasText() ? QStringList{mime->text()} : QStringList{};
+    if (handler_.dropResource(items, section())) {
+        event->setDropAction(event->source() == nullptr ? Qt::CopyAction : Qt::MoveAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+// --- SidebarGroupHeader --------------------------------------------------------------------------
+
+SidebarGroupHeader::SidebarGroupHeader(const QString& name, QWidget* parent)
+    : QWidget(parent), text_(name.toUpper()) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QSize SidebarGroupHeader::sizeHint() const {
+    return QSize(120, 26);
+}
+
+void SidebarGroupHeader::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    QFont f = QApplication::font();
+    f.setPixelSize(10);  // 9.5 rounded to whole pixels for crisp text
+    f.setBold(true);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    p.setFont(f);
+    p.setPen(resolveColor(secondaryLabelColor(), 0.7));
+    p.drawText(QRectF(rect()).adjusted(14, 8, -8, -2), Qt::AlignLeft | Qt::AlignBottom, text_);
+}
+
+// --- SidebarSettingsButton -----------------------------------------------------------------------
+
+SidebarSettingsButton::SidebarSettingsButton(theme::ThemeService& theme, QWidget* parent)
+    : QAbstractButton(parent), theme_(theme) {
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::ArrowCursor);
+    setText(QStringLiteral("Settings"));
+    setAccessibleName(QStringLiteral("Settings"));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFocusPolicy(Qt::NoFocus);
+    badgeSpring_ = new SpringAnimation(
+        {0.25, 1.0},
+        [this](double v) {
+            badgeProgress_ = v;
+            update();
+        },
+        this);
+}
+
+SidebarSettingsButton::~SidebarSettingsButton() = default;
+
+void SidebarSettingsButton::setShowsBadge(bool shows) {
+    if (showsBadge_ == shows)
+        return;
+    showsBadge_ = shows;
+    if (reduceMotion() || !isVisible())
+        badgeSpring_->jumpTo(shows ? 1.0 : 0.0);
+    else
+        badgeSpring_->animateTo(shows ? 1.0 : 0.0);
+    update();
+}
+
+QSize SidebarSettingsButton::sizeHint() const {
+    return QSize(200, 6 + 8 + 18 + 8 + 6);
+}
+
+void SidebarSettingsButton::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void SidebarSettingsButton::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void SidebarSettingsButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+
+    const QRectF label = QRectF(rect()).adjusted(8, 6, -8, -6);
+    if (isDown()) {
+        // Pressed: scaled to 0.97 about the centre.
+        p.translate(label.center());
+        p.scale(0.97, 0.97);
+        p.translate(-label.center());
+    }
+    if (hovered_) {
+        QPainterPath shape;
+        shape.addRoundedRect(label, 8, 8);
+        p.fillPath(shape, resolveColor(theme_.accent(), 0.1));
+    }
+    const QColor ink =
+        hovered_ ? resolveColor(theme_.accent()) : resolveColor(secondaryLabelColor());
+    const QRectF inner = label.adjusted(10, 8, -10, -8);
+    const double cy = inner.center().y();
+    const QRectF gear = symbolRect(inner.left(), cy);
+    platform::Symbols::paint(
+        p, gear, hovered_ ? QStringLiteral("gearshape.fill") : QStringLiteral("gearshape"), ink);
+
+    p.setFont(pixelFont(13));
+    p.setPen(ink);
+    p.drawText(QRectF(inner.left() + kSymbolFrame + 10, inner.top(), inner.width(), inner.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, text());
+
+    if (badgeProgress_ > 0.00001) {
+        // Top-trailing corner of the gear's frame, shifted 2 right and 2 up.
+        const QPointF centre(inner.left() + kSymbolFrame - 3.5 + 2, gear.top() + 3.5 - 2);
+        const double s = std::clamp(badgeProgress_, 0.00001, 1.2);
+        p.save();
+        p.setOpacity(std::clamp(badgeProgress_, 0.0, 1.0));
+        p.translate(centre);
+        p.scale(s, s);
+        QPen ring(resolveColor(windowBackground()), 1.5);
+        ring.setMiterLimit(10);
+        p.setPen(ring);
+        p.setBrush(QColor(197, 56, 78));
+        p.drawEllipse(QRectF(-3.5, -3.5, 7, 7));
+        p.restore();
+    }
+}
+
+}  // namespace velnor::ui

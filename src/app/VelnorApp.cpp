@@ -1,0 +1,140 @@
+#include "app/VelnorApp.h"
+
+#include <QApplication>
+#include <QNetworkAccessManager>
+
+#include "app/MainWindow.h"
+#include "app/MenuBarExtra.h"
+#include "app/RootView.h"
+#include "engine/DeviceInfoService.h"
+#include "insights/HistoryService.h"
+#include "insights/IntelligenceService.h"
+#include "insights/NotificationService.h"
+#include "menubar/MenuBarNavigation.h"
+#include "platform/UserDefaults.h"
+#include "remote/RemoteMonitorService.h"
+#include "storage/StorageScanner.h"
+#include "theme/Formatters.h"
+#include "theme/ThemeService.h"
+#include "theme/components/KitColors.h"
+#include "update/UpdateService.h"
+#include "update/UsageEvents.h"
+
+namespace velnor::ui {
+
+VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
+    : QObject(parent), env_(std::move(environment)) {
+    theme::setFormattingDefaults(&env_.defaults);
+    notifications_ =
+        std::make_unique<insights::NotificationService>(env_.defaults, env_.notifier, env_.clock);
+
+    // The nine services, each complete before the next.
+    monitor_ = std::make_unique<engine::SystemMonitor>(std::move(env_.samplers), env_.clock,
+                                                       env_.scheduler, env_.worker);
+    remoteService_ = std::make_unique<remote::RemoteMonitorService>(env_.defaults);
+    intelligence_ = std::make_unique<insights::IntelligenceService>(
+        notifications_.get(), env_.model, env_.clock, env_.scheduler);
+    intelligence_->checkAvailability();
+    deviceInfo_ =
+        std::make_unique<engine::DeviceInfoService>(env_.deviceRoot, env_.clock, env_.worker);
+    QMetaObject::invokeMethod(
+        deviceInfo_.get(), [info = deviceInfo_.get()] { info->refresh(); }, Qt::QueuedConnection);
+    theme_ = std::make_unique<theme::ThemeService>(env_.defaults, env_.shared, env_.clock,
+                                                   env_.scheduler);
+    setThemeService(theme_.get());
+    history_ = std::make_unique<insights::HistoryService>(env_.defaults, env_.idleTime, env_.clock,
+                                                          env_.scheduler);
+    history_->load();
+    storageScanner_ = std::make_unique<storage::StorageScanner>();
+    menuBarNav_ = std::make_unique<MenuBarNavigation>();
+    updateService_ = std::make_unique<update::UpdateService>(env_.defaults, env_.scheduler);
+
+    services_ = std::make_unique<AppServices>(
+        AppServices{*monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
+                    *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock,
+                    env_.scheduler});
+
+    // The tray item follows "menuBarEnabled"; keys a desktop may have left about a status
+    // item's visibility are dropped first so they cannot hide it.
+    menuBarInserted_ = env_.defaults.boolValue(kMenuBarEnabledKey, false);
+    removeStatusItemKeys(env_.defaults);
+    menuBarExtra_ = std::make_unique<MenuBarExtra>(env_.trayAllowed);
+    connect(menuBarExtra_.get(), &MenuBarExtra::openMainWindowRequested, this,
+            &VelnorApp::showMainWindow);
+    connect(menuBarExtra_.get(), &MenuBarExtra::quitRequested, qApp, &QCoreApplication::quit,
+            Qt::QueuedConnection);
+    connect(&env_.defaults, &platform::UserDefaults::valueChanged, this,
+            [this](const QString& key) {
+                if (key == kMenuBarEnabledKey)
+                    setMenuBarInserted(env_.defaults.boolValue(kMenuBarEnabledKey, false));
+            });
+    setMenuBarInserted(menuBarInserted_);
+}
+
+VelnorApp::~VelnorApp() {
+    delete window_;
+    menuBarExtra_.reset();
+    if (themeService() == theme_.get())
+        setThemeService(nullptr);
+    theme::setFormattingDefaults(nullptr);
+}
+
+void VelnorApp::removeStatusItemKeys(platform::UserDefaults& defaults) {
+    for (const QString& key : defaults.keys())
+        if (key.startsWith(kStatusItemPrefix))
+            defaults.remove(key);
+}
+
+void VelnorApp::setMenuBarInserted(bool inserted) {
+    menuBarInserted_ = inserted;
+    menuBarExtra_->setInserted(inserted);
+    // With an item in the tray, closing the window leaves the app running in the tray.
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        app->setQuitOnLastWindowClosed(!menuBarExtra_->isShownInTray());
+}
+
+void VelnorApp::showMainWindow() {
+    if (!window_) {
+        window_ = new MainWindow(*services_);
+        window_->setAttribute(Qt::WA_DeleteOnClose, false);
+        connect(window_->rootView(), &RootView::firstShown, this, &VelnorApp::startUp);
+    }
+    window_->present();
+}
+
+void VelnorApp::startUp() {
+    // Once per process: a second run would start a second insight loop and double every
+    // notification.
+    if (startUpStarted_)
+        return;
+    startUpStarted_ = true;
+    // The rest waits for the first complete sample, which arrives through the callback.
+    monitor_->start([this] { afterFirstSample(); });
+}
+
+void VelnorApp::afterFirstSample() {
+    intelligence_->run(*monitor_);
+    history_->startRecording(*monitor_);
+    updateService_->startAutoCheck();
+    postLaunchEvent();
+    engine::SystemMonitor* hub = monitor_.get();
+    remoteService_->setSnapshotProvider([hub] { return makeStatsPayload(*hub); });
+}
+
+void VelnorApp::postLaunchEvent() {
+    const QJsonObject body = update::launchEventBody();
+    if (env_.sendUsageEvent) {
+        env_.sendUsageEvent(kUsageEventPath, body);
+        return;
+    }
+    if (!network_)
+        network_ = std::make_unique<QNetworkAccessManager>();
+    update::postUsageEvent(env_.defaults, *network_, kUsageEventPath, body);
+}
+
+remote::StatsPayload VelnorApp::makeStatsPayload(const engine::SystemMonitor& hub) {
+    return remote::makeStatsPayload(hub.cpu(), hub.memory(), hub.disk(), hub.network(),
+                                    hub.battery(), hub.gpu(), hub.estimatedPowerWatts());
+}
+
+}  // namespace velnor::ui

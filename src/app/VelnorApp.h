@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "app/AppServices.h"
+#include "app/MainWindow.h"
+#include "engine/SystemMonitor.h"
+#include "platform/Clock.h"
+#include "remote/StatsPayload.h"
+
+class QNetworkAccessManager;
+
+namespace velnor::platform {
+class IdleTime;
+class KeyValueStore;
+class LanguageModel;
+class Notifier;
+}  // namespace velnor::platform
+namespace velnor::insights {
+class NotificationService;
+}
+
+namespace velnor::ui {
+
+class MenuBarExtra;
+
+// Hands a usage event (path and JSON body) to the vendor's event service.
+using UsageEventSender = std::function<void(const QString& path, const QJsonObject& body)>;
+
+// What the application runs on. The program passes the real machine and desktop; tests pass
+// fakes and virtual time.
+struct AppEnvironment {
+    platform::UserDefaults& defaults;
+    platform::KeyValueStore& shared;
+    platform::Notifier& notifier;
+    platform::IdleTime& idleTime;
+    platform::LanguageModel& model;
+    engine::Samplers samplers;
+    QString deviceRoot = QStringLiteral("/");
+    platform::Clock& clock = platform::systemClock();
+    platform::Scheduler& scheduler = platform::systemScheduler();
+    platform::Worker& worker = platform::threadPoolWorker();
+    // Null: the real sender, which posts only while diagnostics sharing is on.
+    UsageEventSender sendUsageEvent = {};
+    // False keeps the tray untouched (tests).
+    bool trayAllowed = true;
+};
+
+// The application: owns the nine long-lived services, created once in a fixed order, the main
+// window and the tray item, and runs the start-up work once per process.
+class VelnorApp : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kMenuBarEnabledKey = QStringLiteral("menuBarEnabled");
+    static inline const QString kStatusItemPrefix = QStringLiteral("NSStatusItem Visible");
+    static inline const QString kUsageEventPath = QStringLiteral("/api/events");
+
+    explicit VelnorApp(AppEnvironment environment, QObject* parent = nullptr);
+    ~VelnorApp() override;
+
+    AppServices& services() { return *services_; }
+    engine::SystemMonitor& monitor() { return *monitor_; }
+
+    // Shows the main window, creating it the first time; its first showing starts up the app.
+    void showMainWindow();
+    MainWindow* mainWindow() const { return window_; }
+
+    // Sampling, the insight loop, history recording, update checks, the launch usage event and
+    // the stats provider for remote monitoring. Runs once per process: later calls do nothing.
+    void startUp();
+    bool hasStartedUp() const { return startUpStarted_; }
+
+    bool menuBarInserted() const { return menuBarInserted_; }
+    MenuBarExtra& menuBarExtra() { return *menuBarExtra_; }
+
+    // The stats record published for this device, from the hub's current values.
+    static remote::StatsPayload makeStatsPayload(const engine::SystemMonitor& hub);
+    // Removes every stored key whose name begins with "NSStatusItem Visible".
+    static void removeStatusItemKeys(platform::UserDefaults& defaults);
+
+private:
+    void afterFirstSample();
+    void setMenuBarInserted(bool inserted);
+    void postLaunchEvent();
+
+    AppEnvironment env_;
+    std::unique_ptr<insights::NotificationService> notifications_;
+    std::unique_ptr<engine::SystemMonitor> monitor_;
+    std::unique_ptr<remote::RemoteMonitorService> remoteService_;
+    std::unique_ptr<insights::IntelligenceService> intelligence_;
+    std::unique_ptr<engine::DeviceInfoService> deviceInfo_;
+    std::unique_ptr<theme::ThemeService> theme_;
+    std::unique_ptr<insights::HistoryService> history_;
+    std::unique_ptr<storage::StorageScanner> storageScanner_;
+    std::unique_ptr<MenuBarNavigation> menuBarNav_;
+    std::unique_ptr<update::UpdateService> updateService_;
+    std::unique_ptr<AppServices> services_;
+    bool menuBarInserted_ = false;
+    bool startUpStarted_ = false;
+    std::unique_ptr<QNetworkAccessManager> network_;
+    std::unique_ptr<MenuBarExtra> menuBarExtra_;
+    QPointer<MainWindow> window_;
+};
+
+}  // namespace velnor::ui

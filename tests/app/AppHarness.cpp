@@ -1,0 +1,81 @@
+#include "app/AppHarness.h"
+
+#include <QCoreApplication>
+
+namespace velnor::test {
+
+using namespace velnor::engine;
+
+FakeMachine::FakeMachine() {
+    cpu.user = 0.10;
+    cpu.system = 0.05;
+    cpu.nice = 0.0;
+    cpu.idle = 0.85;
+    cpu.perCore = {0.2, 0.1, 0.15, 0.15};
+    memory = MemoryStats{17'179'869'184,
+                         6'000'000'000,
+                         2'000'000'000,
+                         500'000'000,
+                         8'679'869'184,
+                         MemoryPressure::normal,
+                         0,
+                         2'000'000'000};
+    disk.volumes = {DiskVolume{QStringLiteral("Root"), QStringLiteral("/"), 500'000'000'000,
+                               300'000'000'000, 200'000'000'000, false, false}};
+    network = NetworkStats{
+        1'250'000,           80'000, 9'000'000'000, 700'000'000, QStringLiteral("wlan0"), true,
+        ConnectionType::wifi};
+    battery = BatteryStats{
+        0.76, BatteryState::discharging, 214, std::nullopt, 312, 92.0, 9.8, std::nullopt};
+    gpu = GPUStats{0.23, std::nullopt, std::nullopt};
+}
+
+Samplers FakeMachine::samplers(std::shared_ptr<FakeMachine> m) {
+    Samplers s;
+    s.cpu = [m] { return m->cpu; };
+    s.memory = [m] { return m->memory; };
+    s.network = [m] { return m->network; };
+    s.battery = [m] { return m->battery; };
+    s.gpu = [m] { return m->gpu; };
+    s.disk = [m] { return m->disk; };
+    s.processes = [] { return std::vector<ProcessRecord>{}; };
+    s.ports = [] { return PortPowerStats{{}, std::nullopt, true}; };
+    s.owner = m;
+    return s;
+}
+
+AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>& prepare) {
+    model.modelAvailability = {false, QStringLiteral("Not on this system.")};
+    if (prepare)
+        prepare(defaults);
+    app_ = std::make_unique<ui::VelnorApp>(ui::AppEnvironment{
+        .defaults = defaults,
+        .shared = shared,
+        .notifier = notifier,
+        .idleTime = idleTime,
+        .model = model,
+        .samplers = FakeMachine::samplers(machine),
+        .deviceRoot = QStringLiteral(VELNOR_FIXTURES_DIR "/laptop"),
+        .clock = time,
+        .scheduler = time,
+        .worker = time,
+        .sendUsageEvent = [this](const QString& path,
+                                 const QJsonObject& body) { usageEvents.emplace_back(path, body); },
+        .trayAllowed = false,
+    });
+}
+
+AppHarness::~AppHarness() = default;
+
+void AppHarness::sampleOnce() {
+    app_->monitor().start();
+    time.advance(std::chrono::milliseconds(0));
+    settle();
+}
+
+void AppHarness::settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+}  // namespace velnor::test

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QJsonObject>
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "app/VelnorApp.h"
+#include "engine/SystemMonitor.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeIdleTime.h"
+#include "support/FakeKeyValueStore.h"
+#include "support/FakeLanguageModel.h"
+#include "support/FakeNotifier.h"
+#include "support/VirtualTime.h"
+
+namespace velnor::test {
+
+// The figures the fake samplers hand to the hub: a laptop at light load.
+struct FakeMachine {
+    engine::CPUStats cpu;
+    engine::MemoryStats memory;
+    engine::DiskStats disk;
+    engine::NetworkStats network;
+    engine::BatteryStats battery;
+    engine::GPUStats gpu;
+
+    FakeMachine();
+    static engine::Samplers samplers(std::shared_ptr<FakeMachine> machine);
+};
+
+// The whole application on fakes and virtual time: no tray, no network, no desktop services.
+class AppHarness {
+public:
+    // `prepare` fills the settings before the application is created.
+    explicit AppHarness(const std::function<void(platform::MemoryUserDefaults&)>& prepare = {});
+    ~AppHarness();
+
+    ui::VelnorApp& app() { return *app_; }
+    ui::AppServices& services() { return app_->services(); }
+    // Starts sampling and runs the first pass.
+    void sampleOnce();
+    // Runs queued calls (row rebuilds, the device-facts request).
+    static void settle();
+
+    VirtualTime time;
+    platform::MemoryUserDefaults defaults;
+    FakeKeyValueStore shared;
+    FakeNotifier notifier;
+    FakeIdleTime idleTime;
+    FakeLanguageModel model;
+    std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
+    std::vector<std::pair<QString, QJsonObject>> usageEvents;
+
+private:
+    std::unique_ptr<ui::VelnorApp> app_;
+};
+
+}  // namespace velnor::test

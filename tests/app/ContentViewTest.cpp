@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <QMimeData>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "app/AppHarness.h"
+#include "app/ContentView.h"
+#include "app/PlaceholderPage.h"
+#include "menubar/MenuBarNavigation.h"
+#include "remote/RemoteMonitorService.h"
+#include "theme/ThemeService.h"
+#include "update/UpdateService.h"
+
+using namespace velnor;
+using namespace velnor::ui;
+
+namespace {
+
+QList<Section> sections(std::initializer_list<Section> list) {
+    return QList<Section>(list);
+}
+
+class ContentViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        harness.machine->battery.state = engine::BatteryState::notInstalled;
+        view = std::make_unique<ContentView>(harness.services());
+        view->resize(1100, 800);
+    }
+
+    test::AppHarness harness;
+    std::unique_ptr<ContentView> view;
+};
+
+TEST_F(ContentViewTest, RowsFollowStoredOrderAndHideMissingHardwareLive) {
+    // Before the first sample the battery state is unknown, so its row shows.
+    EXPECT_EQ(view->shownResourceRows(),
+              sections({Section::cpu, Section::memory, Section::gpu, Section::disk,
+                        Section::network, Section::energy, Section::battery}));
+    harness.sampleOnce();
+    EXPECT_EQ(view->shownResourceRows(),
+              sections({Section::cpu, Section::memory, Section::gpu, Section::disk,
+                        Section::network, Section::energy}));
+
+    // A stored order arriving from another device: the rows follow.
+    harness.services().theme.setSidebarOrder(QStringLiteral("settings,network,cpu,network"));
+    test::AppHarness::settle();
+    EXPECT_EQ(view->shownResourceRows(), sections({Section::network, Section::cpu, Section::memory,
+                                                   Section::gpu, Section::disk, Section::energy}));
+    EXPECT_EQ(view->navigableSections().first(), Section::dashboard);
+    EXPECT_FALSE(view->navigableSections().contains(Section::settings));
+}
+
+TEST_F(ContentViewTest, DropStoresShownRowsAndRearrangesOnLaterTurn) {
+    harness.sampleOnce();
+    QPointer<SidebarRow> diskRow = view->row(Section::disk);
+    ASSERT_TRUE(diskRow);
+
+    EXPECT_TRUE(view->dropResource({QStringLiteral("disk")}, Section::cpu));
+    // Stored at once, without the hidden Battery row.
+    EXPECT_EQ(harness.services().theme.sidebarOrder(),
+              QStringLiteral("disk,cpu,memory,gpu,network,energy"));
+    // The rows are rearranged only after the drop handler has returned.
+    EXPECT_EQ(view->shownResourceRows().first(), Section::cpu);
+    test::AppHarness::settle();
+    EXPECT_EQ(view->shownResourceRows().first(), Section::disk);
+    EXPECT_EQ(view->row(Section::disk), diskRow.data());  // moved, not rebuilt
+
+    for (const QString& text : {QStringLiteral("ram"), QStringLiteral("dashboard"),
+                                QStringLiteral("disk"), QStringLiteral(" cpu")}) {
+        const Section target = text == QLatin1String("disk") ? Section::disk : Section::cpu;
+        EXPECT_FALSE(view->dropResource({text}, target)) << text.toStdString();
+    }
+    EXPECT_FALSE(view->dropResource({}, Section::cpu));
+    EXPECT_EQ(harness.services().theme.sidebarOrder(),
+              QStringLiteral("disk,cpu,memory,gpu,network,energy"));
+}
+
+TEST_F(ContentViewTest, DropEventOnRowShowsBarWhileOverAndLeavesRowAlive) {
+    harness.sampleOnce();
+    QPointer<SidebarRow> cpuRow = view->row(Section::cpu);
+    ASSERT_TRUE(cpuRow);
+
+    QMimeData mime;
+    mime.setText(QStringLiteral("memory"));
+    QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(cpuRow, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(view->sidebarDragTarget(), Section::cpu);
+    EXPECT_TRUE(view->dropIndicator(Section::cpu));
+    EXPECT_FALSE(view->dropIndicator(Section::memory));
+
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(cpuRow, &leave);
+    EXPECT_FALSE(view->sidebarDragTarget());
+
+    QCoreApplication::sendEvent(cpuRow, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(cpuRow, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(view->sidebarDragTarget());
+    EXPECT_TRUE(cpuRow);
+    test::AppHarness::settle();
+    EXPECT_TRUE(cpuRow);
+    EXPECT_EQ(view->shownResourceRows().mid(0, 2), sections({Section::memory, Section::cpu}));
+
+    // Text that is not a shown resource row is refused and changes nothing.
+    mime.setText(QStringLiteral("Memory"));
+    QDropEvent refused(QPointF(10, 10), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(cpuRow, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    EXPECT_EQ(harness.services().theme.sidebarOrder(),
+              QStringLiteral("memory,cpu,gpu,disk,network,energy"));
+}
+
+TEST_F(ContentViewTest, TapsSettingsAndDetailPath) {
+    EXPECT_EQ(view->selection(), Section::dashboard);
+    EXPECT_TRUE(view->row(Section::dashboard)->isSelected());
+
+    view->pushSection(Section::cpu);
+    EXPECT_EQ(view->visibleDetailSection(), Section::cpu);
+    // A tap on the selected row returns to its root screen and keeps the selection.
+    emit view->row(Section::dashboard)->action();
+    EXPECT_EQ(view->selection(), Section::dashboard);
+    EXPECT_TRUE(view->detailPath().isEmpty());
+    EXPECT_EQ(view->visibleDetailSection(), Section::dashboard);
+
+    view->pushSection(Section::memory);
+    emit view->row(Section::gpu)->action();
+    EXPECT_EQ(view->selection(), Section::gpu);
+    EXPECT_TRUE(view->detailPath().isEmpty());
+    EXPECT_TRUE(view->row(Section::gpu)->isSelected());
+    EXPECT_FALSE(view->row(Section::dashboard)->isSelected());
+    auto* page = qobject_cast<PlaceholderPage*>(view->visibleDetailScreen());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->section(), Section::gpu);
+
+    view->pushSection(Section::disk);
+    QTest::mouseClick(view->settingsButton(), Qt::LeftButton);
+    EXPECT_EQ(view->selection(), Section::settings);
+    EXPECT_TRUE(view->detailPath().isEmpty());
+    // Settings is not in the keyboard order: neither direction moves.
+    view->selectNextSection();
+    view->selectPreviousSection();
+    EXPECT_EQ(view->selection(), Section::settings);
+}
+
+TEST_F(ContentViewTest, KeyboardMovesThroughSectionsWithoutWrapping) {
+    harness.sampleOnce();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+
+    QTest::keyClick(view.get(), Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_EQ(view->selection(), Section::dashboard);
+    QTest::keyClick(view.get(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(view->selection(), Section::cpu);
+
+    QList<Section> visited{Section::dashboard, Section::cpu};
+    for (int i = 0; i < 20; ++i) {
+        view->selectNextSection();
+        if (visited.last() != *view->selection())
+            visited.append(*view->selection());
+    }
+    EXPECT_EQ(visited,
+              sections({Section::dashboard, Section::cpu, Section::memory, Section::gpu,
+                        Section::disk, Section::network, Section::energy, Section::processes,
+                        Section::deviceInfo, Section::insights, Section::remoteDevice}));
+    view->selectPreviousSection();
+    EXPECT_EQ(view->selection(), Section::insights);
+}
+
+TEST_F(ContentViewTest, SelectingRemoteMonitorClearsTheSelectedDevice) {
+    remote::RemoteMonitorService& remote = harness.services().remoteService;
+    remote.select(remote::RemoteDevice{QStringLiteral("A1"), QStringLiteral("Desk")});
+    view->handleRowTap(Section::remoteDevice);
+    EXPECT_FALSE(remote.selectedDevice());
+
+    // A second tap on the same row only empties the path.
+    remote.select(remote::RemoteDevice{QStringLiteral("A1"), QStringLiteral("Desk")});
+    view->pushSection(Section::cpu);
+    view->handleRowTap(Section::remoteDevice);
+    EXPECT_TRUE(view->detailPath().isEmpty());
+    EXPECT_TRUE(remote.selectedDevice());
+
+    // The same by keyboard.
+    view->setSelection(Section::insights);
+    view->selectNextSection();
+    EXPECT_EQ(view->selection(), Section::remoteDevice);
+    EXPECT_FALSE(remote.selectedDevice());
+}
+
+TEST_F(ContentViewTest, LiveValuesBadgeAndTrayRequest) {
+    harness.sampleOnce();
+    EXPECT_EQ(view->row(Section::cpu)->trailingValue()->text, QStringLiteral("15%"));
+    EXPECT_EQ(view->row(Section::disk)->trailingValue()->text, QStringLiteral("60%"));
+    EXPECT_FALSE(view->row(Section::remoteDevice)->trailingValue());
+
+    harness.machine->cpu.user = 0.5;
+    harness.time.advance(std::chrono::seconds(1));
+    EXPECT_EQ(view->row(Section::cpu)->trailingValue()->text, QStringLiteral("55%"));
+
+    remote::RemoteMonitorService& remote = harness.services().remoteService;
+    remote.setSignedIn(true);
+    remote.setRemoteDevices({{QStringLiteral("a"), QStringLiteral("A")},
+                             {QStringLiteral("b"), QStringLiteral("B")},
+                             {QStringLiteral("c"), QStringLiteral("C")}});
+    EXPECT_FALSE(view->row(Section::remoteDevice)->trailingValue());
+    harness.defaults.setValue(remote::RemoteMonitorService::kEnabledKey, true);
+    ASSERT_TRUE(view->row(Section::remoteDevice)->trailingValue());
+    EXPECT_EQ(view->row(Section::remoteDevice)->trailingValue()->text, QStringLiteral("3"));
+
+    update::UpdateService& updates = harness.services().updateService;
+    EXPECT_FALSE(view->settingsButton()->showsBadge());
+    updates.setAvailable(update::UpdateService::Available{QStringLiteral("1.2.0")});
+    EXPECT_TRUE(view->settingsButton()->showsBadge());
+    updates.setAvailable(std::nullopt);
+    EXPECT_FALSE(view->settingsButton()->showsBadge());
+
+    view->pushSection(Section::memory);
+    harness.services().menuBarNav.setPendingSection(Section::battery);
+    EXPECT_EQ(view->selection(), Section::battery);  // shown even without a Battery row
+    EXPECT_TRUE(view->detailPath().isEmpty());
+    EXPECT_FALSE(harness.services().menuBarNav.pendingSection());
+    EXPECT_EQ(view->visibleDetailSection(), Section::battery);
+    EXPECT_FALSE(view->row(Section::battery));
+    view->selectNextSection();
+    EXPECT_EQ(view->selection(), Section::battery);
+}
+
+}  // namespace

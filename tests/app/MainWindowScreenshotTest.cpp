@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+
+#include "app/AppHarness.h"
+#include "app/ContentView.h"
+#include "app/MainWindow.h"
+#include "app/RootView.h"
+#include "platform/gui/Appearance.h"
+#include "theme/components/AppStyle.h"
+
+using namespace std::chrono_literals;
+using namespace velnor;
+using namespace velnor::ui;
+
+namespace {
+
+// Renders the main window offscreen for every section, light and dark, at two sizes, with fixed
+// figures, into PNG files under the build folder for people to look at.
+TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
+    const QString folder = QStringLiteral(VELNOR_BUILD_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    test::AppHarness harness([](platform::MemoryUserDefaults& d) {
+        d.setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    });
+    applyAppStyle(*qApp);
+    harness.app().showMainWindow();
+    harness.time.advance(0ms);
+    harness.time.advance(3s);  // a few passes for live values
+    test::AppHarness::settle();
+
+    MainWindow* window = harness.app().mainWindow();
+    ContentView* content = window->rootView()->contentView();
+    ASSERT_TRUE(content);
+
+    int written = 0;
+    for (const bool dark : {false, true}) {
+        platform::Appearance::instance().setDark(dark);
+        for (const QSize size : {QSize(1100, 880), QSize(800, 600)}) {
+            window->resize(size);
+            for (Section section : Section::allCases()) {
+                if (section == Section::settings)
+                    content->openSettings();
+                else
+                    content->setSelection(section);
+                test::AppHarness::settle();
+                const QImage image = window->grab().toImage();
+                ASSERT_EQ(image.size(), size);
+                const QString name =
+                    QStringLiteral("%1/main-%2-%3-%4x%5.png")
+                        .arg(folder, section.rawValue(),
+                             dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                        .arg(size.width())
+                        .arg(size.height());
+                ASSERT_TRUE(image.save(name)) << name.toStdString();
+                ++written;
+
+                // The detail column's background follows the appearance.
+                const QColor corner = image.pixelColor(size.width() - 3, size.height() - 3);
+                EXPECT_EQ(corner, dark ? QColor(0x16, 0x15, 0x18) : QColor(Qt::white));
+            }
+        }
+    }
+    platform::Appearance::instance().setDark(false);
+    EXPECT_EQ(written, 56);
+}
+
+}  // namespace
