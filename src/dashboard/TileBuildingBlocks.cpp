@@ -1,0 +1,232 @@
+#include "dashboard/TileBuildingBlocks.h"
+
+#include <QBoxLayout>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "theme/Formatters.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/Spring.h"
+
+namespace velnor::ui {
+
+namespace tilefont {
+QFont make(double px, QFont::Weight weight, bool monoDigits) {
+    QFont f;
+    f.setPixelSize(int(std::lround(px)));
+    f.setWeight(weight);
+    // Qt 6.4 cannot turn on tabular figures per font; the flag is accepted and ignored.
+    (void)monoDigits;
+    return f;
+}
+}  // namespace tilefont
+
+// ---------------------------------------------------------------------------------------------
+
+TileText::TileText(const QString& text, const QFont& font, const theme::ColorPair& color,
+                   QWidget* parent)
+    : QWidget(parent), text_(text), color_(color) {
+    setFont(font);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    bindThemeToAppearance();
+}
+
+void TileText::setText(const QString& text) {
+    if (text_ == text)
+        return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void TileText::setColor(const theme::ColorPair& color) {
+    if (color_ == color)
+        return;
+    color_ = color;
+    update();
+}
+
+void TileText::setTextFont(const QFont& font) {
+    setFont(font);
+    updateGeometry();
+    update();
+}
+
+void TileText::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment;
+    update();
+}
+
+QSize TileText::sizeHint() const {
+    const QFontMetricsF fm(font());
+    return QSize(int(std::ceil(fm.horizontalAdvance(text_))), int(std::ceil(fm.height())));
+}
+
+QSize TileText::minimumSizeHint() const {
+    const QFontMetricsF fm(font());
+    // Long texts may be elided down to a few characters.
+    return QSize(int(std::ceil(std::min(fm.horizontalAdvance(text_), fm.averageCharWidth() * 4))),
+                 int(std::ceil(fm.height())));
+}
+
+void TileText::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(resolveColor(color_));
+    p.setFont(font());
+    const QString shown =
+        QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, double(width()) + 0.5);
+    p.drawText(rect(), int(alignment_ | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+LevelBar::LevelBar(double fraction, const theme::ColorPair& color, double height, QWidget* parent)
+    : QWidget(parent),
+      fraction_(fraction),
+      color_(color),
+      height_(height),
+      shown_(std::clamp(fraction, 0.0, 1.0)),
+      spring_(new SpringAnimation(
+          {0.5, 1.0},
+          [this](double v) {
+              shown_ = v;
+              update();
+          },
+          this)) {
+    spring_->jumpTo(shown_);
+    setFixedHeight(int(std::ceil(height)));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    bindThemeToAppearance();
+}
+
+double LevelBar::fillWidth(double fraction, double width) {
+    if (!(fraction > 0))  // NaN and anything at or below 0 draw no fill
+        return 0;
+    return width * std::min(fraction, 1.0);
+}
+
+void LevelBar::setFraction(double fraction) {
+    if (fraction == fraction_)
+        return;
+    fraction_ = fraction;
+    const double target = fillWidth(fraction, 1.0);
+    if (reduceMotion() || !isVisible())
+        spring_->jumpTo(target);
+    else
+        spring_->animateTo(target);
+    update();
+}
+
+void LevelBar::setColor(const theme::ColorPair& color) {
+    if (color_ == color)
+        return;
+    color_ = color;
+    update();
+}
+
+QSize LevelBar::sizeHint() const {
+    return QSize(60, int(std::ceil(height_)));
+}
+
+void LevelBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const double r = cornerRadius();
+    const QRectF track(0, (height() - height_) / 2, width(), height_);
+    p.setBrush(resolveColor(primaryLabelColor(), 0.07));
+    p.drawRoundedRect(track, r, r);
+    const double w = fillWidth(shown_, track.width());
+    if (w <= 0)
+        return;
+    p.setBrush(resolveColor(color_));
+    // A fill shorter than its height stays inside the track's rounded ends.
+    QPainterPath clip;
+    clip.addRoundedRect(track, r, r);
+    p.setClipPath(clip);
+    p.drawRoundedRect(QRectF(track.left(), track.top(), w, track.height()), r, r);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+QString blockPercentText(double fraction) {
+    return theme::formatPercent(fraction, 1);
+}
+
+void LabelPercentLine::setFraction(double fraction) {
+    if (percent)
+        percent->setText(blockPercentText(fraction));
+}
+
+LabelPercentLine addLabelPercentLine(QBoxLayout* row, const QString& label, double fraction) {
+    LabelPercentLine line;
+    line.label = new TileText(label, tilefont::make(tilefont::kCaption2, QFont::Medium),
+                              secondaryLabelColor());
+    line.percent = new TileText(blockPercentText(fraction),
+                                tilefont::make(tilefont::kCaption2, QFont::DemiBold, true),
+                                primaryLabelColor());
+    line.percent->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(line.label);
+    row->addStretch(1);
+    row->addWidget(line.percent);
+    return line;
+}
+
+namespace {
+// A filled circle in a colour pair.
+class LegendDot : public QWidget {
+public:
+    LegendDot(const theme::ColorPair& color, QWidget* parent = nullptr)
+        : QWidget(parent), color_(color) {
+        setFixedSize(5, 5);
+    }
+    void setColor(const theme::ColorPair& color) {
+        color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(resolveColor(color_));
+        p.drawEllipse(QRectF(0, 0, 5, 5));
+    }
+
+private:
+    theme::ColorPair color_;
+};
+}  // namespace
+
+void LegendRow::setFraction(double fraction) {
+    if (percent)
+        percent->setText(blockPercentText(fraction));
+}
+
+void LegendRow::setColor(const theme::ColorPair& color) {
+    if (auto* d = static_cast<LegendDot*>(dot))
+        d->setColor(color);
+}
+
+LegendRow addLegendRow(QBoxLayout* row, const theme::ColorPair& color, const QString& label,
+                       double labelWidth, double fraction) {
+    LegendRow legend;
+    legend.dot = new LegendDot(color);
+    legend.label = new TileText(label, tilefont::make(tilefont::kCaption2), secondaryLabelColor());
+    legend.label->setFixedWidth(int(std::lround(std::max(0.0, labelWidth))));
+    legend.percent =
+        new TileText(blockPercentText(fraction),
+                     tilefont::make(tilefont::kCaption2, QFont::Medium, true), primaryLabelColor());
+    legend.percent->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(legend.dot, 0, Qt::AlignVCenter);
+    row->addWidget(legend.label);
+    row->addWidget(legend.percent);
+    return legend;
+}
+
+}  // namespace velnor::ui

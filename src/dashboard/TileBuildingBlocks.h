@@ -1,0 +1,111 @@
+#pragma once
+
+// Small views that several dashboard tiles share: a line of text in a colour pair, the
+// horizontal level bar, the label-and-percent line above a bar and the legend row beside a ring.
+
+#include <QFont>
+#include <QWidget>
+
+#include "theme/Color.h"
+
+class QBoxLayout;
+
+namespace velnor::ui {
+
+class SpringAnimation;
+
+// Text sizes of the tiles, in device-independent pixels.
+namespace tilefont {
+inline constexpr double kCaption = 12;
+inline constexpr double kCaption2 = 11;
+// A font of the given pixel size and weight; `monoDigits` gives every digit the same advance
+// so changing figures do not jiggle.
+QFont make(double px, QFont::Weight weight = QFont::Normal, bool monoDigits = false);
+}  // namespace tilefont
+
+// One line of text drawn in a colour pair that is resolved at paint time, so it follows the
+// appearance without being rebuilt.
+class TileText : public QWidget {
+    Q_OBJECT
+public:
+    TileText(const QString& text, const QFont& font, const theme::ColorPair& color,
+             QWidget* parent = nullptr);
+
+    const QString& text() const { return text_; }
+    void setText(const QString& text);
+    const theme::ColorPair& color() const { return color_; }
+    void setColor(const theme::ColorPair& color);
+    void setTextFont(const QFont& font);
+    // Leading (default) or trailing alignment inside a wider frame.
+    void setAlignment(Qt::Alignment alignment);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    theme::ColorPair color_;
+    Qt::Alignment alignment_ = Qt::AlignLeft;
+};
+
+// The horizontal level bar: a faint track with a fill as long as the fraction of the width,
+// both with fully rounded ends. The fraction is clamped to 0-1 for the drawing only; a change
+// animates the fill.
+class LevelBar : public QWidget {
+    Q_OBJECT
+public:
+    LevelBar(double fraction, const theme::ColorPair& color, double height,
+             QWidget* parent = nullptr);
+
+    double fraction() const { return fraction_; }
+    void setFraction(double fraction);
+    void setColor(const theme::ColorPair& color);
+    const theme::ColorPair& color() const { return color_; }
+    double barHeight() const { return height_; }
+    double cornerRadius() const { return height_ / 2; }
+    // The fraction of the width the fill covers now (mid-animation included).
+    double shownFraction() const { return shown_; }
+    // The fill's width for a fraction at a given bar width.
+    static double fillWidth(double fraction, double width);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double fraction_;
+    theme::ColorPair color_;
+    double height_;
+    double shown_;
+    SpringAnimation* spring_;
+};
+
+// The text the label-and-percent line and the legend row show for a fraction: one decimal,
+// the fraction unclamped (1.25 reads 125.0%).
+QString blockPercentText(double fraction);
+
+// The label-and-percent line: the label, a flexible space, the percentage.
+struct LabelPercentLine {
+    TileText* label = nullptr;
+    TileText* percent = nullptr;
+    void setFraction(double fraction);
+};
+// Adds the three items of the line to `row` (a horizontal layout).
+LabelPercentLine addLabelPercentLine(QBoxLayout* row, const QString& label, double fraction);
+
+// The legend row: a coloured dot, the label in a frame of `labelWidth` points, the percentage.
+struct LegendRow {
+    QWidget* dot = nullptr;
+    TileText* label = nullptr;
+    TileText* percent = nullptr;
+    void setFraction(double fraction);
+    void setColor(const theme::ColorPair& color);
+};
+LegendRow addLegendRow(QBoxLayout* row, const theme::ColorPair& color, const QString& label,
+                       double labelWidth, double fraction);
+
+}  // namespace velnor::ui
