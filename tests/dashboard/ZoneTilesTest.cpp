@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <chrono>
+#include <memory>
+
+#include "dashboard/TileBuildingBlocks.h"
+#include "dashboard/tiles/TileRules.h"
+#include "dashboard/tiles/ZoneTiles.h"
+#include "engine/SystemMonitor.h"
+#include "support/StaticSamplers.h"
+#include "support/VirtualTime.h"
+
+using namespace std::chrono_literals;
+using namespace velnor;
+using dashboard::DashboardTile;
+using dashboard::DashboardZone;
+using dashboard::TileSize;
+using dashboard::TileStyleVariant;
+
+namespace {
+
+struct Hub {
+    Hub() { hub = std::make_unique<engine::SystemMonitor>(samplers.make(), time, time, time); }
+    void pass() {
+        if (!hub->isRunning())
+            hub->start();
+        time.advance(1s);
+    }
+    test::VirtualTime time;
+    test::StaticSamplers samplers;
+    std::unique_ptr<engine::SystemMonitor> hub;
+};
+
+DashboardTile tileOf(DashboardZone zone) {
+    DashboardTile t;
+    t.id = QStringLiteral("t");
+    t.zone = zone;
+    return t;
+}
+
+// Every text the content shows now, visible ones only.
+QStringList shownTexts(const QWidget* root) {
+    QStringList out;
+    for (const auto* t : root->findChildren<ui::TileText*>())
+        if (t->isVisibleTo(root) && !t->text().isEmpty())
+            out << t->text();
+    return out;
+}
+
+}  // namespace
+
+TEST(ZoneTiles, StylesAZoneDoesNotOfferFallBack) {
+    struct Case {
+        DashboardZone zone;
+        TileStyleVariant stored;
+        TileStyleVariant drawn;
+    } cases[] = {
+        {DashboardZone::cpu, TileStyleVariant::dual, TileStyleVariant::ring},
+        {DashboardZone::cpu, TileStyleVariant::cores, TileStyleVariant::cores},
+        {DashboardZone::thermal, TileStyleVariant::load, TileStyleVariant::ring},
+        {DashboardZone::thermal, TileStyleVariant::state, TileStyleVariant::state},
+        {DashboardZone::gpu, TileStyleVariant::health, TileStyleVariant::ring},
+        {DashboardZone::gpu, TileStyleVariant::workload, TileStyleVariant::workload},
+        {DashboardZone::memory, TileStyleVariant::spark, TileStyleVariant::ring},
+        {DashboardZone::disk, TileStyleVariant::breakdown, TileStyleVariant::ring},
+        {DashboardZone::network, TileStyleVariant::ring, TileStyleVariant::dual},
+        {DashboardZone::network, TileStyleVariant::interface, TileStyleVariant::interface},
+        {DashboardZone::battery, TileStyleVariant::spark, TileStyleVariant::ring},
+        {DashboardZone::energy, TileStyleVariant::ring, TileStyleVariant::spark},
+        {DashboardZone::energy, TileStyleVariant::ports, TileStyleVariant::ports},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::effectiveTileStyle(c.zone, c.stored), c.drawn)
+            << int(c.zone) << " " << int(c.stored);
+}
+
+TEST(ZoneTiles, EveryZoneAndStyleBuildsAndShowsItsFigures) {
+    Hub h;
+    h.samplers.cpu.perCore = {0.2, 0.9};
+    h.samplers.gpu = {0.5, std::nullopt, std::nullopt};
+    h.pass();
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    for (auto zone : dashboard::kAllZones) {
+        for (auto style : dashboard::kAllStyleVariants) {
+            std::unique_ptr<ui::TileContent> content(
+                ui::makeZoneTileContent(tileOf(zone), style, TileSize::third, env));
+            ASSERT_TRUE(content);
+            content->resize(300, 260);
+            content->refresh();
+            EXPECT_FALSE(shownTexts(content.get()).isEmpty()) << int(zone) << " " << int(style);
+        }
+    }
+}
+
+TEST(ZoneTiles, CardGeometryAndBandPerZone) {
+    Hub h;
+    h.samplers.disk.volumes[0] = {"Root", "/", 1000, 920, 80, false, false};
+    h.pass();
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    auto make = [&](DashboardZone z, TileStyleVariant s) {
+        return std::unique_ptr<ui::TileContent>(
+            ui::makeZoneTileContent(tileOf(z), s, TileSize::third, env));
+    };
+    EXPECT_EQ(make(DashboardZone::disk, TileStyleVariant::minimal)->geometry(),
+              ui::CardGeometry::compact);
+    EXPECT_EQ(make(DashboardZone::network, TileStyleVariant::interface)->geometry(),
+              ui::CardGeometry::compact);
+    EXPECT_EQ(make(DashboardZone::network, TileStyleVariant::bar)->geometry(),
+              ui::CardGeometry::standard);
+    // The disk band follows the tile's own cuts (0.92 used: red), not the zone status.
+    EXPECT_EQ(make(DashboardZone::disk, TileStyleVariant::ring)->bandColor(), ui::tiles::red());
+    EXPECT_FALSE(make(DashboardZone::cpu, TileStyleVariant::ring)->bandColor());
+}
+
+TEST(ZoneTiles, UnavailableFiguresShowTheirTexts) {
+    Hub h;
+    h.samplers.gpu = {};  // no utilisation on this machine
+    h.samplers.battery.state = engine::BatteryState::notInstalled;
+    h.samplers.battery.level = 0;
+    h.samplers.disk.volumes.clear();
+    h.samplers.cpu.perCore.clear();
+    h.pass();
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    struct Case {
+        DashboardZone zone;
+        TileStyleVariant style;
+        const char* expected;
+    } cases[] = {
+        {DashboardZone::gpu, TileStyleVariant::ring, "Utilization unavailable"},
+        {DashboardZone::gpu, TileStyleVariant::minimal, "Unknown"},
+        {DashboardZone::gpu, TileStyleVariant::workload,
+         "Renderer/Tiler split unavailable on this GPU."},
+        {DashboardZone::battery, TileStyleVariant::health, "No battery"},
+        {DashboardZone::battery, TileStyleVariant::bar, "No battery"},
+        {DashboardZone::disk, TileStyleVariant::bar, "No volume"},
+        {DashboardZone::cpu, TileStyleVariant::cores,
+         "Per-core load unavailable on this platform."},
+        {DashboardZone::cpu, TileStyleVariant::load, "1 cores"},
+        {DashboardZone::energy, TileStyleVariant::spark, "No Battery"},
+        {DashboardZone::energy, TileStyleVariant::ports, "No external devices"},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<ui::TileContent> content(
+            ui::makeZoneTileContent(tileOf(c.zone), c.style, TileSize::third, env));
+        const QStringList texts = shownTexts(content.get());
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(c.expected)))
+            << c.expected << ": " << texts.join('|').toStdString();
+    }
+    // The workload header leaves out the percentage without a utilisation.
+    std::unique_ptr<ui::TileContent> workload(ui::makeZoneTileContent(
+        tileOf(DashboardZone::gpu), TileStyleVariant::workload, TileSize::third, env));
+    EXPECT_EQ(shownTexts(workload.get()).filter("%").size(), 0);
+}
+
+TEST(ZoneTiles, ProcessesTileRequestsDataWhileShown) {
+    Hub h;
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    auto first = std::make_unique<ui::ProcessesTileContent>(env);
+    auto second = std::make_unique<ui::ProcessesTileContent>(env);
+    EXPECT_EQ(h.hub->processConsumers(), 0);  // built but not yet on screen
+    first->show();
+    second->show();
+    EXPECT_EQ(h.hub->processConsumers(), 2);
+    first->hide();
+    EXPECT_EQ(h.hub->processConsumers(), 1);
+    first->show();
+    EXPECT_EQ(h.hub->processConsumers(), 2);
+    second.reset();  // destroyed while shown
+    EXPECT_EQ(h.hub->processConsumers(), 1);
+    first->hide();
+    first.reset();  // destroyed while hidden: nothing more to give back
+    EXPECT_EQ(h.hub->processConsumers(), 0);
+}
+
+TEST(ZoneTiles, ProcessesListAndViewAll) {
+    Hub h;
+    for (int i = 0; i < 6; ++i)
+        h.samplers.processes.push_back(test::StaticSamplers::process(
+            10 + i, QStringLiteral("proc%1").arg(i), 0.1 / (i + 1), 1000));
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    ui::ProcessesTileContent tile(env);
+    EXPECT_TRUE(shownTexts(&tile).contains(QStringLiteral("Sampling…")));
+    tile.show();
+    h.pass();
+    h.time.advance(3s);
+    tile.refresh();
+    const QStringList texts = shownTexts(&tile);
+    EXPECT_TRUE(texts.contains("proc0"));
+    EXPECT_TRUE(texts.contains("proc3"));
+    EXPECT_FALSE(texts.contains("proc4"));  // four rows at most
+    EXPECT_FALSE(texts.contains(QStringLiteral("Sampling…")));
+
+    QSignalSpy spy(&tile, &ui::ProcessesTileContent::viewAllRequested);
+    tile.setEditing(true);
+    tile.activateViewAll();
+    EXPECT_EQ(spy.count(), 0);  // inert in edit mode
+    tile.setEditing(false);
+    tile.activateViewAll();
+    EXPECT_EQ(spy.count(), 1);
+}
