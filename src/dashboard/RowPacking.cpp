@@ -31,6 +31,24 @@ TileSize tileSizeFor(const DashboardTile& tile, const QString& tileSizesRaw) {
     return defaultTileSize(tile.zone);
 }
 
+TileSizeLookup::TileSizeLookup(const QString& tileSizesRaw) {
+    for (auto& [key, value] : parseKeyValuePieces(tileSizesRaw)) {
+        if (!firstValues_.contains(key))
+            firstValues_.insert(key, value);
+    }
+}
+
+TileSize TileSizeLookup::sizeFor(const DashboardTile& tile) const {
+    auto it = firstValues_.constFind(tile.id);
+    if (it == firstValues_.cend())
+        it = firstValues_.constFind(toRaw(tile.zone));
+    if (it != firstValues_.cend()) {
+        if (auto size = sizeFromRaw(*it))
+            return *size;
+    }
+    return defaultTileSize(tile.zone);
+}
+
 int spanFor(TileSize size, int slotsPerRow) {
     return std::clamp(slotCount(size), 1, std::max(1, slotsPerRow));
 }
@@ -92,10 +110,9 @@ QList<QList<DashboardTile>> packRows(const QList<DashboardTile>& tiles, const QS
                                      int slotsPerRow) {
     QList<int> spans;
     spans.reserve(tiles.size());
-    // Parsing the setting once per distinct key would be faster still, but one lookup is a short
-    // scan of a short string.
+    const TileSizeLookup lookup(tileSizesRaw);
     for (const DashboardTile& tile : tiles)
-        spans.append(spanFor(tileSizeFor(tile, tileSizesRaw), slotsPerRow));
+        spans.append(spanFor(lookup.sizeFor(tile), slotsPerRow));
     QList<QList<DashboardTile>> rows;
     for (const QList<int>& indexes : packRowIndexes(spans, slotsPerRow)) {
         QList<DashboardTile> row;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QLayout>
 #include <QList>
 #include <functional>
@@ -19,6 +20,17 @@ int slotsPerRow(double containerWidth);
 // A tile's stored width from the "tileSizes" setting: its own entry, else its zone's entry (an
 // entry naming no size gives the zone default at once), else the zone default.
 TileSize tileSizeFor(const DashboardTile& tile, const QString& tileSizesRaw);
+// The "tileSizes" setting parsed once, for sizing many tiles in one pass; answers as
+// tileSizeFor().
+class TileSizeLookup {
+public:
+    explicit TileSizeLookup(const QString& tileSizesRaw);
+    TileSize sizeFor(const DashboardTile& tile) const;
+
+private:
+    QHash<QString, QString> firstValues_;
+};
+
 // Slots covered in a row of `slotsPerRow` slots.
 int spanFor(TileSize size, int slotsPerRow);
 

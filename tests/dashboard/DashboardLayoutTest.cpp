@@ -1,0 +1,412 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include "dashboard/DashboardLayout.h"
+#include "dashboard/LayoutFileActions.h"
+#include "platform/UserDefaults.h"
+
+using namespace velnor::dashboard;
+using velnor::platform::MemoryUserDefaults;
+
+namespace {
+
+// Ids "N0000001", "N0000002", ... so new tiles are predictable.
+std::function<QString()> counterIds() {
+    auto n = std::make_shared<int>(0);
+    return [n] { return QStringLiteral("N%1").arg(++*n, 7, 10, QLatin1Char('0')); };
+}
+
+QString zonesOf(const QList<DashboardTile>& tiles) {
+    QStringList names;
+    for (const DashboardTile& tile : tiles)
+        names.append(toRaw(tile.zone));
+    return names.join(QLatin1Char(','));
+}
+
+}  // namespace
+
+TEST(DashboardLayout, ParsesStorageEntries) {
+    struct Case {
+        const char* entry;
+        std::optional<DashboardTile> tile;
+    };
+    using Z = DashboardZone;
+    const Case cases[] = {
+        {"a1b2c3d4:cpu", DashboardTile{QStringLiteral("a1b2c3d4"), Z::cpu}},
+        {"::a1:gpu", DashboardTile{QStringLiteral("a1"), Z::gpu}},  // leading colons ignored
+        {"averyverylongid:disk", DashboardTile{QStringLiteral("averyverylongid"), Z::disk}},
+        {"processes", DashboardTile{QStringLiteral("processe"), Z::processes}},
+        {"disk", DashboardTile{QStringLiteral("disk0000"), Z::disk}},
+        {"cpu", DashboardTile{QStringLiteral("cpu00000"), Z::cpu}},
+        {":cpu", std::nullopt},
+        {"a1b2c3d4:", std::nullopt},
+        {"a1b2c3d4:cpu:x", std::nullopt},
+        {" gpu", std::nullopt},
+        {"a1:CPU", std::nullopt},
+        {"x:toaster", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parseStorageEntry(QString::fromLatin1(c.entry)), c.tile) << c.entry;
+
+    const std::pair<DashboardZone, const char*> legacy[] = {
+        {Z::cpu, "cpu00000"},    {Z::memory, "memory00"},  {Z::network, "network0"},
+        {Z::disk, "disk0000"},   {Z::battery, "battery0"}, {Z::thermal, "thermal0"},
+        {Z::energy, "energy00"}, {Z::gpu, "gpu00000"},     {Z::processes, "processe"}};
+    for (auto [zone, id] : legacy)
+        EXPECT_EQ(legacyTileId(zone), QLatin1String(id));
+}
+
+TEST(DashboardLayout, BuildsTilesFromStoredTexts) {
+    struct Case {
+        const char* name;
+        const char* order;
+        const char* hidden;
+        const char* expectedZones;
+        const char* expectedIds;
+    };
+    const Case cases[] = {
+        {"default", "cpu,gpu,memory,disk,network,thermal,energy,battery,processes", "",
+         "cpu,gpu,memory,disk,network,thermal,energy,battery,processes",
+         "cpu00000,gpu00000,memory00,disk0000,network0,thermal0,energy00,battery0,processe"},
+        {"missing zones appended in zone order", "a1b2c3d4:cpu,gpu", "",
+         "cpu,gpu,memory,network,disk,battery,thermal,energy,processes",
+         "a1b2c3d4,gpu00000,N0000001,N0000002,N0000003,N0000004,N0000005,N0000006,N0000007"},
+        {"blank entry dropped", "cpu, gpu", "",
+         "cpu,memory,network,disk,battery,thermal,energy,gpu,processes",
+         "cpu00000,N0000001,N0000002,N0000003,N0000004,N0000005,N0000006,N0000007,N0000008"},
+        {"unknown zone", "x:toaster", "",
+         "cpu,memory,network,disk,battery,thermal,energy,gpu,processes", nullptr},
+        {"hidden tile dropped, not recreated", "a1b2c3d4:cpu", "cpu",
+         "memory,network,disk,battery,thermal,energy,gpu,processes", nullptr},
+        {"hidden names filtered", "", "cpu,CPU,,gpu",
+         "memory,network,disk,battery,thermal,energy,processes", nullptr},
+        {"empty order gives zone order", "", "",
+         "cpu,memory,network,disk,battery,thermal,energy,gpu,processes", nullptr},
+        {"duplicates kept", "a:cpu,a:cpu,b:memory",
+         "network,disk,battery,thermal,energy,gpu,processes", "cpu,cpu,memory", "a,a,b"},
+        {"everything hidden", "cpu,gpu",
+         "cpu,memory,network,disk,battery,thermal,energy,gpu,processes", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto tiles =
+            buildTiles(QString::fromLatin1(c.order), QString::fromLatin1(c.hidden), counterIds());
+        EXPECT_EQ(zonesOf(tiles), QLatin1String(c.expectedZones));
+        if (c.expectedIds) {
+            QStringList ids;
+            for (const auto& t : tiles)
+                ids.append(t.id);
+            EXPECT_EQ(ids.join(QLatin1Char(',')), QLatin1String(c.expectedIds));
+        }
+    }
+    EXPECT_EQ(parseHiddenZones(QStringLiteral("cpu,CPU,,gpu")),
+              (QSet<DashboardZone>{DashboardZone::cpu, DashboardZone::gpu}));
+}
+
+TEST(DashboardLayout, RandomIdsAreEightUpperHexDigits) {
+    const QString id = randomTileId();
+    EXPECT_EQ(id.size(), 8);
+    for (QChar c : id)
+        EXPECT_TRUE(c.isDigit() || (c >= QLatin1Char('A') && c <= QLatin1Char('F')))
+            << id.toStdString();
+}
+
+TEST(DashboardLayout, KeyValueWriterKeepsTheEntryTheReadersUse) {
+    struct Case {
+        const char* before;
+        const char* key;
+        const char* value;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"", "a1", "full", "a1:full"},
+        {"a1:third", "a1", "full", "a1:full"},
+        {"b2:full,a1:third", "a1", "twoThirds", "b2:full,a1:twoThirds"},
+        // A duplicate keeps its first value, which is what the lookups answer.
+        {"b2:full,b2:third", "a1", "third", "b2:full,a1:third"},
+        {"a1:full,a1:third", "a1", "third", "a1:third"},
+        // Malformed pieces go; a zone key stays.
+        {"junk,x:y:z,cpu:twoThirds,,a1::full", "b2", "third", "cpu:twoThirds,a1:full,b2:third"},
+    };
+    for (const Case& c : cases) {
+        const QString before = QString::fromLatin1(c.before);
+        const QString after =
+            withKeyValue(before, QString::fromLatin1(c.key), QString::fromLatin1(c.value));
+        EXPECT_EQ(after, QLatin1String(c.after)) << c.before;
+        // No other key's answer changes.
+        for (const auto& [k, v] : parseKeyValuePieces(before)) {
+            if (k != QLatin1String(c.key)) {
+                EXPECT_EQ(firstValueFor(after, k), firstValueFor(before, k)) << c.before;
+            }
+        }
+    }
+}
+
+TEST(DashboardLayout, StyleLookup) {
+    const DashboardTile memory{QStringLiteral("a1b2c3d4"), DashboardZone::memory};
+    struct Case {
+        const char* raw;
+        TileStyleVariant style;
+    };
+    const Case cases[] = {
+        {"", TileStyleVariant::bar},
+        {"a1b2c3d4:cores", TileStyleVariant::cores},  // not offered by memory, still answered
+        {"a1b2c3d4:ring,a1b2c3d4:minimal", TileStyleVariant::ring},
+        {"a1b2c3d4:bogus,a1b2c3d4:ring", TileStyleVariant::bar},
+        {"memory:ring", TileStyleVariant::bar},  // zone keys are not styles
+        {"a1b2c3d4::breakdown", TileStyleVariant::breakdown},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(styleVariantFor(memory, QString::fromLatin1(c.raw)), c.style) << c.raw;
+}
+
+TEST(DashboardLayoutStore, FirstStartLoadsAndWritesTheLegacyIds) {
+    MemoryUserDefaults defaults;
+    DashboardLayoutStore store(defaults, counterIds());
+    int changes = 0;
+    QObject::connect(&store, &DashboardLayoutStore::tilesChanged, [&] { ++changes; });
+    store.loadTiles();
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(defaults.stringValue(layoutkeys::zoneOrder),
+              QStringLiteral("cpu00000:cpu,gpu00000:gpu,memory00:memory,disk0000:disk,"
+                             "network0:network,thermal0:thermal,energy00:energy,battery0:battery,"
+                             "processe:processes"));
+    // A second load with an equal result writes nothing.
+    defaults.setValue(
+        layoutkeys::zoneOrder,
+        QStringLiteral("cpu00000:cpu,gpu00000:gpu,memory00:memory,disk0000:disk,network0:network,"
+                       "thermal0:thermal,energy00:energy,battery0:battery,processe:processes"));
+    store.loadTiles();
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(DashboardLayoutStore, EmptyDiffersFromAbsentAndResetRestoresDefaults) {
+    MemoryUserDefaults defaults;
+    defaults.setValue(layoutkeys::zoneOrder, QString());
+    DashboardLayoutStore store(defaults, counterIds());
+    store.loadTiles();
+    // Empty is not absent: zone order, fresh ids.
+    EXPECT_EQ(zonesOf(store.tiles()),
+              QStringLiteral("cpu,memory,network,disk,battery,thermal,energy,gpu,processes"));
+    EXPECT_EQ(store.tiles().constFirst().id, QStringLiteral("N0000001"));
+
+    const DashboardTile first = store.tiles().constFirst();
+    store.setTileSize(TileSize::full, first);
+    store.setStyleVariant(TileStyleVariant::spark, first);
+    store.setHiddenZones({DashboardZone::gpu});
+    EXPECT_EQ(store.tileSize(first), TileSize::full);
+    EXPECT_EQ(store.styleVariant(first), TileStyleVariant::spark);
+
+    store.resetLayout();
+    EXPECT_EQ(defaults.stringValue(layoutkeys::hiddenZones, QStringLiteral("x")), QString());
+    EXPECT_EQ(defaults.stringValue(layoutkeys::tileSizes, QStringLiteral("x")), QString());
+    EXPECT_EQ(defaults.stringValue(layoutkeys::tileStyleVariants, QStringLiteral("x")), QString());
+    EXPECT_EQ(store.tiles().constFirst(),
+              (DashboardTile{QStringLiteral("cpu00000"), DashboardZone::cpu}));
+    EXPECT_TRUE(defaults.stringValue(layoutkeys::zoneOrder)
+                    .startsWith(QStringLiteral("cpu00000:cpu,gpu00000:gpu")));
+}
+
+TEST(LayoutFile, EncodesSortedKeysAndDecodesBack) {
+    const LayoutBundle bundle{1, QStringLiteral("a:cpu,b:gpu"), QStringLiteral("disk"),
+                              QStringLiteral("a:full"), QStringLiteral("a:spark")};
+    const QByteArray bytes = encodeLayoutBundle(bundle);
+    const qsizetype h = bytes.indexOf("\"hiddenZones\""), s = bytes.indexOf("\"tileSizes\""),
+                    t = bytes.indexOf("\"tileVariants\""), v = bytes.indexOf("\"version\""),
+                    z = bytes.indexOf("\"zoneOrder\"");
+    EXPECT_TRUE(0 <= h && h < s && s < t && t < v && v < z) << bytes.toStdString();
+    EXPECT_TRUE(bytes.contains('\n'));  // pretty-printed
+    EXPECT_EQ(decodeLayoutBundle(bytes).bundle, bundle);
+}
+
+TEST(LayoutFile, DecodeAcceptsAndRejects) {
+    struct Case {
+        const char* name;
+        const char* json;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"complete",
+         R"({"version":1,"zoneOrder":"","hiddenZones":"","tileSizes":"","tileVariants":""})", true},
+        {"other version",
+         R"({"version":7,"zoneOrder":"","hiddenZones":"","tileSizes":"","tileVariants":""})", true},
+        {"whole float",
+         R"({"version":2.0,"zoneOrder":"","hiddenZones":"","tileSizes":"","tileVariants":""})",
+         true},
+        {"extra member",
+         R"({"version":1,"zoneOrder":"","hiddenZones":"","tileSizes":"","tileVariants":"","x":[1]})",
+         true},
+        {"missing tileVariants", R"({"version":1,"zoneOrder":"","hiddenZones":"","tileSizes":""})",
+         false},
+        {"null hiddenZones",
+         R"({"version":1,"zoneOrder":"","hiddenZones":null,"tileSizes":"","tileVariants":""})",
+         false},
+        {"number zoneOrder",
+         R"({"version":1,"zoneOrder":3,"hiddenZones":"","tileSizes":"","tileVariants":""})", false},
+        {"string version",
+         R"({"version":"1","zoneOrder":"","hiddenZones":"","tileSizes":"","tileVariants":""})",
+         false},
+        {"fractional version",
+         R"({"version":1.5,"zoneOrder":"","hiddenZones":"","tileSizes":"","tileVariants":""})",
+         false},
+        {"huge version",
+         R"({"version":1e300,"zoneOrder":"","hiddenZones":"","tileSizes":"","tileVariants":""})",
+         false},
+        {"missing version", R"({"zoneOrder":"","hiddenZones":"","tileSizes":"","tileVariants":""})",
+         false},
+        {"array", R"([1,2])", false},
+        {"string", R"("zoneOrder")", false},
+        {"invalid", R"({"version":1,)", false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        const LayoutDecodeResult result = decodeLayoutBundle(QByteArray(c.json));
+        EXPECT_EQ(result.bundle.has_value(), c.ok) << c.name;
+        EXPECT_EQ(result.error.isEmpty(), c.ok) << c.name;
+    }
+}
+
+namespace {
+
+struct Harness {
+    QTemporaryDir dir;
+    MemoryUserDefaults defaults;
+    DashboardLayoutStore store{defaults, counterIds()};
+    QString exportPath;
+    QString importPath;
+    QStringList alerts;
+    LayoutFilePrompts prompts;
+
+    Harness() {
+        prompts.chooseExportPath = [this](QWidget*) { return exportPath; };
+        prompts.chooseImportPath = [this](QWidget*) { return importPath; };
+        prompts.alert = [this](QWidget*, const QString& title, const QString& message) {
+            alerts.append(title + QLatin1Char('|') + message);
+        };
+    }
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QString write(const char* name, const QByteArray& bytes) const {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    QHash<QString, QVariant> snapshot() const {
+        QHash<QString, QVariant> values;
+        for (const QString& key : defaults.keys())
+            values.insert(key, defaults.value(key));
+        return values;
+    }
+};
+
+}  // namespace
+
+TEST(LayoutFile, ExportThenImportRestoresAllFourSettingsVerbatim) {
+    Harness h;
+    h.defaults.setValue(layoutkeys::zoneOrder, QStringLiteral("a1:cpu, junk,b2:gpu"));
+    h.defaults.setValue(layoutkeys::hiddenZones, QStringLiteral("disk,CPU"));
+    h.defaults.setValue(layoutkeys::tileSizes, QStringLiteral("a1:full,a1:third"));
+    h.defaults.setValue(layoutkeys::tileStyleVariants, QStringLiteral("b2:spark,x:y:z"));
+    const LayoutBundle saved = h.store.currentBundle();
+
+    h.exportPath = h.path("Velnor-Layout.json");
+    ASSERT_TRUE(exportLayout(nullptr, h.store, h.prompts));
+    EXPECT_TRUE(h.alerts.isEmpty());
+
+    h.store.resetLayout();
+    h.importPath = h.exportPath;
+    ASSERT_TRUE(importLayout(nullptr, h.store, h.prompts));
+    EXPECT_EQ(h.defaults.stringValue(layoutkeys::hiddenZones), saved.hiddenZones);
+    EXPECT_EQ(h.defaults.stringValue(layoutkeys::tileSizes), saved.tileSizes);
+    EXPECT_EQ(h.defaults.stringValue(layoutkeys::tileStyleVariants), saved.tileVariants);
+    // The order is rewritten by the load in id:zone form.
+    EXPECT_TRUE(h.store.tiles().constFirst() ==
+                (DashboardTile{QStringLiteral("a1"), DashboardZone::cpu}));
+    EXPECT_TRUE(
+        h.defaults.stringValue(layoutkeys::zoneOrder).startsWith(QStringLiteral("a1:cpu,b2:gpu,")));
+    EXPECT_EQ(zonesOf(h.store.tiles()),
+              QStringLiteral("cpu,gpu,memory,network,battery,thermal,energy,processes"));
+}
+
+TEST(LayoutFile, CancelledPanelsDoNothing) {
+    Harness h;
+    h.store.loadTiles();
+    const auto before = h.snapshot();
+    EXPECT_FALSE(exportLayout(nullptr, h.store, h.prompts));
+    EXPECT_FALSE(importLayout(nullptr, h.store, h.prompts));
+    EXPECT_TRUE(h.alerts.isEmpty());
+    EXPECT_EQ(h.snapshot(), before);
+    EXPECT_TRUE(QDir(h.dir.path()).isEmpty());
+}
+
+TEST(LayoutFile, FailedExportIsReported) {
+    Harness h;
+    h.exportPath = h.path("missing-folder/Velnor-Layout.json");
+    EXPECT_FALSE(exportLayout(nullptr, h.store, h.prompts));
+    ASSERT_EQ(h.alerts.size(), 1);
+    EXPECT_TRUE(
+        h.alerts[0].startsWith(QStringLiteral("Export Failed|Couldn't write layout file: ")))
+        << h.alerts[0].toStdString();
+}
+
+TEST(LayoutFile, BadFilesFailWithoutChangingOneSetting) {
+    Harness h;
+    h.defaults.setValue(layoutkeys::tileSizes, QStringLiteral("a1:full"));
+    h.store.loadTiles();
+    const auto before = h.snapshot();
+    const QList<DashboardTile> tilesBefore = h.store.tiles();
+
+    const QByteArray secret = "SECRET-CONTENT";
+    QByteArray big = R"({"version":1,"zoneOrder":")" + QByteArray(kMaxLayoutFileBytes, 'a') +
+                     R"(","hiddenZones":"","tileSizes":"","tileVariants":""})";
+    QStringList paths{
+        h.path("absent.json"),
+        h.dir.path(),  // a folder
+        h.write("invalid.json", "{" + secret),
+        h.write("array.json", "[\"" + secret + "\"]"),
+        h.write("missing.json",
+                R"({"version":1,"zoneOrder":"SECRET-CONTENT","hiddenZones":"","tileSizes":""})"),
+        h.write(
+            "null.json",
+            R"({"version":1,"zoneOrder":"cpu","hiddenZones":null,"tileSizes":"","tileVariants":""})"),
+        h.write(
+            "badversion.json",
+            R"({"version":"SECRET-CONTENT","zoneOrder":"cpu","hiddenZones":"","tileSizes":"","tileVariants":""})"),
+        h.write("big.json", big),
+    };
+    QFile unreadable(h.write(
+        "unreadable.json",
+        R"({"version":1,"zoneOrder":"cpu","hiddenZones":"","tileSizes":"","tileVariants":""})"));
+    if (unreadable.setPermissions(QFileDevice::WriteOwner) && !unreadable.open(QIODevice::ReadOnly))
+        paths.append(unreadable.fileName());  // root can read anything; skip then
+
+    for (const QString& path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        h.alerts.clear();
+        h.importPath = path;
+        EXPECT_FALSE(importLayout(nullptr, h.store, h.prompts));
+        ASSERT_EQ(h.alerts.size(), 1);
+        EXPECT_TRUE(
+            h.alerts[0].startsWith(QStringLiteral("Import Failed|Couldn't read layout file: ")));
+        EXPECT_FALSE(h.alerts[0].contains(QLatin1String(secret)));
+        EXPECT_EQ(h.snapshot(), before);
+        EXPECT_EQ(h.store.tiles(), tilesBefore);
+    }
+}
+
+TEST(LayoutFile, ImportAcceptsOtherVersionsAndCanHideEverything) {
+    Harness h;
+    h.store.loadTiles();
+    h.importPath = h.write(
+        "all-hidden.json",
+        R"({"version":7,"zoneOrder":"a:cpu","hiddenZones":"cpu,memory,network,disk,battery,thermal,energy,gpu,processes","tileSizes":"","tileVariants":"","extra":{}})");
+    ASSERT_TRUE(importLayout(nullptr, h.store, h.prompts));
+    EXPECT_TRUE(h.store.tiles().isEmpty());
+    EXPECT_EQ(h.defaults.stringValue(layoutkeys::zoneOrder, QStringLiteral("x")), QString());
+}
