@@ -123,6 +123,12 @@ TEST(MeterRingTest, ValueSpringsWhileTheLabelChangesAtOnce) {
     anim->setCurrentTime(anim->duration());
     EXPECT_DOUBLE_EQ(ring.displayedFraction(), 0.8);
 
+    // A label that grows stays centred in the ring.
+    label->setText(QStringLiteral("100 % busy"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(label->size(), label->sizeHint());
+    EXPECT_NEAR(label->geometry().center().x(), 40, 1);
+
     // Out-of-range and NaN values clamp; hiding ends any animation at its target.
     ring.setValue(7);
     EXPECT_DOUBLE_EQ(ring.fraction(), 1);
