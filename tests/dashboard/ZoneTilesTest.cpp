@@ -9,6 +9,7 @@
 #include "dashboard/tiles/TileRules.h"
 #include "dashboard/tiles/ZoneTiles.h"
 #include "engine/SystemMonitor.h"
+#include "support/Screenshot.h"
 #include "support/StaticSamplers.h"
 #include "support/VirtualTime.h"
 
@@ -199,4 +200,52 @@ TEST(ZoneTiles, ProcessesListAndViewAll) {
     tile.setEditing(false);
     tile.activateViewAll();
     EXPECT_EQ(spy.count(), 1);
+}
+
+// Every style of every zone in its card with fixed figures, light and dark, saved for review.
+TEST(ZoneTilesGallery, EveryZoneAndStyleRendersInItsCard) {
+    Hub h;
+    h.samplers.cpu = test::StaticSamplers::busyCPU(0.62);
+    h.samplers.cpu.perCore = {0.2, 0.9, 0.65, 0.1, 0.4, 0.3, 0.7, 0.05};
+    h.samplers.cpu.loadAverage = {3.14, 2.5, 1.2};
+    h.samplers.gpu = {0.45, 0.3, 0.2};
+    h.samplers.battery.timeToEmptyMinutes = 125;
+    h.samplers.battery.healthPercent = 0.87;
+    h.samplers.battery.cycleCount = 212;
+    h.samplers.processes = {test::StaticSamplers::process(1, "compiler", 0.3, 800'000'000),
+                            test::StaticSamplers::process(2, "browser", 0.1, 1'200'000'000),
+                            test::StaticSamplers::process(3, "shell", 0.01, 20'000'000)};
+    h.pass();
+    h.pass();
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    int rendered = 0;
+    for (auto zone : dashboard::kAllZones) {
+        for (auto style : dashboard::kAllStyleVariants) {
+            if (ui::effectiveTileStyle(zone, style) != style && zone != DashboardZone::processes)
+                continue;
+            if (zone == DashboardZone::processes && style != TileStyleVariant::minimal)
+                continue;
+            const DashboardTile tile = tileOf(zone);
+            ui::TileCard card(tile, ui::makeZoneTileContent(tile, style, TileSize::third, env),
+                              env);
+            for (bool dark : {false, true}) {
+                card.refresh();
+                const QImage image = test::renderWidget(card, QSize(320, 250), dark);
+                // Something beyond the background was drawn inside the card's body.
+                const QColor corner = image.pixelColor(image.width() / 2, image.height() - 3);
+                int differing = 0;
+                for (int y = 40; y < image.height() - 20; y += 4)
+                    for (int x = 20; x < image.width() - 20; x += 4)
+                        differing += image.pixelColor(x, y) != corner ? 1 : 0;
+                EXPECT_GT(differing, 20) << int(zone) << " " << int(style) << " dark " << dark;
+                test::saveScreenshot(
+                    image, QStringLiteral("tile-%1-%2-%3")
+                               .arg(dashboard::zoneCardTitle(zone).toLower().replace(' ', '-'))
+                               .arg(int(style))
+                               .arg(dark ? "dark" : "light"));
+                ++rendered;
+            }
+        }
+    }
+    EXPECT_EQ(rendered, 2 * (6 + 3 + 5 + 4 + 3 + 4 + 4 + 4 + 1));
 }
