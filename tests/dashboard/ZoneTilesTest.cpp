@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QGridLayout>
 #include <QSignalSpy>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 #include "dashboard/TileBuildingBlocks.h"
@@ -248,4 +251,55 @@ TEST(ZoneTilesGallery, EveryZoneAndStyleRendersInItsCard) {
         }
     }
     EXPECT_EQ(rendered, 2 * (6 + 3 + 5 + 4 + 3 + 4 + 4 + 4 + 1));
+}
+
+// One sampling pass over fourteen tiles: refreshing and repainting them stays cheap.
+TEST(ZoneTilesSpeed, FourteenTilesRefreshAndRepaint) {
+    Hub h;
+    h.samplers.cpu.perCore = std::vector<double>(8, 0.3);
+    h.pass();
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    const std::pair<DashboardZone, TileStyleVariant> tiles[] = {
+        {DashboardZone::cpu, TileStyleVariant::ring},
+        {DashboardZone::memory, TileStyleVariant::bar},
+        {DashboardZone::network, TileStyleVariant::bar},
+        {DashboardZone::disk, TileStyleVariant::minimal},
+        {DashboardZone::battery, TileStyleVariant::ring},
+        {DashboardZone::thermal, TileStyleVariant::ring},
+        {DashboardZone::energy, TileStyleVariant::spark},
+        {DashboardZone::gpu, TileStyleVariant::ring},
+        {DashboardZone::processes, TileStyleVariant::minimal},
+        {DashboardZone::cpu, TileStyleVariant::cores},
+        {DashboardZone::memory, TileStyleVariant::ring},
+        {DashboardZone::network, TileStyleVariant::dual},
+        {DashboardZone::energy, TileStyleVariant::stats},
+        {DashboardZone::gpu, TileStyleVariant::workload}};
+    QWidget host;
+    auto* grid = new QGridLayout(&host);
+    int i = 0;
+    for (const auto& [zone, style] : tiles) {
+        const DashboardTile tile = tileOf(zone);
+        grid->addWidget(
+            new ui::TileCard(tile, ui::makeZoneTileContent(tile, style, TileSize::third, env), env),
+            i / 3, i % 3);
+        ++i;
+    }
+    test::renderWidget(host, QSize(1000, 1300), false);
+    QImage image(host.size(), QImage::Format_ARGB32_Premultiplied);
+    constexpr int kPasses = 20;
+    QElapsedTimer timer;
+    timer.start();
+    for (int pass = 0; pass < kPasses; ++pass) {
+        h.samplers.cpu.user = 0.1 + 0.02 * pass;
+        h.time.advance(1s);
+        for (auto* card : host.findChildren<ui::TileCard*>())
+            card->refresh();
+        host.render(&image);
+    }
+    const double perPass = double(timer.nsecsElapsed()) / 1e6 / kPasses;
+    RecordProperty("msPerPass", QString::number(perPass, 'f', 2).toStdString());
+    std::printf("fourteen tiles: %.2f ms per pass (refresh and full repaint)\n", perPass);
+    // Generous: sanitiser builds on small machines run many times slower than release builds;
+    // this catches a pass that rebuilds or re-lays out everything.
+    EXPECT_LT(perPass, 1000);
 }
