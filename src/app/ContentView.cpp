@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -14,6 +15,8 @@
 
 #include "app/PlaceholderPage.h"
 #include "app/SidebarModel.h"
+#include "dashboard/DashboardView.h"
+#include "dashboard/tiles/ZoneTiles.h"
 #include "engine/DeviceInfoService.h"
 #include "engine/SystemMonitor.h"
 #include "menubar/MenuBarNavigation.h"
@@ -32,6 +35,8 @@ constexpr int kSidebarMinWidth = 220;
 constexpr int kSidebarIdealWidth = 260;
 constexpr int kSidebarMaxWidth = 300;
 
+const theme::ColorPair kSidebarColor(0xF4F3F7, 0x1E1D21);
+
 // The sidebar column's backdrop.
 class SidebarPanel : public QWidget {
 public:
@@ -40,8 +45,21 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), resolveColor(theme::ColorPair(0xF4F3F7, 0x1E1D21)));
+        p.fillRect(rect(), resolveColor(kSidebarColor));
         p.fillRect(QRectF(width() - 1, 0, 1, height()), resolveColor(secondaryLabelColor(), 0.18));
+    }
+};
+
+// The row of the live logo. It paints its own backdrop, so the logo's frequent frames repaint
+// this row alone rather than the whole sidebar behind it.
+class LogoRow : public QWidget {
+public:
+    explicit LogoRow(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.fillRect(event->rect(), resolveColor(kSidebarColor));
     }
 };
 
@@ -167,7 +185,7 @@ QWidget* ContentView::buildSidebar() {
     rows->setSpacing(0);
 
     // The live logo, centred.
-    auto* logoRow = new QWidget(list);
+    auto* logoRow = new LogoRow(list);
     auto* logoLayout = new QHBoxLayout(logoRow);
     logoLayout->setContentsMargins(4, 12, 4, 12);
     logo_ = new LiveVelnorLogoView(44, services_.monitor.smoothedCPU(), std::nullopt,
@@ -389,6 +407,9 @@ void ContentView::selectionDidChange(std::optional<Section> section) {
     if (section == Section::remoteDevice)
         services_.remoteService.select(std::nullopt);
     refreshSelectionMarks();
+    if (section)
+        if (SidebarRow* r = row(*section))
+            sidebarScroll_->ensureWidgetVisible(r, 0, 4);
     replaceRootScreen();
 }
 
@@ -432,6 +453,18 @@ void ContentView::showEvent(QShowEvent* event) {
 
 QWidget* ContentView::detailView(Section section) {
     // Each section's screen joins here as it is built; until then a plain page with its title.
+    if (section == Section::dashboard) {
+        static const bool tilesInstalled = [] {
+            installZoneTileContents();
+            return true;
+        }();
+        Q_UNUSED(tilesInstalled);
+        auto* view = new DashboardView(services_.monitor, &services_.deviceInfo, services_.theme,
+                                       services_.intelligence, services_.defaults, services_.clock);
+        connect(&TileLinkRelay::instance(), &TileLinkRelay::processesRequested, view,
+                [this] { pushSection(Section::processes); });
+        return view;
+    }
     return new PlaceholderPage(section);
 }
 

@@ -58,7 +58,10 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
                 ASSERT_TRUE(image.save(name)) << name.toStdString();
                 ++written;
 
-                // The detail column's background follows the appearance.
+                // The detail column's background follows the appearance (the dashboard's
+                // tiles cover its corner).
+                if (section == Section::dashboard)
+                    continue;
                 const QColor corner = image.pixelColor(size.width() - 3, size.height() - 3);
                 EXPECT_EQ(corner, dark ? QColor(0x16, 0x15, 0x18) : QColor(Qt::white));
             }

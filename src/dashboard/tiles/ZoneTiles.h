@@ -22,6 +22,16 @@ TileContent* makeZoneTileContent(const dashboard::DashboardTile& tile,
                                  const TileEnvironment& env);
 void installZoneTileContents();
 
+// Where the tiles' links arrive app-wide: the main window listens here and opens the section.
+class TileLinkRelay : public QObject {
+    Q_OBJECT
+public:
+    static TileLinkRelay& instance();
+
+signals:
+    void processesRequested();
+};
+
 // The processes list: it asks the hub for process data while it is shown and gives the request
 // back when hidden or destroyed. "View all" emits viewAllRequested() unless the dashboard is in
 // edit mode.
