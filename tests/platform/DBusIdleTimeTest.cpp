@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/PrivateBus.h"
+
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>
@@ -47,32 +49,9 @@ public slots:
     uint GetSessionIdleTime() { return idleMs; }
 };
 
-// A session bus of our own, so the test neither needs nor disturbs the desktop's.
-class IdleBus {
+class IdleBus : public velnor::test::PrivateBus {
 public:
-    IdleBus() {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        process_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address=1")});
-        if (!process_.waitForStarted(5000))
-            return;
-        if (!QTest::qWaitFor([this] { return process_.canReadLine(); }, 5000))
-            return;
-        address_ = QString::fromUtf8(process_.readLine()).trimmed();
-    }
-    ~IdleBus() {
-        QDBusConnection::disconnectFromBus(kServer);
-        QDBusConnection::disconnectFromBus(kClient);
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    const QString& address() const { return address_; }
-
-private:
-    QProcess process_;
-    QString address_;
+    IdleBus() : velnor::test::PrivateBus({kServer, kClient}) {}
 };
 
 class DBusIdleTimeTest : public ::testing::Test {
@@ -111,7 +90,7 @@ protected:
             ++calls;
             answer = seconds;
         });
-        QTest::qWaitFor([&] { return answer.has_value(); }, waitMs);
+        (void)QTest::qWaitFor([&] { return answer.has_value(); }, waitMs);
         QTest::qWait(20);  // a second call would show up here
         EXPECT_LE(calls, 1);
         return answer;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/PrivateBus.h"
+
 #include <QDBusConnection>
 #include <QProcess>
 #include <QStandardPaths>
@@ -35,32 +37,11 @@ public slots:
     }
 };
 
-// A session bus of our own, so the test neither needs nor disturbs the desktop's.
-class PrivateBus {
+class PrivateBus : public velnor::test::PrivateBus {
 public:
-    PrivateBus() {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        process_.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address=1")});
-        if (!process_.waitForStarted(5000))
-            return;
-        if (!QTest::qWaitFor([this] { return process_.canReadLine(); }, 5000))
-            return;
-        address_ = QString::fromUtf8(process_.readLine()).trimmed();
-    }
-    ~PrivateBus() {
-        QDBusConnection::disconnectFromBus(QStringLiteral("velnor-test-server"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("velnor-test-client"));
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
-    const QString& address() const { return address_; }
-
-private:
-    QProcess process_;
-    QString address_;
+    PrivateBus()
+        : velnor::test::PrivateBus(
+              {QStringLiteral("velnor-test-server"), QStringLiteral("velnor-test-client")}) {}
 };
 
 const Notification kAlert{QStringLiteral("velnor.insight.1765000000.0"),
