@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -47,19 +46,6 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), resolveColor(kSidebarColor));
         p.fillRect(QRectF(width() - 1, 0, 1, height()), resolveColor(secondaryLabelColor(), 0.18));
-    }
-};
-
-// The row of the live logo. It paints its own backdrop, so the logo's frequent frames repaint
-// this row alone rather than the whole sidebar behind it.
-class LogoRow : public QWidget {
-public:
-    explicit LogoRow(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPainter p(this);
-        p.fillRect(event->rect(), resolveColor(kSidebarColor));
     }
 };
 
@@ -185,7 +171,7 @@ QWidget* ContentView::buildSidebar() {
     rows->setSpacing(0);
 
     // The live logo, centred.
-    auto* logoRow = new LogoRow(list);
+    auto* logoRow = new QWidget(list);
     auto* logoLayout = new QHBoxLayout(logoRow);
     logoLayout->setContentsMargins(4, 12, 4, 12);
     logo_ = new LiveVelnorLogoView(44, services_.monitor.smoothedCPU(), std::nullopt,
