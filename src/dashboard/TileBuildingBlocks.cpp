@@ -176,32 +176,25 @@ LabelPercentLine addLabelPercentLine(QBoxLayout* row, const QString& label, doub
     return line;
 }
 
-namespace {
-// A filled circle in a colour pair.
-class LegendDot : public QWidget {
-public:
-    LegendDot(const theme::ColorPair& color, QWidget* parent = nullptr)
-        : QWidget(parent), color_(color) {
-        setFixedSize(5, 5);
-    }
-    void setColor(const theme::ColorPair& color) {
-        color_ = color;
-        update();
-    }
+ColorDot::ColorDot(double size, const theme::ColorPair& color, QWidget* parent)
+    : QWidget(parent), color_(color) {
+    setFixedSize(int(size), int(size));
+}
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(color_));
-        p.drawEllipse(QRectF(0, 0, 5, 5));
-    }
+void ColorDot::setColor(const theme::ColorPair& color) {
+    if (color == color_)
+        return;
+    color_ = color;
+    update();
+}
 
-private:
-    theme::ColorPair color_;
-};
-}  // namespace
+void ColorDot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(resolveColor(color_));
+    p.drawEllipse(QRectF(rect()));
+}
 
 void LegendRow::setFraction(double fraction) {
     if (percent)
@@ -209,14 +202,14 @@ void LegendRow::setFraction(double fraction) {
 }
 
 void LegendRow::setColor(const theme::ColorPair& color) {
-    if (auto* d = static_cast<LegendDot*>(dot))
+    if (auto* d = static_cast<ColorDot*>(dot))
         d->setColor(color);
 }
 
 LegendRow addLegendRow(QBoxLayout* row, const theme::ColorPair& color, const QString& label,
                        double labelWidth, double fraction) {
     LegendRow legend;
-    legend.dot = new LegendDot(color);
+    legend.dot = new ColorDot(5, color);
     legend.label = new TileText(label, tilefont::make(tilefont::kCaption2), secondaryLabelColor());
     legend.label->setFixedWidth(int(std::lround(std::max(0.0, labelWidth))));
     legend.percent =

@@ -23,6 +23,19 @@ inline constexpr double kCaption2 = 11;
 QFont make(double px, QFont::Weight weight = QFont::Normal, bool monoDigits = false);
 }  // namespace tilefont
 
+// A filled circle of a fixed size in a colour pair resolved at paint time.
+class ColorDot : public QWidget {
+public:
+    ColorDot(double size, const theme::ColorPair& color, QWidget* parent = nullptr);
+    void setColor(const theme::ColorPair& color);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    theme::ColorPair color_;
+};
+
 // One line of text drawn in a colour pair that is resolved at paint time, so it follows the
 // appearance without being rebuilt.
 class TileText : public QWidget {

@@ -133,30 +133,6 @@ private:
     ColorPair color_;
 };
 
-// A filled circle.
-class Dot final : public QWidget {
-public:
-    Dot(double size, const ColorPair& color) : color_(color) { setFixedSize(int(size), int(size)); }
-    void setColor(const ColorPair& c) {
-        if (c == color_)
-            return;
-        color_ = c;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(color_));
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    ColorPair color_;
-};
-
 // The thermal word in a capsule of the thermal colour at 0.12.
 class ThermalBadge final : public QWidget {
 public:
@@ -849,12 +825,12 @@ void buildMemory(ZoneContent* c, TileStyleVariant style) {
             auto* grid = new QGridLayout;
             grid->setVerticalSpacing(6);
             col->addLayout(grid);
-            std::vector<std::pair<Dot*, TileText*>> cells;
+            std::vector<std::pair<ColorDot*, TileText*>> cells;
             const char* labels[] = {"App", "Wired", "Compr", "Free"};
             for (int i = 0; i < 4; ++i) {
                 auto* cell = new QHBoxLayout;
                 cell->setSpacing(5);
-                auto* swatch = new Dot(8, ColorPair());
+                auto* swatch = new ColorDot(8, ColorPair());
                 cell->addWidget(swatch);
                 auto* texts = new QVBoxLayout;
                 texts->setSpacing(0);
@@ -924,10 +900,10 @@ void buildMemory(ZoneContent* c, TileStyleVariant style) {
             centre->addStretch(1);
             row->addWidget(ring);
             auto* legendCol = vcol(row, 5);
-            std::vector<std::pair<Dot*, TileText*>> legend;
+            std::vector<std::pair<ColorDot*, TileText*>> legend;
             for (const char* l : {"App", "Wired", "Compr", "Free"}) {
                 auto* r = hrow(legendCol, 5);
-                auto* dot = new Dot(5, ColorPair());
+                auto* dot = new ColorDot(5, ColorPair());
                 r->addWidget(dot);
                 auto* label = text(QString::fromLatin1(l), cap2(), secondaryLabelColor());
                 label->setFixedWidth(34);
@@ -1086,7 +1062,7 @@ void buildNetwork(ZoneContent* c, TileStyleVariant style) {
             names->addWidget(word);
             names->addWidget(iface);
             top->addStretch(1);
-            auto* dot = new Dot(8, ColorPair());
+            auto* dot = new ColorDot(8, ColorPair());
             top->addWidget(dot);
             auto* totals = vcol(stack, 3);
             std::vector<TileText*> sums;
@@ -1426,14 +1402,14 @@ void buildEnergy(ZoneContent* c, TileStyleVariant style) {
             auto* list = c->panel(col, 4);
             struct Row {
                 QWidget* box;
-                Dot* dot;
+                ColorDot* dot;
                 TileText* name;
                 TileText* value;
             };
             std::vector<Row> rows;
             for (int i = 0; i < 3; ++i) {
                 auto* box = c->panel(lay(list), 6, true);
-                Row row{box, new Dot(4, ColorPair()),
+                Row row{box, new ColorDot(4, ColorPair()),
                         text({}, cap2(QFont::Medium), primaryLabelColor()),
                         text({}, cap2(QFont::Normal, true), secondaryLabelColor())};
                 lay(box)->addWidget(row.dot);
@@ -1629,7 +1605,7 @@ void ProcessesTileContent::refresh() {
                 auto* h = new QHBoxLayout(row);
                 h->setContentsMargins(0, 0, 0, 0);
                 h->setSpacing(10);
-                h->addWidget(new Dot(5, ColorPair()));
+                h->addWidget(new ColorDot(5, ColorPair()));
                 auto* name = text({}, caption(QFont::Medium), primaryLabelColor());
                 name->setMinimumWidth(80);
                 name->setMaximumWidth(160);
@@ -1659,7 +1635,7 @@ void ProcessesTileContent::refresh() {
         auto* row = layout->itemAt(int(i) * 2)->widget();
         auto* h = row->layout();
         const auto& r = rows[i];
-        static_cast<Dot*>(h->itemAt(0)->widget())->setColor(resolveTint(r.ownerDot));
+        static_cast<ColorDot*>(h->itemAt(0)->widget())->setColor(resolveTint(r.ownerDot));
         static_cast<TileText*>(h->itemAt(1)->widget())->setText(r.name);
         auto* bar = static_cast<MiniBar*>(h->itemAt(2)->widget());
         bar->setFraction(r.barFraction);
