@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <map>
 
+#include "BenchApp.h"
 #include "engine/SystemMonitor.h"
 #include "platform/Clock.h"
 
@@ -18,12 +19,9 @@ using namespace std::chrono_literals;
 using velnor::engine::Samplers;
 using velnor::engine::SystemMonitor;
 
-QCoreApplication& app() {
-    static int argc = 1;
-    static char name[] = "hub_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
+// One application for every benchmark in the process: the widget benchmarks need a GUI one.
+void app() {
+    velnor::bench::guiApp();
 }
 
 // The system clock with a wall clock that the benchmark moves on by hand.

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "BenchApp.h"
 #include "theme/ThemePalette.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/SoftTile.h"
@@ -19,23 +20,7 @@ namespace {
 
 using namespace velnor;
 
-// Widgets need a QApplication; benchmarks of other parts may already have made a plain
-// QCoreApplication in this process, in which case this one must run on its own.
-QApplication* guiApp() {
-    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return existing;
-    if (QCoreApplication::instance())
-        return nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "paint_bench";
-    static char* argv[] = {name, nullptr};
-    // Kept to the end of the process: destroying it among the exit handlers, after Qt's own
-    // globals are gone, crashes.
-    static auto* app = new QApplication(argc, argv);
-    return app;
-}
+using bench::guiApp;
 
 void paintFrames(benchmark::State& state, bool tiles) {
     if (!guiApp()) {

@@ -8,7 +8,10 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
 
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/RowPacking.h"
@@ -34,6 +37,33 @@ int rowGap(Qt::Orientation orientation) {
     const int room = orientation == Qt::Horizontal ? m.left() + m.right() : m.top() + m.bottom();
     return std::max(0, dashboard::kSlotSpacing - room);
 }
+
+// Holds the rows at fixed places: as tall as all rows together, whether or not each row has
+// widgets at the moment.
+class RowsHost final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+    std::function<void()> resized;
+
+    void setContentHeight(int height) {
+        if (height == height_)
+            return;
+        height_ = height;
+        setFixedHeight(height);
+    }
+    QSize sizeHint() const override { return {0, height_}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (resized)
+            resized();
+    }
+
+private:
+    int height_ = -1;
+};
 }  // namespace
 
 DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoService* deviceInfo,
@@ -70,10 +100,10 @@ DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoS
     header_->setObjectName(QStringLiteral("dashboardTop"));
     stack->addWidget(header_);
 
-    rowsHost_ = new QWidget(content_);
-    rowsLayout_ = new QVBoxLayout(rowsHost_);
-    rowsLayout_->setContentsMargins(0, 0, 0, 0);
-    rowsLayout_->setSpacing(rowGap(Qt::Vertical));
+    auto* rowsHost = new RowsHost(content_);
+    rowsHost->setContentHeight(0);
+    rowsHost->resized = [this] { layoutRows(); };
+    rowsHost_ = rowsHost;
     stack->addWidget(rowsHost_);
     stack->addStretch(1);
     scroll_->setWidget(content_);
@@ -82,6 +112,8 @@ DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoS
     // The width is measured on the scroll area itself: the viewport narrows when the scroll bar
     // appears, which would flip the slot count back and forth at the thresholds.
     scroll_->installEventFilter(this);
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &DashboardView::updateBuiltRows);
 
     connect(layout_.get(), &dashboard::DashboardLayoutStore::tilesChanged, this,
             &DashboardView::rebuildCards);
@@ -122,6 +154,22 @@ QList<QList<TileCard*>> DashboardView::rowCards() const {
     return out;
 }
 
+QList<int> DashboardView::builtRows() const {
+    QList<int> out;
+    for (qsizetype r = 0; r < rowWidgets_.size(); ++r)
+        if (rowWidgets_.at(r))
+            out.append(int(r));
+    return out;
+}
+
+void DashboardView::setHoldCards(bool hold) {
+    if (holdCards_ == hold)
+        return;
+    holdCards_ = hold;
+    if (!hold)
+        updateBuiltRows();
+}
+
 theme::ColorPair DashboardView::backgroundColor() {
     return theme::ColorPair(0xFFFFFF, 0x161518);
 }
@@ -145,8 +193,13 @@ void DashboardView::paintEvent(QPaintEvent*) {
 }
 
 bool DashboardView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == scroll_ && event->type() == QEvent::Resize)
+    if (watched == scroll_ && event->type() == QEvent::Resize) {
         measure();
+        updateBuiltRows();
+    } else if (event->type() == QEvent::LayoutRequest && watched->parent() == rowsHost_) {
+        // A card's height changed with its figures: its row may now be taller or shorter.
+        scheduleLayout();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -181,29 +234,75 @@ void DashboardView::rebuildCards() {
         dashboard::visibleTiles(layout_->tiles(), monitor_.battery().state);
 
     // Cards are matched by position, never by id (ids may repeat): a card is kept when the
-    // tile at its position and its style are unchanged.
-    QList<TileCard*> cards;
-    cards.reserve(visible.size());
-    const TileEnvironment env = environment();
-    for (qsizetype i = 0; i < visible.size(); ++i) {
-        const DashboardTile& tile = visible.at(i);
-        const dashboard::TileStyleVariant style = layout_->styleVariant(tile);
-        if (i < cards_.size() && cards_.at(i) && cards_.at(i)->tile() == tile &&
-            cards_.at(i)->property("velnorStyle").toInt() == int(style)) {
-            cards.append(cards_.at(i));
+    // tile at its position and its style are unchanged. Positions without a card get one when
+    // their row comes near the screen.
+    QList<TileCard*> cards(visible.size(), nullptr);
+    for (qsizetype i = 0; i < visible.size() && i < cards_.size(); ++i) {
+        TileCard* card = cards_.at(i);
+        if (card && card->tile() == visible.at(i) &&
+            card->property("velnorStyle").toInt() == int(layout_->styleVariant(visible.at(i)))) {
+            cards[i] = card;
             cards_[i] = nullptr;
-            continue;
         }
-        TileContent* content = buildTileContent(tile, style, layout_->tileSize(tile), env);
-        auto* card = new TileCard(tile, content, env);
-        card->setProperty("velnorStyle", int(style));
-        cards.append(card);
     }
-    for (TileCard* old : cards_)
-        delete old;
+    for (qsizetype i = 0; i < cards_.size(); ++i)
+        if (cards_.at(i))
+            dropCard(i);
     cards_ = cards;
     visible_ = visible;
     repack();
+}
+
+TileCard* DashboardView::makeCard(qsizetype index) {
+    const DashboardTile& tile = visible_.at(index);
+    const dashboard::TileStyleVariant style = layout_->styleVariant(tile);
+    const TileEnvironment env = environment();
+    TileContent* content = buildTileContent(tile, style, layout_->tileSize(tile), env);
+    auto* card = new TileCard(tile, content, env);
+    card->setProperty("velnorStyle", int(style));
+    return card;
+}
+
+void DashboardView::dropCard(qsizetype index) {
+    TileCard* card = cards_.at(index);
+    cards_[index] = nullptr;
+    if (!card)
+        return;
+    // Deleted later: this may run inside a handler of the card itself.
+    card->hide();
+    card->setParent(nullptr);
+    card->deleteLater();
+}
+
+void DashboardView::buildRow(int row) {
+    if (rowWidgets_.at(row))
+        return;
+    auto* widget = new QWidget(rowsHost_);
+    auto* rowLayout = new dashboard::SlotRowLayout(widget);
+    QList<int> rowSpans;
+    for (int i : rowIndexes_.at(row))
+        rowSpans.append(spans_.at(i));
+    rowLayout->setSlots(rowSpans, packedSlots_);
+    rowLayout->setSlotSpacing(rowGap(Qt::Horizontal));
+    for (int i : rowIndexes_.at(row)) {
+        if (!cards_.at(i))
+            cards_[i] = makeCard(i);
+        rowLayout->addWidget(cards_.at(i));
+    }
+    widget->installEventFilter(this);
+    rowWidgets_[row] = widget;
+}
+
+void DashboardView::dropRow(int row) {
+    QWidget* widget = rowWidgets_.at(row);
+    if (!widget)
+        return;
+    rowWidgets_[row] = nullptr;
+    widget->removeEventFilter(this);
+    for (int i : rowIndexes_.at(row))
+        dropCard(i);
+    widget->hide();
+    widget->deleteLater();
 }
 
 void DashboardView::repack() {
@@ -213,42 +312,164 @@ void DashboardView::repack() {
     packedSlots_ = perRow;
     packedSizes_ = layout_->tileSizesRaw();
 
-    QList<int> spans;
-    spans.reserve(visible_.size());
+    const dashboard::TileSizeLookup sizes(packedSizes_);
+    spans_.clear();
+    spans_.reserve(visible_.size());
     for (const DashboardTile& tile : visible_)
-        spans.append(dashboard::spanFor(layout_->tileSize(tile), perRow));
-    const QList<QList<int>> indexes = dashboard::packRowIndexes(spans, perRow);
+        spans_.append(dashboard::spanFor(sizes.sizeFor(tile), perRow));
+    const QList<QList<int>> indexes = dashboard::packRowIndexes(spans_, perRow);
 
     rowsHost_->setUpdatesEnabled(false);
-    // Take the cards out of the old rows before those go.
+    // Take the cards out of the old rows before those go; they join the new rows that are
+    // built again below.
     for (TileCard* card : cards_)
-        card->setParent(nullptr);
-    for (QWidget* row : rowWidgets_)
-        delete row;
-    rowWidgets_.clear();
-    rows_.clear();
-
-    for (const QList<int>& rowIdx : indexes) {
-        auto* row = new QWidget(rowsHost_);
-        auto* rowLayout = new dashboard::SlotRowLayout(row);
-        QList<int> rowSpans;
-        QList<DashboardTile> rowTiles;
-        for (int i : rowIdx) {
-            rowSpans.append(spans.at(i));
-            rowTiles.append(visible_.at(i));
-        }
-        rowLayout->setSlots(rowSpans, perRow);
-        rowLayout->setSlotSpacing(rowGap(Qt::Horizontal));
-        for (int i : rowIdx)
-            rowLayout->addWidget(cards_.at(i));
-        rowsLayout_->addWidget(row);
-        rowWidgets_.append(row);
-        rows_.append(rowTiles);
+        if (card)
+            card->setParent(nullptr);
+    for (QWidget* row : rowWidgets_) {
+        if (!row)
+            continue;
+        row->removeEventFilter(this);
+        row->hide();
+        row->deleteLater();
     }
     rowIndexes_ = indexes;
-    for (QWidget* row : rowWidgets_)
-        row->show();
+    rowWidgets_ = QList<QWidget*>(indexes.size(), nullptr);
+    rowHeights_ = QList<int>(indexes.size(), 0);
+    rows_.clear();
+    rows_.reserve(indexes.size());
+    for (const QList<int>& rowIdx : indexes) {
+        QList<DashboardTile> rowTiles;
+        rowTiles.reserve(rowIdx.size());
+        for (int i : rowIdx)
+            rowTiles.append(visible_.at(i));
+        rows_.append(rowTiles);
+    }
+    laidOutWidth_ = -1;
+    updateBuiltRows();
+    // Cards left without a row are far from the screen now.
+    for (qsizetype i = 0; i < cards_.size(); ++i)
+        if (cards_.at(i) && !cards_.at(i)->parent())
+            dropCard(i);
     rowsHost_->setUpdatesEnabled(true);
+}
+
+int DashboardView::rowWidth(int row, qsizetype position, int hostWidth) const {
+    const double slot = dashboard::slotWidth(hostWidth, packedSlots_, rowGap(Qt::Horizontal));
+    const int span = spans_.at(rowIndexes_.at(row).at(position));
+    return int(std::lround(dashboard::spanWidth(span, slot, rowGap(Qt::Horizontal))));
+}
+
+int DashboardView::estimateHeight(qsizetype index, int width) {
+    const DashboardTile& tile = visible_.at(index);
+    const int style = int(layout_->styleVariant(tile));
+    const QString key = QStringLiteral("%1/%2/%3").arg(int(tile.zone)).arg(style).arg(width);
+    const auto found = heightCache_.constFind(key);
+    if (found != heightCache_.constEnd())
+        return *found;
+    // A card of the same zone and style that exists already measures it; else a stand-in.
+    TileCard* sample = nullptr;
+    for (TileCard* card : std::as_const(cards_)) {
+        if (card && card->tile().zone == tile.zone &&
+            card->property("velnorStyle").toInt() == style) {
+            sample = card;
+            break;
+        }
+    }
+    std::unique_ptr<TileCard> standIn;
+    if (!sample) {
+        standIn.reset(makeCard(index));
+        sample = standIn.get();
+    }
+    const int height =
+        sample->hasHeightForWidth() ? sample->heightForWidth(width) : sample->sizeHint().height();
+    heightCache_.insert(key, height);
+    return height;
+}
+
+void DashboardView::layoutRows() {
+    layoutPending_ = false;
+    if (!loaded_)
+        return;
+    const int width = rowsHost_->width();
+    const int gap = rowGap(Qt::Vertical);
+    rowTops_.resize(rowIndexes_.size());
+    int y = 0;
+    for (qsizetype r = 0; r < rowIndexes_.size(); ++r) {
+        int height = 0;
+        if (QWidget* widget = rowWidgets_.at(r)) {
+            height = widget->heightForWidth(width);
+        } else if (rowHeights_.at(r) > 0 && laidOutWidth_ == width) {
+            height = rowHeights_.at(r);
+        } else {
+            for (qsizetype p = 0; p < rowIndexes_.at(r).size(); ++p)
+                height = std::max(
+                    height, estimateHeight(rowIndexes_.at(r).at(p), rowWidth(int(r), p, width)));
+        }
+        rowHeights_[r] = height;
+        rowTops_[r] = y;
+        y += height + gap;
+    }
+    rowsHeight_ = rowIndexes_.isEmpty() ? 0 : y - gap;
+    laidOutWidth_ = width;
+    for (qsizetype r = 0; r < rowWidgets_.size(); ++r) {
+        if (QWidget* widget = rowWidgets_.at(r))
+            widget->setGeometry(0, rowTops_.at(r), width, rowHeights_.at(r));
+    }
+    static_cast<RowsHost*>(rowsHost_)->setContentHeight(rowsHeight_);
+}
+
+void DashboardView::scheduleLayout() {
+    if (layoutPending_)
+        return;
+    layoutPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        if (layoutPending_)
+            layoutRows();
+    });
+}
+
+void DashboardView::updateBuiltRows() {
+    if (!loaded_)
+        return;
+    if (laidOutWidth_ != rowsHost_->width() || rowTops_.size() != rowIndexes_.size())
+        layoutRows();
+    const qsizetype rowCount = rowIndexes_.size();
+    int first = 0;
+    int last = int(rowCount) - 1;
+    int keepFirst = first;
+    int keepLast = last;
+    if (visible_.size() > kBuildAllTiles) {
+        // The viewport in the host's coordinates, and a screenful on either side of it; rows
+        // a little further out keep their widgets so that scrolling back and forth is calm.
+        const int viewTop = scroll_->verticalScrollBar()->value() - rowsHost_->y();
+        const int viewHeight = std::max(1, scroll_->viewport()->height());
+        auto rowAt = [this](int y) {
+            const auto it = std::upper_bound(rowTops_.cbegin(), rowTops_.cend(), y);
+            return int(std::max<qsizetype>(0, (it - rowTops_.cbegin()) - 1));
+        };
+        first = rowAt(viewTop - viewHeight);
+        last = rowAt(viewTop + 2 * viewHeight);
+        keepFirst = rowAt(viewTop - 2 * viewHeight);
+        keepLast = rowAt(viewTop + 3 * viewHeight);
+    }
+    bool built = false;
+    for (int r = first; r <= last && r < rowCount; ++r) {
+        if (!rowWidgets_.at(r)) {
+            buildRow(r);
+            built = true;
+        }
+    }
+    if (!holdCards_) {
+        for (int r = 0; r < rowCount; ++r)
+            if (rowWidgets_.at(r) && (r < keepFirst || r > keepLast))
+                dropRow(r);
+    }
+    if (built) {
+        layoutRows();
+        for (QWidget* widget : std::as_const(rowWidgets_))
+            if (widget && widget->isHidden())
+                widget->show();
+    }
 }
 
 void DashboardView::showImportError(const QString& message) {

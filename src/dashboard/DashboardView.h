@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -58,8 +59,21 @@ public:
     int slotsPerRow() const;
     // The tiles as packed into rows now, and their cards in the same shape.
     const QList<QList<dashboard::DashboardTile>>& rows() const { return rows_; }
+    // Cards exist only for the rows near the visible part of the screen (all of them in layouts
+    // of up to kBuildAllTiles tiles); a tile without a card has nullptr here.
     QList<QList<TileCard*>> rowCards() const;
     QList<TileCard*> cards() const { return cards_; }
+    // The rows that have widgets now, by row index.
+    QList<int> builtRows() const;
+    // The top of each row and the height of all rows, in the rows host's coordinates.
+    const QList<int>& rowTops() const { return rowTops_; }
+    int rowsHeight() const { return rowsHeight_; }
+    QWidget* rowsHost() const { return rowsHost_; }
+    // While held, rows may be built but none is torn down (a drag is running, say).
+    void setHoldCards(bool hold);
+
+    // Layouts up to this size build every card at once.
+    static constexpr int kBuildAllTiles = 64;
     QWidget* headerCard() const { return header_; }
     QScrollArea* scrollArea() const { return scroll_; }
 
@@ -81,6 +95,18 @@ private:
     void repack();
     void scrollToTop();
     TileEnvironment environment() const;
+    // The one place a tile's card is made.
+    TileCard* makeCard(qsizetype index);
+    void dropCard(qsizetype index);
+    void dropRow(int row);
+    void buildRow(int row);
+    // Row heights at the host's width, tops, the host's height and the placed rows.
+    void layoutRows();
+    // Builds the rows near the viewport and tears down those far from it.
+    void updateBuiltRows();
+    void scheduleLayout();
+    int estimateHeight(qsizetype index, int width);
+    int rowWidth(int row, qsizetype position, int hostWidth) const;
 
     engine::SystemMonitor& monitor_;
     engine::DeviceInfoService* deviceInfo_;
@@ -92,7 +118,6 @@ private:
     QWidget* header_ = nullptr;
     WellnessHeroCard* wellness_ = nullptr;
     QWidget* rowsHost_ = nullptr;
-    QVBoxLayout* rowsLayout_ = nullptr;
 
     bool loaded_ = false;
     double containerWidth_ = 0;
@@ -103,7 +128,16 @@ private:
     QList<TileCard*> cards_;
     QList<QList<dashboard::DashboardTile>> rows_;
     QList<QList<int>> rowIndexes_;
-    QList<QWidget*> rowWidgets_;
+    QList<int> spans_;            // per drawn tile, capped at the row
+    QList<QWidget*> rowWidgets_;  // per row; nullptr while the row has no widget
+    QList<int> rowHeights_;
+    QList<int> rowTops_;
+    int rowsHeight_ = 0;
+    int laidOutWidth_ = -1;
+    bool layoutPending_ = false;
+    bool holdCards_ = false;
+    // Measured card heights by zone, style and width, for rows without widgets.
+    QHash<QString, int> heightCache_;
     bool hasBattery_ = true;
 };
 

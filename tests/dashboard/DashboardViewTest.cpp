@@ -185,3 +185,48 @@ TEST_F(DashboardViewTest, Screenshots) {
         }
     }
 }
+
+TEST_F(DashboardViewTest, HugeLayoutBuildsCardsOnlyNearTheScreen) {
+    // An imported layout of 10,000 tiles (ids repeat every hundred tiles).
+    QStringList entries;
+    for (int i = 0; i < 10000; ++i) {
+        const auto zone = dashboard::kAllZones[size_t(i) % dashboard::kAllZones.size()];
+        entries.append(QStringLiteral("%1:%2")
+                           .arg(i % 100, 8, 10, QLatin1Char('0'))
+                           .arg(dashboard::toRaw(zone)));
+    }
+    rig.defaults.setValue(keys::zoneOrder, entries.join(QLatin1Char(',')));
+    ui::DashboardView& v = showAt(1000, 700);
+
+    auto builtCards = [&v] {
+        int n = 0;
+        for (ui::TileCard* card : v.cards())
+            n += card ? 1 : 0;
+        return n;
+    };
+    ASSERT_GE(v.rows().size(), 3000);
+    EXPECT_GT(builtCards(), 0);
+    EXPECT_LE(builtCards(), 120);
+    EXPECT_EQ(v.builtRows().front(), 0);
+    // The rows host is as tall as every row together, so the scroll bar spans the whole list.
+    EXPECT_EQ(v.rowsHost()->height(), v.rowsHeight());
+    EXPECT_GT(v.rowsHeight(), 3000 * 100);
+
+    // Scrolled to the end: the last row gets its cards, the first rows lose theirs.
+    QScrollBar* bar = v.scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    const QList<int> built = v.builtRows();
+    ASSERT_FALSE(built.isEmpty());
+    EXPECT_EQ(built.back(), v.rows().size() - 1);
+    EXPECT_GT(built.front(), 0);
+    EXPECT_LE(builtCards(), 120);
+    const QList<QList<ui::TileCard*>> rowCards = v.rowCards();
+    for (int r : built)
+        for (ui::TileCard* card : rowCards.at(r))
+            ASSERT_NE(card, nullptr);
+
+    // A pass refreshes only the cards that exist, and the screen keeps working.
+    rig.pass();
+    EXPECT_LE(builtCards(), 120);
+}
