@@ -115,6 +115,12 @@ public:
 
 signals:
     void refreshed();
+    // A left click released over the card (children that take clicks themselves keep them).
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void applyStatus(bool animate);
@@ -136,6 +142,7 @@ private:
     theme::ColorPair bandTarget_;
     theme::ColorPair bandFrom_;
     SpringAnimation* bandSpring_ = nullptr;
+    bool pressed_ = false;
 };
 
 }  // namespace velnor::ui

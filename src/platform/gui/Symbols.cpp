@@ -92,6 +92,27 @@ const QHash<QString, char16_t>& table() {
         {"person.crop.circle", 0xE853},
         {"icloud", 0xE2BD},
         {"lock", 0xE897},
+        // Dashboard editing: toolbar, add grid, tile controls, width and style menus.
+        {"ellipsis.circle", 0xEF64},
+        {"plus.circle", 0xE148},
+        {"plus.circle.fill", 0xE147},
+        {"minus.circle.fill", 0xE15C},
+        {"chevron.up.chevron.down", 0xE5D7},
+        {"square.and.arrow.up", 0xE6B8},
+        {"square.and.arrow.down", 0xE2C4},
+        {"arrow.counterclockwise", 0xF053},
+        {"rectangle.split.3x1.fill", 0xE8F3},
+        {"rectangle.split.2x1.fill", 0xE949},
+        {"rectangle.fill", 0xEB54},
+        {"rectangle.split.2x1", 0xE949},
+        {"circle.dotted", 0xE836},
+        {"chart.bar.xaxis", 0xE26B},
+        {"textformat.123", 0xEB8D},
+        {"tablecells", 0xE265},
+        {"square.grid.3x3.fill", 0xE5C3},
+        {"speedometer", 0xE9E4},
+        {"chart.pie.fill", 0xE6C4},
+        {"powerplug.fill", 0xE63C},
     };
     return map;
 }

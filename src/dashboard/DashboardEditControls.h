@@ -1,0 +1,75 @@
+#pragma once
+
+// The dashboard's toolbar controls, in a slim bar at the top-right of the screen: in edit mode
+// the layout menu ("Layout actions": export, import, reset) and the add button with its "Add
+// Widget" popover, and always the Edit/Done button.
+
+#include <QAbstractButton>
+#include <QFrame>
+#include <QList>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+#include "dashboard/DashboardModel.h"
+#include "dashboard/LayoutFileActions.h"
+
+class QMenu;
+
+namespace velnor::ui {
+
+class DashboardEditor;
+
+// The popover's grid of zones. Pressing an entry adds a tile of its zone and closes the popover.
+class AddWidgetPopover final : public QFrame {
+    Q_OBJECT
+public:
+    explicit AddWidgetPopover(DashboardEditor& editor, QWidget* parent = nullptr);
+
+    // One entry per offered zone, in order.
+    const QList<QAbstractButton*>& entries() const { return entries_; }
+    QList<dashboard::DashboardZone> entryZones() const;
+    // Rebuilds the grid for the zones offered now.
+    void rebuildEntries();
+    // Opens below `anchor`, centred on it and kept on its screen.
+    void popUp(QWidget* anchor);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    DashboardEditor& editor_;
+    QWidget* grid_ = nullptr;
+    QList<QAbstractButton*> entries_;
+};
+
+class DashboardEditBar final : public QWidget {
+    Q_OBJECT
+public:
+    DashboardEditBar(DashboardEditor& editor, QWidget* parent = nullptr);
+
+    QToolButton* layoutMenuButton() const { return layoutButton_; }
+    QMenu* layoutMenu() const;
+    QToolButton* addButton() const { return addButton_; }
+    QPushButton* editButton() const { return editButton_; }
+    AddWidgetPopover* addPopover() const { return popover_; }
+
+    // The panels and alerts of the layout file; tests replace them.
+    void setLayoutFilePrompts(dashboard::LayoutFilePrompts prompts) {
+        prompts_ = std::move(prompts);
+    }
+
+private:
+    void applyEditing(bool editing);
+    void applyShowAddPicker(bool show);
+
+    DashboardEditor& editor_;
+    QToolButton* layoutButton_ = nullptr;
+    QToolButton* addButton_ = nullptr;
+    QPushButton* editButton_ = nullptr;
+    AddWidgetPopover* popover_ = nullptr;
+    dashboard::LayoutFilePrompts prompts_;
+};
+
+}  // namespace velnor::ui

@@ -1,0 +1,254 @@
+#include "dashboard/DashboardEditor.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGraphicsEffect>
+#include <QMimeData>
+#include <QPainter>
+#include <QTimer>
+
+#include "dashboard/DashboardEditing.h"
+#include "dashboard/DashboardLayout.h"
+#include "dashboard/TileCard.h"
+#include "dashboard/TileEditOverlay.h"
+#include "dashboard/tiles/ZoneTiles.h"
+#include "engine/SystemMonitor.h"
+
+namespace velnor::ui {
+
+using dashboard::DashboardTile;
+using dashboard::DashboardZone;
+
+std::optional<Section> linkedSection(DashboardZone zone) {
+    switch (zone) {
+        case DashboardZone::cpu:
+            return Section::cpu;
+        case DashboardZone::memory:
+            return Section::memory;
+        case DashboardZone::network:
+            return Section::network;
+        case DashboardZone::disk:
+            return Section::disk;
+        case DashboardZone::battery:
+            return Section::battery;
+        case DashboardZone::energy:
+            return Section::energy;
+        case DashboardZone::gpu:
+            return Section::gpu;
+        case DashboardZone::thermal:
+        case DashboardZone::processes:
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// The dragged tile's look: the card at 0.45 opacity, shrunk to 0.97 about its centre.
+class DraggedTileEffect final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        if (pixmap.isNull())
+            return;
+        const QSizeF size = pixmap.deviceIndependentSize();
+        const QPointF centre = QPointF(offset) + QPointF(size.width(), size.height()) / 2;
+        painter->save();
+        painter->setOpacity(0.45);
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(centre);
+        painter->scale(0.97, 0.97);
+        painter->translate(-centre);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+};
+
+void applyDragLook(TileCard* card, const QString& draggingId) {
+    const bool dragged = !draggingId.isEmpty() && card->tile().id == draggingId;
+    const bool has = card->graphicsEffect() != nullptr;
+    if (dragged != has)
+        card->setGraphicsEffect(dragged ? new DraggedTileEffect(card) : nullptr);
+}
+
+}  // namespace
+
+DashboardEditor::DashboardEditor(dashboard::DashboardLayoutStore& store,
+                                 engine::SystemMonitor& monitor, theme::ThemeService& theme,
+                                 QWidget* dragHost, QObject* parent)
+    : QObject(parent),
+      store_(store),
+      monitor_(monitor),
+      theme_(theme),
+      host_(dragHost),
+      newId_(dashboard::randomTileId) {}
+
+DashboardEditor::~DashboardEditor() = default;
+
+void DashboardEditor::setEditing(bool editing) {
+    if (editing == editing_)
+        return;
+    editing_ = editing;
+    if (!editing) {
+        // A drag left unfinished ends with edit mode; the popover closes with its button.
+        setDraggingID({});
+        setShowAddPicker(false);
+    }
+    emit editingChanged(editing_);
+}
+
+void DashboardEditor::setDraggingID(const QString& id) {
+    if (id == dragging_)
+        return;
+    dragging_ = id;
+    emit draggingIDChanged(dragging_);
+}
+
+void DashboardEditor::setShowAddPicker(bool show) {
+    if (show == showAddPicker_)
+        return;
+    showAddPicker_ = show;
+    emit showAddPickerChanged(show);
+}
+
+QList<DashboardZone> DashboardEditor::offeredZones() const {
+    return dashboard::offeredZones(monitor_.battery().state);
+}
+
+void DashboardEditor::addTile(DashboardZone zone) {
+    dashboard::addTile(store_, zone, newId_);
+}
+
+void DashboardEditor::unhideZone(DashboardZone zone) {
+    dashboard::unhideZone(store_, zone, newId_);
+}
+
+void DashboardEditor::removeTile(const DashboardTile& tile) {
+    dashboard::removeTile(store_, tile);
+}
+
+void DashboardEditor::setStyleVariant(dashboard::TileStyleVariant style,
+                                      const DashboardTile& tile) {
+    store_.setStyleVariant(style, tile);
+}
+
+void DashboardEditor::setTileSize(dashboard::TileSize size, const DashboardTile& tile) {
+    store_.setTileSize(size, tile);
+}
+
+bool DashboardEditor::dropEntered(const DashboardTile& target) {
+    return dashboard::dropEntered(store_, dragging_, target);
+}
+
+bool DashboardEditor::performDrop() {
+    setDraggingID({});
+    return true;
+}
+
+void DashboardEditor::attach(TileCard* card) {
+    card->setAcceptDrops(true);
+    card->installEventFilter(this);
+    auto* overlay = new TileEditOverlay(card, *this);
+    overlay->setVisible(editing_);
+    auto* processes = qobject_cast<ProcessesTileContent*>(card->content());
+    if (processes)
+        processes->setEditing(editing_);
+    const bool linked = linkedSection(card->tile().zone).has_value();
+    card->setCursor(linked && !editing_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+
+    connect(this, &DashboardEditor::editingChanged, card,
+            [card, overlay, processes, linked](bool editing) {
+                overlay->setVisible(editing);
+                if (processes)
+                    processes->setEditing(editing);
+                card->setCursor(linked && !editing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+            });
+    connect(this, &DashboardEditor::draggingIDChanged, card,
+            [card](const QString& id) { applyDragLook(card, id); });
+    connect(card, &TileCard::clicked, this, [this, card] {
+        if (editing_)
+            return;
+        if (const std::optional<Section> section = linkedSection(card->tile().zone))
+            emit sectionRequested(*section);
+    });
+    applyDragLook(card, dragging_);
+}
+
+bool DashboardEditor::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QObject::eventFilter(watched, event);
+    auto* card = qobject_cast<TileCard*>(watched);
+    if (!card)
+        return QObject::eventFilter(watched, event);
+    auto* drop = static_cast<QDropEvent*>(event);
+    if (!drop->mimeData() || !drop->mimeData()->hasText()) {
+        drop->ignore();
+        return true;
+    }
+    // Only our own tiles move; text dragged in from elsewhere is never moved out of its source.
+    const bool ownTile = drop->mimeData()->hasFormat(kTileMimeType);
+    const Qt::DropAction action = ownTile ? dropUpdated() : Qt::CopyAction;
+    if (!(drop->possibleActions() & action)) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(action);
+    drop->accept();
+    if (type == QEvent::DragEnter) {
+        // Reordering may rebuild this very card: apply it once this event has been handled.
+        const DashboardTile target = card->tile();
+        QTimer::singleShot(0, this, [this, target] { dropEntered(target); });
+    } else if (type == QEvent::Drop) {
+        performDrop();
+    }
+    return true;
+}
+
+void DashboardEditor::beginDrag(TileCard* card) {
+    if (!editing_ || !card || dragPending_)
+        return;
+    dragPending_ = true;
+    QTimer::singleShot(0, this, [this, guarded = QPointer<TileCard>(card)] { runDrag(guarded); });
+}
+
+void DashboardEditor::runDrag(QPointer<TileCard> card) {
+    dragPending_ = false;
+    if (!editing_ || !card || !host_)
+        return;
+    const DashboardTile tile = card->tile();
+    // The picture is taken before the card dims.
+    const QPixmap picture = card->grab(card->cardRect());
+    setDraggingID(tile.id);
+
+    auto* mime = new QMimeData;
+    mime->setText(tile.id);
+    mime->setData(kTileMimeType, tile.id.toUtf8());
+    // The drag belongs to the screen, which outlives every card: cards may be rebuilt while the
+    // drag runs.
+    QPointer<QDrag> drag = new QDrag(host_);
+    drag->setMimeData(mime);
+    if (!picture.isNull()) {
+        drag->setPixmap(picture);
+        const QPoint cursor = card->mapFromGlobal(QCursor::pos()) - card->cardRect().topLeft();
+        drag->setHotSpot(
+            QRect(QPoint(0, 0), picture.deviceIndependentSize().toSize()).contains(cursor)
+                ? cursor
+                : QPoint(picture.width() / 2, picture.height() / 2));
+    }
+    if (dragRunner_)
+        dragRunner_(*drag);
+    else
+        drag->exec(Qt::MoveAction);
+    // A drag that ends outside every tile leaves the mark until a drop or the end of edit mode.
+    if (drag)
+        drag->deleteLater();
+}
+
+}  // namespace velnor::ui

@@ -1,0 +1,69 @@
+#pragma once
+
+// The controls a tile card shows in edit mode, drawn over the card: the remove button at the
+// top-left corner, the style menu at the bottom-left and, where a row holds two or more slots,
+// the width picker at the bottom-right. A press and move anywhere else on the card starts
+// dragging the tile. The controls take the colour of the zone's status.
+
+#include <QAbstractButton>
+#include <QList>
+#include <QToolButton>
+#include <QWidget>
+
+#include "dashboard/DashboardModel.h"
+#include "theme/Color.h"
+
+class QMenu;
+
+namespace velnor::ui {
+
+class DashboardEditor;
+class TileCard;
+
+// The system's control background: white in the light appearance, 0x1E1E1E in the dark.
+theme::ColorPair controlBackgroundColor();
+
+class TileEditOverlay final : public QWidget {
+    Q_OBJECT
+public:
+    // Becomes a child of the card and follows the card's size.
+    TileEditOverlay(TileCard* card, DashboardEditor& editor);
+
+    TileCard* card() const { return card_; }
+    QAbstractButton* removeButton() const { return remove_; }
+    QToolButton* styleButton() const { return style_; }
+    QMenu* styleMenu() const;
+    // The three width buttons ("1/3", "2/3", "Full"), hidden with the picker below two slots.
+    const QList<QAbstractButton*>& widthButtons() const { return widthButtons_; }
+    QWidget* widthPicker() const { return picker_; }
+    // The slot count the picker marks: the stored width's slots, before any capping.
+    int currentWidthSlots() const;
+    dashboard::TileStyleVariant currentStyle() const;
+    theme::ColorPair controlColor() const;
+
+    // Re-reads the stored style and width, the status colour and the slots per row.
+    void sync();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void placeControls();
+    void rebuildStyleMenu();
+
+    TileCard* card_;
+    DashboardEditor& editor_;
+    QAbstractButton* remove_ = nullptr;
+    QToolButton* style_ = nullptr;
+    QWidget* picker_ = nullptr;
+    QList<QAbstractButton*> widthButtons_;
+    QPoint pressPos_;
+    bool pressed_ = false;
+};
+
+}  // namespace velnor::ui
