@@ -447,6 +447,8 @@ QWidget* ContentView::detailView(Section section) {
         Q_UNUSED(tilesInstalled);
         auto* view = new DashboardView(services_.monitor, &services_.deviceInfo, services_.theme,
                                        services_.intelligence, services_.defaults, services_.clock);
+        connect(view, &DashboardView::sectionRequested, this,
+                [this](Section linked) { pushSection(linked); });
         connect(&TileLinkRelay::instance(), &TileLinkRelay::processesRequested, view,
                 [this] { pushSection(Section::processes); });
         return view;

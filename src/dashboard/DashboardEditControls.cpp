@@ -171,7 +171,7 @@ protected:
 // Popover --------------------------------------------------------------------------------------
 
 AddWidgetPopover::AddWidgetPopover(DashboardEditor& editor, QWidget* parent)
-    : QFrame(parent, Qt::Popup), editor_(editor) {
+    : QFrame(parent, Qt::Popup), editor_(&editor) {
     setObjectName(QStringLiteral("addWidgetPopover"));
     setMinimumWidth(300);
     auto* column = new QVBoxLayout(this);
@@ -207,7 +207,9 @@ QList<DashboardZone> AddWidgetPopover::entryZones() const {
 }
 
 void AddWidgetPopover::rebuildEntries() {
-    const QList<DashboardZone> offered = editor_.offeredZones();
+    if (!editor_)
+        return;
+    const QList<DashboardZone> offered = editor_->offeredZones();
     if (offered == entryZones() && !entries_.isEmpty())
         return;
     for (QAbstractButton* entry : entries_)
@@ -218,10 +220,12 @@ void AddWidgetPopover::rebuildEntries() {
         delete item;
     int i = 0;
     for (DashboardZone zone : offered) {
-        auto* entry = new AddWidgetEntry(zone, editor_, grid_);
+        auto* entry = new AddWidgetEntry(zone, *editor_, grid_);
         connect(entry, &QAbstractButton::clicked, this, [this, zone] {
-            editor_.addTile(zone);
-            editor_.setShowAddPicker(false);
+            if (!editor_)
+                return;
+            editor_->addTile(zone);
+            editor_->setShowAddPicker(false);
         });
         gridLayout->addWidget(entry, i / 3, i % 3);
         entries_.append(entry);
@@ -253,7 +257,8 @@ void AddWidgetPopover::paintEvent(QPaintEvent*) {
 void AddWidgetPopover::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
     // Closed by a click elsewhere, Escape or a choice.
-    editor_.setShowAddPicker(false);
+    if (editor_)
+        editor_->setShowAddPicker(false);
 }
 
 // Bar ------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QList>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
@@ -39,7 +40,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    DashboardEditor& editor_;
+    QPointer<DashboardEditor> editor_;
     QWidget* grid_ = nullptr;
     QList<QAbstractButton*> entries_;
 };

@@ -242,10 +242,12 @@ void DashboardEditor::runDrag(QPointer<TileCard> card) {
                 ? cursor
                 : QPoint(picture.width() / 2, picture.height() / 2));
     }
+    emit dragRunningChanged(true);
     if (dragRunner_)
         dragRunner_(*drag);
     else
         drag->exec(Qt::MoveAction);
+    emit dragRunningChanged(false);
     // A drag that ends outside every tile leaves the mark until a drop or the end of edit mode.
     if (drag)
         drag->deleteLater();

@@ -109,6 +109,8 @@ signals:
     void editingChanged(bool editing);
     void draggingIDChanged(const QString& id);
     void showAddPickerChanged(bool show);
+    // A drag starts or ends running (cards must stay while it runs).
+    void dragRunningChanged(bool running);
     // A tile of a linked zone was clicked outside edit mode.
     void sectionRequested(velnor::ui::Section section);
 

@@ -13,7 +13,10 @@
 #include <functional>
 #include <memory>
 
+#include "dashboard/DashboardEditControls.h"
+#include "dashboard/DashboardEditor.h"
 #include "dashboard/DashboardLayout.h"
+#include "dashboard/HiddenTilesStrip.h"
 #include "dashboard/RowPacking.h"
 #include "engine/SystemMonitor.h"
 #include "theme/components/KitColors.h"
@@ -79,8 +82,17 @@ DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoS
     setWindowTitle(QStringLiteral("Dashboard"));
     bindThemeToAppearance();
 
+    editor_ = new DashboardEditor(*layout_, monitor, theme, this, this);
+    editor_->setSlotsPerRowSource([this] { return slotsPerRow(); });
+    connect(editor_, &DashboardEditor::sectionRequested, this, &DashboardView::sectionRequested);
+    // No row is torn down while a drag runs.
+    connect(editor_, &DashboardEditor::dragRunningChanged, this, &DashboardView::setHoldCards);
+
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    editBar_ = new DashboardEditBar(*editor_, this);
+    outer->addWidget(editBar_);
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -99,6 +111,9 @@ DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoS
     header_ = softTile(wellness_, kHeaderRadius, content_);
     header_->setObjectName(QStringLiteral("dashboardTop"));
     stack->addWidget(header_);
+
+    strip_ = new HiddenTilesStrip(*editor_, content_);
+    stack->addWidget(strip_);
 
     auto* rowsHost = new RowsHost(content_);
     rowsHost->setContentHeight(0);
@@ -132,7 +147,12 @@ DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoS
     });
 }
 
-DashboardView::~DashboardView() = default;
+DashboardView::~DashboardView() {
+    // The editor goes first, while the store it edits still exists; cards still waiting for
+    // deletion then find it gone.
+    delete editor_;
+    editor_ = nullptr;
+}
 
 const QList<DashboardTile>& DashboardView::tiles() const {
     return layout_->tiles();
@@ -160,6 +180,22 @@ QList<int> DashboardView::builtRows() const {
         if (rowWidgets_.at(r))
             out.append(int(r));
     return out;
+}
+
+bool DashboardView::isEditing() const {
+    return editor_->isEditing();
+}
+
+void DashboardView::toggleEditing() {
+    editor_->toggleEditing();
+}
+
+QString DashboardView::draggingID() const {
+    return editor_->draggingID();
+}
+
+bool DashboardView::showAddPicker() const {
+    return editor_->showAddPicker();
 }
 
 void DashboardView::setHoldCards(bool hold) {
@@ -233,16 +269,25 @@ void DashboardView::rebuildCards() {
     const QList<DashboardTile> visible =
         dashboard::visibleTiles(layout_->tiles(), monitor_.battery().state);
 
-    // Cards are matched by position, never by id (ids may repeat): a card is kept when the
-    // tile at its position and its style are unchanged. Positions without a card get one when
-    // their row comes near the screen.
+    // Cards are matched by tile (id and zone together, never by id alone: ids may repeat) and
+    // style: equal tiles look alike, so a moved tile keeps its card while a drag reorders the
+    // list. Positions without a card get one when their row comes near the screen.
+    QHash<DashboardTile, QList<qsizetype>> spare;
+    for (qsizetype i = 0; i < cards_.size(); ++i)
+        if (TileCard* card = cards_.at(i))
+            spare[card->tile()].append(i);
     QList<TileCard*> cards(visible.size(), nullptr);
-    for (qsizetype i = 0; i < visible.size() && i < cards_.size(); ++i) {
-        TileCard* card = cards_.at(i);
-        if (card && card->tile() == visible.at(i) &&
-            card->property("velnorStyle").toInt() == int(layout_->styleVariant(visible.at(i)))) {
+    for (qsizetype i = 0; i < visible.size() && !spare.isEmpty(); ++i) {
+        const auto found = spare.find(visible.at(i));
+        if (found == spare.end())
+            continue;
+        const qsizetype old = found->takeFirst();
+        if (found->isEmpty())
+            spare.erase(found);
+        TileCard* card = cards_.at(old);
+        if (card->property("velnorStyle").toInt() == int(layout_->styleVariant(visible.at(i)))) {
             cards[i] = card;
-            cards_[i] = nullptr;
+            cards_[old] = nullptr;
         }
     }
     for (qsizetype i = 0; i < cards_.size(); ++i)
@@ -260,6 +305,8 @@ TileCard* DashboardView::makeCard(qsizetype index) {
     TileContent* content = buildTileContent(tile, style, layout_->tileSize(tile), env);
     auto* card = new TileCard(tile, content, env);
     card->setProperty("velnorStyle", int(style));
+    // Its link, drop target and edit controls, in the current edit mode and drag state.
+    editor_->attach(card);
     return card;
 }
 

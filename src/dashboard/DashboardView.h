@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "app/Section.h"
 #include "dashboard/DashboardModel.h"
 #include "dashboard/TileCard.h"
 #include "engine/Stats.h"
@@ -35,6 +36,9 @@ class DashboardLayoutStore;
 namespace velnor::ui {
 
 class WellnessHeroCard;
+class DashboardEditor;
+class DashboardEditBar;
+class HiddenTilesStrip;
 
 // The dashboard: the wellness card on top, then the user's tiles packed into rows of one to
 // three slots by the screen's width, all in one vertical scroll view. The tile list is loaded
@@ -77,11 +81,27 @@ public:
     QWidget* headerCard() const { return header_; }
     QScrollArea* scrollArea() const { return scroll_; }
 
+    // Edit mode (entered and left only with the Edit/Done button; nothing of it is stored), the
+    // tile being dragged (empty when none) and the add popover.
+    bool isEditing() const;
+    void toggleEditing();
+    QString draggingID() const;
+    bool showAddPicker() const;
+    DashboardEditor& editor() const { return *editor_; }
+    // The bar above the scroll area with the layout menu, the add button and Edit/Done.
+    DashboardEditBar* editBar() const { return editBar_; }
+    // Between the header card and the rows; shown only in edit mode with a zone hidden.
+    HiddenTilesStrip* hiddenTilesStrip() const { return strip_; }
+
     // Shows the "Import Failed" alert with `message` (modal; OK closes it).
     void showImportError(const QString& message);
 
     // The screen's background: white in the light appearance, 0x161518 in the dark.
     static theme::ColorPair backgroundColor();
+
+signals:
+    // A linked tile was clicked outside edit mode.
+    void sectionRequested(velnor::ui::Section section);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -118,6 +138,9 @@ private:
     QWidget* header_ = nullptr;
     WellnessHeroCard* wellness_ = nullptr;
     QWidget* rowsHost_ = nullptr;
+    DashboardEditor* editor_ = nullptr;
+    DashboardEditBar* editBar_ = nullptr;
+    HiddenTilesStrip* strip_ = nullptr;
 
     bool loaded_ = false;
     double containerWidth_ = 0;

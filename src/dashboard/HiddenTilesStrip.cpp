@@ -13,6 +13,7 @@
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/SoftTile.h"
 
 namespace velnor::ui {
 
@@ -34,9 +35,25 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
     return path;
 }
 
-// Columns of at least kMinColumn that fit in `width`, and the width each gets.
-std::pair<int, double> gridColumns(int width) {
-    const int columns = std::max(1, (width + kGap) / (kMinColumn + kGap));
+// The card lines up with the tile cards, whose visible edges sit inside their shadow room.
+int sideInset() {
+    return SoftTile::shadowMargins().left();
+}
+
+QFont chipFont() {
+    return tilefont::make(tilefont::kCaption, QFont::Medium);
+}
+
+// A chip wide enough for its title: symbol, gap, title, gap, plus, and the label's insets.
+int chipNaturalWidth(DashboardZone zone) {
+    const QFontMetrics metrics(chipFont());
+    return int(10 + kSymbol + 6 + metrics.horizontalAdvance(dashboard::zoneCardTitle(zone)) + 6 +
+               kSymbol + 10 + 1);
+}
+
+// Columns of at least `minColumn` that fit in `width`, and the width each gets.
+std::pair<int, double> gridColumns(int width, int minColumn) {
+    const int columns = std::max(1, (width + kGap) / (minColumn + kGap));
     return {columns, std::max(0.0, double(width - (columns - 1) * kGap) / columns)};
 }
 
@@ -74,7 +91,7 @@ protected:
                                  QStringLiteral("plus.circle.fill"), tint);
         const double textLeft = 10 + kSymbol + 6;
         const double textWidth = std::max(0.0, plusLeft - 6 - textLeft);
-        p.setFont(tilefont::make(tilefont::kCaption, QFont::Medium));
+        p.setFont(chipFont());
         p.setPen(resolveColor(primaryLabelColor()));
         p.drawText(QRectF(textLeft, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textWidth)));
@@ -120,6 +137,10 @@ void HiddenTilesStrip::sync() {
         }
         chips_.clear();
         zones_ = zones;
+        // The columns are at least 100 points, and wide enough that no title is cut.
+        minColumn_ = kMinColumn;
+        for (DashboardZone zone : zones_)
+            minColumn_ = std::max(minColumn_, chipNaturalWidth(zone));
         for (DashboardZone zone : zones_) {
             auto* chip = new HiddenTileChip(zone, editor_, this);
             connect(chip, &QAbstractButton::clicked, this,
@@ -137,18 +158,18 @@ void HiddenTilesStrip::sync() {
 int HiddenTilesStrip::heightForWidth(int width) const {
     if (zones_.isEmpty())
         return 0;
-    const int columns = gridColumns(width - 2 * kInset).first;
+    const int columns = gridColumns(width - 2 * sideInset() - 2 * kInset, minColumn_).first;
     const int rows = int((zones_.size() + columns - 1) / columns);
     return kInset + kHeaderHeight + kHeaderGap + rows * kChipHeight + (rows - 1) * kGap + kInset;
 }
 
 QSize HiddenTilesStrip::sizeHint() const {
-    const int width = 2 * kInset + kMinColumn;
+    const int width = 2 * sideInset() + 2 * kInset + minColumn_;
     return QSize(width, heightForWidth(600));
 }
 
 QSize HiddenTilesStrip::minimumSizeHint() const {
-    return QSize(2 * kInset + kMinColumn, 0);
+    return QSize(2 * sideInset() + 2 * kInset + minColumn_, 0);
 }
 
 void HiddenTilesStrip::resizeEvent(QResizeEvent* event) {
@@ -157,13 +178,13 @@ void HiddenTilesStrip::resizeEvent(QResizeEvent* event) {
 }
 
 void HiddenTilesStrip::placeChips() {
-    const int inner = width() - 2 * kInset;
-    const auto [columns, columnWidth] = gridColumns(inner);
+    const int inner = width() - 2 * sideInset() - 2 * kInset;
+    const auto [columns, columnWidth] = gridColumns(inner, minColumn_);
     const int top = kInset + kHeaderHeight + kHeaderGap;
     for (qsizetype i = 0; i < chips_.size(); ++i) {
         const int row = int(i / columns);
         const int column = int(i % columns);
-        const double x = kInset + column * (columnWidth + kGap);
+        const double x = sideInset() + kInset + column * (columnWidth + kGap);
         chips_.at(i)->setGeometry(int(std::lround(x)), top + row * (kChipHeight + kGap),
                                   int(std::lround(columnWidth)), kChipHeight);
     }
@@ -172,11 +193,13 @@ void HiddenTilesStrip::placeChips() {
 void HiddenTilesStrip::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillPath(roundedPath(QRectF(rect()), 14), resolveColor(controlBackgroundColor(), 0.6));
+    const QRectF card = QRectF(rect()).adjusted(sideInset(), 0, -sideInset(), 0);
+    p.fillPath(roundedPath(card, 14), resolveColor(controlBackgroundColor(), 0.6));
     p.setFont(tilefont::make(tilefont::kCaption, QFont::DemiBold));
     p.setPen(resolveColor(secondaryLabelColor()));
-    p.drawText(QRectF(kInset + 4, kInset, width() - 2 * kInset - 8, kHeaderHeight),
-               Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Hidden Tiles"));
+    p.drawText(
+        QRectF(card.left() + kInset + 4, kInset, card.width() - 2 * kInset - 8, kHeaderHeight),
+        Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Hidden Tiles"));
 }
 
 }  // namespace velnor::ui

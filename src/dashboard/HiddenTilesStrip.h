@@ -40,6 +40,7 @@ private:
     DashboardEditor& editor_;
     QList<dashboard::DashboardZone> zones_;
     QList<QAbstractButton*> chips_;
+    int minColumn_ = 100;
 };
 
 }  // namespace velnor::ui

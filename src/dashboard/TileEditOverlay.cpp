@@ -167,7 +167,7 @@ QIcon symbolIcon(const QString& name) {
 }  // namespace
 
 TileEditOverlay::TileEditOverlay(TileCard* card, DashboardEditor& editor)
-    : QWidget(card), card_(card), editor_(editor) {
+    : QWidget(card), card_(card), editor_(&editor) {
     setObjectName(QStringLiteral("tileEditOverlay"));
     setAttribute(Qt::WA_NoSystemBackground);
     setCursor(Qt::OpenHandCursor);
@@ -176,8 +176,8 @@ TileEditOverlay::TileEditOverlay(TileCard* card, DashboardEditor& editor)
     connect(remove_, &QAbstractButton::clicked, this, [this] {
         // The card goes with its tile: write after this click has been handled.
         const DashboardTile tile = card_->tile();
-        DashboardEditor* editor = &editor_;
-        QTimer::singleShot(0, editor, [editor, tile] { editor->removeTile(tile); });
+        if (DashboardEditor* editor = editor_)
+            QTimer::singleShot(0, editor, [editor, tile] { editor->removeTile(tile); });
     });
 
     style_ = new StyleMenuButton(this, this);
@@ -196,9 +196,9 @@ TileEditOverlay::TileEditOverlay(TileCard* card, DashboardEditor& editor)
         const TileSize size = option.size;
         connect(button, &QAbstractButton::clicked, this, [this, size] {
             const DashboardTile tile = card_->tile();
-            DashboardEditor* editor = &editor_;
-            QTimer::singleShot(0, editor,
-                               [editor, tile, size] { editor->setTileSize(size, tile); });
+            if (DashboardEditor* editor = editor_)
+                QTimer::singleShot(0, editor,
+                                   [editor, tile, size] { editor->setTileSize(size, tile); });
         });
     }
     picker_->setFixedSize(x - 2 + 3, 3 + 20 + 3);
@@ -216,11 +216,15 @@ QMenu* TileEditOverlay::styleMenu() const {
 }
 
 int TileEditOverlay::currentWidthSlots() const {
-    return dashboard::slotCount(editor_.store().tileSize(card_->tile()));
+    if (!editor_)
+        return dashboard::slotCount(dashboard::defaultTileSize(card_->tile().zone));
+    return dashboard::slotCount(editor_->store().tileSize(card_->tile()));
 }
 
 TileStyleVariant TileEditOverlay::currentStyle() const {
-    return editor_.store().styleVariant(card_->tile());
+    if (!editor_)
+        return dashboard::defaultStyleVariant(card_->tile().zone);
+    return editor_->store().styleVariant(card_->tile());
 }
 
 theme::ColorPair TileEditOverlay::controlColor() const {
@@ -228,7 +232,7 @@ theme::ColorPair TileEditOverlay::controlColor() const {
 }
 
 void TileEditOverlay::sync() {
-    picker_->setVisible(editor_.slotsPerRow() >= 2);
+    picker_->setVisible(editor_ && editor_->slotsPerRow() >= 2);
     update();
     style_->update();
     for (QAbstractButton* b : widthButtons_)
@@ -246,9 +250,9 @@ void TileEditOverlay::rebuildStyleMenu() {
         action->setEnabled(style != current);
         connect(action, &QAction::triggered, this, [this, style] {
             const DashboardTile tile = card_->tile();
-            DashboardEditor* editor = &editor_;
-            QTimer::singleShot(0, editor,
-                               [editor, tile, style] { editor->setStyleVariant(style, tile); });
+            if (DashboardEditor* editor = editor_)
+                QTimer::singleShot(0, editor,
+                                   [editor, tile, style] { editor->setStyleVariant(style, tile); });
         });
     }
 }
@@ -260,11 +264,11 @@ void TileEditOverlay::placeControls() {
     style_->move(kControlInset, height() - kControlInset - style_->height());
     picker_->move(width() - kControlInset - picker_->width(),
                   height() - kControlInset - picker_->height());
-    picker_->setVisible(editor_.slotsPerRow() >= 2);
+    picker_->setVisible(editor_ && editor_->slotsPerRow() >= 2);
 }
 
 bool TileEditOverlay::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == card_ &&
+    if (watched == card_ && isVisible() &&
         (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
         placeControls();
     return QWidget::eventFilter(watched, event);
@@ -300,7 +304,8 @@ void TileEditOverlay::mouseMoveEvent(QMouseEvent* event) {
         QApplication::startDragDistance())
         return;
     pressed_ = false;
-    editor_.beginDrag(card_);
+    if (editor_)
+        editor_->beginDrag(card_);
 }
 
 void TileEditOverlay::mouseReleaseEvent(QMouseEvent* event) {

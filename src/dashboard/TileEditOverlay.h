@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QList>
+#include <QPointer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -57,7 +58,8 @@ private:
     void rebuildStyleMenu();
 
     TileCard* card_;
-    DashboardEditor& editor_;
+    // Cards waiting for deletion may outlive the screen and its editor.
+    QPointer<DashboardEditor> editor_;
     QAbstractButton* remove_ = nullptr;
     QToolButton* style_ = nullptr;
     QWidget* picker_ = nullptr;
