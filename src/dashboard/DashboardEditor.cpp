@@ -154,21 +154,22 @@ bool DashboardEditor::performDrop() {
 void DashboardEditor::attach(TileCard* card) {
     card->setAcceptDrops(true);
     card->installEventFilter(this);
-    auto* overlay = new TileEditOverlay(card, *this);
-    overlay->setVisible(editing_);
     auto* processes = qobject_cast<ProcessesTileContent*>(card->content());
-    if (processes)
-        processes->setEditing(editing_);
     const bool linked = linkedSection(card->tile().zone).has_value();
-    card->setCursor(linked && !editing_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
-
-    connect(this, &DashboardEditor::editingChanged, card,
-            [card, overlay, processes, linked](bool editing) {
-                overlay->setVisible(editing);
-                if (processes)
-                    processes->setEditing(editing);
-                card->setCursor(linked && !editing ? Qt::PointingHandCursor : Qt::ArrowCursor);
-            });
+    // The edit controls are made the first time the card is shown in edit mode.
+    auto applyEditing = [this, card, processes, linked](bool editing) {
+        TileEditOverlay* overlay =
+            card->findChild<TileEditOverlay*>(QString(), Qt::FindDirectChildrenOnly);
+        if (editing && !overlay)
+            overlay = new TileEditOverlay(card, *this);
+        if (overlay)
+            overlay->setVisible(editing);
+        if (processes)
+            processes->setEditing(editing);
+        card->setCursor(linked && !editing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    };
+    applyEditing(editing_);
+    connect(this, &DashboardEditor::editingChanged, card, applyEditing);
     connect(this, &DashboardEditor::draggingIDChanged, card,
             [card](const QString& id) { applyDragLook(card, id); });
     connect(card, &TileCard::clicked, this, [this, card] {

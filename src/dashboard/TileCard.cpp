@@ -222,6 +222,16 @@ public:
     int childCount() const override { return 0; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    // Pressing the element acts like a click on the card.
+    QStringList actionNames() const override {
+        return QStringList{pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction())
+            emit static_cast<TileCard*>(widget())->clicked();
+        else
+            QAccessibleWidget::doAction(action);
+    }
 };
 
 QAccessibleInterface* tileCardAccessibleFactory(const QString& className, QObject* object) {

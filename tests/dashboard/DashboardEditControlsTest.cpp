@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDrag>
 #include <QMenu>
@@ -92,14 +93,14 @@ QString storedIds(const QList<DashboardTile>& tiles) {
 TEST_F(EditRig, EditModeShowsTheOverlayAndChangesNoSetting) {
     load(QStringLiteral("C0000000:cpu,M0000000:memory"));
     ui::TileCard* c = card(kCpu);
-    ui::TileEditOverlay* overlay = overlayOf(c);
-    ASSERT_NE(overlay, nullptr);
-    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_EQ(overlayOf(c), nullptr);  // made when first needed
     const QStringList keysBefore = rig.defaults.keys();
     const QString orderBefore = rig.defaults.stringValue(keys::zoneOrder);
 
     editor.toggleEditing();
     EXPECT_TRUE(editor.isEditing());
+    ui::TileEditOverlay* overlay = overlayOf(c);
+    ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_EQ(overlay->geometry(), c->cardRect());
     editor.setDraggingID(kCpu.id);
@@ -199,13 +200,22 @@ TEST_F(EditRig, LinkedTilesOpenTheirSectionOnlyOutsideEditMode) {
     QTest::mouseClick(gpu, Qt::LeftButton, {}, gpu->rect().center());
     QTest::mouseClick(thermal, Qt::LeftButton, {}, thermal->rect().center());
     EXPECT_EQ(opened, (QList<ui::Section>{ui::Section::cpu, ui::Section::gpu}));
+    // Assistive technologies press the tile like a click.
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(gpu);
+    ASSERT_NE(spoken, nullptr);
+    ASSERT_NE(spoken->actionInterface(), nullptr);
+    EXPECT_TRUE(spoken->actionInterface()->actionNames().contains(
+        QAccessibleActionInterface::pressAction()));
+    spoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened.size(), 3);
 
     // In edit mode a click on a tile goes nowhere.
     editor.setEditing(true);
     QTest::mouseClick(cpu, Qt::LeftButton, {}, cpu->rect().center());
     QTest::mouseClick(overlayOf(gpu), Qt::LeftButton, {}, overlayOf(gpu)->rect().center());
     emit cpu->clicked();
-    EXPECT_EQ(opened.size(), 2);
+    spoken->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(opened.size(), 3);
 
     // The link table: seven linked zones.
     int linked = 0;
