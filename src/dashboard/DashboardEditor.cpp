@@ -8,6 +8,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTimer>
+#include <QVariantAnimation>
 
 #include "dashboard/DashboardEditing.h"
 #include "dashboard/DashboardLayout.h"
@@ -15,6 +16,7 @@
 #include "dashboard/TileEditOverlay.h"
 #include "dashboard/tiles/ZoneTiles.h"
 #include "engine/SystemMonitor.h"
+#include "theme/components/KitColors.h"
 
 namespace velnor::ui {
 
@@ -46,10 +48,42 @@ std::optional<Section> linkedSection(DashboardZone zone) {
 
 namespace {
 
-// The dragged tile's look: the card at 0.45 opacity, shrunk to 0.97 about its centre.
+// The dragged tile's look: the card at 0.45 opacity, shrunk to 0.97 about its centre, eased in
+// and out over 0.15 s.
 class DraggedTileEffect final : public QGraphicsEffect {
 public:
-    using QGraphicsEffect::QGraphicsEffect;
+    explicit DraggedTileEffect(TileCard* card) : QGraphicsEffect(card), card_(card) {
+        ease_ = new QVariantAnimation(this);
+        ease_->setDuration(150);
+        ease_->setEasingCurve(QEasingCurve::InOutQuad);
+        connect(ease_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            progress_ = value.toDouble();
+            update();
+        });
+        connect(ease_, &QVariantAnimation::finished, this, [this] {
+            if (!dragged_)
+                dropLater();
+        });
+    }
+
+    bool isDragged() const { return dragged_; }
+
+    void setDragged(bool dragged) {
+        dragged_ = dragged;
+        const double target = dragged ? 1.0 : 0.0;
+        if (reduceMotion() || !card_->isVisible()) {
+            ease_->stop();
+            progress_ = target;
+            update();
+            if (!dragged)
+                dropLater();
+            return;
+        }
+        ease_->stop();
+        ease_->setStartValue(progress_);
+        ease_->setEndValue(target);
+        ease_->start();
+    }
 
 protected:
     void draw(QPainter* painter) override {
@@ -59,25 +93,51 @@ protected:
             return;
         const QSizeF size = pixmap.deviceIndependentSize();
         const QPointF centre = QPointF(offset) + QPointF(size.width(), size.height()) / 2;
+        const double scale = 1 - 0.03 * progress_;
         painter->save();
-        painter->setOpacity(0.45);
+        painter->setOpacity(1 - 0.55 * progress_);
         painter->setRenderHint(QPainter::SmoothPixmapTransform);
         painter->translate(centre);
-        painter->scale(0.97, 0.97);
+        painter->scale(scale, scale);
         painter->translate(-centre);
         painter->drawPixmap(offset, pixmap);
         painter->restore();
     }
+
+private:
+    // Removing the effect deletes it: never from inside its own animation.
+    void dropLater() {
+        QTimer::singleShot(0, card_, [card = card_, self = QPointer<DraggedTileEffect>(this)] {
+            if (self && card->graphicsEffect() == self && !self->isDragged())
+                card->setGraphicsEffect(nullptr);
+        });
+    }
+
+    TileCard* card_;
+    QVariantAnimation* ease_ = nullptr;
+    double progress_ = 0;
+    bool dragged_ = false;
 };
 
 void applyDragLook(TileCard* card, const QString& draggingId) {
     const bool dragged = !draggingId.isEmpty() && card->tile().id == draggingId;
-    const bool has = card->graphicsEffect() != nullptr;
-    if (dragged != has)
-        card->setGraphicsEffect(dragged ? new DraggedTileEffect(card) : nullptr);
+    auto* effect = dynamic_cast<DraggedTileEffect*>(card->graphicsEffect());
+    if (!effect) {
+        if (!dragged)
+            return;
+        effect = new DraggedTileEffect(card);
+        card->setGraphicsEffect(effect);
+    }
+    if (effect->isDragged() != dragged)
+        effect->setDragged(dragged);
 }
 
 }  // namespace
+
+bool isMarkedAsDragged(const TileCard* card) {
+    const auto* effect = dynamic_cast<const DraggedTileEffect*>(card->graphicsEffect());
+    return effect && effect->isDragged();
+}
 
 DashboardEditor::DashboardEditor(dashboard::DashboardLayoutStore& store,
                                  engine::SystemMonitor& monitor, theme::ThemeService& theme,
@@ -163,7 +223,7 @@ void DashboardEditor::attach(TileCard* card) {
         if (editing && !overlay)
             overlay = new TileEditOverlay(card, *this);
         if (overlay)
-            overlay->setVisible(editing);
+            overlay->setShown(editing);
         if (processes)
             processes->setEditing(editing);
         card->setCursor(linked && !editing ? Qt::PointingHandCursor : Qt::ArrowCursor);

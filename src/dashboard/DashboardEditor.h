@@ -36,6 +36,9 @@ class TileCard;
 // its own "View all" link).
 std::optional<Section> linkedSection(dashboard::DashboardZone zone);
 
+// Whether the card is drawn as the tile being dragged (dimmed and slightly shrunk).
+bool isMarkedAsDragged(const TileCard* card);
+
 // The mime type a dragged tile carries besides its id as plain text.
 inline const QString kTileMimeType = QStringLiteral("application/x-velnor-dashboard-tile");
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QGraphicsEffect>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -14,6 +15,7 @@
 #include "dashboard/TileCard.h"
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/Spring.h"
 
 namespace velnor::ui {
 
@@ -154,6 +156,38 @@ private:
     TileEditOverlay* overlay_;
 };
 
+// The controls on their way in or out: faded and scaled about the centre by `progress`.
+class AppearEffect final : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    void setProgress(double progress) {
+        progress_ = progress;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+        if (pixmap.isNull())
+            return;
+        const QSizeF size = pixmap.deviceIndependentSize();
+        const QPointF centre = QPointF(offset) + QPointF(size.width(), size.height()) / 2;
+        const double scale = 0.95 + 0.05 * progress_;
+        painter->save();
+        painter->setOpacity(std::clamp(progress_, 0.0, 1.0));
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->translate(centre);
+        painter->scale(scale, scale);
+        painter->translate(-centre);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    double progress_ = 1;
+};
+
 QIcon symbolIcon(const QString& name) {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
@@ -203,6 +237,22 @@ TileEditOverlay::TileEditOverlay(TileCard* card, DashboardEditor& editor)
     }
     picker_->setFixedSize(x - 2 + 3, 3 + 20 + 3);
 
+    appear_ = new SpringAnimation(
+        {0.25, 1.0},
+        [this](double t) {
+            if (auto* effect = dynamic_cast<AppearEffect*>(graphicsEffect()))
+                effect->setProgress(t);
+        },
+        this);
+    connect(appear_, &QAbstractAnimation::finished, this, [this] {
+        // Settled: drawn directly again.
+        setGraphicsEffect(nullptr);
+        if (!shown_)
+            hide();
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    });
+    hide();
+
     card_->installEventFilter(this);
     connect(card_, &TileCard::refreshed, this, [this] {
         if (isVisible())
@@ -237,6 +287,29 @@ void TileEditOverlay::sync() {
     style_->update();
     for (QAbstractButton* b : widthButtons_)
         b->update();
+}
+
+void TileEditOverlay::setShown(bool shown) {
+    if (shown == shown_)
+        return;
+    shown_ = shown;
+    const bool animate = !reduceMotion() && card_->isVisible();
+    if (!animate) {
+        appear_->jumpTo(shown ? 1 : 0);
+        setGraphicsEffect(nullptr);
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        setVisible(shown);
+        return;
+    }
+    const double from =
+        appear_->state() == QAbstractAnimation::Running ? appear_->value() : (shown ? 0.0 : 1.0);
+    if (!dynamic_cast<AppearEffect*>(graphicsEffect()))
+        setGraphicsEffect(new AppearEffect(this));
+    static_cast<AppearEffect*>(graphicsEffect())->setProgress(from);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    show();
+    appear_->jumpTo(from);
+    appear_->animateTo(shown ? 1 : 0);
 }
 
 void TileEditOverlay::rebuildStyleMenu() {

@@ -19,6 +19,7 @@ class QMenu;
 namespace velnor::ui {
 
 class DashboardEditor;
+class SpringAnimation;
 class TileCard;
 
 // The system's control background: white in the light appearance, 0x1E1E1E in the dark.
@@ -45,6 +46,13 @@ public:
     // Re-reads the stored style and width, the status colour and the slots per row.
     void sync();
 
+    // Shows or hides the controls: scaling from 0.95 and fading in, the reverse on the way out
+    // (at once under reduce motion or while the card is not on screen). While leaving, the
+    // controls take no clicks.
+    void setShown(bool shown);
+    // Whether the controls are shown or on their way in.
+    bool isShown() const { return shown_; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -66,6 +74,8 @@ private:
     QList<QAbstractButton*> widthButtons_;
     QPoint pressPos_;
     bool pressed_ = false;
+    bool shown_ = false;
+    SpringAnimation* appear_ = nullptr;
 };
 
 }  // namespace velnor::ui

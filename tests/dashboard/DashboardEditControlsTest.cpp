@@ -19,6 +19,7 @@
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/HiddenTilesStrip.h"
 #include "dashboard/TileEditOverlay.h"
+#include "support/Screenshot.h"
 
 using namespace velnor;
 using dashboard::DashboardTile;
@@ -105,7 +106,9 @@ TEST_F(EditRig, EditModeShowsTheOverlayAndChangesNoSetting) {
     EXPECT_EQ(overlay->geometry(), c->cardRect());
     editor.setDraggingID(kCpu.id);
     editor.toggleEditing();
-    EXPECT_FALSE(overlay->isVisible());
+    // On its way out it takes no clicks.
+    EXPECT_FALSE(overlay->isShown());
+    EXPECT_TRUE(!overlay->isVisible() || overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_TRUE(editor.draggingID().isEmpty());  // leaving edit mode clears the mark
     EXPECT_EQ(rig.defaults.keys(), keysBefore);
     EXPECT_EQ(rig.defaults.stringValue(keys::zoneOrder), orderBefore);
@@ -259,8 +262,8 @@ TEST_F(EditRig, DraggingMarksTheTileAndDropsReorder) {
     EXPECT_EQ(drags, 1);
     EXPECT_EQ(carried, QStringList{a.id});
     EXPECT_EQ(editor.draggingID(), a.id);
-    EXPECT_NE(cardA->graphicsEffect(), nullptr);
-    EXPECT_EQ(cardC->graphicsEffect(), nullptr);
+    EXPECT_TRUE(ui::isMarkedAsDragged(cardA));
+    EXPECT_FALSE(ui::isMarkedAsDragged(cardC));
     QTest::mouseRelease(overlay, Qt::LeftButton, {}, QPoint(120, 90));
 
     // The drag enters C: A takes C's place and the order is saved.
@@ -286,7 +289,7 @@ TEST_F(EditRig, DraggingMarksTheTileAndDropsReorder) {
     QApplication::sendEvent(cardC, &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_TRUE(editor.draggingID().isEmpty());
-    EXPECT_EQ(cardA->graphicsEffect(), nullptr);
+    EXPECT_FALSE(ui::isMarkedAsDragged(cardA));
     QApplication::processEvents();
     EXPECT_EQ(storedIds(store.tiles()), QStringLiteral("B0000000,C0000000,A0000000,D0000000"));
 
@@ -460,4 +463,26 @@ TEST_F(EditRig, HiddenStripListsHiddenZonesInZoneOrderOnlyInEditMode) {
     EXPECT_EQ(store.tiles().constLast(),
               (DashboardTile{QStringLiteral("N0000001"), DashboardZone::cpu}));
     EXPECT_EQ(store.tiles().size(), 2);
+}
+
+TEST_F(EditRig, ControlsFadeOutWithoutTakingClicksAndComeBackMidway) {
+    test::AppearanceScope motion(false, false);
+    load(QStringLiteral("C0000000:cpu,M0000000:memory"));
+    ui::TileCard* c = card(kCpu);
+    editor.setEditing(true);
+    ui::TileEditOverlay* overlay = overlayOf(c);
+    editor.setEditing(false);
+    // Still drawn while it fades, but a click already reaches the card's link.
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QList<ui::Section> opened;
+    QObject::connect(&editor, &ui::DashboardEditor::sectionRequested,
+                     [&](ui::Section s) { opened.append(s); });
+    QTest::mouseClick(c, Qt::LeftButton, {}, c->cardRect().center());
+    EXPECT_EQ(opened, QList<ui::Section>{ui::Section::cpu});
+
+    editor.setEditing(true);
+    EXPECT_TRUE(overlay->isShown());
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_FALSE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
 }

@@ -90,7 +90,7 @@ TEST_F(DashboardEditViewTest, EditModeShowsControlsAndTheStripOnlyWithHiddenZone
     const dashboard::LayoutBundle before = v.layout().currentBundle();
     v.toggleEditing();
     QApplication::processEvents();
-    EXPECT_FALSE(overlayOf(v.cards().back())->isVisible());
+    EXPECT_FALSE(overlayOf(v.cards().back())->isShown());
     EXPECT_EQ(v.layout().currentBundle(), before);
 }
 
@@ -140,12 +140,12 @@ TEST_F(DashboardEditViewTest, ADragHoldsTheCardsAndLeavingEditModeClearsTheMark)
     QApplication::processEvents();
     EXPECT_TRUE(heldDuringDrag);
     EXPECT_EQ(v.draggingID(), v.tiles().front().id);
-    EXPECT_NE(v.cards().front()->graphicsEffect(), nullptr);
+    EXPECT_TRUE(ui::isMarkedAsDragged(v.cards().front()));
     EXPECT_TRUE(v.builtRows().size() >= builtBefore.size());
 
     v.toggleEditing();
     EXPECT_TRUE(v.draggingID().isEmpty());
-    EXPECT_EQ(v.cards().front()->graphicsEffect(), nullptr);
+    EXPECT_FALSE(ui::isMarkedAsDragged(v.cards().front()));
 }
 
 TEST_F(DashboardEditViewTest, CardsMadeWhileScrollingGetTheEditState) {
@@ -166,7 +166,7 @@ TEST_F(DashboardEditViewTest, CardsMadeWhileScrollingGetTheEditState) {
     ui::TileCard* last = v.cards().back();
     ASSERT_NE(last, nullptr);
     EXPECT_TRUE(overlayOf(last)->isVisible());
-    EXPECT_NE(last->graphicsEffect(), nullptr);  // the dragged mark
+    EXPECT_TRUE(ui::isMarkedAsDragged(last));  // the dragged mark
     EXPECT_TRUE(v.hiddenTilesStrip()->isVisibleTo(&v));
     EXPECT_EQ(v.hiddenTilesStrip()->zones().size(), 8);
 }
