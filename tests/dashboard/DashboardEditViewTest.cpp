@@ -223,4 +223,20 @@ TEST_F(DashboardEditViewTest, Screenshots) {
         }
     }
     ui::setTileContentBuilder({});
+
+    // The add popover on its own.
+    for (bool dark : {false, true}) {
+        view = rig.makeView();
+        view->toggleEditing();
+        ui::AddWidgetPopover& popover = *view->editBar()->addPopover();
+        popover.rebuildEntries();
+        const QImage image = test::renderWidget(popover, popover.sizeHint(), dark);
+        EXPECT_EQ(popover.entries().size(), 9);
+        EXPECT_GE(image.width(), 300);
+        EXPECT_FALSE(test::saveScreenshot(
+                         image, QStringLiteral("gallery-dashboard-add-widget-%1")
+                                    .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                         .isEmpty());
+        popover.hide();
+    }
 }
