@@ -15,6 +15,7 @@
 #include "dashboard/ZoneStatus.h"
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/Spring.h"
 
 namespace velnor::ui {
 
@@ -51,11 +52,18 @@ public:
         setAutoRaise(true);
         setFocusPolicy(Qt::TabFocus);
     }
+    // 0: faded out and moved towards the trailing edge; 1: in place.
+    void setReveal(double reveal) {
+        reveal_ = reveal;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
+        p.setOpacity(std::clamp(reveal_, 0.0, 1.0));
+        p.translate((1 - reveal_) * 12, 0);
         if (underMouse() || isDown())
             p.fillPath(roundedPath(QRectF(rect()), 6), resolveColor(kHoverFill));
         platform::Symbols::paint(p, QRectF(rect()).adjusted(5, 5, -5, -5), symbol_,
@@ -72,6 +80,7 @@ protected:
 
 private:
     QString symbol_;
+    double reveal_ = 1;
 };
 
 // The Edit/Done text button: semibold while editing.
@@ -313,6 +322,21 @@ DashboardEditBar::DashboardEditBar(DashboardEditor& editor, QWidget* parent)
 
     popover_ = new AddWidgetPopover(editor_, this);
 
+    reveal_ = new SpringAnimation(
+        {0.2, 1.0},
+        [this](double t) {
+            static_cast<SymbolToolButton*>(layoutButton_)->setReveal(t);
+            static_cast<SymbolToolButton*>(addButton_)->setReveal(t);
+        },
+        this);
+    connect(reveal_, &QAbstractAnimation::finished, this, [this] {
+        const bool editing = editor_.isEditing();
+        for (QToolButton* button : {layoutButton_, addButton_}) {
+            button->setVisible(editing);
+            button->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        }
+    });
+
     connect(&editor_, &DashboardEditor::editingChanged, this, &DashboardEditBar::applyEditing);
     connect(&editor_, &DashboardEditor::showAddPickerChanged, this,
             &DashboardEditBar::applyShowAddPicker);
@@ -324,8 +348,20 @@ QMenu* DashboardEditBar::layoutMenu() const {
 }
 
 void DashboardEditBar::applyEditing(bool editing) {
-    layoutButton_->setVisible(editing);
-    addButton_->setVisible(editing);
+    const double target = editing ? 1 : 0;
+    if (reduceMotion() || !isVisible()) {
+        reveal_->jumpTo(target);
+        layoutButton_->setVisible(editing);
+        addButton_->setVisible(editing);
+    } else {
+        // Leaving, the buttons stay while they fade but take no more clicks.
+        for (QToolButton* button : {layoutButton_, addButton_}) {
+            button->setAttribute(Qt::WA_TransparentForMouseEvents, !editing);
+            static_cast<SymbolToolButton*>(button)->setReveal(reveal_->value());
+            button->show();
+        }
+        reveal_->animateTo(target);
+    }
     editButton_->setText(editing ? QStringLiteral("Done") : QStringLiteral("Edit"));
     editButton_->setFont(tilefont::make(13, editing ? QFont::DemiBold : QFont::Normal));
     editButton_->updateGeometry();

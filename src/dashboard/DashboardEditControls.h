@@ -20,6 +20,7 @@ class QMenu;
 namespace velnor::ui {
 
 class DashboardEditor;
+class SpringAnimation;
 
 // The popover's grid of zones. Pressing an entry adds a tile of its zone and closes the popover.
 class AddWidgetPopover final : public QFrame {
@@ -70,6 +71,8 @@ private:
     QToolButton* addButton_ = nullptr;
     QPushButton* editButton_ = nullptr;
     AddWidgetPopover* popover_ = nullptr;
+    // The layout and add buttons slide in from the trailing edge and fade with edit mode.
+    SpringAnimation* reveal_ = nullptr;
     dashboard::LayoutFilePrompts prompts_;
 };
 

@@ -304,10 +304,13 @@ void DashboardEditor::runDrag(QPointer<TileCard> card) {
                 : QPoint(picture.width() / 2, picture.height() / 2));
     }
     emit dragRunningChanged(true);
+    const QPointer<DashboardEditor> self(this);
     if (dragRunner_)
         dragRunner_(*drag);
     else
         drag->exec(Qt::MoveAction);
+    if (!self)
+        return;  // the screen went away while the drag ran
     emit dragRunningChanged(false);
     // A drag that ends outside every tile leaves the mark until a drop or the end of edit mode.
     if (drag)

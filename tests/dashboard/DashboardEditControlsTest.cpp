@@ -327,6 +327,7 @@ TEST_F(EditRig, CardsRebuiltDuringADragAreNotTouched) {
 }
 
 TEST_F(EditRig, AddPopoverOffersTheZonesAndClosesAfterEachAddition) {
+    test::AppearanceScope still(false, true);  // no fading: visibility is settled at once
     load(QStringLiteral("C0000000:cpu,M0000000:memory"),
          QStringLiteral("network,disk,battery,thermal,energy,gpu,processes"));
     ui::DashboardEditBar bar(editor, &host);
