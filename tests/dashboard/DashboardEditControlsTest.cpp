@@ -18,6 +18,7 @@
 #include "dashboard/DashboardEditor.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/HiddenTilesStrip.h"
+#include "dashboard/TileBuildingBlocks.h"
 #include "dashboard/TileEditOverlay.h"
 #include "support/Screenshot.h"
 
@@ -486,4 +487,32 @@ TEST_F(EditRig, ControlsFadeOutWithoutTakingClicksAndComeBackMidway) {
     EXPECT_TRUE(overlay->isShown());
     EXPECT_TRUE(overlay->isVisible());
     EXPECT_FALSE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+}
+
+TEST_F(EditRig, HiddenStripGridFitsEveryChipWhole) {
+    load(QStringLiteral("M0000000:memory"),
+         QStringLiteral("cpu,network,disk,battery,thermal,energy,gpu,processes"));
+    editor.setEditing(true);
+    host.show();
+    for (int width : {260, 480, 960}) {
+        ui::HiddenTilesStrip strip(editor, &host);
+        strip.resize(width, strip.heightForWidth(width));
+        ASSERT_TRUE(strip.isVisible());
+        ASSERT_EQ(strip.chips().size(), 8);
+        QRect covered;
+        for (qsizetype i = 0; i < strip.chips().size(); ++i) {
+            QAbstractButton* chip = strip.chips().at(i);
+            const QRect r = chip->geometry();
+            EXPECT_GE(r.width(), 100) << width;
+            // The title is never cut: the chip is at least as wide as its content.
+            const QFontMetrics metrics(ui::tilefont::make(ui::tilefont::kCaption, QFont::Medium));
+            EXPECT_GE(r.width(), metrics.horizontalAdvance(chip->text()) + 2 * 10 + 2 * 13 + 2 * 6)
+                << chip->text().toStdString() << " at " << width;
+            EXPECT_TRUE(strip.rect().contains(r)) << width;
+            for (qsizetype j = 0; j < i; ++j)
+                EXPECT_FALSE(r.intersects(strip.chips().at(j)->geometry())) << width;
+            covered |= r;
+        }
+        EXPECT_LE(covered.bottom(), strip.height() - 14) << width;
+    }
 }
