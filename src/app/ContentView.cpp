@@ -39,7 +39,10 @@ const theme::ColorPair kSidebarColor(0xF4F3F7, 0x1E1D21);
 // The sidebar column's backdrop.
 class SidebarPanel : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit SidebarPanel(QWidget* parent = nullptr) : QWidget(parent) {
+        // Painted edge to edge in an opaque colour: what lies below never needs repainting.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -52,7 +55,10 @@ protected:
 // The detail column's root: the window background colour behind the section's screen.
 class DetailRootPage : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit DetailRootPage(QWidget* parent = nullptr) : QWidget(parent) {
+        // Painted edge to edge in an opaque colour: what lies below never needs repainting.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {

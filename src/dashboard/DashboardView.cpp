@@ -81,6 +81,9 @@ DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoS
       layout_(std::make_unique<dashboard::DashboardLayoutStore>(defaults)) {
     setWindowTitle(QStringLiteral("Dashboard"));
     bindThemeToAppearance();
+    // The screen paints its whole background itself: nothing under it needs repainting when a
+    // tile changes.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 
     editor_ = new DashboardEditor(*layout_, monitor, theme, this, this);
     editor_->setSlotsPerRowSource([this] { return slotsPerRow(); });

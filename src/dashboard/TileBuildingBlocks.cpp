@@ -94,10 +94,13 @@ LevelBar::LevelBar(double fraction, const theme::ColorPair& color, double height
           {0.5, 1.0},
           [this](double v) {
               shown_ = v;
-              update();
+              // Steps under a quarter pixel draw nothing new: the tail of each move is skipped.
+              if (drawnWidth(v) != paintedWidth_)
+                  update();
           },
           this)) {
     spring_->jumpTo(shown_);
+    spring_->setLiveFrames(true);
     setFixedHeight(int(std::ceil(height)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     bindThemeToAppearance();
@@ -107,6 +110,11 @@ double LevelBar::fillWidth(double fraction, double width) {
     if (!(fraction > 0))  // NaN and anything at or below 0 draw no fill
         return 0;
     return width * std::min(fraction, 1.0);
+}
+
+double LevelBar::drawnWidth(double shown) const {
+    const double dpr = devicePixelRatioF();
+    return std::round(fillWidth(shown, width()) * dpr * 4) / (dpr * 4);
 }
 
 void LevelBar::setFraction(double fraction) {
@@ -140,7 +148,8 @@ void LevelBar::paintEvent(QPaintEvent*) {
     const QRectF track(0, (height() - height_) / 2, width(), height_);
     p.setBrush(resolveColor(primaryLabelColor(), 0.07));
     p.drawRoundedRect(track, r, r);
-    const double w = fillWidth(shown_, track.width());
+    const double w = drawnWidth(shown_);
+    paintedWidth_ = w;
     if (w <= 0)
         return;
     p.setBrush(resolveColor(color_));

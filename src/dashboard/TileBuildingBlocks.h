@@ -90,10 +90,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The fill's width as drawn for a shown fraction: to a quarter device pixel.
+    double drawnWidth(double shown) const;
+
     double fraction_;
     theme::ColorPair color_;
     double height_;
     double shown_;
+    double paintedWidth_ = -1;
     SpringAnimation* spring_;
 };
 

@@ -115,7 +115,7 @@ TEST(MeterRingTest, ValueSpringsWhileTheLabelChangesAtOnce) {
 
     auto* anim = ring.findChild<SpringAnimation*>();
     ASSERT_NE(anim, nullptr);
-    EXPECT_EQ(anim->state(), QAbstractAnimation::Running);
+    EXPECT_TRUE(anim->isMoving());
     EXPECT_DOUBLE_EQ(anim->spring().response, 0.5);
     EXPECT_DOUBLE_EQ(anim->spring().damping, 1.0);
     anim->setCurrentTime(100);

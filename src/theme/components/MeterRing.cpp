@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <cmath>
+#include <numbers>
 
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftRaster.h"
@@ -43,8 +44,16 @@ RingGauge::RingGauge(double fraction, double lineWidth, const theme::ColorPair& 
       lineWidth_(lineWidth),
       color_(color),
       animation_(new SpringAnimation(
-          SpringParams{0.5, 1.0}, [this](double) { update(); }, this)) {
+          SpringParams{0.5, 1.0},
+          [this](double) {
+              // Frames that would move the arc's end by less than a quarter pixel draw nothing
+              // new: the tail of every animation is skipped this way.
+              if (drawnFraction(animation_->value()) != cacheKey_.fraction)
+                  update();
+          },
+          this)) {
     animation_->jumpTo(fraction_);
+    animation_->setLiveFrames(true);
     bindThemeToAppearance();
 }
 
@@ -83,13 +92,24 @@ void RingGauge::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
+double RingGauge::drawnFraction(double fraction) const {
+    const double f = clampFraction(fraction);
+    const double lw = std::isfinite(lineWidth_) && lineWidth_ > 0 ? lineWidth_ : 0;
+    const double circumference =
+        std::numbers::pi * ringCircleRect(rect(), lw).width() * devicePixelRatioF();
+    if (!(circumference > 1))
+        return f;
+    const double steps = std::ceil(circumference * 4);
+    return std::round(f * steps) / steps;
+}
+
 void RingGauge::paintEvent(QPaintEvent*) {
     const double lw = std::isfinite(lineWidth_) && lineWidth_ > 0 ? lineWidth_ : 0;
     if (lw <= 0 || ringCircleRect(rect(), lw).width() <= 0)
         return;
     const qreal dpr = devicePixelRatioF();
     const CacheKey key{(QSizeF(size()) * dpr).toSize(), lw, resolveColor(color_, 0.12).rgba(),
-                       resolveColor(color_).rgba(), clampFraction(animation_->value())};
+                       resolveColor(color_).rgba(), drawnFraction(animation_->value())};
     if (key != cacheKey_ || cache_.isNull()) {
         cache_ = QImage(key.pixels, QImage::Format_ARGB32_Premultiplied);
         cache_.fill(Qt::transparent);

@@ -45,6 +45,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    // The fraction as drawn: rounded to steps of a quarter pixel along the circle.
+    double drawnFraction(double fraction) const;
+
     double fraction_;
     double lineWidth_;
     theme::ColorPair color_;

@@ -92,31 +92,60 @@ void drawRing(QImage& image, QPointF centre, double radius, double lineWidth, co
     const QPointF endCap(ex * radius, ey * radius);
     const bool wide = theta > std::numbers::pi;
 
-    for (int y = y0; y <= y1; ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const double py = y + 0.5 - centre.y();
-        for (int x = x0; x <= x1; ++x) {
-            const double px = x + 0.5 - centre.x();
-            const double d = std::sqrt(px * px + py * py);
-            const double radial = std::abs(d - radius);
-            if (radial > hw + 0.5)
-                continue;  // the caps lie on the circle, so they are no nearer than this
-            blend(row[x], trackColor, ramp(hw, radial));
-            if (f <= 0)
-                continue;
-            double dist = radial;
-            if (f < 1) {
-                // Clockwise from 12 o'clock means a positive cross product on screen.
-                const bool afterStart = (0 * py - (-1) * px) >= 0;  // cross(start, p)
-                const bool beforeEnd = (px * ey - py * ex) >= 0;    // cross(p, end)
-                const bool inside = wide ? (afterStart || beforeEnd) : (afterStart && beforeEnd);
-                if (!inside) {
-                    const double sx = px - startCap.x(), sy = py - startCap.y();
-                    const double qx = px - endCap.x(), qy = py - endCap.y();
-                    dist = std::sqrt(std::min(sx * sx + sy * sy, qx * qx + qy * qy));
-                }
+    // Only the band around the circle can be touched: per row, the columns between the outer
+    // edge and the inner one on either side.
+    const double outer = radius + hw + 0.5;
+    const double inner = radius - hw - 0.5;
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    auto shade = [&](QRgb* row, int x, double py) {
+        const double px = x + 0.5 - centre.x();
+        const double d = std::sqrt(px * px + py * py);
+        const double radial = std::abs(d - radius);
+        if (radial > hw + 0.5)
+            return;  // the caps lie on the circle, so they are no nearer than this
+        blend(row[x], trackColor, ramp(hw, radial));
+        if (f <= 0)
+            return;
+        double dist = radial;
+        if (f < 1) {
+            // Clockwise from 12 o'clock means a positive cross product on screen.
+            const bool afterStart = px >= 0;                  // cross(start, p)
+            const bool beforeEnd = (px * ey - py * ex) >= 0;  // cross(p, end)
+            const bool inside = wide ? (afterStart || beforeEnd) : (afterStart && beforeEnd);
+            if (!inside) {
+                const double sx = px - startCap.x(), sy = py - startCap.y();
+                const double qx = px - endCap.x(), qy = py - endCap.y();
+                dist = std::sqrt(std::min(sx * sx + sy * sy, qx * qx + qy * qy));
             }
-            blend(row[x], arcColor, ramp(hw, dist));
+        }
+        blend(row[x], arcColor, ramp(hw, dist));
+    };
+    for (int y = y0; y <= y1; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);
+        const double py = y + 0.5 - centre.y();
+        const double outerSpan2 = outer * outer - py * py;
+        if (outerSpan2 < 0)
+            continue;
+        // Pixel centres within the outer circle, widened by a pixel against rounding.
+        const double reachX = std::sqrt(outerSpan2) + 1;
+        const int left = std::max(x0, int(std::floor(centre.x() - reachX)));
+        const int right = std::min(x1, int(std::ceil(centre.x() + reachX)));
+        int holeLeft = right + 1;
+        int holeRight = right;
+        if (inner > 0 && inner * inner - py * py > 0) {
+            const double holeX = std::sqrt(inner * inner - py * py) - 1;
+            if (holeX > 0) {
+                holeLeft = int(std::ceil(centre.x() - holeX));
+                holeRight = int(std::floor(centre.x() + holeX)) - 1;
+            }
+        }
+        for (int x = left; x <= right; ++x) {
+            if (x == holeLeft && holeRight >= holeLeft) {
+                x = holeRight;
+                continue;
+            }
+            shade(row, x, py);
         }
     }
 }

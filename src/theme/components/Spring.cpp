@@ -1,5 +1,9 @@
 #include "theme/components/Spring.h"
 
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QList>
+#include <QTimerEvent>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -34,6 +38,47 @@ double springSettleTime(const SpringParams& spring) {
     return 0.001;
 }
 
+// The clock of the live gauges: one precise timer for all of them, running only while one
+// of them moves.
+class LiveFrameClock final : public QObject {
+public:
+    static LiveFrameClock& instance() {
+        static auto* clock = new LiveFrameClock;  // lives as long as the process
+        return *clock;
+    }
+    qint64 now() const { return elapsed_.elapsed(); }
+    void add(SpringAnimation* animation) {
+        if (!moving_.contains(animation))
+            moving_.append(animation);
+        if (!timer_.isActive())
+            timer_.start(kLiveFrameMs, Qt::PreciseTimer, this);
+    }
+    void remove(SpringAnimation* animation) {
+        moving_.removeOne(animation);
+        if (moving_.isEmpty())
+            timer_.stop();
+    }
+
+protected:
+    void timerEvent(QTimerEvent* event) override {
+        if (event->timerId() != timer_.timerId())
+            return;
+        const qint64 t = now();
+        // A step may start or stop other animations: walk a copy.
+        const QList<SpringAnimation*> moving = moving_;
+        for (SpringAnimation* animation : moving)
+            if (moving_.contains(animation))
+                animation->liveFrame(t);
+    }
+
+private:
+    LiveFrameClock() { elapsed_.start(); }
+
+    QElapsedTimer elapsed_;
+    QBasicTimer timer_;
+    QList<SpringAnimation*> moving_;
+};
+
 SpringAnimation::SpringAnimation(SpringParams spring, std::function<void(double)> apply,
                                  QObject* parent)
     : QAbstractAnimation(parent),
@@ -41,17 +86,56 @@ SpringAnimation::SpringAnimation(SpringParams spring, std::function<void(double)
       apply_(std::move(apply)),
       durationMs_(int(std::ceil(springSettleTime(spring) * 1000))) {}
 
+SpringAnimation::~SpringAnimation() {
+    if (liveMoving_)
+        LiveFrameClock::instance().remove(this);
+}
+
+void SpringAnimation::setLiveFrames(bool live) {
+    if (live_ == live)
+        return;
+    finishNow();
+    live_ = live;
+}
+
+bool SpringAnimation::isMoving() const {
+    return live_ ? liveMoving_ : state() == Running;
+}
+
 void SpringAnimation::animateTo(double target) {
-    if (state() != Running && value_ == target) {
+    if (!isMoving() && value_ == target) {
         to_ = target;
         return;
     }
-    if (state() == Running && to_ == target)
+    if (isMoving() && to_ == target)
         return;
     stop();
     from_ = value_;
     to_ = target;
-    start();
+    if (!live_) {
+        start();
+        return;
+    }
+    liveStart_ = LiveFrameClock::instance().now();
+    liveMoving_ = true;
+    LiveFrameClock::instance().add(this);
+}
+
+void SpringAnimation::liveFrame(qint64 now) {
+    const qint64 t = std::max<qint64>(0, now - liveStart_);
+    if (t >= durationMs_) {
+        liveMoving_ = false;
+        LiveFrameClock::instance().remove(this);
+    }
+    setCurrentTime(int(std::min<qint64>(t, durationMs_)));
+}
+
+void SpringAnimation::stop() {
+    if (liveMoving_) {
+        liveMoving_ = false;
+        LiveFrameClock::instance().remove(this);
+    }
+    QAbstractAnimation::stop();
 }
 
 void SpringAnimation::jumpTo(double value) {

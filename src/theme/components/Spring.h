@@ -17,6 +17,11 @@ double springProgress(const SpringParams& spring, double t);
 // The time after which the spring stays within a tiny distance of its target; animations end there.
 double springSettleTime(const SpringParams& spring);
 
+// The frame interval of gauges that follow live figures (30 frames a second).
+inline constexpr int kLiveFrameMs = 33;
+
+class LiveFrameClock;
+
 // Animates one number with a spring. Each step hands the new value to `apply`. Retargeting while
 // running starts again from the current value. Reduce motion is the caller's call: use jumpTo.
 class SpringAnimation final : public QAbstractAnimation {
@@ -31,7 +36,17 @@ public:
     void jumpTo(double value);
     // Stops where the animation would end.
     void finishNow();
+    // Stops where it is (hides the base class's stop, which knows nothing of the live clock).
+    void stop();
+    // Gauges that follow live figures move every second; they run on one shared clock of
+    // kLiveFrameMs frames instead of the animation timer, so that they wake the app half as
+    // often and all move on the same frames (one repaint for them all). Such an animation
+    // stays in the Stopped state: ask isMoving().
+    void setLiveFrames(bool live);
+    ~SpringAnimation() override;
 
+    // Running, on either clock.
+    bool isMoving() const;
     double value() const { return value_; }
     double target() const { return to_; }
     const SpringParams& spring() const { return spring_; }
@@ -41,12 +56,18 @@ protected:
     void updateCurrentTime(int currentTime) override;
 
 private:
+    friend class LiveFrameClock;
+    void liveFrame(qint64 now);
+
     SpringParams spring_;
     std::function<void(double)> apply_;
     int durationMs_;
     double from_ = 0;
     double to_ = 0;
     double value_ = 0;
+    bool live_ = false;
+    bool liveMoving_ = false;
+    qint64 liveStart_ = 0;
 };
 
 }  // namespace velnor::ui
