@@ -205,6 +205,26 @@ void ColorDot::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRectF(rect()));
 }
 
+TileDivider::TileDivider(Qt::Orientation orientation, int inset, QWidget* parent)
+    : QWidget(parent), orientation_(orientation), inset_(std::max(0, inset)) {
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1 + 2 * inset_);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1 + 2 * inset_);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
+}
+
+void TileDivider::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QColor color = resolveColor(primaryLabelColor(), 0.12);
+    if (orientation_ == Qt::Horizontal)
+        p.fillRect(QRect(0, inset_, width(), 1), color);
+    else
+        p.fillRect(QRect(inset_, 0, 1, height()), color);
+}
+
 void LegendRow::setFraction(double fraction) {
     if (percent)
         percent->setText(blockPercentText(fraction));

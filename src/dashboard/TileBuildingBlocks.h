@@ -36,6 +36,20 @@ private:
     theme::ColorPair color_;
 };
 
+// A hairline across (horizontal) or down (vertical) a tile, `inset` points clear of its
+// neighbours on either side, in the separator colour: the primary label colour at low opacity.
+class TileDivider : public QWidget {
+public:
+    explicit TileDivider(Qt::Orientation orientation, int inset = 0, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Qt::Orientation orientation_;
+    int inset_;
+};
+
 // One line of text drawn in a colour pair that is resolved at paint time, so it follows the
 // appearance without being rebuilt.
 class TileText : public QWidget {

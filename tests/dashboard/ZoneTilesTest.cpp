@@ -218,6 +218,9 @@ TEST(ZoneTilesGallery, EveryZoneAndStyleRendersInItsCard) {
     h.samplers.processes = {test::StaticSamplers::process(1, "compiler", 0.3, 800'000'000),
                             test::StaticSamplers::process(2, "browser", 0.1, 1'200'000'000),
                             test::StaticSamplers::process(3, "shell", 0.01, 20'000'000)};
+    // The processes tile asks for processes only once it is shown; asked here, the list is
+    // there from its first picture.
+    h.hub->requestProcessData();
     h.pass();
     h.pass();
     const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
@@ -251,6 +254,7 @@ TEST(ZoneTilesGallery, EveryZoneAndStyleRendersInItsCard) {
         }
     }
     EXPECT_EQ(rendered, 2 * (6 + 3 + 5 + 4 + 3 + 4 + 4 + 4 + 1));
+    h.hub->releaseProcessData();
 }
 
 // One sampling pass over fourteen tiles: refreshing and repainting them stays cheap.

@@ -1138,10 +1138,7 @@ void buildNetwork(ZoneContent* c, TileStyleVariant style) {
             auto* row = hrow(col, 16);
             for (bool down : {true, false}) {
                 if (!down) {
-                    auto* divider = new QFrame;
-                    divider->setFrameShape(QFrame::VLine);
-                    divider->setFrameShadow(QFrame::Plain);
-                    row->addWidget(divider);
+                    row->addWidget(new TileDivider(Qt::Vertical));
                 }
                 auto* column = vcol(row, 4);
                 auto* head = hrow(column, 4);
@@ -1623,11 +1620,7 @@ void ProcessesTileContent::refresh() {
                 h->addWidget(memory);
                 layout->addWidget(row);
                 row->show();
-                auto* divider = new QFrame;
-                divider->setFrameShape(QFrame::HLine);
-                divider->setFrameShadow(QFrame::Plain);
-                divider->setContentsMargins(0, 4, 0, 4);
-                layout->addWidget(divider);
+                layout->addWidget(new TileDivider(Qt::Horizontal, 4));
             }
         }
     }
