@@ -48,6 +48,7 @@ class SymbolToolButton final : public QToolButton {
 public:
     SymbolToolButton(const QString& symbol, QWidget* parent)
         : QToolButton(parent), symbol_(symbol) {
+        setAttribute(Qt::WA_Hover);  // repaints as the pointer comes and goes
         setFixedSize(28, 28);
         setAutoRaise(true);
         setFocusPolicy(Qt::TabFocus);
@@ -69,14 +70,6 @@ protected:
         platform::Symbols::paint(p, QRectF(rect()).adjusted(5, 5, -5, -5), symbol_,
                                  resolveColor(secondaryLabelColor(), isDown() ? 1.0 : 0.9));
     }
-    void enterEvent(QEnterEvent* event) override {
-        QToolButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent* event) override {
-        QToolButton::leaveEvent(event);
-        update();
-    }
 
 private:
     QString symbol_;
@@ -87,6 +80,7 @@ private:
 class TextToolbarButton final : public QPushButton {
 public:
     explicit TextToolbarButton(QWidget* parent) : QPushButton(parent) {
+        setAttribute(Qt::WA_Hover);  // repaints as the pointer comes and goes
         setFlat(true);
         setFocusPolicy(Qt::TabFocus);
         setCursor(Qt::ArrowCursor);
@@ -107,14 +101,6 @@ protected:
         p.setPen(resolveColor(appAccentColor()));
         p.drawText(rect(), Qt::AlignCenter, text());
     }
-    void enterEvent(QEnterEvent* event) override {
-        QPushButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent* event) override {
-        QPushButton::leaveEvent(event);
-        update();
-    }
 };
 
 // One zone of the add grid: its symbol over its title, tinted in the zone's colour.
@@ -122,6 +108,7 @@ class AddWidgetEntry final : public QAbstractButton {
 public:
     AddWidgetEntry(DashboardZone zone, DashboardEditor& editor, QWidget* parent)
         : QAbstractButton(parent), zone_(zone), editor_(editor) {
+        setAttribute(Qt::WA_Hover);  // repaints as the pointer comes and goes
         setText(dashboard::zoneTitle(zone));
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
@@ -147,14 +134,6 @@ protected:
         p.setPen(resolveColor(primaryLabelColor()));
         p.drawText(QRectF(2, 10 + kSymbol + 6, width() - 4, 14), Qt::AlignCenter,
                    p.fontMetrics().elidedText(text(), Qt::ElideRight, width() - 4));
-    }
-    void enterEvent(QEnterEvent* event) override {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent* event) override {
-        QAbstractButton::leaveEvent(event);
-        update();
     }
 
 private:

@@ -50,9 +50,9 @@ namespace {
 
 // The dragged tile's look: the card at 0.45 opacity, shrunk to 0.97 about its centre, eased in
 // and out over 0.15 s.
-class DraggedTileEffect final : public QGraphicsEffect {
+class DraggedTileEffect final : public ScaleFadeEffect {
 public:
-    explicit DraggedTileEffect(TileCard* card) : QGraphicsEffect(card), card_(card) {
+    explicit DraggedTileEffect(TileCard* card) : ScaleFadeEffect(card), card_(card) {
         ease_ = new QVariantAnimation(this);
         ease_->setDuration(150);
         ease_->setEasingCurve(QEasingCurve::InOutQuad);
@@ -86,23 +86,8 @@ public:
     }
 
 protected:
-    void draw(QPainter* painter) override {
-        QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
-        if (pixmap.isNull())
-            return;
-        const QSizeF size = pixmap.deviceIndependentSize();
-        const QPointF centre = QPointF(offset) + QPointF(size.width(), size.height()) / 2;
-        const double scale = 1 - 0.03 * progress_;
-        painter->save();
-        painter->setOpacity(1 - 0.55 * progress_);
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->translate(centre);
-        painter->scale(scale, scale);
-        painter->translate(-centre);
-        painter->drawPixmap(offset, pixmap);
-        painter->restore();
-    }
+    double scale() const override { return 1 - 0.03 * progress_; }
+    double opacity() const override { return 1 - 0.55 * progress_; }
 
 private:
     // Removing the effect deletes it: never from inside its own animation.

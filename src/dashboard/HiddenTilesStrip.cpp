@@ -62,6 +62,7 @@ class HiddenTileChip final : public QAbstractButton {
 public:
     HiddenTileChip(DashboardZone zone, DashboardEditor& editor, QWidget* parent)
         : QAbstractButton(parent), zone_(zone), editor_(editor) {
+        setAttribute(Qt::WA_Hover);  // repaints as the pointer comes and goes
         setText(dashboard::zoneCardTitle(zone));
         setToolTip(QStringLiteral("Show ") + dashboard::zoneTitle(zone));
         setCursor(Qt::PointingHandCursor);
@@ -95,14 +96,6 @@ protected:
         p.setPen(resolveColor(primaryLabelColor()));
         p.drawText(QRectF(textLeft, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textWidth)));
-    }
-    void enterEvent(QEnterEvent* event) override {
-        QAbstractButton::enterEvent(event);
-        update();
-    }
-    void leaveEvent(QEvent* event) override {
-        QAbstractButton::leaveEvent(event);
-        update();
     }
 
 private:

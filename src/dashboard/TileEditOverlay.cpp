@@ -157,32 +157,17 @@ private:
 };
 
 // The controls on their way in or out: faded and scaled about the centre by `progress`.
-class AppearEffect final : public QGraphicsEffect {
+class AppearEffect final : public ScaleFadeEffect {
 public:
-    using QGraphicsEffect::QGraphicsEffect;
+    using ScaleFadeEffect::ScaleFadeEffect;
     void setProgress(double progress) {
         progress_ = progress;
         update();
     }
 
 protected:
-    void draw(QPainter* painter) override {
-        QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
-        if (pixmap.isNull())
-            return;
-        const QSizeF size = pixmap.deviceIndependentSize();
-        const QPointF centre = QPointF(offset) + QPointF(size.width(), size.height()) / 2;
-        const double scale = 0.95 + 0.05 * progress_;
-        painter->save();
-        painter->setOpacity(std::clamp(progress_, 0.0, 1.0));
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->translate(centre);
-        painter->scale(scale, scale);
-        painter->translate(-centre);
-        painter->drawPixmap(offset, pixmap);
-        painter->restore();
-    }
+    double scale() const override { return 0.95 + 0.05 * progress_; }
+    double opacity() const override { return std::clamp(progress_, 0.0, 1.0); }
 
 private:
     double progress_ = 1;
@@ -199,6 +184,24 @@ QIcon symbolIcon(const QString& name) {
 }
 
 }  // namespace
+
+void ScaleFadeEffect::draw(QPainter* painter) {
+    QPoint offset;
+    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+    if (pixmap.isNull())
+        return;
+    const QSizeF size = pixmap.deviceIndependentSize();
+    const QPointF centre = QPointF(offset) + QPointF(size.width(), size.height()) / 2;
+    const double s = scale();
+    painter->save();
+    painter->setOpacity(opacity());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->translate(centre);
+    painter->scale(s, s);
+    painter->translate(-centre);
+    painter->drawPixmap(offset, pixmap);
+    painter->restore();
+}
 
 TileEditOverlay::TileEditOverlay(TileCard* card, DashboardEditor& editor)
     : QWidget(card), card_(card), editor_(&editor) {

@@ -6,6 +6,7 @@
 // dragging the tile. The controls take the colour of the zone's status.
 
 #include <QAbstractButton>
+#include <QGraphicsEffect>
 #include <QList>
 #include <QPointer>
 #include <QToolButton>
@@ -24,6 +25,18 @@ class TileCard;
 
 // The system's control background: white in the light appearance, 0x1E1E1E in the dark.
 theme::ColorPair controlBackgroundColor();
+
+// A graphics effect that draws its widget scaled about the widget's centre at an opacity: the
+// look of edit controls coming and going and of a dragged tile.
+class ScaleFadeEffect : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+
+protected:
+    virtual double scale() const = 0;
+    virtual double opacity() const = 0;
+    void draw(QPainter* painter) override;
+};
 
 class TileEditOverlay final : public QWidget {
     Q_OBJECT
