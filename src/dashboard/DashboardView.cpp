@@ -18,6 +18,7 @@
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/HiddenTilesStrip.h"
 #include "dashboard/RowPacking.h"
+#include "dashboard/TileTransition.h"
 #include "engine/SystemMonitor.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"
@@ -133,15 +134,20 @@ DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoS
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &DashboardView::updateBuiltRows);
 
-    connect(layout_.get(), &dashboard::DashboardLayoutStore::tilesChanged, this,
-            &DashboardView::rebuildCards);
+    connect(layout_.get(), &dashboard::DashboardLayoutStore::tilesChanged, this, [this] {
+        prepareTransition();
+        rebuildCards();
+    });
     connect(layout_.get(), &dashboard::DashboardLayoutStore::settingsChanged, this, [this] {
         if (!loaded_)
             return;
-        if (layout_->tileVariantsRaw() != builtVariants_)
+        if (layout_->tileVariantsRaw() != builtVariants_) {
+            prepareTransition();
             rebuildCards();
-        else if (layout_->tileSizesRaw() != packedSizes_)
+        } else if (layout_->tileSizesRaw() != packedSizes_) {
+            prepareTransition();
             repack();
+        }
     });
     connect(&monitor_, &engine::SystemMonitor::batteryChanged, this, [this] {
         const bool hasBattery = monitor_.battery().state != engine::BatteryState::notInstalled;
@@ -401,6 +407,41 @@ void DashboardView::repack() {
         if (cards_.at(i) && !cards_.at(i)->parent())
             dropCard(i);
     rowsHost_->setUpdatesEnabled(true);
+    startTransition();
+}
+
+void DashboardView::prepareTransition() {
+    if (transition_)
+        transition_->finish();
+    transitionBefore_.clear();
+    transitionPending_ = false;
+    // Only changes the user sees: not while hidden, not for huge layouts, not with reduced motion.
+    if (!loaded_ || !isVisible() || reduceMotion() || visible_.size() > kBuildAllTiles)
+        return;
+    transitionBefore_ = snapshotCards(cards_, rowsHost_);
+    transitionPending_ = true;
+}
+
+void DashboardView::startTransition() {
+    if (!transitionPending_)
+        return;
+    transitionPending_ = false;
+    // Place the cards now, as the next paint would.
+    for (QWidget* row : std::as_const(rowWidgets_)) {
+        if (!row)
+            continue;
+        row->show();
+        if (row->layout())
+            row->layout()->activate();
+    }
+    for (TileCard* card : std::as_const(cards_))
+        if (card && card->parent())
+            card->show();
+    const QList<TileMotion> motions =
+        tileMotions(transitionBefore_, snapshotCards(cards_, rowsHost_));
+    transitionBefore_.clear();
+    if (!motions.isEmpty())
+        transition_ = new TileTransitionLayer(rowsHost_, motions, backgroundColor());
 }
 
 int DashboardView::rowWidth(int row, qsizetype position, int hostWidth) const {

@@ -9,6 +9,7 @@
 #include "app/Section.h"
 #include "dashboard/DashboardModel.h"
 #include "dashboard/TileCard.h"
+#include "dashboard/TileTransition.h"
 #include "engine/Stats.h"
 #include "platform/Clock.h"
 
@@ -125,6 +126,10 @@ private:
     // Builds the rows near the viewport and tears down those far from it.
     void updateBuiltRows();
     void scheduleLayout();
+    // A change of the tiles, their styles or widths is shown as a short glide: the cards are
+    // pictured before the change and the pictures moved to the cards' new places after it.
+    void prepareTransition();
+    void startTransition();
     int estimateHeight(qsizetype index, int width);
     int rowWidth(int row, qsizetype position, int hostWidth) const;
 
@@ -159,6 +164,9 @@ private:
     int laidOutWidth_ = -1;
     bool layoutPending_ = false;
     bool holdCards_ = false;
+    QList<TileSnapshot> transitionBefore_;
+    bool transitionPending_ = false;
+    QPointer<TileTransitionLayer> transition_;
     // Measured card heights by zone, style and width, for rows without widgets.
     QHash<QString, int> heightCache_;
     bool hasBattery_ = true;
