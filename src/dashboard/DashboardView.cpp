@@ -252,7 +252,10 @@ void DashboardView::loadTiles() {
     const bool first = !loaded_;
     loaded_ = true;
     const QList<DashboardTile> before = layout_->tiles();
+    // The screen coming into view shows its tiles at once: no glide.
+    loadingTiles_ = true;
     layout_->loadTiles();
+    loadingTiles_ = false;
     // A load that leaves the list as it was emits nothing; the cards still need building once.
     if (first || layout_->tiles() == before)
         rebuildCards();
@@ -416,7 +419,8 @@ void DashboardView::prepareTransition() {
     transitionBefore_.clear();
     transitionPending_ = false;
     // Only changes the user sees: not while hidden, not for huge layouts, not with reduced motion.
-    if (!loaded_ || !isVisible() || reduceMotion() || visible_.size() > kBuildAllTiles)
+    if (!loaded_ || loadingTiles_ || !isVisible() || reduceMotion() ||
+        visible_.size() > kBuildAllTiles)
         return;
     transitionBefore_ = snapshotCards(cards_, rowsHost_);
     transitionPending_ = true;

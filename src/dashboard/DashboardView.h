@@ -166,6 +166,7 @@ private:
     bool holdCards_ = false;
     QList<TileSnapshot> transitionBefore_;
     bool transitionPending_ = false;
+    bool loadingTiles_ = false;
     QPointer<TileTransitionLayer> transition_;
     // Measured card heights by zone, style and width, for rows without widgets.
     QHash<QString, int> heightCache_;

@@ -61,6 +61,8 @@ TEST(TileTransitionTest, ReorderOnAShownDashboardGlidesUnlessMotionIsReduced) {
         view->resize(1000, 900);
         view->show();
         QApplication::processEvents();
+        // Coming into view shows the tiles at once.
+        EXPECT_EQ(view->rowsHost()->findChild<ui::TileTransitionLayer*>(), nullptr);
         const QList<ui::TileCard*> cardsBefore = view->cards();
 
         QList<DashboardTile> tiles = view->tiles();
