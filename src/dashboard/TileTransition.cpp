@@ -27,7 +27,13 @@ QList<TileSnapshot> snapshotCards(const QList<TileCard*>& cards, QWidget* host) 
     for (TileCard* card : cards) {
         if (!card || !card->isVisible() || !host->isAncestorOf(card))
             continue;
-        out.append({card, QRect(card->mapTo(host, QPoint(0, 0)), card->size()), card->grab()});
+        // Drawn on transparency: the card's shadow margins must not carry the window colour.
+        const qreal dpr = card->devicePixelRatioF();
+        QPixmap picture((QSizeF(card->size()) * dpr).toSize());
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        card->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        out.append({card, QRect(card->mapTo(host, QPoint(0, 0)), card->size()), picture});
     }
     return out;
 }

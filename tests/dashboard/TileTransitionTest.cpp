@@ -91,3 +91,35 @@ TEST(TileTransitionTest, ReorderOnAShownDashboardGlidesUnlessMotionIsReduced) {
         EXPECT_EQ(view->rowsHost()->findChild<ui::TileTransitionLayer*>(), nullptr);
     }
 }
+
+TEST(TileTransitionTest, FirstFrameOfAGlideLooksLikeTheLayoutBeforeIt) {
+    test::AppearanceScope scope(false, false);
+    test::DashboardRig rig;
+    rig.start();
+    auto view = rig.makeView();
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->resize(1000, 1100);
+    view->show();
+    QApplication::processEvents();
+    auto picture = [&view] {
+        QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        view->render(&image);
+        return image;
+    };
+    const QImage before = picture();
+    QList<DashboardTile> tiles = view->tiles();
+    tiles.move(0, 4);  // every card of the first two rows moves
+    view->layout().setTiles(tiles);
+    ASSERT_NE(view->rowsHost()->findChild<ui::TileTransitionLayer*>(), nullptr);
+    const QImage during = picture();
+
+    // The pictures start where the cards were, on the screen's own background: nothing jumps,
+    // and no window colour shows around the cards.
+    int differing = 0;
+    for (int y = 0; y < before.height(); ++y)
+        for (int x = 0; x < before.width(); ++x)
+            differing +=
+                test::colorsClose(before.pixelColor(x, y), during.pixelColor(x, y)) ? 0 : 1;
+    EXPECT_LT(differing, before.width() * before.height() / 200) << differing;
+}
