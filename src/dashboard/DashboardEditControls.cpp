@@ -1,6 +1,7 @@
 #include "dashboard/DashboardEditControls.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -25,6 +26,9 @@ namespace {
 
 const theme::ColorPair kPopoverFill(0xFFFFFF, 0x2C2C2E);
 const theme::ColorPair kPopoverRim(theme::Color{0, 0, 0, 0.14}, theme::Color{1, 1, 1, 0.14});
+constexpr int kArrowHeight = 8;
+constexpr int kArrowHalfWidth = 10;
+constexpr double kPopoverRadius = 10;
 const theme::ColorPair kHoverFill(theme::Color{0, 0, 0, 0.06}, theme::Color{1, 1, 1, 0.08});
 const theme::ColorPair kDestructiveRed(0xFF3B30, 0xFF453A);
 
@@ -162,8 +166,12 @@ AddWidgetPopover::AddWidgetPopover(DashboardEditor& editor, QWidget* parent)
     : QFrame(parent, Qt::Popup), editor_(&editor) {
     setObjectName(QStringLiteral("addWidgetPopover"));
     setMinimumWidth(300);
+    // The balloon with its arrow: drawn on transparency where the window system composites
+    // (Wayland always does), else cut out with a window mask.
+    if (QGuiApplication::platformName() == QLatin1String("wayland"))
+        setAttribute(Qt::WA_TranslucentBackground);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
+    column->setContentsMargins(16, 16 + kArrowHeight, 16, 16);
     column->setSpacing(0);
     auto* title = new TileText(QStringLiteral("Add Widget"), tilefont::make(13, QFont::DemiBold),
                                primaryLabelColor(), this);
@@ -233,13 +241,46 @@ void AddWidgetPopover::popUp(QWidget* anchor) {
     }
     move(at);
     show();
+    // The arrow points at the anchor's centre, however the balloon was kept on the screen (and
+    // wherever the window system placed it).
+    setArrowX(below.x() - mapToGlobal(QPoint(0, 0)).x());
+}
+
+void AddWidgetPopover::setArrowX(int x) {
+    const int edge = int(kPopoverRadius) + kArrowHalfWidth;
+    arrowX_ = std::clamp(x, edge, std::max(edge, width() - edge));
+    if (!testAttribute(Qt::WA_TranslucentBackground))
+        setMask(QRegion(balloon().toFillPolygon().toPolygon()));
+    update();
+}
+
+QPainterPath AddWidgetPopover::balloon() const {
+    const double x = arrowX_ >= 0 ? arrowX_ : width() / 2.0;
+    QPainterPath body;
+    body.addRoundedRect(QRectF(0, kArrowHeight, width(), height() - kArrowHeight), kPopoverRadius,
+                        kPopoverRadius);
+    QPainterPath arrow;
+    arrow.moveTo(x - kArrowHalfWidth, kArrowHeight + 1);
+    arrow.lineTo(x, 0);
+    arrow.lineTo(x + kArrowHalfWidth, kArrowHeight + 1);
+    arrow.closeSubpath();
+    return body.united(arrow).simplified();
 }
 
 void AddWidgetPopover::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(kPopoverFill));
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = balloon();
+    p.fillPath(shape, resolveColor(kPopoverFill));
     p.setPen(QPen(resolveColor(kPopoverRim), 1));
-    p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    // The rim along the inside of the edge, so the mask never cuts it.
+    p.setClipPath(shape);
+    p.drawPath(shape);
+}
+
+void AddWidgetPopover::resizeEvent(QResizeEvent* event) {
+    QFrame::resizeEvent(event);
+    setArrowX(arrowX_ >= 0 ? arrowX_ : width() / 2);
 }
 
 void AddWidgetPopover::hideEvent(QHideEvent* event) {

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QFrame>
 #include <QList>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -36,12 +37,21 @@ public:
     // Opens below `anchor`, centred on it and kept on its screen.
     void popUp(QWidget* anchor);
 
+    // Where the arrow on the top edge points, in the popover's coordinates (kept clear of the
+    // rounded corners).
+    int arrowX() const { return arrowX_; }
+    void setArrowX(int x);
+    // The outline: a rounded balloon with the arrow on its top edge.
+    QPainterPath balloon() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QPointer<DashboardEditor> editor_;
+    int arrowX_ = -1;
     QWidget* grid_ = nullptr;
     QList<QAbstractButton*> entries_;
 };

@@ -332,7 +332,7 @@ TEST_F(EditRig, AddPopoverOffersTheZonesAndClosesAfterEachAddition) {
     load(QStringLiteral("C0000000:cpu,M0000000:memory"),
          QStringLiteral("network,disk,battery,thermal,energy,gpu,processes"));
     ui::DashboardEditBar bar(editor, &host);
-    bar.resize(900, 44);
+    bar.resize(700, 44);  // within the 800-pixel offscreen screen
     host.show();
     EXPECT_FALSE(bar.addButton()->isVisible());
     EXPECT_FALSE(bar.layoutMenuButton()->isVisible());
@@ -354,6 +354,17 @@ TEST_F(EditRig, AddPopoverOffersTheZonesAndClosesAfterEachAddition) {
     EXPECT_TRUE(popover->isVisible());
     EXPECT_EQ(popover->entryZones(),
               QList<DashboardZone>(dashboard::kAllZones.begin(), dashboard::kAllZones.end()));
+    // Its arrow points at the add button's centre and lies on the balloon's top edge.
+    const QPoint buttonCentre =
+        bar.addButton()->mapToGlobal(QPoint(bar.addButton()->width() / 2, 0));
+    EXPECT_EQ(popover->mapToGlobal(QPoint(popover->arrowX(), 0)).x(), buttonCentre.x());
+    EXPECT_TRUE(popover->balloon().contains(QPointF(popover->arrowX(), 2)));
+    EXPECT_FALSE(popover->balloon().contains(QPointF(2, 2)));  // beside the arrow: outside
+    // Pushed against a screen edge, the arrow stays clear of the rounded corners.
+    popover->setArrowX(0);
+    EXPECT_GE(popover->arrowX(), 20);
+    popover->setArrowX(100000);
+    EXPECT_LE(popover->arrowX(), popover->width() - 20);
 
     // A hidden zone: brought back and appended; the popover closes.
     QTest::mouseClick(popover->entries().at(7), Qt::LeftButton);  // gpu
