@@ -32,11 +32,7 @@ protected:
     void SetUp() override { rig.start(); }
 
     ui::DashboardView& showAt(int width, int height = 900) {
-        view = rig.makeView();
-        view->setAttribute(Qt::WA_DontShowOnScreen);
-        view->resize(width, height);
-        view->show();
-        QApplication::processEvents();
+        view = rig.showView(width, height);
         return *view;
     }
 

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <chrono>
 #include <memory>
+#include <optional>
 
+#include "dashboard/DashboardModel.h"
 #include "dashboard/DashboardView.h"
 #include "engine/SystemMonitor.h"
 #include "insights/IntelligenceService.h"
@@ -19,9 +21,25 @@
 
 namespace velnor::test {
 
+// An imported layout of `count` tiles cycling through the zones, with ids repeating every
+// hundred tiles.
+inline QString hugeZoneOrder(int count) {
+    QStringList entries;
+    entries.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const auto zone = dashboard::kAllZones[size_t(i) % dashboard::kAllZones.size()];
+        entries.append(QStringLiteral("%1:%2")
+                           .arg(i % 100, 8, 10, QLatin1Char('0'))
+                           .arg(dashboard::toRaw(zone)));
+    }
+    return entries.join(QLatin1Char(','));
+}
+
 struct DashboardRig {
-    DashboardRig() {
-        hub = std::make_unique<engine::SystemMonitor>(samplers.make(), time, time, time);
+    // Over the scripted samplers, or over the given ones (this machine's, say).
+    explicit DashboardRig(std::optional<engine::Samplers> sampling = std::nullopt) {
+        hub = std::make_unique<engine::SystemMonitor>(sampling ? *sampling : samplers.make(), time,
+                                                      time, time);
         intelligence = std::make_unique<insights::IntelligenceService>(nullptr, model, time, time);
         theme = std::make_unique<theme::ThemeService>(defaults, shared, time, time);
     }
@@ -37,9 +55,18 @@ struct DashboardRig {
         QApplication::processEvents();
     }
 
-    std::unique_ptr<ui::DashboardView> makeView() {
-        return std::make_unique<ui::DashboardView>(*hub, nullptr, *theme, *intelligence, defaults,
-                                                   time);
+    std::unique_ptr<ui::DashboardView> makeView(engine::DeviceInfoService* deviceInfo = nullptr) {
+        return std::make_unique<ui::DashboardView>(*hub, deviceInfo, *theme, *intelligence,
+                                                   defaults, time);
+    }
+    // A new screen shown (off the display) at the given size, with its first events handled.
+    std::unique_ptr<ui::DashboardView> showView(int width, int height) {
+        auto view = makeView();
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->resize(width, height);
+        view->show();
+        QApplication::processEvents();
+        return view;
     }
 
     VirtualTime time;

@@ -26,11 +26,7 @@ protected:
     }
 
     ui::DashboardView& showAt(int width, int height = 700) {
-        view = rig.makeView();
-        view->setAttribute(Qt::WA_DontShowOnScreen);
-        view->resize(width, height);
-        view->show();
-        QApplication::processEvents();
+        view = rig.showView(width, height);
         return *view;
     }
 
@@ -188,14 +184,7 @@ TEST_F(DashboardViewTest, Screenshots) {
 
 TEST_F(DashboardViewTest, HugeLayoutBuildsCardsOnlyNearTheScreen) {
     // An imported layout of 10,000 tiles (ids repeat every hundred tiles).
-    QStringList entries;
-    for (int i = 0; i < 10000; ++i) {
-        const auto zone = dashboard::kAllZones[size_t(i) % dashboard::kAllZones.size()];
-        entries.append(QStringLiteral("%1:%2")
-                           .arg(i % 100, 8, 10, QLatin1Char('0'))
-                           .arg(dashboard::toRaw(zone)));
-    }
-    rig.defaults.setValue(keys::zoneOrder, entries.join(QLatin1Char(',')));
+    rig.defaults.setValue(keys::zoneOrder, test::hugeZoneOrder(10000));
     ui::DashboardView& v = showAt(1000, 700);
 
     auto builtCards = [&v] {

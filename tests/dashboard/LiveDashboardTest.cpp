@@ -6,42 +6,27 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <chrono>
 
-#include "dashboard/DashboardView.h"
+#include "DashboardScreenSupport.h"
 #include "dashboard/tiles/ZoneTiles.h"
 #include "engine/DeviceInfoService.h"
-#include "engine/SystemMonitor.h"
-#include "insights/IntelligenceService.h"
-#include "platform/UserDefaults.h"
-#include "support/FakeKeyValueStore.h"
-#include "support/FakeLanguageModel.h"
 #include "support/Screenshot.h"
-#include "support/VirtualTime.h"
-#include "theme/ThemeService.h"
 
 using namespace velnor;
 
 TEST(LiveDashboardTest, ShowsThisMachine) {
     ui::installZoneTileContents();
-    test::VirtualTime time;
-    test::FakeLanguageModel model;
-    platform::MemoryUserDefaults defaults;
-    test::FakeKeyValueStore shared;
-    engine::SystemMonitor hub(engine::Samplers::forMachine(), time, time, time);
-    engine::DeviceInfoService deviceInfo(QStringLiteral("/"), time, time);
-    insights::IntelligenceService intelligence(nullptr, model, time, time);
-    theme::ThemeService theme(defaults, shared, time, time);
+    test::DashboardRig rig(engine::Samplers::forMachine());
+    engine::DeviceInfoService deviceInfo(QStringLiteral("/"), rig.time, rig.time);
     deviceInfo.refresh();
-    hub.start();
-    QApplication::processEvents();
+    rig.start();
+    engine::SystemMonitor& hub = *rig.hub;
 
-    ui::DashboardView view(hub, &deviceInfo, theme, intelligence, defaults, time);
+    const auto owned = rig.makeView(&deviceInfo);
+    ui::DashboardView& view = *owned;
     test::renderWidget(view, QSize(1100, 1300), false);
-    for (int pass = 0; pass < 2; ++pass) {
-        time.advance(std::chrono::seconds(1));
-        QApplication::processEvents();
-    }
+    rig.pass();
+    rig.pass();
 
     // Real figures arrived: memory and the start-up volume are never empty on a running system.
     EXPECT_GT(hub.memory().totalBytes, 0u);

@@ -56,11 +56,7 @@ TEST(TileTransitionTest, ReorderOnAShownDashboardGlidesUnlessMotionIsReduced) {
         test::AppearanceScope scope(false, reduce);
         test::DashboardRig rig;
         rig.start();
-        auto view = rig.makeView();
-        view->setAttribute(Qt::WA_DontShowOnScreen);
-        view->resize(1000, 900);
-        view->show();
-        QApplication::processEvents();
+        auto view = rig.showView(1000, 900);
         // Coming into view shows the tiles at once.
         EXPECT_EQ(view->rowsHost()->findChild<ui::TileTransitionLayer*>(), nullptr);
         const QList<ui::TileCard*> cardsBefore = view->cards();
@@ -96,11 +92,7 @@ TEST(TileTransitionTest, FirstFrameOfAGlideLooksLikeTheLayoutBeforeIt) {
     test::AppearanceScope scope(false, false);
     test::DashboardRig rig;
     rig.start();
-    auto view = rig.makeView();
-    view->setAttribute(Qt::WA_DontShowOnScreen);
-    view->resize(1000, 1100);
-    view->show();
-    QApplication::processEvents();
+    auto view = rig.showView(1000, 1100);
     auto picture = [&view] {
         QImage image(view->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);

@@ -39,6 +39,18 @@ struct StaticSamplers {
         return c;
     }
 
+    // A memory record from its parts (the pressure normal, no swap).
+    static engine::MemoryStats memoryOf(uint64_t total, uint64_t app, uint64_t wired,
+                                        uint64_t compressed, uint64_t free) {
+        engine::MemoryStats m;
+        m.totalBytes = total;
+        m.appBytes = app;
+        m.wiredBytes = wired;
+        m.compressedBytes = compressed;
+        m.freeBytes = free;
+        return m;
+    }
+
     static engine::ProcessRecord process(int pid, const QString& name, double cpuPercent,
                                          uint64_t footprint) {
         engine::ProcessRecord r;

@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/Screenshot.h"
+#include "support/StaticSamplers.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"
 #include "theme/components/AppStyle.h"
@@ -32,17 +33,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
 
-engine::MemoryStats memory(uint64_t total, uint64_t app, uint64_t wired, uint64_t compressed,
-                           uint64_t free) {
-    engine::MemoryStats m;
-    m.totalBytes = total;
-    m.appBytes = app;
-    m.wiredBytes = wired;
-    m.compressedBytes = compressed;
-    m.freeBytes = free;
-    return m;
-}
-
 }  // namespace
 
 TEST(RingFractionTest, ClampsSumsAndGuardsTheTotal) {
@@ -54,14 +44,17 @@ TEST(RingFractionTest, ClampsSumsAndGuardsTheTotal) {
         EXPECT_DOUBLE_EQ(cpuRingFraction(c.user, c.system), c.expected)
             << c.user << " + " << c.system;
     }
-    EXPECT_DOUBLE_EQ(memoryRingFraction(memory(16 * kGiB, 4 * kGiB, 2 * kGiB, 2 * kGiB, 0)), 0.5);
+    EXPECT_DOUBLE_EQ(memoryRingFraction(test::StaticSamplers::memoryOf(16 * kGiB, 4 * kGiB,
+                                                                       2 * kGiB, 2 * kGiB, 0)),
+                     0.5);
     // The all-zero sample before the first real one shows only the track.
-    EXPECT_DOUBLE_EQ(memoryRingFraction(memory(0, 0, 0, 0, 0)), 0);
-    EXPECT_DOUBLE_EQ(memoryRingFraction(memory(0, 5, 5, 5, 0)), 0);
+    EXPECT_DOUBLE_EQ(memoryRingFraction(test::StaticSamplers::memoryOf(0, 0, 0, 0, 0)), 0);
+    EXPECT_DOUBLE_EQ(memoryRingFraction(test::StaticSamplers::memoryOf(0, 5, 5, 5, 0)), 0);
     // More used than total (a torn read) is a full ring, and huge counts do not wrap around.
-    EXPECT_DOUBLE_EQ(memoryRingFraction(memory(8, 6, 6, 0, 0)), 1);
+    EXPECT_DOUBLE_EQ(memoryRingFraction(test::StaticSamplers::memoryOf(8, 6, 6, 0, 0)), 1);
     const uint64_t big = std::numeric_limits<uint64_t>::max() / 2 + 1;
-    EXPECT_DOUBLE_EQ(memoryRingFraction(memory(UINT64_MAX, big, big, big, 0)), 1);
+    EXPECT_DOUBLE_EQ(
+        memoryRingFraction(test::StaticSamplers::memoryOf(UINT64_MAX, big, big, big, 0)), 1);
 }
 
 TEST(RingFractionTest, CircleLeavesRoomForHalfTheStroke) {
@@ -150,7 +143,7 @@ TEST(MeterRingTest, ReduceMotionMovesTheArcAtOnce) {
 
 TEST(MemorySegmentBarTest, PartWidthsFollowBytesOverTotal) {
     // 203 points wide: 101.5, 40.6, 20.3 and 40.6, which with three gaps come to 206.
-    const auto w = memorySegmentWidths(memory(100, 50, 20, 10, 20), 203);
+    const auto w = memorySegmentWidths(test::StaticSamplers::memoryOf(100, 50, 20, 10, 20), 203);
     EXPECT_NEAR(w[0], 101.5, 1e-9);
     EXPECT_NEAR(w[1], 40.6, 1e-9);
     EXPECT_NEAR(w[2], 20.3, 1e-9);
@@ -158,9 +151,10 @@ TEST(MemorySegmentBarTest, PartWidthsFollowBytesOverTotal) {
     EXPECT_NEAR(w[0] + w[1] + w[2] + w[3] + 3 * kMemorySegmentGap, 206, 1e-9);
 
     // A zero total divides by 1: the all-zero sample has no parts at all.
-    for (double part : memorySegmentWidths(memory(0, 0, 0, 0, 0), 203))
+    for (double part : memorySegmentWidths(test::StaticSamplers::memoryOf(0, 0, 0, 0, 0), 203))
         EXPECT_EQ(part, 0);
-    for (double part : memorySegmentWidths(memory(100, 50, 20, 10, 20), kNaN))
+    for (double part :
+         memorySegmentWidths(test::StaticSamplers::memoryOf(100, 50, 20, 10, 20), kNaN))
         EXPECT_EQ(part, 0);
 }
 
@@ -170,8 +164,10 @@ TEST(MemorySegmentBarTest, FollowsThePaletteUnlessOverridden) {
     test::VirtualTime time;
     theme::ThemeService themes(defaults, shared, time, time);
 
-    MemorySegmentBar bar(memory(100, 50, 20, 10, 20), std::nullopt, &themes);
-    MemorySegmentBar overridden(memory(100, 50, 20, 10, 20), theme::redColor(), &themes);
+    MemorySegmentBar bar(test::StaticSamplers::memoryOf(100, 50, 20, 10, 20), std::nullopt,
+                         &themes);
+    MemorySegmentBar overridden(test::StaticSamplers::memoryOf(100, 50, 20, 10, 20),
+                                theme::redColor(), &themes);
     EXPECT_EQ(bar.barColor(), theme::ThemePalette::tide().accent());
 
     themes.selectPreset(theme::ThemePalette::nocturne());

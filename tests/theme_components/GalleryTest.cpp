@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "support/Screenshot.h"
+#include "support/StaticSamplers.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemePalette.h"
 #include "theme/components/GlassCapsuleSwitcher.h"
@@ -36,17 +37,6 @@ constexpr uint64_t kGiB = 1024ull * 1024 * 1024;
 const theme::ColorPair& accent() {
     static const theme::ColorPair a = theme::ThemePalette::tide().accent();
     return a;
-}
-
-engine::MemoryStats memory(uint64_t total, uint64_t app, uint64_t wired, uint64_t compressed,
-                           uint64_t free) {
-    engine::MemoryStats m;
-    m.totalBytes = total;
-    m.appBytes = app;
-    m.wiredBytes = wired;
-    m.compressedBytes = compressed;
-    m.freeBytes = free;
-    return m;
 }
 
 using Factory = std::function<std::unique_ptr<QWidget>()>;
@@ -134,7 +124,7 @@ TEST(GalleryTest, Rings) {
          {"memory half", sz,
           [] {
               return std::make_unique<MemoryRing>(
-                  memory(16 * kGiB, 4 * kGiB, 2 * kGiB, 2 * kGiB, 8 * kGiB),
+                  test::StaticSamplers::memoryOf(16 * kGiB, 4 * kGiB, 2 * kGiB, 2 * kGiB, 8 * kGiB),
                   theme::ThemePalette::nocturne().accent(), 10);
           }},
          {"memory zero", sz,
@@ -185,18 +175,21 @@ TEST(GalleryTest, Bars) {
     const auto r = renderSheet(
         "bars",
         {{"segments 203", bar,
-          [] { return std::make_unique<MemorySegmentBar>(memory(100, 50, 20, 10, 20)); }},
-         {"segments typical", bar,
           [] {
               return std::make_unique<MemorySegmentBar>(
-                  memory(16 * kGiB, 6 * kGiB, 3 * kGiB, 1 * kGiB, 6 * kGiB));
+                  test::StaticSamplers::memoryOf(100, 50, 20, 10, 20));
+          }},
+         {"segments typical", bar,
+          [] {
+              return std::make_unique<MemorySegmentBar>(test::StaticSamplers::memoryOf(
+                  16 * kGiB, 6 * kGiB, 3 * kGiB, 1 * kGiB, 6 * kGiB));
           }},
          {"segments zero", bar,
           [] { return std::make_unique<MemorySegmentBar>(engine::MemoryStats{}); }},
          {"segments override", bar,
           [] {
-              return std::make_unique<MemorySegmentBar>(memory(100, 30, 10, 10, 50),
-                                                        theme::amberColor());
+              return std::make_unique<MemorySegmentBar>(
+                  test::StaticSamplers::memoryOf(100, 30, 10, 10, 50), theme::amberColor());
           }},
          {"mini 0", QSize(120, 6), [] { return std::make_unique<MiniBar>(0, accent()); }},
          {"mini 0.4", QSize(120, 6), [] { return std::make_unique<MiniBar>(0.4, accent()); }},
