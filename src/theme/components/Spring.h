@@ -41,7 +41,7 @@ public:
     // Gauges that follow live figures move every second; they run on one shared clock of
     // kLiveFrameMs frames instead of the animation timer, so that they wake the app half as
     // often and all move on the same frames (one repaint for them all). Such an animation
-    // stays in the Stopped state: ask isMoving().
+    // stays in the Stopped state and never emits finished(): ask isMoving().
     void setLiveFrames(bool live);
     ~SpringAnimation() override;
 
