@@ -113,9 +113,9 @@ const ExpectedIssue kCpuNoNames{QStringLiteral("Sustained high CPU"),
                                 QStringLiteral("CPU is above 85%."), Severity::warning};
 const QString kCpuNoNamesTip = QStringLiteral("Check the Processes tab for runaway tasks.");
 
-const QStringList kFive = {QStringLiteral("Chrome"), QStringLiteral("Xcode"),
-                           QStringLiteral("Slack"), QStringLiteral("Docker"),
-                           QStringLiteral("Finder")};
+const QStringList kFive = {QStringLiteral("chromium"), QStringLiteral("cc1plus"),
+                           QStringLiteral("slack"), QStringLiteral("dockerd"),
+                           QStringLiteral("nautilus")};
 
 std::vector<RuleCase> ruleCases() {
     const StatsSnapshot h = healthy();
@@ -163,16 +163,17 @@ std::vector<RuleCase> ruleCases() {
         {"critical pressure lists three of five names",
          withNames(withMemory(h, MemoryPressure::critical, 0.95), {}, kFive),
          {{QStringLiteral("Critical memory pressure"),
-           QStringLiteral("Memory-heavy processes: Chrome, Xcode, Slack."), Severity::critical}},
-         {QStringLiteral("Quit Chrome to free up memory.")},
+           QStringLiteral("Memory-heavy processes: chromium, cc1plus, slack."),
+           Severity::critical}},
+         {QStringLiteral("Quit chromium to free up memory.")},
          Verdict::critical,
          detected(1)},
         {"busy exactly 0.85", withBusy(h, 0.85), {}, {}, Verdict::excellent, kSmooth},
         {"busy 0.9 with four names names two",
          withNames(withBusy(h, 0.9), kFive.mid(0, 4), {}),
-         {{QStringLiteral("Sustained high CPU"), QStringLiteral("High CPU from: Chrome, Xcode."),
-           Severity::warning}},
-         {QStringLiteral("Consider quitting Chrome if it's not needed.")},
+         {{QStringLiteral("Sustained high CPU"),
+           QStringLiteral("High CPU from: chromium, cc1plus."), Severity::warning}},
+         {QStringLiteral("Consider quitting chromium if it's not needed.")},
          Verdict::good,
          detected(1)},
         {"busy 0.9 with one name",
@@ -335,7 +336,7 @@ TEST(WellnessRules, SummaryAndVerdict) {
          Verdict::excellent},
         {0.7, 0.9, std::nullopt, none, none, healthyText, Verdict::good},
         {0.8, 0.9, std::nullopt, none, none, healthyText, Verdict::good},
-        {0.5, 0.5, std::nullopt, QStringLiteral("ffmpeg"), QStringLiteral("Chrome"),
+        {0.5, 0.5, std::nullopt, QStringLiteral("ffmpeg"), QStringLiteral("chromium"),
          QStringLiteral("Load is heavy right now \u2014 ffmpeg is using a lot of CPU."),
          Verdict::fair},
         {0.69, 0.9, std::nullopt, none, none,
@@ -343,13 +344,15 @@ TEST(WellnessRules, SummaryAndVerdict) {
         {0.2, 0.9, std::nullopt, none, none,
          QStringLiteral("Load is heavy right now. Closing a few apps will help."),
          Verdict::critical},
-        {0.9, 0.3, std::nullopt, QStringLiteral("ffmpeg"), QStringLiteral("Chrome"),
-         QStringLiteral("Memory is the tightest area right now \u2014 quitting Chrome would help."),
+        {0.9, 0.3, std::nullopt, QStringLiteral("ffmpeg"), QStringLiteral("chromium"),
+         QStringLiteral(
+             "Memory is the tightest area right now \u2014 quitting chromium would help."),
          Verdict::poor},
         {0.9, 0.3, std::nullopt, none, none,
          QStringLiteral("Memory is the tightest area right now."), Verdict::poor},
-        {0.9, 0.5, 0.5, none, QStringLiteral("Chrome"),
-         QStringLiteral("Memory is the tightest area right now \u2014 quitting Chrome would help."),
+        {0.9, 0.5, 0.5, none, QStringLiteral("chromium"),
+         QStringLiteral(
+             "Memory is the tightest area right now \u2014 quitting chromium would help."),
          Verdict::fair},
         {0.9, 0.9, 0.3, none, none,
          QStringLiteral(

@@ -58,8 +58,8 @@ struct Machine {
     BatteryStats battery{0.8,         BatteryState::discharging, 100, std::nullopt, 300, 0.95, 8.0,
                          std::nullopt};
     std::vector<ProcessRecord> processes{process("ffmpeg", 0.6, 1 * GiB),
-                                         process("Chrome", 0.2, 3 * GiB),
-                                         process("Slack", 0.1, 3 * GiB)};
+                                         process("chromium", 0.2, 3 * GiB),
+                                         process("slack", 0.1, 3 * GiB)};
 
     Machine() {
         cpu.user = 0.1;
@@ -94,9 +94,9 @@ protected:
     static QJsonObject modelInsight(const char* verdict, const char* summary) {
         return GeneratedInsight{QString::fromLatin1(verdict),
                                 QString::fromLatin1(summary),
-                                {{QStringLiteral("Memory"), QStringLiteral("Chrome holds 3 GB."),
+                                {{QStringLiteral("Memory"), QStringLiteral("chromium holds 3 GB."),
                                   QStringLiteral("warning")}},
-                                {QStringLiteral("Quit Chrome.")}}
+                                {QStringLiteral("Quit chromium.")}}
             .toContent();
     }
     static QJsonObject modelWellness(const char* verdict, const char* summary) {
@@ -159,8 +159,8 @@ TEST_F(InsightLoop, SnapshotReadsTheHubAndItsLastProcessTable) {
     machine.processes.clear();
     time.advance(5s);
     const StatsSnapshot after = StatsSnapshot::from(*hub);
-    EXPECT_EQ(after.topCPUProcesses, (QStringList{"ffmpeg", "Chrome", "Slack"}));
-    EXPECT_EQ(after.topMemoryProcesses, (QStringList{"Chrome", "Slack", "ffmpeg"}));
+    EXPECT_EQ(after.topCPUProcesses, (QStringList{"ffmpeg", "chromium", "slack"}));
+    EXPECT_EQ(after.topMemoryProcesses, (QStringList{"chromium", "slack", "ffmpeg"}));
 }
 
 TEST_F(InsightLoop, LinuxModelIsUnavailableAndTheRulesAnswerEveryPass) {
@@ -234,7 +234,7 @@ TEST_F(InsightLoop, WellnessReadsTheHubAfterTheInsight) {
 }
 
 TEST_F(InsightLoop, ModelAnswersInsightAndWellnessOnOneSession) {
-    model.script = {Reply::answer(modelInsight("poor", "Chrome is eating memory.")),
+    model.script = {Reply::answer(modelInsight("poor", "chromium is eating memory.")),
                     Reply::answer(modelWellness("fair", "Memory is tight."))};
     defaults.setValue(NotificationService::kEnabledKey, true);
     service->checkAvailability();
@@ -246,7 +246,7 @@ TEST_F(InsightLoop, ModelAnswersInsightAndWellnessOnOneSession) {
 
     ASSERT_TRUE(service->latestInsight());
     EXPECT_EQ(service->latestInsight()->verdict, Verdict::poor);
-    EXPECT_EQ(service->latestInsight()->summary, QStringLiteral("Chrome is eating memory."));
+    EXPECT_EQ(service->latestInsight()->summary, QStringLiteral("chromium is eating memory."));
     ASSERT_EQ(service->latestInsight()->issues.size(), 1u);
     EXPECT_EQ(service->latestInsight()->issues[0].severity, Insight::Issue::Severity::warning);
     ASSERT_TRUE(service->wellness());
@@ -267,7 +267,7 @@ TEST_F(InsightLoop, ModelAnswersInsightAndWellnessOnOneSession) {
 
     // The poor verdict is handed on and notified.
     ASSERT_EQ(notifier.shown.size(), 1u);
-    EXPECT_EQ(notifier.shown[0].body, QStringLiteral("Chrome is eating memory."));
+    EXPECT_EQ(notifier.shown[0].body, QStringLiteral("chromium is eating memory."));
 }
 
 TEST_F(InsightLoop, FailedOrMalformedModelAnswersFallBackToTheRules) {

@@ -36,10 +36,10 @@ StatsSnapshot laptop() {
     s.network.uploadBytesPerSec = 512.5;
     s.battery = BatteryStats{
         0.84, BatteryState::discharging, 200, std::nullopt, 312, 0.91, 12.4, std::nullopt};
-    s.topCPUProcesses = {QStringLiteral("Xcode"),       QStringLiteral("Safari"),
-                         QStringLiteral("kernel_task"), QStringLiteral("Music"),
-                         QStringLiteral("Mail"),        QStringLiteral("Notes")};
-    s.topMemoryProcesses = {QStringLiteral("Safari"), QStringLiteral("Xcode")};
+    s.topCPUProcesses = {QStringLiteral("cc1plus"),     QStringLiteral("firefox-esr"),
+                         QStringLiteral("Xorg"),        QStringLiteral("rhythmbox"),
+                         QStringLiteral("thunderbird"), QStringLiteral("gnome-text-editor")};
+    s.topMemoryProcesses = {QStringLiteral("firefox-esr"), QStringLiteral("cc1plus")};
     return s;
 }
 
@@ -51,9 +51,9 @@ TEST(InsightPrompt, GoldenTexts) {
         QStringLiteral("Snapshot of device state:\n"
                        "CPU: 37% in use (user 21%, system 15%), 8 cores, thermal=nominal, load avg "
                        "2.15/1.98/1.80.\n"
-                       "Top CPU processes: Xcode, Safari, kernel_task, Music, Mail.\n"
+                       "Top CPU processes: cc1plus, firefox-esr, Xorg, rhythmbox, thunderbird.\n"
                        "Memory: 8.5 of 16.0 GB used (53%), pressure=warning, swap=1536 MB.\n"
-                       "Top memory processes: Safari, Xcode.\n"
+                       "Top memory processes: firefox-esr, cc1plus.\n"
                        "Disk \"Macintosh HD\": 180 of 500 GB free (64% used).\n"
                        "Disk \"Empty\": 0 of 0 GB free (0% used).\n"
                        "Network: wifi, down 2.0 KB/s, up 0.5 KB/s.\n"
@@ -94,7 +94,7 @@ TEST(InsightPrompt, NumbersIgnoreTheUserLocale) {
 }
 
 TEST(WellnessPrompt, GoldenTexts) {
-    const QString cpu = QStringLiteral("ffmpeg"), mem = QStringLiteral("Chrome");
+    const QString cpu = QStringLiteral("ffmpeg"), mem = QStringLiteral("chromium");
     struct Case {
         double load, memory;
         std::optional<double> battery;
@@ -111,11 +111,11 @@ TEST(WellnessPrompt, GoldenTexts) {
         {0.9, 0.125, std::nullopt,
          QStringLiteral(
              "Headroom values:\n- load headroom (CPU + thermal): 0.90\n- memory headroom: 0.12\n"
-             "Top memory process: Chrome")},
+             "Top memory process: chromium")},
         {0.1, 0.2, 0.5,
          QStringLiteral(
              "Headroom values:\n- load headroom (CPU + thermal): 0.10\n- memory headroom: 0.20\n"
-             "- battery health: 0.50\nTop CPU process: ffmpeg\nTop memory process: Chrome")},
+             "- battery health: 0.50\nTop CPU process: ffmpeg\nTop memory process: chromium")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected.toStdString());
@@ -208,7 +208,7 @@ TEST(GeneratedForms, ConversionJudgesTheModelsWords) {
                            {QStringLiteral("b"), QStringLiteral("db"), QStringLiteral("Warning")},
                            {QStringLiteral("c"), QStringLiteral("dc"), QStringLiteral("critical")},
                            {QStringLiteral("d"), QStringLiteral("dd"), QStringLiteral("severe")}},
-                          {QStringLiteral("Quit Chrome."), QStringLiteral("Restart.")}};
+                          {QStringLiteral("Quit chromium."), QStringLiteral("Restart.")}};
     const Insight insight = IntelligenceService::insightFrom(form, kNow);
     ASSERT_EQ(insight.issues.size(), 4u);
     EXPECT_EQ(insight.issues[0].severity, Severity::warning);
@@ -220,7 +220,7 @@ TEST(GeneratedForms, ConversionJudgesTheModelsWords) {
     EXPECT_NE(insight.issues[0].id, insight.issues[1].id);
     EXPECT_EQ(insight.summary, "Memory is tight.");
     EXPECT_EQ(insight.suggestions,
-              (QStringList{QStringLiteral("Quit Chrome."), QStringLiteral("Restart.")}));
+              (QStringList{QStringLiteral("Quit chromium."), QStringLiteral("Restart.")}));
     EXPECT_EQ(insight.generatedAt, kNow);
 }
 

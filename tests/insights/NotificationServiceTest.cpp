@@ -57,14 +57,14 @@ TEST(NotificationService, ContentAndIdentifier) {
     FakeNotifier notifier;
     NotificationService service(defaults, notifier, time);
 
-    service.post(insightWith(Verdict::poor, QStringLiteral("Chrome <b>is</b> busy & hot.")));
+    service.post(insightWith(Verdict::poor, QStringLiteral("chromium <b>is</b> busy & hot.")));
     time.advance(1500ms);
     service.post(insightWith(Verdict::critical, QString()));
 
     ASSERT_EQ(notifier.shown.size(), 2u);
     EXPECT_EQ(notifier.shown[0].title, QString::fromUtf8("Velnor \xE2\x80\x94 System Alert"));
     EXPECT_EQ(notifier.shown[0].body,
-              QStringLiteral("Chrome <b>is</b> busy & hot."));  // escaping is the desktop's
+              QStringLiteral("chromium <b>is</b> busy & hot."));  // escaping is the desktop's
     EXPECT_TRUE(notifier.shown[0].defaultSound);
     EXPECT_EQ(notifier.shown[0].identifier, QStringLiteral("velnor.insight.1765000000.0"));
     EXPECT_EQ(notifier.shown[1].identifier, QStringLiteral("velnor.insight.1765000001.5"));
