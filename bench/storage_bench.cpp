@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "BenchApp.h"
+#include "platform/Clock.h"
 #include "platform/Trash.h"
 #include "storage/HomeWalk.h"
 #include "storage/SnapshotStream.h"
