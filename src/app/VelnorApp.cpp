@@ -45,7 +45,8 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     history_ = std::make_unique<insights::HistoryService>(env_.defaults, env_.idleTime, env_.clock,
                                                           env_.scheduler);
     history_->load();
-    storageScanner_ = std::make_unique<storage::StorageScanner>();
+    storageScanner_ =
+        std::make_unique<storage::StorageScanner>(env_.storageWalk, env_.trash, env_.clock);
     menuBarNav_ = std::make_unique<MenuBarNavigation>();
     updateService_ = std::make_unique<update::UpdateService>(env_.defaults, env_.scheduler);
 

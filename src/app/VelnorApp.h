@@ -10,7 +10,10 @@
 #include "app/MainWindow.h"
 #include "engine/SystemMonitor.h"
 #include "platform/Clock.h"
+#include "platform/Trash.h"
 #include "remote/StatsPayload.h"
+#include "storage/HomeWalk.h"
+#include "storage/SnapshotStream.h"
 
 class QNetworkAccessManager;
 
@@ -48,6 +51,9 @@ struct AppEnvironment {
     UsageEventSender sendUsageEvent = {};
     // False keeps the tray untouched (tests).
     bool trayAllowed = true;
+    // The storage analyser's home-folder walk and the Trash its cache clearing moves to.
+    storage::WalkFactory storageWalk = [] { return storage::startHomeWalk(); };
+    platform::Trash& trash = platform::systemTrash();
 };
 
 // The application: owns the nine long-lived services, created once in a fixed order, the main

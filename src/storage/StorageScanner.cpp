@@ -1,1 +1,251 @@
 #include "storage/StorageScanner.h"
+
+#include <QFile>
+#include <QPointer>
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "platform/Clock.h"
+#include "platform/Trash.h"
+
+namespace velnor::storage {
+
+namespace {
+
+struct Place {
+    QLatin1StringView fragment;
+    QLatin1StringView label;
+};
+
+// Tested in order; the first fragment the path contains names the place.
+constexpr std::array<Place, 11> kPlaces = {{
+    {QLatin1StringView("/Library/Caches/"), QLatin1StringView("Cache")},
+    {QLatin1StringView("/.cache/"), QLatin1StringView("Cache")},
+    {QLatin1StringView("/Library/Logs/"), QLatin1StringView("Logs")},
+    {QLatin1StringView("/Downloads/"), QLatin1StringView("Downloads")},
+    {QLatin1StringView("/Movies/"), QLatin1StringView("Movies")},
+    {QLatin1StringView("/Pictures/"), QLatin1StringView("Pictures")},
+    {QLatin1StringView("/Music/"), QLatin1StringView("Music")},
+    {QLatin1StringView("/Documents/"), QLatin1StringView("Documents")},
+    {QLatin1StringView("/Desktop/"), QLatin1StringView("Desktop")},
+    {QLatin1StringView("/.Trash/"), QLatin1StringView("Trash")},
+    {QLatin1StringView("/.local/share/Trash/"), QLatin1StringView("Trash")},
+}};
+
+// A cache group is moved only when its path is one entry right below a cache root: never the
+// root itself, nothing with "." or ".." in it.
+bool isSingleEntryBelowRoot(const CacheGroup& group) {
+    const QByteArray& raw = group.rawPath;
+    if (raw.isEmpty() || !raw.startsWith('/') || raw.endsWith('/'))
+        return false;
+    const QByteArray root = QFile::encodeName(group.path.section(u'/', 0, -2));
+    const QByteArray name = raw.mid(raw.lastIndexOf('/') + 1);
+    if (name.isEmpty() || name == "." || name == "..")
+        return false;
+    for (const QString& known : defaultCacheRoots())
+        if (root.endsWith(QFile::encodeName(known)))
+            return !trashCacheRoots().contains(known);
+    return false;
+}
+
+}  // namespace
+
+QString locationLabel(const QString& path) {
+    for (const Place& place : kPlaces)
+        if (path.contains(place.fragment))
+            return place.label;
+    const QString folder = path.section(u'/', 0, -2, QString::SectionSkipEmpty);
+    return folder.section(u'/', -1);
+}
+
+QString StorageItem::locationLabel() const {
+    return storage::locationLabel(url.toLocalFile());
+}
+
+ScanResults assembleResults(ScanSnapshot& snapshot) {
+    ScanResults results;
+    std::vector<FoundFile>& found = snapshot.found;
+    std::stable_sort(found.begin(), found.end(),
+                     [](const FoundFile& a, const FoundFile& b) { return a.size > b.size; });
+    const size_t kept = std::min(found.size(), static_cast<size_t>(StorageScanner::kMaxItems));
+    results.items.reserve(static_cast<qsizetype>(kept));
+    for (size_t i = 0; i < kept; ++i)
+        results.items.append({std::move(found[i].url), found[i].size, std::move(found[i].rawPath)});
+
+    for (auto it = snapshot.cacheBuckets.cbegin(); it != snapshot.cacheBuckets.cend(); ++it) {
+        if (it->size <= StorageScanner::kMinCacheGroupSize)
+            continue;
+        results.caches.append({it.key(), it->display, it->size, it->count,
+                               !trashCacheRoots().contains(it->root), it->rawPath});
+    }
+    std::stable_sort(
+        results.caches.begin(), results.caches.end(),
+        [](const CacheGroup& a, const CacheGroup& b) { return a.sizeBytes > b.sizeBytes; });
+    for (const CacheGroup& group : results.caches)
+        if (group.isClearable)
+            results.cacheTotalSize += group.sizeBytes;
+    return results;
+}
+
+StorageScanner::StorageScanner(WalkFactory walk, platform::Trash& trash,
+                               const platform::Clock& clock, QObject* parent)
+    : QObject(parent), walk_(std::move(walk)), trash_(trash), clock_(clock) {}
+
+// Destroying the reader stops the walk; the walk's thread is never waited for.
+StorageScanner::~StorageScanner() = default;
+
+void StorageScanner::startScan() {
+    if (isScanning_)
+        return;
+    setIsScanning(true);
+    setScannedCount(0);
+    setItems({});
+    setCaches({});
+    // A slot of the signals above may have cancelled the scan already.
+    if (!isScanning_)
+        return;
+    const quint64 task = nextTask_++;
+    stream_.reset();
+    setScanTask(task);
+    if (scanTask_ != task || !isScanning_)
+        return;
+    stream_ = walk_ ? walk_() : nullptr;
+    if (!stream_) {
+        setIsScanning(false);
+        return;
+    }
+    QPointer<StorageScanner> self(this);
+    stream_->read(
+        [self, task](ScanSnapshot snapshot) {
+            if (self)
+                self->apply(task, std::move(snapshot));
+        },
+        [self, task] {
+            if (self)
+                self->streamEnded(task);
+        });
+}
+
+void StorageScanner::cancelScan() {
+    if (scanTask_ != 0) {
+        if (stream_) {
+            stream_->stop();
+            stream_.reset();
+        }
+        setScanTask(0);
+    }
+    setIsScanning(false);
+}
+
+void StorageScanner::apply(quint64 task, ScanSnapshot snapshot) {
+    if (!isCurrent(task))
+        return;
+    setScannedCount(snapshot.examined);
+    if (!snapshot.isComplete || !isCurrent(task))
+        return;
+    applyComplete(task, snapshot);
+}
+
+void StorageScanner::applyComplete(quint64 task, ScanSnapshot& snapshot) {
+    setTotalSize(snapshot.totalSize);
+    if (!isCurrent(task))
+        return;
+    ScanResults results = assembleResults(snapshot);
+    setItems(std::move(results.items));
+    if (!isCurrent(task))
+        return;
+    setCaches(std::move(results.caches));
+    if (!isCurrent(task))
+        return;
+    setCacheTotalSize(results.cacheTotalSize);
+    if (!isCurrent(task))
+        return;
+    setLastScanAt(clock_.now());
+}
+
+void StorageScanner::streamEnded(quint64 task) {
+    if (!isCurrent(task))
+        return;
+    // Safe from inside the stream's own delivery: it checks for its end after every handler.
+    stream_.reset();
+    setIsScanning(false);
+}
+
+qint64 StorageScanner::clearCache(const QString& path, qint64 sizeBytes) {
+    if (sizeBytes < 0)
+        return 0;
+    const auto it = std::find_if(caches_.cbegin(), caches_.cend(), [&](const CacheGroup& g) {
+        return g.path == path && g.isClearable;
+    });
+    if (it == caches_.cend())
+        return 0;
+    // The text must name exactly the entry the walk read: a name that is not valid UTF-8 reads
+    // back as other bytes, which could be another entry.
+    if (QFile::encodeName(path) != it->rawPath || !isSingleEntryBelowRoot(*it))
+        return 0;
+    if (!trash_.moveToTrash(path))
+        return 0;
+    QList<CacheGroup> rest;
+    rest.reserve(caches_.size());
+    for (const CacheGroup& group : std::as_const(caches_))
+        if (group.path != path)
+            rest.append(group);
+    setCaches(std::move(rest));
+    setCacheTotalSize(std::max<qint64>(0, cacheTotalSize_ - sizeBytes));
+    return sizeBytes;
+}
+
+void StorageScanner::setItems(QList<StorageItem> items) {
+    items_ = std::move(items);
+    emit itemsChanged();
+}
+
+void StorageScanner::setCaches(QList<CacheGroup> caches) {
+    caches_ = std::move(caches);
+    emit cachesChanged();
+}
+
+void StorageScanner::setIsScanning(bool value) {
+    if (isScanning_ == value)
+        return;
+    isScanning_ = value;
+    emit isScanningChanged();
+}
+
+void StorageScanner::setScannedCount(qint64 value) {
+    if (scannedCount_ == value)
+        return;
+    scannedCount_ = value;
+    emit scannedCountChanged();
+}
+
+void StorageScanner::setTotalSize(qint64 value) {
+    if (totalSize_ == value)
+        return;
+    totalSize_ = value;
+    emit totalSizeChanged();
+}
+
+void StorageScanner::setCacheTotalSize(qint64 value) {
+    if (cacheTotalSize_ == value)
+        return;
+    cacheTotalSize_ = value;
+    emit cacheTotalSizeChanged();
+}
+
+void StorageScanner::setLastScanAt(std::optional<QDateTime> value) {
+    if (lastScanAt_ == value)
+        return;
+    lastScanAt_ = std::move(value);
+    emit lastScanAtChanged();
+}
+
+void StorageScanner::setScanTask(quint64 value) {
+    if (scanTask_ == value)
+        return;
+    scanTask_ = value;
+    emit scanTaskChanged();
+}
+
+}  // namespace velnor::storage

@@ -62,6 +62,8 @@ AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>&
         .sendUsageEvent = [this](const QString& path,
                                  const QJsonObject& body) { usageEvents.emplace_back(path, body); },
         .trayAllowed = false,
+        .storageWalk = storageWalk.factory(),
+        .trash = trash,
     });
 }
 

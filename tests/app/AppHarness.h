@@ -13,6 +13,8 @@
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeLanguageModel.h"
 #include "support/FakeNotifier.h"
+#include "support/FakeTrash.h"
+#include "support/ScriptedWalk.h"
 #include "support/VirtualTime.h"
 
 namespace velnor::test {
@@ -52,6 +54,8 @@ public:
     FakeLanguageModel model;
     std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
     std::vector<std::pair<QString, QJsonObject>> usageEvents;
+    ScriptedWalk storageWalk;
+    FakeTrash trash;
 
 private:
     std::unique_ptr<ui::VelnorApp> app_;

@@ -3,12 +3,16 @@
 // figures can be compared with top, free, df and ip. Not installed.
 //
 //   velnor-probe [--root DIR] [--count N]
+//   velnor-probe --scan-home [--home DIR]   walks the home folder (or DIR) as the storage
+//                                           analyser does and prints its snapshots
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -16,6 +20,8 @@
 #include "engine/StatsJson.h"
 #include "engine/SystemMonitor.h"
 #include "platform/Clock.h"
+#include "storage/HomeWalk.h"
+#include "storage/SnapshotStream.h"
 
 using namespace velnor::engine;
 
@@ -59,6 +65,42 @@ void printLine(const QJsonObject& line) {
     std::fflush(stdout);
 }
 
+// Prints every snapshot of one walk, then the ten largest files, every bucket and the time taken.
+int scanHome(const QByteArray& home) {
+    velnor::storage::WalkOptions options;
+    options.home = home;
+    const auto& clock = velnor::platform::systemClock();
+    const double start = clock.monotonicSeconds();
+    auto stream = velnor::storage::startHomeWalk(options);
+    stream->read(
+        [&](velnor::storage::ScanSnapshot s) {
+            QJsonObject line{{"examined", s.examined}, {"totalSize", s.totalSize}};
+            if (!s.isComplete) {
+                printLine({{"progress", line}});
+                return;
+            }
+            std::stable_sort(s.found.begin(), s.found.end(),
+                             [](const auto& a, const auto& b) { return a.size > b.size; });
+            QJsonArray largest;
+            for (size_t i = 0; i < s.found.size() && i < 10; ++i)
+                largest.append(
+                    QJsonObject{{"path", s.found[i].url.toLocalFile()}, {"size", s.found[i].size}});
+            QJsonArray buckets;
+            for (auto it = s.cacheBuckets.cbegin(); it != s.cacheBuckets.cend(); ++it)
+                buckets.append(QJsonObject{{"path", it.key()},
+                                           {"display", it->display},
+                                           {"size", it->size},
+                                           {"count", it->count}});
+            line["foundCount"] = static_cast<qint64>(s.found.size());
+            line["largest"] = largest;
+            line["buckets"] = buckets;
+            line["seconds"] = clock.monotonicSeconds() - start;
+            printLine({{"complete", line}});
+        },
+        [] { QCoreApplication::quit(); });
+    return QCoreApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,9 +109,16 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     QCommandLineOption rootOption("root", "Read /proc and /sys below DIR.", "DIR", "/");
     QCommandLineOption countOption("count", "Stop after N passes.", "N", "0");
+    QCommandLineOption scanOption("scan-home",
+                                  "Walk the home folder as the storage analyser does.");
+    QCommandLineOption homeOption("home", "Walk DIR in place of the home folder.", "DIR");
     parser.addOption(rootOption);
     parser.addOption(countOption);
+    parser.addOption(scanOption);
+    parser.addOption(homeOption);
     parser.process(app);
+    if (parser.isSet(scanOption))
+        return scanHome(QFile::encodeName(parser.value(homeOption)));
     const QString root = parser.value(rootOption);
     const int count = parser.value(countOption).toInt();
 

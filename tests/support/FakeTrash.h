@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <vector>
+
+#include "platform/Trash.h"
+
+namespace velnor::test {
+
+// Records every move; the paths in `failing` (or every path while `failAll`) fail.
+class FakeTrash final : public platform::Trash {
+public:
+    bool moveToTrash(const QString& path) override {
+        attempts.push_back(path);
+        if (failAll || failing.contains(path))
+            return false;
+        moved.push_back(path);
+        return true;
+    }
+
+    std::vector<QString> attempts;
+    std::vector<QString> moved;
+    QSet<QString> failing;
+    bool failAll = false;
+};
+
+}  // namespace velnor::test
