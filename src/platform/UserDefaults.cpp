@@ -212,6 +212,12 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& filePath, QObject* par
 }
 
 void SettingsUserDefaults::checkFile(const QString& path) {
+    // A repair or a copy cut short by a kill leaves its temporary file beside the settings.
+    const QFileInfo info(path);
+    const QString leftovers = fileNameForKey(info.fileName()) + QStringLiteral("*") +
+                              QLatin1Char(kTemporaryMark) + QStringLiteral("??????");
+    for (const QString& name : info.dir().entryList({leftovers}, QDir::Files | QDir::Hidden))
+        QFile::remove(info.dir().filePath(name));
     const QByteArray native = QFile::encodeName(path);
     struct stat st {};
     if (::stat(native.constData(), &st) != 0)

@@ -200,6 +200,7 @@ TEST(SettingsStoreTest, LeftoversAndUnreadableValueFilesAtStart) {
     QByteArray cut = settingsfile::encodeLargeValue(QString(40 * 1024, QLatin1Char('c')));
     cut.chop(100);
     writeFile(values + "/velnor.history.samples~Qx81Za", "Shalf written");
+    writeFile(dir.filePath("velnor.ini~Ab12Cd"), "a=half a repair");
     writeFile(values + "/emptyKey", "");
     writeFile(values + "/junkKey", "Zjunk");
     writeFile(values + "/cutKey", cut);
@@ -221,6 +222,7 @@ TEST(SettingsStoreTest, LeftoversAndUnreadableValueFilesAtStart) {
         SettingsUserDefaults store(path);
         check(store);
     }
+    EXPECT_FALSE(QFile::exists(dir.filePath("velnor.ini~Ab12Cd")));
     QStringList files = QDir(values).entryList(QDir::Files);
     files.sort();
     EXPECT_EQ(files, (QStringList{"cutKey.unreadable", "emptyKey.unreadable", "junkKey.unreadable",
