@@ -1,6 +1,7 @@
 #include "platform/SettingsFile.h"
 
 #include <QString>
+#include <QStringDecoder>
 #include <cstring>
 
 namespace velnor::platform::settingsfile {
@@ -92,6 +93,10 @@ Kind classify(QByteArrayView text, const Line& line) {
         return Kind::Blank;
     if (line.controlBytes || line.openQuote || line.cutAtEnd)
         return Kind::Bad;
+    // A byte-order mark is read as one only at the start of the file; elsewhere it is junk
+    // that would turn into a mark should the lines before it be dropped.
+    if (text.sliced(line.begin).startsWith("\xEF\xBB\xBF"))
+        return Kind::Bad;
     const char first = text[line.begin];
     if (first == ';')
         return Kind::Comment;
@@ -109,6 +114,12 @@ Kind classify(QByteArrayView text, const Line& line) {
 void putLE64(char* out, quint64 v) {
     for (int i = 0; i < 8; ++i)
         out[i] = static_cast<char>((v >> (8 * i)) & 0xff);
+}
+
+// UTF-8 text with a leading U+FEFF kept: it belongs to the stored value.
+QString utf8Text(QByteArrayView bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 quint64 getLE64(const char* in) {
@@ -139,10 +150,10 @@ IniCheck checkIni(QByteArrayView text) {
                 ++result.keyLines;
                 [[fallthrough]];
             default:
-                if (result.droppedLines > 0) {
-                    result.cleaned.append(text.sliced(line.begin, line.end - line.begin));
-                    result.cleaned.append('\n');
-                }
+                // Kept with its own line break: a line ending in an escaped break must join
+                // the next line exactly as it did in the file.
+                if (result.droppedLines > 0)
+                    result.cleaned.append(text.sliced(line.begin, line.next - line.begin));
                 break;
         }
         pos = line.next;
@@ -168,7 +179,7 @@ std::optional<QVariant> decodeLargeValue(QByteArrayView bytes) {
         return std::nullopt;
     const char tag = bytes.front();
     if (tag == 's')
-        return QVariant(QString::fromUtf8(bytes.sliced(1)));
+        return QVariant(utf8Text(bytes.sliced(1)));
     if (tag == 'b')
         return QVariant(bytes.sliced(1).toByteArray());
     if (tag != 'S' && tag != 'B')
@@ -180,7 +191,7 @@ std::optional<QVariant> decodeLargeValue(QByteArrayView bytes) {
         return std::nullopt;
     const QByteArrayView payload = bytes.sliced(9);
     if (tag == 'S')
-        return QVariant(QString::fromUtf8(payload));
+        return QVariant(utf8Text(payload));
     return QVariant(payload.toByteArray());
 }
 

@@ -68,6 +68,7 @@ TEST(SettingsStoreTest, DamagedFileKeepsEveryReadableKeyAndACopy) {
          "a=1\nb=2\nlong=first part \\\nsecond part \\",
          {{"a", "1"}, {"b", "2"}}},
         {"line without a key", "a=1\njust words\n=no key\nb=2\n", {{"a", "1"}, {"b", "2"}}},
+        {"escaped break before a dropped line", "\"\na=x\\\r\r\"\nb=2\n", {{"b", "2"}}},
     };
     for (const DamagedFile& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,7 +248,7 @@ TEST(SettingsStoreTest, HandWrittenKeysAreListedOnlyWhenReadable) {
 }
 
 TEST(SettingsStoreTest, LargeValueEncodingRoundTripsAndRejectsCuts) {
-    const QString text = QStringLiteral("h\u00e9llo \u2603");
+    const QString text = QStringLiteral("\ufeffh\u00e9llo \u2603");  // a leading U+FEFF is kept
     const QByteArray data = bytes("\x00\xffS");
     EXPECT_EQ(settingsfile::decodeLargeValue(settingsfile::encodeLargeValue(text)), QVariant(text));
     EXPECT_EQ(settingsfile::decodeLargeValue(settingsfile::encodeLargeValue(data)), QVariant(data));
