@@ -2,7 +2,9 @@
 // other styles) over a real sampling hub fed with changing figures, in a 1100 x 900 offscreen
 // window. One iteration is one sampling pass: the hub publishes new records, every card
 // re-reads its figures, and one sync of the window repaints what changed. A second benchmark
-// loads an imported layout of 10,000 tiles and shows it.
+// loads an imported layout of 10,000 tiles and shows it; a third imports a layout file at the
+// 1 MiB limit (every tile with its own width and style entry) and shows it, which must stay
+// under a second.
 
 #include <benchmark/benchmark.h>
 
@@ -97,5 +99,61 @@ void BM_DashboardHugeLayout(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DashboardHugeLayout)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The largest layout file an import accepts: as many tiles as fit in 1 MiB, each with an entry of
+// its own in the widths and in the styles.
+QByteArray largestLayoutFile() {
+    static const char* const kStyles[] = {"ring", "spark", "bar", "minimal"};
+    dashboard::LayoutBundle bundle;
+    QStringList order, sizes, variants;
+    QByteArray file;
+    for (int i = 0;; ++i) {
+        const auto zone = dashboard::kAllZones[size_t(i) % dashboard::kAllZones.size()];
+        const QString id = QStringLiteral("%1").arg(i, 8, 16, QLatin1Char('0')).toUpper();
+        order.append(id + QLatin1Char(':') + dashboard::toRaw(zone));
+        sizes.append(id + QStringLiteral(":third"));
+        variants.append(id + QLatin1Char(':') + QLatin1String(kStyles[i % 4]));
+        if (i % 500 != 0)
+            continue;
+        bundle.zoneOrder = order.join(QLatin1Char(','));
+        bundle.tileSizes = sizes.join(QLatin1Char(','));
+        bundle.tileVariants = variants.join(QLatin1Char(','));
+        const QByteArray next = dashboard::encodeLayoutBundle(bundle);
+        if (next.size() > dashboard::kMaxLayoutFileBytes)
+            return file;
+        file = next;
+    }
+}
+
+void BM_DashboardImportLargestLayoutFile(benchmark::State& state) {
+    if (!bench::guiApp()) {
+        state.SkipWithError("needs a GUI application");
+        return;
+    }
+    const QByteArray file = largestLayoutFile();
+    test::DashboardRig rig;
+    prepare(rig);
+    rig.start();
+    dashboard::DashboardLayoutStore store(rig.defaults);
+    size_t tiles = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        rig.defaults.setValue(keys::zoneOrder, dashboard::kDefaultZoneOrder);
+        rig.defaults.setValue(keys::tileSizes, QString());
+        rig.defaults.setValue(keys::tileStyleVariants, QString());
+        state.ResumeTiming();
+        const auto decoded = dashboard::decodeLayoutBundle(file);
+        store.applyLayoutBundle(*decoded.bundle);
+        const auto view = rig.makeView();
+        view->resize(1100, 900);
+        view->show();
+        QCoreApplication::processEvents();
+        tiles = size_t(store.tiles().size());
+        benchmark::DoNotOptimize(view->rows().size());
+    }
+    state.counters["tiles"] = double(tiles);
+    state.counters["fileKiB"] = double(file.size()) / 1024.0;
+}
+BENCHMARK(BM_DashboardImportLargestLayoutFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-material-design-icons-iconfont hwdata
   ccache dbus
+  # The fuzz targets: clang, and the libFuzzer runtime that clang only recommends.
+  clang libclang-rt-14-dev
 )
 
 missing=()

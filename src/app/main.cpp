@@ -14,6 +14,7 @@
 #include "platform/linux/desktop/DBusIdleTime.h"
 #include "platform/linux/desktop/DBusNotifier.h"
 #include "platform/linux/desktop/PortalAppearanceSource.h"
+#include "platform/linux/desktop/SingleInstance.h"
 #include "theme/WindowIcon.h"
 #include "theme/components/AppStyle.h"
 #include "theme/components/KitColors.h"
@@ -25,6 +26,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("velnor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velnor"));
     QApplication::setDesktopFileName(QStringLiteral("velnor"));
+
+    // One instance per user: two would save over each other's settings and history. A second
+    // launch brings the running window forward instead.
+    platform::SingleInstance instance;
+    if (!instance.claim())
+        return 0;
 
     // What the desktop suggested before the app puts on its own palette.
     const bool desktopDark = app.palette().color(QPalette::Window).lightness() < 128;
@@ -49,6 +56,8 @@ int main(int argc, char** argv) {
         .model = platform::systemLanguageModel(),
         .samplers = engine::Samplers::forMachine(),
     });
+    QObject::connect(&instance, &platform::SingleInstance::activationRequested, &velnor,
+                     &ui::VelnorApp::showMainWindow);
     velnor.showMainWindow();
     return app.exec();
 }

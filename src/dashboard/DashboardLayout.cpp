@@ -175,6 +175,9 @@ bool readString(const QJsonObject& object, const char* key, QString& out, QStrin
 }  // namespace
 
 LayoutDecodeResult decodeLayoutBundle(const QByteArray& json) {
+    // The JSON reader takes a raw NUL inside a string; no layout text holds one.
+    if (json.contains('\0'))
+        return failure(QStringLiteral("the file is not valid JSON."));
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)
@@ -246,10 +249,26 @@ DashboardLayoutStore::DashboardLayoutStore(platform::UserDefaults& defaults,
     if (!newId_)
         newId_ = randomTileId;
     connect(&defaults_, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == layoutkeys::tileSizes)
+            sizeValues_.reset();
+        else if (key == layoutkeys::tileStyleVariants)
+            variantValues_.reset();
         if (key == layoutkeys::zoneOrder || key == layoutkeys::hiddenZones ||
             key == layoutkeys::tileSizes || key == layoutkeys::tileStyleVariants)
             emit settingsChanged();
     });
+}
+
+const QHash<QString, QString>& DashboardLayoutStore::firstValues(
+    std::optional<QHash<QString, QString>>& cache, const QString& raw) const {
+    if (!cache) {
+        cache.emplace();
+        // Readers use the first value of a key; later duplicates are ignored.
+        for (auto& [key, value] : parseKeyValuePieces(raw))
+            if (!cache->contains(key))
+                cache->insert(key, value);
+    }
+    return *cache;
 }
 
 QString DashboardLayoutStore::read(const QString& key, const QString& fallback) const {
@@ -294,11 +313,24 @@ void DashboardLayoutStore::resetLayout() {
 }
 
 TileSize DashboardLayoutStore::tileSize(const DashboardTile& tile) const {
-    return tileSizeFor(tile, tileSizesRaw());
+    const QHash<QString, QString>& values = firstValues(sizeValues_, tileSizesRaw());
+    auto it = values.constFind(tile.id);
+    if (it == values.cend())
+        it = values.constFind(toRaw(tile.zone));
+    if (it != values.cend()) {
+        if (auto size = sizeFromRaw(*it))
+            return *size;
+    }
+    return defaultTileSize(tile.zone);
 }
 
 TileStyleVariant DashboardLayoutStore::styleVariant(const DashboardTile& tile) const {
-    return styleVariantFor(tile, tileVariantsRaw());
+    const QHash<QString, QString>& values = firstValues(variantValues_, tileVariantsRaw());
+    if (auto it = values.constFind(tile.id); it != values.cend()) {
+        if (auto style = styleFromRaw(*it))
+            return *style;
+    }
+    return defaultStyleVariant(tile.zone);
 }
 
 void DashboardLayoutStore::setTileSize(TileSize size, const DashboardTile& tile) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -85,7 +86,7 @@ struct LayoutDecodeResult {
     QString error;
 };
 // Needs a JSON object holding "version" (a whole number) and four strings; other members are
-// ignored.
+// ignored. A file holding a NUL byte is refused.
 LayoutDecodeResult decodeLayoutBundle(const QByteArray& json);
 // Reads and decodes a layout file: a regular, readable file of at most 1 MiB.
 LayoutDecodeResult readLayoutFile(const QString& path);
@@ -135,10 +136,15 @@ signals:
 
 private:
     QString read(const QString& key, const QString& fallback = {}) const;
+    // The first value of every key of a "key:value" setting, parsed once per change.
+    const QHash<QString, QString>& firstValues(std::optional<QHash<QString, QString>>& cache,
+                                               const QString& raw) const;
 
     platform::UserDefaults& defaults_;
     std::function<QString()> newId_;
     QList<DashboardTile> tiles_;
+    mutable std::optional<QHash<QString, QString>> sizeValues_;
+    mutable std::optional<QHash<QString, QString>> variantValues_;
 };
 
 }  // namespace velnor::dashboard

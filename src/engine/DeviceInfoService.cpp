@@ -132,26 +132,6 @@ QString vendorOf(std::string_view cpuinfo, const QString& machine) {
     return {};
 }
 
-// Parses a processor list such as "0-3,8,10-11". Malformed parts are skipped.
-std::vector<int> parseCpuList(std::string_view text) {
-    std::vector<int> cpus;
-    text = platform::trim(text);
-    while (!text.empty()) {
-        const size_t comma = text.find(',');
-        std::string_view part = text.substr(0, comma);
-        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
-        const size_t dash = part.find('-');
-        auto first = platform::parseInt(part.substr(0, dash));
-        auto last =
-            dash == std::string_view::npos ? first : platform::parseInt(part.substr(dash + 1));
-        if (!first || !last || *first < 0 || *last < *first || *last - *first > 65535)
-            continue;
-        for (long long c = *first; c <= *last; ++c)
-            cpus.push_back(static_cast<int>(c));
-    }
-    return cpus;
-}
-
 // Number of distinct cores (sets of sibling threads) among these processors.
 int64_t countCores(RootFs& fs, const std::vector<int>& cpus) {
     std::set<std::string> cores;
@@ -439,15 +419,15 @@ DeviceInfo DeviceInfo::gather(const QString& root) {
 
     std::vector<int> online;
     if (auto text = fs.readLine("sys/devices/system/cpu/online"))
-        online = parseCpuList(*text);
+        online = platform::parseCpuList(*text);
     info.logicalCores = static_cast<int64_t>(online.size());
     info.physicalCores = countCores(fs, online);
     // Hybrid processors list their performance and efficiency threads separately.
     auto coreCpus = fs.readLine("sys/devices/cpu_core/cpus");
     auto atomCpus = fs.readLine("sys/devices/cpu_atom/cpus");
     if (coreCpus && atomCpus) {
-        info.performanceCores = countCores(fs, parseCpuList(*coreCpus));
-        info.efficiencyCores = countCores(fs, parseCpuList(*atomCpus));
+        info.performanceCores = countCores(fs, platform::parseCpuList(*coreCpus));
+        info.efficiencyCores = countCores(fs, platform::parseCpuList(*atomCpus));
     } else {
         info.performanceCores = info.physicalCores;
     }

@@ -45,6 +45,15 @@ void SystemScheduler::cancel(Handle handle) {
         timer->deleteLater();
 }
 
+namespace {
+// Work runs on a pool of its own that is never torn down: the application object waits for the
+// global pool when it is destroyed, and a read stuck in the kernel must not hold up quitting.
+QThreadPool& workerPool() {
+    static auto* pool = new QThreadPool;
+    return *pool;
+}
+}  // namespace
+
 void ThreadPoolWorker::run(std::function<void()> work, QObject* context,
                            std::function<void()> done) {
     // The completion is posted to an object that outlives the work (the application object,
@@ -54,7 +63,7 @@ void ThreadPoolWorker::run(std::function<void()> work, QObject* context,
     QObject* receiver = QCoreApplication::instance();
     if (!receiver || receiver->thread() != context->thread())
         receiver = context;
-    QThreadPool::globalInstance()->start(
+    workerPool().start(
         [work = std::move(work), guard, receiver, done = std::move(done)] {
             work();
             QMetaObject::invokeMethod(

@@ -3,10 +3,12 @@
 // Locale-independent parsing of /proc and /sys text. Nothing here looks at the user's locale:
 // numbers are read with std::from_chars, so a decimal comma in the environment changes nothing.
 
+#include <bitset>
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace velnor::platform {
 
@@ -101,6 +103,40 @@ constexpr int hexDigitValue(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// Processor numbers at or above this are never read from a processor list.
+inline constexpr int kMaxCpus = 4096;
+
+// A processor list in the kernel's format ("0-3,8,10-11"): the processors named, ascending and
+// each once. A part that is malformed, descending or names a processor at or above kMaxCpus is
+// skipped, and `rejected` (when given) is set.
+inline std::vector<int> parseCpuList(std::string_view text, bool* rejected = nullptr) {
+    std::bitset<kMaxCpus> listed;
+    bool bad = false;
+    text = trim(text);
+    while (!text.empty()) {
+        const size_t comma = text.find(',');
+        const std::string_view part = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+        const size_t dash = part.find('-');
+        const auto first = parseU64(part.substr(0, dash));
+        const auto last = dash == std::string_view::npos ? first : parseU64(part.substr(dash + 1));
+        if (!first || !last || *last < *first || *last >= static_cast<uint64_t>(kMaxCpus)) {
+            bad = true;
+            continue;
+        }
+        for (uint64_t cpu = *first; cpu <= *last; ++cpu)
+            listed.set(static_cast<size_t>(cpu));
+    }
+    std::vector<int> cpus;
+    cpus.reserve(listed.count());
+    for (int cpu = 0; cpu < kMaxCpus; ++cpu)
+        if (listed.test(static_cast<size_t>(cpu)))
+            cpus.push_back(cpu);
+    if (rejected)
+        *rejected = bad;
+    return cpus;
 }
 
 // Difference of two counters that may step backwards (iowait does, counters reset): never negative.

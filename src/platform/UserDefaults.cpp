@@ -4,10 +4,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/SettingsFile.h"
 
 namespace velnor::platform {
 
@@ -112,20 +121,89 @@ void UserDefaults::setAside(const QString& key) {
     setValue(key + QStringLiteral(".unreadable"), value(key));
 }
 
-SettingsUserDefaults::SettingsUserDefaults(const QString& filePath, QObject* parent)
-    : UserDefaults(parent) {
+namespace {
+
+// File names of large values: the key with every byte outside [A-Za-z0-9._-] percent-encoded.
+// "~" is always encoded, so a name holding one is never a key's file: temporary files use it.
+QString fileNameForKey(const QString& key) {
+    return QString::fromLatin1(key.toUtf8().toPercentEncoding(QByteArray(), QByteArray("~")));
+}
+
+constexpr char kTemporaryMark = '~';
+const QLatin1String kUnreadableSuffix(".unreadable");
+
+void warn(const QString& line) {
+    std::fprintf(stderr, "velnor: %s\n", qUtf8Printable(line));
+}
+
+// "velnor.ini.corrupt-20261214-121500", with a number added when that name is taken.
+QString corruptCopyName(const QString& path) {
+    const QString base = path + QStringLiteral(".corrupt-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+        name = base + QLatin1Char('-') + QString::number(n);
+    return name;
+}
+
+// The whole content of a regular file, opened without blocking (a FIFO or a device put where a
+// file should be never stalls the caller). nullopt when it cannot be read or is not a file.
+std::optional<QByteArray> readRegularFile(const QString& path, QString& error) {
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = QStringLiteral("not a regular file");
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    bytes.reserve(static_cast<qsizetype>(st.st_size));
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = QString::fromLocal8Bit(std::strerror(errno));
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+}  // namespace
+
+SettingsUserDefaults::SettingsUserDefaults(const QString& filePath, QObject* parent,
+                                           WriteFunction write)
+    : UserDefaults(parent), write_(std::move(write)) {
+    if (!write_)
+        write_ = [](int fd, const char* data, unsigned long size) -> long {
+            return ::write(fd, data, size);
+        };
     QString path = filePath;
     if (path.isEmpty()) {
         const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
         path = dir + QStringLiteral("/velnor/velnor.ini");
     }
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // Checked before the INI reader caches anything, so no write can happen before it.
+    checkFile(path);
     settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
-    if (settings_->status() == QSettings::FormatError) {
-        // Keep the unreadable file before anything is written over it.
-        corruptCopy_ = path + QStringLiteral(".corrupt-") +
-                       QString::number(QDateTime::currentSecsSinceEpoch());
+    if (settings_->status() == QSettings::FormatError && corruptCopy_.isEmpty()) {
+        corruptCopy_ = corruptCopyName(path);
         QFile::copy(path, corruptCopy_);
+        warn(QStringLiteral("settings file %1 could not be read in full; a copy is kept at %2")
+                 .arg(path, corruptCopy_));
     }
     const QFileInfo info(path);
     largeDir_ = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
@@ -133,12 +211,112 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& filePath, QObject* par
     loadLargeValues();
 }
 
-namespace {
-// File names of large values: the key with every byte outside [A-Za-z0-9._-] percent-encoded.
-QString fileNameForKey(const QString& key) {
-    return QString::fromLatin1(key.toUtf8().toPercentEncoding(QByteArray(), QByteArray("~")));
+void SettingsUserDefaults::checkFile(const QString& path) {
+    // A repair or a copy cut short by a kill leaves its temporary file beside the settings.
+    const QFileInfo info(path);
+    const QString leftovers = fileNameForKey(info.fileName()) + QStringLiteral("*") +
+                              QLatin1Char(kTemporaryMark) + QStringLiteral("??????");
+    for (const QString& name : info.dir().entryList({leftovers}, QDir::Files | QDir::Hidden))
+        QFile::remove(info.dir().filePath(name));
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (::stat(native.constData(), &st) != 0)
+        return;  // absent: a new file is made on the first save
+    if (!S_ISREG(st.st_mode)) {
+        corruptCopy_ = corruptCopyName(path);
+        if (::rename(native.constData(), QFile::encodeName(corruptCopy_).constData()) == 0) {
+            warn(QStringLiteral("settings path %1 is not a regular file; it was moved to %2")
+                     .arg(path, corruptCopy_));
+        } else {
+            warn(QStringLiteral("settings path %1 is not a regular file and cannot be moved "
+                                "aside (%2); settings are not kept")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            corruptCopy_.clear();
+        }
+        return;
+    }
+    QString error;
+    const auto bytes = readRegularFile(path, error);
+    if (!bytes) {
+        warn(QStringLiteral("settings file %1 cannot be read: %2").arg(path, error));
+        return;
+    }
+    const settingsfile::IniCheck check = settingsfile::checkIni(*bytes);
+    if (!check.damaged())
+        return;
+    corruptCopy_ = corruptCopyName(path);
+    if (!writeFile(corruptCopy_, *bytes, error)) {
+        // Without the copy the damaged file stays as it is; the reader keeps what it can.
+        warn(QStringLiteral("settings file %1 is damaged and no copy can be made (%2)")
+                 .arg(path, error));
+        corruptCopy_.clear();
+        return;
+    }
+    if (!writeFile(path, check.cleaned, error)) {
+        warn(QStringLiteral("settings file %1 is damaged and cannot be repaired (%2); a copy is "
+                            "kept at %3")
+                 .arg(path, error, corruptCopy_));
+        return;
+    }
+    warn(QStringLiteral("settings file %1 was damaged: %2 unreadable line(s) dropped, %3 "
+                        "setting(s) kept; the original is kept at %4")
+             .arg(path)
+             .arg(check.droppedLines)
+             .arg(check.keyLines)
+             .arg(corruptCopy_));
 }
-}  // namespace
+
+bool SettingsUserDefaults::writeFile(const QString& path, const QByteArray& bytes,
+                                     QString& error) const {
+    const QFileInfo info(path);
+    QByteArray temp = QFile::encodeName(info.absolutePath() + QLatin1Char('/') +
+                                        fileNameForKey(info.fileName())) +
+                      kTemporaryMark + "XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const auto fail = [&](int err) {
+        error = QString::fromLocal8Bit(std::strerror(err));
+        ::close(fd);
+        ::unlink(temp.constData());
+        return false;
+    };
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const long n =
+            write_(fd, bytes.constData() + done, static_cast<unsigned long>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(errno);
+        if (n == 0)
+            return fail(ENOSPC);
+        done += n;
+    }
+    if (::fchmod(fd, 0600) != 0 || ::fsync(fd) != 0)
+        return fail(errno);
+    if (::close(fd) != 0) {
+        const int err = errno;
+        ::unlink(temp.constData());
+        error = QString::fromLocal8Bit(std::strerror(err));
+        return false;
+    }
+    if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        ::unlink(temp.constData());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    const int dirFd = ::open(QFile::encodeName(info.absolutePath()).constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
 
 bool SettingsUserDefaults::isLarge(const QVariant& value) const {
     if (value.typeId() == QMetaType::QByteArray)
@@ -154,25 +332,82 @@ QString SettingsUserDefaults::largePath(const QString& key) const {
 
 void SettingsUserDefaults::loadLargeValues() {
     const QDir dir(largeDir_);
-    for (const QString& name : dir.entryList(QDir::Files)) {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = dir.filePath(name);
+        if (name.contains(QLatin1Char(kTemporaryMark))) {
+            // Left by a save that never finished: the last good file is still there.
+            QFile::remove(path);
+            warn(QStringLiteral("removed the unfinished save %1").arg(path));
             continue;
-        const QByteArray content = file.readAll();
-        if (content.isEmpty())
-            continue;
+        }
         const QString key = QString::fromUtf8(QByteArray::fromPercentEncoding(name.toLatin1()));
-        // One tag byte tells text from data.
-        if (content.front() == 's')
-            large_.insert(key, QString::fromUtf8(content.constData() + 1, content.size() - 1));
-        else if (content.front() == 'b')
-            large_.insert(key, content.mid(1));
+        QString error;
+        const auto bytes = readRegularFile(path, error);
+        if (!bytes) {
+            warn(QStringLiteral("stored value %1 cannot be read: %2").arg(path, error));
+            continue;
+        }
+        if (auto decoded = settingsfile::decodeLargeValue(*bytes)) {
+            large_.insert(key, *decoded);
+            continue;
+        }
+        if (key.endsWith(kUnreadableSuffix)) {
+            large_.insert(key, *bytes);  // a value already set aside is kept as it is
+            continue;
+        }
+        const QString aside = key + kUnreadableSuffix;
+        const QString asidePath = largePath(aside);
+        if (::rename(QFile::encodeName(path).constData(),
+                     QFile::encodeName(asidePath).constData()) == 0) {
+            large_.insert(aside, *bytes);
+            warn(QStringLiteral("stored value \"%1\" is unreadable; it is kept as \"%2\"")
+                     .arg(key, aside));
+        } else {
+            warn(QStringLiteral("stored value \"%1\" is unreadable and cannot be moved aside: %2")
+                     .arg(key, QString::fromLocal8Bit(std::strerror(errno))));
+        }
     }
+}
+
+bool SettingsUserDefaults::storeLarge(const QString& key) {
+    const auto it = large_.constFind(key);
+    if (it == large_.constEnd()) {
+        pendingLarge_.remove(key);
+        return true;
+    }
+    QDir().mkpath(largeDir_);
+    QString error;
+    const QString path = largePath(key);
+    if (!writeFile(path, settingsfile::encodeLargeValue(*it), error)) {
+        pendingLarge_.insert(key);
+        warn(QStringLiteral("could not save \"%1\" to %2: %3; the last saved value is kept on "
+                            "disk and the new one is saved again later")
+                 .arg(key, path, error));
+        return false;
+    }
+    pendingLarge_.remove(key);
+    const QString k = encodeKey(key);
+    if (settings_->contains(k))
+        settings_->remove(k);
+    return true;
+}
+
+void SettingsUserDefaults::dropStaleLargeFiles() {
+    if (staleLarge_.isEmpty())
+        return;
+    // A value that shrank back into the settings file keeps its old file until the settings
+    // file holding the new value is saved.
+    settings_->sync();
+    if (settings_->status() != QSettings::NoError)
+        return;
+    for (const QString& key : std::as_const(staleLarge_))
+        QFile::remove(largePath(key));
+    staleLarge_.clear();
 }
 
 SettingsUserDefaults::~SettingsUserDefaults() {
     if (settings_)
-        settings_->sync();
+        sync();
 }
 
 QString SettingsUserDefaults::filePath() const {
@@ -196,56 +431,61 @@ void SettingsUserDefaults::setValue(const QString& key, const QVariant& value) {
         auto it = large_.constFind(key);
         if (it != large_.constEnd() && *it == value)
             return;
-        QDir().mkpath(largeDir_);
-        QSaveFile file(largePath(key));
-        if (file.open(QIODevice::WriteOnly)) {
-            const bool text = value.typeId() == QMetaType::QString;
-            file.write(text ? "s" : "b", 1);
-            file.write(text ? value.toString().toUtf8() : value.toByteArray());
-            if (file.commit()) {
-                large_.insert(key, value);
-                settings_->remove(k);
-                emit valueChanged(key);
-                return;
-            }
-        }
-        // The file could not be written: keep the value in the settings file instead.
+        large_.insert(key, value);
+        staleLarge_.remove(key);
+        storeLarge(key);
+        emit valueChanged(key);
+        return;
     }
-    if (large_.remove(key) > 0)
-        QFile::remove(largePath(key));
-    if (settings_->contains(k) && settings_->value(k) == value)
+    const bool wasLarge = large_.remove(key) > 0;
+    pendingLarge_.remove(key);
+    if (!wasLarge && settings_->contains(k) && settings_->value(k) == value)
         return;
     // Texts are stored as typed values so a text holding "," never reads back as a list.
     settings_->setValue(k, value);
+    if (wasLarge) {
+        staleLarge_.insert(key);
+        dropStaleLargeFiles();
+    }
     emit valueChanged(key);
 }
 
 void SettingsUserDefaults::remove(const QString& key) {
     const QString k = encodeKey(key);
-    if (large_.remove(key) > 0) {
-        QFile::remove(largePath(key));
+    const bool wasLarge = large_.remove(key) > 0;
+    pendingLarge_.remove(key);
+    staleLarge_.remove(key);
+    const bool inFile = settings_->contains(k);
+    if (!wasLarge && !inFile)
+        return;
+    if (inFile)
         settings_->remove(k);
-        emit valueChanged(key);
-        return;
-    }
-    if (!settings_->contains(k))
-        return;
-    settings_->remove(k);
+    if (wasLarge)
+        QFile::remove(largePath(key));
     emit valueChanged(key);
 }
 
 QStringList SettingsUserDefaults::keys() const {
     QStringList out;
-    for (const QString& k : settings_->allKeys())
-        out << decodeKey(k);
+    for (const QString& k : settings_->allKeys()) {
+        // A key written by hand with "/" or "\" (read as a group) cannot be reached by value():
+        // only keys that come back unchanged are listed.
+        const QString key = decodeKey(k);
+        if (encodeKey(key) == k && !large_.contains(key))
+            out << key;
+    }
     for (auto it = large_.constBegin(); it != large_.constEnd(); ++it)
-        if (!out.contains(it.key()))
-            out << it.key();
+        out << it.key();
     return out;
 }
 
 void SettingsUserDefaults::sync() {
+    for (const QString& key : QStringList(pendingLarge_.begin(), pendingLarge_.end()))
+        storeLarge(key);
+    dropStaleLargeFiles();
     settings_->sync();
+    if (settings_->status() == QSettings::AccessError)
+        warn(QStringLiteral("settings file %1 could not be saved").arg(settings_->fileName()));
 }
 
 void MemoryUserDefaults::setValue(const QString& key, const QVariant& value) {

@@ -2,8 +2,10 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 class QSettings;
@@ -42,11 +44,21 @@ signals:
 };
 
 // The real store: an INI file in the user's configuration folder ("velnor/velnor.ini").
+//
+// At start the file is checked line by line before the INI reader sees it: a damaged file is
+// first copied to "velnor.ini.corrupt-<time>" beside it, then the lines that can be read are
+// kept. A settings path that is not a regular file is moved aside the same way. Large values
+// live in files of their own, each written to a temporary file, flushed to disk and renamed over
+// the last good one; a write that fails keeps the value in memory and the next save tries again.
 class SettingsUserDefaults final : public UserDefaults {
     Q_OBJECT
 public:
+    // Writes bytes to a file descriptor like ::write(): the count written, or -1 with errno set.
+    using WriteFunction = std::function<long(int fd, const char* data, unsigned long size)>;
+
     // An empty path means the default location.
-    explicit SettingsUserDefaults(const QString& filePath = {}, QObject* parent = nullptr);
+    explicit SettingsUserDefaults(const QString& filePath = {}, QObject* parent = nullptr,
+                                  WriteFunction write = {});
     ~SettingsUserDefaults() override;
 
     bool contains(const QString& key) const override;
@@ -57,22 +69,33 @@ public:
     void sync() override;
 
     QString filePath() const;
-    // The copy made of a file that could not be parsed, or empty when the file was fine.
+    // The copy made of a damaged or unusable settings file, or empty when the file was fine.
     QString corruptCopyPath() const { return corruptCopy_; }
+    // Keys whose latest value is held in memory only, because saving it failed.
+    QStringList unsavedKeys() const {
+        return QStringList(pendingLarge_.begin(), pendingLarge_.end());
+    }
 
     // Values larger than this are kept in a file of their own beside the settings file, so
     // saving a large value (the history) does not rewrite every setting and vice versa.
     static constexpr qsizetype kLargeValueBytes = 32 * 1024;
 
 private:
+    void checkFile(const QString& path);
     bool isLarge(const QVariant& value) const;
     QString largePath(const QString& key) const;
     void loadLargeValues();
+    bool storeLarge(const QString& key);
+    void dropStaleLargeFiles();
+    bool writeFile(const QString& path, const QByteArray& bytes, QString& error) const;
 
     std::unique_ptr<QSettings> settings_;
+    WriteFunction write_;
     QString corruptCopy_;
     QString largeDir_;
     QHash<QString, QVariant> large_;
+    QSet<QString> pendingLarge_;  // large values not yet safely on disk
+    QSet<QString> staleLarge_;    // files of values that shrank back into the settings file
 };
 
 // An in-memory store for tests and for running without a writable configuration folder.

@@ -166,6 +166,40 @@ TEST(DashboardLayout, StyleLookup) {
         EXPECT_EQ(styleVariantFor(memory, QString::fromLatin1(c.raw)), c.style) << c.raw;
 }
 
+TEST(DashboardLayoutStore, LookupsFollowEveryChangeOfTheStoredTexts) {
+    MemoryUserDefaults defaults;
+    DashboardLayoutStore store(defaults, counterIds());
+    const DashboardTile memory{QStringLiteral("a1b2c3d4"), DashboardZone::memory};
+    struct Case {
+        const char* sizes;
+        const char* variants;
+        TileSize size;
+        TileStyleVariant style;
+    };
+    const Case cases[] = {
+        {"", "", defaultTileSize(DashboardZone::memory), TileStyleVariant::bar},
+        {"a1b2c3d4:full,a1b2c3d4:half", "a1b2c3d4:ring,a1b2c3d4:minimal", TileSize::full,
+         TileStyleVariant::ring},
+        {"memory:half", "memory:ring", TileSize::half, TileStyleVariant::bar},
+        {"a1b2c3d4:bogus,memory:full", "a1b2c3d4:bogus", defaultTileSize(DashboardZone::memory),
+         TileStyleVariant::bar},
+        {"a1b2c3d4:twoThirds", "a1b2c3d4:breakdown", TileSize::twoThirds,
+         TileStyleVariant::breakdown},
+    };
+    for (const Case& c : cases) {
+        // Written behind the store's back, as another window or an import does.
+        defaults.setValue(layoutkeys::tileSizes, QString::fromLatin1(c.sizes));
+        defaults.setValue(layoutkeys::tileStyleVariants, QString::fromLatin1(c.variants));
+        EXPECT_EQ(store.tileSize(memory), c.size) << c.sizes;
+        EXPECT_EQ(store.styleVariant(memory), c.style) << c.variants;
+        EXPECT_EQ(store.styleVariant(memory), styleVariantFor(memory, store.tileVariantsRaw()));
+    }
+    store.setStyleVariant(TileStyleVariant::ring, memory);
+    store.setTileSize(TileSize::full, memory);
+    EXPECT_EQ(store.styleVariant(memory), TileStyleVariant::ring);
+    EXPECT_EQ(store.tileSize(memory), TileSize::full);
+}
+
 TEST(DashboardLayoutStore, FirstStartLoadsAndWritesTheLegacyIds) {
     MemoryUserDefaults defaults;
     DashboardLayoutStore store(defaults, counterIds());
@@ -270,6 +304,13 @@ TEST(LayoutFile, DecodeAcceptsAndRejects) {
         EXPECT_EQ(result.bundle.has_value(), c.ok) << c.name;
         EXPECT_EQ(result.error.isEmpty(), c.ok) << c.name;
     }
+    // A raw NUL inside a string is not JSON, though the reader would take it.
+    QByteArray withNul(
+        R"({"version":1,"zoneOrder":"cpu","hiddenZones":"","tileSizes":"","tileVariants":""})");
+    withNul.insert(withNul.indexOf("cpu") + 1, '\0');
+    const LayoutDecodeResult nul = decodeLayoutBundle(withNul);
+    EXPECT_FALSE(nul.bundle.has_value());
+    EXPECT_FALSE(nul.error.isEmpty());
 }
 
 namespace {

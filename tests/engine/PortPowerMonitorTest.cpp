@@ -139,6 +139,8 @@ TEST(PortPowerMonitor, LocationFromKernelName) {
         {"2-1.2.3.4.5.6.7", std::nullopt},  // deeper than a location can say
         {"1-16", std::nullopt},
         {"256-1", std::nullopt},
+        {"9223372036854775808-1", std::nullopt},   // beyond a signed 64-bit number
+        {"18446744073709551615-1", std::nullopt},  // the largest unsigned one
         {"usb1", std::nullopt},
         {"1-0:1.0", std::nullopt},
         {"1-", std::nullopt},

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <map>
 
@@ -155,4 +160,28 @@ TEST(LinuxProcessSourceTest, AMissingProcFolderGivesAnEmptyList) {
     EXPECT_TRUE(source.listProcesses().empty());
     EXPECT_EQ(source.executablePath(1), std::nullopt);
     EXPECT_GE(source.processorCount(), 1);
+}
+
+TEST(LinuxProcessSourceTest, HostileTreeNeverBlocksNorOverflows) {
+    QTemporaryDir dir;
+    const auto put = [&](const QString& rel, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(dir.filePath(rel)).absolutePath());
+        QFile f(dir.filePath(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    QFile stat(kDesktop + "/proc/1402/stat");
+    ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+    put("proc/1402/stat", stat.readAll());
+    // A FIFO with no writer where the status should be: a blocking open would wait for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("proc/1402/status")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("proc/1403")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("proc/1403/stat")).constData(), 0600), 0);
+    for (const QByteArray online : {"9223372036854775807", "0-18446744073709551615", "3-1"}) {
+        put("sys/devices/system/cpu/online", online);
+        LinuxProcessSource source(dir.path(), 1000);
+        EXPECT_GE(source.processorCount(), 1) << online.constData();
+        for (const ProcessEntry& e : source.listProcesses())
+            EXPECT_NE(e.pid, 1403);
+    }
 }

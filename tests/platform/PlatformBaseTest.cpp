@@ -5,8 +5,15 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <atomic>
 #include <clocale>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
 
+#include "platform/Clock.h"
 #include "platform/RootFs.h"
 #include "platform/TextParse.h"
 #include "platform/UserDefaults.h"
@@ -157,4 +164,61 @@ TEST(UserDefaultsTest, LargeValuesLiveInTheirOwnFileAndSurviveARestart) {
     SettingsUserDefaults again(path);
     EXPECT_EQ(again.stringValue("velnor.history.samples"), "[]");
     EXPECT_FALSE(again.contains("blob/with:odd key"));
+}
+
+TEST(TextParse, ProcessorListsAreBounded) {
+    struct Case {
+        std::string text;
+        std::vector<int> cpus;
+        bool rejected;
+    };
+    std::string manyRanges;
+    for (int i = 0; i < 2000; ++i)
+        manyRanges += "0-4095,";
+    std::string hugeRanges;
+    while (hugeRanges.size() < 64 * 1024)
+        hugeRanges += "0-65535,";
+    std::vector<int> all(kMaxCpus);
+    for (int i = 0; i < kMaxCpus; ++i)
+        all[size_t(i)] = i;
+    const Case cases[] = {
+        {"0-3,8,10-11\n", {0, 1, 2, 3, 8, 10, 11}, false},
+        {"", {}, false},
+        {"5", {5}, false},
+        {"2,0-1,1", {0, 1, 2}, false},  // each processor once, ascending
+        {"9223372036854775807", {}, true},
+        {"0-9223372036854775807", {}, true},
+        {"18446744073709551615-0", {}, true},
+        {"3-1,7", {7}, true},  // descending
+        {"0-4096", {}, true},
+        {"-1", {}, true},
+        {"1,,x,2", {1, 2}, true},
+        {manyRanges, all, false},
+        {hugeRanges, {}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 40));
+        bool rejected = false;
+        EXPECT_EQ(parseCpuList(c.text, &rejected), c.cpus);
+        EXPECT_EQ(rejected, c.rejected);
+    }
+}
+
+TEST(ThreadPoolWorkerTest, StuckWorkNeverHoldsUpQuitting) {
+    // The application object waits for the global pool when it is destroyed; work stuck in a
+    // read must not be there.
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    const auto started = std::make_shared<std::atomic<bool>>(false);
+    QObject context;
+    threadPoolWorker().run(
+        [released, started] {
+            *started = true;
+            released.wait();
+        },
+        &context, [] {});
+    while (!*started)
+        std::this_thread::yield();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(0));
+    release.set_value();
 }

@@ -17,24 +17,14 @@ namespace {
 
 constexpr uint64_t kKernelThreadFlag = 0x00200000;  // PF_KTHREAD
 
-// "0-3,6,8-11" (the kernel's CPU list format): the number of processors listed.
+// "0-3,6,8-11" (the kernel's CPU list format): the number of processors listed, or nullopt for
+// an empty or malformed list.
 std::optional<int> countCpuList(std::string_view text) {
-    text = trim(text);
-    if (text.empty())
+    bool rejected = false;
+    const std::vector<int> cpus = parseCpuList(text, &rejected);
+    if (rejected || cpus.empty())
         return std::nullopt;
-    int count = 0;
-    while (!text.empty()) {
-        const size_t comma = text.find(',');
-        std::string_view item = text.substr(0, comma);
-        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
-        const size_t dash = item.find('-');
-        const auto first = parseU64(item.substr(0, dash));
-        const auto last = dash == std::string_view::npos ? first : parseU64(item.substr(dash + 1));
-        if (!first || !last || *last < *first || *last - *first > 65535)
-            return std::nullopt;
-        count += static_cast<int>(*last - *first + 1);
-    }
-    return count;
+    return static_cast<int>(cpus.size());
 }
 
 bool isPidName(const char* name, int32_t& pid) {
@@ -190,7 +180,9 @@ const char* LinuxProcessSource::pidPath(int32_t pid, std::string_view file) {
 
 std::optional<std::string_view> LinuxProcessSource::readPidFile(int32_t pid,
                                                                 std::string_view file) {
-    const int fd = ::openat(procFd_, pidPath(pid, file), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // Never blocks: a FIFO or a stalled mount under the process folder must not hold a worker.
+    const int fd =
+        ::openat(procFd_, pidPath(pid, file), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return std::nullopt;
     size_t used = 0;

@@ -17,7 +17,9 @@ std::vector<long long> splitSysName(std::string_view name) {
     if (dash == std::string_view::npos || name.find(':') != std::string_view::npos)
         return {};
     auto bus = parseU64(name.substr(0, dash));
-    if (!bus || name.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos)
+    // USB bus numbers fit in a byte.
+    if (!bus || *bus > 255 ||
+        name.substr(0, dash).find_first_not_of("0123456789") != std::string_view::npos)
         return {};
     parts.push_back(static_cast<long long>(*bus));
     std::string_view rest = name.substr(dash + 1);
