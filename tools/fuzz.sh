@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 pattern="${2:-}"
-jobs="${FUZZ_BUILD_JOBS:-2}"
+jobs="${FUZZ_BUILD_JOBS:-$(nproc)}"
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 export QT_QPA_PLATFORM=offscreen
