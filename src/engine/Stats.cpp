@@ -144,7 +144,7 @@ bool ProcessRecord::operator==(const ProcessRecord& o) const {
            ownedByCurrentUser == o.ownedByCurrentUser && openSockets == o.openSockets &&
            diskBytesReadPerSec == o.diskBytesReadPerSec && diskBytesWrittenPerSec == o.diskBytesWrittenPerSec &&
            totalDiskBytesRead == o.totalDiskBytesRead && totalDiskBytesWritten == o.totalDiskBytesWritten &&
-           kind == o.kind;
+           kind == o.kind && startTime == o.startTime && ownerUid == o.ownerUid;
 }
 
 size_t qHash(const ProcessRecord& r, size_t seed) {
@@ -162,7 +162,9 @@ size_t qHash(const ProcessRecord& r, size_t seed) {
     h = hashDouble(r.diskBytesWrittenPerSec, h);
     h = ::qHash(r.totalDiskBytesRead, h);
     h = ::qHash(r.totalDiskBytesWritten, h);
-    return ::qHash(toRaw(r.kind), h);
+    h = ::qHash(toRaw(r.kind), h);
+    h = ::qHash(r.startTime, h);
+    return ::qHash(r.ownerUid, h);
 }
 
 }  // namespace velnor::engine
