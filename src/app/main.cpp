@@ -6,6 +6,7 @@
 #include "app/MenuBarExtra.h"
 #include "app/VelnorApp.h"
 #include "engine/SystemMonitor.h"
+#include "platform/AppIdentity.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/LanguageModel.h"
 #include "platform/UserDefaults.h"
@@ -22,9 +23,11 @@ using namespace velnor;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The name keeps the settings and data folders where earlier versions put them.
     QApplication::setApplicationName(QStringLiteral("velnor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velnor"));
-    QApplication::setDesktopFileName(QStringLiteral("velnor"));
+    QApplication::setApplicationVersion(platform::appVersion());
+    QApplication::setDesktopFileName(platform::appIdentifier());
 
     // What the desktop suggested before the app puts on its own palette.
     const bool desktopDark = app.palette().color(QPalette::Window).lightness() < 128;
