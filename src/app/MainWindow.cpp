@@ -77,8 +77,10 @@ std::optional<WindowFrame> restoredWindowFrame(const WindowFrame& saved,
         size = size.expandedTo(kMinimumWindowSize);
         QRect g(saved.geometry.topLeft(), size);
         // Slide it back inside the screen where it hangs over an edge.
-        g.moveLeft(std::clamp(g.left(), area.left(), std::max(area.left(), area.right() - size.width() + 1)));
-        g.moveTop(std::clamp(g.top(), area.top(), std::max(area.top(), area.bottom() - size.height() + 1)));
+        g.moveLeft(std::clamp(g.left(), area.left(),
+                              std::max(area.left(), area.right() - size.width() + 1)));
+        g.moveTop(std::clamp(g.top(), area.top(),
+                             std::max(area.top(), area.bottom() - size.height() + 1)));
         frame.geometry = g;
         return frame;
     }

@@ -38,7 +38,6 @@ ZoneStatus gpuStatus(const engine::GPUStats& gpu, engine::ThermalLevel thermal);
 ZoneStatus processesStatus(const std::vector<engine::ProcessRecord>& processes,
                            int activeProcessors);
 
-
 // The zone's status from the hub's current figures.
 ZoneStatus zoneStatus(DashboardZone zone, const engine::SystemMonitor& monitor);
 

@@ -35,7 +35,6 @@ inline HealthLevel worse(HealthLevel a, HealthLevel b) {
 // The grade of memory from the kernel's pressure and the used fraction (unclamped).
 HealthLevel memoryHealthLevel(engine::MemoryPressure pressure, double usedFraction);
 
-
 // One graded resource, for the headline. `id` is one of "load", "memory", "battery", "storage",
 // "gpu", "network".
 struct HealthSignal {

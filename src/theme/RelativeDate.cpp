@@ -53,15 +53,14 @@ QString relativeDateText(const QDateTime& date, const QDateTime& now, const QTim
         wholeSteps(from, to, to.date().year() - from.date().year(),
                    [](const QDateTime& d, qint64 n) { return d.addYears(int(n)); });
     const QDateTime afterYears = from.addYears(int(years));
-    const qint64 months = wholeSteps(
-        afterYears, to,
-        (to.date().year() - afterYears.date().year()) * 12 + to.date().month() -
-            afterYears.date().month(),
-        [](const QDateTime& d, qint64 n) { return d.addMonths(int(n)); });
+    const qint64 months =
+        wholeSteps(afterYears, to,
+                   (to.date().year() - afterYears.date().year()) * 12 + to.date().month() -
+                       afterYears.date().month(),
+                   [](const QDateTime& d, qint64 n) { return d.addMonths(int(n)); });
     const QDateTime afterMonths = afterYears.addMonths(int(months));
-    const qint64 days =
-        wholeSteps(afterMonths, to, afterMonths.date().daysTo(to.date()),
-                   [](const QDateTime& d, qint64 n) { return d.addDays(n); });
+    const qint64 days = wholeSteps(afterMonths, to, afterMonths.date().daysTo(to.date()),
+                                   [](const QDateTime& d, qint64 n) { return d.addDays(n); });
     const qint64 seconds = afterMonths.addDays(days).secsTo(to);
 
     if (years > 0)

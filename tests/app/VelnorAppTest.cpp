@@ -168,9 +168,9 @@ TEST(MainWindow, QuittingStoresTheFrameForTheNextLaunch) {
         EXPECT_EQ(stored->geometry.size(), QSize(700, 500));
     }
     test::AppHarness next([&](platform::MemoryUserDefaults& d) {
-        d.setValue(MainWindow::kFrameKey,
-                   WindowFrame{QRect(screen.topLeft() + QPoint(20, 30), QSize(700, 500)), false}
-                       .toText());
+        d.setValue(
+            MainWindow::kFrameKey,
+            WindowFrame{QRect(screen.topLeft() + QPoint(20, 30), QSize(700, 500)), false}.toText());
     });
     next.app().showMainWindow();
     EXPECT_EQ(next.app().mainWindow()->size(), QSize(700, 500));

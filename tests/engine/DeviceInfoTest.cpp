@@ -293,8 +293,8 @@ TEST(DeviceInfo, GPUKindsOnlyFromSureSignsAndChassisFromReadableDMI) {
     root.write("sys/class/dmi/id/chassis_type", "laptop\n");
     DeviceInfo info = DeviceInfo::gather(root.path());
     ASSERT_EQ(info.gpuNames.size(), 5);
-    const std::vector<std::optional<GPUKind>> kinds{
-        GPUKind::integrated, std::nullopt, GPUKind::discrete, std::nullopt, std::nullopt};
+    const std::vector<std::optional<GPUKind>> kinds{GPUKind::integrated, std::nullopt,
+                                                    GPUKind::discrete, std::nullopt, std::nullopt};
     EXPECT_EQ(info.gpuKinds, kinds);  // in address order
     EXPECT_EQ(info.chassisType, std::nullopt);
     EXPECT_EQ(info.symbolName(), QStringLiteral("desktopcomputer"));

@@ -14,7 +14,8 @@ TEST(AppIdentity, TheDesktopEntryCarriesTheIdentifier) {
                     .match(appIdentifier())
                     .hasMatch())
         << appIdentifier().toStdString();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(appVersion()).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+$")).match(appVersion()).hasMatch())
         << appVersion().toStdString();
 
     const QString path =

@@ -60,8 +60,8 @@ std::optional<RevealResult> revealAndWait(FileRevealer& revealer, const QString&
 }
 
 TEST(DesktopServices, RevealAsksTheFileManagerAndFallsBackToTheParentFolder) {
-    velnor::test::PrivateBus bus({QStringLiteral("velnor-fm-server"),
-                                  QStringLiteral("velnor-fm-client")});
+    velnor::test::PrivateBus bus(
+        {QStringLiteral("velnor-fm-server"), QStringLiteral("velnor-fm-client")});
     if (bus.address().isEmpty())
         GTEST_SKIP() << "dbus-daemon is not available";
     QTemporaryDir dir;

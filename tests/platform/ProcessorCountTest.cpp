@@ -37,10 +37,10 @@ TEST(ProcessorCount, CountsOnlineProcessorsTheProcessMayRunOn) {
         int expected;
     } cases[] = {
         {"desktop", Ids{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 16},
-        {"desktop", Ids{2, 3, 9}, 3},                     // narrowed mask (taskset)
+        {"desktop", Ids{2, 3, 9}, 3},                      // narrowed mask (taskset)
         {"offline-cpus", Ids{0, 1, 2, 3, 4, 5, 6, 7}, 6},  // 2 and 3 offline
         {"offline-cpus", Ids{2, 3, 4}, 1},                 // only 4 is online and allowed
-        {"offline-cpus", Ids{2, 3}, 6},  // a mask of offline processors only: the list stands
+        {"offline-cpus", Ids{2, 3}, 6},     // a mask of offline processors only: the list stands
         {"offline-cpus", std::nullopt, 6},  // unreadable mask: the list alone
         {"bad", Ids{0, 1, 2}, 3},           // no online file: the mask alone
         {"no-such-machine", Ids{0, 5}, 2},

@@ -72,8 +72,8 @@ TEST(ToggleSwitch, Gallery) {
     struct State {
         const char* name;
         bool on, focused, enabled;
-    } states[] = {{"off", false, false, true},         {"on", true, false, true},
-                  {"focused off", false, true, true},  {"focused on", true, true, true},
+    } states[] = {{"off", false, false, true},           {"on", true, false, true},
+                  {"focused off", false, true, true},    {"focused on", true, true, true},
                   {"disabled off", false, false, false}, {"disabled on", true, false, false}};
     const QSize cell(120, 48);
     for (bool dark : {false, true}) {
@@ -114,8 +114,9 @@ TEST(ToggleSwitch, Gallery) {
             x += cell.width() + 8;
         }
         p.end();
-        test::saveScreenshot(sheet, QStringLiteral("gallery-toggle-switch-%1")
-                                        .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        test::saveScreenshot(sheet,
+                             QStringLiteral("gallery-toggle-switch-%1")
+                                 .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
     }
 }
 

@@ -38,8 +38,7 @@ QJsonValue stamp(const std::optional<QDateTime>& t) {
 QJsonValue gpuKind(const std::optional<GPUKind>& kind) {
     if (!kind)
         return QJsonValue();
-    return *kind == GPUKind::integrated ? QStringLiteral("integrated")
-                                        : QStringLiteral("discrete");
+    return *kind == GPUKind::integrated ? QStringLiteral("integrated") : QStringLiteral("discrete");
 }
 
 QJsonObject deviceJson(const DeviceInfoService& service) {
@@ -100,9 +99,9 @@ int main(int argc, char** argv) {
                           worker);
     // As if a screen showing processes were open.
     monitor.requestProcessData();
-    velnor::insights::IntelligenceService intelligence(
-        nullptr, velnor::platform::systemLanguageModel(), clock,
-        velnor::platform::systemScheduler());
+    velnor::insights::IntelligenceService intelligence(nullptr,
+                                                       velnor::platform::systemLanguageModel(),
+                                                       clock, velnor::platform::systemScheduler());
     QObject::connect(&intelligence, &velnor::insights::IntelligenceService::latestInsightChanged,
                      [&] {
                          if (const auto& insight = intelligence.latestInsight())

@@ -73,8 +73,7 @@ void ToggleSwitch::hideEvent(QHideEvent* event) {
 
 void ToggleSwitch::followCheckedState(bool animate) {
     const double target = isChecked() ? 1.0 : 0.0;
-    if (slide_.state() == QAbstractAnimation::Running &&
-        slide_.endValue().toDouble() == target)
+    if (slide_.state() == QAbstractAnimation::Running && slide_.endValue().toDouble() == target)
         return;
     slide_.stop();
     // Nothing slides where nobody sees it, or for a user who asked for less motion.
