@@ -324,8 +324,8 @@ std::string slotAddress(const std::string& address) {
 // is a separate card. Everything else (AMD graphics on an internal bridge, virtual adapters)
 // stays unknown.
 std::optional<GPUKind> gpuKind(const std::string& address, const std::string& vendor,
-                               const std::set<std::string>& slots) {
-    if (slots.count(slotAddress(address)))
+                               const std::set<std::string>& cardSlots) {
+    if (cardSlots.count(slotAddress(address)))
         return GPUKind::discrete;
     if (vendor == "10de")
         return GPUKind::discrete;
@@ -359,10 +359,10 @@ GPUList readGPUs(RootFs& fs) {
     }
     if (controllers.empty())
         return {{QStringLiteral("Integrated")}, {std::nullopt}};
-    std::set<std::string> slots;
+    std::set<std::string> cardSlots;
     for (const std::string& slot : fs.listDir("sys/bus/pci/slots"))
         if (auto address = fs.readLine("sys/bus/pci/slots/" + slot + "/address"))
-            slots.insert(lowerHex(*address));
+            cardSlots.insert(lowerHex(*address));
     // The controller the firmware shows its console on comes first.
     std::sort(controllers.begin(), controllers.end(), [](const Controller& a, const Controller& b) {
         return a.primary != b.primary ? a.primary : a.address < b.address;
@@ -378,7 +378,7 @@ GPUList readGPUs(RootFs& fs) {
     for (const Controller& c : controllers) {
         auto name = ids.empty() ? std::nullopt : pciName(ids, c.vendor, c.device);
         list.names.append(name ? *name : QString::fromStdString(c.vendor + ':' + c.device));
-        list.kinds.push_back(gpuKind(c.address, c.vendor, slots));
+        list.kinds.push_back(gpuKind(c.address, c.vendor, cardSlots));
     }
     return list;
 }

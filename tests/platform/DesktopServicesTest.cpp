@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusMessage>

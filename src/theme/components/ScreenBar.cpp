@@ -5,27 +5,7 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "theme/components/KitColors.h"
-
 namespace velnor::ui {
-
-namespace {
-
-// Follows the appearance at paint time, like the other labels of the kit.
-class TitleLabel final : public QLabel {
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPalette p = palette();
-        p.setColor(QPalette::WindowText, resolveColor(primaryLabelColor()));
-        setPalette(p);
-        QLabel::paintEvent(event);
-    }
-};
-
-}  // namespace
 
 ScreenBar::ScreenBar(const QString& title, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("screenBar"));
@@ -33,7 +13,8 @@ ScreenBar::ScreenBar(const QString& title, QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(20, 8, 16, 0);
     row->setSpacing(10);
-    title_ = new TitleLabel(this);
+    // Drawn in the app palette's text colour, which follows the appearance.
+    title_ = new QLabel(this);
     title_->setTextFormat(Qt::PlainText);
     title_->setFont(titleFont());
     title_->setAccessibleName(title);
