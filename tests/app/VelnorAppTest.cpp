@@ -161,7 +161,8 @@ TEST(MainWindow, QuittingStoresTheFrameForTheNextLaunch) {
         MainWindow* window = harness.app().mainWindow();
         screen = window->screen()->availableGeometry();
         window->setGeometry(QRect(screen.topLeft() + QPoint(20, 30), QSize(700, 500)));
-        emit QCoreApplication::instance()->aboutToQuit();
+        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
+                                  Qt::DirectConnection);
         const auto stored =
             WindowFrame::fromText(harness.defaults.stringValue(MainWindow::kFrameKey));
         ASSERT_TRUE(stored);

@@ -6,12 +6,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSaveFile>
 #include <QSvgRenderer>
-#include <QTextStream>
 #include <cstdio>
 
 #include "platform/AppIdentity.h"
