@@ -1,6 +1,6 @@
 #include "theme/RelativeDate.h"
 
-#include <array>
+#include <algorithm>
 #include <cstdlib>
 
 namespace velnor::theme {

@@ -67,7 +67,7 @@ TEST(RelativeDate, MonthsAndYearsFollowTheCalendar) {
             << c.date.toString(Qt::ISODate).toStdString();
 
     // Days are counted in the given zone: 23:00 the evening before is hours, not "yesterday".
-    const QTimeZone berlin("Europe/Berlin");
+    const QTimeZone berlin(3600);
     const QDateTime evening(QDate(2026, 3, 14), QTime(23, 0), berlin);
     const QDateTime morning(QDate(2026, 3, 15), QTime(8, 0), berlin);
     EXPECT_EQ(relativeDateText(evening, morning, berlin), QStringLiteral("9 hours ago"));
