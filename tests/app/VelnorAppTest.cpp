@@ -11,6 +11,7 @@
 #include "app/RootView.h"
 #include "insights/HistoryService.h"
 #include "insights/IntelligenceService.h"
+#include "insights/NotificationService.h"
 #include "remote/RemoteMonitorService.h"
 #include "update/UpdateService.h"
 
