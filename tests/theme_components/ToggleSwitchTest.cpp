@@ -106,9 +106,10 @@ TEST(ToggleSwitch, Gallery) {
             const QPoint trackOn = toggle->geometry().center() + QPoint(12, 0);
             const QPoint trackOff = toggle->geometry().center() - QPoint(12, 0);
             const QColor probe = image.pixelColor(s.on ? trackOff : trackOn);
-            if (s.enabled)
+            if (s.enabled) {
                 EXPECT_EQ(test::colorsClose(probe, accent().toQColor(dark), 10), s.on)
                     << s.name << " dark " << dark;
+            }
             p.drawImage(x, 4, image);
             p.drawText(QRect(x, cell.height() + 6, cell.width(), 18), Qt::AlignHCenter, s.name);
             x += cell.width() + 8;
