@@ -132,7 +132,7 @@ TEST(MainWindow, StoredFrameReturnsOnlyOnAScreenThatStillExists) {
         {"screen gone", QRect(4000, 50, 1000, 700), std::nullopt},
         {"above every screen", QRect(100, -400, 1000, 300), std::nullopt},
         {"larger than its screen", QRect(1930, 10, 2400, 2000), QRect(1920, 0, 1280, 1000)},
-        {"hanging over the edge", QRect(1500, 700, 600, 600), QRect(1320, 450, 600, 600)},
+        {"hanging over the edge", QRect(1500, 700, 700, 600), QRect(1220, 450, 700, 600)},
         {"below the minimum", QRect(10, 10, 100, 100), QRect(10, 10, 640, 480)},
     };
     for (const Case& c : cases) {
