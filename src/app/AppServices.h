@@ -1,5 +1,10 @@
 #pragma once
 
+#include <functional>
+
+class QString;
+class QJsonObject;
+
 namespace velnor::engine {
 class SystemMonitor;
 class DeviceInfoService;
@@ -7,6 +12,7 @@ class DeviceInfoService;
 namespace velnor::insights {
 class IntelligenceService;
 class HistoryService;
+class NotificationService;
 }  // namespace velnor::insights
 namespace velnor::platform {
 class UserDefaults;
@@ -30,6 +36,9 @@ namespace velnor::ui {
 
 class MenuBarNavigation;
 
+// Hands a usage event (path and JSON body) to the vendor's event service.
+using UsageEventSender = std::function<void(const QString& path, const QJsonObject& body)>;
+
 // The long-lived services every screen may read, created once by the application, plus the
 // settings store and the clock the screens run on.
 struct AppServices {
@@ -45,6 +54,9 @@ struct AppServices {
     platform::UserDefaults& defaults;
     platform::Clock& clock;
     platform::Scheduler& scheduler;
+    insights::NotificationService& notifications;
+    // Sends only while the user shares diagnostics and a server is configured.
+    UsageEventSender sendUsageEvent;
 };
 
 }  // namespace velnor::ui

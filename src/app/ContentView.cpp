@@ -476,24 +476,42 @@ void ContentView::replaceRootScreen() {
     rootScreen_->show();
 }
 
+QList<Section> ContentView::detailPath() const {
+    QList<Section> sections;
+    for (const Route& r : routes_)
+        if (r.section)
+            sections.append(*r.section);
+    return sections;
+}
+
 void ContentView::pushSection(Section section) {
-    QList<Section> path = detailPath_;
-    path.append(section);
+    pushRoute(Route{section, {}, 0});
+}
+
+void ContentView::pushPage(DetailPage page) {
+    if (!page.make)
+        return;
+    pushRoute(Route{std::nullopt, std::move(page), nextPageId_++});
+}
+
+void ContentView::pushRoute(Route route) {
+    QList<Route> path = routes_;
+    path.append(std::move(route));
     setDetailPath(path);
 }
 
 void ContentView::popSection() {
-    if (detailPath_.isEmpty())
+    if (routes_.isEmpty())
         return;
-    QList<Section> path = detailPath_;
+    QList<Route> path = routes_;
     path.removeLast();
     setDetailPath(path);
 }
 
-void ContentView::setDetailPath(const QList<Section>& path) {
-    if (detailPath_ == path)
+void ContentView::setDetailPath(const QList<Route>& path) {
+    if (routes_ == path)
         return;
-    detailPath_ = path;
+    routes_ = path;
     syncPushedPages();
     emit detailPathChanged();
 }
@@ -501,8 +519,8 @@ void ContentView::setDetailPath(const QList<Section>& path) {
 void ContentView::syncPushedPages() {
     // Keep the pages that still match the path from the bottom; rebuild the rest.
     qsizetype keep = 0;
-    while (keep < pushed_.size() && keep < detailPath_.size() &&
-           pushed_[keep].section == detailPath_[keep] && pushed_[keep].page)
+    while (keep < pushed_.size() && keep < routes_.size() && pushed_[keep].route == routes_[keep] &&
+           pushed_[keep].page)
         ++keep;
     while (pushed_.size() > keep) {
         PushedPage gone = pushed_.takeLast();
@@ -512,20 +530,29 @@ void ContentView::syncPushedPages() {
             gone.page->deleteLater();
         }
     }
-    for (qsizetype i = keep; i < detailPath_.size(); ++i) {
-        const Section s = detailPath_[i];
-        const Section below = i == 0 ? rootSection_ : detailPath_[i - 1];
-        QWidget* screen = detailView(s);
+    for (qsizetype i = keep; i < routes_.size(); ++i) {
+        const Route& route = routes_[i];
+        const QString below = i == 0 ? rootSection_.title() : routes_[i - 1].title();
+        QWidget* screen = route.section ? detailView(*route.section) : route.page.make();
+        if (!screen)
+            screen = new QWidget;
         auto* page = new PushedPageFrame(
-            below.title(), screen, [this] { popSection(); }, detailStack_);
+            below, screen, [this] { popSection(); }, detailStack_);
         detailStack_->addWidget(page);
-        pushed_.append({s, page, screen});
+        pushed_.append({route, page, screen});
     }
     detailStack_->setCurrentIndex(detailStack_->count() - 1);
 }
 
 Section ContentView::visibleDetailSection() const {
-    return pushed_.isEmpty() ? rootSection_ : pushed_.last().section;
+    for (qsizetype i = pushed_.size() - 1; i >= 0; --i)
+        if (pushed_[i].route.section)
+            return *pushed_[i].route.section;
+    return rootSection_;
+}
+
+QString ContentView::visibleDetailTitle() const {
+    return pushed_.isEmpty() ? rootSection_.title() : pushed_.last().route.title();
 }
 
 QWidget* ContentView::visibleDetailScreen() const {

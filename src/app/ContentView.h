@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "app/AppServices.h"
@@ -20,6 +21,14 @@ namespace velnor::ui {
 
 class LiveVelnorLogoView;
 
+// A screen pushed on the detail column that is not a section's screen (the storage analyser
+// panel, another device's page). `make` builds it when it is pushed; `title` names it on the
+// back bar of a screen pushed above it.
+struct DetailPage {
+    QString title;
+    std::function<QWidget*()> make;
+};
+
 // The main window's content once the welcome is done: a sidebar of sections in five groups under
 // the live logo, with the settings button at its foot, beside a detail column that shows the
 // selected section's screen with any screens pushed on top of it.
@@ -32,10 +41,14 @@ public:
     // The section chosen in the sidebar; the detail column's root screen.
     const std::optional<Section>& selection() const { return selection_; }
     void setSelection(std::optional<Section> section);
-    // Sections pushed on top of the root screen, bottom first.
-    const QList<Section>& detailPath() const { return detailPath_; }
+    // Sections pushed on top of the root screen, bottom first (pages left out).
+    QList<Section> detailPath() const;
+    // Screens pushed on top of the root screen, sections and pages together.
+    qsizetype detailDepth() const { return routes_.size(); }
     // A screen's link to a section's screen, shown on top of the current one.
     void pushSection(Section section);
+    // A screen's link to a page of its own, shown on top of the current one.
+    void pushPage(DetailPage page);
     // Back to the screen below the top one.
     void popSection();
     const std::optional<Section>& sidebarDragTarget() const { return dragTarget_; }
@@ -66,8 +79,11 @@ public:
     // The resource rows in the order the sidebar shows them now.
     QList<Section> shownResourceRows() const;
     SidebarSettingsButton* settingsButton() const { return settingsButton_; }
-    // The section whose screen is on top of the detail column, and that screen.
+    // The section whose screen is on top of the detail column (for a page: the section it was
+    // pushed from), and the screen on top.
     Section visibleDetailSection() const;
+    // The title of the screen on top: its section's title or the page's.
+    QString visibleDetailTitle() const;
     QWidget* visibleDetailScreen() const;
     QWidget* sidebarColumn() const { return sidebar_; }
 
@@ -79,8 +95,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // One pushed screen: a section's, or a page (numbered, so two pushes of one page differ).
+    struct Route {
+        std::optional<Section> section;
+        DetailPage page;
+        quint64 id = 0;
+
+        bool operator==(const Route& o) const { return section == o.section && id == o.id; }
+        QString title() const { return section ? section->title() : page.title; }
+    };
     struct PushedPage {
-        Section section;
+        Route route;
         QPointer<QWidget> page;
         QPointer<QWidget> screen;
     };
@@ -88,7 +113,8 @@ private:
     QWidget* buildSidebar();
     QWidget* buildDetailColumn();
     void selectionDidChange(std::optional<Section> section);
-    void setDetailPath(const QList<Section>& path);
+    void setDetailPath(const QList<Route>& path);
+    void pushRoute(Route route);
     void scheduleResourceRebuild();
     void rebuildResourceRows();
     void refreshValues();
@@ -100,7 +126,8 @@ private:
 
     AppServices& services_;
     std::optional<Section> selection_ = Section::dashboard;
-    QList<Section> detailPath_;
+    QList<Route> routes_;
+    quint64 nextPageId_ = 1;
     std::optional<Section> dragTarget_;
 
     QSplitter* splitter_ = nullptr;

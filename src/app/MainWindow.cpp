@@ -5,8 +5,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "app/RootView.h"
+#include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
@@ -33,11 +35,73 @@ std::optional<QSizeF> mainScreenAvailableSize() {
     return size;
 }
 
-MainWindow::MainWindow(AppServices& services, QWidget* parent) : QWidget(parent) {
+QString WindowFrame::toText() const {
+    QString text = QStringLiteral("%1,%2,%3,%4")
+                       .arg(geometry.x())
+                       .arg(geometry.y())
+                       .arg(geometry.width())
+                       .arg(geometry.height());
+    if (maximized)
+        text += QStringLiteral(",max");
+    return text;
+}
+
+std::optional<WindowFrame> WindowFrame::fromText(const QString& text) {
+    const QStringList parts = text.split(u',');
+    if (parts.size() != 4 && !(parts.size() == 5 && parts[4] == QLatin1String("max")))
+        return std::nullopt;
+    int values[4];
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = parts[i].trimmed().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    if (values[2] <= 0 || values[3] <= 0 || values[2] > 100'000 || values[3] > 100'000 ||
+        std::abs(values[0]) > 1'000'000 || std::abs(values[1]) > 1'000'000)
+        return std::nullopt;
+    return WindowFrame{QRect(values[0], values[1], values[2], values[3]), parts.size() == 5};
+}
+
+std::optional<WindowFrame> restoredWindowFrame(const WindowFrame& saved,
+                                               const QList<QRect>& screenAreas) {
+    if (!saved.geometry.isValid())
+        return std::nullopt;
+    // The top edge carries the title bar: the window must be reachable there.
+    const QPoint topCentre(saved.geometry.center().x(), saved.geometry.top());
+    for (const QRect& area : screenAreas) {
+        if (!area.contains(topCentre))
+            continue;
+        WindowFrame frame = saved;
+        QSize size = saved.geometry.size().boundedTo(area.size());
+        size = size.expandedTo(kMinimumWindowSize);
+        QRect g(saved.geometry.topLeft(), size);
+        // Slide it back inside the screen where it hangs over an edge.
+        g.moveLeft(std::clamp(g.left(), area.left(),
+                              std::max(area.left(), area.right() - size.width() + 1)));
+        g.moveTop(std::clamp(g.top(), area.top(),
+                             std::max(area.top(), area.bottom() - size.height() + 1)));
+        frame.geometry = g;
+        return frame;
+    }
+    return std::nullopt;
+}
+
+MainWindow::MainWindow(AppServices& services, QWidget* parent)
+    : QWidget(parent), defaults_(services.defaults) {
     setWindowTitle(update::appDisplayName());
     setObjectName(QStringLiteral("main"));
     setMinimumSize(kMinimumWindowSize);
     resize(defaultWindowSize(mainScreenAvailableSize()));
+    if (const auto saved = WindowFrame::fromText(defaults_.stringValue(kFrameKey))) {
+        QList<QRect> areas;
+        for (const QScreen* screen : QGuiApplication::screens())
+            areas.append(screen->availableGeometry());
+        if (const auto frame = restoredWindowFrame(*saved, areas)) {
+            setGeometry(frame->geometry);
+            restoreMaximized_ = frame->maximized;
+        }
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     root_ = new RootView(services, this);
@@ -56,11 +120,22 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent) : QWidget(parent)
     tint();
 }
 
+void MainWindow::saveFrame() {
+    // The normal geometry, so a maximised window comes back maximised over its own place.
+    const QRect normal = isMaximized() ? normalGeometry() : geometry();
+    if (!normal.isValid())
+        return;
+    defaults_.setValue(kFrameKey, WindowFrame{normal, isMaximized()}.toText());
+}
+
 void MainWindow::present() {
     if (isMinimized())
         showNormal();
+    else if (restoreMaximized_ && !isVisible())
+        showMaximized();
     else
         show();
+    restoreMaximized_ = false;
     raise();
     activateWindow();
 }

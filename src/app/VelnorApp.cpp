@@ -53,7 +53,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     services_ = std::make_unique<AppServices>(
         AppServices{*monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
                     *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock,
-                    env_.scheduler});
+                    env_.scheduler, *notifications_, usageEventSender()});
 
     // The tray item follows "menuBarEnabled"; keys a desktop may have left about a status
     // item's visibility are dropped first so they cannot hide it.
@@ -70,6 +70,11 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
                     setMenuBarInserted(env_.defaults.boolValue(kMenuBarEnabledKey, false));
             });
     setMenuBarInserted(menuBarInserted_);
+    // The window's place is kept for the next launch.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        if (window_)
+            window_->saveFrame();
+    });
 }
 
 VelnorApp::~VelnorApp() {
@@ -122,15 +127,18 @@ void VelnorApp::afterFirstSample() {
     remoteService_->setSnapshotProvider([hub] { return makeStatsPayload(*hub); });
 }
 
+UsageEventSender VelnorApp::usageEventSender() {
+    if (env_.sendUsageEvent)
+        return env_.sendUsageEvent;
+    return [this](const QString& path, const QJsonObject& body) {
+        if (!network_)
+            network_ = std::make_unique<QNetworkAccessManager>();
+        update::postUsageEvent(env_.defaults, *network_, path, body);
+    };
+}
+
 void VelnorApp::postLaunchEvent() {
-    const QJsonObject body = update::launchEventBody();
-    if (env_.sendUsageEvent) {
-        env_.sendUsageEvent(kUsageEventPath, body);
-        return;
-    }
-    if (!network_)
-        network_ = std::make_unique<QNetworkAccessManager>();
-    update::postUsageEvent(env_.defaults, *network_, kUsageEventPath, body);
+    services_->sendUsageEvent(kUsageEventPath, update::launchEventBody());
 }
 
 remote::StatsPayload VelnorApp::makeStatsPayload(const engine::SystemMonitor& hub) {

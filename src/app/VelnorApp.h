@@ -31,9 +31,6 @@ namespace velnor::ui {
 
 class MenuBarExtra;
 
-// Hands a usage event (path and JSON body) to the vendor's event service.
-using UsageEventSender = std::function<void(const QString& path, const QJsonObject& body)>;
-
 // What the application runs on. The program passes the real machine and desktop; tests pass
 // fakes and virtual time.
 struct AppEnvironment {
@@ -92,6 +89,8 @@ private:
     void afterFirstSample();
     void setMenuBarInserted(bool inserted);
     void postLaunchEvent();
+    // The sender from the environment, else one posting to the configured server.
+    UsageEventSender usageEventSender();
 
     AppEnvironment env_;
     std::unique_ptr<insights::NotificationService> notifications_;

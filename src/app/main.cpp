@@ -6,6 +6,7 @@
 #include "app/MenuBarExtra.h"
 #include "app/VelnorApp.h"
 #include "engine/SystemMonitor.h"
+#include "platform/AppIdentity.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/LanguageModel.h"
 #include "platform/UserDefaults.h"
@@ -23,9 +24,11 @@ using namespace velnor;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The name keeps the settings and data folders where earlier versions put them.
     QApplication::setApplicationName(QStringLiteral("velnor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velnor"));
-    QApplication::setDesktopFileName(QStringLiteral("velnor"));
+    QApplication::setApplicationVersion(platform::appVersion());
+    QApplication::setDesktopFileName(platform::appIdentifier());
 
     // One instance per user: two would save over each other's settings and history. A second
     // launch brings the running window forward instead.

@@ -293,12 +293,11 @@ void AddWidgetPopover::hideEvent(QHideEvent* event) {
 // Bar ------------------------------------------------------------------------------------------
 
 DashboardEditBar::DashboardEditBar(DashboardEditor& editor, QWidget* parent)
-    : QWidget(parent), editor_(editor), prompts_(dashboard::LayoutFilePrompts::system()) {
+    : ScreenBar(QStringLiteral("Dashboard"), parent),
+      editor_(editor),
+      prompts_(dashboard::LayoutFilePrompts::system()) {
     setObjectName(QStringLiteral("dashboardEditBar"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 8, 16, 0);
-    row->setSpacing(10);
-    row->addStretch(1);
+    QHBoxLayout* row = trailingLayout();
 
     layoutButton_ = new SymbolToolButton(QStringLiteral("ellipsis.circle"), this);
     layoutButton_->setToolTip(QStringLiteral("Layout actions"));

@@ -1,8 +1,8 @@
 #pragma once
 
-// The dashboard's toolbar controls, in a slim bar at the top-right of the screen: in edit mode
-// the layout menu ("Layout actions": export, import, reset) and the add button with its "Add
-// Widget" popover, and always the Edit/Done button.
+// The dashboard's screen bar: the title "Dashboard" and, at the trailing edge, in edit mode the
+// layout menu ("Layout actions": export, import, reset) and the add button with its "Add Widget"
+// popover, and always the Edit/Done button.
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -15,6 +15,7 @@
 
 #include "dashboard/DashboardModel.h"
 #include "dashboard/LayoutFileActions.h"
+#include "theme/components/ScreenBar.h"
 
 class QMenu;
 
@@ -56,7 +57,7 @@ private:
     QList<QAbstractButton*> entries_;
 };
 
-class DashboardEditBar final : public QWidget {
+class DashboardEditBar final : public ScreenBar {
     Q_OBJECT
 public:
     DashboardEditBar(DashboardEditor& editor, QWidget* parent = nullptr);

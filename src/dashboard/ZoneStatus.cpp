@@ -1,9 +1,7 @@
 #include "dashboard/ZoneStatus.h"
 
-#include <sched.h>
-#include <QThread>
-
 #include "engine/SystemMonitor.h"
+#include "platform/ProcessorCount.h"
 #include "theme/ThemeService.h"
 
 namespace velnor::dashboard {
@@ -118,17 +116,6 @@ ZoneStatus processesStatus(const std::vector<engine::ProcessRecord>& processes,
     return status(0, "Normal");
 }
 
-int activeProcessorCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0)
-            return count;
-    }
-    return std::max(1, QThread::idealThreadCount());
-}
-
 ZoneStatus zoneStatus(DashboardZone zone, const engine::SystemMonitor& monitor) {
     switch (zone) {
         case DashboardZone::cpu:
@@ -148,7 +135,7 @@ ZoneStatus zoneStatus(DashboardZone zone, const engine::SystemMonitor& monitor) 
         case DashboardZone::gpu:
             return gpuStatus(monitor.gpu(), monitor.cpu().thermalState);
         case DashboardZone::processes:
-            return processesStatus(monitor.processes(), activeProcessorCount());
+            return processesStatus(monitor.processes(), platform::processorCount());
     }
     return status(0, "Normal");
 }

@@ -38,9 +38,6 @@ ZoneStatus gpuStatus(const engine::GPUStats& gpu, engine::ThermalLevel thermal);
 ZoneStatus processesStatus(const std::vector<engine::ProcessRecord>& processes,
                            int activeProcessors);
 
-// The processors the system lets this process use (at least 1).
-int activeProcessorCount();
-
 // The zone's status from the hub's current figures.
 ZoneStatus zoneStatus(DashboardZone zone, const engine::SystemMonitor& monitor);
 

@@ -288,9 +288,38 @@ std::optional<QString> pciName(std::string_view ids, const std::string& vendor,
     return std::nullopt;
 }
 
-QStringList readGPUNames(RootFs& fs) {
+struct GPUList {
+    QStringList names;
+    std::vector<std::optional<GPUKind>> kinds;
+};
+
+// "0000:0b:00.0" without its function: the slot address the kernel lists under pci/slots.
+std::string slotAddress(const std::string& address) {
+    const size_t dot = address.rfind('.');
+    return dot == std::string::npos ? address : address.substr(0, dot);
+}
+
+// The kind of a display controller, only from a sure signal: an Intel controller on the root
+// bus is the processor's own graphics; an NVIDIA controller, or any controller in a PCI slot,
+// is a separate card. Everything else (AMD graphics on an internal bridge, virtual adapters)
+// stays unknown.
+std::optional<GPUKind> gpuKind(const std::string& address, const std::string& vendor,
+                               const std::set<std::string>& cardSlots) {
+    if (cardSlots.count(slotAddress(address)))
+        return GPUKind::discrete;
+    if (vendor == "10de")
+        return GPUKind::discrete;
+    // Domain and bus "xxxx:00:": the bus the processor's own devices sit on.
+    const size_t colon = address.find(':');
+    const bool rootBus = colon != std::string::npos && address.compare(colon, 4, ":00:") == 0;
+    if (vendor == "8086" && rootBus)
+        return GPUKind::integrated;
+    return std::nullopt;
+}
+
+GPUList readGPUs(RootFs& fs) {
     if (!fs.exists("sys/bus/pci/devices"))
-        return {QStringLiteral("Unknown")};
+        return {{QStringLiteral("Unknown")}, {std::nullopt}};
     struct Controller {
         bool primary;
         std::string address, vendor, device;
@@ -309,7 +338,11 @@ QStringList readGPUNames(RootFs& fs) {
                                address, lowerHex(*vendor), lowerHex(*device)});
     }
     if (controllers.empty())
-        return {QStringLiteral("Integrated")};
+        return {{QStringLiteral("Integrated")}, {std::nullopt}};
+    std::set<std::string> cardSlots;
+    for (const std::string& slot : fs.listDir("sys/bus/pci/slots"))
+        if (auto address = fs.readLine("sys/bus/pci/slots/" + slot + "/address"))
+            cardSlots.insert(lowerHex(*address));
     // The controller the firmware shows its console on comes first.
     std::sort(controllers.begin(), controllers.end(), [](const Controller& a, const Controller& b) {
         return a.primary != b.primary ? a.primary : a.address < b.address;
@@ -321,12 +354,20 @@ QStringList readGPUNames(RootFs& fs) {
         if (fs.readInto(path, ids, 16 << 20))
             break;
     }
-    QStringList names;
+    GPUList list;
     for (const Controller& c : controllers) {
         auto name = ids.empty() ? std::nullopt : pciName(ids, c.vendor, c.device);
-        names.append(name ? *name : QString::fromStdString(c.vendor + ':' + c.device));
+        list.names.append(name ? *name : QString::fromStdString(c.vendor + ':' + c.device));
+        list.kinds.push_back(gpuKind(c.address, c.vendor, cardSlots));
     }
-    return names;
+    return list;
+}
+
+std::optional<int> readChassisType(RootFs& fs) {
+    const auto value = fs.readInt("sys/class/dmi/id/chassis_type");
+    if (!value || *value < 1 || *value > 255)
+        return std::nullopt;
+    return static_cast<int>(*value);
 }
 
 }  // namespace
@@ -362,7 +403,15 @@ QString DeviceInfo::symbolName() const {
         return QStringLiteral("iphone");
     if (name.contains(u"ipad") || id.startsWith(u"ipad"))
         return QStringLiteral("ipad");
-    return QStringLiteral("laptopcomputer");
+    return isPortableChassis(chassisType) ? QStringLiteral("laptopcomputer")
+                                          : QStringLiteral("desktopcomputer");
+}
+
+bool DeviceInfo::isPortableChassis(std::optional<int> chassisType) {
+    // Portable, laptop, notebook, sub-notebook, tablet, convertible, detachable.
+    static constexpr int kPortable[] = {8, 9, 10, 14, 30, 31, 32};
+    return chassisType && std::find(std::begin(kPortable), std::end(kPortable), *chassisType) !=
+                              std::end(kPortable);
 }
 
 QString DeviceInfo::guessMarketingName(const QString& brand, bool hasInternalBattery) {
@@ -436,7 +485,10 @@ DeviceInfo DeviceInfo::gather(const QString& root) {
     info.macOSVersion = readSystemName(fs);
     info.serialNumber = readSerialNumber(fs);
     info.bootTime = readBootTime(fs);
-    info.gpuNames = readGPUNames(fs);
+    GPUList gpus = readGPUs(fs);
+    info.gpuNames = std::move(gpus.names);
+    info.gpuKinds = std::move(gpus.kinds);
+    info.chassisType = readChassisType(fs);
     info.fillNeuralEngine();
     return info;
 }

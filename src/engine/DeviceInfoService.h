@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace velnor::platform {
 class Clock;
@@ -15,6 +16,9 @@ class Worker;
 }  // namespace velnor::platform
 
 namespace velnor::engine {
+
+// How a graphics processor is built into the machine.
+enum class GPUKind { integrated, discrete };
 
 // The machine's static facts, gathered once at launch. A plain value compared field by field.
 struct DeviceInfo {
@@ -29,6 +33,10 @@ struct DeviceInfo {
     double memoryGB = 0;
     QString macOSVersion;  // the running system's name and version (PRETTY_NAME)
     QStringList gpuNames;
+    // One entry per name in gpuNames: the kind where a sure signal tells it, else absent.
+    std::vector<std::optional<GPUKind>> gpuKinds;
+    // The DMI chassis type (SMBIOS numbering); absent without DMI or with an unreadable value.
+    std::optional<int> chassisType;
     bool isAppleSilicon = false;
     // When the machine booted (UTC); the uptime is worked out from it at each read.
     std::optional<QDateTime> bootTime;
@@ -44,8 +52,13 @@ struct DeviceInfo {
     QString memoryLabel() const;
     // The first graphics name, or "Unknown".
     QString gpuLabel() const;
-    // A symbol name for the kind of machine, from the marketing name and the identifier.
+    // A symbol name for the kind of machine: a Mac's own from its marketing name and
+    // identifier, else the laptop symbol for a portable chassis and the desktop symbol for any
+    // other chassis or none.
     QString symbolName() const;
+    // Whether the chassis type names a portable machine (laptop, notebook, tablet, convertible,
+    // detachable and the like).
+    static bool isPortableChassis(std::optional<int> chassisType);
 
     // Reads every fact from the system below `root`. Blocking: run it off the main thread.
     static DeviceInfo gather(const QString& root = QStringLiteral("/"));

@@ -20,9 +20,7 @@ constexpr ProcessKind kMachineKind =
 
 ProcessMonitor::ProcessMonitor(const QString& root, platform::Clock& clock,
                                std::unique_ptr<platform::ProcessSource> source)
-    : source_(source ? std::move(source) : platform::makeProcessSource(root)), clock_(clock) {
-    totalCores_ = std::max(1.0, source_->processorCount());
-}
+    : source_(source ? std::move(source) : platform::makeProcessSource(root)), clock_(clock) {}
 
 ProcessMonitor::~ProcessMonitor() = default;
 
@@ -38,6 +36,8 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
     const std::vector<platform::ProcessEntry> list = source_->listProcesses();
     if (list.empty())
         return {};
+    // The count that came with this listing; one figure for the whole pass.
+    const double totalCores = std::max(1.0, source_->processorCount());
 
     std::vector<ProcessRecord> result;
     result.reserve(list.size());
@@ -59,7 +59,7 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
         double cpuShare = 0;
         if (task && cache.previousCpuNanos && elapsed > 0) {
             const uint64_t used = platform::counterDelta(cpuNanos, *cache.previousCpuNanos);
-            cpuShare = static_cast<double>(used) / 1e9 / elapsed / totalCores_;
+            cpuShare = static_cast<double>(used) / 1e9 / elapsed / totalCores;
         }
         // Unread figures leave no baseline, so the next reading is a first one rather than a
         // jump from 0.
@@ -109,6 +109,8 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
         record.totalDiskBytesRead = usage ? usage->bytesRead : 0;
         record.totalDiskBytesWritten = usage ? usage->bytesWritten : 0;
         record.kind = kMachineKind;
+        record.startTime = entry.startTime;
+        record.ownerUid = entry.uid;
         result.push_back(std::move(record));
     }
     previousSampleAt_ = now;

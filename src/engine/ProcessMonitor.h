@@ -61,7 +61,6 @@ private:
     std::unordered_map<int32_t, PidCache> pidCache_;
     std::optional<double> previousSampleAt_;
     uint64_t sampleCounter_ = 0;
-    double totalCores_ = 1;
 };
 
 }  // namespace velnor::engine

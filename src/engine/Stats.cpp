@@ -139,12 +139,14 @@ double PortPowerStats::totalAllocatedWatts() const {
 
 bool ProcessRecord::operator==(const ProcessRecord& o) const {
     return pid == o.pid && textEqual(name, o.name) && textEqual(executablePath, o.executablePath) &&
-           cpuPercent == o.cpuPercent && cpuTimeSeconds == o.cpuTimeSeconds && memoryBytes == o.memoryBytes &&
-           physFootprintBytes == o.physFootprintBytes && threadCount == o.threadCount &&
-           ownedByCurrentUser == o.ownedByCurrentUser && openSockets == o.openSockets &&
-           diskBytesReadPerSec == o.diskBytesReadPerSec && diskBytesWrittenPerSec == o.diskBytesWrittenPerSec &&
-           totalDiskBytesRead == o.totalDiskBytesRead && totalDiskBytesWritten == o.totalDiskBytesWritten &&
-           kind == o.kind;
+           cpuPercent == o.cpuPercent && cpuTimeSeconds == o.cpuTimeSeconds &&
+           memoryBytes == o.memoryBytes && physFootprintBytes == o.physFootprintBytes &&
+           threadCount == o.threadCount && ownedByCurrentUser == o.ownedByCurrentUser &&
+           openSockets == o.openSockets && diskBytesReadPerSec == o.diskBytesReadPerSec &&
+           diskBytesWrittenPerSec == o.diskBytesWrittenPerSec &&
+           totalDiskBytesRead == o.totalDiskBytesRead &&
+           totalDiskBytesWritten == o.totalDiskBytesWritten && kind == o.kind &&
+           startTime == o.startTime && ownerUid == o.ownerUid;
 }
 
 size_t qHash(const ProcessRecord& r, size_t seed) {
@@ -162,7 +164,9 @@ size_t qHash(const ProcessRecord& r, size_t seed) {
     h = hashDouble(r.diskBytesWrittenPerSec, h);
     h = ::qHash(r.totalDiskBytesRead, h);
     h = ::qHash(r.totalDiskBytesWritten, h);
-    return ::qHash(toRaw(r.kind), h);
+    h = ::qHash(toRaw(r.kind), h);
+    h = ::qHash(r.startTime, h);
+    return ::qHash(r.ownerUid, h);
 }
 
 }  // namespace velnor::engine

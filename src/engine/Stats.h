@@ -201,6 +201,13 @@ struct ProcessRecord {
     uint64_t totalDiskBytesRead = 0;
     uint64_t totalDiskBytesWritten = 0;
     ProcessKind kind = ProcessKind::unknown;
+    // When the process started, in clock ticks after boot, compared as raw ticks: a pid that
+    // names another process has another start time.
+    uint64_t startTime = 0;
+    // The effective user running the process; kUnknownUid when it could not be read.
+    uint32_t ownerUid = kUnknownUid;
+
+    static constexpr uint32_t kUnknownUid = UINT32_MAX;
 
     bool operator==(const ProcessRecord& o) const;
 };

@@ -123,7 +123,11 @@ QJsonObject toJson(const ProcessRecord& r) {
             {"diskBytesWrittenPerSec", num(r.diskBytesWrittenPerSec)},
             {"totalDiskBytesRead", num(r.totalDiskBytesRead)},
             {"totalDiskBytesWritten", num(r.totalDiskBytesWritten)},
-            {"kind", toRaw(r.kind)}};
+            {"kind", toRaw(r.kind)},
+            {"startTime", num(r.startTime)},
+            {"ownerUid", r.ownerUid == ProcessRecord::kUnknownUid
+                             ? QJsonValue()
+                             : QJsonValue(static_cast<qint64>(r.ownerUid))}};
 }
 
 }  // namespace velnor::engine

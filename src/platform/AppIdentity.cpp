@@ -2,7 +2,7 @@
 
 namespace velnor::platform {
 
-QString appIdentifier() { return QStringLiteral("app.velnor.Velnor"); }
+QString appIdentifier() { return QStringLiteral(VELNOR_APP_ID); }
 
 QString appVersion() { return QStringLiteral(VELNOR_VERSION); }
 

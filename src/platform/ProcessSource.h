@@ -52,7 +52,8 @@ public:
     virtual int64_t countOpenSockets(const ProcessEntry& entry) = 0;
     // The user running this program.
     virtual uint32_t currentUser() const = 0;
-    // Active logical processors, at least 1.
+    // The processors the listed processes' time is shared over (see ProcessorCount), as read
+    // with the latest listProcesses(); at least 1.
     virtual double processorCount() const = 0;
 };
 

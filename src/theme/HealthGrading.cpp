@@ -1,7 +1,5 @@
 #include "theme/HealthGrading.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "engine/SystemMonitor.h"
@@ -78,11 +76,6 @@ HealthLevel memoryHealthLevel(MemoryPressure pressure, double usedFraction) {
         pressure == MemoryPressure::urgent)
         return HealthLevel::watch;
     return HealthLevel::nominal;
-}
-
-double activeProcessorCount() {
-    const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return n > 0 ? double(n) : 1.0;
 }
 
 HealthInputs HealthInputs::from(const engine::SystemMonitor& hub, const QDateTime& now,

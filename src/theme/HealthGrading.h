@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Stats.h"
+#include "platform/ProcessorCount.h"
 #include "theme/Color.h"
 
 namespace velnor::engine {
@@ -33,9 +34,6 @@ inline HealthLevel worse(HealthLevel a, HealthLevel b) {
 
 // The grade of memory from the kernel's pressure and the used fraction (unclamped).
 HealthLevel memoryHealthLevel(engine::MemoryPressure pressure, double usedFraction);
-
-// The number of processors currently online (at least 1).
-double activeProcessorCount();
 
 // One graded resource, for the headline. `id` is one of "load", "memory", "battery", "storage",
 // "gpu", "network".
@@ -81,7 +79,7 @@ struct HealthInputs {
 
     // The hub's current figures. The process table is referenced, not copied.
     static HealthInputs from(const engine::SystemMonitor& hub, const QDateTime& now,
-                             double processorCount = activeProcessorCount());
+                             double processorCount = platform::processorCount());
 };
 
 // The grades, ring values and texts of one set of figures. Cheap to build; every call

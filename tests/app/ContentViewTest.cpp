@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/AppHarness.h"
 #include "app/ContentView.h"
@@ -145,6 +146,63 @@ TEST_F(ContentViewTest, TapsSettingsAndDetailPath) {
     view->selectNextSection();
     view->selectPreviousSection();
     EXPECT_EQ(view->selection(), Section::settings);
+}
+
+// Pages that are not sections stack with sections: each has its own screen and title, the back
+// bar names the screen below and pops one at a time, and the keyboard still moves sections.
+TEST_F(ContentViewTest, DetailRoutesPushPagesBesideSections) {
+    harness.sampleOnce();
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+
+    int built = 0;
+    QPointer<QWidget> device;
+    auto devicePage = [&] {
+        return DetailPage{QStringLiteral("Desk <b>PC</b>"), [&] {
+                              ++built;
+                              device = new QWidget;
+                              return device.data();
+                          }};
+    };
+    view->pushSection(Section::disk);
+    view->pushPage(devicePage());
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(view->detailDepth(), 2);
+    EXPECT_EQ(view->detailPath(), sections({Section::disk}));
+    EXPECT_EQ(view->visibleDetailScreen(), device.data());
+    EXPECT_EQ(view->visibleDetailTitle(), QStringLiteral("Desk <b>PC</b>"));
+    EXPECT_EQ(view->visibleDetailSection(), Section::disk);  // the page belongs to the disk screen
+
+    // A second push of the same page is a screen of its own; a section above a page names the
+    // page on its back bar.
+    view->pushPage(devicePage());
+    view->pushSection(Section::cpu);
+    EXPECT_EQ(built, 2);
+    EXPECT_EQ(view->detailDepth(), 4);
+    auto backButtons = [&] {
+        QList<QToolButton*> shown;
+        for (QToolButton* b : view->findChildren<QToolButton*>())
+            if (b->accessibleName() == QStringLiteral("Back") && b->isVisible())
+                shown.append(b);
+        return shown;
+    };
+    ASSERT_EQ(backButtons().size(), 1);
+    EXPECT_TRUE(backButtons()[0]->text().endsWith(QStringLiteral("Desk <b>PC</b>")));
+    QTest::mouseClick(backButtons()[0], Qt::LeftButton);
+    EXPECT_EQ(view->detailDepth(), 3);
+    EXPECT_EQ(view->visibleDetailScreen(), device.data());
+    EXPECT_EQ(built, 2);  // the page below was kept, not rebuilt
+
+    QTest::keyClick(view.get(), Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(view->selection(), Section::cpu);
+    EXPECT_EQ(view->detailDepth(), 0);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(device);  // popped pages are deleted
+
+    view->pushPage(DetailPage{QStringLiteral("Nothing"), {}});  // no factory: nothing pushed
+    EXPECT_EQ(view->detailDepth(), 0);
 }
 
 TEST_F(ContentViewTest, KeyboardMovesThroughSectionsWithoutWrapping) {

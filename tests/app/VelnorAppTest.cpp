@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "app/AppHarness.h"
@@ -10,6 +11,7 @@
 #include "app/RootView.h"
 #include "insights/HistoryService.h"
 #include "insights/IntelligenceService.h"
+#include "insights/NotificationService.h"
 #include "remote/RemoteMonitorService.h"
 #include "update/UpdateService.h"
 
@@ -116,6 +118,73 @@ TEST(VelnorApp, WelcomeGivesWayToTheMainContentWithAFade) {
     EXPECT_EQ(root->contentView()->selection(), Section::dashboard);
 }
 
+// A stored frame opens where it was while a screen still holds its top edge; otherwise the
+// window takes its default size.
+TEST(MainWindow, StoredFrameReturnsOnlyOnAScreenThatStillExists) {
+    const QList<QRect> twoScreens{QRect(0, 0, 1920, 1050), QRect(1920, 0, 1280, 1000)};
+    struct Case {
+        const char* name;
+        QRect saved;
+        std::optional<QRect> restored;
+    } cases[] = {
+        {"first screen", QRect(100, 80, 1200, 800), QRect(100, 80, 1200, 800)},
+        {"second screen", QRect(2000, 50, 1000, 700), QRect(2000, 50, 1000, 700)},
+        {"screen gone", QRect(4000, 50, 1000, 700), std::nullopt},
+        {"above every screen", QRect(100, -400, 1000, 300), std::nullopt},
+        {"larger than its screen", QRect(1930, 10, 2400, 2000), QRect(1920, 0, 1280, 1000)},
+        {"hanging over the edge", QRect(1500, 700, 700, 600), QRect(1220, 450, 700, 600)},
+        {"below the minimum", QRect(10, 10, 100, 100), QRect(10, 10, 640, 480)},
+    };
+    for (const Case& c : cases) {
+        const auto frame = restoredWindowFrame(WindowFrame{c.saved, true}, twoScreens);
+        ASSERT_EQ(frame.has_value(), c.restored.has_value()) << c.name;
+        if (frame) {
+            EXPECT_EQ(frame->geometry, *c.restored) << c.name;
+            EXPECT_TRUE(frame->maximized) << c.name;
+        }
+    }
+
+    // The stored text reads back; anything else is no frame at all.
+    const WindowFrame frame{QRect(-20, 30, 1200, 800), true};
+    EXPECT_EQ(WindowFrame::fromText(frame.toText()), frame);
+    EXPECT_EQ(WindowFrame::fromText(QStringLiteral("10,20,800,600")),
+              (WindowFrame{QRect(10, 20, 800, 600), false}));
+    for (const char* bad : {"", "1,2,3", "a,b,c,d", "1,2,0,5", "1,2,3,4,min", "1,2,3,4,max,x",
+                            "1,2,-3,4", "1,2,99999999,4"})
+        EXPECT_EQ(WindowFrame::fromText(QString::fromLatin1(bad)), std::nullopt) << bad;
+}
+
+TEST(MainWindow, QuittingStoresTheFrameForTheNextLaunch) {
+    QRect screen;
+    {
+        test::AppHarness harness;
+        harness.app().showMainWindow();
+        MainWindow* window = harness.app().mainWindow();
+        screen = window->screen()->availableGeometry();
+        window->setGeometry(QRect(screen.topLeft() + QPoint(20, 30), QSize(700, 500)));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
+                                  Qt::DirectConnection);
+        const auto stored =
+            WindowFrame::fromText(harness.defaults.stringValue(MainWindow::kFrameKey));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->geometry.size(), QSize(700, 500));
+    }
+    test::AppHarness next([&](platform::MemoryUserDefaults& d) {
+        d.setValue(
+            MainWindow::kFrameKey,
+            WindowFrame{QRect(screen.topLeft() + QPoint(20, 30), QSize(700, 500)), false}.toText());
+    });
+    next.app().showMainWindow();
+    EXPECT_EQ(next.app().mainWindow()->size(), QSize(700, 500));
+
+    // Stored on a screen that is gone: the default size.
+    test::AppHarness moved([&](platform::MemoryUserDefaults& d) {
+        d.setValue(MainWindow::kFrameKey, QStringLiteral("90000,90000,700,500"));
+    });
+    moved.app().showMainWindow();
+    EXPECT_EQ(moved.app().mainWindow()->size(), QSize(1100, 880));
+}
+
 TEST(MainWindow, DefaultSizeFromTheScreenAndItsFallback) {
     struct Case {
         std::optional<QSizeF> screen;
@@ -140,3 +209,14 @@ TEST(MainWindow, DefaultSizeFromTheScreenAndItsFallback) {
 }
 
 }  // namespace
+
+// Screens reach the notification service and the usage-event sender through the services, and
+// both lead to the app's one notifier and one sender.
+TEST(VelnorApp, ScreensReachNotificationsAndUsageEvents) {
+    test::AppHarness harness;
+    harness.services().notifications.requestAuthorization();
+    EXPECT_EQ(harness.notifier.authorizationRequests, 1);
+    harness.services().sendUsageEvent(QStringLiteral("/api/events"), QJsonObject{{"k", 1}});
+    ASSERT_EQ(harness.usageEvents.size(), 1u);
+    EXPECT_EQ(harness.usageEvents[0].second, (QJsonObject{{"k", 1}}));
+}

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QLabel>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -54,6 +55,12 @@ TEST_F(DashboardEditViewTest, EditModeShowsControlsAndTheStripOnlyWithHiddenZone
     // The bar sits above the scroll area, the strip between the header and the rows.
     EXPECT_LE(v.editBar()->geometry().bottom(), v.scrollArea()->geometry().top());
     EXPECT_EQ(v.editBar()->editButton()->text(), QStringLiteral("Edit"));
+    // The screen's title leads the bar, clear of the trailing buttons.
+    EXPECT_EQ(v.editBar()->title(), QStringLiteral("Dashboard"));
+    EXPECT_TRUE(v.editBar()->titleLabel()->isVisible());
+    EXPECT_LT(v.editBar()->titleLabel()->geometry().left() +
+                  v.editBar()->titleLabel()->fontMetrics().horizontalAdvance("Dashboard"),
+              v.editBar()->editButton()->geometry().left());
 
     QTest::mouseClick(v.editBar()->editButton(), Qt::LeftButton);
     QApplication::processEvents();

@@ -141,7 +141,6 @@ TEST(ZoneStatus, GraphicsAndProcesses) {
     EXPECT_EQ(processesStatus(processes, 8), st(0, "Normal"));
     processes[0].cpuPercent = 0.11;
     EXPECT_EQ(processesStatus(processes, 8), st(2, "Active"));
-    EXPECT_GE(activeProcessorCount(), 1);
 }
 
 TEST(ZoneStatus, Colours) {

@@ -49,6 +49,9 @@ TEST(DeviceInfo, GathersTheFactsOfEachCapturedMachine) {
         QStringList gpus;
         QString serial;
         QString memoryLabel;
+        std::vector<std::optional<GPUKind>> gpuKinds;
+        std::optional<int> chassis;
+        const char* symbol;
     };
     const Expected machines[] = {
         {"laptop",
@@ -63,7 +66,12 @@ TEST(DeviceInfo, GathersTheFactsOfEachCapturedMachine) {
          "Fedora Linux 41 (Workstation Edition)",
          {"Intel Iris Xe Graphics", "AMD Radeon RX 5500/5500M / Pro 5500M"},
          "FRANDGCP0000000000",
-         "16 GB"},
+         "16 GB",
+         // The Intel graphics on the root bus is the processor's; the Radeon behind a bridge
+         // carries no sure sign.
+         {GPUKind::integrated, std::nullopt},
+         10,
+         "laptopcomputer"},
         {"desktop",
          "Unknown",  // the firmware's placeholder name is no identifier
          "AMD Ryzen 7 5800X 8-Core Processor",
@@ -76,7 +84,10 @@ TEST(DeviceInfo, GathersTheFactsOfEachCapturedMachine) {
          "Debian GNU/Linux 12 (bookworm)",
          {"AMD Radeon RX 6800/6800 XT / 6900 XT"},
          "",
-         "64 GB"},
+         "64 GB",
+         {GPUKind::discrete},  // in a PCI slot
+         3,
+         "desktopcomputer"},
         {"vm",
          "Standard PC (Q35 + ICH9, 2009)",
          "Intel Xeon Processor (Icelake)",
@@ -89,7 +100,10 @@ TEST(DeviceInfo, GathersTheFactsOfEachCapturedMachine) {
          "Ubuntu 24.04.1 LTS",
          {"1af4:1050"},  // no pci.ids: vendor and device in hex
          "",
-         "4 GB"},
+         "4 GB",
+         {std::nullopt},  // a virtual adapter
+         std::nullopt,    // no chassis file
+         "desktopcomputer"},
     };
     for (const Expected& e : machines) {
         SCOPED_TRACE(e.machine);
@@ -109,7 +123,9 @@ TEST(DeviceInfo, GathersTheFactsOfEachCapturedMachine) {
         EXPECT_EQ(info.serialNumber, e.serial);
         ASSERT_TRUE(info.bootTime);
         EXPECT_EQ(info.bootTime->toSecsSinceEpoch(), 1'765'000'000);
-        EXPECT_EQ(info.symbolName(), QStringLiteral("laptopcomputer"));
+        EXPECT_EQ(info.gpuKinds, e.gpuKinds);
+        EXPECT_EQ(info.chassisType, e.chassis);
+        EXPECT_EQ(info.symbolName(), QString::fromUtf8(e.symbol));
         EXPECT_FALSE(info.isAppleSilicon);
         EXPECT_FALSE(info.hasNeuralEngine);
         EXPECT_EQ(info.neuralEngineCores, 0);
@@ -239,8 +255,52 @@ TEST(DeviceInfo, SymbolNamesFollowTheFirstMatchingRule) {
         DeviceInfo info;
         info.modelName = QString::fromUtf8(c.name);
         info.modelIdentifier = QString::fromUtf8(c.identifier);
+        info.chassisType = 10;
         EXPECT_EQ(info.symbolName(), QString::fromUtf8(c.symbol)) << c.identifier;
     }
+}
+
+// Any other machine follows its chassis: the portable types give the laptop, every other type
+// or none the desktop.
+TEST(DeviceInfo, SymbolNameFollowsTheChassis) {
+    for (int type = 0; type <= 40; ++type) {
+        DeviceInfo info;
+        info.modelName = QStringLiteral("ThinkPad X1");
+        info.chassisType = type;
+        const bool portable = type == 8 || type == 9 || type == 10 || type == 14 || type == 30 ||
+                              type == 31 || type == 32;
+        EXPECT_EQ(info.symbolName(),
+                  portable ? QStringLiteral("laptopcomputer") : QStringLiteral("desktopcomputer"))
+            << type;
+    }
+    EXPECT_EQ(DeviceInfo{}.symbolName(), QStringLiteral("desktopcomputer"));
+}
+
+// Display controllers the fixtures lack, and DMI files a user may not read or that hold garbage.
+TEST(DeviceInfo, GPUKindsOnlyFromSureSignsAndChassisFromReadableDMI) {
+    TempRoot root;
+    auto controller = [&](const char* address, const char* vendor) {
+        const QString base = QStringLiteral("sys/bus/pci/devices/") + address + '/';
+        root.write(base + "class", "0x030000\n");
+        root.write(base + "vendor", vendor);
+        root.write(base + "device", "0x1234\n");
+    };
+    controller("0000:00:02.0", "0x8086\n");  // the processor's graphics
+    controller("0000:01:00.0", "0x10de\n");  // an NVIDIA card
+    controller("0000:02:00.0", "0x8086\n");  // an Intel card behind a bridge: no sure sign
+    controller("0000:03:00.0", "0x1002\n");  // AMD behind a bridge: no sure sign
+    controller("0000:00:08.0", "0x1002\n");  // AMD on the root bus: still no sure sign
+    root.write("sys/class/dmi/id/chassis_type", "laptop\n");
+    DeviceInfo info = DeviceInfo::gather(root.path());
+    ASSERT_EQ(info.gpuNames.size(), 5);
+    const std::vector<std::optional<GPUKind>> kinds{GPUKind::integrated, std::nullopt,
+                                                    GPUKind::discrete, std::nullopt, std::nullopt};
+    EXPECT_EQ(info.gpuKinds, kinds);  // in address order
+    EXPECT_EQ(info.chassisType, std::nullopt);
+    EXPECT_EQ(info.symbolName(), QStringLiteral("desktopcomputer"));
+
+    root.write("sys/class/dmi/id/chassis_type", "31\n");
+    EXPECT_EQ(DeviceInfo::gather(root.path()).symbolName(), QStringLiteral("laptopcomputer"));
 }
 
 TEST(DeviceInfo, Labels) {
@@ -309,7 +369,7 @@ TEST(DeviceInfoService, GathersOnceOnTheWorkerAndCountsUptimeFromBoot) {
     DeviceInfoService service(fixture("laptop"), time, time);
     EXPECT_EQ(service.info(), DeviceInfo{});
     EXPECT_EQ(service.info().memoryLabel(), QStringLiteral("—"));
-    EXPECT_EQ(service.info().symbolName(), QStringLiteral("laptopcomputer"));
+    EXPECT_EQ(service.info().symbolName(), QStringLiteral("desktopcomputer"));
     EXPECT_EQ(service.uptimeSeconds(), 0.0);
 
     QSignalSpy changed(&service, &DeviceInfoService::infoChanged);

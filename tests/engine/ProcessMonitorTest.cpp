@@ -215,6 +215,7 @@ TEST(ProcessMonitorTest, AReusedPidStartsANewBaseline) {
     p.disk = velnor::platform::ProcessDiskUsage{100'000, 0};
     auto list = rig.sample();  // call 5
     EXPECT_EQ(list[0].cpuPercent, 0);
+    EXPECT_EQ(list[0].startTime, 9000u);  // the record names the new process
     EXPECT_EQ(list[0].name, "new");
     EXPECT_EQ(list[0].executablePath, QString("/usr/bin/new"));
     EXPECT_EQ(rig.fake->pathReads[40], 2);
@@ -342,9 +343,12 @@ TEST(ProcessMonitorTest, ReadsACapturedProcTree) {
     EXPECT_EQ(app->totalDiskBytesRead, 4096000u);
     EXPECT_EQ(app->totalDiskBytesWritten, 819200u);
     EXPECT_TRUE(app->ownedByCurrentUser);
+    EXPECT_EQ(app->startTime, 51234u);  // stat field 22, raw ticks
+    EXPECT_EQ(app->ownerUid, 1000u);
 
     const ProcessRecord* other = byPid(list, 3100);
     EXPECT_FALSE(other->ownedByCurrentUser);
+    EXPECT_EQ(other->ownerUid, 1001u);
     EXPECT_EQ(other->totalDiskBytesRead, 0u);
     EXPECT_EQ(other->openSockets, 0);
     EXPECT_EQ(other->memoryBytes, 32768u * 1024);

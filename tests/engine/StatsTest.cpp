@@ -75,6 +75,18 @@ TEST(Stats, EqualityFollowsEveryField) {
     EXPECT_EQ(qHash(p1), qHash(p2));
     p2.cpuPercent = -0.0;
     EXPECT_EQ(qHash(p1), qHash(p2));
+
+    // A pid reused by another process, or the same process seen under another owner, is a
+    // different record.
+    p1.pid = p2.pid = 40;
+    p1.startTime = 100;
+    p2.startTime = 9000;
+    EXPECT_NE(p1, p2);
+    EXPECT_NE(qHash(p1), qHash(p2));
+    p2.startTime = 100;
+    p2.ownerUid = 0;
+    EXPECT_NE(p1, p2);
+    EXPECT_NE(qHash(p1), qHash(p2));
 }
 
 TEST(Stats, RawTextsConvertExactly) {

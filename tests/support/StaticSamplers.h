@@ -51,10 +51,14 @@ struct StaticSamplers {
         return m;
     }
 
+    // A process started `startTime` ticks after boot by user `uid`.
     static engine::ProcessRecord process(int pid, const QString& name, double cpuPercent,
-                                         uint64_t footprint) {
+                                         uint64_t footprint, uint64_t startTime = 100,
+                                         uint32_t uid = 1000) {
         engine::ProcessRecord r;
         r.pid = pid;
+        r.startTime = startTime;
+        r.ownerUid = uid;
         r.name = name;
         r.cpuPercent = cpuPercent;
         r.physFootprintBytes = footprint;

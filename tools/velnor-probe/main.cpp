@@ -1,6 +1,8 @@
 // Developer probe: runs the sampling hub as the application does and prints one JSON line per
-// pass with every record and the derived figures, after one line with the device facts, so the
-// figures can be compared with top, free, df and ip. Not installed.
+// pass with every record and the derived figures, after one line with the device facts and the
+// app's identity, so the figures can be compared with top, free, df and ip. The insight loop
+// runs too: a line with the latest insight or wellness reading whenever either changes. Not
+// installed.
 //
 //   velnor-probe [--root DIR] [--count N]
 //   velnor-probe --scan-home [--home DIR]   walks the home folder (or DIR) as the storage
@@ -19,9 +21,13 @@
 #include "engine/DeviceInfoService.h"
 #include "engine/StatsJson.h"
 #include "engine/SystemMonitor.h"
+#include "insights/InsightJson.h"
+#include "insights/IntelligenceService.h"
+#include "platform/AppIdentity.h"
 #include "platform/Clock.h"
 #include "storage/HomeWalk.h"
 #include "storage/SnapshotStream.h"
+#include "platform/LanguageModel.h"
 
 using namespace velnor::engine;
 
@@ -35,9 +41,20 @@ QJsonValue stamp(const std::optional<QDateTime>& t) {
     return t ? QJsonValue(t->toString(Qt::ISODateWithMs)) : QJsonValue();
 }
 
+QJsonValue gpuKind(const std::optional<GPUKind>& kind) {
+    if (!kind)
+        return QJsonValue();
+    return *kind == GPUKind::integrated ? QStringLiteral("integrated") : QStringLiteral("discrete");
+}
+
 QJsonObject deviceJson(const DeviceInfoService& service) {
     const DeviceInfo& d = service.info();
+    QJsonArray kinds;
+    for (const auto& kind : d.gpuKinds)
+        kinds.append(gpuKind(kind));
     return {
+        {"appIdentifier", velnor::platform::appIdentifier()},
+        {"appVersion", velnor::platform::appVersion()},
         {"modelIdentifier", d.modelIdentifier},
         {"modelName", d.modelName},
         {"cpuBrand", d.cpuBrand},
@@ -50,7 +67,9 @@ QJsonObject deviceJson(const DeviceInfoService& service) {
         {"memoryLabel", d.memoryLabel()},
         {"macOSVersion", d.macOSVersion},
         {"gpuNames", QJsonArray::fromStringList(d.gpuNames)},
+        {"gpuKinds", kinds},
         {"gpuLabel", d.gpuLabel()},
+        {"chassisType", d.chassisType ? QJsonValue(*d.chassisType) : QJsonValue()},
         {"isAppleSilicon", d.isAppleSilicon},
         {"bootTime", stamp(d.bootTime)},
         {"uptimeSeconds", number(service.uptimeSeconds())},
@@ -129,6 +148,19 @@ int main(int argc, char** argv) {
                           worker);
     // As if a screen showing processes were open.
     monitor.requestProcessData();
+    velnor::insights::IntelligenceService intelligence(nullptr,
+                                                       velnor::platform::systemLanguageModel(),
+                                                       clock, velnor::platform::systemScheduler());
+    QObject::connect(&intelligence, &velnor::insights::IntelligenceService::latestInsightChanged,
+                     [&] {
+                         if (const auto& insight = intelligence.latestInsight())
+                             printLine({{"insight", velnor::insights::toJson(*insight)}});
+                     });
+    QObject::connect(&intelligence, &velnor::insights::IntelligenceService::wellnessChanged, [&] {
+        if (const auto& reading = intelligence.wellness())
+            printLine({{"wellness", velnor::insights::toJson(*reading)}});
+    });
+    intelligence.checkAvailability();
 
     device.refresh([&] { printLine({{"device", deviceJson(device)}}); });
 
@@ -159,6 +191,6 @@ int main(int argc, char** argv) {
         if (count > 0 && ++printed >= count)
             QCoreApplication::quit();
     });
-    monitor.start();
+    monitor.start([&] { intelligence.run(monitor); });
     return app.exec();
 }

@@ -13,6 +13,7 @@
 #include "dashboard/tiles/TileRules.h"
 #include "engine/DeviceInfoService.h"
 #include "engine/SystemMonitor.h"
+#include "platform/ProcessorCount.h"
 #include "platform/gui/Symbols.h"
 #include "theme/Formatters.h"
 #include "theme/ThemePalette.h"
@@ -1504,7 +1505,7 @@ private:
 // ---- Processes ----
 
 ProcessesTileContent::ProcessesTileContent(const TileEnvironment& env, QWidget* parent)
-    : TileContent(env, parent) {
+    : TileContent(env, parent), lease_(env.monitor) {
     auto* col = new QVBoxLayout(this);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(10);
@@ -1522,29 +1523,16 @@ ProcessesTileContent::ProcessesTileContent(const TileEnvironment& env, QWidget* 
     refresh();
 }
 
-ProcessesTileContent::~ProcessesTileContent() {
-    setHolding(false);
-}
-
-void ProcessesTileContent::setHolding(bool hold) {
-    auto* monitor = environment().monitor;
-    if (hold == holding_ || !monitor)
-        return;
-    holding_ = hold;
-    if (hold)
-        monitor->requestProcessData();
-    else
-        monitor->releaseProcessData();
-}
+ProcessesTileContent::~ProcessesTileContent() = default;
 
 void ProcessesTileContent::showEvent(QShowEvent* event) {
     TileContent::showEvent(event);
-    setHolding(true);
+    lease_.acquire();
 }
 
 void ProcessesTileContent::hideEvent(QHideEvent* event) {
     TileContent::hideEvent(event);
-    setHolding(false);
+    lease_.release();
 }
 
 void ProcessesTileContent::setEditing(bool editing) {
@@ -1580,8 +1568,7 @@ void ProcessesTileContent::refresh() {
     static_cast<ViewAllLink*>(link_)->setColor(status);
 
     // Rows are rebuilt only when the list changes size; otherwise their texts are updated.
-    const auto rows =
-        tiles::processRows(monitor->processes(), dashboard::activeProcessorCount(), colors);
+    const auto rows = tiles::processRows(monitor->processes(), platform::processorCount(), colors);
     auto* layout = static_cast<QVBoxLayout*>(list_->layout());
     const int wanted = rows.empty() ? 1 : int(rows.size()) * 2;
     if (layout->count() != wanted || list_->property("empty").toBool() != rows.empty()) {

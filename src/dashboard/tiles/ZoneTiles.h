@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "dashboard/TileCard.h"
+#include "engine/ProcessDataLease.h"
 
 namespace velnor::ui {
 
@@ -44,7 +45,7 @@ public:
     void refresh() override;
     void setEditing(bool editing);
     bool isEditing() const { return editing_; }
-    bool holdsProcessData() const { return holding_; }
+    bool holdsProcessData() const { return lease_.isHeld(); }
     // Clicks "View all" (as the link does); does nothing in edit mode.
     void activateViewAll();
 
@@ -56,12 +57,10 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void setHolding(bool hold);
-
     QWidget* list_ = nullptr;
     QWidget* link_ = nullptr;
     bool editing_ = false;
-    bool holding_ = false;
+    engine::ProcessDataLease lease_;
 };
 
 }  // namespace velnor::ui

@@ -17,16 +17,6 @@ namespace {
 
 constexpr uint64_t kKernelThreadFlag = 0x00200000;  // PF_KTHREAD
 
-// "0-3,6,8-11" (the kernel's CPU list format): the number of processors listed, or nullopt for
-// an empty or malformed list.
-std::optional<int> countCpuList(std::string_view text) {
-    bool rejected = false;
-    const std::vector<int> cpus = parseCpuList(text, &rejected);
-    if (rejected || cpus.empty())
-        return std::nullopt;
-    return static_cast<int>(cpus.size());
-}
-
 bool isPidName(const char* name, int32_t& pid) {
     if (*name < '1' || *name > '9')
         return false;
@@ -118,8 +108,10 @@ ProcStatus parseProcStatus(std::string_view text) {
     return status;
 }
 
-LinuxProcessSource::LinuxProcessSource(const QString& root, std::optional<uint32_t> currentUser)
-    : uid_(currentUser.value_or(static_cast<uint32_t>(::getuid()))) {
+LinuxProcessSource::LinuxProcessSource(const QString& root, std::optional<uint32_t> currentUser,
+                                       ProcessorCount::AffinityReader affinity)
+    : uid_(currentUser.value_or(static_cast<uint32_t>(::getuid()))),
+      processorCount_(root, std::move(affinity)) {
     buffer_.resize(16 * 1024);
     const QByteArray rootPath = (root.isEmpty() ? QStringLiteral("/") : root).toLocal8Bit();
     const int rootFd = ::open(rootPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -137,15 +129,7 @@ LinuxProcessSource::LinuxProcessSource(const QString& root, std::optional<uint32
         }
     }
 
-    RootFs fs(root);
-    auto online = fs.read("sys/devices/system/cpu/online", 4096);
-    auto count = online ? countCpuList(*online) : std::nullopt;
-    if (!count) {
-        const long n = ::sysconf(_SC_NPROCESSORS_ONLN);
-        if (n > 0)
-            count = static_cast<int>(n);
-    }
-    processors_ = std::max(1, count.value_or(1));
+    processors_ = processorCount_.read();
 
     const long page = ::sysconf(_SC_PAGESIZE);
     if (page > 0)
@@ -223,6 +207,8 @@ bool LinuxProcessSource::mayInspect(const ProcessEntry& entry) const {
 
 std::vector<ProcessEntry> LinuxProcessSource::listProcesses() {
     std::vector<ProcessEntry> list;
+    // Read once per listing, so one pass divides every share by the same count.
+    processors_ = processorCount_.read();
     if (!procDir_)
         return list;
     ::rewinddir(procDir_);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/ProcessSource.h"
+#include "platform/ProcessorCount.h"
 
 namespace velnor::platform {
 
@@ -38,9 +39,11 @@ ProcStatus parseProcStatus(std::string_view text);
 // one reused buffer; nothing here reads smaps or maps, which take the process's memory lock.
 class LinuxProcessSource final : public ProcessSource {
 public:
-    // `currentUser` overrides getuid() (for fixture trees captured under another user).
+    // `currentUser` overrides getuid() (for fixture trees captured under another user);
+    // `affinity` replaces this process's affinity mask in the processor count.
     explicit LinuxProcessSource(const QString& root = QStringLiteral("/"),
-                                std::optional<uint32_t> currentUser = std::nullopt);
+                                std::optional<uint32_t> currentUser = std::nullopt,
+                                ProcessorCount::AffinityReader affinity = currentAffinity);
     ~LinuxProcessSource() override;
     LinuxProcessSource(const LinuxProcessSource&) = delete;
     LinuxProcessSource& operator=(const LinuxProcessSource&) = delete;
@@ -50,6 +53,7 @@ public:
     std::optional<ProcessDiskUsage> diskUsage(const ProcessEntry& entry) override;
     int64_t countOpenSockets(const ProcessEntry& entry) override;
     uint32_t currentUser() const override { return uid_; }
+    // The count read with the latest listing.
     double processorCount() const override { return processors_; }
 
 private:
@@ -63,6 +67,7 @@ private:
     std::string buffer_;
     char path_[64] = {};
     uint32_t uid_ = 0;
+    ProcessorCount processorCount_;
     double processors_ = 1;
     uint64_t pageSize_ = 4096;
     uint64_t ticksPerSecond_ = 100;

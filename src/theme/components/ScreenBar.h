@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QMenu;
+class QToolButton;
+
+namespace velnor::ui {
+
+// The bar at the top of a screen's column: the screen's title at the leading edge and the
+// screen's buttons and menus at the trailing edge, in the order they were added. The main window
+// has no toolbar of its own; each screen carries one of these.
+class ScreenBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 44;
+
+    explicit ScreenBar(const QString& title = {}, QWidget* parent = nullptr);
+
+    QString title() const;
+    // Plain text: a title may be another device's name.
+    void setTitle(const QString& title);
+    QLabel* titleLabel() const { return title_; }
+
+    // Adds a button (or any control) after the trailing items added before.
+    void addTrailingWidget(QWidget* widget);
+    // Adds `button` opening `menu` at once when pressed.
+    void addMenu(QToolButton* button, QMenu* menu);
+    // The row the trailing items sit in, for screens that arrange their own.
+    QHBoxLayout* trailingLayout() const { return trailing_; }
+
+    static QFont titleFont();
+
+private:
+    QLabel* title_ = nullptr;
+    QHBoxLayout* trailing_ = nullptr;
+};
+
+}  // namespace velnor::ui
