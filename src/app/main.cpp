@@ -6,6 +6,7 @@
 #include "app/MenuBarExtra.h"
 #include "app/VelnorApp.h"
 #include "engine/SystemMonitor.h"
+#include "platform/AppIdentity.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/LanguageModel.h"
 #include "platform/UserDefaults.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velnor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velnor"));
+    QApplication::setApplicationVersion(platform::appVersion());
     QApplication::setDesktopFileName(QStringLiteral("velnor"));
 
     // What the desktop suggested before the app puts on its own palette.
