@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include "BenchApp.h"
@@ -62,23 +63,35 @@ long residentKiB() {
     return 0;
 }
 
-// CPU seconds of the thread named `name` in this process, or -1 when there is none.
+// CPU seconds of the thread named `name` in this process (the main thread for "main"), or 0.
 double threadCpuSeconds(const QByteArray& name) {
     const QDir tasks(QStringLiteral("/proc/self/task"));
+    const QString self = QString::number(getpid());
     for (const QString& tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm(tasks.filePath(tid + "/comm"));
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+        if (name == "main" ? tid != self : false)
             continue;
+        if (name != "main") {
+            QFile comm(tasks.filePath(tid + "/comm"));
+            if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name)
+                continue;
+        }
         QFile stat(tasks.filePath(tid + "/stat"));
         if (!stat.open(QIODevice::ReadOnly))
-            return -1;
+            return 0;
         const QByteArray text = stat.readAll();
         const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
         // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
         const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble();
         return ticks / double(sysconf(_SC_CLK_TCK));
     }
-    return -1;
+    return 0;
+}
+
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double childrenCpuSeconds() {
@@ -88,25 +101,47 @@ double childrenCpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// 256 MiB from the loopback server. Reported: the download thread's CPU time against
+// 256 MiB from the loopback server. Reported: the download's CPU time against
 // sha256sum's on the same file, the growth of resident memory, and the longest gap between
 // main-thread timer ticks.
 void BM_UpdateDownload256MiB(benchmark::State& state) {
     ensureApp();
     const qint64 size = 256LL << 20;
-    LoopbackHttpServer server;
+    // The server runs on a thread of its own: the main thread is the app's alone.
+    QThread serverThread;
+    serverThread.setObjectName(QStringLiteral("bench-server"));
+    auto* server = new LoopbackHttpServer;
     LoopbackHttpServer::Reply reply;
     reply.generatedSize = size;
+    // A 1 MiB block of pseudo-random bytes, repeated: cheap for the server to send.
+    static const QByteArray block = [] {
+        QByteArray b(1 << 20, Qt::Uninitialized);
+        quint32 x = 2463534242u;
+        for (char& c : b) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x);
+        }
+        return b;
+    }();
     reply.fill = [](qint64 offset, char* out, qint64 n) {
-        for (qint64 i = 0; i < n; ++i)
-            out[i] = char(((offset + i) * 2654435761u) >> 13);
+        for (qint64 done = 0; done < n;) {
+            const qint64 at = (offset + done) % block.size();
+            const qint64 piece = std::min(n - done, qint64(block.size()) - at);
+            memcpy(out + done, block.constData() + at, size_t(piece));
+            done += piece;
+        }
     };
-    server.setReply(QStringLiteral("/archive"), reply);
+    server->setReply(QStringLiteral("/archive"), reply);
+    const QUrl url = server->url(QStringLiteral("/archive"));
+    server->moveToThread(&serverThread);
+    serverThread.start();
 
     for (auto _ : state) {
         QTemporaryDir folder;
         UpdateDownload::Request request;
-        request.url = server.url(QStringLiteral("/archive"));
+        request.url = url;
         request.fallbackName = QStringLiteral("Velnor-bench.tar.gz");
         request.folder = folder.path();
         UpdateDownload download(request);
@@ -122,11 +157,15 @@ void BM_UpdateDownload256MiB(benchmark::State& state) {
             rssPeak = std::max(rssPeak, residentKiB());
         });
         bool done = false;
+        // The download's CPU: the whole process but the main thread and the server's thread
+        // (the download's own thread and Qt's network thread).
+        const double processBefore = processCpuSeconds();
+        const double mainBefore = threadCpuSeconds("main");
+        const double serverBefore = threadCpuSeconds("bench-server");
         double downloadCpu = -1;
         UpdateDownload::Result result;
         QObject::connect(&download, &UpdateDownload::finished,
                          [&](const UpdateDownload::Result& r) {
-                             downloadCpu = threadCpuSeconds("velnor-update-d");
                              result = r;
                              done = true;
                          });
@@ -137,6 +176,10 @@ void BM_UpdateDownload256MiB(benchmark::State& state) {
         download.start();
         velnor::test::processEventsUntil([&] { return done; }, 600'000);
         ticker.stop();
+        QThread::msleep(100);  // the download's threads wind down
+        downloadCpu = (processCpuSeconds() - processBefore) -
+                      (threadCpuSeconds("main") - mainBefore) -
+                      (threadCpuSeconds("bench-server") - serverBefore);
         const double seconds = double(wall.elapsed()) / 1000.0;
         if (!result.ok()) {
             state.SkipWithError(result.message().toStdString().c_str());
@@ -158,6 +201,9 @@ void BM_UpdateDownload256MiB(benchmark::State& state) {
         state.counters["main_stall_ms"] = double(longestGapMs);
         state.counters["digest_agrees"] = sumDigest == result.sha256 ? 1 : 0;
     }
+    server->deleteLater();
+    serverThread.quit();
+    serverThread.wait();
 }
 BENCHMARK(BM_UpdateDownload256MiB)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -1,6 +1,6 @@
 #include "update/UpdateDownload.h"
 
-#include <sodium.h>
+#include <openssl/evp.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -176,6 +176,9 @@ public:
             return;
         }
         reply_ = network_->get(request);
+        // Qt stops reading from the socket while this much is waiting: memory stays bounded
+        // however fast the server sends.
+        reply_->setReadBufferSize(4 * kBufferBytes);
         current_ = request_.url;
         connect(reply_, &QNetworkReply::redirected, this, [this](const QUrl& to) {
             const bool downgrade = current_.scheme() == QLatin1String("https") &&
@@ -232,7 +235,11 @@ private:
             fail(DownloadError::cantWrite());
             return false;
         }
-        crypto_hash_sha256_init(&hash_);
+        hash_.reset(EVP_MD_CTX_new());
+        if (!hash_ || EVP_DigestInit_ex(hash_.get(), EVP_sha256(), nullptr) != 1) {
+            fail({}, QStringLiteral("The download could not be hashed."));
+            return false;
+        }
         const qint64 length = reply_->header(QNetworkRequest::ContentLengthHeader).toLongLong();
         if (length > 0)
             expectedTotal_ = length;
@@ -263,8 +270,7 @@ private:
                          .arg(file_->errorString()));
             return false;
         }
-        crypto_hash_sha256_update(&hash_, reinterpret_cast<const unsigned char*>(buffer_.data()),
-                                  quint64(filled_));
+        EVP_DigestUpdate(hash_.get(), buffer_.data(), size_t(filled_));
         written_ += filled_;
         filled_ = 0;
         if (expectedTotal_ > 0) {
@@ -332,8 +338,10 @@ private:
                  QStringLiteral("The update file could not be written: %1.").arg(f->errorString()));
             return;
         }
-        QByteArray digest(crypto_hash_sha256_BYTES, Qt::Uninitialized);
-        crypto_hash_sha256_final(&hash_, reinterpret_cast<unsigned char*>(digest.data()));
+        QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(hash_.get(), reinterpret_cast<unsigned char*>(digest.data()), &length);
+        digest.truncate(length);
         const QString hex = hexDigest(digest);
         if (!request_.expectedSha256.isEmpty() && hex != request_.expectedSha256.toLower()) {
             fail(DownloadError::checksumMismatch());
@@ -400,7 +408,11 @@ private:
     QUrl current_;
     std::unique_ptr<QIODevice> file_;
     QString path_;
-    crypto_hash_sha256_state hash_{};
+    // OpenSSL's SHA-256 uses the processor's SHA instructions where there are any.
+    struct FreeHash {
+        void operator()(EVP_MD_CTX* ctx) const { EVP_MD_CTX_free(ctx); }
+    };
+    std::unique_ptr<EVP_MD_CTX, FreeHash> hash_;
     std::vector<char> buffer_;
     qint64 filled_ = 0;
     qint64 written_ = 0;
@@ -427,13 +439,6 @@ UpdateDownload::~UpdateDownload() {
 void UpdateDownload::start() {
     if (running_ || thread_)
         return;
-    if (sodium_init() < 0) {
-        Result result;
-        result.failure = QStringLiteral("The hashing library could not be started.");
-        QMetaObject::invokeMethod(
-            this, [this, result] { emit finished(result); }, Qt::QueuedConnection);
-        return;
-    }
     running_ = true;
     thread_ = new QThread;
     thread_->setObjectName(QStringLiteral("velnor-update-download"));

@@ -344,7 +344,6 @@ bool UpdateService::startCheck(bool userInitiated, bool fromLoop) {
                          QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                          QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
 
     check_ = std::make_unique<Check>();
     check_->userInitiated = userInitiated;

@@ -30,7 +30,8 @@ bool processEventsUntil(Condition done, int ms = 5000) {
 
 // An HTTP/1.1 server on 127.0.0.1 for network tests. Each path gets a scripted reply (status,
 // headers, body and how the body is delivered); every request is recorded. One request per
-// connection: the server closes the connection after each reply.
+// connection: the server closes the connection after each reply. It may be moved to a thread
+// of its own (benchmarks); it is then deleted there, with deleteLater().
 class LoopbackHttpServer : public QObject {
     Q_OBJECT
 public:
@@ -109,7 +110,7 @@ private:
     void answer(QTcpSocket* socket, const Reply& reply);
     void pump(QTcpSocket* socket);
 
-    QTcpServer server_;
+    QTcpServer server_{this};  // a child, so the server can be moved to a thread of its own
     QHash<QString, Reply> replies_;
     std::vector<Request> requests_;
     QHash<QTcpSocket*, Connection*> open_;
