@@ -48,7 +48,8 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     storageScanner_ =
         std::make_unique<storage::StorageScanner>(env_.storageWalk, env_.trash, env_.clock);
     menuBarNav_ = std::make_unique<MenuBarNavigation>();
-    updateService_ = std::make_unique<update::UpdateService>(env_.defaults, env_.scheduler);
+    updateService_ = std::make_unique<update::UpdateService>(env_.defaults, env_.clock,
+                                                             env_.scheduler);
 
     services_ = std::make_unique<AppServices>(
         AppServices{*monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,

@@ -67,7 +67,7 @@ int ProcessorCount::combine(const std::optional<std::vector<uint32_t>>& online,
     } else {
         count = fallback;
     }
-    return static_cast<int>(std::clamp<long>(count, 1, static_cast<long>(kMaxProcessorId) + 1));
+    return static_cast<int>(std::clamp<long>(count, 1, static_cast<long>(kMaxCpus)));
 }
 
 int ProcessorCount::read() {

@@ -1,12 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "platform/Clock.h"
+#include "update/UpdateTypes.h"
+
+class QNetworkAccessManager;
+class QNetworkReply;
 
 namespace velnor::platform {
 class UserDefaults;
@@ -14,64 +22,151 @@ class UserDefaults;
 
 namespace velnor::update {
 
-// The updater: what is on offer and the automatic check loop. Creating it starts no work.
+// The updater: what the server offers, where the updater stands, the automatic-check loop and
+// the update check itself. Lives on the main thread; creating it starts no work.
 class UpdateService : public QObject {
     Q_OBJECT
+    Q_PROPERTY(
+        std::optional<velnor::update::UpdateInfo> available READ available NOTIFY availableChanged)
+    Q_PROPERTY(velnor::update::UpdatePhase phase READ phase NOTIFY phaseChanged)
+    Q_PROPERTY(std::optional<QDateTime> lastChecked READ lastChecked NOTIFY lastCheckedChanged)
+    Q_PROPERTY(std::optional<QString> dismissedVersion READ dismissedVersion NOTIFY
+                   dismissedVersionChanged)
+    Q_PROPERTY(bool autoCheckEnabled READ autoCheckEnabled WRITE setAutoCheckEnabled NOTIFY
+                   autoCheckEnabledChanged)
     Q_PROPERTY(bool hasUpdate READ hasUpdate NOTIFY availableChanged)
 
 public:
+    using UpdateInfo = update::UpdateInfo;
+    using Phase = update::UpdatePhase;
+
     static inline const QString kAutoCheckKey = QStringLiteral("velnor.update.autoCheckEnabled");
     static inline const QString kLastCheckedKey = QStringLiteral("velnor.update.lastCheckedAt");
     static inline const QString kDismissedKey =
         QStringLiteral("velnor.update.dismissedBannerVersion");
+    static inline const QString kCheckPath = QStringLiteral("/api/apps/velnor/update-check");
+    static inline const QString kDownloadPath = QStringLiteral("/api/apps/velnor/download");
+    static inline const QString kInvalidAddressMessage =
+        QStringLiteral("The update-check address is invalid.");
+    static inline const QString kCheckFailedPrefix = QStringLiteral("Couldn't check for updates. ");
+
     static constexpr std::chrono::seconds kFirstCheckDelay{2};
     static constexpr std::chrono::seconds kCheckInterval{21'600};
+    // Timers stop while the machine sleeps: waits are cut into slices of at most this length,
+    // each measured against the boot-time clock.
+    static constexpr std::chrono::seconds kLongestWait{60};
+    static constexpr qint64 kLargestReply = 1 << 20;
 
-    enum class Phase { idle };
-
-    // An update on offer.
-    struct Available {
-        QString version;
-        bool operator==(const Available&) const = default;
+    // Limits of one check: without data, and in all.
+    struct CheckLimits {
+        std::chrono::milliseconds silence{15'000};
+        std::chrono::milliseconds total{30'000};
     };
 
-    UpdateService(platform::UserDefaults& defaults,
-                  platform::Scheduler& scheduler = platform::systemScheduler(),
-                  QObject* parent = nullptr);
+    UpdateService(platform::UserDefaults& defaults, platform::Clock& clock,
+                  platform::Scheduler& scheduler, QObject* parent = nullptr);
     ~UpdateService() override;
 
+    const std::optional<UpdateInfo>& available() const { return available_; }
+    const Phase& phase() const { return phase_; }
+    const std::optional<QDateTime>& lastChecked() const { return lastChecked_; }
+    const std::optional<QString>& dismissedVersion() const { return dismissedVersion_; }
     bool autoCheckEnabled() const { return autoCheckEnabled_; }
-    const std::optional<QDateTime>& lastCheckedAt() const { return lastCheckedAt_; }
-    const QString& dismissedBannerVersion() const { return dismissedBannerVersion_; }
-    Phase phase() const { return phase_; }
+    // An equal value does nothing; a new one is saved, and on restarts the loop, off ends it.
+    void setAutoCheckEnabled(bool enabled);
 
-    const std::optional<Available>& available() const { return available_; }
     bool hasUpdate() const { return available_.has_value(); }
-    void setAvailable(const std::optional<Available>& available);
+    // What the last check found on offer (set by the check; screens' tests set it directly).
+    void setAvailable(const std::optional<UpdateInfo>& available);
+    // An offer whose version the user has not put off.
+    bool shouldShowBanner() const;
+    // Puts off the offered version's card ("Later").
+    void dismissBanner();
 
     // Cancels a running check loop; when automatic checks are on, starts a new one: a check
-    // after 2 s, then one every six hours.
+    // after 2 s, then one 21,600 s after the end of each check.
     void startAutoCheck();
-    bool isAutoChecking() const { return checkHandle_ != 0; }
-    // Checks made by the loop so far.
-    int automaticChecks() const { return automaticChecks_; }
+    bool isAutoChecking() const { return loopGeneration_ != 0; }
+
+    // Asks the server once when the phase lets a check through; returns at once. The end of
+    // the check is signalled by checkFinished().
+    void checkForUpdates(bool userInitiated);
+    // Starts installing the offer when there is one and nothing else is under way. Returns
+    // whether it went ahead.
+    bool downloadAndInstall();
+
+    // The update-check address, or an empty address when none can be formed.
+    QUrl checkURL() const;
+    // Where to download a build when the server names no address.
+    QUrl fallbackDownloadURL() const;
+    // The running version, "0" when the application has none.
+    static QString currentVersion();
+
+    // Sets the phase (used by the install pipeline; every change happens on this thread).
+    void setPhase(const Phase& phase);
+    // A download's progress: applied only while the phase is still downloading.
+    void reportDownloadProgress(double progress);
+
+    void setCheckLimits(CheckLimits limits) { limits_ = limits; }
+
+    // Reads a reply body. An undecodable body gives no value and a description in `error`.
+    struct CheckResponse {
+        bool updateAvailable = false;
+        std::optional<QString> direction;
+        std::optional<QString> downloadURL;
+        std::optional<UpdateInfo> latest;  // filled except for the address and direction
+    };
+    static std::optional<CheckResponse> decodeCheckResponse(const QByteArray& body,
+                                                            QString* error = nullptr);
+    // The offer a decoded reply makes, or none.
+    std::optional<UpdateInfo> offerFrom(const CheckResponse& response) const;
+    // An ISO 8601 date-time with its time zone, with or without fractional seconds.
+    static std::optional<QDateTime> parseInternetDate(const QString& text);
 
 signals:
     void availableChanged();
+    void phaseChanged();
+    void lastCheckedChanged();
+    void dismissedVersionChanged();
+    void autoCheckEnabledChanged();
+    // A check that went ahead has ended (its results are in place).
+    void checkFinished();
+    // downloadAndInstall() went ahead; the pipeline picks it up from here.
+    void installRequested(const velnor::update::UpdateInfo& offer);
 
 private:
-    void scheduleCheck(std::chrono::milliseconds delay);
-    void checkWithoutRequest();
+    struct Check;
+
+    void setLastChecked(const std::optional<QDateTime>& when);
+    void recordCheck();
+    void writeSetting(const QString& key, const QVariant& value);
+    bool startCheck(bool userInitiated, bool fromLoop);
+    void finishCheck();
+    void failCheck(const QString& description);
+    void stopLoop();
+    void waitThenCheck(quint64 generation, std::chrono::nanoseconds due);
+    void loopCheck(quint64 generation);
+    QNetworkAccessManager& network();
 
     platform::UserDefaults& defaults_;
+    platform::Clock& clock_;
     platform::Scheduler& scheduler_;
+    CheckLimits limits_;
+
+    std::optional<UpdateInfo> available_;
+    Phase phase_;
+    std::optional<QDateTime> lastChecked_;
+    std::optional<QString> dismissedVersion_;
     bool autoCheckEnabled_ = true;
-    std::optional<QDateTime> lastCheckedAt_;
-    QString dismissedBannerVersion_;
-    Phase phase_ = Phase::idle;
-    std::optional<Available> available_;
-    platform::Scheduler::Handle checkHandle_ = 0;
-    int automaticChecks_ = 0;
+    // Keys whose stored value could not be read; kept aside before the first write.
+    QStringList unreadable_;
+
+    quint64 loopGeneration_ = 0;
+    quint64 nextGeneration_ = 1;
+    platform::Scheduler::Handle loopWait_ = 0;
+
+    std::unique_ptr<QNetworkAccessManager> network_;
+    std::unique_ptr<Check> check_;
 };
 
 }  // namespace velnor::update

@@ -28,8 +28,11 @@ VendorServer VendorServer::configured(const platform::UserDefaults& defaults) {
 }
 
 bool VendorServer::isAllowedAddress(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() ||
-        url.hasFragment())
+    return isAllowedTransferAddress(url) && !url.hasQuery() && !url.hasFragment();
+}
+
+bool VendorServer::isAllowedTransferAddress(const QUrl& url) {
+    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
         return false;
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))

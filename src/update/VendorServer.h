@@ -23,6 +23,9 @@ struct VendorServer {
     static VendorServer configured(const platform::UserDefaults& defaults);
     // Only https addresses with a host, or plain http to this machine (for tests).
     static bool isAllowedAddress(const QUrl& url);
+    // The same for an address the updater fetches from (a download, a redirect's target),
+    // which may carry a query.
+    static bool isAllowedTransferAddress(const QUrl& url);
     // A token that can travel in a header: printable ASCII, no blanks.
     static bool isUsableToken(const QByteArray& token);
 

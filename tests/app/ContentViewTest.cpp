@@ -272,7 +272,7 @@ TEST_F(ContentViewTest, LiveValuesBadgeAndTrayRequest) {
 
     update::UpdateService& updates = harness.services().updateService;
     EXPECT_FALSE(view->settingsButton()->showsBadge());
-    updates.setAvailable(update::UpdateService::Available{QStringLiteral("1.2.0")});
+    updates.setAvailable(update::UpdateInfo{.version = QStringLiteral("1.2.0")});
     EXPECT_TRUE(view->settingsButton()->showsBadge());
     updates.setAvailable(std::nullopt);
     EXPECT_FALSE(view->settingsButton()->showsBadge());

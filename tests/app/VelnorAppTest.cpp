@@ -13,7 +13,9 @@
 #include "insights/IntelligenceService.h"
 #include "insights/NotificationService.h"
 #include "remote/RemoteMonitorService.h"
+#include "support/LoopbackHttpServer.h"
 #include "update/UpdateService.h"
+#include "update/VendorServer.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -44,7 +46,11 @@ TEST(VelnorApp, StatusItemKeysGoBeforeTheTrayItemIsPlaced) {
 }
 
 TEST(VelnorApp, StartUpRunsOnceAfterTheFirstSample) {
-    test::AppHarness harness([](platform::MemoryUserDefaults& d) {
+    test::LoopbackHttpServer server;
+    server.setReply(update::UpdateService::kCheckPath,
+                    test::LoopbackHttpServer::json(R"({"update_available": false})"));
+    test::AppHarness harness([&](platform::MemoryUserDefaults& d) {
+        d.setValue(update::VendorServer::kURLKey, server.root());
         d.setValue(QStringLiteral("hasCompletedOnboarding"), true);
         d.setValue(remote::RemoteMonitorService::kEnabledKey, true);
         d.setValue(remote::RemoteMonitorService::kUserIDKey, QStringLiteral("user-1"));
@@ -85,18 +91,26 @@ TEST(VelnorApp, StartUpRunsOnceAfterTheFirstSample) {
     EXPECT_FALSE(harness.services().intelligence.latestInsight());
     harness.time.advance(5s);
     EXPECT_TRUE(harness.services().intelligence.latestInsight());
-    EXPECT_EQ(harness.services().updateService.automaticChecks(), 1);
+    ASSERT_TRUE(server.waitForRequests(1));
+    test::processEventsUntil(
+        [&] { return harness.services().updateService.lastChecked().has_value(); });
+    EXPECT_EQ(server.requestCount(update::UpdateService::kCheckPath), 1);
 }
 
 TEST(VelnorApp, AutomaticUpdateChecksOnlyWhenEnabled) {
-    test::AppHarness harness([](platform::MemoryUserDefaults& d) {
+    test::LoopbackHttpServer server;
+    test::AppHarness harness([&](platform::MemoryUserDefaults& d) {
+        d.setValue(update::VendorServer::kURLKey, server.root());
         d.setValue(update::UpdateService::kAutoCheckKey, false);
     });
     harness.app().startUp();
     harness.time.advance(0ms);
     EXPECT_FALSE(harness.services().updateService.isAutoChecking());
     harness.time.advance(3s);
-    EXPECT_EQ(harness.services().updateService.automaticChecks(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(harness.services().updateService.phase().kind(),
+              update::UpdatePhase::Kind::idle);
+    EXPECT_EQ(server.connections(), 0);
 }
 
 TEST(VelnorApp, WelcomeGivesWayToTheMainContentWithAFade) {

@@ -26,6 +26,9 @@ public:
 
     // Moves time forward by `by`, running due tasks (tasks they schedule run too when due).
     void advance(std::chrono::milliseconds by);
+    // The machine sleeps for `by`: the clocks move on, but timers do not count meanwhile (their
+    // due times move with the clocks) and nothing runs.
+    void suspend(std::chrono::milliseconds by);
     // Moves the wall clock alone (a user changing the system time).
     void shiftWall(std::chrono::milliseconds by) { wall_ = wall_.addMSecs(by.count()); }
     size_t pendingTasks() const { return tasks_.size(); }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -10,6 +9,7 @@
 #include <QTcpSocket>
 
 #include "platform/UserDefaults.h"
+#include "support/LoopbackHttpServer.h"
 #include "update/UsageEvents.h"
 #include "update/VendorServer.h"
 
@@ -20,73 +20,8 @@ namespace {
 
 const QByteArray kToken = "3f2a9c1e-55b0-4d7e-9a61-0c8e2b7d4f19";
 
-template <typename Condition>
-bool waitFor(Condition done, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-// A loopback HTTP server that keeps each request it gets and answers with a fixed response.
-class LoopbackServer : public QObject {
-public:
-    explicit LoopbackServer(QByteArray response =
-                                "HTTP/1.1 204 No Content\r\n"
-                                "Content-Length: 0\r\n\r\n")
-        : response_(std::move(response)) {
-        server_.listen(QHostAddress::LocalHost);
-        connect(&server_, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                ++connections;
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
-            }
-        });
-    }
-    quint16 port() const { return server_.serverPort(); }
-    QString url(const QString& path = {}) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
-    }
-
-    struct Request {
-        QByteArray requestLine;
-        QHash<QByteArray, QByteArray> headers;  // lower-case names
-        QByteArray body;
-    };
-    std::vector<Request> requests;
-    int connections = 0;
-
-private:
-    void read(QTcpSocket* socket) {
-        QByteArray& buffer = buffers_[socket];
-        buffer += socket->readAll();
-        const qsizetype end = buffer.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        Request r;
-        const QList<QByteArray> lines = buffer.left(end).split('\n');
-        r.requestLine = lines.value(0).trimmed();
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const qsizetype colon = lines[i].indexOf(':');
-            if (colon > 0)
-                r.headers.insert(lines[i].left(colon).trimmed().toLower(),
-                                 lines[i].mid(colon + 1).trimmed());
-        }
-        const qsizetype length = r.headers.value("content-length").toLongLong();
-        if (buffer.size() < end + 4 + length)
-            return;
-        r.body = buffer.mid(end + 4, length);
-        requests.push_back(r);
-        buffers_.remove(socket);
-        socket->write(response_);
-        socket->flush();
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer server_;
-    QByteArray response_;
-    QHash<QTcpSocket*, QByteArray> buffers_;
-};
+using test::LoopbackHttpServer;
+using test::processEventsUntil;
 
 class UsageEventTest : public ::testing::Test {
 protected:
@@ -96,19 +31,25 @@ protected:
         defaults.setValue(VendorServer::kTokenKey, QString::fromLatin1(token));
     }
 
+    void SetUp() override {
+        server.setReply(QStringLiteral("/api/events"), LoopbackHttpServer::json({}, 204));
+        server.setReply(QStringLiteral("/base/api/events"), LoopbackHttpServer::json({}, 204));
+    }
+
     platform::MemoryUserDefaults defaults;
     QNetworkAccessManager network;
-    LoopbackServer server;
+    LoopbackHttpServer server;
 };
 
 TEST_F(UsageEventTest, PostsTheLaunchEventWithItsHeaders) {
-    configure(server.url(QStringLiteral("/base/")));
+    configure(server.url(QStringLiteral("/base/")).toString());
     const QJsonObject body = update::launchEventBody();
     ASSERT_TRUE(update::postUsageEvent(defaults, network, QStringLiteral("/api/events"), body));
-    ASSERT_TRUE(waitFor([&] { return !server.requests.empty(); }));
+    ASSERT_TRUE(server.waitForRequests(1));
 
-    const LoopbackServer::Request& r = server.requests.front();
-    EXPECT_EQ(r.requestLine, QByteArray("POST /base/api/events HTTP/1.1"));
+    const LoopbackHttpServer::Request& r = server.requests().front();
+    EXPECT_EQ(r.method, QByteArray("POST"));
+    EXPECT_EQ(r.target, QByteArray("/base/api/events"));
     EXPECT_EQ(r.headers.value("content-type"), QByteArray("application/json"));
     EXPECT_EQ(r.headers.value("x-vln-log-key"), kToken);
     const QJsonObject sent = QJsonDocument::fromJson(r.body).object();
@@ -140,30 +81,30 @@ TEST_F(UsageEventTest, NothingIsSentWithoutConsentAddressOrUsableToken) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        configure(server.url());
+        configure(server.root());
         c.setUp();
         EXPECT_EQ(update::postUsageEvent(defaults, network, QStringLiteral("/api/events"),
                                          update::launchEventBody()),
                   nullptr);
     }
     QCoreApplication::processEvents();
-    EXPECT_EQ(server.connections, 0);
+    EXPECT_EQ(server.connections(), 0);
 }
 
 TEST_F(UsageEventTest, ADeadOrRedirectingEndpointChangesNothing) {
     // A redirect is not followed: the token goes to the configured host only.
-    LoopbackServer elsewhere;
-    LoopbackServer redirecting(QStringLiteral("HTTP/1.1 307 Temporary Redirect\r\nLocation: %1\r\n"
-                                              "Content-Length: 0\r\n\r\n")
-                                   .arg(elsewhere.url(QStringLiteral("/api/events")))
-                                   .toLatin1());
-    configure(redirecting.url());
+    LoopbackHttpServer elsewhere;
+    LoopbackHttpServer redirecting;
+    redirecting.setReply(
+        QStringLiteral("/api/events"),
+        LoopbackHttpServer::redirect(307, elsewhere.url(QStringLiteral("/api/events")).toString()));
+    configure(redirecting.root());
     QPointer<QNetworkReply> reply = update::postUsageEvent(
         defaults, network, QStringLiteral("/api/events"), update::launchEventBody());
     ASSERT_TRUE(reply);
-    ASSERT_TRUE(waitFor([&] { return reply.isNull(); }));  // finished and cleaned up
-    EXPECT_EQ(redirecting.requests.size(), 1u);
-    EXPECT_EQ(elsewhere.connections, 0);
+    ASSERT_TRUE(processEventsUntil([&] { return reply.isNull(); }));  // finished and cleaned up
+    EXPECT_EQ(redirecting.requests().size(), 1u);
+    EXPECT_EQ(elsewhere.connections(), 0);
 
     // Nobody listening.
     quint16 deadPort = 0;
@@ -176,7 +117,7 @@ TEST_F(UsageEventTest, ADeadOrRedirectingEndpointChangesNothing) {
     reply = update::postUsageEvent(defaults, network, QStringLiteral("/api/events"),
                                    update::launchEventBody());
     ASSERT_TRUE(reply);
-    EXPECT_TRUE(waitFor([&] { return reply.isNull(); }));
+    EXPECT_TRUE(processEventsUntil([&] { return reply.isNull(); }));
 }
 
 TEST(VendorServer, OnlyHttpsOrLoopbackAddresses) {
