@@ -13,6 +13,7 @@
 #include "dashboard/TileBuildingBlocks.h"
 #include "dashboard/ZoneStatus.h"
 #include "engine/SystemMonitor.h"
+#include "platform/NumberText.h"
 #include "platform/gui/Symbols.h"
 #include "theme/Formatters.h"
 #include "theme/ThemePalette.h"
@@ -174,7 +175,7 @@ public:
                 detail = QStringLiteral("Thermal state");
                 break;
             case DashboardZone::energy:
-                headline = QString::asprintf("%.1f", f.powerWatts) + QStringLiteral(" W");
+                headline = platform::formatFixed(f.powerWatts, 1) + QStringLiteral(" W");
                 detail =
                     m->isPowerMeasured() ? QStringLiteral("Measured") : QStringLiteral("Estimated");
                 break;
