@@ -235,6 +235,14 @@ void LegendRow::setColor(const theme::ColorPair& color) {
         d->setColor(color);
 }
 
+int legendLabelWidth(const QStringList& labels, double minimum) {
+    const QFontMetricsF metrics(tilefont::make(tilefont::kCaption2));
+    double widest = 0;
+    for (const QString& label : labels)
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    return int(std::ceil(std::max(minimum, widest)));
+}
+
 LegendRow addLegendRow(QBoxLayout* row, const theme::ColorPair& color, const QString& label,
                        double labelWidth, double fraction) {
     LegendRow legend;

@@ -4,6 +4,7 @@
 // horizontal level bar, the label-and-percent line above a bar and the legend row beside a ring.
 
 #include <QFont>
+#include <QStringList>
 #include <QWidget>
 
 #include "theme/Color.h"
@@ -138,5 +139,8 @@ struct LegendRow {
 };
 LegendRow addLegendRow(QBoxLayout* row, const theme::ColorPair& color, const QString& label,
                        double labelWidth, double fraction);
+// The label frame of one legend: `minimum` points, widened to the longest of `labels` in the
+// legend's label font so that no label is cut.
+int legendLabelWidth(const QStringList& labels, double minimum);
 
 }  // namespace velnor::ui

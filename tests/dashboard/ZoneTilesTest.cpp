@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "dashboard/TileBuildingBlocks.h"
 #include "dashboard/tiles/TileRules.h"
@@ -116,6 +117,43 @@ TEST(ZoneTiles, CardGeometryAndBandPerZone) {
     // The disk band follows the tile's own cuts (0.92 used: red), not the zone status.
     EXPECT_EQ(make(DashboardZone::disk, TileStyleVariant::ring)->bandColor(), ui::tiles::red());
     EXPECT_FALSE(make(DashboardZone::cpu, TileStyleVariant::ring)->bandColor());
+}
+
+// Legend labels keep their whole text in the system font: the frame follows the longest label.
+TEST(ZoneTiles, LegendLabelsAreNeverCut) {
+    Hub h;
+    h.samplers.gpu = {0.5, 0.3, 0.2};
+    h.pass();
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    struct Case {
+        DashboardZone zone;
+        QStringList labels;
+    } cases[] = {
+        {DashboardZone::cpu, {"User", "System", "Idle"}},
+        {DashboardZone::memory, {"App", "Wired", "Compr", "Free"}},
+        {DashboardZone::gpu, {"GPU", "Renderer", "Tiler"}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<ui::TileContent> content(
+            ui::makeZoneTileContent(tileOf(c.zone), TileStyleVariant::ring, TileSize::third, env));
+        content->resize(320, 260);
+        content->refresh();
+        content->show();
+        QApplication::processEvents();
+        int found = 0;
+        std::optional<int> frame;
+        for (const auto* t : content->findChildren<ui::TileText*>()) {
+            if (!c.labels.contains(t->text()))
+                continue;
+            ++found;
+            const double needed = QFontMetricsF(t->font()).horizontalAdvance(t->text());
+            EXPECT_GE(t->width(), needed) << t->text().toStdString();
+            if (frame)
+                EXPECT_EQ(t->width(), *frame) << "one frame width for the whole legend";
+            frame = t->width();
+        }
+        EXPECT_EQ(found, c.labels.size()) << int(c.zone);
+    }
 }
 
 TEST(ZoneTiles, UnavailableFiguresShowTheirTexts) {

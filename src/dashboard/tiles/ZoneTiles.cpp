@@ -500,9 +500,12 @@ void buildCpu(ZoneContent* c, TileStyleVariant style) {
             row->addWidget(ring);
             auto* legendCol = vcol(row, 5);
             std::vector<LegendRow> legend;
-            for (const char* l : {"User", "System", "Idle"}) {
+            const QStringList labels = {QStringLiteral("User"), QStringLiteral("System"),
+                                        QStringLiteral("Idle")};
+            const int labelWidth = legendLabelWidth(labels, 40);
+            for (const QString& l : labels) {
                 auto* r = hrow(legendCol, 5);
-                legend.push_back(addLegendRow(r, ColorPair(), QString::fromLatin1(l), 40, 0));
+                legend.push_back(addLegendRow(r, ColorPair(), l, labelWidth, 0));
             }
             addBadge(legendCol, 2);
             row->addStretch(1);
@@ -743,12 +746,15 @@ void buildGpu(ZoneContent* c, TileStyleVariant style) {
             row->addWidget(ring);
             auto* legendCol = vcol(row, 5);
             std::vector<std::pair<QWidget*, LegendRow>> legend;
-            for (const char* l : {"GPU", "Renderer", "Tiler"}) {
+            const QStringList labels = {QStringLiteral("GPU"), QStringLiteral("Renderer"),
+                                        QStringLiteral("Tiler")};
+            const int labelWidth = legendLabelWidth(labels, 52);
+            for (const QString& l : labels) {
                 auto* w = new QWidget;
                 auto* r = new QHBoxLayout(w);
                 r->setContentsMargins(0, 0, 0, 0);
                 r->setSpacing(5);
-                legend.push_back({w, addLegendRow(r, ColorPair(), QString::fromLatin1(l), 52, 0)});
+                legend.push_back({w, addLegendRow(r, ColorPair(), l, labelWidth, 0)});
                 legendCol->addWidget(w);
             }
             row->addStretch(1);
@@ -901,12 +907,15 @@ void buildMemory(ZoneContent* c, TileStyleVariant style) {
             row->addWidget(ring);
             auto* legendCol = vcol(row, 5);
             std::vector<std::pair<ColorDot*, TileText*>> legend;
-            for (const char* l : {"App", "Wired", "Compr", "Free"}) {
+            const QStringList labels = {QStringLiteral("App"), QStringLiteral("Wired"),
+                                        QStringLiteral("Compr"), QStringLiteral("Free")};
+            const int labelWidth = legendLabelWidth(labels, 34);
+            for (const QString& l : labels) {
                 auto* r = hrow(legendCol, 5);
                 auto* dot = new ColorDot(5, ColorPair());
                 r->addWidget(dot);
-                auto* label = text(QString::fromLatin1(l), cap2(), secondaryLabelColor());
-                label->setFixedWidth(34);
+                auto* label = text(l, cap2(), secondaryLabelColor());
+                label->setFixedWidth(labelWidth);
                 r->addWidget(label);
                 auto* bytes = text({}, cap2(QFont::Medium, true), primaryLabelColor());
                 r->addWidget(bytes);
