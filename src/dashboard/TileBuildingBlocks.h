@@ -4,6 +4,7 @@
 // horizontal level bar, the label-and-percent line above a bar and the legend row beside a ring.
 
 #include <QFont>
+#include <QLayout>
 #include <QStringList>
 #include <QWidget>
 
@@ -69,6 +70,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The first line's baseline, from the top of a widget of its hinted height.
+    double baseline() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,6 +80,37 @@ private:
     QString text_;
     theme::ColorPair color_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
+};
+
+// A row of texts of different sizes set on one shared baseline (a figure, its unit and a note),
+// flush left. Each text keeps its hinted size; hidden texts take no room; the last texts are
+// narrowed when the row is too short.
+class BaselineRowLayout final : public QLayout {
+public:
+    explicit BaselineRowLayout(QWidget* parent = nullptr);
+    ~BaselineRowLayout() override;
+
+    // Adds a text `spacing` points after the previous one.
+    void addText(TileText* text, int spacing);
+    // Where the shared baseline lies below the row's top.
+    double baseline() const;
+
+    void addItem(QLayoutItem* item) override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    int count() const override { return static_cast<int>(items_.size()); }
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& rect) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+
+private:
+    struct Entry {
+        QLayoutItem* item;
+        TileText* text;
+        int spacing;
+    };
+    QList<Entry> items_;
 };
 
 // The horizontal level bar: a faint track with a fill as long as the fraction of the width,

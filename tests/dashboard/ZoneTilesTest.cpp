@@ -156,6 +156,60 @@ TEST(ZoneTiles, LegendLabelsAreNeverCut) {
     }
 }
 
+TEST(ZoneTiles, DiskBarLeadsWithTheUsedBytes) {
+    Hub h;
+    h.samplers.disk.volumes[0] = {"Root", "/", 500'000'000'000, 400'000'000'000,
+                                  100'000'000'000, false, false};
+    h.pass();
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    std::unique_ptr<ui::TileContent> content(ui::makeZoneTileContent(
+        tileOf(DashboardZone::disk), TileStyleVariant::bar, TileSize::third, env));
+    content->resize(300, 200);
+    content->refresh();
+    const QStringList texts = shownTexts(content.get());
+    EXPECT_EQ(texts.value(0), ui::tiles::bytesText(400'000'000'000));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Used")));
+    EXPECT_TRUE(texts.contains(ui::tiles::bytesText(100'000'000'000) + " free of " +
+                               ui::tiles::bytesText(500'000'000'000)));
+}
+
+// The watt figure, its "W" and the texts beside them share the first text baseline.
+TEST(ZoneTiles, EnergyReadoutsSitOnOneBaseline) {
+    Hub h;
+    h.pass();
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    struct Case {
+        TileStyleVariant style;
+        int textsInRow;  // figure, "W", then "est."/"reported" or the power source
+    } cases[] = {{TileStyleVariant::spark, 3},
+                 {TileStyleVariant::minimal, 3},
+                 {TileStyleVariant::ports, 3}};
+    for (const Case& c : cases) {
+        std::unique_ptr<ui::TileContent> content(ui::makeZoneTileContent(
+            tileOf(DashboardZone::energy), c.style, TileSize::third, env));
+        content->resize(320, 220);
+        content->refresh();
+        content->show();
+        QApplication::processEvents();
+        const ui::TileText* unit = nullptr;
+        for (const auto* t : content->findChildren<ui::TileText*>())
+            if (t->text() == QStringLiteral("W"))
+                unit = t;
+        ASSERT_NE(unit, nullptr) << int(c.style);
+        int inRow = 0;
+        const double base = unit->mapTo(content.get(), QPoint(0, 0)).y() + unit->baseline();
+        for (const auto* t : unit->parentWidget()->findChildren<ui::TileText*>()) {
+            if (!t->isVisibleTo(content.get()) || t->text().isEmpty())
+                continue;
+            ++inRow;
+            EXPECT_NEAR(t->mapTo(content.get(), QPoint(0, 0)).y() + t->baseline(), base, 1.0)
+                << int(c.style) << " " << t->text().toStdString();
+            EXPECT_GT(t->height(), 0);
+        }
+        EXPECT_EQ(inRow, c.textsInRow) << int(c.style);
+    }
+}
+
 TEST(ZoneTiles, UnavailableFiguresShowTheirTexts) {
     Hub h;
     h.samplers.gpu = {};  // no utilisation on this machine

@@ -134,6 +134,25 @@ TEST_F(WellnessCardTest, LayoutFollowsTheMeasuredWidth) {
     }
 }
 
+// Compact: caption and headline are one stack, 8 apart, centred beside the rings, at any width
+// of the compact range and with a one- or two-line headline.
+TEST_F(WellnessCardTest, CompactCaptionAndHeadlineAreOneCentredStack) {
+    WellnessHeroCard& c = makeCard();
+    c.setAttribute(Qt::WA_DontShowOnScreen);
+    c.show();
+    for (int width : {330, 480, 619}) {
+        c.resize(width, c.heightForWidth(width));
+        QApplication::processEvents();
+        ASSERT_TRUE(c.isCompact());
+        const QRect caption = c.captionRect();
+        const QRect headline = c.headlineRect();
+        EXPECT_EQ(headline.top() - (caption.bottom() + 1), 8) << width;
+        const double stackCentre = (caption.top() + headline.bottom() + 1) / 2.0;
+        const double ringCentre = (c.ringGroupRect().top() + c.ringGroupRect().bottom() + 1) / 2.0;
+        EXPECT_NEAR(stackCentre, ringCentre, 1.0) << width;
+    }
+}
+
 // A parent that sizes the card by its hints must not make it flip between its layouts: the
 // layouts differ in height only, and neither needs 620 points to fit.
 TEST_F(WellnessCardTest, ResizingAcrossTheThresholdSettles) {

@@ -963,8 +963,8 @@ void buildDisk(ZoneContent* c, TileStyleVariant style) {
     };
     if (style == TileStyleVariant::bar) {
         auto* top = hrow(b, 6);
-        top->addWidget(
-            text(QStringLiteral("Used"), sized(16, QFont::DemiBold, false), primaryLabelColor()));
+        auto* used = text({}, sized(16, QFont::DemiBold, false), primaryLabelColor());
+        top->addWidget(used);
         top->addStretch(1);
         auto* percent = text({}, caption(QFont::Bold, true), ColorPair());
         top->addWidget(percent);
@@ -972,11 +972,12 @@ void buildDisk(ZoneContent* c, TileStyleVariant style) {
         b->addWidget(bar);
         auto* caption2 = text({}, cap2(), secondaryLabelColor());
         b->addWidget(caption2);
-        c->onRefresh([c, percent, bar, caption2, visible, diskColor] {
+        c->onRefresh([c, used, percent, bar, caption2, visible, diskColor] {
             if (!visible())
                 return;
             const auto t = tiles::diskTexts(*c->hub().disk().primary());
             const ColorPair dc = diskColor();
+            used->setText(t.used);
             percent->setText(t.percent);
             percent->setColor(dc);
             bar->setFraction(tiles::diskUsedFraction(c->hub().disk()));
@@ -1311,21 +1312,24 @@ void buildBattery(ZoneContent* c, TileStyleVariant style) {
 
 // ---- Energy ----
 
+// The watt figure, its separate "W" and an optional note, on the figure's baseline.
 struct Readout {
     TileText* number;
     TileText* unit;
     TileText* note;
+    BaselineRowLayout* row;
 };
 Readout addReadout(QBoxLayout* parent, double px, const QFont& unitFont, const QString& note) {
-    auto* row = hrow(parent, 3);
+    auto* box = new QWidget;
+    auto* row = new BaselineRowLayout(box);
     Readout r{text({}, sized(px, QFont::Bold), ColorPair()),
               text(QStringLiteral("W"), unitFont, secondaryLabelColor()),
-              note.isEmpty() ? nullptr : text(note, cap2(), tertiary())};
-    row->addWidget(r.number, 0, Qt::AlignBaseline);
-    row->addWidget(r.unit, 0, Qt::AlignBaseline);
+              note.isEmpty() ? nullptr : text(note, cap2(), tertiary()), row};
+    row->addText(r.number, 0);
+    row->addText(r.unit, 3);
     if (r.note)
-        row->addWidget(r.note, 0, Qt::AlignBaseline);
-    row->addStretch(1);
+        row->addText(r.note, 3);
+    parent->addWidget(box);
     return r;
 }
 
@@ -1358,13 +1362,10 @@ void buildEnergy(ZoneContent* c, TileStyleVariant style) {
     const QFont subheadline = tilefont::make(13, QFont::Medium);
     switch (style) {
         case TileStyleVariant::minimal: {
-            auto* row = hrow(col, 8);
-            auto* inner = new QVBoxLayout;
-            row->addLayout(inner);
-            auto r = addReadout(inner, 36, tilefont::make(17), {});
+            // The figure, its unit and the power source, all on one baseline.
+            auto r = addReadout(col, 36, tilefont::make(17), {});
             auto* source = text({}, tilefont::make(13), secondaryLabelColor());
-            row->addWidget(source, 0, Qt::AlignBottom);
-            row->addStretch(1);
+            r.row->addText(source, 8);
             c->onRefresh([c, r, source] {
                 r.number->setText(tiles::wattNumber(c->hub().estimatedPowerWatts()));
                 r.number->setColor(c->status());

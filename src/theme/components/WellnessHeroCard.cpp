@@ -659,10 +659,13 @@ void WellnessHeroCard::applyLayout() {
         auto* top = new QHBoxLayout;
         top->setSpacing(14);
         top->addWidget(ringFrame_, 0, Qt::AlignVCenter);
+        // Caption and headline stay one stack, 8 apart, centred beside the rings.
         auto* column = new QVBoxLayout;
         column->setSpacing(8);
+        column->addStretch(1);
         column->addWidget(caption_);
         column->addWidget(headline_);
+        column->addStretch(1);
         top->addLayout(column, 1);
         outer->addLayout(top);
         rows_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -711,6 +714,18 @@ void WellnessHeroCard::showEvent(QShowEvent* event) {
 
 QSize WellnessHeroCard::ringGroupSize() const {
     return ringFrame_->size();
+}
+
+QRect WellnessHeroCard::ringGroupRect() const {
+    return ringFrame_->geometry();
+}
+
+QRect WellnessHeroCard::captionRect() const {
+    return caption_->geometry();
+}
+
+QRect WellnessHeroCard::headlineRect() const {
+    return headline_->geometry();
 }
 
 QString WellnessHeroCard::headlineText() const {

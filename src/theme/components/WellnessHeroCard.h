@@ -58,6 +58,10 @@ public:
     int measuredWidth() const { return measuredWidth_; }
     bool isCompact() const { return compact_; }
     QSize ringGroupSize() const;
+    // Where the ring group, the caption and the headline sit in the card.
+    QRect ringGroupRect() const;
+    QRect captionRect() const;
+    QRect headlineRect() const;
     QString headlineText() const;
     QString rowLabel(int index) const;
     QString rowValue(int index) const;
