@@ -199,10 +199,9 @@ void HiddenTilesStrip::paintEvent(QPaintEvent* event) {
     const QRectF card = tileRect();
     p.setFont(tilefont::make(tilefont::kCaption, QFont::DemiBold));
     p.setPen(resolveColor(secondaryLabelColor()));
-    p.drawText(
-        QRectF(card.left() + kInset + 4, card.top() + kInset, card.width() - 2 * kInset - 8,
-               kHeaderHeight),
-        Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Hidden Tiles"));
+    p.drawText(QRectF(card.left() + kInset + 4, card.top() + kInset, card.width() - 2 * kInset - 8,
+                      kHeaderHeight),
+               Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Hidden Tiles"));
 }
 
 }  // namespace velnor::ui

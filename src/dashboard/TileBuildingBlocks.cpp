@@ -164,8 +164,7 @@ void BaselineRowLayout::setGeometry(const QRect& rect) {
         const QSize hint = e.item->sizeHint();
         const int width = std::max(0, std::min(hint.width(), rect.right() + 1 - x));
         const double top = base - (e.text ? e.text->baseline() : 0.0);
-        e.item->setGeometry(
-            QRect(x, rect.top() + int(std::lround(top)), width, hint.height()));
+        e.item->setGeometry(QRect(x, rect.top() + int(std::lround(top)), width, hint.height()));
         x += width;
     }
 }

@@ -158,8 +158,8 @@ TEST(ZoneTiles, LegendLabelsAreNeverCut) {
 
 TEST(ZoneTiles, DiskBarLeadsWithTheUsedBytes) {
     Hub h;
-    h.samplers.disk.volumes[0] = {"Root", "/", 500'000'000'000, 400'000'000'000,
-                                  100'000'000'000, false, false};
+    h.samplers.disk.volumes[0] = {"Root", "/",  500'000'000'000, 400'000'000'000, 100'000'000'000,
+                                  false,  false};
     h.pass();
     const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
     std::unique_ptr<ui::TileContent> content(ui::makeZoneTileContent(
@@ -181,12 +181,11 @@ TEST(ZoneTiles, EnergyReadoutsSitOnOneBaseline) {
     struct Case {
         TileStyleVariant style;
         int textsInRow;  // figure, "W", then "est."/"reported" or the power source
-    } cases[] = {{TileStyleVariant::spark, 3},
-                 {TileStyleVariant::minimal, 3},
-                 {TileStyleVariant::ports, 3}};
+    } cases[] = {
+        {TileStyleVariant::spark, 3}, {TileStyleVariant::minimal, 3}, {TileStyleVariant::ports, 3}};
     for (const Case& c : cases) {
-        std::unique_ptr<ui::TileContent> content(ui::makeZoneTileContent(
-            tileOf(DashboardZone::energy), c.style, TileSize::third, env));
+        std::unique_ptr<ui::TileContent> content(
+            ui::makeZoneTileContent(tileOf(DashboardZone::energy), c.style, TileSize::third, env));
         content->resize(320, 220);
         content->refresh();
         content->show();

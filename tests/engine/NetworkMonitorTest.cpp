@@ -390,8 +390,9 @@ TEST(NetworkPath, StartFromAWorkerThreadRunsTheMonitorOnItsOwnThread) {
 TEST(NetworkPath, FirstSampleKnowsTheRoutesBeforeAnyDelivery) {
     MachineCopy machine("laptop");
     test::VirtualTime time;
-    NetworkMonitor network(machine.root(), time,
-                           std::make_unique<platform::LinuxNetworkPathMonitor>(machine.root(), time));
+    NetworkMonitor network(
+        machine.root(), time,
+        std::make_unique<platform::LinuxNetworkPathMonitor>(machine.root(), time));
     // No scheduled read has run yet: the routes read at creation answer.
     auto first = network.sample();
     EXPECT_TRUE(first.isConnected);

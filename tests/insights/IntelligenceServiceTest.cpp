@@ -171,8 +171,8 @@ TEST_F(InsightLoop, LinuxModelIsUnavailableAndTheRulesAnswerEveryPass) {
     rulesOnly.checkAvailability();
     rulesOnly.checkAvailability();
     EXPECT_EQ(rulesOnly.availability(),
-              Availability::unavailable(QStringLiteral(
-                  "The on-device language model is not available on this system.")));
+              Availability::unavailable(
+                  QStringLiteral("The on-device language model is not available on this system.")));
     EXPECT_EQ(availabilitySpy.count(), 1);
 
     hub->start();

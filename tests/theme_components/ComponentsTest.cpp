@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QSignalSpy>
 #include <QProxyStyle>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QVBoxLayout>

@@ -54,8 +54,8 @@ public:
 
 void emitSchemeChange(QDBusConnection& server, const QString& ns, const QString& key,
                       const QVariant& value) {
-    QDBusMessage signal = QDBusMessage::createSignal(kPath, kInterface,
-                                                     QStringLiteral("SettingChanged"));
+    QDBusMessage signal =
+        QDBusMessage::createSignal(kPath, kInterface, QStringLiteral("SettingChanged"));
     signal << ns << key << QVariant::fromValue(QDBusVariant(value));
     ASSERT_TRUE(server.send(signal));
 }
@@ -77,8 +77,8 @@ TEST(LiveAppearanceTest, PortalSchemeChangeSwitchesTheRunningAppAndRepaints) {
     ASSERT_TRUE(server.registerService(kService));
 
     auto& appearance = platform::Appearance::instance();
-    platform::PortalAppearanceSource source(
-        appearance, /*fallbackDark=*/false, QDBusConnection::connectToBus(bus.address(), kClient));
+    platform::PortalAppearanceSource source(appearance, /*fallbackDark=*/false,
+                                            QDBusConnection::connectToBus(bus.address(), kClient));
     ASSERT_TRUE(source.isFollowingChanges());
     // The launch-time read of the light scheme has arrived.
     QTest::qWait(0);

@@ -25,8 +25,8 @@ public:
 }  // namespace
 
 const QString& LinuxLanguageModel::unavailableReason() {
-    static const QString reason = QStringLiteral(
-        "The on-device language model is not available on this system.");
+    static const QString reason =
+        QStringLiteral("The on-device language model is not available on this system.");
     return reason;
 }
 

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -432,8 +433,8 @@ GlassCapsuleSwitcher::FittedLabel GlassCapsuleSwitcher::fittedLabel(int index,
     out.font = font();
     out.font.setWeight(weight);
     out.font.setPixelSize(int(kLabelSize));
-    const QString text = index >= 0 && index < options_.size() ? labelFor(options_.at(index))
-                                                              : QString();
+    const QString text =
+        index >= 0 && index < options_.size() ? labelFor(options_.at(index)) : QString();
     QFontMetricsF fm(out.font);
     const double w = fm.horizontalAdvance(text);
     if (w > room && w > 0) {

@@ -32,8 +32,9 @@ PortalAppearanceSource::PortalAppearanceSource(Appearance& target, bool fallback
     following_ = bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
                               SLOT(onSettingChanged(QDBusMessage)));
     if (!following_)
-        qWarning("Velnor: cannot listen to the desktop portal's setting changes; the appearance "
-                 "follows the desktop only at launch");
+        qWarning(
+            "Velnor: cannot listen to the desktop portal's setting changes; the appearance "
+            "follows the desktop only at launch");
     read(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"));
     read(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"));
     read(QStringLiteral("org.kde.kdeglobals.KDE"), QStringLiteral("AnimationDurationFactor"));
@@ -43,8 +44,7 @@ void PortalAppearanceSource::read(const QString& ns, const QString& key) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     call << ns << key;
-    auto* watcher =
-        new QDBusPendingCallWatcher(bus_.asyncCall(call, 2000), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, ns, key] {
         watcher->deleteLater();
         QDBusPendingReply<QDBusVariant> reply = *watcher;
