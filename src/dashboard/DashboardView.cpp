@@ -521,8 +521,19 @@ void DashboardView::startTransition() {
     for (TileCard* card : std::as_const(cards_))
         if (card && card->parent())
             card->show();
-    const QList<TileMotion> motions =
-        tileMotions(transitionBefore_, snapshotCards(cards_, rowsHost_));
+    const QList<TileSnapshot> after = snapshotCards(cards_, rowsHost_);
+    QList<TileMotion> motions = tileMotions(transitionBefore_, after);
+    if (!motions.isEmpty()) {
+        // The layer covers the rows; the cards that stay put are drawn on it where they are.
+        QHash<const void*, QRect> was;
+        for (const TileSnapshot& shot : std::as_const(transitionBefore_))
+            was.insert(shot.card, shot.rect);
+        QList<TileMotion> still;
+        for (const TileSnapshot& now : after)
+            if (was.value(now.card) == now.rect)
+                still.append({now.picture, now.rect, now.rect, 1, 1, 0, false});
+        motions = still + motions;
+    }
     transitionBefore_.clear();
     if (!motions.isEmpty())
         transition_ = new TileTransitionLayer(rowsHost_, motions, backgroundColor());

@@ -185,8 +185,9 @@ TEST_F(DashboardViewTest, VisibleCardEdgesKeepTheSpacing) {
             for (qsizetype i = 0; i < row.size(); ++i) {
                 const QRect r = visible(row[i]);
                 EXPECT_EQ(r.top() - previousBottom - 1, 12) << "down";
-                if (i > 0)
+                if (i > 0) {
                     EXPECT_EQ(r.left() - visible(row[i - 1]).right() - 1, 14) << "across";
+                }
                 bottom = std::max(bottom, r.bottom());
             }
             previousBottom = bottom;

@@ -148,8 +148,9 @@ TEST(ZoneTiles, LegendLabelsAreNeverCut) {
             ++found;
             const double needed = QFontMetricsF(t->font()).horizontalAdvance(t->text());
             EXPECT_GE(t->width(), needed) << t->text().toStdString();
-            if (frame)
+            if (frame) {
                 EXPECT_EQ(t->width(), *frame) << "one frame width for the whole legend";
+            }
             frame = t->width();
         }
         EXPECT_EQ(found, c.labels.size()) << int(c.zone);

@@ -280,15 +280,14 @@ TEST(CapsuleSwitcherTest, LongLabelsStayInTheirSegmentsAndExplainThemselves) {
         theme::ThemePalette::tide().accent(), 300, 32, 3);
     const QImage image = test::renderWidget(widget, QSize(300, 32), false);
     const double segment = widget.layoutMetrics().segmentWidth();
-    // Label ink (dark text on the light track) keeps clear of each boundary between segments.
-    const QColor track = image.pixelColor(int(3 + segment / 2), 2);
-    for (int boundary = 1; boundary < 3; ++boundary) {
-        const int x0 = int(std::lround(3 + segment * boundary));
-        for (int x = x0 - 3; x <= x0 + 3; ++x)
-            for (int y = 8; y < 24; ++y)
-                EXPECT_LT(std::abs(image.pixelColor(x, y).lightness() - track.lightness()), 60)
-                    << "ink at the boundary x " << x;
-    }
+    // Label ink (dark text on the light track) keeps clear of the boundary between the two
+    // long labels (the thumb sits on the third segment).
+    const QColor track = image.pixelColor(int(std::lround(3 + segment)), 4);
+    const int x0 = int(std::lround(3 + segment));
+    for (int x = x0 - 3; x <= x0 + 3; ++x)
+        for (int y = 8; y < 24; ++y)
+            EXPECT_LT(std::abs(image.pixelColor(x, y).lightness() - track.lightness()), 40)
+                << "ink at the boundary x " << x;
     EXPECT_TRUE(widget.isLabelElided(1));
     EXPECT_FALSE(widget.isLabelElided(2));
     const int middle = int(std::lround(3 + segment * 1.5));

@@ -29,9 +29,11 @@ class FakePortalSettings : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
 public:
     uint scheme = 2;  // light
+    int reads = 0;
 
 public slots:
     QDBusVariant Read(const QString& ns, const QString& key) {
+        ++reads;
         if (ns == QLatin1String("org.freedesktop.appearance") &&
             key == QLatin1String("color-scheme"))
             return QDBusVariant(QVariant::fromValue(QDBusVariant(scheme)));
@@ -80,9 +82,9 @@ TEST(LiveAppearanceTest, PortalSchemeChangeSwitchesTheRunningAppAndRepaints) {
     platform::PortalAppearanceSource source(appearance, /*fallbackDark=*/false,
                                             QDBusConnection::connectToBus(bus.address(), kClient));
     ASSERT_TRUE(source.isFollowingChanges());
-    // The launch-time read of the light scheme has arrived.
-    QTest::qWait(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !appearance.isDark(); }, 5000));
+    // The launch-time reads are answered before anything else the portal sends.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal.reads == 3; }, 5000));
+    EXPECT_FALSE(appearance.isDark());
 
     PaintCounter widget;
     widget.resize(40, 40);
