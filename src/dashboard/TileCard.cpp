@@ -316,8 +316,12 @@ TileCard::TileCard(const dashboard::DashboardTile& tile, TileContent* content,
 
     column->addWidget(header_);
     content_->setParent(body);
-    column->addWidget(content_);
-    column->addStretch(1);
+    // A content that grows vertically (a chart) takes the room the row gives the card; any
+    // other content stays at its height with the room below it.
+    const bool fills = content_->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag;
+    column->addWidget(content_, fills ? 1 : 0);
+    if (!fills)
+        column->addStretch(1);
     stack->addWidget(body, 1);
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -10,12 +10,14 @@
 #include <optional>
 
 #include "dashboard/TileBuildingBlocks.h"
+#include "dashboard/TileCard.h"
 #include "dashboard/tiles/TileRules.h"
 #include "dashboard/tiles/ZoneTiles.h"
 #include "engine/SystemMonitor.h"
 #include "support/Screenshot.h"
 #include "support/StaticSamplers.h"
 #include "support/VirtualTime.h"
+#include "theme/components/Sparkline.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -208,6 +210,33 @@ TEST(ZoneTiles, EnergyReadoutsSitOnOneBaseline) {
         }
         EXPECT_EQ(inRow, c.textsInRow) << int(c.style);
     }
+}
+
+// The spark style's chart takes the card's spare height and is never drawn under the figure.
+TEST(ZoneTiles, CpuSparkChartFillsTheCardAndKeepsClearOfTheFigure) {
+    Hub h;
+    h.samplers.cpu = test::StaticSamplers::busyCPU(0.95);
+    h.pass();
+    h.pass();
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    const DashboardTile tile = tileOf(DashboardZone::cpu);
+    ui::TileCard card(
+        tile, ui::makeZoneTileContent(tile, TileStyleVariant::spark, TileSize::third, env), env);
+    card.refresh();
+    const QImage image = test::renderWidget(card, QSize(320, 300), false);
+    const auto* chart = card.findChild<ui::Sparkline*>();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_GT(chart->height(), 120);  // well past its 60-point minimum in a 300-point card
+    // Nothing of the line shows inside the figure's box, which sits over the chart's top.
+    const auto* figure = chart->findChild<ui::TileText*>();
+    ASSERT_NE(figure, nullptr);
+    const QRect box(figure->mapTo(&card, QPoint(0, 0)), figure->size());
+    const QColor line = test::pairColor(card.statusColor(), false);
+    int linePixels = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            linePixels += test::colorsClose(image.pixelColor(x, y), line, 30) ? 1 : 0;
+    EXPECT_EQ(linePixels, 0);
 }
 
 TEST(ZoneTiles, UnavailableFiguresShowTheirTexts) {

@@ -416,6 +416,8 @@ void buildCpu(ZoneContent* c, TileStyleVariant style) {
             over->addStretch(1);
             col->addWidget(spark, 1);
             addBadge(col, 0);
+            // The chart takes whatever height the card is given.
+            c->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
             c->onRefresh([c, spark, big, busyText] {
                 big.value->setText(busyText());
                 spark->setValues(toList(c->hub().cpuHistory().values()));
