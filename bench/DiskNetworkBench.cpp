@@ -17,6 +17,9 @@ BENCHMARK(BM_DiskVolumePass);
 // A path monitor that stays silent: the pass alone is measured, not the start of the watcher.
 class SilentPathMonitor final : public velnor::platform::NetworkPathMonitor {
 public:
+    std::optional<velnor::platform::NetworkPath> initialPath() const override {
+        return std::nullopt;
+    }
     void start(Handler) override {}
 };
 

@@ -163,6 +163,18 @@ QWidget* ContentView::buildSidebar() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
+    // The live logo, centred above the list: it stays whole however the list scrolls.
+    auto* logoRow = new QWidget(sidebar_);
+    logoRow->setObjectName(QStringLiteral("sidebarLogoRow"));
+    auto* logoLayout = new QHBoxLayout(logoRow);
+    logoLayout->setContentsMargins(4, 12, 4, 12);
+    logo_ = new LiveVelnorLogoView(44, services_.monitor.smoothedCPU(), std::nullopt,
+                                   &services_.theme, services_.clock, services_.scheduler, logoRow);
+    logoLayout->addStretch(1);
+    logoLayout->addWidget(logo_);
+    logoLayout->addStretch(1);
+    column->addWidget(logoRow);
+
     sidebarScroll_ = new QScrollArea(sidebar_);
     sidebarScroll_->setFrameShape(QFrame::NoFrame);
     sidebarScroll_->setWidgetResizable(true);
@@ -175,17 +187,6 @@ QWidget* ContentView::buildSidebar() {
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 8);
     rows->setSpacing(0);
-
-    // The live logo, centred.
-    auto* logoRow = new QWidget(list);
-    auto* logoLayout = new QHBoxLayout(logoRow);
-    logoLayout->setContentsMargins(4, 12, 4, 12);
-    logo_ = new LiveVelnorLogoView(44, services_.monitor.smoothedCPU(), std::nullopt,
-                                   &services_.theme, services_.clock, services_.scheduler, logoRow);
-    logoLayout->addStretch(1);
-    logoLayout->addWidget(logo_);
-    logoLayout->addStretch(1);
-    rows->addWidget(logoRow);
 
     auto addNavRow = [this, list, rows](Section s) {
         auto* row = new SidebarNavRow(s, services_.theme, list);
@@ -212,13 +213,6 @@ QWidget* ContentView::buildSidebar() {
     rows->addStretch(1);
     sidebarScroll_->setWidget(list);
     list->setAutoFillBackground(false);  // setWidget turns it on; the column paints the backdrop
-    // A thin scroll bar that does not crowd the rows.
-    sidebarScroll_->verticalScrollBar()->setStyleSheet(QStringLiteral(
-        "QScrollBar:vertical { background: transparent; width: 8px; margin: 2px 1px 2px 1px; }"
-        "QScrollBar::handle:vertical { background: rgba(128, 128, 128, 110); border-radius: 3px;"
-        " min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0px; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     column->addWidget(sidebarScroll_, 1);
 
     // Fixed at the foot; stays in place while the list scrolls.

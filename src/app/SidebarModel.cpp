@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/NumberText.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
 
@@ -192,8 +193,7 @@ std::optional<TrailingValue> trailingValue(Section section, const Readings& r,
         case Section::energy:
             if (!(r.estimatedPowerWatts > 0) || !std::isfinite(r.estimatedPowerWatts))
                 return std::nullopt;
-            // A plain C format: the decimal separator is always a full stop.
-            return TrailingValue{QString::asprintf("%.1fW", r.estimatedPowerWatts),
+            return TrailingValue{platform::formatFixed(r.estimatedPowerWatts, 1) + QLatin1Char('W'),
                                  theme.color(QStringLiteral("energy"))};
         case Section::remoteDevice:
             if (!r.remoteMonitoringEnabled || !r.remoteSignedIn || r.remoteDeviceCount <= 0)

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScreen>
+#include <QStyleOptionMenuItem>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,6 +32,37 @@ constexpr int kArrowHalfWidth = 10;
 constexpr double kPopoverRadius = 10;
 const theme::ColorPair kHoverFill(theme::Color{0, 0, 0, 0.06}, theme::Color{1, 1, 1, 0.08});
 const theme::ColorPair kDestructiveRed(0xFF3B30, 0xFF453A);
+
+// A menu whose destructive items read in red (their text and icon) until they are highlighted.
+class RoleMenu final : public QMenu {
+public:
+    using QMenu::QMenu;
+
+    QAction* addDestructiveAction(const QIcon& icon, const QString& text) {
+        QAction* action = addAction(icon, text);
+        action->setProperty(kDestructive, true);
+        return action;
+    }
+    static bool isDestructive(const QAction* action) {
+        return action && action->property(kDestructive).toBool();
+    }
+
+protected:
+    void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override {
+        QMenu::initStyleOption(option, action);
+        if (!isDestructive(action) || !action->isEnabled())
+            return;
+        const QColor red = resolveColor(kDestructiveRed);
+        for (QPalette::ColorRole role :
+             {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+            option->palette.setColor(QPalette::Active, role, red);
+            option->palette.setColor(QPalette::Inactive, role, red);
+        }
+    }
+
+private:
+    static constexpr const char* kDestructive = "velnorDestructiveRole";
+};
 
 QPainterPath roundedPath(const QRectF& rect, double radius) {
     QPainterPath path;
@@ -303,7 +335,7 @@ DashboardEditBar::DashboardEditBar(DashboardEditor& editor, QWidget* parent)
     layoutButton_->setToolTip(QStringLiteral("Layout actions"));
     layoutButton_->setAccessibleName(QStringLiteral("Layout actions"));
     layoutButton_->setPopupMode(QToolButton::InstantPopup);
-    auto* menu = new QMenu(layoutButton_);
+    auto* menu = new RoleMenu(layoutButton_);
     const QColor iconColor = resolveColor(primaryLabelColor());
     QAction* exportAction =
         menu->addAction(symbolIcon(QStringLiteral("square.and.arrow.up"), iconColor),
@@ -312,7 +344,7 @@ DashboardEditBar::DashboardEditBar(DashboardEditor& editor, QWidget* parent)
         menu->addAction(symbolIcon(QStringLiteral("square.and.arrow.down"), iconColor),
                         QStringLiteral("Import Layout…"));
     menu->addSeparator();
-    QAction* resetAction = menu->addAction(
+    QAction* resetAction = menu->addDestructiveAction(
         symbolIcon(QStringLiteral("arrow.counterclockwise"), resolveColor(kDestructiveRed)),
         QStringLiteral("Reset Layout"));
     // The panels run modally: start them once the menu has closed.

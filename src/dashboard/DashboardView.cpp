@@ -29,18 +29,101 @@ namespace velnor::ui {
 using dashboard::DashboardTile;
 
 namespace {
+// Distances between visible card edges. Every card widget keeps room for its shadows around the
+// visible card; the shadows of neighbours may overlap in the gap, the cards never do.
 constexpr int kHorizontalInset = 20;
 constexpr int kVerticalInset = 10;
 constexpr int kStackSpacing = 12;
 constexpr double kHeaderRadius = 16;
 
-// The layout gap that leaves the slot spacing between two cards: each card widget already keeps
-// room for its shadows around the visible card.
-int rowGap(Qt::Orientation orientation) {
+// The gap between two card widgets that leaves `visible` between the cards themselves.
+int widgetGap(int visible, Qt::Orientation orientation) {
     const QMargins m = SoftTile::shadowMargins();
     const int room = orientation == Qt::Horizontal ? m.left() + m.right() : m.top() + m.bottom();
-    return std::max(0, dashboard::kSlotSpacing - room);
+    return visible - room;
 }
+
+int rowGap(Qt::Orientation orientation) {
+    return widgetGap(orientation == Qt::Horizontal ? dashboard::kSlotSpacing : kStackSpacing,
+                     orientation);
+}
+
+// The screen's vertical stack of full-width card widgets (header, hidden-tiles strip, rows), each
+// with shadow room around its visible card. Neighbours overlap by their shadow room so the
+// visible cards keep the stack spacing, which a box layout cannot do (it refuses negative
+// spacing). Hidden items and items of no height take no room.
+class CardStackLayout final : public QLayout {
+public:
+    explicit CardStackLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~CardStackLayout() override {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override {
+        items_.append(item);
+        invalidate();
+    }
+    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
+    QLayoutItem* takeAt(int index) override {
+        if (index < 0 || index >= items_.size())
+            return nullptr;
+        invalidate();
+        return items_.takeAt(index);
+    }
+    int count() const override { return int(items_.size()); }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    QSize sizeHint() const override {
+        int width = 0;
+        for (QLayoutItem* item : items_)
+            if (!item->isEmpty())
+                width = std::max(width, item->sizeHint().width());
+        width += 2 * sideMargin();
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSize() const override {
+        int width = 0;
+        for (QLayoutItem* item : items_)
+            if (!item->isEmpty())
+                width = std::max(width, item->minimumSize().width());
+        return {width + 2 * sideMargin(), 0};
+    }
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+
+    static int sideMargin() { return kHorizontalInset - SoftTile::shadowMargins().left(); }
+
+private:
+    // Lays the items out in `rect` (or only measures) and returns the height they take.
+    int place(const QRect& rect, bool apply) const {
+        const QMargins room = SoftTile::shadowMargins();
+        const int width = std::max(0, rect.width() - 2 * sideMargin());
+        // The first card's top edge sits at the inset; the last card's shadow keeps its room.
+        int y = kVerticalInset - room.top();
+        bool any = false;
+        for (QLayoutItem* item : items_) {
+            if (item->isEmpty())
+                continue;
+            const int height =
+                item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+            if (height <= 0)
+                continue;
+            if (any)
+                y += rowGap(Qt::Vertical);
+            if (apply)
+                item->setGeometry(QRect(rect.left() + sideMargin(), rect.top() + y, width, height));
+            y += height;
+            any = true;
+        }
+        return any ? std::max(0, y + std::max(0, kVerticalInset - room.bottom())) : 0;
+    }
+
+    QList<QLayoutItem*> items_;
+};
 
 // Holds the rows at fixed places: as tall as all rows together, whether or not each row has
 // widgets at the moment.
@@ -107,9 +190,7 @@ DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoS
 
     content_ = new QWidget;
     content_->setAutoFillBackground(false);
-    auto* stack = new QVBoxLayout(content_);
-    stack->setContentsMargins(kHorizontalInset, kVerticalInset, kHorizontalInset, kVerticalInset);
-    stack->setSpacing(kStackSpacing);
+    auto* stack = new CardStackLayout(content_);
 
     wellness_ = new WellnessHeroCard(monitor, intelligence, &theme, clock);
     header_ = softTile(wellness_, kHeaderRadius, content_);
@@ -124,7 +205,6 @@ DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoS
     rowsHost->resized = [this] { layoutRows(); };
     rowsHost_ = rowsHost;
     stack->addWidget(rowsHost_);
-    stack->addStretch(1);
     scroll_->setWidget(content_);
     content_->setAutoFillBackground(false);  // setWidget turns it on; the screen paints its own
 
@@ -441,8 +521,19 @@ void DashboardView::startTransition() {
     for (TileCard* card : std::as_const(cards_))
         if (card && card->parent())
             card->show();
-    const QList<TileMotion> motions =
-        tileMotions(transitionBefore_, snapshotCards(cards_, rowsHost_));
+    const QList<TileSnapshot> after = snapshotCards(cards_, rowsHost_);
+    QList<TileMotion> motions = tileMotions(transitionBefore_, after);
+    if (!motions.isEmpty()) {
+        // The layer covers the rows; the cards that stay put are drawn on it where they are.
+        QHash<const void*, QRect> was;
+        for (const TileSnapshot& shot : std::as_const(transitionBefore_))
+            was.insert(shot.card, shot.rect);
+        QList<TileMotion> still;
+        for (const TileSnapshot& now : after)
+            if (was.value(now.card) == now.rect)
+                still.append({now.picture, now.rect, now.rect, 1, 1, 0, false});
+        motions = still + motions;
+    }
     transitionBefore_.clear();
     if (!motions.isEmpty())
         transition_ = new TileTransitionLayer(rowsHost_, motions, backgroundColor());

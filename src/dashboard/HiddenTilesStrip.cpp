@@ -39,6 +39,13 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
 int sideInset() {
     return SoftTile::shadowMargins().left();
 }
+int topInset() {
+    return SoftTile::shadowMargins().top();
+}
+int verticalRoom() {
+    return SoftTile::shadowMargins().top() + SoftTile::shadowMargins().bottom();
+}
+constexpr double kRadius = 14;
 
 QFont chipFont() {
     return tilefont::make(tilefont::kCaption, QFont::Medium);
@@ -106,7 +113,7 @@ private:
 }  // namespace
 
 HiddenTilesStrip::HiddenTilesStrip(DashboardEditor& editor, QWidget* parent)
-    : QWidget(parent), editor_(editor) {
+    : SoftTile(kRadius, parent), editor_(editor) {
     setObjectName(QStringLiteral("hiddenTilesStrip"));
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
@@ -153,7 +160,8 @@ int HiddenTilesStrip::heightForWidth(int width) const {
         return 0;
     const int columns = gridColumns(width - 2 * sideInset() - 2 * kInset, minColumn_).first;
     const int rows = int((zones_.size() + columns - 1) / columns);
-    return kInset + kHeaderHeight + kHeaderGap + rows * kChipHeight + (rows - 1) * kGap + kInset;
+    return verticalRoom() + kInset + kHeaderHeight + kHeaderGap + rows * kChipHeight +
+           (rows - 1) * kGap + kInset;
 }
 
 QSize HiddenTilesStrip::sizeHint() const {
@@ -166,14 +174,14 @@ QSize HiddenTilesStrip::minimumSizeHint() const {
 }
 
 void HiddenTilesStrip::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    SoftTile::resizeEvent(event);
     placeChips();
 }
 
 void HiddenTilesStrip::placeChips() {
     const int inner = width() - 2 * sideInset() - 2 * kInset;
     const auto [columns, columnWidth] = gridColumns(inner, minColumn_);
-    const int top = kInset + kHeaderHeight + kHeaderGap;
+    const int top = topInset() + kInset + kHeaderHeight + kHeaderGap;
     for (qsizetype i = 0; i < chips_.size(); ++i) {
         const int row = int(i / columns);
         const int column = int(i % columns);
@@ -183,16 +191,17 @@ void HiddenTilesStrip::placeChips() {
     }
 }
 
-void HiddenTilesStrip::paintEvent(QPaintEvent*) {
+void HiddenTilesStrip::paintEvent(QPaintEvent* event) {
+    // The tile card's fill and shadows, then the title on it.
+    SoftTile::paintEvent(event);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(sideInset(), 0, -sideInset(), 0);
-    p.fillPath(roundedPath(card, 14), resolveColor(controlBackgroundColor(), 0.6));
+    const QRectF card = tileRect();
     p.setFont(tilefont::make(tilefont::kCaption, QFont::DemiBold));
     p.setPen(resolveColor(secondaryLabelColor()));
-    p.drawText(
-        QRectF(card.left() + kInset + 4, kInset, card.width() - 2 * kInset - 8, kHeaderHeight),
-        Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Hidden Tiles"));
+    p.drawText(QRectF(card.left() + kInset + 4, card.top() + kInset, card.width() - 2 * kInset - 8,
+                      kHeaderHeight),
+               Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Hidden Tiles"));
 }
 
 }  // namespace velnor::ui

@@ -2,19 +2,21 @@
 
 // The card of hidden zones shown above the rows in edit mode: "Hidden Tiles" and one chip per
 // hidden zone, in the natural zone order. A chip brings its zone back as a new tile at the end.
-// The strip takes no room when nothing is hidden or edit mode is off.
+// The strip takes no room when nothing is hidden or edit mode is off. It is drawn as a tile card
+// (fill and shadows), lined up with the tiles below it.
 
 #include <QAbstractButton>
 #include <QList>
 #include <QWidget>
 
 #include "dashboard/DashboardModel.h"
+#include "theme/components/SoftTile.h"
 
 namespace velnor::ui {
 
 class DashboardEditor;
 
-class HiddenTilesStrip final : public QWidget {
+class HiddenTilesStrip final : public SoftTile {
     Q_OBJECT
 public:
     explicit HiddenTilesStrip(DashboardEditor& editor, QWidget* parent = nullptr);

@@ -4,6 +4,7 @@
 
 #include "dashboard/ZoneStatus.h"
 #include "engine/SystemMonitor.h"
+#include "platform/NumberText.h"
 #include "theme/Formatters.h"
 
 namespace velnor::ui {
@@ -112,7 +113,7 @@ QString tileAccessibilityValue(DashboardZone zone, const SpokenFigures& f) {
         case DashboardZone::thermal:
             return thermalValue(f.cpu ? f.cpu->thermalState : engine::ThermalLevel::nominal);
         case DashboardZone::energy:
-            return QString::asprintf("%.1f watts", f.powerWatts);
+            return platform::formatFixed(f.powerWatts, 1) + QStringLiteral(" watts");
         case DashboardZone::gpu:
             if (!f.gpu || !f.gpu->utilization)
                 return QStringLiteral("utilization unavailable");

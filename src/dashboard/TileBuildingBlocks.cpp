@@ -72,6 +72,12 @@ QSize TileText::minimumSizeHint() const {
                  int(std::ceil(fm.height())));
 }
 
+double TileText::baseline() const {
+    const QFontMetricsF fm(font());
+    // Drawn centred in its height, which is the font's height rounded up.
+    return (std::ceil(fm.height()) - fm.height()) / 2 + fm.ascent();
+}
+
 void TileText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -80,6 +86,87 @@ void TileText::paintEvent(QPaintEvent*) {
     const QString shown =
         QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, double(width()) + 0.5);
     p.drawText(rect(), int(alignment_ | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+BaselineRowLayout::BaselineRowLayout(QWidget* parent) : QLayout(parent) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+BaselineRowLayout::~BaselineRowLayout() {
+    for (const Entry& e : items_)
+        delete e.item;
+}
+
+void BaselineRowLayout::addText(TileText* text, int spacing) {
+    addChildWidget(text);
+    items_.append({new QWidgetItem(text), text, spacing});
+    invalidate();
+}
+
+void BaselineRowLayout::addItem(QLayoutItem* item) {
+    items_.append({item, qobject_cast<TileText*>(item->widget()), 0});
+    invalidate();
+}
+
+QLayoutItem* BaselineRowLayout::itemAt(int index) const {
+    return index >= 0 && index < items_.size() ? items_[index].item : nullptr;
+}
+
+QLayoutItem* BaselineRowLayout::takeAt(int index) {
+    if (index < 0 || index >= items_.size())
+        return nullptr;
+    invalidate();
+    return items_.takeAt(index).item;
+}
+
+double BaselineRowLayout::baseline() const {
+    double ascent = 0;
+    for (const Entry& e : items_)
+        if (!e.item->isEmpty())
+            ascent = std::max(ascent, e.text ? e.text->baseline() : 0.0);
+    return ascent;
+}
+
+QSize BaselineRowLayout::sizeHint() const {
+    const double base = baseline();
+    double width = 0;
+    double bottom = 0;
+    bool first = true;
+    for (const Entry& e : items_) {
+        if (e.item->isEmpty())
+            continue;
+        const QSize hint = e.item->sizeHint();
+        width += hint.width() + (first ? 0 : e.spacing);
+        first = false;
+        const double top = base - (e.text ? e.text->baseline() : 0.0);
+        bottom = std::max(bottom, top + hint.height());
+    }
+    return {int(std::ceil(width)), int(std::ceil(bottom))};
+}
+
+QSize BaselineRowLayout::minimumSize() const {
+    return {0, sizeHint().height()};
+}
+
+void BaselineRowLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    const double base = baseline();
+    int x = rect.left();
+    bool first = true;
+    for (const Entry& e : items_) {
+        if (e.item->isEmpty())
+            continue;
+        if (!first)
+            x += e.spacing;
+        first = false;
+        const QSize hint = e.item->sizeHint();
+        const int width = std::max(0, std::min(hint.width(), rect.right() + 1 - x));
+        const double top = base - (e.text ? e.text->baseline() : 0.0);
+        e.item->setGeometry(QRect(x, rect.top() + int(std::lround(top)), width, hint.height()));
+        x += width;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -233,6 +320,14 @@ void LegendRow::setFraction(double fraction) {
 void LegendRow::setColor(const theme::ColorPair& color) {
     if (auto* d = static_cast<ColorDot*>(dot))
         d->setColor(color);
+}
+
+int legendLabelWidth(const QStringList& labels, double minimum) {
+    const QFontMetricsF metrics(tilefont::make(tilefont::kCaption2));
+    double widest = 0;
+    for (const QString& label : labels)
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+    return int(std::ceil(std::max(minimum, widest)));
 }
 
 LegendRow addLegendRow(QBoxLayout* row, const theme::ColorPair& color, const QString& label,

@@ -4,6 +4,8 @@
 // horizontal level bar, the label-and-percent line above a bar and the legend row beside a ring.
 
 #include <QFont>
+#include <QLayout>
+#include <QStringList>
 #include <QWidget>
 
 #include "theme/Color.h"
@@ -68,6 +70,8 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The first line's baseline, from the top of a widget of its hinted height.
+    double baseline() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,6 +80,37 @@ private:
     QString text_;
     theme::ColorPair color_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
+};
+
+// A row of texts of different sizes set on one shared baseline (a figure, its unit and a note),
+// flush left. Each text keeps its hinted size; hidden texts take no room; the last texts are
+// narrowed when the row is too short.
+class BaselineRowLayout final : public QLayout {
+public:
+    explicit BaselineRowLayout(QWidget* parent = nullptr);
+    ~BaselineRowLayout() override;
+
+    // Adds a text `spacing` points after the previous one.
+    void addText(TileText* text, int spacing);
+    // Where the shared baseline lies below the row's top.
+    double baseline() const;
+
+    void addItem(QLayoutItem* item) override;
+    QLayoutItem* itemAt(int index) const override;
+    QLayoutItem* takeAt(int index) override;
+    int count() const override { return static_cast<int>(items_.size()); }
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect& rect) override;
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+
+private:
+    struct Entry {
+        QLayoutItem* item;
+        TileText* text;
+        int spacing;
+    };
+    QList<Entry> items_;
 };
 
 // The horizontal level bar: a faint track with a fill as long as the fraction of the width,
@@ -138,5 +173,8 @@ struct LegendRow {
 };
 LegendRow addLegendRow(QBoxLayout* row, const theme::ColorPair& color, const QString& label,
                        double labelWidth, double fraction);
+// The label frame of one legend: `minimum` points, widened to the longest of `labels` in the
+// legend's label font so that no label is cut.
+int legendLabelWidth(const QStringList& labels, double minimum);
 
 }  // namespace velnor::ui

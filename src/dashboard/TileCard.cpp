@@ -13,6 +13,7 @@
 #include "dashboard/TileBuildingBlocks.h"
 #include "dashboard/ZoneStatus.h"
 #include "engine/SystemMonitor.h"
+#include "platform/NumberText.h"
 #include "platform/gui/Symbols.h"
 #include "theme/Formatters.h"
 #include "theme/ThemePalette.h"
@@ -174,7 +175,7 @@ public:
                 detail = QStringLiteral("Thermal state");
                 break;
             case DashboardZone::energy:
-                headline = QString::asprintf("%.1f", f.powerWatts) + QStringLiteral(" W");
+                headline = platform::formatFixed(f.powerWatts, 1) + QStringLiteral(" W");
                 detail =
                     m->isPowerMeasured() ? QStringLiteral("Measured") : QStringLiteral("Estimated");
                 break;
@@ -315,8 +316,12 @@ TileCard::TileCard(const dashboard::DashboardTile& tile, TileContent* content,
 
     column->addWidget(header_);
     content_->setParent(body);
-    column->addWidget(content_);
-    column->addStretch(1);
+    // A content that grows vertically (a chart) takes the room the row gives the card; any
+    // other content stays at its height with the room below it.
+    const bool fills = content_->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag;
+    column->addWidget(content_, fills ? 1 : 0);
+    if (!fills)
+        column->addStretch(1);
     stack->addWidget(body, 1);
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

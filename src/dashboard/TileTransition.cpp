@@ -92,10 +92,12 @@ void TileTransitionLayer::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     const QColor background = resolveColor(background_);
-    // The real cards at their new places stay hidden until their pictures arrive there.
-    for (const TileMotion& m : motions_)
-        if (m.coversTarget)
-            p.fillRect(m.to, background);
+    // The real cards at their new places stay hidden until their pictures arrive there. Cards
+    // share their shadow room with neighbours, so the layer covers everything and draws the
+    // cards that stay put as well (their pictures come as motions that do not move).
+    if (std::any_of(motions_.cbegin(), motions_.cend(),
+                    [](const TileMotion& m) { return m.coversTarget; }))
+        p.fillRect(rect(), background);
     const QEasingCurve ease(QEasingCurve::InOutQuad);
     for (const TileMotion& m : motions_) {
         const double t = ease.valueForProgress(

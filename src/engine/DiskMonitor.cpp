@@ -138,9 +138,11 @@ DiskStats DiskMonitor::sample() {
         volume.mountPoint = QString::fromUtf8(entry.mountPoint.data(),
                                               static_cast<qsizetype>(entry.mountPoint.size()));
         volume.totalBytes = saturatingProduct(usage->blocks, usage->fragmentSize);
+        // Free is what the user may still write, so blocks reserved for root count as used and
+        // used + free = total. A file system reporting more available than total blocks gets 0.
         volume.freeBytes = saturatingProduct(usage->availableBlocks, usage->fragmentSize);
-        const uint64_t unallocated = saturatingProduct(usage->freeBlocks, usage->fragmentSize);
-        volume.usedBytes = unallocated > volume.totalBytes ? 0 : volume.totalBytes - unallocated;
+        volume.usedBytes =
+            volume.freeBytes > volume.totalBytes ? 0 : volume.totalBytes - volume.freeBytes;
         volume.isReadOnly = usage->readOnly;
         volume.isRemovable = devices.isRemovable(entry);
 

@@ -10,7 +10,10 @@ NetworkMonitor::NetworkMonitor(const QString& root, const platform::Clock& clock
       pathSlot_(std::make_shared<PathSlot>()),
       pathMonitor_(pathMonitor ? std::move(pathMonitor)
                                : std::make_unique<platform::LinuxNetworkPathMonitor>(
-                                     root, platform::systemScheduler())) {}
+                                     root, platform::systemScheduler())) {
+    // The routes as they are now, so the first sample does not wait for the first delivery.
+    pathSlot_->path = pathMonitor_->initialPath();
+}
 
 NetworkMonitor::~NetworkMonitor() {
     // The monitor goes first, so no delivery can start once the sampler is half gone.

@@ -16,8 +16,8 @@ namespace velnor::engine {
 
 // Receive and send rates from the kernel's byte counters, the running totals, the busiest
 // interface, and whether the machine has a network path and over which kind of link. The path
-// arrives in the background from a path monitor that the first sample starts, so the first
-// sample reports the machine offline.
+// monitor's reading at creation answers the first sample; later changes arrive in the
+// background once the first sample has started the monitor.
 class NetworkMonitor {
 public:
     // `pathMonitor` defaults to the Linux monitor on the system scheduler; create the sampler on
@@ -33,7 +33,7 @@ public:
     NetworkStats sample();
     // Starts the path monitor on the first call; later calls do nothing.
     void startIfNeeded();
-    // From the latest delivered path: offline until one arrives or while it is unsatisfied.
+    // From the latest path: offline while there is none or it is unsatisfied.
     ConnectionType connectionType() const;
 
     struct Counters {

@@ -3,6 +3,7 @@
 // Whether the machine has a usable network path, and over which kinds of link.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ class NetworkPathMonitor {
 public:
     using Handler = std::function<void(const NetworkPath&)>;
     virtual ~NetworkPathMonitor() = default;
+
+    // The path as it was when the monitor was created, read at once so that the first sample
+    // is right before any delivery; nullopt when the monitor cannot tell yet.
+    virtual std::optional<NetworkPath> initialPath() const = 0;
 
     // Installs the handler and starts watching. May be called from any thread. The first path
     // and every later change arrive afterwards on the monitor's own thread, never from inside

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/NumberText.h"
 #include "platform/UserDefaults.h"
 
 namespace velnor::theme {
@@ -24,13 +25,8 @@ QString decimal(qint64 n) {
     return QString::fromLatin1(buf, int(r.ptr - buf));
 }
 
-// printf's "%.<digits>f" in the C locale whatever the process locale is.
 QString fixed(double v, int digits) {
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, digits);
-    if (r.ec != std::errc())
-        return kPlaceholder;
-    return QString::fromLatin1(buf, int(r.ptr - buf));
+    return platform::formatFixed(v, digits);
 }
 
 // Rounds a decimal digit string with `pointPos` digits before the point to `digits` fraction

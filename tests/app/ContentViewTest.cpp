@@ -2,6 +2,7 @@
 
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -289,3 +290,31 @@ TEST_F(ContentViewTest, LiveValuesBadgeAndTrayRequest) {
 }
 
 }  // namespace
+
+// In a short window the list scrolls to the selected row; the logo above it stays whole.
+TEST_F(ContentViewTest, LogoStaysWholeWhileTheListScrollsToTheSelection) {
+    harness.sampleOnce();
+    view->resize(900, 360);
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->show();
+    test::AppHarness::settle();
+    QWidget* logoRow = view->sidebarColumn()->findChild<QWidget*>(QStringLiteral("sidebarLogoRow"));
+    ASSERT_NE(logoRow, nullptr);
+    // Not inside the scrolling list.
+    for (QWidget* w = logoRow; w; w = w->parentWidget())
+        EXPECT_EQ(qobject_cast<QScrollArea*>(w), nullptr);
+
+    for (int i = 0; i < 20; ++i)
+        view->selectNextSection();
+    test::AppHarness::settle();
+    EXPECT_EQ(view->selection(), Section::remoteDevice);
+    const QRect inSidebar(logoRow->mapTo(view->sidebarColumn(), QPoint(0, 0)), logoRow->size());
+    EXPECT_EQ(inSidebar.top(), 0);
+    EXPECT_TRUE(view->sidebarColumn()->rect().contains(inSidebar));
+    // The selected row is in view under the logo.
+    SidebarRow* selected = view->row(Section::remoteDevice);
+    ASSERT_NE(selected, nullptr);
+    const QRect row(selected->mapTo(view->sidebarColumn(), QPoint(0, 0)), selected->size());
+    EXPECT_GE(row.top(), inSidebar.bottom());
+    EXPECT_LE(row.bottom(), view->sidebarColumn()->height());
+}

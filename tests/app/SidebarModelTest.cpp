@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/SidebarModel.h"
+#include "dashboard/tiles/TileRules.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/VirtualTime.h"
@@ -203,6 +204,12 @@ TEST_F(TrailingValues, ProcessorMemoryGraphicsAndEnergy) {
     EXPECT_FALSE(value(Section::energy));
     watts = 12.34;
     EXPECT_EQ(value(Section::energy), (sidebar::TrailingValue{"12.3W", theme.color("energy")}));
+    // Exact halves round as the energy tile and the spoken value do (to even).
+    for (const auto& [w, text] : {std::pair{0.25, "0.2W"}, {6.25, "6.2W"}, {12.25, "12.2W"}}) {
+        watts = w;
+        EXPECT_EQ(value(Section::energy)->text, QString::fromLatin1(text)) << w;
+        EXPECT_EQ(ui::tiles::wattNumber(w) + QLatin1Char('W'), QString::fromLatin1(text));
+    }
 
     for (Section s : {Section::dashboard, Section::neuralEngine, Section::processes,
                       Section::deviceInfo, Section::insights, Section::settings})

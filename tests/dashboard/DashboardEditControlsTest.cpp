@@ -436,6 +436,35 @@ TEST_F(EditRig, LayoutMenuExportsImportsAndResetsWithoutLeavingEditMode) {
     EXPECT_EQ(store.tiles().size(), 8);  // gpu hidden again
 }
 
+// "Reset Layout" reads in red; the other items in the ordinary text colour.
+TEST_F(EditRig, ResetLayoutIsDrawnAsDestructive) {
+    load(QStringLiteral("C0000000:cpu"), QString());
+    ui::DashboardEditBar bar(editor, &host);
+    editor.setEditing(true);
+    QMenu* menu = bar.layoutMenu();
+    for (bool dark : {false, true}) {
+        test::AppearanceScope scope(dark);
+        menu->ensurePolished();
+        menu->adjustSize();
+        const QImage image = menu->grab().toImage();
+        // Reddish text pixels right of the icon column, per item.
+        auto redPixels = [&](QAction* action) {
+            const QRect r = menu->actionGeometry(action);
+            int count = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left() + r.width() / 4; x <= r.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    count += c.red() > 170 && c.green() < 120 && c.blue() < 120 ? 1 : 0;
+                }
+            return count;
+        };
+        const QList<QAction*> actions = menu->actions();
+        EXPECT_GT(redPixels(actions.at(3)), 10) << "Reset Layout, dark " << dark;
+        EXPECT_EQ(redPixels(actions.at(0)), 0) << "Export Layout, dark " << dark;
+        EXPECT_EQ(redPixels(actions.at(1)), 0) << "Import Layout, dark " << dark;
+    }
+}
+
 TEST_F(EditRig, HiddenStripListsHiddenZonesInZoneOrderOnlyInEditMode) {
     struct Case {
         const char* hidden;

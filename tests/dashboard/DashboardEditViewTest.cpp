@@ -20,6 +20,7 @@
 #include "dashboard/TileEditOverlay.h"
 #include "dashboard/tiles/ZoneTiles.h"
 #include "support/Screenshot.h"
+#include "theme/components/SoftTile.h"
 
 using namespace velnor;
 using dashboard::DashboardTile;
@@ -79,7 +80,11 @@ TEST_F(DashboardEditViewTest, EditModeShowsControlsAndTheStripOnlyWithHiddenZone
     EXPECT_EQ(v.cards().size(), 8);
     ASSERT_TRUE(v.hiddenTilesStrip()->isVisible());
     EXPECT_EQ(v.hiddenTilesStrip()->zones(), QList<DashboardZone>{DashboardZone::cpu});
-    EXPECT_GT(v.rowsHost()->y(), v.hiddenTilesStrip()->geometry().bottom());
+    // The visible strip card ends above the first row's cards (the shadow room may overlap).
+    const ui::HiddenTilesStrip* strip = v.hiddenTilesStrip();
+    EXPECT_EQ(v.rowsHost()->y() + ui::SoftTile::shadowMargins().top() -
+                  (strip->y() + int(strip->tileRect().bottom())),
+              12);
 
     // Its chip brings it back at the end; the new card is made in edit mode.
     QTest::mouseClick(v.hiddenTilesStrip()->chips().front(), Qt::LeftButton);

@@ -9,7 +9,9 @@
 
 #include "DashboardScreenSupport.h"
 #include "dashboard/DashboardLayout.h"
+#include "dashboard/tiles/ZoneTiles.h"
 #include "support/Screenshot.h"
+#include "theme/components/SoftTile.h"
 
 using namespace velnor;
 using dashboard::DashboardTile;
@@ -154,7 +156,48 @@ TEST_F(DashboardViewTest, ChangesAreSavedAtOnce) {
     EXPECT_EQ(v.cards()[1]->tile(), tiles[1]);
 }
 
+// The visible card edges keep the slot spacing across (14) and the stack spacing down (12),
+// under the header as between rows; the shadows may reach into the gaps.
+TEST_F(DashboardViewTest, VisibleCardEdgesKeepTheSpacing) {
+    ui::installZoneTileContents();
+    for (int width : {1000, 640, 420}) {
+        SCOPED_TRACE(width);
+        ui::DashboardView& v = showAt(width, 3000);
+        QApplication::processEvents();
+        auto visible = [&v](const ui::TileCard* card) {
+            return card->cardRect().translated(card->mapTo(&v, QPoint(0, 0)));
+        };
+        const auto* header = qobject_cast<const ui::SoftTile*>(v.headerCard());
+        ASSERT_NE(header, nullptr);
+        const QRect top =
+            header->tileRect().toAlignedRect().translated(header->mapTo(&v, QPoint(0, 0)));
+        const auto rows = v.rowCards();
+        ASSERT_GE(rows.size(), 2);
+        // Left and right edges line up with the header's, 20 in from the screen's edges
+        // (a full row reaches the right edge).
+        EXPECT_EQ(top.left(), 20);
+        EXPECT_EQ(v.scrollArea()->viewport()->width() - (top.right() + 1), 20);
+        int previousBottom = top.bottom();
+        for (const auto& row : rows) {
+            ASSERT_FALSE(row.isEmpty());
+            EXPECT_EQ(visible(row.front()).left(), top.left());
+            int bottom = 0;
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                const QRect r = visible(row[i]);
+                EXPECT_EQ(r.top() - previousBottom - 1, 12) << "down";
+                if (i > 0) {
+                    EXPECT_EQ(r.left() - visible(row[i - 1]).right() - 1, 14) << "across";
+                }
+                bottom = std::max(bottom, r.bottom());
+            }
+            previousBottom = bottom;
+        }
+    }
+}
+
 TEST_F(DashboardViewTest, Screenshots) {
+    // The real tile contents, as the app shows them.
+    ui::installZoneTileContents();
     rig.samplers.cpu = test::StaticSamplers::busyCPU(0.62);
     rig.samplers.network.downloadBytesPerSec = 2'400'000;
     rig.samplers.network.uploadBytesPerSec = 310'000;

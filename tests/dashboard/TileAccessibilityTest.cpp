@@ -134,6 +134,8 @@ TEST(TileAccessibility, SpokenValuePerZone) {
          [] { return QStringLiteral("12.3 watts"); }},
         {"energy exact half", DashboardZone::energy, [](Records& r) { r.watts = 5.5; },
          [] { return QStringLiteral("5.5 watts"); }},
+        {"energy rounds an exact half to even", DashboardZone::energy,
+         [](Records& r) { r.watts = 12.25; }, [] { return QStringLiteral("12.2 watts"); }},
         {"gpu without utilization", DashboardZone::gpu, [](Records&) {},
          [] { return QStringLiteral("utilization unavailable"); }},
         {"gpu fully used", DashboardZone::gpu, [](Records& r) { r.gpu.utilization = 1.0; },

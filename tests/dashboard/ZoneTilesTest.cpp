@@ -7,14 +7,17 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "dashboard/TileBuildingBlocks.h"
+#include "dashboard/TileCard.h"
 #include "dashboard/tiles/TileRules.h"
 #include "dashboard/tiles/ZoneTiles.h"
 #include "engine/SystemMonitor.h"
 #include "support/Screenshot.h"
 #include "support/StaticSamplers.h"
 #include "support/VirtualTime.h"
+#include "theme/components/Sparkline.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -116,6 +119,124 @@ TEST(ZoneTiles, CardGeometryAndBandPerZone) {
     // The disk band follows the tile's own cuts (0.92 used: red), not the zone status.
     EXPECT_EQ(make(DashboardZone::disk, TileStyleVariant::ring)->bandColor(), ui::tiles::red());
     EXPECT_FALSE(make(DashboardZone::cpu, TileStyleVariant::ring)->bandColor());
+}
+
+// Legend labels keep their whole text in the system font: the frame follows the longest label.
+TEST(ZoneTiles, LegendLabelsAreNeverCut) {
+    Hub h;
+    h.samplers.gpu = {0.5, 0.3, 0.2};
+    h.pass();
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    struct Case {
+        DashboardZone zone;
+        QStringList labels;
+    } cases[] = {
+        {DashboardZone::cpu, {"User", "System", "Idle"}},
+        {DashboardZone::memory, {"App", "Wired", "Compr", "Free"}},
+        {DashboardZone::gpu, {"GPU", "Renderer", "Tiler"}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<ui::TileContent> content(
+            ui::makeZoneTileContent(tileOf(c.zone), TileStyleVariant::ring, TileSize::third, env));
+        content->resize(320, 260);
+        content->refresh();
+        content->show();
+        QApplication::processEvents();
+        int found = 0;
+        std::optional<int> frame;
+        for (const auto* t : content->findChildren<ui::TileText*>()) {
+            if (!c.labels.contains(t->text()))
+                continue;
+            ++found;
+            const double needed = QFontMetricsF(t->font()).horizontalAdvance(t->text());
+            EXPECT_GE(t->width(), needed) << t->text().toStdString();
+            if (frame) {
+                EXPECT_EQ(t->width(), *frame) << "one frame width for the whole legend";
+            }
+            frame = t->width();
+        }
+        EXPECT_EQ(found, c.labels.size()) << int(c.zone);
+    }
+}
+
+TEST(ZoneTiles, DiskBarLeadsWithTheUsedBytes) {
+    Hub h;
+    h.samplers.disk.volumes[0] = {"Root", "/",  500'000'000'000, 400'000'000'000, 100'000'000'000,
+                                  false,  false};
+    h.pass();
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    std::unique_ptr<ui::TileContent> content(ui::makeZoneTileContent(
+        tileOf(DashboardZone::disk), TileStyleVariant::bar, TileSize::third, env));
+    content->resize(300, 200);
+    content->refresh();
+    const QStringList texts = shownTexts(content.get());
+    EXPECT_EQ(texts.value(0), ui::tiles::bytesText(400'000'000'000));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Used")));
+    EXPECT_TRUE(texts.contains(ui::tiles::bytesText(100'000'000'000) + " free of " +
+                               ui::tiles::bytesText(500'000'000'000)));
+}
+
+// The watt figure, its "W" and the texts beside them share the first text baseline.
+TEST(ZoneTiles, EnergyReadoutsSitOnOneBaseline) {
+    Hub h;
+    h.pass();
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    struct Case {
+        TileStyleVariant style;
+        int textsInRow;  // figure, "W", then "est."/"reported" or the power source
+    } cases[] = {
+        {TileStyleVariant::spark, 3}, {TileStyleVariant::minimal, 3}, {TileStyleVariant::ports, 3}};
+    for (const Case& c : cases) {
+        std::unique_ptr<ui::TileContent> content(
+            ui::makeZoneTileContent(tileOf(DashboardZone::energy), c.style, TileSize::third, env));
+        content->resize(320, 220);
+        content->refresh();
+        content->show();
+        QApplication::processEvents();
+        const ui::TileText* unit = nullptr;
+        for (const auto* t : content->findChildren<ui::TileText*>())
+            if (t->text() == QStringLiteral("W"))
+                unit = t;
+        ASSERT_NE(unit, nullptr) << int(c.style);
+        int inRow = 0;
+        const double base = unit->mapTo(content.get(), QPoint(0, 0)).y() + unit->baseline();
+        for (const auto* t : unit->parentWidget()->findChildren<ui::TileText*>()) {
+            if (!t->isVisibleTo(content.get()) || t->text().isEmpty())
+                continue;
+            ++inRow;
+            EXPECT_NEAR(t->mapTo(content.get(), QPoint(0, 0)).y() + t->baseline(), base, 1.0)
+                << int(c.style) << " " << t->text().toStdString();
+            EXPECT_GT(t->height(), 0);
+        }
+        EXPECT_EQ(inRow, c.textsInRow) << int(c.style);
+    }
+}
+
+// The spark style's chart takes the card's spare height and is never drawn under the figure.
+TEST(ZoneTiles, CpuSparkChartFillsTheCardAndKeepsClearOfTheFigure) {
+    Hub h;
+    h.samplers.cpu = test::StaticSamplers::busyCPU(0.95);
+    h.pass();
+    h.pass();
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    const DashboardTile tile = tileOf(DashboardZone::cpu);
+    ui::TileCard card(
+        tile, ui::makeZoneTileContent(tile, TileStyleVariant::spark, TileSize::third, env), env);
+    card.refresh();
+    const QImage image = test::renderWidget(card, QSize(320, 300), false);
+    const auto* chart = card.findChild<ui::Sparkline*>();
+    ASSERT_NE(chart, nullptr);
+    EXPECT_GT(chart->height(), 120);  // well past its 60-point minimum in a 300-point card
+    // Nothing of the line shows inside the figure's box, which sits over the chart's top.
+    const auto* figure = chart->findChild<ui::TileText*>();
+    ASSERT_NE(figure, nullptr);
+    const QRect box(figure->mapTo(&card, QPoint(0, 0)), figure->size());
+    const QColor line = test::pairColor(card.statusColor(), false);
+    int linePixels = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            linePixels += test::colorsClose(image.pixelColor(x, y), line, 30) ? 1 : 0;
+    EXPECT_EQ(linePixels, 0);
 }
 
 TEST(ZoneTiles, UnavailableFiguresShowTheirTexts) {

@@ -97,7 +97,9 @@ TEST_F(DiskMonitorTest, LaptopListsUserVolumesOnlyAndNeverAsksPseudoMounts) {
     const DiskVolume& root = stats.volumes[0];
     EXPECT_EQ(root.totalBytes, 120'000'000ull * 4096);
     EXPECT_EQ(root.freeBytes, 44'000'000ull * 4096);  // what a user may still fill
-    EXPECT_EQ(root.usedBytes, 70'000'000ull * 4096);  // as df counts it: total - all free blocks
+    // The 6M blocks reserved for root count as used: used + free = total.
+    EXPECT_EQ(root.usedBytes, 76'000'000ull * 4096);
+    EXPECT_EQ(root.usedBytes + root.freeBytes, root.totalBytes);
 }
 
 TEST_F(DiskMonitorTest, DesktopKeepsOneEntryPerDeviceAndDecodesEscapedMountPoints) {
@@ -226,7 +228,7 @@ TEST_F(DiskMonitorTest, SizesFromFragmentsAndUsedNeverWraps) {
     ASSERT_EQ(stats.volumes.size(), 3u);
     EXPECT_EQ(stats.volumes[0].totalBytes, 1'024'000u);
     EXPECT_EQ(stats.volumes[0].freeBytes, 256'000u);
-    EXPECT_EQ(stats.volumes[0].usedBytes, 716'800u);
+    EXPECT_EQ(stats.volumes[0].usedBytes, 768'000u);
     EXPECT_EQ(stats.volumes[1].usedBytes, 0u);
     EXPECT_EQ(stats.volumes[1].freeBytes, 1100u * 4096);
     EXPECT_EQ(stats.volumes[2].totalBytes, UINT64_MAX);  // saturates instead of wrapping

@@ -387,19 +387,49 @@ TEST(NetworkPath, StartFromAWorkerThreadRunsTheMonitorOnItsOwnThread) {
     EXPECT_EQ(deliveredOn, (std::vector<std::thread::id>{std::this_thread::get_id()}));
 }
 
-TEST(NetworkPath, SamplerIsOfflineUntilTheFirstPathArrives) {
+TEST(NetworkPath, FirstSampleKnowsTheRoutesBeforeAnyDelivery) {
+    MachineCopy machine("laptop");
     test::VirtualTime time;
-    NetworkMonitor network(QString::fromStdString(kFixtures + "/laptop"), time,
-                           std::make_unique<platform::LinuxNetworkPathMonitor>(
-                               QString::fromStdString(kFixtures + "/laptop"), time));
+    NetworkMonitor network(
+        machine.root(), time,
+        std::make_unique<platform::LinuxNetworkPathMonitor>(machine.root(), time));
+    // No scheduled read has run yet: the routes read at creation answer.
     auto first = network.sample();
-    EXPECT_FALSE(first.isConnected);
-    EXPECT_EQ(first.connectionType, ConnectionType::offline);
+    EXPECT_TRUE(first.isConnected);
+    EXPECT_EQ(first.connectionType, ConnectionType::wifi);
 
-    time.advance(1000ms);
-    auto second = network.sample();
-    EXPECT_TRUE(second.isConnected);
-    EXPECT_EQ(second.connectionType, ConnectionType::wifi);
+    // Later changes still arrive through the watcher.
+    machine.remove("proc/net/route");
+    machine.remove("proc/net/ipv6_route");
+    time.advance(platform::LinuxNetworkPathMonitor::kPollInterval);
+    EXPECT_EQ(network.sample().connectionType, ConnectionType::offline);
+}
+
+TEST(NetworkPath, FirstSampleTakesThePathMonitorsInitialReading) {
+    struct Case {
+        const char* name;
+        std::optional<NetworkPath> initial;
+        ConnectionType expected;
+    };
+    const Case cases[] = {
+        {"wired", NetworkPath{true, false, false, true, {"enp1s0"}}, ConnectionType::ethernet},
+        {"unsatisfied", NetworkPath{}, ConnectionType::offline},
+        {"not known yet", std::nullopt, ConnectionType::offline},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::VirtualTime time;
+        auto monitor = std::make_unique<test::FakeNetworkPathMonitor>(c.initial);
+        auto control = monitor->control();
+        NetworkMonitor network(QString::fromStdString(kFixtures + "/vm"), time, std::move(monitor));
+        const auto first = network.sample();
+        EXPECT_EQ(first.connectionType, c.expected);
+        EXPECT_EQ(first.isConnected, c.expected != ConnectionType::offline);
+
+        // A delivered path replaces the initial reading.
+        control->deliver(NetworkPath{true, true, false, false, {"wlan0"}});
+        EXPECT_EQ(network.sample().connectionType, ConnectionType::wifi);
+    }
 }
 
 }  // namespace

@@ -171,7 +171,8 @@ TEST_F(InsightLoop, LinuxModelIsUnavailableAndTheRulesAnswerEveryPass) {
     rulesOnly.checkAvailability();
     rulesOnly.checkAvailability();
     EXPECT_EQ(rulesOnly.availability(),
-              Availability::unavailable(QStringLiteral("Requires iOS 26 / macOS 26 or later.")));
+              Availability::unavailable(
+                  QStringLiteral("The on-device language model is not available on this system.")));
     EXPECT_EQ(availabilitySpy.count(), 1);
 
     hub->start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "platform/NetworkPath.h"
 
@@ -20,8 +21,12 @@ public:
         }
     };
 
-    FakeNetworkPathMonitor() : control_(std::make_shared<Control>()) {}
+    // `initial` is what the monitor reads when it is created; nullopt when it knows nothing yet.
+    explicit FakeNetworkPathMonitor(std::optional<platform::NetworkPath> initial = std::nullopt)
+        : control_(std::make_shared<Control>()), initial_(std::move(initial)) {}
     std::shared_ptr<Control> control() const { return control_; }
+
+    std::optional<platform::NetworkPath> initialPath() const override { return initial_; }
 
     void start(Handler handler) override {
         ++control_->starts;
@@ -30,6 +35,7 @@ public:
 
 private:
     std::shared_ptr<Control> control_;
+    std::optional<platform::NetworkPath> initial_;
 };
 
 }  // namespace velnor::test

@@ -4,6 +4,7 @@
 // rendered at a device pixel ratio of 1, over the app palette's window colour, and saved as PNG
 // files under the build folder's "screenshots" folder.
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QColor>
 #include <QDir>
@@ -15,6 +16,7 @@
 #include "platform/gui/Appearance.h"
 #include "theme/Color.h"
 #include "theme/components/AppStyle.h"
+#include "theme/components/Spring.h"
 
 namespace velnor::test {
 
@@ -41,8 +43,35 @@ private:
     bool previousMotion_;
 };
 
-// Lays the widget out at `size` in the given appearance and paints it into an image. The widget
-// is shown off screen (so layouts and show-time behaviour run) and left shown.
+// Brings every animation of the widget and its children to its end state, so that a picture
+// shows one settled state (no cross-fade caught half way, no gauge on its way). Repeats while
+// finishing one starts another (a layout change that glides), a few rounds at most.
+inline void settleAnimations(QWidget& widget) {
+    for (int round = 0; round < 4; ++round) {
+        bool moved = false;
+        for (auto* spring : widget.findChildren<ui::SpringAnimation*>()) {
+            if (spring->isMoving()) {
+                spring->finishNow();
+                moved = true;
+            }
+        }
+        for (auto* animation : widget.findChildren<QAbstractAnimation*>()) {
+            if (qobject_cast<ui::SpringAnimation*>(animation) ||
+                animation->state() != QAbstractAnimation::Running || animation->duration() < 0)
+                continue;
+            animation->setCurrentTime(animation->totalDuration());
+            animation->stop();
+            moved = true;
+        }
+        QApplication::processEvents();
+        if (!moved)
+            return;
+    }
+}
+
+// Lays the widget out at `size` in the given appearance, lets its animations settle and paints
+// it into an image. The widget is shown off screen (so layouts and show-time behaviour run) and
+// left shown.
 inline QImage renderWidget(QWidget& widget, QSize size, bool dark) {
     AppearanceScope scope(dark);
     const QPalette palette = ui::appPalette(dark);
@@ -51,6 +80,7 @@ inline QImage renderWidget(QWidget& widget, QSize size, bool dark) {
     widget.resize(size);
     widget.show();
     QApplication::processEvents();
+    settleAnimations(widget);
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(1);
     image.fill(palette.color(QPalette::Window));

@@ -268,3 +268,35 @@ TEST(CapsuleSwitcherTest, OneOptionAndNoOptions) {
     EXPECT_EQ(none.writes.size(), 0);
     EXPECT_EQ(none.widget.hoveredIndex(), std::nullopt);
 }
+
+// Long labels never run into each other: each stays inside its segment, with room at the sides,
+// and one cut short shows its whole text as a tooltip.
+TEST(CapsuleSwitcherTest, LongLabelsStayInTheirSegmentsAndExplainThemselves) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/true);
+    const QVariantList options{QStringLiteral("Processor time"), QStringLiteral("Memory footprint"),
+                               QStringLiteral("Energy")};
+    GlassCapsuleSwitcher widget(
+        options, QStringLiteral("Energy"), [](const QVariant& v) { return v.toString(); },
+        theme::ThemePalette::tide().accent(), 300, 32, 3);
+    const QImage image = test::renderWidget(widget, QSize(300, 32), false);
+    const double segment = widget.layoutMetrics().segmentWidth();
+    // Label ink (dark text on the light track) keeps clear of the boundary between the two
+    // long labels (the thumb sits on the third segment).
+    const QColor track = image.pixelColor(int(std::lround(3 + segment)), 4);
+    const int x0 = int(std::lround(3 + segment));
+    for (int x = x0 - 3; x <= x0 + 3; ++x)
+        for (int y = 8; y < 24; ++y)
+            EXPECT_LT(std::abs(image.pixelColor(x, y).lightness() - track.lightness()), 40)
+                << "ink at the boundary x " << x;
+    EXPECT_TRUE(widget.isLabelElided(1));
+    EXPECT_FALSE(widget.isLabelElided(2));
+    const int middle = int(std::lround(3 + segment * 1.5));
+    EXPECT_EQ(widget.toolTipAt(QPointF(middle, 16)), QStringLiteral("Memory footprint"));
+    EXPECT_EQ(widget.toolTipAt(QPointF(3 + segment * 2.5, 16)), QString());  // fits: no tooltip
+
+    // Wide enough, nothing is cut and no tooltip shows.
+    widget.setMetrics(520, 32, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(widget.isLabelElided(i)) << i;
+    EXPECT_EQ(widget.toolTipAt(QPointF(520 / 6.0, 16)), QString());
+}

@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
@@ -291,7 +296,9 @@ TEST(AppStyleTest, FusionWithPalettesThatFollowTheAppearance) {
     ASSERT_NE(app, nullptr);
     test::AppearanceScope scope(false);
     applyAppStyle(*app);
-    EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+    auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(proxy, nullptr);
+    EXPECT_EQ(proxy->baseStyle()->name().toLower(), QStringLiteral("fusion"));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               appPalette(false).color(QPalette::Window));
 
@@ -307,4 +314,77 @@ TEST(AppStyleTest, FusionWithPalettesThatFollowTheAppearance) {
     platform::Appearance::instance().setDark(false);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               appPalette(false).color(QPalette::Window));
+}
+
+// Every scroll bar of the app: slim, no arrow buttons, a rounded handle that stands out from
+// the background in both appearances and widens while hovered; nothing animates on its own.
+TEST(AppStyleTest, SlimScrollBarsInBothAppearances) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    for (bool dark : {false, true}) {
+        test::AppearanceScope scope(dark);
+        applyAppStyle(*app);
+        QScrollArea area;
+        auto* content = new QWidget;
+        content->setMinimumSize(100, 2000);
+        area.setWidget(content);
+        area.resize(200, 300);
+        area.setAttribute(Qt::WA_DontShowOnScreen);
+        area.show();
+        QApplication::processEvents();
+        QScrollBar* bar = area.verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_EQ(bar->width(), kSlimBarExtent);
+        EXPECT_TRUE(bar->testAttribute(Qt::WA_Hover));
+        EXPECT_TRUE(bar->findChildren<QObject*>().isEmpty()) << "no timers or animations";
+
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.pageStep = bar->pageStep();
+        option.sliderPosition = option.sliderValue = 0;
+        option.subControls = QStyle::SC_All;
+        QStyle* style = bar->style();
+        for (auto sub : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine})
+            EXPECT_TRUE(style->subControlRect(QStyle::CC_ScrollBar, &option, sub, bar).isEmpty());
+        const QRect handle =
+            style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        EXPECT_EQ(handle.top(), 0);
+        EXPECT_GE(handle.height(), kSlimBarMinHandle);
+        // A click under the handle pages down.
+        EXPECT_EQ(style->hitTestComplexControl(QStyle::CC_ScrollBar, &option,
+                                               QPoint(5, handle.bottom() + 20), bar),
+                  QStyle::SC_ScrollBarAddPage);
+
+        // Drawn on the window colour: the handle's middle stands out, and is wider on hover.
+        auto drawnWidth = [&](bool hover) {
+            QImage image(bar->size(), QImage::Format_ARGB32_Premultiplied);
+            const QColor window = appPalette(dark).color(QPalette::Window);
+            image.fill(window);
+            QStyleOptionSlider o = option;
+            o.palette = appPalette(dark);
+            o.state.setFlag(QStyle::State_MouseOver, hover);
+            QPainter p(&image);
+            style->drawComplexControl(QStyle::CC_ScrollBar, &o, &p, bar);
+            p.end();
+            int width = 0;
+            double strongest = 0;
+            const int y = handle.center().y();
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const int delta = std::abs(c.lightness() - window.lightness());
+                strongest = std::max(strongest, double(delta));
+                width += delta > 20 ? 1 : 0;
+            }
+            EXPECT_GT(strongest, 60) << "handle contrast, dark " << dark;
+            return width;
+        };
+        const int rest = drawnWidth(false);
+        const int hovered = drawnWidth(true);
+        EXPECT_GE(rest, 3) << dark;
+        EXPECT_GT(hovered, rest) << dark;
+        EXPECT_LE(hovered, kSlimBarExtent) << dark;
+    }
 }

@@ -20,6 +20,7 @@
 #include "theme/ThemePalette.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/SoftTile.h"
 #include "theme/components/WellnessHeroCard.h"
 
 using namespace velnor;
@@ -132,6 +133,54 @@ TEST_F(WellnessCardTest, LayoutFollowsTheMeasuredWidth) {
         EXPECT_EQ(c.isCompact(), k.compact) << k.width;
         EXPECT_EQ(c.ringGroupSize(), QSize(k.ringFrame, k.ringFrame)) << k.width;
     }
+}
+
+// Compact: caption and headline are one stack, 8 apart, centred beside the rings, at any width
+// of the compact range and with a one- or two-line headline.
+TEST_F(WellnessCardTest, CompactCaptionAndHeadlineAreOneCentredStack) {
+    WellnessHeroCard& c = makeCard();
+    c.setAttribute(Qt::WA_DontShowOnScreen);
+    c.show();
+    for (int width : {330, 480, 619}) {
+        c.resize(width, c.heightForWidth(width));
+        QApplication::processEvents();
+        ASSERT_TRUE(c.isCompact());
+        const QRect caption = c.captionRect();
+        const QRect headline = c.headlineRect();
+        EXPECT_EQ(headline.top() - (caption.bottom() + 1), 8) << width;
+        const double stackCentre = (caption.top() + headline.bottom() + 1) / 2.0;
+        const double ringCentre = (c.ringGroupRect().top() + c.ringGroupRect().bottom() + 1) / 2.0;
+        EXPECT_NEAR(stackCentre, ringCentre, 1.0) << width;
+    }
+}
+
+// WCAG contrast of the badge text on the badge's fill laid over the card in the dark appearance.
+TEST(WellnessBadgeColours, DarkTextsReadAtFourAndAHalfToOne) {
+    auto luminance = [](const theme::Color& c) {
+        auto lin = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin(c.red) + 0.7152 * lin(c.green) + 0.0722 * lin(c.blue);
+    };
+    auto over = [](const theme::Color& top, const theme::Color& under) {
+        const double a = top.alpha;
+        return theme::Color{under.red + (top.red - under.red) * a,
+                            under.green + (top.green - under.green) * a,
+                            under.blue + (top.blue - under.blue) * a, 1};
+    };
+    const theme::Color card = ui::softTileStyle(true).fill;
+    for (auto level : {theme::HealthLevel::watch, theme::HealthLevel::warn}) {
+        const theme::Color fill = over(ui::wellnessBadgeFill(level).dark, card);
+        const theme::Color ink = ui::wellnessBadgeInk(level).dark;
+        const double a = luminance(ink) + 0.05;
+        const double b = luminance(fill) + 0.05;
+        EXPECT_GE(std::max(a, b) / std::min(a, b), 4.5) << int(level);
+    }
+    // The light appearance keeps its own texts.
+    EXPECT_EQ(ui::wellnessBadgeInk(theme::HealthLevel::warn).light,
+              theme::Color::fromRgb255(160, 52, 76));
+    EXPECT_EQ(ui::wellnessBadgeInk(theme::HealthLevel::watch).light,
+              theme::Color::fromRgb255(204, 111, 0));
 }
 
 // A parent that sizes the card by its hints must not make it flip between its layouts: the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/NumberText.h"
 #include "theme/Formatters.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
@@ -43,11 +44,7 @@ ColorPair systemOrange() {
 }
 
 QString fixed(double value, int decimals) {
-    if (!std::isfinite(value))
-        return QStringLiteral("—");
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return QString::fromLatin1(buf);
+    return platform::formatFixed(value, decimals);
 }
 
 QString coresText(qsizetype count) {

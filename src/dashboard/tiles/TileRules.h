@@ -63,7 +63,7 @@ struct FractionRow {
 
 // formatBytes of an unsigned 64-bit count.
 QString bytesText(uint64_t count);
-// "%.2f" and friends in the C locale, whatever the user's locale.
+// "%.2f" and friends in the C locale, whatever the user's locale (platform::formatFixed).
 QString fixed(double value, int decimals);
 // "<n> cores".
 QString coresText(qsizetype count);

@@ -417,6 +417,8 @@ void buildCpu(ZoneContent* c, TileStyleVariant style) {
             over->addStretch(1);
             col->addWidget(spark, 1);
             addBadge(col, 0);
+            // The chart takes whatever height the card is given.
+            c->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
             c->onRefresh([c, spark, big, busyText] {
                 big.value->setText(busyText());
                 spark->setValues(toList(c->hub().cpuHistory().values()));
@@ -501,9 +503,12 @@ void buildCpu(ZoneContent* c, TileStyleVariant style) {
             row->addWidget(ring);
             auto* legendCol = vcol(row, 5);
             std::vector<LegendRow> legend;
-            for (const char* l : {"User", "System", "Idle"}) {
+            const QStringList labels = {QStringLiteral("User"), QStringLiteral("System"),
+                                        QStringLiteral("Idle")};
+            const int labelWidth = legendLabelWidth(labels, 40);
+            for (const QString& l : labels) {
                 auto* r = hrow(legendCol, 5);
-                legend.push_back(addLegendRow(r, ColorPair(), QString::fromLatin1(l), 40, 0));
+                legend.push_back(addLegendRow(r, ColorPair(), l, labelWidth, 0));
             }
             addBadge(legendCol, 2);
             row->addStretch(1);
@@ -744,12 +749,15 @@ void buildGpu(ZoneContent* c, TileStyleVariant style) {
             row->addWidget(ring);
             auto* legendCol = vcol(row, 5);
             std::vector<std::pair<QWidget*, LegendRow>> legend;
-            for (const char* l : {"GPU", "Renderer", "Tiler"}) {
+            const QStringList labels = {QStringLiteral("GPU"), QStringLiteral("Renderer"),
+                                        QStringLiteral("Tiler")};
+            const int labelWidth = legendLabelWidth(labels, 52);
+            for (const QString& l : labels) {
                 auto* w = new QWidget;
                 auto* r = new QHBoxLayout(w);
                 r->setContentsMargins(0, 0, 0, 0);
                 r->setSpacing(5);
-                legend.push_back({w, addLegendRow(r, ColorPair(), QString::fromLatin1(l), 52, 0)});
+                legend.push_back({w, addLegendRow(r, ColorPair(), l, labelWidth, 0)});
                 legendCol->addWidget(w);
             }
             row->addStretch(1);
@@ -902,12 +910,15 @@ void buildMemory(ZoneContent* c, TileStyleVariant style) {
             row->addWidget(ring);
             auto* legendCol = vcol(row, 5);
             std::vector<std::pair<ColorDot*, TileText*>> legend;
-            for (const char* l : {"App", "Wired", "Compr", "Free"}) {
+            const QStringList labels = {QStringLiteral("App"), QStringLiteral("Wired"),
+                                        QStringLiteral("Compr"), QStringLiteral("Free")};
+            const int labelWidth = legendLabelWidth(labels, 34);
+            for (const QString& l : labels) {
                 auto* r = hrow(legendCol, 5);
                 auto* dot = new ColorDot(5, ColorPair());
                 r->addWidget(dot);
-                auto* label = text(QString::fromLatin1(l), cap2(), secondaryLabelColor());
-                label->setFixedWidth(34);
+                auto* label = text(l, cap2(), secondaryLabelColor());
+                label->setFixedWidth(labelWidth);
                 r->addWidget(label);
                 auto* bytes = text({}, cap2(QFont::Medium, true), primaryLabelColor());
                 r->addWidget(bytes);
@@ -955,8 +966,8 @@ void buildDisk(ZoneContent* c, TileStyleVariant style) {
     };
     if (style == TileStyleVariant::bar) {
         auto* top = hrow(b, 6);
-        top->addWidget(
-            text(QStringLiteral("Used"), sized(16, QFont::DemiBold, false), primaryLabelColor()));
+        auto* used = text({}, sized(16, QFont::DemiBold, false), primaryLabelColor());
+        top->addWidget(used);
         top->addStretch(1);
         auto* percent = text({}, caption(QFont::Bold, true), ColorPair());
         top->addWidget(percent);
@@ -964,11 +975,12 @@ void buildDisk(ZoneContent* c, TileStyleVariant style) {
         b->addWidget(bar);
         auto* caption2 = text({}, cap2(), secondaryLabelColor());
         b->addWidget(caption2);
-        c->onRefresh([c, percent, bar, caption2, visible, diskColor] {
+        c->onRefresh([c, used, percent, bar, caption2, visible, diskColor] {
             if (!visible())
                 return;
             const auto t = tiles::diskTexts(*c->hub().disk().primary());
             const ColorPair dc = diskColor();
+            used->setText(t.used);
             percent->setText(t.percent);
             percent->setColor(dc);
             bar->setFraction(tiles::diskUsedFraction(c->hub().disk()));
@@ -1303,21 +1315,24 @@ void buildBattery(ZoneContent* c, TileStyleVariant style) {
 
 // ---- Energy ----
 
+// The watt figure, its separate "W" and an optional note, on the figure's baseline.
 struct Readout {
     TileText* number;
     TileText* unit;
     TileText* note;
+    BaselineRowLayout* row;
 };
 Readout addReadout(QBoxLayout* parent, double px, const QFont& unitFont, const QString& note) {
-    auto* row = hrow(parent, 3);
+    auto* box = new QWidget;
+    auto* row = new BaselineRowLayout(box);
     Readout r{text({}, sized(px, QFont::Bold), ColorPair()),
               text(QStringLiteral("W"), unitFont, secondaryLabelColor()),
-              note.isEmpty() ? nullptr : text(note, cap2(), tertiary())};
-    row->addWidget(r.number, 0, Qt::AlignBaseline);
-    row->addWidget(r.unit, 0, Qt::AlignBaseline);
+              note.isEmpty() ? nullptr : text(note, cap2(), tertiary()), row};
+    row->addText(r.number, 0);
+    row->addText(r.unit, 3);
     if (r.note)
-        row->addWidget(r.note, 0, Qt::AlignBaseline);
-    row->addStretch(1);
+        row->addText(r.note, 3);
+    parent->addWidget(box);
     return r;
 }
 
@@ -1350,13 +1365,10 @@ void buildEnergy(ZoneContent* c, TileStyleVariant style) {
     const QFont subheadline = tilefont::make(13, QFont::Medium);
     switch (style) {
         case TileStyleVariant::minimal: {
-            auto* row = hrow(col, 8);
-            auto* inner = new QVBoxLayout;
-            row->addLayout(inner);
-            auto r = addReadout(inner, 36, tilefont::make(17), {});
+            // The figure, its unit and the power source, all on one baseline.
+            auto r = addReadout(col, 36, tilefont::make(17), {});
             auto* source = text({}, tilefont::make(13), secondaryLabelColor());
-            row->addWidget(source, 0, Qt::AlignBottom);
-            row->addStretch(1);
+            r.row->addText(source, 8);
             c->onRefresh([c, r, source] {
                 r.number->setText(tiles::wattNumber(c->hub().estimatedPowerWatts()));
                 r.number->setColor(c->status());

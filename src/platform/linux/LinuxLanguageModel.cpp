@@ -25,7 +25,8 @@ public:
 }  // namespace
 
 const QString& LinuxLanguageModel::unavailableReason() {
-    static const QString reason = QStringLiteral("Requires iOS 26 / macOS 26 or later.");
+    static const QString reason =
+        QStringLiteral("The on-device language model is not available on this system.");
     return reason;
 }
 

@@ -253,7 +253,9 @@ NetworkPath readNetworkPath(RootFs& fs) {
 
 LinuxNetworkPathMonitor::LinuxNetworkPathMonitor(const QString& root, Scheduler& scheduler,
                                                  Source source)
-    : fs_(root), scheduler_(scheduler), source_(source), context_(std::make_unique<QObject>()) {}
+    : fs_(root), scheduler_(scheduler), source_(source), context_(std::make_unique<QObject>()) {
+    initial_ = readNetworkPath(fs_);
+}
 
 LinuxNetworkPathMonitor::~LinuxNetworkPathMonitor() {
     if (pending_)

@@ -69,7 +69,8 @@ NetworkPath readNetworkPath(RootFs& fs);
 
 // Watches the path of a Linux machine. On the live system ("/") it listens to rtnetlink link,
 // address and route messages through a socket notifier and re-reads the path shortly after
-// each burst; on a fixture tree, or when the socket cannot be opened, it polls every 2 s.
+// each burst; on a fixture tree, or when the socket cannot be opened, it polls every 2 s. The
+// current routes are read once when it is created (`initialPath`).
 // Lives on the thread that creates it; the handler runs there.
 class LinuxNetworkPathMonitor final : public NetworkPathMonitor {
 public:
@@ -79,6 +80,7 @@ public:
                             Source source = Source::automatic);
     ~LinuxNetworkPathMonitor() override;
 
+    std::optional<NetworkPath> initialPath() const override { return initial_; }
     void start(Handler handler) override;
 
     static constexpr std::chrono::milliseconds kPollInterval{2000};
@@ -101,6 +103,7 @@ private:
     std::atomic<bool> started_{false};
     bool polling_ = false;
     Scheduler::Handle pending_ = 0;
+    NetworkPath initial_;
     std::optional<NetworkPath> last_;
     Handler handler_;
 };

@@ -1,8 +1,14 @@
 #include "theme/components/AppStyle.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleFactory>
+#include <QStyleOptionSlider>
 #include <QWidget>
+#include <algorithm>
 
 #include "platform/gui/Appearance.h"
 #include "theme/components/KitColors.h"
@@ -77,10 +83,159 @@ QPalette appPalette(bool dark) {
     return p;
 }
 
+namespace {
+
+// Fusion with slim scroll bars: no arrow buttons, no visible groove at rest, a rounded handle in
+// the text colour that widens while the pointer is over the bar. Hover repaints come from the
+// bar's enter and leave events; nothing runs while the pointer is still.
+class SlimScrollBarStyle final : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        switch (metric) {
+            case PM_ScrollBarExtent:
+                return kSlimBarExtent;
+            case PM_ScrollBarSliderMin:
+                return kSlimBarMinHandle;
+            default:
+                return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_ScrollBar_ContextMenu)
+            return false;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+    void polish(QWidget* widget) override {
+        QProxyStyle::polish(widget);
+        if (qobject_cast<QScrollBar*>(widget))
+            widget->setAttribute(Qt::WA_Hover);  // enter and leave repaint the bar
+    }
+
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl sub,
+                         const QWidget* widget) const override {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar)
+            return QProxyStyle::subControlRect(control, option, sub, widget);
+        const QRect whole = bar->rect;
+        const bool horizontal = bar->orientation == Qt::Horizontal;
+        const QRect handle = slimHandleRect(*bar);
+        QRect out;
+        switch (sub) {
+            case SC_ScrollBarGroove:
+                out = whole;
+                break;
+            case SC_ScrollBarSlider:
+                out = handle;
+                break;
+            case SC_ScrollBarSubPage:
+                out = horizontal ? QRect(whole.left(), whole.top(), handle.left() - whole.left(),
+                                         whole.height())
+                                 : QRect(whole.left(), whole.top(), whole.width(),
+                                         handle.top() - whole.top());
+                break;
+            case SC_ScrollBarAddPage:
+                out = horizontal ? QRect(handle.right() + 1, whole.top(),
+                                         whole.right() - handle.right(), whole.height())
+                                 : QRect(whole.left(), handle.bottom() + 1, whole.width(),
+                                         whole.bottom() - handle.bottom());
+                break;
+            default:  // no arrow buttons
+                return {};
+        }
+        return visualRect(bar->direction, whole, out);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                            QPainter* painter, const QWidget* widget) const override {
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        const bool hovered = bar->state & (State_MouseOver | State_Sunken);
+        const QRectF handle = slimHandleVisual(*bar, hovered);
+        if (handle.isEmpty())
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        const QColor text = bar->palette.color(QPalette::WindowText);
+        if (hovered) {
+            // A faint track behind the wide handle while the pointer is on the bar.
+            QColor track = text;
+            track.setAlphaF(0.06);
+            painter->setBrush(track);
+            const QRectF groove = slimTrackVisual(*bar);
+            const double r = std::min(groove.width(), groove.height()) / 2;
+            painter->drawRoundedRect(groove, r, r);
+        }
+        QColor fill = text;
+        fill.setAlphaF(bar->state & State_Sunken ? 0.6 : (hovered ? 0.5 : 0.38));
+        painter->setBrush(fill);
+        const double r = std::min(handle.width(), handle.height()) / 2;
+        painter->drawRoundedRect(handle, r, r);
+        painter->restore();
+    }
+
+private:
+    // The handle's place along the whole bar (the arrow-less groove).
+    static QRect slimHandleRect(const QStyleOptionSlider& bar) {
+        const bool horizontal = bar.orientation == Qt::Horizontal;
+        const QRect whole = bar.rect;
+        const int length = horizontal ? whole.width() : whole.height();
+        const int range = bar.maximum - bar.minimum;
+        int handleLength = length;
+        if (range > 0) {
+            const double total = double(range) + double(bar.pageStep);
+            handleLength = int(double(length) * double(bar.pageStep) / std::max(1.0, total));
+            handleLength = std::clamp(handleLength, std::min(length, kSlimBarMinHandle), length);
+        }
+        const int start = sliderPositionFromValue(bar.minimum, bar.maximum, bar.sliderPosition,
+                                                  length - handleLength, bar.upsideDown);
+        return horizontal ? QRect(whole.left() + start, whole.top(), handleLength, whole.height())
+                          : QRect(whole.left(), whole.top() + start, whole.width(), handleLength);
+    }
+
+    // The drawn handle: a thin line at rest along the far edge, the full width on hover.
+    static QRectF slimHandleVisual(const QStyleOptionSlider& bar, bool hovered) {
+        if (bar.maximum <= bar.minimum)
+            return {};
+        QRectF r = slimHandleRect(bar);
+        return thinned(r, bar.orientation, hovered);
+    }
+
+    static QRectF slimTrackVisual(const QStyleOptionSlider& bar) {
+        return thinned(QRectF(bar.rect), bar.orientation, true);
+    }
+
+    static QRectF thinned(QRectF r, Qt::Orientation orientation, bool hovered) {
+        const double thickness = hovered ? kSlimBarWide : kSlimBarThin;
+        const double along = 2;  // keeps the ends off the bar's ends
+        if (orientation == Qt::Horizontal) {
+            r.adjust(along, 0, -along, 0);
+            r.setTop(r.bottom() - 1 - thickness);
+            r.setHeight(thickness);
+        } else {
+            r.adjust(0, along, 0, -along);
+            r.setLeft(r.right() - 1 - thickness);
+            r.setWidth(thickness);
+        }
+        return r;
+    }
+};
+
+}  // namespace
+
 void applyAppStyle(QApplication& app) {
     bindThemeToAppearance();
     if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(fusion);
+        app.setStyle(new SlimScrollBarStyle(fusion));
     auto& appearance = platform::Appearance::instance();
     app.setPalette(appPalette(appearance.isDark()));
     static QMetaObject::Connection follow;

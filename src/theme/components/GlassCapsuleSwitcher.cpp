@@ -3,10 +3,12 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 #include <cmath>
 
 #include "theme/components/KitColors.h"
@@ -23,6 +25,8 @@ constexpr double kDragScale = 1.04;
 constexpr double kDragThreshold = 2;
 constexpr double kLabelSize = 13;
 constexpr double kLabelMinScale = 0.8;
+// Room kept clear at each side of a label, so neighbouring labels never touch.
+constexpr double kLabelPadding = 6;
 
 QPainterPath capsulePath(const QRectF& r) {
     QPainterPath path;
@@ -421,32 +425,70 @@ void GlassCapsuleSwitcher::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
+GlassCapsuleSwitcher::FittedLabel GlassCapsuleSwitcher::fittedLabel(int index,
+                                                                    QFont::Weight weight) const {
+    const CapsuleLayout m = layoutMetrics();
+    const double room = std::max(0.0, m.segmentWidth() - 2 * kLabelPadding);
+    FittedLabel out;
+    out.font = font();
+    out.font.setWeight(weight);
+    out.font.setPixelSize(int(kLabelSize));
+    const QString text =
+        index >= 0 && index < options_.size() ? labelFor(options_.at(index)) : QString();
+    QFontMetricsF fm(out.font);
+    const double w = fm.horizontalAdvance(text);
+    if (w > room && w > 0) {
+        // Shrink to fit, down to 80 % of the size; past that the text is cut short.
+        const double size = std::max(kLabelSize * kLabelMinScale, kLabelSize * room / w);
+        out.font.setPixelSize(std::max(1, int(std::floor(size))));
+        fm = QFontMetricsF(out.font);
+    }
+    out.text = fm.elidedText(text, Qt::ElideRight, room);
+    out.elided = out.text != text;
+    return out;
+}
+
+bool GlassCapsuleSwitcher::isLabelElided(int index) const {
+    // The selected label is drawn bolder, so it is the widest form of each label.
+    return fittedLabel(index, QFont::DemiBold).elided;
+}
+
 void GlassCapsuleSwitcher::paintLabels(QPainter& p, const QColor& color,
                                        QFont::Weight weight) const {
     const CapsuleLayout m = layoutMetrics();
     const double s = m.segmentWidth();
     if (!(s > 0))
         return;
-    QFont f = font();
-    f.setWeight(weight);
-    f.setPixelSize(int(kLabelSize));
     p.setPen(color);
     for (int i = 0; i < m.count; ++i) {
-        const QRectF cell(inset_ + s * i, 0, s, height_);
-        const QString text = labelFor(options_.at(i));
-        QFont cellFont = f;
-        QFontMetricsF fm(cellFont);
-        double w = fm.horizontalAdvance(text);
-        if (w > s && w > 0) {
-            // Shrink to fit, down to 80 % of the size; past that the text is cut short.
-            const double size = std::max(kLabelSize * kLabelMinScale, kLabelSize * s / w);
-            cellFont.setPixelSize(std::max(1, int(std::floor(size))));
-            fm = QFontMetricsF(cellFont);
-        }
-        p.setFont(cellFont);
-        p.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine,
-                   fm.elidedText(text, Qt::ElideRight, s));
+        const QRectF cell(inset_ + s * i + kLabelPadding, 0, std::max(0.0, s - 2 * kLabelPadding),
+                          height_);
+        const FittedLabel label = fittedLabel(i, weight);
+        p.setFont(label.font);
+        p.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, label.text);
     }
+}
+
+QString GlassCapsuleSwitcher::toolTipAt(QPointF position) const {
+    const auto index = layoutMetrics().hoverIndexAt(position.x());
+    if (!index || !insideCapsule(position) || !isLabelElided(*index))
+        return {};
+    return labelFor(options_.at(*index));
+}
+
+bool GlassCapsuleSwitcher::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            QToolTip::showText(help->globalPos(), tip, this);
+        }
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void GlassCapsuleSwitcher::paintEvent(QPaintEvent*) {

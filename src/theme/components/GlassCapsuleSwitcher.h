@@ -82,10 +82,16 @@ public:
 
     QSize sizeHint() const override;
 
+    // Labels too long for their segment shrink a little, then end in an ellipsis; pointing at
+    // such a segment shows its whole label as a tooltip.
+    bool isLabelElided(int index) const;
+    QString toolTipAt(QPointF position) const;
+
 signals:
     void selectionChanged(const QVariant& selection);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -104,6 +110,12 @@ private:
     void setDragging(bool dragging);
     void setHoveredIndex(std::optional<int> index);
     void refreshHoverHighlight();
+    struct FittedLabel {
+        QFont font;
+        QString text;
+        bool elided = false;
+    };
+    FittedLabel fittedLabel(int index, QFont::Weight weight) const;
     void paintLabels(QPainter& p, const QColor& color, QFont::Weight weight) const;
 
     QVariantList options_;

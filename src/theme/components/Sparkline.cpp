@@ -117,6 +117,14 @@ void Sparkline::paintEvent(QPaintEvent*) {
         cacheDark_ = dark;
     }
     QPainter p(this);
+    QRegion clear;
+    for (const QObject* child : children()) {
+        const auto* w = qobject_cast<const QWidget*>(child);
+        if (w && w->isVisible())
+            clear += w->geometry().adjusted(-kClearPad, -kClearPad, kClearPad, kClearPad);
+    }
+    if (!clear.isEmpty())
+        p.setClipRegion(QRegion(rect()) - clear);
     p.drawImage(QPointF(0, 0), cache_);
 }
 

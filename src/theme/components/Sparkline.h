@@ -26,7 +26,8 @@ QPainterPath sparklinePath(const QList<double>& values, const ValueRange& domain
                            const QRectF& plot);
 
 // A small line chart of a history (oldest first) with a fading area below the line. Takes no
-// pointer input: clicks reach whatever lies behind it.
+// pointer input: clicks reach whatever lies behind it. Widgets laid over it as its children (a
+// figure in a corner) keep the chart clear: the line and area are not drawn under them.
 class Sparkline : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +43,8 @@ public:
     // The area the values are plotted in (inset so the line is not cut at the edges).
     QRectF plotRect() const;
     static constexpr double kLineWidth = 2;
+    // Room kept free around a child widget laid over the chart.
+    static constexpr int kClearPad = 2;
 
     QSize sizeHint() const override { return QSize(120, 28); }
     QSize minimumSizeHint() const override { return QSize(0, 28); }

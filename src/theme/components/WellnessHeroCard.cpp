@@ -404,6 +404,21 @@ private:
     ColorPair shown_;
 };
 
+theme::ColorPair wellnessBadgeFill(HealthLevel level) {
+    const bool warn = level == HealthLevel::warn;
+    const theme::Color c = warn ? theme::Color::fromRgb255(197, 56, 78).withAlpha(0.14)
+                                : theme::Color::fromRgb255(255, 159, 10).withAlpha(0.16);
+    return ColorPair(c, c);
+}
+
+theme::ColorPair wellnessBadgeInk(HealthLevel level) {
+    // The dark appearance takes lighter inks: the light ones read at about 2:1 on a dark card.
+    if (level == HealthLevel::warn)
+        return ColorPair(theme::Color::fromRgb255(160, 52, 76),
+                         theme::Color::fromRgb255(255, 128, 146));
+    return ColorPair(theme::Color::fromRgb255(204, 111, 0), theme::Color::fromRgb255(255, 184, 77));
+}
+
 // "Watch" or "Warn" on a tinted rounded background; nothing for a calm metric.
 class WellnessBadge final : public QWidget {
 public:
@@ -438,10 +453,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool warn = level_ == HealthLevel::warn;
-        QColor fill = warn ? QColor(197, 56, 78) : QColor(255, 159, 10);
-        fill.setAlphaF(warn ? 0.14f : 0.16f);
-        const QColor ink = warn ? QColor(160, 52, 76) : QColor(204, 111, 0);
+        const QColor fill = resolveColor(wellnessBadgeFill(level_));
+        const QColor ink = resolveColor(wellnessBadgeInk(level_));
         const QRectF r = QRectF(rect());
         QPainterPath path;
         path.addRoundedRect(r, 5, 5);
@@ -659,10 +672,13 @@ void WellnessHeroCard::applyLayout() {
         auto* top = new QHBoxLayout;
         top->setSpacing(14);
         top->addWidget(ringFrame_, 0, Qt::AlignVCenter);
+        // Caption and headline stay one stack, 8 apart, centred beside the rings.
         auto* column = new QVBoxLayout;
         column->setSpacing(8);
+        column->addStretch(1);
         column->addWidget(caption_);
         column->addWidget(headline_);
+        column->addStretch(1);
         top->addLayout(column, 1);
         outer->addLayout(top);
         rows_->layout()->setContentsMargins(0, 0, 0, 0);
@@ -711,6 +727,18 @@ void WellnessHeroCard::showEvent(QShowEvent* event) {
 
 QSize WellnessHeroCard::ringGroupSize() const {
     return ringFrame_->size();
+}
+
+QRect WellnessHeroCard::ringGroupRect() const {
+    return ringFrame_->geometry();
+}
+
+QRect WellnessHeroCard::captionRect() const {
+    return caption_->geometry();
+}
+
+QRect WellnessHeroCard::headlineRect() const {
+    return headline_->geometry();
 }
 
 QString WellnessHeroCard::headlineText() const {

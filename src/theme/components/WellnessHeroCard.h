@@ -26,6 +26,11 @@ class WellnessDot;
 class WellnessBadge;
 class WellnessColorSpring;
 
+// The grade badge's fill and text colours by level (watch or warn). The dark appearance has its
+// own texts, readable at 4.5:1 or better on the badge over a dark card.
+theme::ColorPair wellnessBadgeFill(theme::HealthLevel level);
+theme::ColorPair wellnessBadgeInk(theme::HealthLevel level);
+
 // The wellness card at the top of the dashboard: three concentric rings (processor load, memory
 // load, and battery health or, without a battery, storage), the caption, a one-line headline of
 // the machine's state, one row per ring with its value and grade, and the latest short wellness
@@ -58,6 +63,10 @@ public:
     int measuredWidth() const { return measuredWidth_; }
     bool isCompact() const { return compact_; }
     QSize ringGroupSize() const;
+    // Where the ring group, the caption and the headline sit in the card.
+    QRect ringGroupRect() const;
+    QRect captionRect() const;
+    QRect headlineRect() const;
     QString headlineText() const;
     QString rowLabel(int index) const;
     QString rowValue(int index) const;

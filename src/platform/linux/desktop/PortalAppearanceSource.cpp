@@ -24,14 +24,17 @@ QVariant unwrap(QVariant v) {
 }  // namespace
 
 PortalAppearanceSource::PortalAppearanceSource(Appearance& target, bool fallbackDark,
-                                               QObject* parent)
-    : QObject(parent), target_(target) {
+                                               QDBusConnection bus, QObject* parent)
+    : QObject(parent), target_(target), bus_(std::move(bus)) {
     target_.setDark(fallbackDark);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    if (!bus_.isConnected())
         return;
-    bus.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    following_ = bus_.connect(kService, kPath, kInterface, QStringLiteral("SettingChanged"), this,
+                              SLOT(onSettingChanged(QDBusMessage)));
+    if (!following_)
+        qWarning(
+            "Velnor: cannot listen to the desktop portal's setting changes; the appearance "
+            "follows the desktop only at launch");
     read(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"));
     read(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"));
     read(QStringLiteral("org.kde.kdeglobals.KDE"), QStringLiteral("AnimationDurationFactor"));
@@ -41,8 +44,7 @@ void PortalAppearanceSource::read(const QString& ns, const QString& key) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Read"));
     call << ns << key;
-    auto* watcher =
-        new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, ns, key] {
         watcher->deleteLater();
         QDBusPendingReply<QDBusVariant> reply = *watcher;
@@ -52,9 +54,13 @@ void PortalAppearanceSource::read(const QString& ns, const QString& key) {
     });
 }
 
-void PortalAppearanceSource::onSettingChanged(const QString& ns, const QString& key,
-                                              const QDBusVariant& value) {
-    applySetting(ns, key, value.variant());
+void PortalAppearanceSource::onSettingChanged(const QDBusMessage& message) {
+    // SettingChanged(s namespace, s key, v value); anything else is ignored.
+    const QList<QVariant> args = message.arguments();
+    if (args.size() != 3 || args[0].typeId() != QMetaType::QString ||
+        args[1].typeId() != QMetaType::QString)
+        return;
+    applySetting(args[0].toString(), args[1].toString(), args[2]);
 }
 
 void PortalAppearanceSource::applySetting(const QString& ns, const QString& key,
