@@ -10,7 +10,7 @@
 #include "platform/LanguageModel.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
-#include "platform/linux/EmbeddedKeyValueStore.h"
+#include "platform/linux/SyncFolderKeyValueStore.h"
 #include "platform/linux/desktop/DBusIdleTime.h"
 #include "platform/linux/desktop/DBusNotifier.h"
 #include "platform/linux/desktop/PortalAppearanceSource.h"
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     theme::applyWindowIconImage(QImage());
 
     platform::SettingsUserDefaults defaults;
-    platform::EmbeddedKeyValueStore shared(platform::EmbeddedKeyValueStore::defaultFolder(),
+    platform::SyncFolderKeyValueStore shared(platform::SyncFolderKeyValueStore::defaultFolder(),
                                            platform::persistentDeviceID(defaults));
     platform::DBusNotifier notifier;
     platform::DBusIdleTime idleTime;

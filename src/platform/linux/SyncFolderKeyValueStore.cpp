@@ -1,4 +1,4 @@
-#include "platform/linux/EmbeddedKeyValueStore.h"
+#include "platform/linux/SyncFolderKeyValueStore.h"
 
 #include <sys/stat.h>
 
@@ -19,8 +19,9 @@ const QString kSuffix = QStringLiteral(".json");
 
 }  // namespace
 
-EmbeddedKeyValueStore::EmbeddedKeyValueStore(const QString& folder, const QString& deviceID,
-                                             Clock& clock, Scheduler& scheduler, QObject* parent)
+SyncFolderKeyValueStore::SyncFolderKeyValueStore(const QString& folder, const QString& deviceID,
+                                                 Clock& clock, Scheduler& scheduler,
+                                                 QObject* parent)
     : KeyValueStore(parent),
       folder_(folder.isEmpty() ? defaultFolder() : folder),
       deviceID_(deviceID),
@@ -37,7 +38,7 @@ EmbeddedKeyValueStore::EmbeddedKeyValueStore(const QString& folder, const QStrin
     scheduleRescan(kRescanInterval);
 }
 
-std::optional<EmbeddedKeyValueStore::FileStamp> EmbeddedKeyValueStore::stampOf(
+std::optional<SyncFolderKeyValueStore::FileStamp> SyncFolderKeyValueStore::stampOf(
     const QString& path) {
     struct stat st {};
     const QByteArray native = QFile::encodeName(path);
@@ -47,19 +48,19 @@ std::optional<EmbeddedKeyValueStore::FileStamp> EmbeddedKeyValueStore::stampOf(
                      qint64(st.st_size), quint64(st.st_ino)};
 }
 
-EmbeddedKeyValueStore::~EmbeddedKeyValueStore() {
+SyncFolderKeyValueStore::~SyncFolderKeyValueStore() {
     if (rescanHandle_)
         scheduler_.cancel(rescanHandle_);
     if (ownDirty_)
         writeOwnFile();
 }
 
-QString EmbeddedKeyValueStore::defaultFolder() {
+QString SyncFolderKeyValueStore::defaultFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
            QStringLiteral("/cloud");
 }
 
-QString EmbeddedKeyValueStore::encodeFileName(const QString& name) {
+QString SyncFolderKeyValueStore::encodeFileName(const QString& name) {
     if (name.isEmpty())
         return QStringLiteral("%");
     static const char* hex = "0123456789ABCDEF";
@@ -78,26 +79,26 @@ QString EmbeddedKeyValueStore::encodeFileName(const QString& name) {
     return out;
 }
 
-QString EmbeddedKeyValueStore::keyValueDir() const {
+QString SyncFolderKeyValueStore::keyValueDir() const {
     return folder_ + QStringLiteral("/keyvalue");
 }
 
-QString EmbeddedKeyValueStore::ownFilePath() const {
+QString SyncFolderKeyValueStore::ownFilePath() const {
     return keyValueDir() + QLatin1Char('/') + ownFileName_;
 }
 
-QJsonValue EmbeddedKeyValueStore::value(const QString& key) const {
+QJsonValue SyncFolderKeyValueStore::value(const QString& key) const {
     const auto it = merged_.constFind(key);
     return it == merged_.cend() ? QJsonValue(QJsonValue::Undefined) : *it;
 }
 
-QStringList EmbeddedKeyValueStore::keys() const {
+QStringList SyncFolderKeyValueStore::keys() const {
     QStringList out = merged_.keys();
     out.sort();
     return out;
 }
 
-void EmbeddedKeyValueStore::setValue(const QString& key, const QJsonValue& value) {
+void SyncFolderKeyValueStore::setValue(const QString& key, const QJsonValue& value) {
     if (value.isUndefined() || value.isNull()) {
         remove(key);
         return;
@@ -105,11 +106,11 @@ void EmbeddedKeyValueStore::setValue(const QString& key, const QJsonValue& value
     write(key, value, false);
 }
 
-void EmbeddedKeyValueStore::remove(const QString& key) {
+void SyncFolderKeyValueStore::remove(const QString& key) {
     write(key, QJsonValue(QJsonValue::Undefined), true);
 }
 
-void EmbeddedKeyValueStore::write(const QString& key, const QJsonValue& value, bool removed) {
+void SyncFolderKeyValueStore::write(const QString& key, const QJsonValue& value, bool removed) {
     // A write is newer than every write of the key this device has seen, even when another
     // device's clock runs ahead; otherwise the local choice would lose at once to an older one.
     qint64 stamp = clock_.now().toMSecsSinceEpoch();
@@ -128,13 +129,13 @@ void EmbeddedKeyValueStore::write(const QString& key, const QJsonValue& value, b
     writeOwnFile();
 }
 
-bool EmbeddedKeyValueStore::synchronize() {
+bool SyncFolderKeyValueStore::synchronize() {
     const bool ok = !ownDirty_ || writeOwnFile();
     scheduleRescan(std::chrono::milliseconds(0));
     return ok;
 }
 
-void EmbeddedKeyValueStore::loadOwnFile() {
+void SyncFolderKeyValueStore::loadOwnFile() {
     const QString path = ownFilePath();
     QFile f(path);
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
@@ -150,7 +151,7 @@ void EmbeddedKeyValueStore::loadOwnFile() {
                           QString::number(clock_.now().toMSecsSinceEpoch()));
 }
 
-bool EmbeddedKeyValueStore::writeOwnFile() {
+bool SyncFolderKeyValueStore::writeOwnFile() {
     QJsonObject entries;
     for (auto it = own_.cbegin(); it != own_.cend(); ++it) {
         QJsonObject e;
@@ -179,7 +180,7 @@ bool EmbeddedKeyValueStore::writeOwnFile() {
     return true;
 }
 
-std::optional<EmbeddedKeyValueStore::DeviceFile> EmbeddedKeyValueStore::parseFile(
+std::optional<SyncFolderKeyValueStore::DeviceFile> SyncFolderKeyValueStore::parseFile(
     const QByteArray& data) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
@@ -213,7 +214,7 @@ std::optional<EmbeddedKeyValueStore::DeviceFile> EmbeddedKeyValueStore::parseFil
     return file;
 }
 
-QHash<QString, QJsonValue> EmbeddedKeyValueStore::merge() const {
+QHash<QString, QJsonValue> SyncFolderKeyValueStore::merge() const {
     struct Winner {
         const Entry* entry;
         const QString* device;
@@ -247,11 +248,11 @@ QHash<QString, QJsonValue> EmbeddedKeyValueStore::merge() const {
     return out;
 }
 
-void EmbeddedKeyValueStore::rescan() {
+void SyncFolderKeyValueStore::rescan() {
     readOtherFiles(true);
 }
 
-void EmbeddedKeyValueStore::readOtherFiles(bool report) {
+void SyncFolderKeyValueStore::readOtherFiles(bool report) {
     const QDir dir(keyValueDir());
     if (!dir.exists()) {
         // A folder that is gone (an unmounted or moved sync folder) changes nothing: the last
@@ -314,7 +315,7 @@ void EmbeddedKeyValueStore::readOtherFiles(bool report) {
     }
 }
 
-void EmbeddedKeyValueStore::updateWatches() {
+void SyncFolderKeyValueStore::updateWatches() {
     const QString dir = keyValueDir();
     const QStringList watchedDirs = watcher_.directories();
     if (QDir(dir).exists()) {
@@ -332,7 +333,7 @@ void EmbeddedKeyValueStore::updateWatches() {
     }
 }
 
-void EmbeddedKeyValueStore::scheduleRescan(std::chrono::milliseconds delay) {
+void SyncFolderKeyValueStore::scheduleRescan(std::chrono::milliseconds delay) {
     const auto due = clock_.monotonic() + delay;
     if (rescanHandle_) {
         if (rescanDue_ <= due)

@@ -15,7 +15,7 @@ namespace velnor::platform {
 // device's file, the newest write per key winning. Another device's file that changes (seen by a
 // file watcher, or by a slow rescan) raises changedExternally() with the keys whose merged value
 // changed.
-class EmbeddedKeyValueStore final : public KeyValueStore {
+class SyncFolderKeyValueStore final : public KeyValueStore {
     Q_OBJECT
 public:
     // How often the folder is looked at again even when the watcher reports nothing.
@@ -23,10 +23,10 @@ public:
     // How long watcher reports are gathered before one rescan.
     static constexpr std::chrono::milliseconds kSettleDelay{250};
 
-    EmbeddedKeyValueStore(const QString& folder, const QString& deviceID,
-                          Clock& clock = systemClock(), Scheduler& scheduler = systemScheduler(),
-                          QObject* parent = nullptr);
-    ~EmbeddedKeyValueStore() override;
+    SyncFolderKeyValueStore(const QString& folder, const QString& deviceID,
+                            Clock& clock = systemClock(), Scheduler& scheduler = systemScheduler(),
+                            QObject* parent = nullptr);
+    ~SyncFolderKeyValueStore() override;
 
     QJsonValue value(const QString& key) const override;
     void setValue(const QString& key, const QJsonValue& value) override;

@@ -11,7 +11,7 @@
 
 #include "platform/DeviceIdentity.h"
 #include "platform/UserDefaults.h"
-#include "platform/linux/EmbeddedKeyValueStore.h"
+#include "platform/linux/SyncFolderKeyValueStore.h"
 #include "support/VirtualTime.h"
 
 using namespace velnor::platform;
@@ -39,8 +39,8 @@ QByteArray readFile(const QString& path) {
 // Two devices sharing one folder, each with its own clock so that their writes can be ordered.
 class SharedFolderTest : public ::testing::Test {
 protected:
-    std::unique_ptr<EmbeddedKeyValueStore> open(const QString& device, VirtualTime& clock) {
-        return std::make_unique<EmbeddedKeyValueStore>(dir.path(), device, clock, clock);
+    std::unique_ptr<SyncFolderKeyValueStore> open(const QString& device, VirtualTime& clock) {
+        return std::make_unique<SyncFolderKeyValueStore>(dir.path(), device, clock, clock);
     }
     QTemporaryDir dir;
     VirtualTime timeA;
@@ -68,7 +68,7 @@ TEST(DeviceIdentity, CreatedOnceWhenAbsentOrEmpty) {
     EXPECT_EQ(persistentDeviceID(defaults), "my-old-id");
 }
 
-TEST(EmbeddedKeyValueStoreNames, DataNeverLeavesItsFolder) {
+TEST(SyncFolderKeyValueStoreNames, DataNeverLeavesItsFolder) {
     const std::pair<const char*, const char*> cases[] = {
         {"0F1E2D3C-AAAA-BBBB-CCCC-000011112222", "0F1E2D3C-AAAA-BBBB-CCCC-000011112222"},
         {"../../etc/passwd", "%2E%2E%2F%2E%2E%2Fetc%2Fpasswd"},
@@ -79,12 +79,12 @@ TEST(EmbeddedKeyValueStoreNames, DataNeverLeavesItsFolder) {
     };
     for (const auto& [name, encoded] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(EmbeddedKeyValueStore::encodeFileName(QString::fromUtf8(name)),
+        EXPECT_EQ(SyncFolderKeyValueStore::encodeFileName(QString::fromUtf8(name)),
                   QString::fromLatin1(encoded));
     }
     QTemporaryDir dir;
     VirtualTime time;
-    EmbeddedKeyValueStore store(dir.path(), "../escape", time, time);
+    SyncFolderKeyValueStore store(dir.path(), "../escape", time, time);
     store.setString("k", "v");
     EXPECT_TRUE(QFile::exists(dir.filePath("keyvalue/%2E%2E%2Fescape.json")));
     EXPECT_FALSE(QFile::exists(dir.filePath("escape.json")));
@@ -164,7 +164,7 @@ TEST_F(SharedFolderTest, SlowRescanAndWatcherPickUpChanges) {
     QSignalSpy spyB(b.get(), &KeyValueStore::changedExternally);
     a->setString("k", "1");
     // Without any watcher report, the periodic rescan finds the change.
-    timeB.advance(EmbeddedKeyValueStore::kRescanInterval);
+    timeB.advance(SyncFolderKeyValueStore::kRescanInterval);
     ASSERT_EQ(spyB.count(), 1);
     EXPECT_EQ(b->string("k"), "1");
 
@@ -173,7 +173,7 @@ TEST_F(SharedFolderTest, SlowRescanAndWatcherPickUpChanges) {
     a->setString("k", "2");
     for (int i = 0; i < 50 && b->string("k") != "2"; ++i) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        timeB.advance(EmbeddedKeyValueStore::kSettleDelay);
+        timeB.advance(SyncFolderKeyValueStore::kSettleDelay);
     }
     EXPECT_EQ(b->string("k"), "2");
 }
