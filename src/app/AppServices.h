@@ -9,6 +9,9 @@ class IntelligenceService;
 class HistoryService;
 }  // namespace velnor::insights
 namespace velnor::platform {
+class FolderChooser;
+class KeyValueStore;
+class SyncFolder;
 class UserDefaults;
 class Clock;
 class Scheduler;
@@ -45,6 +48,10 @@ struct AppServices {
     platform::UserDefaults& defaults;
     platform::Clock& clock;
     platform::Scheduler& scheduler;
+    // The store shared by the user's devices, the folder it lives in and the folder prompt.
+    platform::KeyValueStore& shared;
+    platform::SyncFolder& syncFolder;
+    platform::FolderChooser& folderChooser;
 };
 
 }  // namespace velnor::ui

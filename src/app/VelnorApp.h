@@ -15,8 +15,10 @@
 class QNetworkAccessManager;
 
 namespace velnor::platform {
+class FolderChooser;
 class IdleTime;
 class KeyValueStore;
+class SyncFolder;
 class LanguageModel;
 class Notifier;
 }  // namespace velnor::platform
@@ -39,6 +41,8 @@ struct AppEnvironment {
     platform::Notifier& notifier;
     platform::IdleTime& idleTime;
     platform::LanguageModel& model;
+    platform::SyncFolder& syncFolder;
+    platform::FolderChooser& folderChooser;
     engine::Samplers samplers;
     QString deviceRoot = QStringLiteral("/");
     platform::Clock& clock = platform::systemClock();

@@ -10,7 +10,10 @@
 #include "platform/LanguageModel.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
+#include "platform/SerialWorker.h"
+#include "platform/SyncFolder.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
+#include "platform/linux/desktop/DialogFolderChooser.h"
 #include "platform/linux/desktop/DBusIdleTime.h"
 #include "platform/linux/desktop/DBusNotifier.h"
 #include "platform/linux/desktop/PortalAppearanceSource.h"
@@ -36,8 +39,17 @@ int main(int argc, char** argv) {
     theme::applyWindowIconImage(QImage());
 
     platform::SettingsUserDefaults defaults;
-    platform::SyncFolderKeyValueStore shared(platform::SyncFolderKeyValueStore::defaultFolder(),
-                                           platform::persistentDeviceID(defaults));
+    // The shared folder's files are read and written on a thread of their own, so a stalled
+    // network share never holds up the window or the samplers.
+    platform::SerialWorker syncWorker;
+    platform::SyncFolder syncFolder(defaults, platform::SyncFolderKeyValueStore::defaultFolder());
+    platform::SyncFolderKeyValueStore shared(syncFolder.root(),
+                                             platform::persistentDeviceID(defaults),
+                                             platform::systemClock(), platform::systemScheduler(),
+                                             syncWorker);
+    QObject::connect(&syncFolder, &platform::SyncFolder::rootChanged, &shared,
+                     &platform::SyncFolderKeyValueStore::setRoot);
+    platform::DialogFolderChooser folderChooser;
     platform::DBusNotifier notifier;
     platform::DBusIdleTime idleTime;
 
@@ -47,6 +59,8 @@ int main(int argc, char** argv) {
         .notifier = notifier,
         .idleTime = idleTime,
         .model = platform::systemLanguageModel(),
+        .syncFolder = syncFolder,
+        .folderChooser = folderChooser,
         .samplers = engine::Samplers::forMachine(),
     });
     velnor.showMainWindow();

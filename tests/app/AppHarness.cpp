@@ -54,6 +54,8 @@ AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>&
         .notifier = notifier,
         .idleTime = idleTime,
         .model = model,
+        .syncFolder = syncFolder,
+        .folderChooser = folderChooser,
         .samplers = FakeMachine::samplers(machine),
         .deviceRoot = QStringLiteral(VELNOR_FIXTURES_DIR "/laptop"),
         .clock = time,

@@ -9,6 +9,8 @@
 #include "app/VelnorApp.h"
 #include "engine/SystemMonitor.h"
 #include "platform/UserDefaults.h"
+#include "platform/SyncFolder.h"
+#include "support/FakeFolderChooser.h"
 #include "support/FakeIdleTime.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeLanguageModel.h"
@@ -50,6 +52,8 @@ public:
     FakeNotifier notifier;
     FakeIdleTime idleTime;
     FakeLanguageModel model;
+    platform::SyncFolder syncFolder{defaults, QStringLiteral("/nonexistent/velnor-sync")};
+    FakeFolderChooser folderChooser;
     std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
     std::vector<std::pair<QString, QJsonObject>> usageEvents;
 
