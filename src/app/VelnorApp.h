@@ -18,6 +18,7 @@ namespace velnor::platform {
 class FolderChooser;
 class IdleTime;
 class KeyValueStore;
+class RecordStore;
 class SyncFolder;
 class LanguageModel;
 class Notifier;
@@ -43,6 +44,7 @@ struct AppEnvironment {
     platform::LanguageModel& model;
     platform::SyncFolder& syncFolder;
     platform::FolderChooser& folderChooser;
+    platform::RecordStore& records;
     engine::Samplers samplers;
     QString deviceRoot = QStringLiteral("/");
     platform::Clock& clock = platform::systemClock();

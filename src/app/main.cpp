@@ -8,14 +8,15 @@
 #include "engine/SystemMonitor.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/LanguageModel.h"
-#include "platform/UserDefaults.h"
-#include "platform/gui/Appearance.h"
 #include "platform/SerialWorker.h"
 #include "platform/SyncFolder.h"
+#include "platform/UserDefaults.h"
+#include "platform/gui/Appearance.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
-#include "platform/linux/desktop/DialogFolderChooser.h"
+#include "platform/linux/SyncFolderRecordStore.h"
 #include "platform/linux/desktop/DBusIdleTime.h"
 #include "platform/linux/desktop/DBusNotifier.h"
+#include "platform/linux/desktop/DialogFolderChooser.h"
 #include "platform/linux/desktop/PortalAppearanceSource.h"
 #include "theme/WindowIcon.h"
 #include "theme/components/AppStyle.h"
@@ -43,12 +44,15 @@ int main(int argc, char** argv) {
     // network share never holds up the window or the samplers.
     platform::SerialWorker syncWorker;
     platform::SyncFolder syncFolder(defaults, platform::SyncFolderKeyValueStore::defaultFolder());
-    platform::SyncFolderKeyValueStore shared(syncFolder.root(),
-                                             platform::persistentDeviceID(defaults),
-                                             platform::systemClock(), platform::systemScheduler(),
-                                             syncWorker);
+    platform::SyncFolderKeyValueStore shared(
+        syncFolder.root(), platform::persistentDeviceID(defaults), platform::systemClock(),
+        platform::systemScheduler(), syncWorker);
     QObject::connect(&syncFolder, &platform::SyncFolder::rootChanged, &shared,
                      &platform::SyncFolderKeyValueStore::setRoot);
+    platform::SyncFolderRecordStore records(syncFolder, platform::systemScheduler(), syncWorker);
+    // The key-value store's rescans also notice the account file changing.
+    QObject::connect(&shared, &platform::SyncFolderKeyValueStore::rescanned, &records,
+                     &platform::SyncFolderRecordStore::checkAccountFile);
     platform::DialogFolderChooser folderChooser;
     platform::DBusNotifier notifier;
     platform::DBusIdleTime idleTime;
@@ -61,6 +65,7 @@ int main(int argc, char** argv) {
         .model = platform::systemLanguageModel(),
         .syncFolder = syncFolder,
         .folderChooser = folderChooser,
+        .records = records,
         .samplers = engine::Samplers::forMachine(),
     });
     velnor.showMainWindow();

@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/SyncFolder.h"
 #include "support/FakeFolderChooser.h"
+#include "support/FakeRecordStore.h"
 #include "support/FakeIdleTime.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeLanguageModel.h"
@@ -54,6 +55,7 @@ public:
     FakeLanguageModel model;
     platform::SyncFolder syncFolder{defaults, QStringLiteral("/nonexistent/velnor-sync")};
     FakeFolderChooser folderChooser;
+    FakeRecordStore records;
     std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
     std::vector<std::pair<QString, QJsonObject>> usageEvents;
 

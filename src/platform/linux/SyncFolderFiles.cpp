@@ -126,6 +126,9 @@ Dir Dir::open(const QString& path, int* error) {
 }
 
 Dir Dir::sub(const QString& name, bool create, int* error) const {
+    // Under a folder that did not open, the first error stands.
+    if (fd_ < 0)
+        return Dir();
     const QByteArray n = plain(name);
     int fd = ::openat(fd_, n.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT && create) {
