@@ -24,11 +24,11 @@ public:
 
     void accountStatus(QObject* context,
                        std::function<void(platform::AccountStatus, int)> done) override {
-        log({"accountStatus"});
+        log("accountStatus");
         answer(context, [this, done] { done(status, errorFor("accountStatus")); });
     }
     void userRecordName(QObject* context, std::function<void(QString, int)> done) override {
-        log({"userRecordName"});
+        log("userRecordName");
         answer(context, [this, done] {
             const int e = errorFor("userRecordName");
             if (!e && accountID.isEmpty())
@@ -38,7 +38,7 @@ public:
     }
     void readAccountIdentifier(QObject* context,
                                std::function<void(std::optional<QString>, int)> done) override {
-        log({"readAccountIdentifier"});
+        log("readAccountIdentifier");
         answer(context, [this, done] {
             const int e = errorFor("readAccountIdentifier");
             done(e || accountID.isEmpty() ? std::nullopt : std::optional<QString>(accountID), e);
@@ -46,7 +46,7 @@ public:
     }
     QString containerIdentifier() const override { return container; }
     void saveZone(const QString& zone, QObject* context, std::function<void(int)> done) override {
-        log({"saveZone", zone});
+        log("saveZone", zone);
         answer(context, [this, zone, done] {
             const int e = errorFor("saveZone");
             if (!e)
@@ -56,7 +56,7 @@ public:
     }
     void fetchRecord(const QString& zone, const QString& name, QObject* context,
                      std::function<void(std::optional<platform::Record>, int)> done) override {
-        log({"fetchRecord", zone, name});
+        log("fetchRecord", zone, name);
         answer(context, [this, zone, name, done] {
             int e = errorFor("fetchRecord");
             if (!e && !zones.contains(zone))
@@ -69,7 +69,7 @@ public:
     }
     void saveRecord(const QString& zone, const platform::Record& record, QObject* context,
                     std::function<void(int)> done) override {
-        log({"saveRecord", zone, record.name(), record});
+        log("saveRecord", zone, record.name(), record);
         answer(context, [this, zone, record, done] {
             int e = errorFor("saveRecord");
             if (!e && !zones.contains(zone))
@@ -81,7 +81,7 @@ public:
     }
     void deleteRecord(const QString& zone, const QString& name, QObject* context,
                       std::function<void(int)> done) override {
-        log({"deleteRecord", zone, name});
+        log("deleteRecord", zone, name);
         answer(context, [this, zone, name, done] {
             int e = errorFor("deleteRecord");
             if (!e && records.remove(zone + '/' + name) == 0)
@@ -111,7 +111,10 @@ public:
     std::deque<std::function<void()>> held;
 
 private:
-    void log(Call call) { calls.push_back(std::move(call)); }
+    void log(const QString& operation, const QString& zone = {}, const QString& name = {},
+             std::optional<platform::Record> record = std::nullopt) {
+        calls.push_back(Call{operation, zone, name, std::move(record)});
+    }
     int errorFor(const QString& operation) const { return errors.value(operation, 0); }
     void answer(QObject* context, std::function<void()> reply) {
         QPointer<QObject> guard(context);
