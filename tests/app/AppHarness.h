@@ -8,14 +8,14 @@
 
 #include "app/VelnorApp.h"
 #include "engine/SystemMonitor.h"
-#include "platform/UserDefaults.h"
 #include "platform/SyncFolder.h"
+#include "platform/UserDefaults.h"
 #include "support/FakeFolderChooser.h"
-#include "support/FakeRecordStore.h"
 #include "support/FakeIdleTime.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeLanguageModel.h"
 #include "support/FakeNotifier.h"
+#include "support/FakeRecordStore.h"
 #include "support/VirtualTime.h"
 
 namespace velnor::test {
