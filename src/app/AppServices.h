@@ -15,6 +15,9 @@ class HistoryService;
 class NotificationService;
 }  // namespace velnor::insights
 namespace velnor::platform {
+class FolderChooser;
+class KeyValueStore;
+class SyncFolder;
 class UserDefaults;
 class Clock;
 class Scheduler;
@@ -57,6 +60,10 @@ struct AppServices {
     insights::NotificationService& notifications;
     // Sends only while the user shares diagnostics and a server is configured.
     UsageEventSender sendUsageEvent;
+    // The store shared by the user's devices, the folder it lives in and the folder prompt.
+    platform::KeyValueStore& shared;
+    platform::SyncFolder& syncFolder;
+    platform::FolderChooser& folderChooser;
 };
 
 }  // namespace velnor::ui

@@ -18,8 +18,11 @@
 class QNetworkAccessManager;
 
 namespace velnor::platform {
+class FolderChooser;
 class IdleTime;
 class KeyValueStore;
+class RecordStore;
+class SyncFolder;
 class LanguageModel;
 class Notifier;
 }  // namespace velnor::platform
@@ -39,6 +42,9 @@ struct AppEnvironment {
     platform::Notifier& notifier;
     platform::IdleTime& idleTime;
     platform::LanguageModel& model;
+    platform::SyncFolder& syncFolder;
+    platform::FolderChooser& folderChooser;
+    platform::RecordStore& records;
     engine::Samplers samplers;
     QString deviceRoot = QStringLiteral("/");
     platform::Clock& clock = platform::systemClock();

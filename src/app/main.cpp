@@ -9,11 +9,15 @@
 #include "platform/AppIdentity.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/LanguageModel.h"
+#include "platform/SerialWorker.h"
+#include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
-#include "platform/linux/EmbeddedKeyValueStore.h"
+#include "platform/linux/SyncFolderKeyValueStore.h"
+#include "platform/linux/SyncFolderRecordStore.h"
 #include "platform/linux/desktop/DBusIdleTime.h"
 #include "platform/linux/desktop/DBusNotifier.h"
+#include "platform/linux/desktop/DialogFolderChooser.h"
 #include "platform/linux/desktop/PortalAppearanceSource.h"
 #include "platform/linux/desktop/SingleInstance.h"
 #include "theme/WindowIcon.h"
@@ -46,8 +50,20 @@ int main(int argc, char** argv) {
     theme::applyWindowIconImage(QImage());
 
     platform::SettingsUserDefaults defaults;
-    platform::EmbeddedKeyValueStore shared(platform::EmbeddedKeyValueStore::defaultFolder(),
-                                           platform::persistentDeviceID(defaults));
+    // The shared folder's files are read and written on a thread of their own, so a stalled
+    // network share never holds up the window or the samplers.
+    platform::SerialWorker syncWorker;
+    platform::SyncFolder syncFolder(defaults, platform::SyncFolderKeyValueStore::defaultFolder());
+    platform::SyncFolderKeyValueStore shared(
+        syncFolder.root(), platform::persistentDeviceID(defaults), platform::systemClock(),
+        platform::systemScheduler(), syncWorker);
+    QObject::connect(&syncFolder, &platform::SyncFolder::rootChanged, &shared,
+                     &platform::SyncFolderKeyValueStore::setRoot);
+    platform::SyncFolderRecordStore records(syncFolder, platform::systemScheduler(), syncWorker);
+    // The key-value store's rescans also notice the account file changing.
+    QObject::connect(&shared, &platform::SyncFolderKeyValueStore::rescanned, &records,
+                     &platform::SyncFolderRecordStore::checkAccountFile);
+    platform::DialogFolderChooser folderChooser;
     platform::DBusNotifier notifier;
     platform::DBusIdleTime idleTime;
 
@@ -57,6 +73,9 @@ int main(int argc, char** argv) {
         .notifier = notifier,
         .idleTime = idleTime,
         .model = platform::systemLanguageModel(),
+        .syncFolder = syncFolder,
+        .folderChooser = folderChooser,
+        .records = records,
         .samplers = engine::Samplers::forMachine(),
     });
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &velnor,

@@ -8,11 +8,14 @@
 
 #include "app/VelnorApp.h"
 #include "engine/SystemMonitor.h"
+#include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeFolderChooser.h"
 #include "support/FakeIdleTime.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeLanguageModel.h"
 #include "support/FakeNotifier.h"
+#include "support/FakeRecordStore.h"
 #include "support/FakeTrash.h"
 #include "support/ScriptedWalk.h"
 #include "support/VirtualTime.h"
@@ -52,6 +55,9 @@ public:
     FakeNotifier notifier;
     FakeIdleTime idleTime;
     FakeLanguageModel model;
+    platform::SyncFolder syncFolder{defaults, QStringLiteral("/nonexistent/velnor-sync")};
+    FakeFolderChooser folderChooser;
+    FakeRecordStore records;
     std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
     std::vector<std::pair<QString, QJsonObject>> usageEvents;
     ScriptedWalk storageWalk;

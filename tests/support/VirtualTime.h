@@ -16,7 +16,9 @@ public:
         : wall_(std::move(start)) {}
 
     QDateTime now() const override { return wall_.addMSecs(elapsed_.count() / 1'000'000); }
-    std::chrono::nanoseconds monotonic() const override { return elapsed_ + std::chrono::hours(1); }
+    std::chrono::nanoseconds monotonic() const override {
+        return elapsed_ + suspended_ + std::chrono::hours(1);
+    }
 
     Handle after(std::chrono::milliseconds delay, QObject* context, std::function<void()> task) override;
     void cancel(Handle handle) override { tasks_.erase(handle); }
@@ -31,6 +33,11 @@ public:
     void suspend(std::chrono::milliseconds by);
     // Moves the wall clock alone (a user changing the system time).
     void shiftWall(std::chrono::milliseconds by) { wall_ = wall_.addMSecs(by.count()); }
+    // A suspend: the wall and boot-time clocks move on, timers do not (no task runs).
+    void suspend(std::chrono::milliseconds by) {
+        suspended_ += by;
+        shiftWall(by);
+    }
     size_t pendingTasks() const { return tasks_.size(); }
     // Milliseconds until the next task, or -1 when none is scheduled.
     qint64 nextDueIn() const;
@@ -45,6 +52,7 @@ private:
     };
     QDateTime wall_;
     std::chrono::nanoseconds elapsed_{0};
+    std::chrono::nanoseconds suspended_{0};
     Handle next_ = 1;
     std::map<Handle, Task> tasks_;
 };

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "platform/UserDefaults.h"
-#include "platform/linux/EmbeddedKeyValueStore.h"
+#include "platform/linux/SyncFolderKeyValueStore.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"
@@ -485,8 +485,10 @@ TEST(ThemeServiceTwoDevices, ChoosingNocturneOnOneSwitchesTheOther) {
     QTemporaryDir folder;
     VirtualTime timeA, timeB;
     MemoryUserDefaults defaultsA, defaultsB;
-    velnor::platform::EmbeddedKeyValueStore storeA(folder.path(), "DEVICE-A", timeA, timeA);
-    velnor::platform::EmbeddedKeyValueStore storeB(folder.path(), "DEVICE-B", timeB, timeB);
+    velnor::platform::SyncFolderKeyValueStore storeA(folder.path(), "DEVICE-A", timeA, timeA,
+                                                     timeA);
+    velnor::platform::SyncFolderKeyValueStore storeB(folder.path(), "DEVICE-B", timeB, timeB,
+                                                     timeB);
     std::vector<QString> iconsB;
     ThemeService a(defaultsA, storeA, timeA, timeA, [](const QString&, const QImage&) {});
     ThemeService b(defaultsB, storeB, timeB, timeB,
@@ -498,7 +500,8 @@ TEST(ThemeServiceTwoDevices, ChoosingNocturneOnOneSwitchesTheOther) {
     a.selectPreset(ThemePalette::nocturne());
     a.setSidebarOrder("disk,cpu");
     const ThemePalette lagoon = a.addCustomTheme("Lagoon", Color::fromRgb255(48, 176, 199));
-    timeB.advance(velnor::platform::EmbeddedKeyValueStore::kRescanInterval);
+    timeA.advance(velnor::platform::SyncFolderKeyValueStore::kFlushDelay);
+    timeB.advance(velnor::platform::SyncFolderKeyValueStore::kRescanInterval);
     EXPECT_EQ(b.activePresetID(), "nocturne");
     EXPECT_EQ(defaultsB.stringValue(keys::activePreset), "nocturne");
     EXPECT_EQ(b.sidebarOrder(), "disk,cpu");
@@ -508,12 +511,14 @@ TEST(ThemeServiceTwoDevices, ChoosingNocturneOnOneSwitchesTheOther) {
     // And back: B picks the synced palette, A follows.
     timeB.advance(1s);
     b.selectPreset(lagoon);
-    timeA.advance(velnor::platform::EmbeddedKeyValueStore::kRescanInterval);
+    timeB.advance(velnor::platform::SyncFolderKeyValueStore::kFlushDelay);
+    timeA.advance(velnor::platform::SyncFolderKeyValueStore::kRescanInterval);
     EXPECT_EQ(a.activePresetID(), lagoon.id);
 
     // A third start on B's files sees the latest state.
     MemoryUserDefaults fresh;
-    velnor::platform::EmbeddedKeyValueStore storeC(folder.path(), "DEVICE-C", timeB, timeB);
+    velnor::platform::SyncFolderKeyValueStore storeC(folder.path(), "DEVICE-C", timeB, timeB,
+                                                     timeB);
     ThemeService c(fresh, storeC, timeB, timeB, [](const QString&, const QImage&) {});
     EXPECT_EQ(c.activePresetID(), lagoon.id);
     EXPECT_EQ(c.sidebarOrder(), "disk,cpu");

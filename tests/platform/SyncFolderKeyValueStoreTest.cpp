@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,7 +12,7 @@
 
 #include "platform/DeviceIdentity.h"
 #include "platform/UserDefaults.h"
-#include "platform/linux/EmbeddedKeyValueStore.h"
+#include "platform/linux/SyncFolderKeyValueStore.h"
 #include "support/VirtualTime.h"
 
 using namespace velnor::platform;
@@ -39,8 +40,8 @@ QByteArray readFile(const QString& path) {
 // Two devices sharing one folder, each with its own clock so that their writes can be ordered.
 class SharedFolderTest : public ::testing::Test {
 protected:
-    std::unique_ptr<EmbeddedKeyValueStore> open(const QString& device, VirtualTime& clock) {
-        return std::make_unique<EmbeddedKeyValueStore>(dir.path(), device, clock, clock);
+    std::unique_ptr<SyncFolderKeyValueStore> open(const QString& device, VirtualTime& clock) {
+        return std::make_unique<SyncFolderKeyValueStore>(dir.path(), device, clock, clock, clock);
     }
     QTemporaryDir dir;
     VirtualTime timeA;
@@ -68,7 +69,7 @@ TEST(DeviceIdentity, CreatedOnceWhenAbsentOrEmpty) {
     EXPECT_EQ(persistentDeviceID(defaults), "my-old-id");
 }
 
-TEST(EmbeddedKeyValueStoreNames, DataNeverLeavesItsFolder) {
+TEST(SyncFolderKeyValueStoreNames, DataNeverLeavesItsFolder) {
     const std::pair<const char*, const char*> cases[] = {
         {"0F1E2D3C-AAAA-BBBB-CCCC-000011112222", "0F1E2D3C-AAAA-BBBB-CCCC-000011112222"},
         {"../../etc/passwd", "%2E%2E%2F%2E%2E%2Fetc%2Fpasswd"},
@@ -79,13 +80,14 @@ TEST(EmbeddedKeyValueStoreNames, DataNeverLeavesItsFolder) {
     };
     for (const auto& [name, encoded] : cases) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(EmbeddedKeyValueStore::encodeFileName(QString::fromUtf8(name)),
+        EXPECT_EQ(SyncFolderKeyValueStore::encodeFileName(QString::fromUtf8(name)),
                   QString::fromLatin1(encoded));
     }
     QTemporaryDir dir;
     VirtualTime time;
-    EmbeddedKeyValueStore store(dir.path(), "../escape", time, time);
+    SyncFolderKeyValueStore store(dir.path(), "../escape", time, time, time);
     store.setString("k", "v");
+    store.synchronize();
     EXPECT_TRUE(QFile::exists(dir.filePath("keyvalue/%2E%2E%2Fescape.json")));
     EXPECT_FALSE(QFile::exists(dir.filePath("escape.json")));
 }
@@ -124,10 +126,11 @@ TEST_F(SharedFolderTest, NewestWritePerKeyWinsAndOnlyOtherDevicesRaiseChanges) {
 
     a->setString("theme", "nocturne");
     a->setString("order", "cpu,memory");
-    a->rescan();
+    a->synchronize();
+    a->rescanNow();
     EXPECT_EQ(spyA.count(), 0);  // own writes never raise the notification
 
-    b->rescan();
+    b->rescanNow();
     ASSERT_EQ(spyB.count(), 1);
     EXPECT_EQ(changedKeys(spyB, 0), (QStringList{"order", "theme"}));
     EXPECT_EQ(b->string("theme"), "nocturne");
@@ -135,26 +138,29 @@ TEST_F(SharedFolderTest, NewestWritePerKeyWinsAndOnlyOtherDevicesRaiseChanges) {
     // B writes later: B's value wins on both devices.
     timeB.advance(10s);
     b->setString("theme", "solstice");
+    b->synchronize();
     EXPECT_EQ(b->string("theme"), "solstice");
-    a->rescan();
+    a->rescanNow();
     ASSERT_EQ(spyA.count(), 1);
     EXPECT_EQ(changedKeys(spyA, 0), QStringList{"theme"});
     EXPECT_EQ(a->string("theme"), "solstice");
 
     // A's clock is behind, but a new local write still beats every write A has seen.
     a->setString("theme", "tide");
+    a->synchronize();
     EXPECT_EQ(a->string("theme"), "tide");
-    b->rescan();
+    b->rescanNow();
     EXPECT_EQ(b->string("theme"), "tide");
 
     // Removal travels as a marker; rescanning without changes says nothing.
     timeA.advance(20s);
     a->remove("order");
-    b->rescan();
+    a->synchronize();
+    b->rescanNow();
     EXPECT_FALSE(b->contains("order"));
     EXPECT_EQ(changedKeys(spyB, spyB.count() - 1), QStringList{"order"});
     const int before = spyB.count();
-    b->rescan();
+    b->rescanNow();
     EXPECT_EQ(spyB.count(), before);
 }
 
@@ -163,17 +169,22 @@ TEST_F(SharedFolderTest, SlowRescanAndWatcherPickUpChanges) {
     auto b = open("B", timeB);
     QSignalSpy spyB(b.get(), &KeyValueStore::changedExternally);
     a->setString("k", "1");
+    timeA.advance(SyncFolderKeyValueStore::kFlushDelay);
     // Without any watcher report, the periodic rescan finds the change.
-    timeB.advance(EmbeddedKeyValueStore::kRescanInterval);
+    timeB.advance(SyncFolderKeyValueStore::kRescanInterval);
     ASSERT_EQ(spyB.count(), 1);
     EXPECT_EQ(b->string("k"), "1");
 
-    // The file watcher asks for a rescan shortly after the file is replaced.
+    // The file watcher asks for a rescan shortly after the file is replaced (real time, at
+    // most five seconds).
     timeA.advance(1s);
     a->setString("k", "2");
-    for (int i = 0; i < 50 && b->string("k") != "2"; ++i) {
+    timeA.advance(SyncFolderKeyValueStore::kFlushDelay);
+    QElapsedTimer waited;
+    waited.start();
+    while (b->string("k") != "2" && waited.elapsed() < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        timeB.advance(EmbeddedKeyValueStore::kSettleDelay);
+        timeB.advance(SyncFolderKeyValueStore::kSettleDelay);
     }
     EXPECT_EQ(b->string("k"), "2");
 }
@@ -186,7 +197,7 @@ TEST_F(SharedFolderTest, BadFilesFromOtherDevices) {
         other,
         R"({"format":1,"device":"B","entries":{"k":{"t":100,"v":"good"},)"
         R"("noTime":{"v":"x"},"notObject":5,"nullValue":{"t":1,"v":null},"big":{"t":1e300,"v":"y"}}})");
-    a->rescan();
+    a->rescanNow();
     EXPECT_EQ(a->string("k"), "good");
     EXPECT_EQ(a->keys(), QStringList{"k"});  // malformed entries drop only themselves
 
@@ -195,14 +206,14 @@ TEST_F(SharedFolderTest, BadFilesFromOtherDevices) {
          {QByteArray(R"({"format":1,"entries":{"k":{"t":2)"), QByteArray("\x00\xff garbage", 10),
           QByteArray("[]"), QByteArray()}) {
         writeFile(other, bad);
-        a->rescan();
+        a->rescanNow();
         EXPECT_EQ(a->string("k"), "good");
     }
     EXPECT_EQ(spy.count(), 1);
 
     // The device's file removed from a folder that still exists: its values go.
     QFile::remove(other);
-    a->rescan();
+    a->rescanNow();
     EXPECT_FALSE(a->contains("k"));
     EXPECT_EQ(spy.count(), 2);
 }
@@ -212,6 +223,7 @@ TEST_F(SharedFolderTest, UnreadableOwnFileIsKeptAside) {
     auto a = open("A", timeA);
     EXPECT_TRUE(a->keys().isEmpty());
     a->setString("k", "v");
+    a->synchronize();
     const QStringList aside =
         QDir(dir.filePath("keyvalue")).entryList({"A.json.unreadable-*"}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
@@ -224,24 +236,27 @@ TEST_F(SharedFolderTest, VanishingFolderLosesNothing) {
     auto b = open("B", timeB);
     a->setString("k", "from A");
     b->setString("mine", "from B");
-    b->rescan();
+    a->synchronize();
+    b->synchronize();
+    b->rescanNow();
     QSignalSpy spy(b.get(), &KeyValueStore::changedExternally);
 
     ASSERT_TRUE(QDir(dir.filePath("keyvalue")).removeRecursively());
-    b->rescan();
+    b->rescanNow();
     EXPECT_EQ(b->string("k"), "from A");  // the last view stays
     EXPECT_EQ(b->string("mine"), "from B");
     EXPECT_EQ(spy.count(), 0);
     b->setString("later", "x");  // writing brings the folder back with all own entries
+    b->synchronize();
 
     auto reopened = open("B", timeB);
     EXPECT_EQ(reopened->string("mine"), "from B");
     EXPECT_EQ(reopened->string("later"), "x");
 
     // A's own file is written again on its next rescan.
-    a->rescan();
+    a->rescanNow();
     EXPECT_TRUE(QFile::exists(dir.filePath("keyvalue/A.json")));
-    b->rescan();
+    b->rescanNow();
     EXPECT_EQ(b->string("k"), "from A");
 }
 
@@ -250,8 +265,10 @@ TEST_F(SharedFolderTest, EqualTimesAreSettledTheSameWayEverywhere) {
     auto b = open("B", timeB);
     a->setString("k", "a");
     b->setString("k", "b");  // same virtual millisecond on both clocks
-    a->rescan();
-    b->rescan();
+    a->synchronize();
+    b->synchronize();
+    a->rescanNow();
+    b->rescanNow();
     EXPECT_EQ(a->string("k"), b->string("k"));
     EXPECT_EQ(a->string("k"), "b");
 }

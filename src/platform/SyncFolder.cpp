@@ -1,0 +1,64 @@
+#include "platform/SyncFolder.h"
+
+#include <QDir>
+
+#include "platform/UserDefaults.h"
+
+namespace velnor::platform {
+
+namespace {
+
+QString usable(const QString& path) {
+    if (path.isEmpty() || !QDir::isAbsolutePath(path) || path.contains(QChar(0)))
+        return {};
+    return QDir::cleanPath(path);
+}
+
+}  // namespace
+
+SyncFolder::SyncFolder(UserDefaults& defaults, QString defaultRoot, QObject* parent)
+    : QObject(parent), defaults_(defaults), defaultRoot_(QDir::cleanPath(defaultRoot)) {
+    follow();
+    connect(&defaults_, &UserDefaults::valueChanged, this, [this](const QString& key) {
+        if (key == kSettingKey)
+            follow();
+    });
+}
+
+void SyncFolder::follow() {
+    const bool isDefault = !defaults_.contains(kSettingKey);
+    const QString root =
+        isDefault ? defaultRoot_ : usable(defaults_.stringValue(kSettingKey, QString()));
+    const bool changed = root != root_ || isDefault != isDefault_;
+    root_ = root;
+    isDefault_ = isDefault;
+    if (changed)
+        emit rootChanged(root_);
+}
+
+QString SyncFolder::containerIdentifier() const {
+    if (isDefault_)
+        return {};
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (root_ == home)
+        return QStringLiteral("~");
+    if (root_.startsWith(home + QLatin1Char('/')))
+        return QStringLiteral("~") + root_.mid(home.size());
+    return root_;
+}
+
+void SyncFolder::setRoot(const QString& folder) {
+    const QString root = usable(folder);
+    if (root.isEmpty())
+        return;
+    const bool changed = root != root_;
+    // The setting's own change notice finds the new root already in place and does nothing.
+    root_ = root;
+    isDefault_ = false;
+    if (defaults_.stringValue(kSettingKey, QString()) != root || !defaults_.contains(kSettingKey))
+        defaults_.setValue(kSettingKey, root);
+    if (changed)
+        emit rootChanged(root_);
+}
+
+}  // namespace velnor::platform

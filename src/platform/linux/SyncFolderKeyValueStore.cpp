@@ -1,0 +1,601 @@
+#include "platform/linux/SyncFolderKeyValueStore.h"
+
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSemaphore>
+#include <QStandardPaths>
+#include <cmath>
+#include <memory>
+
+namespace velnor::platform {
+
+using syncfiles::Dir;
+using syncfiles::FileStamp;
+using syncfiles::ReadResult;
+
+namespace {
+
+constexpr int kFormat = 1;
+const QString kSuffix = QStringLiteral(".json");
+const QString kFolder = QStringLiteral("keyvalue");
+
+using Entry = SyncFolderKeyValueStore::Entry;
+using Entries = SyncFolderKeyValueStore::Entries;
+
+enum class Parse { Ok, Garbage, Foreign };
+
+// Reads one device's file. Garbage: not the file format at all (cut short, empty, not JSON).
+// Foreign: a well-formed file this version must leave alone (a later format, another device).
+Parse parseEntries(const QByteArray& data, const QString& device, Entries& out) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return Parse::Garbage;
+    const QJsonObject root = doc.object();
+    const QJsonValue format = root.value(QStringLiteral("format"));
+    if (!format.isUndefined() && (!format.isDouble() || format.toDouble() > kFormat))
+        return Parse::Foreign;
+    if (root.value(QStringLiteral("device")) != QJsonValue(device))
+        return Parse::Foreign;
+    const QJsonValue entries = root.value(QStringLiteral("entries"));
+    if (!entries.isObject())
+        return Parse::Garbage;
+    const QJsonObject obj = entries.toObject();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        // One malformed entry is skipped on its own.
+        if (!it->isObject())
+            continue;
+        const QJsonObject e = it->toObject();
+        const QJsonValue t = e.value(QStringLiteral("t"));
+        if (!t.isDouble() || !std::isfinite(t.toDouble()) || std::abs(t.toDouble()) > 9e15)
+            continue;
+        Entry entry;
+        entry.modified = qint64(t.toDouble());
+        if (e.value(QStringLiteral("removed")).toBool(false)) {
+            entry.removed = true;
+        } else {
+            entry.value = e.value(QStringLiteral("v"));
+            if (entry.value.isUndefined() || entry.value.isNull())
+                continue;
+        }
+        out.insert(it.key(), entry);
+    }
+    return Parse::Ok;
+}
+
+QByteArray serialize(const QString& device, const Entries& own) {
+    QJsonObject entries;
+    for (auto it = own.cbegin(); it != own.cend(); ++it) {
+        QJsonObject e;
+        e.insert(QStringLiteral("t"), double(it->modified));
+        if (it->removed)
+            e.insert(QStringLiteral("removed"), true);
+        else
+            e.insert(QStringLiteral("v"), it->value);
+        entries.insert(it.key(), e);
+    }
+    QJsonObject root;
+    root.insert(QStringLiteral("format"), kFormat);
+    root.insert(QStringLiteral("device"), device);
+    root.insert(QStringLiteral("entries"), entries);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+// Takes every entry of `from` that is newer than the one in `into`.
+void mergeByStamp(Entries& into, const Entries& from) {
+    for (auto it = from.cbegin(); it != from.cend(); ++it) {
+        const auto have = into.constFind(it.key());
+        if (have == into.cend() || it->modified > have->modified)
+            into.insert(it.key(), *it);
+    }
+}
+
+// The root folder, made (0700) first only when it is the default one: a chosen folder that is
+// missing may be a share not mounted yet, and must not be replaced by an empty local folder.
+Dir openRoot(const QString& root, bool create) {
+    if (create) {
+        const QByteArray native = QFile::encodeName(root);
+        struct stat st {};
+        if (::stat(native.constData(), &st) != 0 && QDir().mkpath(root))
+            ::chmod(native.constData(), 0700);
+    }
+    return Dir::open(root);
+}
+
+enum class Own { Missing, Ok, Garbage, Foreign, Failed };
+
+struct OwnRead {
+    Own state = Own::Failed;
+    Entries entries;
+    std::optional<FileStamp> stamp;
+};
+
+OwnRead readOwn(const Dir& folder, const QString& name, const QString& device) {
+    OwnRead out;
+    const ReadResult read =
+        syncfiles::readFile(folder, name, SyncFolderKeyValueStore::kMaxFileBytes);
+    switch (read.status) {
+        case ReadResult::Status::Missing:
+            out.state = Own::Missing;
+            return out;
+        case ReadResult::Status::TooLarge:
+            out.state = Own::Foreign;
+            return out;
+        case ReadResult::Status::Failed:
+            // A link in place of our file is not ours: the next write replaces it.
+            if (read.error == ELOOP)
+                out.state = Own::Missing;
+            return out;
+        case ReadResult::Status::Ok:
+            break;
+    }
+    out.stamp = read.stamp;
+    switch (parseEntries(read.data, device, out.entries)) {
+        case Parse::Ok:
+            out.state = Own::Ok;
+            break;
+        case Parse::Garbage:
+            out.state = Own::Garbage;
+            break;
+        case Parse::Foreign:
+            out.state = Own::Foreign;
+            break;
+    }
+    return out;
+}
+
+struct FlushResult {
+    int error = 0;
+    FileStamp stamp;
+};
+
+// Writes this device's file. With `mergeWithFile` (the file of this folder was never read), the
+// entries already in it are kept where newer, and a file this version must leave alone is left.
+FlushResult writeOwn(const QString& root, bool createRoot, const QString& name,
+                     const QString& device, Entries entries, bool mergeWithFile) {
+    FlushResult result;
+    int error = 0;
+    const Dir rootDir = openRoot(root, createRoot);
+    if (!rootDir.isOpen()) {
+        result.error = ENOENT;
+        return result;
+    }
+    const Dir folder = rootDir.sub(kFolder, true, &error);
+    if (!folder.isOpen()) {
+        result.error = error;
+        return result;
+    }
+    if (mergeWithFile) {
+        const OwnRead own = readOwn(folder, name, device);
+        if (own.state == Own::Foreign || own.state == Own::Failed) {
+            result.error = EPERM;
+            return result;
+        }
+        mergeByStamp(entries, own.entries);
+    }
+    result.error =
+        syncfiles::writeFileAtomic(folder, name, serialize(device, entries), false, &result.stamp);
+    return result;
+}
+
+}  // namespace
+
+struct SyncFolderKeyValueStore::ScanResult {
+    quint64 generation = 0;
+    bool rootExists = false;
+    bool folderExists = false;
+    bool listed = false;
+    bool ownWasRead = false;
+    bool ownChecked = false;  // ownStamp tells whether the own file is there
+    OwnRead own;
+    std::optional<FileStamp> ownStamp;
+    struct Read {
+        std::optional<DeviceFile> file;  // nothing: unreadable this time
+        FileStamp stamp;
+    };
+    QStringList present;  // other devices' files, by name
+    QHash<QString, Read> read;
+};
+
+SyncFolderKeyValueStore::SyncFolderKeyValueStore(const QString& root, const QString& deviceID,
+                                                 Clock& clock, Scheduler& scheduler, Worker& worker,
+                                                 QObject* parent)
+    : KeyValueStore(parent),
+      root_(root.isEmpty() ? QString() : QDir::cleanPath(root)),
+      deviceID_(deviceID),
+      ownName_(encodeFileName(deviceID) + kSuffix),
+      clock_(clock),
+      scheduler_(scheduler),
+      worker_(worker) {
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
+            [this] { scheduleRescan(kSettleDelay); });
+    needsFullView_ = true;
+    requestScan();
+    scheduleRescan(kRescanInterval);
+}
+
+SyncFolderKeyValueStore::~SyncFolderKeyValueStore() {
+    if (rescanHandle_)
+        scheduler_.cancel(rescanHandle_);
+    if (flushHandle_)
+        scheduler_.cancel(flushHandle_);
+    if (root_.isEmpty() || !ownDirty_)
+        return;
+    // The last write goes out before quitting, unless the folder does not answer in time.
+    auto written = std::make_shared<QSemaphore>();
+    worker_.run(
+        [written, root = root_, create = root_ == defaultFolder(), name = ownName_,
+         device = deviceID_, entries = own_, merge = !ownLoaded_] {
+            writeOwn(root, create, name, device, entries, merge);
+            written->release();
+        },
+        this, [] {});
+    written->tryAcquire(1, int(kFinalFlushWait.count()));
+}
+
+QString SyncFolderKeyValueStore::defaultFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/cloud");
+}
+
+QString SyncFolderKeyValueStore::ownFilePath() const {
+    return root_ + QLatin1Char('/') + kFolder + QLatin1Char('/') + ownName_;
+}
+
+QJsonValue SyncFolderKeyValueStore::value(const QString& key) const {
+    const auto it = merged_.constFind(key);
+    return it == merged_.cend() ? QJsonValue(QJsonValue::Undefined) : *it;
+}
+
+QStringList SyncFolderKeyValueStore::keys() const {
+    QStringList out = merged_.keys();
+    out.sort();
+    return out;
+}
+
+void SyncFolderKeyValueStore::setValue(const QString& key, const QJsonValue& value) {
+    if (value.isUndefined() || value.isNull()) {
+        remove(key);
+        return;
+    }
+    write(key, value, false);
+}
+
+void SyncFolderKeyValueStore::remove(const QString& key) {
+    write(key, QJsonValue(QJsonValue::Undefined), true);
+}
+
+void SyncFolderKeyValueStore::write(const QString& key, const QJsonValue& value, bool removed) {
+    // A write is newer than every write of the key this device has seen, even when another
+    // device's clock runs ahead; otherwise the local choice would lose at once to an older one.
+    qint64 stamp = clock_.now().toMSecsSinceEpoch();
+    if (const auto it = own_.constFind(key); it != own_.cend())
+        stamp = std::max(stamp, it->modified + 1);
+    for (const DeviceFile& file : std::as_const(others_)) {
+        if (const auto it = file.entries.constFind(key); it != file.entries.cend())
+            stamp = std::max(stamp, it->modified + 1);
+    }
+    own_.insert(key, Entry{removed ? QJsonValue(QJsonValue::Undefined) : value, stamp, removed});
+    if (removed)
+        merged_.remove(key);
+    else
+        merged_.insert(key, value);
+    ++ownVersion_;
+    ownDirty_ = true;
+    scheduleFlush(kFlushDelay);
+}
+
+bool SyncFolderKeyValueStore::synchronize() {
+    if (flushHandle_) {
+        scheduler_.cancel(flushHandle_);
+        flushHandle_ = 0;
+    }
+    flush();
+    scheduleRescan(std::chrono::milliseconds(0));
+    return true;
+}
+
+void SyncFolderKeyValueStore::scheduleFlush(std::chrono::milliseconds delay) {
+    if (flushHandle_)
+        scheduler_.cancel(flushHandle_);
+    flushHandle_ = scheduler_.after(delay, this, [this] {
+        flushHandle_ = 0;
+        flush();
+    });
+}
+
+void SyncFolderKeyValueStore::flush() {
+    if (root_.isEmpty() || !ownLoaded_ || !ownDirty_)
+        return;
+    // One write at a time; a write asked for meanwhile follows it with the entries of then.
+    if (flushesInFlight_ > 0) {
+        flushAgain_ = true;
+        return;
+    }
+    ++flushesInFlight_;
+    auto result = std::make_shared<FlushResult>();
+    worker_.run(
+        [result, root = root_, create = root_ == defaultFolder(), name = ownName_,
+         device = deviceID_,
+         entries = own_] { *result = writeOwn(root, create, name, device, entries, false); },
+        this,
+        [this, result, generation = generation_, version = ownVersion_] {
+            --flushesInFlight_;
+            if (generation != generation_) {
+                flushAgain_ = false;
+                flush();
+                return;
+            }
+            // A failed write leaves the entries marked unwritten: the next rescan tries again.
+            if (result->error == 0) {
+                ownStamp_ = result->stamp;
+                if (version == ownVersion_)
+                    ownDirty_ = false;
+            }
+            if (flushAgain_) {
+                flushAgain_ = false;
+                flush();
+            }
+        });
+}
+
+void SyncFolderKeyValueStore::requestScan() {
+    if (root_.isEmpty())
+        return;
+    if (scansInFlight_ > 0) {
+        scanAgain_ = true;
+        return;
+    }
+    ++scansInFlight_;
+    QHash<QString, FileStamp> known;
+    for (auto it = others_.cbegin(); it != others_.cend(); ++it)
+        known.insert(it.key(), it->stamp);
+    auto result = std::make_shared<ScanResult>();
+    result->generation = generation_;
+    worker_.run(
+        [result, root = root_, create = root_ == defaultFolder(), name = ownName_,
+         device = deviceID_, known = std::move(known), readOwnFile = !ownLoaded_,
+         asideName = ownName_ + QStringLiteral(".unreadable-") +
+                     QString::number(clock_.now().toMSecsSinceEpoch())] {
+            ScanResult& r = *result;
+            const Dir rootDir = openRoot(root, create);
+            r.rootExists = rootDir.isOpen();
+            if (!r.rootExists)
+                return;
+            int error = 0;
+            const Dir folder = rootDir.sub(kFolder, false, &error);
+            r.folderExists = folder.isOpen();
+            if (!r.folderExists) {
+                // A folder with no key-value files yet: ours is simply not there.
+                if (error == ENOENT) {
+                    r.ownChecked = true;
+                    r.ownWasRead = readOwnFile;
+                    r.own.state = Own::Missing;
+                }
+                return;
+            }
+            const std::optional<QStringList> names = syncfiles::listFiles(folder, kSuffix);
+            if (!names)
+                return;
+            r.listed = true;
+            r.ownChecked = true;
+            r.ownWasRead = readOwnFile;
+            if (readOwnFile) {
+                r.own = readOwn(folder, name, device);
+                // Kept aside before the next write replaces it.
+                if (r.own.state == Own::Garbage)
+                    syncfiles::copyAside(folder, name, asideName, kMaxFileBytes);
+            }
+            r.ownStamp = syncfiles::stampOf(folder, name);
+            for (const QString& file : *names) {
+                if (file == name)
+                    continue;
+                // Only a name that is exactly the encoding of a device identifier is a device's
+                // file: conflict copies and sync tools' temporaries are passed over.
+                const std::optional<QString> id =
+                    syncfiles::decodeStem(file.chopped(kSuffix.size()));
+                if (!id)
+                    continue;
+                const std::optional<FileStamp> stamp = syncfiles::stampOf(folder, file);
+                if (!stamp)
+                    continue;
+                r.present << file;
+                if (known.value(file) == *stamp)
+                    continue;
+                ScanResult::Read read;
+                read.stamp = *stamp;
+                const ReadResult data = syncfiles::readFile(folder, file, kMaxFileBytes);
+                if (data.status == ReadResult::Status::Ok) {
+                    DeviceFile parsed{*id, {}, data.stamp};
+                    if (parseEntries(data.data, *id, parsed.entries) == Parse::Ok)
+                        read.file = std::move(parsed);
+                }
+                r.read.insert(file, std::move(read));
+            }
+        },
+        this,
+        [this, result] {
+            --scansInFlight_;
+            applyScan(*result);
+            if (scanAgain_ && scansInFlight_ == 0) {
+                scanAgain_ = false;
+                requestScan();
+            }
+        });
+}
+
+void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
+    if (r.generation != generation_)
+        return;
+    if (r.ownWasRead) {
+        switch (r.own.state) {
+            case Own::Ok:
+                ownLoaded_ = true;
+                ownStamp_ = r.own.stamp;
+                mergeByStamp(own_, r.own.entries);
+                if (own_ != r.own.entries)
+                    ownDirty_ = true;
+                break;
+            case Own::Garbage:
+            case Own::Missing:
+                ownLoaded_ = true;
+                ownStamp_.reset();
+                if (!own_.isEmpty())
+                    ownDirty_ = true;
+                break;
+            case Own::Foreign:
+            case Own::Failed:
+                // Left alone: this device's entries stay in memory until the file can be taken.
+                break;
+        }
+    } else if (r.ownChecked && ownLoaded_ && r.ownStamp != ownStamp_ && !own_.isEmpty()) {
+        // Our file is missing or someone else changed it: it is written again from memory.
+        ownDirty_ = true;
+    }
+
+    const QHash<QString, QJsonValue> before = merged_;
+    if (r.listed) {
+        QHash<QString, DeviceFile> next;
+        for (const QString& name : r.present) {
+            const auto fresh = r.read.constFind(name);
+            const auto known = others_.constFind(name);
+            if (fresh == r.read.cend()) {
+                if (known != others_.cend())
+                    next.insert(name, *known);
+            } else if (fresh->file) {
+                next.insert(name, *fresh->file);
+            } else {
+                // Caught half written, or unreadable for now: the last good reading stays.
+                DeviceFile kept = known != others_.cend() ? *known : DeviceFile{};
+                kept.stamp = fresh->stamp;
+                next.insert(name, kept);
+            }
+        }
+        others_ = std::move(next);
+        needsFullView_ = false;
+    } else if (needsFullView_) {
+        // A folder just switched to that holds no key-value files yet.
+        others_.clear();
+        needsFullView_ = false;
+    }
+    merged_ = merge();
+    announce(before);
+    updateWatches(r.rootExists, r.folderExists);
+    if (ownDirty_ && !flushHandle_)
+        flush();
+    emit rescanned();
+}
+
+void SyncFolderKeyValueStore::announce(const QHash<QString, QJsonValue>& before) {
+    QStringList changed;
+    for (auto it = merged_.cbegin(); it != merged_.cend(); ++it) {
+        const auto old = before.constFind(it.key());
+        if (old == before.cend() || *old != *it)
+            changed << it.key();
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!merged_.contains(it.key()))
+            changed << it.key();
+    }
+    if (changed.isEmpty())
+        return;
+    changed.sort();
+    emit changedExternally(changed);
+}
+
+QHash<QString, QJsonValue> SyncFolderKeyValueStore::merge() const {
+    struct Winner {
+        const Entry* entry;
+        const QString* device;
+    };
+    QHash<QString, Winner> winners;
+    auto consider = [&](const Entries& entries, const QString& device) {
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+            auto w = winners.find(it.key());
+            if (w == winners.end()) {
+                winners.insert(it.key(), Winner{&*it, &device});
+                continue;
+            }
+            // Newest write wins; equal times are settled by the device name, the same way on
+            // every device.
+            const bool newer = it->modified > w->entry->modified ||
+                               (it->modified == w->entry->modified && device > *w->device);
+            if (newer)
+                *w = Winner{&*it, &device};
+        }
+    };
+    consider(own_, deviceID_);
+    for (const DeviceFile& file : others_)
+        consider(file.entries, file.deviceID);
+
+    QHash<QString, QJsonValue> out;
+    for (auto it = winners.cbegin(); it != winners.cend(); ++it) {
+        if (!it->entry->removed)
+            out.insert(it.key(), it->entry->value);
+    }
+    return out;
+}
+
+void SyncFolderKeyValueStore::rescanNow() {
+    requestScan();
+}
+
+void SyncFolderKeyValueStore::setRoot(const QString& root) {
+    const QString next = root.isEmpty() ? QString() : QDir::cleanPath(root);
+    if (next == root_)
+        return;
+    // The last entries go to the old folder first (the worker keeps this order).
+    if (flushHandle_) {
+        scheduler_.cancel(flushHandle_);
+        flushHandle_ = 0;
+    }
+    flush();
+    if (!watcher_.directories().isEmpty())
+        watcher_.removePaths(watcher_.directories());
+    root_ = next;
+    ++generation_;
+    ownLoaded_ = false;
+    ownStamp_.reset();
+    ownDirty_ = !own_.isEmpty();
+    flushAgain_ = false;
+    // The other devices' entries of the old folder stay there.
+    others_.clear();
+    needsFullView_ = true;
+    if (root_.isEmpty()) {
+        const QHash<QString, QJsonValue> before = merged_;
+        merged_ = merge();
+        announce(before);
+        return;
+    }
+    requestScan();
+}
+
+void SyncFolderKeyValueStore::updateWatches(bool rootExists, bool folderExists) {
+    const QStringList watched = watcher_.directories();
+    const QString folder = root_ + QLatin1Char('/') + kFolder;
+    if (rootExists && !watched.contains(root_))
+        watcher_.addPath(root_);
+    if (folderExists && !watched.contains(folder))
+        watcher_.addPath(folder);
+}
+
+void SyncFolderKeyValueStore::scheduleRescan(std::chrono::milliseconds delay) {
+    const auto due = clock_.monotonic() + delay;
+    if (rescanHandle_) {
+        if (rescanDue_ <= due)
+            return;
+        scheduler_.cancel(rescanHandle_);
+    }
+    rescanDue_ = due;
+    rescanHandle_ = scheduler_.after(delay, this, [this] {
+        rescanHandle_ = 0;
+        requestScan();
+        scheduleRescan(kRescanInterval);
+    });
+}
+
+}  // namespace velnor::platform

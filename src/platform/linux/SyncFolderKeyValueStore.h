@@ -1,0 +1,125 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QHash>
+#include <QStringList>
+
+#include "platform/Clock.h"
+#include "platform/KeyValueStore.h"
+#include "platform/linux/SyncFolderFiles.h"
+
+namespace velnor::platform {
+
+// The key-value store kept in a folder that the user's devices share (through the user's own
+// sync tool, or on one machine). Each device writes only its own file, <root>/keyvalue/<id>.json,
+// holding its entries with the time of each write; removals stay as markers. Reading merges every
+// device's file, the newest write per key winning. Another device's file that changes (seen by a
+// file watcher, or by a slow rescan) raises changedExternally() with the keys whose merged value
+// changed.
+//
+// This device's entries live in memory and are the truth for its file; reads are answered from
+// the merged view at once. All file work runs in order on the given worker (which should have a
+// thread of its own), and results come back to the main thread. An empty root names no folder:
+// entries then stay in memory only.
+class SyncFolderKeyValueStore final : public KeyValueStore {
+    Q_OBJECT
+public:
+    // How often the folder is looked at again even when the watcher reports nothing.
+    static constexpr std::chrono::milliseconds kRescanInterval{15'000};
+    // How long watcher reports are gathered before one rescan.
+    static constexpr std::chrono::milliseconds kSettleDelay{300};
+    // A burst of writes is written once, this long after the last of them.
+    static constexpr std::chrono::milliseconds kFlushDelay{500};
+    // Longest wait for the last write when the store goes away (a dead mount must not hang quit).
+    static constexpr std::chrono::milliseconds kFinalFlushWait{5'000};
+    // Larger files are not read.
+    static constexpr qint64 kMaxFileBytes = 1 << 20;
+
+    SyncFolderKeyValueStore(const QString& root, const QString& deviceID, Clock& clock,
+                            Scheduler& scheduler, Worker& worker, QObject* parent = nullptr);
+    ~SyncFolderKeyValueStore() override;
+
+    QJsonValue value(const QString& key) const override;
+    void setValue(const QString& key, const QJsonValue& value) override;
+    void remove(const QString& key) override;
+    QStringList keys() const override;
+    // Writes this device's file at once and rescans the folder soon. Always true: unwritten
+    // entries stay in memory and are written at the next write that succeeds.
+    bool synchronize() override;
+
+    // Reads the other devices' files again now (what the watcher asks for) and reports what
+    // changed.
+    void rescanNow();
+
+    // Moves to another folder: this device's entries are written to the old folder, then carried
+    // into its file in the new one (merged by time with what that file already holds), the other
+    // devices' files there are read, and one change notice names the keys whose value changed.
+    void setRoot(const QString& root);
+    QString root() const { return root_; }
+    QString ownFilePath() const;
+
+    // The default folder: the app's data folder, subfolder "cloud".
+    static QString defaultFolder();
+    // A device identifier (or any name from data) as a safe file name: letters, digits, "-" and
+    // "_" stay, every other byte of its UTF-8 form becomes %XX.
+    static QString encodeFileName(const QString& name) { return syncfiles::encodeName(name); }
+
+    struct Entry {
+        QJsonValue value;  // undefined for a removal marker
+        qint64 modified = 0;
+        bool removed = false;
+        bool operator==(const Entry&) const = default;
+    };
+    using Entries = QHash<QString, Entry>;
+
+signals:
+    // A rescan of the folder finished (the account file beside the key-value files may have
+    // changed with it).
+    void rescanned();
+
+private:
+    struct DeviceFile {
+        QString deviceID;
+        Entries entries;
+        syncfiles::FileStamp stamp;
+    };
+    struct ScanResult;
+
+    void write(const QString& key, const QJsonValue& value, bool removed);
+    void scheduleFlush(std::chrono::milliseconds delay);
+    void flush();
+    void requestScan();
+    void applyScan(const ScanResult& result);
+    void announce(const QHash<QString, QJsonValue>& before);
+    QHash<QString, QJsonValue> merge() const;
+    void updateWatches(bool rootExists, bool folderExists);
+    void scheduleRescan(std::chrono::milliseconds delay);
+
+    QString root_;
+    QString deviceID_;
+    QString ownName_;
+    Clock& clock_;
+    Scheduler& scheduler_;
+    Worker& worker_;
+    quint64 generation_ = 0;  // counts folder switches; older answers are dropped
+
+    Entries own_;
+    quint64 ownVersion_ = 0;      // counts local writes
+    bool ownDirty_ = false;       // entries not yet in the file
+    bool ownLoaded_ = false;      // the own file of this root has been read (or is known missing)
+    bool needsFullView_ = false;  // the next scan replaces the whole view (a new folder)
+    std::optional<syncfiles::FileStamp> ownStamp_;  // the own file as last written or read
+    QHash<QString, DeviceFile> others_;             // by file name
+    QHash<QString, QJsonValue> merged_;
+
+    int flushesInFlight_ = 0;
+    bool flushAgain_ = false;
+    Scheduler::Handle flushHandle_ = 0;
+    int scansInFlight_ = 0;
+    bool scanAgain_ = false;
+    Scheduler::Handle rescanHandle_ = 0;
+    std::chrono::nanoseconds rescanDue_{0};
+    QFileSystemWatcher watcher_;
+};
+
+}  // namespace velnor::platform

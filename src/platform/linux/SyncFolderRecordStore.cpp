@@ -1,0 +1,540 @@
+#include "platform/linux/SyncFolderRecordStore.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUuid>
+#include <cerrno>
+#include <cmath>
+#include <memory>
+
+#include "platform/SyncFolder.h"
+
+namespace velnor::platform {
+
+using syncfiles::Dir;
+using syncfiles::ReadResult;
+using namespace recorderror;
+
+namespace {
+
+constexpr int kFormat = 1;
+const QString kAccountFile = QStringLiteral("account.json");
+const QString kZones = QStringLiteral("zones");
+const QString kSuffix = QStringLiteral(".json");
+
+using FileCall = SyncFolderRecordStore::FileCall;
+using Place = SyncFolderRecordStore::Place;
+
+int fault(const Place& place, FileCall call) {
+    return place.faults ? place.faults(call) : 0;
+}
+
+int writeCode(int error) {
+    switch (error) {
+        case 0:
+            return 0;
+        case ENOSPC:
+        case EDQUOT:
+            return kFolderFull;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return kNotPermitted;
+        default:
+            return kReadWriteFailed;
+    }
+}
+
+// A name from data as a file stem, or nothing when it cannot be one.
+std::optional<QString> stemFor(const QString& name) {
+    if (name.isEmpty())
+        return std::nullopt;
+    const QString stem = syncfiles::encodeName(name);
+    if (stem.size() > syncfiles::kMaxStemBytes)
+        return std::nullopt;
+    return stem;
+}
+
+// The root, made first only when it is the default folder. Code 3 when it is missing.
+Dir openRoot(const Place& place, int& code) {
+    code = 0;
+    if (place.noFolder) {
+        code = kNotAvailable;
+        return {};
+    }
+    const QByteArray native = QFile::encodeName(place.root);
+    if (place.isDefault) {
+        struct stat st {};
+        if (::stat(native.constData(), &st) != 0 && errno == ENOENT && QDir().mkpath(place.root))
+            ::chmod(native.constData(), 0700);
+    }
+    int error = 0;
+    Dir root = Dir::open(place.root, &error);
+    if (!root.isOpen())
+        code = error == ENOENT || error == ENOTDIR ? kNotAvailable : kReadWriteFailed;
+    return root;
+}
+
+const QRegularExpression& uuidPattern() {
+    static const QRegularExpression pattern(
+        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    return pattern;
+}
+
+enum class AccountRead { Missing, Ok, Damaged, Failed };
+
+AccountRead readAccount(const Dir& root, const Place& place, QString& id) {
+    if (fault(place, FileCall::ReadAccount))
+        return AccountRead::Failed;
+    const ReadResult read =
+        syncfiles::readFile(root, kAccountFile, SyncFolderRecordStore::kMaxAccountBytes);
+    switch (read.status) {
+        case ReadResult::Status::Missing:
+            return AccountRead::Missing;
+        case ReadResult::Status::TooLarge:
+            return AccountRead::Damaged;
+        case ReadResult::Status::Failed:
+            return read.error == ELOOP || read.error == 0 ? AccountRead::Damaged
+                                                          : AccountRead::Failed;
+        case ReadResult::Status::Ok:
+            break;
+    }
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(read.data, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return AccountRead::Damaged;
+    const QJsonObject obj = doc.object();
+    const QJsonValue format = obj.value(QStringLiteral("format"));
+    const QString value = obj.value(QStringLiteral("accountID")).toString();
+    if (!format.isDouble() || format.toDouble() > kFormat || !uuidPattern().match(value).hasMatch())
+        return AccountRead::Damaged;
+    id = value;
+    return AccountRead::Ok;
+}
+
+// Makes the account file once: written and synced under a temporary name, then put in place
+// only if no other device's file got there first. Returns 0, EEXIST or the errno that failed.
+int createAccount(const Dir& root, const Place& place, const QString& id) {
+    if (const int e = fault(place, FileCall::WriteAccount))
+        return e;
+    const QByteArray data = QJsonDocument(QJsonObject{{QStringLiteral("format"), kFormat},
+                                                      {QStringLiteral("accountID"), id}})
+                                .toJson(QJsonDocument::Compact);
+    const QByteArray temp =
+        ".account.json.tmp-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    const int fd = ::openat(root.fd(), temp.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    if (::write(fd, data.constData(), size_t(data.size())) != data.size() || ::fsync(fd) != 0)
+        error = errno ? errno : EIO;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error) {
+        if (::renameat2(root.fd(), temp.constData(), root.fd(), "account.json", RENAME_NOREPLACE) ==
+            0) {
+            ::fsync(root.fd());
+            return 0;
+        }
+        error = errno;
+        if (error == EINVAL || error == ENOSYS) {
+            // A file system without the flag: a hard link never replaces either.
+            error = ::linkat(root.fd(), temp.constData(), root.fd(), "account.json", 0) == 0
+                        ? 0
+                        : errno;
+        }
+    }
+    ::unlinkat(root.fd(), temp.constData(), 0);
+    if (!error)
+        ::fsync(root.fd());
+    return error;
+}
+
+QJsonObject encodeField(const Record::Value& value, bool& ok) {
+    return std::visit(
+        [&](const auto& v) -> QJsonObject {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, QString>) {
+                return {{QStringLiteral("string"), v}};
+            } else if constexpr (std::is_same_v<T, double>) {
+                ok = ok && std::isfinite(v);
+                return {{QStringLiteral("double"), v}};
+            } else if constexpr (std::is_same_v<T, qint64>) {
+                return {{QStringLiteral("int64"), QString::number(v)}};
+            } else {
+                ok = ok && std::isfinite(v.secondsSince1970);
+                return {{QStringLiteral("date"), v.secondsSince1970}};
+            }
+        },
+        value);
+}
+
+std::optional<Record::Value> decodeField(const QJsonValue& json) {
+    if (!json.isObject())
+        return std::nullopt;
+    const QJsonObject obj = json.toObject();
+    if (obj.size() != 1)
+        return std::nullopt;
+    const QString kind = obj.begin().key();
+    const QJsonValue v = obj.begin().value();
+    if (kind == QLatin1String("string") && v.isString())
+        return Record::Value(v.toString());
+    if (kind == QLatin1String("double") && v.isDouble() && std::isfinite(v.toDouble()))
+        return Record::Value(v.toDouble());
+    if (kind == QLatin1String("date") && v.isDouble() && std::isfinite(v.toDouble()))
+        return Record::Value(Record::Date{v.toDouble()});
+    if (kind == QLatin1String("int64") && v.isString()) {
+        static const QRegularExpression decimal(QStringLiteral("^-?[0-9]{1,19}$"));
+        const QString text = v.toString();
+        bool ok = false;
+        const qint64 n = text.toLongLong(&ok);
+        if (ok && decimal.match(text).hasMatch())
+            return Record::Value(n);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+SyncFolderRecordStore::SyncFolderRecordStore(SyncFolder& folder, Scheduler& scheduler,
+                                             Worker& worker, QObject* parent)
+    : RecordStore(parent), folder_(folder), scheduler_(scheduler), worker_(worker) {
+    connect(&folder_, &SyncFolder::rootChanged, this, [this] {
+        ++accountGeneration_;
+        accountSeen_ = false;
+        accountStamp_.reset();
+        emit accountChanged();
+        checkAccountFile();
+    });
+    checkAccountFile();
+}
+
+SyncFolderRecordStore::Place SyncFolderRecordStore::place() const {
+    return Place{folder_.root(), folder_.isDefault(), folder_.namesNoFolder(), faults_};
+}
+
+template <class Result>
+void SyncFolderRecordStore::submit(QObject* context, std::function<Result(const Place&)> work,
+                                   std::function<void(Result)> answer, Result late) {
+    struct State {
+        bool answered = false;
+        Scheduler::Handle deadline = 0;
+        QPointer<QObject> context;
+        std::function<void(Result)> answer;
+        void give(Result r) {
+            if (answered)
+                return;
+            answered = true;
+            if (context && answer)
+                answer(std::move(r));
+        }
+    };
+    auto state = std::make_shared<State>();
+    state->context = context;
+    state->answer = std::move(answer);
+    // A dead mount may hold the worker for long: the caller hears "not available" in time, and
+    // the answer that comes after is dropped.
+    state->deadline = scheduler_.after(kDeadline, this, [state, late] { state->give(late); });
+    auto result = std::make_shared<Result>(late);
+    worker_.run([result, work = std::move(work), where = place()] { *result = work(where); }, this,
+                [this, state, result] {
+                    if (!state->answered)
+                        scheduler_.cancel(state->deadline);
+                    state->give(*result);
+                });
+}
+
+void SyncFolderRecordStore::checkAccountFile() {
+    using Stamp = std::optional<syncfiles::FileStamp>;
+    auto stamp = std::make_shared<Stamp>();
+    worker_.run(
+        [stamp, where = place()] {
+            int code = 0;
+            const Place quiet{where.root, false, where.noFolder, {}};
+            const Dir root = openRoot(quiet, code);
+            *stamp = syncfiles::stampOf(root, kAccountFile);
+        },
+        this,
+        [this, stamp, generation = accountGeneration_] {
+            if (generation != accountGeneration_)
+                return;
+            const bool changed = accountSeen_ && *stamp != accountStamp_;
+            accountSeen_ = true;
+            accountStamp_ = *stamp;
+            if (changed)
+                emit accountChanged();
+        });
+}
+
+QString SyncFolderRecordStore::containerIdentifier() const {
+    return folder_.containerIdentifier();
+}
+
+void SyncFolderRecordStore::accountStatus(QObject* context,
+                                          std::function<void(AccountStatus, int)> done) {
+    using Answer = std::pair<AccountStatus, int>;
+    submit<Answer>(
+        context,
+        [](const Place& where) -> Answer {
+            if (where.noFolder)
+                return {AccountStatus::NoAccount, 0};
+            int code = 0;
+            const Dir root = openRoot(where, code);
+            struct stat st {};
+            if (!root.isOpen()) {
+                if (code == kNotAvailable &&
+                    ::stat(QFile::encodeName(where.root).constData(), &st) == 0 &&
+                    !S_ISDIR(st.st_mode))
+                    return {AccountStatus::Restricted, 0};
+                if (code == kNotAvailable)
+                    return {AccountStatus::TemporarilyUnavailable, 0};
+                return {AccountStatus::CouldNotDetermine, kReadWriteFailed};
+            }
+            if (::fstat(root.fd(), &st) != 0)
+                return {AccountStatus::CouldNotDetermine, kReadWriteFailed};
+            // A folder others may write to could hand this device someone else's account.
+            if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & S_IWOTH) ||
+                ((st.st_mode & S_IWGRP) && st.st_gid != ::getegid()))
+                return {AccountStatus::Restricted, 0};
+            QString id;
+            switch (readAccount(root, where, id)) {
+                case AccountRead::Missing:
+                case AccountRead::Ok:
+                    return {AccountStatus::Available, 0};
+                case AccountRead::Damaged:
+                    return {AccountStatus::CouldNotDetermine, 0};
+                case AccountRead::Failed:
+                    break;
+            }
+            return {AccountStatus::CouldNotDetermine, kReadWriteFailed};
+        },
+        [done = std::move(done)](Answer a) { done(a.first, a.second); },
+        Answer{AccountStatus::CouldNotDetermine, kNotAvailable});
+}
+
+void SyncFolderRecordStore::userRecordName(QObject* context,
+                                           std::function<void(QString, int)> done) {
+    using Answer = std::pair<QString, int>;
+    submit<Answer>(
+        context,
+        [](const Place& where) -> Answer {
+            int code = 0;
+            const Dir root = openRoot(where, code);
+            if (!root.isOpen())
+                return {QString(), code};
+            QString id;
+            switch (readAccount(root, where, id)) {
+                case AccountRead::Ok:
+                    return {id, 0};
+                case AccountRead::Damaged:
+                case AccountRead::Failed:
+                    return {QString(), kReadWriteFailed};
+                case AccountRead::Missing:
+                    break;
+            }
+            const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            const int error = createAccount(root, where, fresh);
+            if (error == 0)
+                return {fresh, 0};
+            if (error != EEXIST)
+                return {QString(), writeCode(error)};
+            // Another device signed in first: its account is the folder's.
+            if (readAccount(root, where, id) == AccountRead::Ok)
+                return {id, 0};
+            return {QString(), kReadWriteFailed};
+        },
+        [done = std::move(done)](Answer a) { done(a.first, a.second); },
+        Answer{QString(), kNotAvailable});
+}
+
+void SyncFolderRecordStore::readAccountIdentifier(
+    QObject* context, std::function<void(std::optional<QString>, int)> done) {
+    using Answer = std::pair<std::optional<QString>, int>;
+    submit<Answer>(
+        context,
+        [](const Place& where) -> Answer {
+            int code = 0;
+            const Place noCreate{where.root, false, where.noFolder, where.faults};
+            const Dir root = openRoot(noCreate, code);
+            if (!root.isOpen())
+                return {std::nullopt, code};
+            QString id;
+            switch (readAccount(root, where, id)) {
+                case AccountRead::Ok:
+                    return {id, 0};
+                case AccountRead::Missing:
+                    return {std::nullopt, 0};
+                case AccountRead::Damaged:
+                case AccountRead::Failed:
+                    break;
+            }
+            return {std::nullopt, kReadWriteFailed};
+        },
+        [done = std::move(done)](Answer a) { done(a.first, a.second); },
+        Answer{std::nullopt, kNotAvailable});
+}
+
+void SyncFolderRecordStore::saveZone(const QString& zone, QObject* context,
+                                     std::function<void(int)> done) {
+    const std::optional<QString> stem = stemFor(zone);
+    submit<int>(
+        context,
+        [stem](const Place& where) -> int {
+            if (!stem)
+                return kInvalidName;
+            int code = 0;
+            const Dir root = openRoot(where, code);
+            if (!root.isOpen())
+                return code;
+            if (const int e = fault(where, FileCall::MakeFolder))
+                return writeCode(e);
+            int error = 0;
+            const Dir zones = root.sub(kZones, true, &error);
+            if (!zones.isOpen())
+                return writeCode(error);
+            const Dir folder = zones.sub(*stem, true, &error);
+            return folder.isOpen() ? 0 : writeCode(error);
+        },
+        std::move(done), kNotAvailable);
+}
+
+void SyncFolderRecordStore::fetchRecord(const QString& zone, const QString& name, QObject* context,
+                                        std::function<void(std::optional<Record>, int)> done) {
+    using Answer = std::pair<std::optional<Record>, int>;
+    const std::optional<QString> zoneStem = stemFor(zone);
+    const std::optional<QString> stem = stemFor(name);
+    submit<Answer>(
+        context,
+        [zoneStem, stem, name](const Place& where) -> Answer {
+            if (!zoneStem || !stem)
+                return {std::nullopt, kInvalidName};
+            int code = 0;
+            const Dir root = openRoot(where, code);
+            if (!root.isOpen())
+                return {std::nullopt, code};
+            int error = 0;
+            const Dir folder = root.sub(kZones, false, &error).sub(*zoneStem, false, &error);
+            if (!folder.isOpen())
+                return {std::nullopt, error == ENOENT ? kZoneNotFound : kReadWriteFailed};
+            if (fault(where, FileCall::ReadRecord))
+                return {std::nullopt, kReadWriteFailed};
+            const ReadResult read = syncfiles::readFile(folder, *stem + kSuffix, kMaxRecordBytes);
+            if (read.status == ReadResult::Status::Missing)
+                return {std::nullopt, kUnknownItem};
+            if (read.status != ReadResult::Status::Ok)
+                return {std::nullopt, kReadWriteFailed};
+            std::optional<Record> record = decodeRecord(read.data, name);
+            if (!record)
+                return {std::nullopt, kReadWriteFailed};
+            return {std::move(record), 0};
+        },
+        [done = std::move(done)](Answer a) { done(std::move(a.first), a.second); },
+        Answer{std::nullopt, kNotAvailable});
+}
+
+void SyncFolderRecordStore::saveRecord(const QString& zone, const Record& record, QObject* context,
+                                       std::function<void(int)> done) {
+    const std::optional<QString> zoneStem = stemFor(zone);
+    const std::optional<QString> stem = stemFor(record.name());
+    submit<int>(
+        context,
+        [zoneStem, stem, record](const Place& where) -> int {
+            if (!zoneStem || !stem)
+                return kInvalidName;
+            const std::optional<QByteArray> data = encodeRecord(record);
+            if (!data)
+                return kInvalidName;
+            if (data->size() > kMaxRecordBytes)
+                return kTooLarge;
+            int code = 0;
+            const Dir root = openRoot(where, code);
+            if (!root.isOpen())
+                return code;
+            int error = 0;
+            // Never made here: a missing zone is answered, so the caller sets it up again.
+            const Dir folder = root.sub(kZones, false, &error).sub(*zoneStem, false, &error);
+            if (!folder.isOpen())
+                return error == ENOENT ? kZoneNotFound : kReadWriteFailed;
+            if (const int e = fault(where, FileCall::WriteRecord))
+                return writeCode(e);
+            return writeCode(syncfiles::writeFileAtomic(folder, *stem + kSuffix, *data, false));
+        },
+        std::move(done), kNotAvailable);
+}
+
+void SyncFolderRecordStore::deleteRecord(const QString& zone, const QString& name, QObject* context,
+                                         std::function<void(int)> done) {
+    const std::optional<QString> zoneStem = stemFor(zone);
+    const std::optional<QString> stem = stemFor(name);
+    submit<int>(
+        context,
+        [zoneStem, stem](const Place& where) -> int {
+            if (!zoneStem || !stem)
+                return kInvalidName;
+            int code = 0;
+            const Dir root = openRoot(where, code);
+            if (!root.isOpen())
+                return code;
+            int error = 0;
+            const Dir folder = root.sub(kZones, false, &error).sub(*zoneStem, false, &error);
+            if (!folder.isOpen())
+                return error == ENOENT ? kUnknownItem : kReadWriteFailed;
+            if (const int e = fault(where, FileCall::Remove))
+                return writeCode(e);
+            const QByteArray file = QFile::encodeName(*stem + kSuffix);
+            if (::unlinkat(folder.fd(), file.constData(), 0) == 0)
+                return 0;
+            return errno == ENOENT ? kUnknownItem : writeCode(errno);
+        },
+        std::move(done), kNotAvailable);
+}
+
+std::optional<QByteArray> SyncFolderRecordStore::encodeRecord(const Record& record) {
+    bool ok = true;
+    QJsonObject fields;
+    for (const Record::Field& f : record.fields())
+        fields.insert(f.first, encodeField(f.second, ok));
+    if (!ok)
+        return std::nullopt;
+    const QJsonObject root{{QStringLiteral("format"), kFormat},
+                           {QStringLiteral("recordType"), record.type()},
+                           {QStringLiteral("recordName"), record.name()},
+                           {QStringLiteral("fields"), fields}};
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+std::optional<Record> SyncFolderRecordStore::decodeRecord(const QByteArray& data,
+                                                          const QString& name) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    const QJsonObject root = doc.object();
+    const QJsonValue format = root.value(QStringLiteral("format"));
+    const QJsonValue type = root.value(QStringLiteral("recordType"));
+    const QJsonValue fields = root.value(QStringLiteral("fields"));
+    if (!format.isDouble() || format.toDouble() > kFormat || !type.isString() ||
+        root.value(QStringLiteral("recordName")) != QJsonValue(name) || !fields.isObject())
+        return std::nullopt;
+    Record record(type.toString(), name);
+    const QJsonObject obj = fields.toObject();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        std::optional<Record::Value> value = decodeField(*it);
+        if (!value)
+            return std::nullopt;
+        record.set(it.key(), std::move(*value));
+    }
+    return record;
+}
+
+}  // namespace velnor::platform

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QPointer>
+
+#include "platform/Clock.h"
+#include "platform/RecordStore.h"
+#include "platform/linux/SyncFolderFiles.h"
+
+namespace velnor::platform {
+
+class SyncFolder;
+
+// The record store and account kept in the shared sync folder: one record per file,
+// <root>/zones/<zone>/<name>.json, and the account identifier in <root>/account.json, made once
+// by the first device to sign in. The folder is the account: devices sharing it share the
+// account identifier. File work runs in order on the given worker (shared with the key-value
+// store); answers come back on the main thread.
+class SyncFolderRecordStore final : public RecordStore {
+    Q_OBJECT
+public:
+    static constexpr qint64 kMaxRecordBytes = 1 << 20;
+    static constexpr qint64 kMaxAccountBytes = 4096;
+
+    // The file calls a test can make fail with a chosen errno (tests run as root, where
+    // permission bits refuse nothing).
+    enum class FileCall { ReadAccount, WriteAccount, MakeFolder, WriteRecord, ReadRecord, Remove };
+    using Faults = std::function<int(FileCall)>;
+
+    SyncFolderRecordStore(SyncFolder& folder, Scheduler& scheduler, Worker& worker,
+                          QObject* parent = nullptr);
+
+    void setFaults(Faults faults) { faults_ = std::move(faults); }
+    // Looks at the account file again; accountChanged() follows when it appeared, changed or
+    // vanished. The key-value store's rescans call it.
+    void checkAccountFile();
+
+    void accountStatus(QObject* context,
+                       std::function<void(AccountStatus, int error)> done) override;
+    void userRecordName(QObject* context, std::function<void(QString, int error)> done) override;
+    void readAccountIdentifier(
+        QObject* context, std::function<void(std::optional<QString>, int error)> done) override;
+    QString containerIdentifier() const override;
+    void saveZone(const QString& zone, QObject* context,
+                  std::function<void(int error)> done) override;
+    void fetchRecord(const QString& zone, const QString& name, QObject* context,
+                     std::function<void(std::optional<Record>, int error)> done) override;
+    void saveRecord(const QString& zone, const Record& record, QObject* context,
+                    std::function<void(int error)> done) override;
+    void deleteRecord(const QString& zone, const QString& name, QObject* context,
+                      std::function<void(int error)> done) override;
+
+    // The bytes of a record's file, or nothing when a field cannot be stored (a non-finite
+    // number).
+    static std::optional<QByteArray> encodeRecord(const Record& record);
+    // The record in a file's bytes, or nothing when they are not a readable record of that name.
+    static std::optional<Record> decodeRecord(const QByteArray& data, const QString& name);
+
+    // Where the work runs: a snapshot of the folder taken when an operation starts.
+    struct Place {
+        QString root;
+        bool isDefault = false;
+        bool noFolder = false;
+        Faults faults;
+    };
+
+private:
+    template <class Result>
+    void submit(QObject* context, std::function<Result(const Place&)> work,
+                std::function<void(Result)> answer, Result late);
+    Place place() const;
+
+    SyncFolder& folder_;
+    Scheduler& scheduler_;
+    Worker& worker_;
+    Faults faults_;
+    quint64 accountGeneration_ = 0;
+    bool accountSeen_ = false;
+    std::optional<syncfiles::FileStamp> accountStamp_;
+};
+
+}  // namespace velnor::platform

@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <cmath>
+#include <deque>
+
+#include "platform/SyncFolder.h"
+#include "platform/UserDefaults.h"
+#include "platform/linux/SyncFolderRecordStore.h"
+#include "support/VirtualTime.h"
+
+using namespace velnor::platform;
+using namespace velnor::platform::recorderror;
+using velnor::test::VirtualTime;
+using namespace std::chrono_literals;
+using FileCall = SyncFolderRecordStore::FileCall;
+
+namespace {
+
+const QString kZone = QStringLiteral("VelnorDevices");
+
+void writeFile(const QString& path, const QByteArray& data) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Record sampleRecord(const QString& name = QStringLiteral("DEVICE-1")) {
+    Record r(QStringLiteral("DeviceStats"), name);
+    r.set("deviceName", QStringLiteral("Laptop"));
+    r.set("cpuUsage", 0.25);
+    r.set("memoryTotal", qint64(17179869184));
+    r.set("timestamp", Record::Date{1765000000.5});
+    return r;
+}
+
+// Work held until the test lets it run: a worker stuck on a dead mount.
+class HeldWorker final : public Worker {
+public:
+    void run(std::function<void()> work, QObject* context, std::function<void()> done) override {
+        QPointer<QObject> guard(context);
+        jobs.push_back([work, guard, done] {
+            work();
+            if (guard)
+                done();
+        });
+    }
+    void releaseAll() {
+        while (!jobs.empty()) {
+            auto job = std::move(jobs.front());
+            jobs.pop_front();
+            job();
+        }
+    }
+    std::deque<std::function<void()>> jobs;
+};
+
+// One device on a folder, its answers taken at once (the virtual time runs the work inline).
+struct Device {
+    explicit Device(const QString& root, const QString& defaultRoot = "/nonexistent/default",
+                    bool chosen = true)
+        : folder(defaults, defaultRoot) {
+        if (chosen)
+            defaults.setValue(SyncFolder::kSettingKey, root);
+        store = std::make_unique<SyncFolderRecordStore>(folder, time, time);
+    }
+    std::pair<AccountStatus, int> status() {
+        std::pair<AccountStatus, int> out{AccountStatus::CouldNotDetermine, -1};
+        store->accountStatus(&context, [&](AccountStatus s, int e) { out = {s, e}; });
+        return out;
+    }
+    std::pair<QString, int> account() {
+        std::pair<QString, int> out{QString(), -1};
+        store->userRecordName(&context, [&](QString id, int e) { out = {id, e}; });
+        return out;
+    }
+    std::optional<QString> readAccount() {
+        std::optional<QString> out;
+        store->readAccountIdentifier(&context, [&](std::optional<QString> id, int) { out = id; });
+        return out;
+    }
+    int saveZone(const QString& zone = kZone) {
+        int out = -1;
+        store->saveZone(zone, &context, [&](int e) { out = e; });
+        return out;
+    }
+    int save(const Record& record, const QString& zone = kZone) {
+        int out = -1;
+        store->saveRecord(zone, record, &context, [&](int e) { out = e; });
+        return out;
+    }
+    std::pair<std::optional<Record>, int> fetch(const QString& name, const QString& zone = kZone) {
+        std::pair<std::optional<Record>, int> out{std::nullopt, -1};
+        store->fetchRecord(zone, name, &context, [&](std::optional<Record> r, int e) {
+            out = {std::move(r), e};
+        });
+        return out;
+    }
+    int remove(const QString& name, const QString& zone = kZone) {
+        int out = -1;
+        store->deleteRecord(zone, name, &context, [&](int e) { out = e; });
+        return out;
+    }
+
+    VirtualTime time;
+    MemoryUserDefaults defaults;
+    SyncFolder folder;
+    QObject context;
+    std::unique_ptr<SyncFolderRecordStore> store;
+};
+
+}  // namespace
+
+TEST(SyncFolderRecordStore, AccountStatusRowByRow) {
+    struct Row {
+        const char* name;
+        std::function<void(const QString& root, Device*& device)> setUp;
+        AccountStatus status;
+        int error;
+    };
+    std::vector<std::unique_ptr<Device>> keep;
+    const auto make = [&](const QString& root) {
+        keep.push_back(std::make_unique<Device>(root));
+        return keep.back().get();
+    };
+    const Row rows[] = {
+        {"setting empty", [&](const QString&, Device*& d) { d = make(""); },
+         AccountStatus::NoAccount, 0},
+        {"setting relative", [&](const QString&, Device*& d) { d = make("cloud/velnor"); },
+         AccountStatus::NoAccount, 0},
+        {"chosen folder missing",
+         [&](const QString& root, Device*& d) { d = make(root + "/not-mounted"); },
+         AccountStatus::TemporarilyUnavailable, 0},
+        {"default folder missing is made",
+         [&](const QString& root, Device*& d) {
+             keep.push_back(std::make_unique<Device>(QString(), root + "/data/cloud", false));
+             d = keep.back().get();
+         },
+         AccountStatus::Available, 0},
+        {"root is a file",
+         [&](const QString& root, Device*& d) {
+             writeFile(root + "/file", "x");
+             d = make(root + "/file");
+         },
+         AccountStatus::Restricted, 0},
+        {"root owned by another user",
+         [&](const QString& root, Device*& d) {
+             ASSERT_EQ(::chown(QFile::encodeName(root).constData(), ::geteuid() + 4242, -1), 0);
+             d = make(root);
+         },
+         AccountStatus::Restricted, 0},
+        {"writable by others",
+         [&](const QString& root, Device*& d) {
+             ::chmod(QFile::encodeName(root).constData(), 0777);
+             d = make(root);
+         },
+         AccountStatus::Restricted, 0},
+        {"writable by another group",
+         [&](const QString& root, Device*& d) {
+             ASSERT_EQ(::chown(QFile::encodeName(root).constData(), -1, ::getegid() + 4242), 0);
+             ::chmod(QFile::encodeName(root).constData(), 0770);
+             d = make(root);
+         },
+         AccountStatus::Restricted, 0},
+        {"writable by the user's own group",
+         [&](const QString& root, Device*& d) {
+             ::chmod(QFile::encodeName(root).constData(), 0770);
+             d = make(root);
+         },
+         AccountStatus::Available, 0},
+        {"account file damaged",
+         [&](const QString& root, Device*& d) {
+             writeFile(root + "/account.json", R"({"format":1,"accountID":"not-a-uuid"})");
+             d = make(root);
+         },
+         AccountStatus::CouldNotDetermine, 0},
+        {"account file of a later format",
+         [&](const QString& root, Device*& d) {
+             writeFile(root + "/account.json",
+                       R"({"format":2,"accountID":"0F1E2D3C-AAAA-BBBB-CCCC-000011112222"})");
+             d = make(root);
+         },
+         AccountStatus::CouldNotDetermine, 0},
+        {"account file present",
+         [&](const QString& root, Device*& d) {
+             writeFile(root + "/account.json",
+                       R"({"format":1,"accountID":"0F1E2D3C-AAAA-BBBB-CCCC-000011112222"})");
+             d = make(root);
+         },
+         AccountStatus::Available, 0},
+        {"no account file yet", [&](const QString& root, Device*& d) { d = make(root); },
+         AccountStatus::Available, 0},
+        {"input/output error",
+         [&](const QString& root, Device*& d) {
+             d = make(root);
+             d->store->setFaults([](FileCall c) { return c == FileCall::ReadAccount ? EIO : 0; });
+         },
+         AccountStatus::CouldNotDetermine, kReadWriteFailed},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        ::chmod(QFile::encodeName(dir.path()).constData(), 0700);
+        Device* device = nullptr;
+        row.setUp(dir.path(), device);
+        ASSERT_NE(device, nullptr);
+        const auto [status, error] = device->status();
+        EXPECT_EQ(status, row.status);
+        EXPECT_EQ(error, row.error);
+    }
+    // The default folder was made, private to the user.
+    EXPECT_EQ(QFileInfo(keep[3]->folder.root()).permissions() & 0x0077, 0);
+}
+
+TEST(SyncFolderRecordStore, EveryCodeHasItsSentence) {
+    QTemporaryDir dir;
+    Device d(dir.path());
+    struct Case {
+        const char* name;
+        std::function<int()> run;
+        int code;
+    };
+    const auto failingWrite = [&](int error) {
+        return [&d, error] {
+            d.store->setFaults(
+                [error](FileCall c) { return c == FileCall::WriteRecord ? error : 0; });
+            const int code = d.save(sampleRecord());
+            d.store->setFaults({});
+            return code;
+        };
+    };
+    Record infinite = sampleRecord();
+    infinite.set("cpuUsage", std::numeric_limits<double>::infinity());
+    Record huge = sampleRecord();
+    huge.set("blob", QString(SyncFolderRecordStore::kMaxRecordBytes, 'x'));
+    const Case cases[] = {
+        {"zone missing on save", [&] { return d.save(sampleRecord()); }, kZoneNotFound},
+        {"zone missing on fetch", [&] { return d.fetch("DEVICE-1").second; }, kZoneNotFound},
+        {"zone made", [&] { return d.saveZone(); }, 0},
+        {"zone made again", [&] { return d.saveZone(); }, 0},
+        {"record missing", [&] { return d.fetch("DEVICE-1").second; }, kUnknownItem},
+        {"delete missing", [&] { return d.remove("DEVICE-1"); }, kUnknownItem},
+        {"disk full", failingWrite(ENOSPC), kFolderFull},
+        {"quota", failingWrite(EDQUOT), kFolderFull},
+        {"access", failingWrite(EACCES), kNotPermitted},
+        {"permission", failingWrite(EPERM), kNotPermitted},
+        {"read-only", failingWrite(EROFS), kNotPermitted},
+        {"other error", failingWrite(EIO), kReadWriteFailed},
+        {"non-finite number", [&] { return d.save(infinite); }, kInvalidName},
+        {"too large", [&] { return d.save(huge); }, kTooLarge},
+        {"empty name", [&] { return d.save(sampleRecord("")); }, kInvalidName},
+        {"name over 200 bytes", [&] { return d.fetch(QString(67, QChar(0xE9))).second; },
+         kInvalidName},
+        {"empty zone", [&] { return d.saveZone(""); }, kInvalidName},
+        {"saved", [&] { return d.save(sampleRecord()); }, 0},
+        {"deleted", [&] { return d.remove("DEVICE-1"); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.run(), c.code);
+    }
+    const std::pair<int, const char*> sentences[] = {
+        {3, "The sync folder is not available."},
+        {4, "The sync folder could not be read or written."},
+        {10, "Velnor may not write to the sync folder."},
+        {11, "The record does not exist."},
+        {12, "The record name is not valid."},
+        {25, "The disk of the sync folder is full."},
+        {26, "The record zone does not exist."},
+        {27, "The record is too large."},
+    };
+    for (const auto& [code, sentence] : sentences)
+        EXPECT_EQ(message(code), sentence);
+}
+
+TEST(SyncFolderRecordStore, RecordsRoundTripAndMatchTheGoldenFile) {
+    QTemporaryDir dir;
+    Device d(dir.path());
+    ASSERT_EQ(d.saveZone(), 0);
+    ASSERT_EQ(d.save(sampleRecord()), 0);
+    EXPECT_EQ(readFile(dir.filePath("zones/VelnorDevices/DEVICE-1.json")),
+              readFile(VELNOR_FIXTURES_DIR "/syncfolder/record.json").trimmed());
+    const auto [record, error] = d.fetch("DEVICE-1");
+    EXPECT_EQ(error, 0);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->type(), "DeviceStats");
+    EXPECT_EQ(record->int64Value("memoryTotal"), 17179869184);
+    EXPECT_EQ(record->dateValue("timestamp"), 1765000000.5);
+    EXPECT_EQ(record->stringValue("deviceName"), "Laptop");
+    EXPECT_EQ(record->doubleValue("cpuUsage"), 0.25);
+}
+
+TEST(SyncFolderRecordStore, TypedReadsAcceptOnlyTheirKinds) {
+    Record r("T", "n");
+    r.set("d", 2.0);
+    r.set("half", 2.5);
+    r.set("i", qint64(7));
+    r.set("big", 1e19);
+    r.set("s", QStringLiteral("7"));
+    r.set("date", Record::Date{3.0});
+    EXPECT_EQ(r.doubleValue("d"), 2.0);
+    EXPECT_EQ(r.doubleValue("i"), 7.0);
+    EXPECT_EQ(r.doubleValue("s"), std::nullopt);
+    EXPECT_EQ(r.doubleValue("date"), std::nullopt);
+    EXPECT_EQ(r.int64Value("i"), 7);
+    EXPECT_EQ(r.int64Value("d"), 2);
+    EXPECT_EQ(r.int64Value("half"), std::nullopt);
+    EXPECT_EQ(r.int64Value("big"), std::nullopt);
+    EXPECT_EQ(r.int64Value("s"), std::nullopt);
+    EXPECT_EQ(r.dateValue("date"), 3.0);
+    EXPECT_EQ(r.dateValue("d"), std::nullopt);
+    EXPECT_EQ(r.stringValue("s"), "7");
+    EXPECT_EQ(r.stringValue("i"), std::nullopt);
+    EXPECT_EQ(r.stringValue("missing"), std::nullopt);
+    // Fields keep their order; setting again replaces in place.
+    r.set("d", 1.0);
+    EXPECT_EQ(r.fields().first().first, "d");
+}
+
+TEST(SyncFolderRecordStore, BadRecordFilesAreUnreadableAndLeftAlone) {
+    QTemporaryDir dir;
+    Device d(dir.path());
+    ASSERT_EQ(d.saveZone(), 0);
+    const QString path = dir.filePath("zones/VelnorDevices/DEVICE-2.json");
+    const QByteArray good = *SyncFolderRecordStore::encodeRecord(sampleRecord("DEVICE-2"));
+    QByteArray oversized = good;
+    oversized.insert(1, QByteArray(SyncFolderRecordStore::kMaxRecordBytes, ' '));
+    const QByteArray bad[] = {
+        good.left(good.size() / 2),
+        "",
+        "not json",
+        oversized,
+        QByteArray(good).replace("\"format\":1", "\"format\":2"),
+        QByteArray(good).replace("\"recordName\":\"DEVICE-2\"", "\"recordName\":\"DEVICE-3\""),
+        QByteArray(good).replace("\"int64\":\"17179869184\"", "\"int64\":17179869184"),
+        QByteArray(good).replace("\"int64\":\"17179869184\"", "\"int64\":\"99999999999999999999\""),
+        QByteArray(good).replace("{\"string\":\"Laptop\"}", "{\"date\":\"Laptop\"}"),
+        QByteArray(good).replace("{\"double\":0.25}", "{\"double\":\"0.25\"}"),
+    };
+    for (const QByteArray& data : bad) {
+        SCOPED_TRACE(data.left(120).toStdString());
+        writeFile(path, data);
+        const auto [record, error] = d.fetch("DEVICE-2");
+        EXPECT_FALSE(record);
+        EXPECT_EQ(error, kReadWriteFailed);
+        EXPECT_EQ(readFile(path), data);
+    }
+    writeFile(path, good);
+    EXPECT_EQ(d.fetch("DEVICE-2").second, 0);
+}
+
+TEST(SyncFolderRecordStore, NamesNeverLeaveTheirFolder) {
+    QTemporaryDir dir;
+    Device d(dir.path() + "/root");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("root")));
+    const QString names[] = {"../../escape", "..", "a/b", QString("nul") + QChar(0) + "x"};
+    ASSERT_EQ(d.saveZone("../zone"), 0);
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_EQ(d.save(sampleRecord(name), "../zone"), 0);
+        const auto [record, error] = d.fetch(name, "../zone");
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->name(), name);
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"root"});
+    EXPECT_EQ(QDir(dir.filePath("root/zones")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList{"%2E%2E%2Fzone"});
+    EXPECT_EQ(QDir(dir.filePath("root/zones/%2E%2E%2Fzone")).entryList(QDir::Files).size(), 4);
+}
+
+TEST(SyncFolderRecordStore, OneFolderOneAccount) {
+    QTemporaryDir dir;
+    Device first(dir.path());
+    Device second(dir.path());
+    EXPECT_EQ(first.readAccount(), std::nullopt);  // reading never makes one
+    EXPECT_FALSE(QFile::exists(dir.filePath("account.json")));
+
+    const auto [id, error] = first.account();
+    EXPECT_EQ(error, 0);
+    EXPECT_TRUE(QRegularExpression("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")
+                    .match(id)
+                    .hasMatch());
+    EXPECT_EQ(second.account().first, id);
+    EXPECT_EQ(second.readAccount(), id);
+    EXPECT_EQ(readFile(dir.filePath("account.json")),
+              QByteArray(R"({"accountID":")") + id.toLatin1() + R"(","format":1})");
+    EXPECT_EQ(QFileInfo(dir.filePath("account.json")).permissions() & 0x0077, 0);
+}
+
+TEST(SyncFolderRecordStore, SimultaneousFirstSignInsKeepTheFirstAccount) {
+    QTemporaryDir here, there;
+    Device a(here.path());
+    Device b(there.path());
+    const QString idA = a.account().first;
+    const QString idB = b.account().first;
+    EXPECT_NE(idA, idB);  // two unsynced copies: two accounts
+    // B's file arrives late as a conflict copy: ignored.
+    writeFile(here.filePath("account.sync-conflict-20250101-120000-ABCDEFG.json"),
+              readFile(there.filePath("account.json")));
+    EXPECT_EQ(a.readAccount(), idA);
+
+    // Another device's file lands between our check and our write: its account wins.
+    QTemporaryDir race;
+    Device c(race.path());
+    const QByteArray winner = R"({"format":1,"accountID":"0F1E2D3C-AAAA-BBBB-CCCC-000011112222"})";
+    c.store->setFaults([&](FileCall call) {
+        if (call == FileCall::WriteAccount)
+            writeFile(race.filePath("account.json"), winner);
+        return 0;
+    });
+    EXPECT_EQ(c.account(), std::make_pair(QString("0F1E2D3C-AAAA-BBBB-CCCC-000011112222"), 0));
+    EXPECT_EQ(readFile(race.filePath("account.json")), winner);
+    EXPECT_EQ(QDir(race.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"account.json"});
+}
+
+TEST(SyncFolderRecordStore, NoAnswerWithinTheDeadlineIsNotAvailable) {
+    QTemporaryDir dir;
+    VirtualTime time;
+    HeldWorker worker;
+    MemoryUserDefaults defaults;
+    defaults.setValue(SyncFolder::kSettingKey, dir.path());
+    SyncFolder folder(defaults, "/nonexistent");
+    SyncFolderRecordStore store(folder, time, worker);
+    QObject context;
+    std::vector<int> answers;
+    store.saveZone(kZone, &context, [&](int e) { answers.push_back(e); });
+    time.advance(RecordStore::kDeadline - 1ms);
+    EXPECT_TRUE(answers.empty());
+    time.advance(1ms);
+    EXPECT_EQ(answers, std::vector<int>{kNotAvailable});
+    worker.releaseAll();  // the late answer is dropped
+    EXPECT_EQ(answers, std::vector<int>{kNotAvailable});
+    EXPECT_TRUE(QDir(dir.filePath("zones/VelnorDevices")).exists());  // the work itself ran
+
+    // An answer in time cancels the deadline.
+    store.saveZone(kZone, &context, [&](int e) { answers.push_back(e); });
+    worker.releaseAll();
+    time.advance(RecordStore::kDeadline);
+    EXPECT_EQ(answers, (std::vector<int>{kNotAvailable, 0}));
+}
+
+TEST(SyncFolderRecordStore, AccountChangesAreAnnounced) {
+    QTemporaryDir dir, other;
+    Device d(dir.path());
+    QSignalSpy spy(d.store.get(), &RecordStore::accountChanged);
+    d.store->checkAccountFile();
+    EXPECT_EQ(spy.count(), 0);
+    d.account();  // appears
+    d.store->checkAccountFile();
+    EXPECT_EQ(spy.count(), 1);
+    d.store->checkAccountFile();
+    EXPECT_EQ(spy.count(), 1);
+    QFile::remove(dir.filePath("account.json"));  // vanishes
+    d.store->checkAccountFile();
+    EXPECT_EQ(spy.count(), 2);
+    d.folder.setRoot(other.path());  // another folder
+    EXPECT_EQ(spy.count(), 3);
+    EXPECT_EQ(d.store->containerIdentifier(), other.path());
+}
