@@ -19,6 +19,7 @@ class IdleTime;
 class KeyValueStore;
 class LanguageModel;
 class Notifier;
+class TrayHostWatch;
 }  // namespace velnor::platform
 namespace velnor::insights {
 class NotificationService;
@@ -48,6 +49,8 @@ struct AppEnvironment {
     UsageEventSender sendUsageEvent = {};
     // False keeps the tray untouched (tests).
     bool trayAllowed = true;
+    // The desktop's tray host; null: none is watched.
+    platform::TrayHostWatch* trayHost = nullptr;
 };
 
 // The application: owns the nine long-lived services, created once in a fixed order, the main
@@ -85,6 +88,8 @@ public:
 private:
     void afterFirstSample();
     void setMenuBarInserted(bool inserted);
+    // Quitting with the last window is off exactly while the tray can bring the app back.
+    void trayReachabilityChanged();
     void postLaunchEvent();
 
     AppEnvironment env_;
@@ -100,8 +105,10 @@ private:
     std::unique_ptr<update::UpdateService> updateService_;
     std::unique_ptr<AppServices> services_;
     bool menuBarInserted_ = false;
+    bool inTray_ = false;
     bool startUpStarted_ = false;
     std::unique_ptr<QNetworkAccessManager> network_;
+    std::unique_ptr<platform::TrayHostWatch> ownTrayHost_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;
     QPointer<MainWindow> window_;
 };

@@ -13,6 +13,7 @@
 #include "platform/linux/EmbeddedKeyValueStore.h"
 #include "platform/linux/desktop/DBusIdleTime.h"
 #include "platform/linux/desktop/DBusNotifier.h"
+#include "platform/linux/desktop/DBusTrayHostWatch.h"
 #include "platform/linux/desktop/PortalAppearanceSource.h"
 #include "theme/WindowIcon.h"
 #include "theme/components/AppStyle.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
                                                       desktopDark);
     ui::bindThemeToAppearance();
     ui::applyAppStyle(app);
-    theme::setDefaultWindowIcon(ui::MenuBarExtra::trayIcon());
+    theme::setDefaultWindowIcon(ui::MenuBarExtra::windowMarkIcon());
     theme::applyWindowIconImage(QImage());
 
     platform::SettingsUserDefaults defaults;
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
                                            platform::persistentDeviceID(defaults));
     platform::DBusNotifier notifier;
     platform::DBusIdleTime idleTime;
+    platform::DBusTrayHostWatch trayHost;
 
     ui::VelnorApp velnor(ui::AppEnvironment{
         .defaults = defaults,
@@ -48,6 +50,7 @@ int main(int argc, char** argv) {
         .idleTime = idleTime,
         .model = platform::systemLanguageModel(),
         .samplers = engine::Samplers::forMachine(),
+        .trayHost = &trayHost,
     });
     velnor.showMainWindow();
     return app.exec();

@@ -62,6 +62,7 @@ AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>&
         .sendUsageEvent = [this](const QString& path,
                                  const QJsonObject& body) { usageEvents.emplace_back(path, body); },
         .trayAllowed = false,
+        .trayHost = &trayHost,
     });
 }
 

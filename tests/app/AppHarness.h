@@ -13,6 +13,7 @@
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeLanguageModel.h"
 #include "support/FakeNotifier.h"
+#include "support/FakeTrayHostWatch.h"
 #include "support/VirtualTime.h"
 
 namespace velnor::test {
@@ -52,6 +53,8 @@ public:
     FakeLanguageModel model;
     std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
     std::vector<std::pair<QString, QJsonObject>> usageEvents;
+    // No tray host until a test starts one.
+    FakeTrayHostWatch trayHost;
 
 private:
     std::unique_ptr<ui::VelnorApp> app_;

@@ -1,8 +1,10 @@
 // Developer probe: runs the sampling hub as the application does and prints one JSON line per
 // pass with every record and the derived figures, after one line with the device facts, so the
-// figures can be compared with top, free, df and ip. Not installed.
+// figures can be compared with top, free, df and ip. Each line also carries what the tray panel
+// would show: its visible rows with their severities, the header status and the headline. Not
+// installed.
 //
-//   velnor-probe [--root DIR] [--count N]
+//   velnor-probe [--root DIR] [--count N] [--menubar-order TEXT] [--menubar-hidden TEXT]
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -15,7 +17,11 @@
 #include "engine/DeviceInfoService.h"
 #include "engine/StatsJson.h"
 #include "engine/SystemMonitor.h"
+#include "menubar/MenuBarModel.h"
 #include "platform/Clock.h"
+#include "platform/KeyValueStore.h"
+#include "platform/UserDefaults.h"
+#include "theme/ThemeService.h"
 
 using namespace velnor::engine;
 
@@ -54,6 +60,43 @@ QJsonObject deviceJson(const DeviceInfoService& service) {
     };
 }
 
+// No shared store: the probe grades with the default palette.
+class NoSharedStore final : public velnor::platform::KeyValueStore {
+public:
+    QJsonValue value(const QString&) const override { return QJsonValue::Undefined; }
+    void setValue(const QString&, const QJsonValue&) override {}
+    void remove(const QString&) override {}
+    QStringList keys() const override { return {}; }
+    bool synchronize() override { return true; }
+};
+
+QString statusWord(velnor::theme::HealthStatus status) {
+    switch (status) {
+        case velnor::theme::HealthStatus::healthy:
+            return QStringLiteral("healthy");
+        case velnor::theme::HealthStatus::watch:
+            return QStringLiteral("watch");
+        case velnor::theme::HealthStatus::issue:
+            return QStringLiteral("issue");
+    }
+    return {};
+}
+
+QJsonObject menuBarJson(const velnor::ui::MenuBarModel& model) {
+    const velnor::ui::MenuBarJudgement judgement = model.judge();
+    QJsonArray rows;
+    const auto items =
+        judgement.visibleItems(velnor::ui::MenuBarItem::orderedItems(model.orderRaw()),
+                               velnor::ui::MenuBarItem::hiddenItems(model.hiddenRaw()));
+    for (velnor::ui::MenuBarItem item : items)
+        rows.append(QJsonObject{{"item", item.rawValue()}, {"severity", judgement.severity(item)}});
+    return {
+        {"items", rows},
+        {"headerStatus", statusWord(judgement.headerStatus())},
+        {"headline", judgement.healthHeadline()},
+    };
+}
+
 void printLine(const QJsonObject& line) {
     std::puts(QJsonDocument(line).toJson(QJsonDocument::Compact).constData());
     std::fflush(stdout);
@@ -69,6 +112,12 @@ int main(int argc, char** argv) {
     QCommandLineOption countOption("count", "Stop after N passes.", "N", "0");
     parser.addOption(rootOption);
     parser.addOption(countOption);
+    QCommandLineOption orderOption("menubar-order", "The tray panel's stored row order.", "TEXT",
+                                   "");
+    QCommandLineOption hiddenOption("menubar-hidden", "The tray panel's stored hidden rows.",
+                                    "TEXT", "battery");
+    parser.addOption(orderOption);
+    parser.addOption(hiddenOption);
     parser.process(app);
     const QString root = parser.value(rootOption);
     const int count = parser.value(countOption).toInt();
@@ -78,6 +127,12 @@ int main(int argc, char** argv) {
     DeviceInfoService device(root, clock, worker);
     SystemMonitor monitor(Samplers::forMachine(root), clock, velnor::platform::systemScheduler(),
                           worker);
+    velnor::platform::MemoryUserDefaults defaults;
+    defaults.setValue(velnor::ui::menubarkeys::itemOrder, parser.value(orderOption));
+    defaults.setValue(velnor::ui::menubarkeys::hiddenItems, parser.value(hiddenOption));
+    NoSharedStore shared;
+    velnor::theme::ThemeService theme(defaults, shared, clock);
+    const velnor::ui::MenuBarModel menuBar(monitor, defaults, theme, clock);
     // As if a screen showing processes were open.
     monitor.requestProcessData();
 
@@ -106,6 +161,7 @@ int main(int argc, char** argv) {
         line["estimatedPowerWatts"] = number(monitor.estimatedPowerWatts());
         line["isPowerMeasured"] = monitor.isPowerMeasured();
         line["historyLength"] = monitor.cpuHistory().size();
+        line["menuBar"] = menuBarJson(menuBar);
         printLine(line);
         if (count > 0 && ++printed >= count)
             QCoreApplication::quit();
