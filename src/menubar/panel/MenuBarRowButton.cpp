@@ -239,13 +239,18 @@ int MenuBarRow::heightForWidth(int width) const {
     return content + 2 * Style::kPadY;
 }
 
+int MenuBarRow::laidOutWidth() const {
+    // Before the first layout a widget is 100 wide, far narrower than any row ever shows; the
+    // panel's row width stands in until then.
+    return width() >= kRowWidth / 2 ? width() : kRowWidth;
+}
+
 QSize MenuBarRow::sizeHint() const {
-    const int w = 300;
-    return QSize(w, heightForWidth(width() > 0 ? width() : w));
+    return QSize(kRowWidth, heightForWidth(laidOutWidth()));
 }
 
 QSize MenuBarRow::minimumSizeHint() const {
-    return QSize(120, heightForWidth(width() > 0 ? width() : 300));
+    return QSize(120, heightForWidth(laidOutWidth()));
 }
 
 void MenuBarRow::paintContent(QPainter& p, const QRectF& r) {

@@ -68,6 +68,9 @@ public:
         bool operator==(const Wellness&) const = default;
     };
 
+    // The width of a row in the panel (320 less the list's padding).
+    static constexpr int kRowWidth = 300;
+
     MenuBarRow(MenuBarItem item, QWidget* parent = nullptr);
     ~MenuBarRow() override;
 
@@ -95,6 +98,7 @@ private:
     void paintNetwork(QPainter& p, const QRectF& r);
     void paintThermal(QPainter& p, const QRectF& r);
     int wellnessTextHeight(int textWidth) const;
+    int laidOutWidth() const;
 
     MenuBarItem item_;
     MenuBarRowContent content_;
