@@ -1,22 +1,34 @@
 #include "app/MenuBarExtra.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
 
+#include "app/AppServices.h"
+#include "menubar/panel/MenuBarPanel.h"
+#include "menubar/panel/MenuBarView.h"
+#include "platform/TrayHost.h"
+#include "platform/gui/Appearance.h"
 #include "theme/components/VelnorLogo.h"
 
 namespace velnor::ui {
 
-MenuBarExtra::MenuBarExtra(bool trayAllowed, QObject* parent)
-    : QObject(parent), trayAllowed_(trayAllowed) {}
-
-MenuBarExtra::~MenuBarExtra() {
-    delete item_;
-    delete menu_;
+MenuBarExtra::MenuBarExtra(AppServices& services, platform::TrayHostWatch& host, bool trayAllowed,
+                           QObject* parent)
+    : QObject(parent), services_(services), host_(host), trayAllowed_(trayAllowed) {
+    connect(&host_, &platform::TrayHostWatch::hostPresenceChanged, this,
+            &MenuBarExtra::hostChanged);
+    connect(&platform::Appearance::instance(), &platform::Appearance::isDarkChanged, this,
+            &MenuBarExtra::followScheme);
 }
 
-QIcon MenuBarExtra::trayIcon() {
+MenuBarExtra::~MenuBarExtra() {
+    dropItem();
+    panel_.reset();
+}
+
+QIcon MenuBarExtra::windowMarkIcon() {
     QIcon icon;
     for (int side : {16, 22, 32, 64}) {
         QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
@@ -34,37 +46,81 @@ QIcon MenuBarExtra::trayIcon() {
     return icon;
 }
 
+bool MenuBarExtra::isHostLive() const {
+    if (host_.isHostPresent())
+        return true;
+    return trayAllowed_ && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void MenuBarExtra::createItem() {
-    menu_ = new QMenu;
+    menu_ = std::make_unique<QMenu>();
     menu_->addAction(QStringLiteral("Open Velnor"), this, &MenuBarExtra::openMainWindowRequested);
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("Quit Velnor"), this, &MenuBarExtra::quitRequested);
 
-    item_ = new QSystemTrayIcon(trayIcon(), this);
+    item_ =
+        new QSystemTrayIcon(logo_.renderedImage(platform::Appearance::instance().isDark()), this);
     item_->setToolTip(QStringLiteral("Velnor"));
-    item_->setContextMenu(menu_);
+    item_->setContextMenu(menu_.get());
     connect(item_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-                    emit openMainWindowRequested();
+                // A double click's first press has already toggled the panel.
+                if (reason == QSystemTrayIcon::Trigger)
+                    togglePanel(item_ ? item_->geometry() : QRect());
             });
+    item_->show();
+}
+
+void MenuBarExtra::dropItem() {
+    delete item_;
+    menu_.reset();
+}
+
+void MenuBarExtra::togglePanel(const QRect& iconGeometry) {
+    if (!panel_) {
+        AppServices& s = services_;
+        panel_ = std::make_unique<MenuBarPanel>(MenuBarEnvironment{
+            s.monitor,
+            s.theme,
+            s.intelligence,
+            s.menuBarNav,
+            s.defaults,
+            s.clock,
+            {},
+            [this] { emit openMainWindowRequested(); },
+            [this] { emit quitRequested(); },
+        });
+    }
+    panel_->toggle(iconGeometry);
 }
 
 void MenuBarExtra::setInserted(bool inserted) {
     inserted_ = inserted;
-    if (!trayAllowed_ || !QSystemTrayIcon::isSystemTrayAvailable()) {
-        if (item_)
-            item_->hide();
-        return;
-    }
-    if (inserted && !item_)
+    const bool wanted = inserted_ && trayAllowed_ && isHostLive();
+    if (wanted && !item_)
         createItem();
-    if (item_)
-        item_->setVisible(inserted);
+    else if (!wanted && item_)
+        dropItem();
+    if (!inserted_ && panel_)
+        panel_->hide();
+    const bool shown = isShownInTray();
+    if (shown != wasShown_) {
+        wasShown_ = shown;
+        emit shownInTrayChanged();
+    }
 }
 
-bool MenuBarExtra::isShownInTray() const {
-    return item_ && item_->isVisible();
+void MenuBarExtra::hostChanged() {
+    // A new host knows nothing of an icon registered with the one before: register again.
+    dropItem();
+    if (!isHostLive() && panel_)
+        panel_->hide();
+    setInserted(inserted_);
+}
+
+void MenuBarExtra::followScheme(bool dark) {
+    if (item_)
+        item_->setIcon(logo_.renderedImage(dark));
 }
 
 }  // namespace velnor::ui

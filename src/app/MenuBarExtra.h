@@ -3,40 +3,71 @@
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <memory>
+
+#include "menubar/panel/LiveMenuBarLogo.h"
 
 class QMenu;
 class QSystemTrayIcon;
 
+namespace velnor::platform {
+class TrayHostWatch;
+}
+
 namespace velnor::ui {
 
-// The tray item. While inserted and where the desktop has a tray, it shows the app's mark; a
-// click opens the main window. Without a tray nothing shows and the app works from its window.
+struct AppServices;
+class MenuBarPanel;
+
+// The tray item. While inserted and where the desktop runs a tray host, it shows the mark; a
+// click opens the panel by the icon, the context menu opens the main window or quits. Without a
+// tray host nothing shows and the app works from its window.
 class MenuBarExtra : public QObject {
     Q_OBJECT
 public:
-    // `trayAllowed` false keeps it from ever touching the desktop's tray (tests).
-    explicit MenuBarExtra(bool trayAllowed = true, QObject* parent = nullptr);
+    // `trayAllowed` false keeps it from ever touching the desktop's tray (tests): the host is
+    // then only what `host` reports, and no icon is made.
+    MenuBarExtra(AppServices& services, platform::TrayHostWatch& host, bool trayAllowed = true,
+                 QObject* parent = nullptr);
     ~MenuBarExtra() override;
 
     bool isInserted() const { return inserted_; }
     void setInserted(bool inserted);
-    // Whether an item actually sits in the desktop's tray.
-    bool isShownInTray() const;
+    // Whether a tray host runs (a status-notifier host, or an XEmbed tray).
+    bool isHostLive() const;
+    // Inserted and on a live host: the user can reach the app from the tray.
+    bool isShownInTray() const { return inserted_ && isHostLive(); }
 
-    // The tray mark: the logo on a transparent square.
-    static QIcon trayIcon();
+    // The panel (made on first opening).
+    MenuBarPanel* panel() const { return panel_.get(); }
+    // Opens the panel next to `iconGeometry` (empty: at the pointer), or closes it.
+    void togglePanel(const QRect& iconGeometry = {});
+    const LiveMenuBarLogo& logo() const { return logo_; }
+
+    // The app's coloured mark on a transparent square (the window icon).
+    static QIcon windowMarkIcon();
 
 signals:
     void openMainWindowRequested();
     void quitRequested();
+    // Whether the app can be reached from the tray changed.
+    void shownInTrayChanged();
 
 private:
     void createItem();
+    void dropItem();
+    void hostChanged();
+    void followScheme(bool dark);
 
+    AppServices& services_;
+    platform::TrayHostWatch& host_;
     bool trayAllowed_;
     bool inserted_ = false;
+    bool wasShown_ = false;
     QPointer<QSystemTrayIcon> item_;
-    QMenu* menu_ = nullptr;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<MenuBarPanel> panel_;
+    LiveMenuBarLogo logo_;
 };
 
 }  // namespace velnor::ui

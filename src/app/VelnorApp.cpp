@@ -11,6 +11,7 @@
 #include "insights/IntelligenceService.h"
 #include "insights/NotificationService.h"
 #include "menubar/MenuBarNavigation.h"
+#include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
 #include "storage/StorageScanner.h"
@@ -61,9 +62,15 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     // item's visibility are dropped first so they cannot hide it.
     menuBarInserted_ = env_.defaults.boolValue(kMenuBarEnabledKey, false);
     removeStatusItemKeys(env_.defaults);
-    menuBarExtra_ = std::make_unique<MenuBarExtra>(env_.trayAllowed);
+    if (!env_.trayHost) {
+        ownTrayHost_ = std::make_unique<platform::NoTrayHostWatch>();
+        env_.trayHost = ownTrayHost_.get();
+    }
+    menuBarExtra_ = std::make_unique<MenuBarExtra>(*services_, *env_.trayHost, env_.trayAllowed);
     connect(menuBarExtra_.get(), &MenuBarExtra::openMainWindowRequested, this,
             &VelnorApp::showMainWindow);
+    connect(menuBarExtra_.get(), &MenuBarExtra::shownInTrayChanged, this,
+            &VelnorApp::trayReachabilityChanged);
     connect(menuBarExtra_.get(), &MenuBarExtra::quitRequested, qApp, &QCoreApplication::quit,
             Qt::QueuedConnection);
     connect(&env_.defaults, &platform::UserDefaults::valueChanged, this,
@@ -96,9 +103,22 @@ void VelnorApp::removeStatusItemKeys(platform::UserDefaults& defaults) {
 void VelnorApp::setMenuBarInserted(bool inserted) {
     menuBarInserted_ = inserted;
     menuBarExtra_->setInserted(inserted);
-    // With an item in the tray, closing the window leaves the app running in the tray.
+    trayReachabilityChanged();
+}
+
+void VelnorApp::trayReachabilityChanged() {
+    // With an item on a live tray host, closing the window leaves the app running in the tray;
+    // at all other times the last window's closing ends the app, so it can never be left
+    // running out of reach.
+    const bool inTray = menuBarExtra_->isShownInTray();
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        app->setQuitOnLastWindowClosed(!menuBarExtra_->isShownInTray());
+        app->setQuitOnLastWindowClosed(!inTray);
+    // The tray host left (or the item went) while no window is shown: show the window, the
+    // only way left to the app.
+    const bool lost = inTray_ && !inTray;
+    inTray_ = inTray;
+    if (lost && !(window_ && window_->isVisible()))
+        showMainWindow();
 }
 
 void VelnorApp::showMainWindow() {

@@ -25,6 +25,7 @@ class RecordStore;
 class SyncFolder;
 class LanguageModel;
 class Notifier;
+class TrayHostWatch;
 }  // namespace velnor::platform
 namespace velnor::insights {
 class NotificationService;
@@ -57,6 +58,8 @@ struct AppEnvironment {
     // The storage analyser's home-folder walk and the Trash its cache clearing moves to.
     storage::WalkFactory storageWalk = [] { return storage::startHomeWalk(); };
     platform::Trash& trash = platform::systemTrash();
+    // The desktop's tray host; null: none is watched.
+    platform::TrayHostWatch* trayHost = nullptr;
 };
 
 // The application: owns the nine long-lived services, created once in a fixed order, the main
@@ -94,6 +97,8 @@ public:
 private:
     void afterFirstSample();
     void setMenuBarInserted(bool inserted);
+    // Quitting with the last window is off exactly while the tray can bring the app back.
+    void trayReachabilityChanged();
     void postLaunchEvent();
     // The sender from the environment, else one posting to the configured server.
     UsageEventSender usageEventSender();
@@ -111,8 +116,10 @@ private:
     std::unique_ptr<update::UpdateService> updateService_;
     std::unique_ptr<AppServices> services_;
     bool menuBarInserted_ = false;
+    bool inTray_ = false;
     bool startUpStarted_ = false;
     std::unique_ptr<QNetworkAccessManager> network_;
+    std::unique_ptr<platform::TrayHostWatch> ownTrayHost_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;
     QPointer<MainWindow> window_;
 };

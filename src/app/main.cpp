@@ -18,6 +18,7 @@
 #include "platform/linux/desktop/DBusIdleTime.h"
 #include "platform/linux/desktop/DBusNotifier.h"
 #include "platform/linux/desktop/DialogFolderChooser.h"
+#include "platform/linux/desktop/DBusTrayHostWatch.h"
 #include "platform/linux/desktop/PortalAppearanceSource.h"
 #include "platform/linux/desktop/SingleInstance.h"
 #include "theme/WindowIcon.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
                                                       desktopDark);
     ui::bindThemeToAppearance();
     ui::applyAppStyle(app);
-    theme::setDefaultWindowIcon(ui::MenuBarExtra::trayIcon());
+    theme::setDefaultWindowIcon(ui::MenuBarExtra::windowMarkIcon());
     theme::applyWindowIconImage(QImage());
 
     platform::SettingsUserDefaults defaults;
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     platform::DialogFolderChooser folderChooser;
     platform::DBusNotifier notifier;
     platform::DBusIdleTime idleTime;
+    platform::DBusTrayHostWatch trayHost;
 
     ui::VelnorApp velnor(ui::AppEnvironment{
         .defaults = defaults,
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
         .folderChooser = folderChooser,
         .records = records,
         .samplers = engine::Samplers::forMachine(),
+        .trayHost = &trayHost,
     });
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &velnor,
                      &ui::VelnorApp::showMainWindow);

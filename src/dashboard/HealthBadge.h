@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "theme/Color.h"
+#include "theme/HealthStatus.h"
 
 namespace velnor::theme {
 class ThemeService;
@@ -15,7 +16,7 @@ namespace velnor::dashboard {
 class HealthBadge final : public QWidget {
     Q_OBJECT
 public:
-    enum class Status { healthy, watch, issue };
+    using Status = theme::HealthStatus;
 
     HealthBadge(theme::ThemeService& theme, Status status, QWidget* parent = nullptr);
 

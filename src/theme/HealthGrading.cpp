@@ -236,7 +236,7 @@ QString HealthGrading::detail(const QString& id) const {
         // number of processors' worth of time the busiest process takes.
         if (!in_.processes.empty() && in_.processes.front().cpuPercent * in_.processorCount > 1.5)
             return in_.processes.front().name + QStringLiteral(" is driving the CPU.");
-        return QStringLiteral("Sustained system load.");
+        return watchHeadline(id);
     }
     if (id == QLatin1String("memory")) {
         const engine::ProcessRecord* largest = nullptr;
@@ -248,8 +248,15 @@ QString HealthGrading::detail(const QString& id) const {
         if (largest && double(largest->physFootprintBytes) / total > 0.15)
             return QStringLiteral("Memory is tight \u2014 ") + largest->name +
                    QStringLiteral(" is using a lot.");
-        return QStringLiteral("Memory is getting tight.");
     }
+    return watchHeadline(id);
+}
+
+QString HealthGrading::watchHeadline(const QString& id) {
+    if (id == QLatin1String("load"))
+        return QStringLiteral("Sustained system load.");
+    if (id == QLatin1String("memory"))
+        return QStringLiteral("Memory is getting tight.");
     if (id == QLatin1String("battery"))
         return QStringLiteral("Battery is running low.");
     if (id == QLatin1String("storage"))
@@ -259,6 +266,17 @@ QString HealthGrading::detail(const QString& id) const {
     if (id == QLatin1String("network"))
         return QStringLiteral("Network is offline.");
     return QStringLiteral("Something to keep an eye on.");
+}
+
+QString HealthGrading::batteryHeadline(HealthLevel level) const {
+    // With a health reading the grade comes from the health alone: a full battery on its
+    // charger can be graded down, and its charge is not the problem then.
+    const bool byHealth = in_.battery.healthPercent.has_value();
+    if (level == HealthLevel::warn)
+        return byHealth ? QStringLiteral("Battery health is poor.")
+                        : headline(QStringLiteral("battery"));
+    return byHealth ? QStringLiteral("Battery health is declining.")
+                    : watchHeadline(QStringLiteral("battery"));
 }
 
 QString HealthGrading::summary() const {
@@ -280,12 +298,15 @@ QString HealthGrading::summary() const {
     }
     if (warns > 1)
         return QStringLiteral("Multiple areas need attention.");
+    const QString battery = QStringLiteral("battery");
     if (warns == 1)
-        return headline(firstWarn->id);
+        return firstWarn->id == battery ? batteryHeadline(HealthLevel::warn)
+                                        : headline(firstWarn->id);
     if (watches > 1)
         return QStringLiteral("A few areas to watch.");
     if (watches == 1)
-        return detail(firstWatch->id);
+        return firstWatch->id == battery ? batteryHeadline(HealthLevel::watch)
+                                         : detail(firstWatch->id);
     return QStringLiteral("All clear.");
 }
 

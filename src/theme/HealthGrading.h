@@ -119,6 +119,11 @@ public:
     // The sentence for a resource graded `warn`, and for one graded `watch`.
     static QString headline(const QString& id);
     QString detail(const QString& id) const;
+    // The plain sentence for a resource graded `watch`, naming no process.
+    static QString watchHeadline(const QString& id);
+    // The battery's sentence at `level` (warn or watch): about its health when a health reading
+    // decides the grade, else about its charge.
+    QString batteryHeadline(HealthLevel level) const;
     // The headline sentence of all signals.
     QString summary() const;
 

@@ -67,6 +67,7 @@ AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>&
         .trayAllowed = false,
         .storageWalk = storageWalk.factory(),
         .trash = trash,
+        .trayHost = &trayHost,
     });
 }
 

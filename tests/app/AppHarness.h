@@ -18,6 +18,7 @@
 #include "support/FakeRecordStore.h"
 #include "support/FakeTrash.h"
 #include "support/ScriptedWalk.h"
+#include "support/FakeTrayHostWatch.h"
 #include "support/VirtualTime.h"
 
 namespace velnor::test {
@@ -62,6 +63,8 @@ public:
     std::vector<std::pair<QString, QJsonObject>> usageEvents;
     ScriptedWalk storageWalk;
     FakeTrash trash;
+    // No tray host until a test starts one.
+    FakeTrayHostWatch trayHost;
 
 private:
     std::unique_ptr<ui::VelnorApp> app_;

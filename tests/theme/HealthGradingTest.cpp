@@ -453,6 +453,42 @@ TEST(HealthGrading, SignalsAndSummary) {
           {"battery", L::nominal},
           {"storage", L::nominal}},
          "Memory is getting tight."},
+        // A battery graded by its health speaks of its health, not of its charge.
+        {"health 0.55 while charging",
+         [](auto& in) {
+             in.battery.state = BatteryState::charging;
+             in.battery.level = 1.0;
+             in.battery.healthPercent = 0.55;
+         },
+         {{"load", L::nominal},
+          {"memory", L::nominal},
+          {"battery", L::warn},
+          {"storage", L::nominal}},
+         "Battery health is poor."},
+        {"no health reading, charge 0.05",
+         [](auto& in) { in.battery.level = 0.05; },
+         {{"load", L::nominal},
+          {"memory", L::nominal},
+          {"battery", L::warn},
+          {"storage", L::nominal}},
+         "Battery is critically low."},
+        {"health 0.7, charge full",
+         [](auto& in) {
+             in.battery.level = 0.95;
+             in.battery.healthPercent = 0.7;
+         },
+         {{"load", L::nominal},
+          {"memory", L::nominal},
+          {"battery", L::watch},
+          {"storage", L::nominal}},
+         "Battery health is declining."},
+        {"health 0.5 beside a second warn",
+         [](auto& in) {
+             in.battery.healthPercent = 0.5;
+             setUsedMemory(in, 960);
+         },
+         {{"load", L::nominal}, {"memory", L::warn}, {"battery", L::warn}, {"storage", L::nominal}},
+         "Multiple areas need attention."},
         {"no battery, no volume, everything absent",
          [](auto& in) {
              in.battery.state = BatteryState::notInstalled;

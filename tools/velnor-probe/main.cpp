@@ -1,10 +1,11 @@
 // Developer probe: runs the sampling hub as the application does and prints one JSON line per
 // pass with every record and the derived figures, after one line with the device facts and the
-// app's identity, so the figures can be compared with top, free, df and ip. The insight loop
-// runs too: a line with the latest insight or wellness reading whenever either changes. Not
-// installed.
+// app's identity, so the figures can be compared with top, free, df and ip. Each line also carries
+// what the tray panel would show: its visible rows with their severities, the header status and
+// the headline. The insight loop runs too: a line with the latest insight or wellness reading
+// whenever either changes. Not installed.
 //
-//   velnor-probe [--root DIR] [--count N]
+//   velnor-probe [--root DIR] [--count N] [--menubar-order TEXT] [--menubar-hidden TEXT]
 //   velnor-probe --scan-home [--home DIR]   walks the home folder (or DIR) as the storage
 //                                           analyser does and prints its snapshots
 
@@ -23,11 +24,15 @@
 #include "engine/SystemMonitor.h"
 #include "insights/InsightJson.h"
 #include "insights/IntelligenceService.h"
+#include "menubar/MenuBarModel.h"
 #include "platform/AppIdentity.h"
 #include "platform/Clock.h"
+#include "platform/KeyValueStore.h"
+#include "platform/LanguageModel.h"
+#include "platform/UserDefaults.h"
 #include "storage/HomeWalk.h"
 #include "storage/SnapshotStream.h"
-#include "platform/LanguageModel.h"
+#include "theme/ThemeService.h"
 
 using namespace velnor::engine;
 
@@ -76,6 +81,43 @@ QJsonObject deviceJson(const DeviceInfoService& service) {
         {"serialNumber", d.serialNumber},
         {"hasNeuralEngine", d.hasNeuralEngine},
         {"symbolName", d.symbolName()},
+    };
+}
+
+// No shared store: the probe grades with the default palette.
+class NoSharedStore final : public velnor::platform::KeyValueStore {
+public:
+    QJsonValue value(const QString&) const override { return QJsonValue::Undefined; }
+    void setValue(const QString&, const QJsonValue&) override {}
+    void remove(const QString&) override {}
+    QStringList keys() const override { return {}; }
+    bool synchronize() override { return true; }
+};
+
+QString statusWord(velnor::theme::HealthStatus status) {
+    switch (status) {
+        case velnor::theme::HealthStatus::healthy:
+            return QStringLiteral("healthy");
+        case velnor::theme::HealthStatus::watch:
+            return QStringLiteral("watch");
+        case velnor::theme::HealthStatus::issue:
+            return QStringLiteral("issue");
+    }
+    return {};
+}
+
+QJsonObject menuBarJson(const velnor::ui::MenuBarModel& model) {
+    const velnor::ui::MenuBarJudgement judgement = model.judge();
+    QJsonArray rows;
+    const auto items =
+        judgement.visibleItems(velnor::ui::MenuBarItem::orderedItems(model.orderRaw()),
+                               velnor::ui::MenuBarItem::hiddenItems(model.hiddenRaw()));
+    for (velnor::ui::MenuBarItem item : items)
+        rows.append(QJsonObject{{"item", item.rawValue()}, {"severity", judgement.severity(item)}});
+    return {
+        {"items", rows},
+        {"headerStatus", statusWord(judgement.headerStatus())},
+        {"headline", judgement.healthHeadline()},
     };
 }
 
@@ -135,6 +177,12 @@ int main(int argc, char** argv) {
     parser.addOption(countOption);
     parser.addOption(scanOption);
     parser.addOption(homeOption);
+    QCommandLineOption orderOption("menubar-order", "The tray panel's stored row order.", "TEXT",
+                                   "");
+    QCommandLineOption hiddenOption("menubar-hidden", "The tray panel's stored hidden rows.",
+                                    "TEXT", "battery");
+    parser.addOption(orderOption);
+    parser.addOption(hiddenOption);
     parser.process(app);
     if (parser.isSet(scanOption))
         return scanHome(QFile::encodeName(parser.value(homeOption)));
@@ -146,6 +194,12 @@ int main(int argc, char** argv) {
     DeviceInfoService device(root, clock, worker);
     SystemMonitor monitor(Samplers::forMachine(root), clock, velnor::platform::systemScheduler(),
                           worker);
+    velnor::platform::MemoryUserDefaults defaults;
+    defaults.setValue(velnor::ui::menubarkeys::itemOrder, parser.value(orderOption));
+    defaults.setValue(velnor::ui::menubarkeys::hiddenItems, parser.value(hiddenOption));
+    NoSharedStore shared;
+    velnor::theme::ThemeService theme(defaults, shared, clock);
+    const velnor::ui::MenuBarModel menuBar(monitor, defaults, theme, clock);
     // As if a screen showing processes were open.
     monitor.requestProcessData();
     velnor::insights::IntelligenceService intelligence(nullptr,
@@ -187,6 +241,7 @@ int main(int argc, char** argv) {
         line["estimatedPowerWatts"] = number(monitor.estimatedPowerWatts());
         line["isPowerMeasured"] = monitor.isPowerMeasured();
         line["historyLength"] = monitor.cpuHistory().size();
+        line["menuBar"] = menuBarJson(menuBar);
         printLine(line);
         if (count > 0 && ++printed >= count)
             QCoreApplication::quit();

@@ -88,6 +88,10 @@ const QHash<QString, char16_t>& table() {
         {"antenna.radiowaves.left.and.right", 0xE8BF},
         {"waveform.path.ecg", 0xE922},
         {"cable.connector", 0xE1E0},
+        // The tray: the mark's fallback and the panel's footer.
+        {"waveform", 0xE1B8},
+        {"macwindow", 0xE89E},
+        {"power", 0xE8AC},
         {"powerplug", 0xE63C},
         {"person.crop.circle", 0xE853},
         {"icloud", 0xE2BD},

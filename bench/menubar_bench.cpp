@@ -1,0 +1,95 @@
+// The tray panel's cost per sampling pass while it is open. MenuBarReads: one evaluation of
+// everything the panel reads (the visible rows from the two stored strings, nine severities and
+// tints, the header status, the three rings and the headline). MenuBarPanelPass: one pass
+// applied to an open panel with every row shown, painting included.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "BenchApp.h"
+#include "engine/SystemMonitor.h"
+#include "insights/IntelligenceService.h"
+#include "menubar/MenuBarModel.h"
+#include "menubar/MenuBarNavigation.h"
+#include "menubar/panel/MenuBarView.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeKeyValueStore.h"
+#include "support/FakeLanguageModel.h"
+#include "support/StaticSamplers.h"
+#include "support/VirtualTime.h"
+#include "theme/ThemeService.h"
+
+namespace {
+
+using velnor::ui::MenuBarItem;
+
+void BM_MenuBarReads(benchmark::State& state) {
+    velnor::test::VirtualTime time;
+    velnor::test::StaticSamplers samplers;
+    samplers.gpu.utilization = 0.5;
+    samplers.cpu = velnor::test::StaticSamplers::busyCPU(0.8);
+    velnor::engine::SystemMonitor hub(samplers.make(), time, time, time);
+    velnor::platform::MemoryUserDefaults defaults;
+    defaults.setValue(velnor::ui::menubarkeys::hiddenItems, QString());
+    velnor::test::FakeKeyValueStore shared;
+    velnor::theme::ThemeService theme(defaults, shared, time, time);
+    hub.start();
+    const velnor::ui::MenuBarModel model(hub, defaults, theme, time);
+    for (auto _ : state) {
+        const velnor::ui::MenuBarJudgement j = model.judge();
+        const auto items = j.visibleItems(MenuBarItem::orderedItems(model.orderRaw()),
+                                          MenuBarItem::hiddenItems(model.hiddenRaw()));
+        int sum = 0;
+        for (MenuBarItem item : MenuBarItem::allCases()) {
+            sum += j.severity(item);
+            benchmark::DoNotOptimize(j.rowTint(item));
+        }
+        benchmark::DoNotOptimize(sum);
+        benchmark::DoNotOptimize(items);
+        benchmark::DoNotOptimize(j.headerStatus());
+        benchmark::DoNotOptimize(j.rings());
+        benchmark::DoNotOptimize(j.healthHeadline());
+    }
+}
+BENCHMARK(BM_MenuBarReads)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuBarPanelPass(benchmark::State& state) {
+    if (!velnor::bench::guiApp()) {
+        state.SkipWithError("needs a GUI application; run with --benchmark_filter=MenuBar");
+        return;
+    }
+    velnor::test::VirtualTime time;
+    velnor::test::StaticSamplers samplers;
+    samplers.gpu.utilization = 0.5;
+    velnor::engine::SystemMonitor hub(samplers.make(), time, time, time);
+    velnor::platform::MemoryUserDefaults defaults;
+    defaults.setValue(velnor::ui::menubarkeys::hiddenItems, QString());
+    velnor::test::FakeKeyValueStore shared;
+    velnor::theme::ThemeService theme(defaults, shared, time, time);
+    velnor::test::FakeLanguageModel model;
+    velnor::insights::IntelligenceService intelligence(nullptr, model, time, time);
+    velnor::ui::MenuBarNavigation nav;
+    hub.start();
+    velnor::ui::MenuBarView view(
+        velnor::ui::MenuBarEnvironment{hub, theme, intelligence, nav, defaults, time, {}, {}, {}});
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    view.setLive(true);
+    QApplication::processEvents();
+    double busy = 0.1;
+    for (auto _ : state) {
+        // A new figure each pass, so every row has something to redraw.
+        busy = busy > 0.9 ? 0.1 : busy + 0.07;
+        samplers.cpu = velnor::test::StaticSamplers::busyCPU(busy);
+        state.PauseTiming();
+        time.advance(std::chrono::seconds(1));  // the hub's pass; the view refreshes on it
+        state.ResumeTiming();
+        view.refresh();
+        view.repaint();
+    }
+    state.counters["rebuilds"] = view.rebuildCount();
+}
+BENCHMARK(BM_MenuBarPanelPass)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
