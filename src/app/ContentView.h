@@ -19,6 +19,7 @@ class QSplitter;
 namespace velnor::ui {
 
 class LiveVelnorLogoView;
+class OnScreenWatch;
 
 // The main window's content once the welcome is done: a sidebar of sections in five groups under
 // the live logo, with the settings button at its foot, beside a detail column that shows the
@@ -108,6 +109,8 @@ private:
     QScrollArea* sidebarScroll_ = nullptr;
     QVBoxLayout* resourceLayout_ = nullptr;
     LiveVelnorLogoView* logo_ = nullptr;
+    OnScreenWatch* sidebarOnScreen_ = nullptr;
+    bool sidebarStale_ = false;
     SidebarSettingsButton* settingsButton_ = nullptr;
     QHash<Section, SidebarRow*> navRows_;
     QHash<Section, SidebarResourceRow*> resourceRows_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 
+#include "app/DisplayUploads.h"
 #include "app/MenuBarExtra.h"
 #include "app/VelnorApp.h"
 #include "engine/SystemMonitor.h"
@@ -21,6 +22,7 @@
 using namespace velnor;
 
 int main(int argc, char** argv) {
+    ui::sendFramesWithoutRoundTrips();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velnor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velnor"));

@@ -21,6 +21,7 @@
 #include "theme/components/MemorySegmentBar.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/MiniBar.h"
+#include "theme/components/OnScreen.h"
 #include "theme/components/Sparkline.h"
 
 namespace velnor::ui {
@@ -1519,6 +1520,7 @@ ProcessesTileContent::ProcessesTileContent(const TileEnvironment& env, QWidget* 
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     col->addWidget(list_);
+    holdWhileOnScreen();
     refresh();
 }
 
@@ -1537,14 +1539,10 @@ void ProcessesTileContent::setHolding(bool hold) {
         monitor->releaseProcessData();
 }
 
-void ProcessesTileContent::showEvent(QShowEvent* event) {
-    TileContent::showEvent(event);
-    setHolding(true);
-}
-
-void ProcessesTileContent::hideEvent(QHideEvent* event) {
-    TileContent::hideEvent(event);
-    setHolding(false);
+void ProcessesTileContent::holdWhileOnScreen() {
+    onScreen_ = new OnScreenWatch(this);
+    connect(onScreen_, &OnScreenWatch::onScreenChanged, this, &ProcessesTileContent::setHolding);
+    setHolding(onScreen_->isOnScreen());
 }
 
 void ProcessesTileContent::setEditing(bool editing) {

@@ -18,6 +18,7 @@
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
+#include "theme/components/OnScreen.h"
 #include "theme/components/Spring.h"
 
 namespace velnor::ui {
@@ -550,6 +551,17 @@ WellnessHeroCard::WellnessHeroCard(engine::SystemMonitor& monitor,
 
     applyLayout();
 
+    onScreen_ = new OnScreenWatch(this);
+    connect(onScreen_, &OnScreenWatch::onScreenChanged, this, [this](bool onScreen) {
+        if (!onScreen)
+            return;
+        if (stale_)
+            refresh();
+        // Shown as it is now, in one step: the rings drew nothing while off screen.
+        for (SpringAnimation* spring : findChildren<SpringAnimation*>())
+            spring->finishNow();
+        update();
+    });
     auto regrade = [this] { scheduleRefresh(); };
     using M = engine::SystemMonitor;
     for (auto sig : {&M::cpuChanged, &M::memoryChanged, &M::diskChanged, &M::networkChanged,
@@ -587,6 +599,10 @@ ColorPair WellnessHeroCard::color(const Metric& metric) const {
 }
 
 void WellnessHeroCard::scheduleRefresh() {
+    if (isVisible() && !onScreen_->isOnScreen()) {
+        stale_ = true;
+        return;
+    }
     if (refreshPending_)
         return;
     refreshPending_ = true;
@@ -601,6 +617,7 @@ void WellnessHeroCard::scheduleRefresh() {
 
 void WellnessHeroCard::refresh() {
     refreshPending_ = false;
+    stale_ = false;
     const theme::HealthGrading g = grading();
     const std::vector<Metric> metrics = g.metrics(themeStore());
     headline_->setText(g.summary());
