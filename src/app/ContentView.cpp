@@ -162,7 +162,9 @@ ContentView::ContentView(AppServices& services, QWidget* parent)
     replaceRootScreen();
 }
 
-ContentView::~ContentView() = default;
+ContentView::~ContentView() {
+    delete sidebarOnScreen_;
+}
 
 QWidget* ContentView::buildSidebar() {
     sidebar_ = new SidebarPanel;

@@ -351,7 +351,10 @@ TileCard::TileCard(const dashboard::DashboardTile& tile, TileContent* content,
     applyStatus(false);
 }
 
-TileCard::~TileCard() = default;
+TileCard::~TileCard() {
+    // The watch hears the hide events of the teardown; it must not call back into a half-gone card.
+    delete onScreen_;
+}
 
 QString TileCard::title() const {
     return titleText_->text();

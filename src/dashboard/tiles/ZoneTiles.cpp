@@ -1525,6 +1525,7 @@ ProcessesTileContent::ProcessesTileContent(const TileEnvironment& env, QWidget* 
 }
 
 ProcessesTileContent::~ProcessesTileContent() {
+    delete onScreen_;
     setHolding(false);
 }
 

@@ -296,6 +296,7 @@ LiveVelnorLogoView::LiveVelnorLogoView(double height, double cpu,
 }
 
 LiveVelnorLogoView::~LiveVelnorLogoView() {
+    delete onScreen_;
     stopTicking();
 }
 

@@ -580,7 +580,9 @@ WellnessHeroCard::WellnessHeroCard(engine::SystemMonitor& monitor,
     refresh();
 }
 
-WellnessHeroCard::~WellnessHeroCard() = default;
+WellnessHeroCard::~WellnessHeroCard() {
+    delete onScreen_;
+}
 
 const theme::ThemeService* WellnessHeroCard::themeStore() const {
     if (theme_)
