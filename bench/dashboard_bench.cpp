@@ -1,15 +1,19 @@
 // The dashboard as the app shows it: fourteen tiles (the nine of a first start and five more in
 // other styles) over a real sampling hub fed with changing figures, in a 1100 x 900 offscreen
 // window. One iteration is one sampling pass: the hub publishes new records, every card
-// re-reads its figures, and one sync of the window repaints what changed. A second benchmark
-// loads an imported layout of 10,000 tiles and shows it; a third imports a layout file at the
-// 1 MiB limit (every tile with its own width and style entry) and shows it, which must stay
-// under a second.
+// re-reads its figures, and one sync of the window repaints what changed. The cost of one second
+// is the full second of frames after such a pass (the gauges' springs moving to the new figures,
+// their repaints and flushes), as the app lives it: its CPU column is the process's CPU time per
+// second, with a budget of 4 ms. Another benchmark loads an imported layout of 10,000 tiles and
+// shows it; a last one imports a layout file at the 1 MiB limit (every tile with its own width
+// and style entry) and shows it, which must stay under a second.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
 #include <cmath>
 #include <memory>
 
@@ -79,6 +83,50 @@ void BM_DashboardPass(benchmark::State& state) {
     state.counters["tiles"] = double(view->cards().size());
 }
 BENCHMARK(BM_DashboardPass)->Unit(benchmark::kMillisecond);
+
+void BM_DashboardSecond(benchmark::State& state) {
+    if (!bench::guiApp()) {
+        state.SkipWithError("needs a GUI application");
+        return;
+    }
+    test::DashboardRig rig;
+    prepare(rig);
+    rig.defaults.setValue(
+        keys::zoneOrder,
+        QStringLiteral("cpu,gpu,memory,disk,network,thermal,energy,battery,processes,"
+                       "C0000001:cpu,C0000002:cpu,M0000001:memory,N0000001:network,"
+                       "G0000001:gpu"));
+    rig.defaults.setValue(keys::tileStyleVariants,
+                          QStringLiteral("C0000001:cores,C0000002:spark,M0000001:breakdown,"
+                                         "N0000001:spark,G0000001:bar"));
+    rig.start();
+    const auto view = rig.makeView();
+    view->resize(1100, 900);
+    view->show();
+    QCoreApplication::processEvents();
+    // Let the first picture and its springs settle.
+    QEventLoop settle;
+    QTimer::singleShot(1500, &settle, &QEventLoop::quit);
+    settle.exec();
+    int tick = 0;
+    for (auto _ : state) {
+        // The pass itself (the hub's records, the cards re-reading them) is BM_DashboardPass.
+        state.PauseTiming();
+        vary(rig.samplers, ++tick);
+        rig.pass();
+        state.ResumeTiming();
+        // The rest of the second on the real event loop: spring frames, repaints, flushes.
+        QEventLoop second;
+        QTimer::singleShot(1000, &second, &QEventLoop::quit);
+        second.exec();
+    }
+    state.counters["budget_ms"] = 4;
+}
+// Each iteration lasts one second of wall time; the CPU column is the process's CPU time in it.
+BENCHMARK(BM_DashboardSecond)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(5);
 
 void BM_DashboardHugeLayout(benchmark::State& state) {
     if (!bench::guiApp()) {

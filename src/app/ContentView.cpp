@@ -23,6 +23,7 @@
 #include "remote/RemoteMonitorService.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/OnScreen.h"
 #include "theme/components/VelnorLogo.h"
 #include "update/UpdateService.h"
 
@@ -147,13 +148,23 @@ ContentView::ContentView(AppServices& services, QWidget* parent)
     connect(&services_.menuBarNav, &MenuBarNavigation::pendingSectionChanged, this,
             &ContentView::takePendingSection);
 
+    // The sidebar's figures are not refreshed for nobody: while the shown window is minimised
+    // or unmapped they wait, and catch up in one step when it is back.
+    sidebarOnScreen_ = new OnScreenWatch(sidebar_);
+    connect(sidebarOnScreen_, &OnScreenWatch::onScreenChanged, this, [this](bool onScreen) {
+        if (onScreen && sidebarStale_)
+            refreshValues();
+    });
+
     rebuildResourceRows();
     refreshValues();
     refreshSelectionMarks();
     replaceRootScreen();
 }
 
-ContentView::~ContentView() = default;
+ContentView::~ContentView() {
+    delete sidebarOnScreen_;
+}
 
 QWidget* ContentView::buildSidebar() {
     sidebar_ = new SidebarPanel;
@@ -170,6 +181,9 @@ QWidget* ContentView::buildSidebar() {
     logoLayout->setContentsMargins(4, 12, 4, 12);
     logo_ = new LiveVelnorLogoView(44, services_.monitor.smoothedCPU(), std::nullopt,
                                    &services_.theme, services_.clock, services_.scheduler, logoRow);
+    // The mark repaints its own rectangle many times a second: it paints the column's colour
+    // itself so that the column never repaints beneath it.
+    logo_->setBackdrop(kSidebarColor);
     logoLayout->addStretch(1);
     logoLayout->addWidget(logo_);
     logoLayout->addStretch(1);
@@ -303,10 +317,15 @@ void ContentView::afterPass() {
         batteryInstalled_ = installed;
         scheduleResourceRebuild();
     }
+    if (sidebar_->isVisible() && !sidebarOnScreen_->isOnScreen()) {
+        sidebarStale_ = true;
+        return;
+    }
     refreshValues();
 }
 
 void ContentView::refreshValues() {
+    sidebarStale_ = false;
     const engine::SystemMonitor& m = services_.monitor;
     const remote::RemoteMonitorService& remote = services_.remoteService;
     const sidebar::Readings readings{m.cpu(),

@@ -20,6 +20,7 @@ class QSplitter;
 namespace velnor::ui {
 
 class LiveVelnorLogoView;
+class OnScreenWatch;
 
 // A screen pushed on the detail column that is not a section's screen (the storage analyser
 // panel, another device's page). `make` builds it when it is pushed; `title` names it on the
@@ -135,6 +136,8 @@ private:
     QScrollArea* sidebarScroll_ = nullptr;
     QVBoxLayout* resourceLayout_ = nullptr;
     LiveVelnorLogoView* logo_ = nullptr;
+    OnScreenWatch* sidebarOnScreen_ = nullptr;
+    bool sidebarStale_ = false;
     SidebarSettingsButton* settingsButton_ = nullptr;
     QHash<Section, SidebarRow*> navRows_;
     QHash<Section, SidebarResourceRow*> resourceRows_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPalette>
 
+#include "app/DisplayUploads.h"
 #include "app/MenuBarExtra.h"
 #include "app/VelnorApp.h"
 #include "engine/SystemMonitor.h"
@@ -28,6 +29,7 @@
 using namespace velnor;
 
 int main(int argc, char** argv) {
+    ui::sendFramesWithoutRoundTrips();
     QApplication app(argc, argv);
     // The name keeps the settings and data folders where earlier versions put them.
     QApplication::setApplicationName(QStringLiteral("velnor"));

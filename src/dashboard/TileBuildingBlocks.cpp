@@ -9,6 +9,7 @@
 
 #include "theme/Formatters.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/OnScreen.h"
 #include "theme/components/Spring.h"
 
 namespace velnor::ui {
@@ -182,8 +183,14 @@ LevelBar::LevelBar(double fraction, const theme::ColorPair& color, double height
           [this](double v) {
               shown_ = v;
               // Steps under a quarter pixel draw nothing new: the tail of each move is skipped.
-              if (drawnWidth(v) != paintedWidth_)
+              const double w = drawnWidth(v);
+              // Off screen nothing is drawn; whoever shows the bar again repaints it.
+              if (w == paintedWidth_ || !isOnScreen(this))
+                  return;
+              if (paintedWidth_ < 0)
                   update();
+              else
+                  updateBetween(paintedWidth_, w);
           },
           this)) {
     spring_->jumpTo(shown_);
@@ -204,16 +211,26 @@ double LevelBar::drawnWidth(double shown) const {
     return std::round(fillWidth(shown, width()) * dpr * 4) / (dpr * 4);
 }
 
+void LevelBar::updateBetween(double a, double b) {
+    // The fill's rounded end reaches back a corner radius; a pixel more covers edge shading.
+    const double margin = cornerRadius() + 1;
+    const int left = int(std::floor(std::min(a, b) - margin));
+    const int right = int(std::ceil(std::max(a, b) + 1));
+    update(QRect(left, 0, right - left, height()) & rect());
+}
+
 void LevelBar::setFraction(double fraction) {
-    if (fraction == fraction_)
+    if (fraction == fraction_ || (std::isnan(fraction) && std::isnan(fraction_)))
         return;
+    const bool wasDefined = std::isfinite(fraction_);
     fraction_ = fraction;
     const double target = fillWidth(fraction, 1.0);
-    if (reduceMotion() || !isVisible())
+    const double travel = std::abs(target - spring_->value()) * width() * devicePixelRatioF();
+    if (reduceMotion() || !wasDefined || !std::isfinite(fraction) || travel < 1 ||
+        !isOnScreen(this))
         spring_->jumpTo(target);
     else
         spring_->animateTo(target);
-    update();
 }
 
 void LevelBar::setColor(const theme::ColorPair& color) {

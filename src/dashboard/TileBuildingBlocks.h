@@ -115,7 +115,8 @@ private:
 
 // The horizontal level bar: a faint track with a fill as long as the fraction of the width,
 // both with fully rounded ends. The fraction is clamped to 0-1 for the drawing only; a change
-// animates the fill.
+// animates the fill (it jumps under reduce motion, off screen, for less than a pixel of travel and
+// from or to an undefined figure). A frame repaints only the stretch around the fill's end.
 class LevelBar : public QWidget {
     Q_OBJECT
 public:
@@ -141,6 +142,8 @@ protected:
 private:
     // The fill's width as drawn for a shown fraction: to a quarter device pixel.
     double drawnWidth(double shown) const;
+    // Repaints the stretch between two fill widths (their rounded ends included).
+    void updateBetween(double a, double b);
 
     double fraction_;
     theme::ColorPair color_;

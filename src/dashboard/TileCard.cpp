@@ -19,6 +19,7 @@
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/OnScreen.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
 #include "theme/components/StatusPill.h"
@@ -333,16 +334,32 @@ TileCard::TileCard(const dashboard::DashboardTile& tile, TileContent* content,
         },
         this);
 
+    onScreen_ = new OnScreenWatch(this);
+    connect(onScreen_, &OnScreenWatch::onScreenChanged, this, [this](bool onScreen) {
+        if (onScreen) {
+            catchUp();
+            return;
+        }
+        // Leaving the screen, gauges in flight take their targets without drawing.
+        for (SpringAnimation* spring : findChildren<SpringAnimation*>())
+            spring->finishNow();
+    });
     if (env.monitor)
-        connect(env.monitor, &engine::SystemMonitor::passFinished, this, &TileCard::refresh);
+        connect(env.monitor, &engine::SystemMonitor::passFinished, this,
+                &TileCard::refreshIfOnScreen);
     if (theme_) {
-        connect(theme_, &theme::ThemeService::activePresetIDChanged, this, &TileCard::refresh);
-        connect(theme_, &theme::ThemeService::customThemesChanged, this, &TileCard::refresh);
+        connect(theme_, &theme::ThemeService::activePresetIDChanged, this,
+                &TileCard::refreshIfOnScreen);
+        connect(theme_, &theme::ThemeService::customThemesChanged, this,
+                &TileCard::refreshIfOnScreen);
     }
     applyStatus(false);
 }
 
-TileCard::~TileCard() = default;
+TileCard::~TileCard() {
+    // The watch hears the hide events of the teardown; it must not call back into a half-gone card.
+    delete onScreen_;
+}
 
 QString TileCard::title() const {
     return titleText_->text();
@@ -388,9 +405,27 @@ void TileCard::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TileCard::refresh() {
+    stale_ = false;
     content_->refresh();
-    applyStatus(!reduceMotion() && isVisible());
+    applyStatus(!reduceMotion() && onScreen_->isOnScreen());
     emit refreshed();
+}
+
+void TileCard::refreshIfOnScreen() {
+    if (onScreen_->isOnScreen())
+        refresh();
+    else
+        stale_ = true;
+}
+
+void TileCard::catchUp() {
+    if (stale_)
+        refresh();
+    // What changed while nobody looked is shown as it is now, not played back; the gauges drew
+    // nothing meanwhile, so the card is drawn afresh once.
+    for (SpringAnimation* spring : findChildren<SpringAnimation*>())
+        spring->finishNow();
+    update();
 }
 
 void TileCard::applyStatus(bool animate) {

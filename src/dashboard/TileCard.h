@@ -23,6 +23,7 @@ class ThemeService;
 
 namespace velnor::ui {
 
+class OnScreenWatch;
 class SoftTile;
 class StatusPill;
 class TileText;
@@ -110,7 +111,9 @@ public:
     QRect headerRect() const;
     QRect contentRect() const;
 
-    // Re-evaluates the status and refreshes the content (done after every sampling pass).
+    // Re-evaluates the status and refreshes the content. After every sampling pass this is done
+    // only while the card is on screen; a card off screen (scrolled away, window minimised or
+    // unmapped) catches up in one step, without animations, when it comes back.
     void refresh();
 
 signals:
@@ -124,6 +127,8 @@ protected:
 
 private:
     void applyStatus(bool animate);
+    void refreshIfOnScreen();
+    void catchUp();
 
     dashboard::DashboardTile tile_;
     TileEnvironment env_;
@@ -143,6 +148,8 @@ private:
     theme::ColorPair bandFrom_;
     SpringAnimation* bandSpring_ = nullptr;
     bool pressed_ = false;
+    OnScreenWatch* onScreen_ = nullptr;
+    bool stale_ = false;
 };
 
 }  // namespace velnor::ui

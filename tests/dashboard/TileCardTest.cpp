@@ -99,6 +99,9 @@ TEST_F(TileCardTest, GeometryInsetsTheHeaderAndContent) {
 TEST_F(TileCardTest, StatusChangeRecoloursBandIconAndPillTogether) {
     auto* content = new StubContent(env(), CardGeometry::standard);
     TileCard card(DashboardTile{QStringLiteral("A"), DashboardZone::cpu}, content, env());
+    // Cards refresh after a pass only while on screen.
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.show();
     EXPECT_EQ(card.statusWord(), "Normal");
     EXPECT_EQ(card.statusLevel(), 0);
     EXPECT_EQ(card.bandColor(), dashboard::paletteAccent(*rig.theme));

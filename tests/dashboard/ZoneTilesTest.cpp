@@ -285,12 +285,15 @@ TEST(ZoneTiles, ProcessesTileRequestsDataWhileShown) {
     auto first = std::make_unique<ui::ProcessesTileContent>(env);
     auto second = std::make_unique<ui::ProcessesTileContent>(env);
     EXPECT_EQ(h.hub->processConsumers(), 0);  // built but not yet on screen
+    // A window is on screen once the platform has exposed it.
     first->show();
     second->show();
+    QApplication::processEvents();
     EXPECT_EQ(h.hub->processConsumers(), 2);
     first->hide();
     EXPECT_EQ(h.hub->processConsumers(), 1);
     first->show();
+    QApplication::processEvents();
     EXPECT_EQ(h.hub->processConsumers(), 2);
     second.reset();  // destroyed while shown
     EXPECT_EQ(h.hub->processConsumers(), 1);
@@ -308,6 +311,7 @@ TEST(ZoneTiles, ProcessesListAndViewAll) {
     ui::ProcessesTileContent tile(env);
     EXPECT_TRUE(shownTexts(&tile).contains(QStringLiteral("Sampling…")));
     tile.show();
+    QApplication::processEvents();
     h.pass();
     h.time.advance(3s);
     tile.refresh();

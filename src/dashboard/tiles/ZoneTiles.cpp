@@ -22,6 +22,7 @@
 #include "theme/components/MemorySegmentBar.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/MiniBar.h"
+#include "theme/components/OnScreen.h"
 #include "theme/components/Sparkline.h"
 
 namespace velnor::ui {
@@ -1532,19 +1533,22 @@ ProcessesTileContent::ProcessesTileContent(const TileEnvironment& env, QWidget* 
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     col->addWidget(list_);
+    holdWhileOnScreen();
     refresh();
 }
 
-ProcessesTileContent::~ProcessesTileContent() = default;
-
-void ProcessesTileContent::showEvent(QShowEvent* event) {
-    TileContent::showEvent(event);
-    lease_.acquire();
+ProcessesTileContent::~ProcessesTileContent() {
+    delete onScreen_;
 }
 
-void ProcessesTileContent::hideEvent(QHideEvent* event) {
-    TileContent::hideEvent(event);
-    lease_.release();
+void ProcessesTileContent::setHolding(bool hold) {
+    lease_.setHeld(hold);
+}
+
+void ProcessesTileContent::holdWhileOnScreen() {
+    onScreen_ = new OnScreenWatch(this);
+    connect(onScreen_, &OnScreenWatch::onScreenChanged, this, &ProcessesTileContent::setHolding);
+    setHolding(onScreen_->isOnScreen());
 }
 
 void ProcessesTileContent::setEditing(bool editing) {

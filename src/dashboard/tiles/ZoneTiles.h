@@ -10,6 +10,8 @@
 
 namespace velnor::ui {
 
+class OnScreenWatch;
+
 // The style a zone draws for a stored style: the style itself when the zone offers it, else the
 // zone's fallback (ring for processor, thermal, graphics, memory, disk and battery; dual for the
 // network; spark for energy; the one list for processes).
@@ -33,8 +35,9 @@ signals:
     void processesRequested();
 };
 
-// The processes list: it asks the hub for process data while it is shown and gives the request
-// back when hidden or destroyed. "View all" emits viewAllRequested() unless the dashboard is in
+// The processes list: it asks the hub for process data while it is on screen (inside the
+// viewport of a shown, unminimised window) and gives the request back when it leaves the screen
+// or is destroyed. "View all" emits viewAllRequested() unless the dashboard is in
 // edit mode.
 class ProcessesTileContent : public TileContent {
     Q_OBJECT
@@ -52,13 +55,14 @@ public:
 signals:
     void viewAllRequested();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
+    // When the tile holds its request: exactly while the user can see it.
+    void holdWhileOnScreen();
+    void setHolding(bool hold);
+
     QWidget* list_ = nullptr;
     QWidget* link_ = nullptr;
+    OnScreenWatch* onScreen_ = nullptr;
     bool editing_ = false;
     engine::ProcessDataLease lease_;
 };

@@ -3,9 +3,11 @@
 #include <QEvent>
 #include <QPainter>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "theme/components/KitColors.h"
+#include "theme/components/OnScreen.h"
 #include "theme/components/SoftRaster.h"
 #include "theme/components/Spring.h"
 
@@ -41,6 +43,7 @@ RingGauge::RingGauge(double fraction, double lineWidth, const theme::ColorPair& 
                      QWidget* parent)
     : QWidget(parent),
       fraction_(clampFraction(fraction)),
+      given_(fraction),
       lineWidth_(lineWidth),
       color_(color),
       animation_(new SpringAnimation(
@@ -48,8 +51,14 @@ RingGauge::RingGauge(double fraction, double lineWidth, const theme::ColorPair& 
           [this](double) {
               // Frames that would move the arc's end by less than a quarter pixel draw nothing
               // new: the tail of every animation is skipped this way.
-              if (drawnFraction(animation_->value()) != cacheKey_.fraction)
+              const double drawn = drawnFraction(animation_->value());
+              // Off screen nothing is drawn; whoever shows the ring again repaints it.
+              if (drawn == cacheKey_.fraction || !isOnScreen(this))
+                  return;
+              if (cache_.isNull())
                   update();
+              else
+                  update(arcChangeRect(cacheKey_.fraction, drawn));
           },
           this)) {
     animation_->jumpTo(fraction_);
@@ -77,14 +86,19 @@ double RingGauge::displayedFraction() const {
 
 void RingGauge::setFraction(double fraction) {
     const double v = clampFraction(fraction);
+    const bool wasDefined = std::isfinite(given_);
+    given_ = fraction;
     if (v == fraction_)
         return;
     fraction_ = v;
-    if (reduceMotion() || !isVisible())
+    // The arc's end moves along the circle; under a pixel of travel is not worth a spring, and
+    // from an undefined figure there is no start to move from.
+    const double travel = std::abs(v - animation_->value()) * circumference();
+    if (reduceMotion() || !wasDefined || !std::isfinite(fraction) || travel < 1 ||
+        !isOnScreen(this))
         animation_->jumpTo(v);
     else
         animation_->animateTo(v);
-    update();
 }
 
 void RingGauge::hideEvent(QHideEvent* event) {
@@ -92,15 +106,47 @@ void RingGauge::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
 }
 
+double RingGauge::circumference() const {
+    const double lw = std::isfinite(lineWidth_) && lineWidth_ > 0 ? lineWidth_ : 0;
+    return std::numbers::pi * ringCircleRect(rect(), lw).width() * devicePixelRatioF();
+}
+
 double RingGauge::drawnFraction(double fraction) const {
     const double f = clampFraction(fraction);
-    const double lw = std::isfinite(lineWidth_) && lineWidth_ > 0 ? lineWidth_ : 0;
-    const double circumference =
-        std::numbers::pi * ringCircleRect(rect(), lw).width() * devicePixelRatioF();
-    if (!(circumference > 1))
+    const double length = circumference();
+    if (!(length > 1))
         return f;
-    const double steps = std::ceil(circumference * 4);
+    const double steps = std::ceil(length * 4);
     return std::round(f * steps) / steps;
+}
+
+QRect RingGauge::arcChangeRect(double a, double b) const {
+    const double lw = std::isfinite(lineWidth_) && lineWidth_ > 0 ? lineWidth_ : 0;
+    const QRectF circle = ringCircleRect(rect(), lw);
+    const double radius = circle.width() / 2;
+    const QPointF c = circle.center();
+    // Angles clockwise from 12 o'clock; the box holds the centre line between them (with the
+    // quarter turns it passes) grown by half the line, a pixel of edge shading and rounding.
+    const double from = std::min(clampFraction(a), clampFraction(b)) * 2 * std::numbers::pi;
+    const double to = std::max(clampFraction(a), clampFraction(b)) * 2 * std::numbers::pi;
+    auto at = [&](double angle) {
+        return QPointF(c.x() + radius * std::sin(angle), c.y() - radius * std::cos(angle));
+    };
+    QRectF box(at(from), at(from));
+    auto take = [&box](const QPointF& p) {
+        box.setLeft(std::min(box.left(), p.x()));
+        box.setRight(std::max(box.right(), p.x()));
+        box.setTop(std::min(box.top(), p.y()));
+        box.setBottom(std::max(box.bottom(), p.y()));
+    };
+    take(at(to));
+    for (int quarter = 1; quarter < 4; ++quarter) {
+        const double angle = quarter * std::numbers::pi / 2;
+        if (angle > from && angle < to)
+            take(at(angle));
+    }
+    const double grow = lw / 2 + 2;
+    return box.adjusted(-grow, -grow, grow, grow).toAlignedRect() & rect();
 }
 
 void RingGauge::paintEvent(QPaintEvent*) {
@@ -111,11 +157,20 @@ void RingGauge::paintEvent(QPaintEvent*) {
     const CacheKey key{(QSizeF(size()) * dpr).toSize(), lw, resolveColor(color_, 0.12).rgba(),
                        resolveColor(color_).rgba(), drawnFraction(animation_->value())};
     if (key != cacheKey_ || cache_.isNull()) {
-        cache_ = QImage(key.pixels, QImage::Format_ARGB32_Premultiplied);
-        cache_.fill(Qt::transparent);
         const QRectF circle = ringCircleRect(QRectF(QPointF(0, 0), QSizeF(key.pixels)), lw * dpr);
-        raster::drawRing(cache_, circle.center(), circle.width() / 2, lw * dpr,
-                         QColor::fromRgba(key.track), QColor::fromRgba(key.arc), key.fraction);
+        if (track_.size() != key.pixels || key.pixels != cacheKey_.pixels ||
+            key.lineWidth != cacheKey_.lineWidth || key.track != cacheKey_.track) {
+            track_ = QImage(key.pixels, QImage::Format_ARGB32_Premultiplied);
+            track_.fill(Qt::transparent);
+            raster::drawRing(track_, circle.center(), circle.width() / 2, lw * dpr,
+                             QColor::fromRgba(key.track), Qt::transparent, 0);
+        }
+        // The previous picture's memory is reused: a frame allocates nothing.
+        if (cache_.size() != key.pixels || cache_.format() != track_.format())
+            cache_ = QImage(key.pixels, QImage::Format_ARGB32_Premultiplied);
+        std::memcpy(cache_.bits(), track_.constBits(), size_t(track_.sizeInBytes()));
+        raster::drawRing(cache_, circle.center(), circle.width() / 2, lw * dpr, Qt::transparent,
+                         QColor::fromRgba(key.arc), key.fraction);
         cache_.setDevicePixelRatio(dpr);
         cacheKey_ = key;
     }

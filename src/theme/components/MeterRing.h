@@ -23,7 +23,9 @@ QRectF ringCircleRect(const QRectF& bounds, double lineWidth);
 
 // The shared ring gauge: a faint full-circle track and, above it, an arc from 12 o'clock
 // clockwise over the shown fraction. A new fraction moves the arc's end with a critically damped
-// spring of response 0.5 s (at once under reduce motion or while hidden).
+// spring of response 0.5 s; it jumps instead under reduce motion, while the ring is off screen,
+// when the arc's end would travel less than a pixel, and from or to an undefined figure. Each
+// frame repaints only the box around the part of the arc that changed; the track is drawn once.
 class RingGauge : public QWidget {
     Q_OBJECT
 public:
@@ -47,13 +49,22 @@ protected:
 private:
     // The fraction as drawn: rounded to steps of a quarter pixel along the circle.
     double drawnFraction(double fraction) const;
+    // The circle's length in device pixels.
+    double circumference() const;
+    // The box (widget coordinates) holding every pixel that differs between the arcs drawn for
+    // fractions `a` and `b`, round caps and edge shading included.
+    QRect arcChangeRect(double a, double b) const;
 
     double fraction_;
+    // The figure as given, before clamping (not-a-number included).
+    double given_;
     double lineWidth_;
     theme::ColorPair color_;
     SpringAnimation* animation_;
     // The last picture and what it was drawn from; repaints with the same inputs only blit it.
     QImage cache_;
+    // The track alone, the picture every arc is drawn over.
+    QImage track_;
     struct CacheKey {
         QSize pixels;
         double lineWidth = -1;

@@ -4,9 +4,12 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QTimerEvent>
+#include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+#include "theme/components/OnScreen.h"
 
 namespace velnor::ui {
 
@@ -109,6 +112,11 @@ void SpringAnimation::animateTo(double target) {
     }
     if (isMoving() && to_ == target)
         return;
+    // From or to an undefined figure there is no path to draw: take the new value at once.
+    if (!std::isfinite(value_) || !std::isfinite(target)) {
+        jumpTo(target);
+        return;
+    }
     stop();
     from_ = value_;
     to_ = target;
@@ -122,6 +130,12 @@ void SpringAnimation::animateTo(double target) {
 }
 
 void SpringAnimation::liveFrame(qint64 now) {
+    // A gauge nobody can see (its window minimised or unmapped, scrolled out of view) does not
+    // move: it takes its target at once and draws when it is shown again.
+    if (auto* owner = qobject_cast<QWidget*>(parent()); owner && !isOnScreen(owner)) {
+        finishNow();
+        return;
+    }
     const qint64 t = std::max<qint64>(0, now - liveStart_);
     if (t >= durationMs_) {
         liveMoving_ = false;
@@ -141,7 +155,7 @@ void SpringAnimation::stop() {
 void SpringAnimation::jumpTo(double value) {
     stop();
     from_ = to_ = value;
-    if (value_ != value) {
+    if (value_ != value && !(std::isnan(value_) && std::isnan(value))) {
         value_ = value;
         if (apply_)
             apply_(value_);

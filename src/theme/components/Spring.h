@@ -23,7 +23,8 @@ inline constexpr int kLiveFrameMs = 33;
 class LiveFrameClock;
 
 // Animates one number with a spring. Each step hands the new value to `apply`. Retargeting while
-// running starts again from the current value. Reduce motion is the caller's call: use jumpTo.
+// running starts again from the current value; a move from or to a non-finite value is a jump.
+// Reduce motion is the caller's call: use jumpTo.
 class SpringAnimation final : public QAbstractAnimation {
     Q_OBJECT
 public:
@@ -41,7 +42,8 @@ public:
     // Gauges that follow live figures move every second; they run on one shared clock of
     // kLiveFrameMs frames instead of the animation timer, so that they wake the app half as
     // often and all move on the same frames (one repaint for them all). Such an animation
-    // stays in the Stopped state and never emits finished(): ask isMoving().
+    // stays in the Stopped state and never emits finished(): ask isMoving(). A live animation
+    // whose parent is a widget off screen (isOnScreen) jumps to its target on its next frame.
     void setLiveFrames(bool live);
     ~SpringAnimation() override;
 

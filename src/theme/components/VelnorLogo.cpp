@@ -1,5 +1,6 @@
 #include "theme/components/VelnorLogo.h"
 
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <cmath>
@@ -7,6 +8,7 @@
 #include "platform/gui/Appearance.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/OnScreen.h"
 #include "theme/components/SoftRaster.h"
 
 namespace velnor::ui {
@@ -68,13 +70,14 @@ QColor gradientColorAt(const QGradientStops& stops, double t) {
     return stops.last().second;
 }
 
-// Paints the mark with `brush` (a solid colour or a horizontal linear gradient). The stroke's
+// Paints the mark with one colour per pixel column, over `backdrop` when given. The stroke's
 // coverage is drawn once per size into `mask`; each repaint only colours it column by column.
-void paintLogo(QWidget& widget, double height, const QRectF& frame, const QBrush& brush,
-               QImage& mask, QImage& picture) {
+void paintColumns(QWidget& widget, double height, const QRectF& frame,
+                  const std::vector<QColor>& columns, QImage& mask, QImage& picture,
+                  const std::optional<QColor>& backdrop) {
     const qreal dpr = widget.devicePixelRatioF();
     const QSize pixels = (QSizeF(widget.size()) * dpr).toSize();
-    if (pixels.isEmpty())
+    if (pixels.isEmpty() || columns.size() != size_t(pixels.width()))
         return;
     if (mask.size() != pixels) {
         QImage coverage(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -86,27 +89,44 @@ void paintLogo(QWidget& widget, double height, const QRectF& frame, const QBrush
         mp.end();
         mask = coverage.convertToFormat(QImage::Format_Alpha8);
     }
-    std::vector<QColor> columns(static_cast<size_t>(pixels.width()));
-    const QGradient* g = brush.gradient();
-    if (g && g->type() == QGradient::LinearGradient) {
-        const auto* linear = static_cast<const QLinearGradient*>(g);
-        const double xs = linear->start().x() * dpr;
-        const double xe = linear->finalStop().x() * dpr;
-        for (int x = 0; x < pixels.width(); ++x) {
-            const double t = xe != xs ? (x + 0.5 - xs) / (xe - xs) : 0.0;
-            columns[size_t(x)] = gradientColorAt(linear->stops(), t);
-        }
-    } else {
-        std::fill(columns.begin(), columns.end(), brush.color());
-    }
     if (picture.size() != pixels || picture.format() != QImage::Format_ARGB32_Premultiplied)
         picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     raster::tintMask(picture, mask, columns);
     picture.setDevicePixelRatio(dpr);
     QPainter p(&widget);
+    if (backdrop)
+        p.fillRect(widget.rect(), *backdrop);
     p.drawImage(QPointF(0, 0), picture);
 }
+
+// The column colours of `brush` (a solid colour or a horizontal linear gradient).
+std::vector<QColor> brushColumns(const QWidget& widget, const QBrush& brush) {
+    const qreal dpr = widget.devicePixelRatioF();
+    const int width = (QSizeF(widget.size()) * dpr).toSize().width();
+    std::vector<QColor> columns(size_t(std::max(0, width)));
+    const QGradient* g = brush.gradient();
+    if (g && g->type() == QGradient::LinearGradient) {
+        const auto* linear = static_cast<const QLinearGradient*>(g);
+        const double xs = linear->start().x() * dpr;
+        const double xe = linear->finalStop().x() * dpr;
+        for (int x = 0; x < width; ++x) {
+            const double t = xe != xs ? (x + 0.5 - xs) / (xe - xs) : 0.0;
+            columns[size_t(x)] = gradientColorAt(linear->stops(), t);
+        }
+    } else {
+        std::fill(columns.begin(), columns.end(), brush.color());
+    }
+    return columns;
+}
+
+void paintLogo(QWidget& widget, double height, const QRectF& frame, const QBrush& brush,
+               QImage& mask, QImage& picture) {
+    paintColumns(widget, height, frame, brushColumns(widget, brush), mask, picture, std::nullopt);
+}
+
+// The strip's length: the highlight's colours at this many evenly spaced points.
+constexpr int kStripSteps = 256;
 
 }  // namespace
 
@@ -271,9 +291,12 @@ LiveVelnorLogoView::LiveVelnorLogoView(double height, double cpu,
                 if (isVisible())
                     startShimmer();
             });
+    onScreen_ = new OnScreenWatch(this);
+    connect(onScreen_, &OnScreenWatch::onScreenChanged, this, &LiveVelnorLogoView::pauseOrResume);
 }
 
 LiveVelnorLogoView::~LiveVelnorLogoView() {
+    delete onScreen_;
     stopTicking();
 }
 
@@ -309,6 +332,14 @@ void LiveVelnorLogoView::setTint(std::optional<theme::ColorPair> tint) {
     if (tint_ == tint)
         return;
     tint_ = std::move(tint);
+    update();
+}
+
+void LiveVelnorLogoView::setBackdrop(std::optional<theme::ColorPair> backdrop) {
+    if (backdrop_ == backdrop)
+        return;
+    backdrop_ = std::move(backdrop);
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.has_value());
     update();
 }
 
@@ -366,7 +397,39 @@ void LiveVelnorLogoView::paintEvent(QPaintEvent*) {
     if (height_ <= 0)
         return;
     const QRectF frame = frameRect();
-    paintLogo(*this, height_, frame, fillStyle(frame), mask_, picture_);
+    const std::optional<QColor> backdrop =
+        backdrop_ ? std::optional<QColor>(resolveColor(*backdrop_)) : std::nullopt;
+    const QBrush brush = fillStyle(frame);
+    const QGradient* g = brush.gradient();
+    if (!g || g->type() != QGradient::LinearGradient || g->stops().size() != 3) {
+        paintColumns(*this, height_, frame, brushColumns(*this, brush), mask_, picture_, backdrop);
+        return;
+    }
+    // The highlight: base, highlight and base again across the gradient's span, the base
+    // beyond it. The strip holds those colours once; a frame only looks them up.
+    const auto* linear = static_cast<const QLinearGradient*>(g);
+    const QRgb base = g->stops().first().second.rgba();
+    const QRgb highlight = g->stops().at(1).second.rgba();
+    if (strip_.empty() || base != stripBase_ || highlight != stripHighlight_) {
+        strip_.resize(kStripSteps + 1);
+        for (int i = 0; i <= kStripSteps; ++i)
+            strip_[size_t(i)] = gradientColorAt(g->stops(), double(i) / kStripSteps);
+        stripBase_ = base;
+        stripHighlight_ = highlight;
+    }
+    const qreal dpr = devicePixelRatioF();
+    const int width = (QSizeF(size()) * dpr).toSize().width();
+    const double xs = linear->start().x() * dpr;
+    const double xe = linear->finalStop().x() * dpr;
+    std::vector<QColor> columns(size_t(std::max(0, width)), strip_.front());
+    if (xe > xs) {
+        for (int x = 0; x < width; ++x) {
+            const double t = (x + 0.5 - xs) / (xe - xs);
+            if (t > 0 && t < 1)
+                columns[size_t(x)] = strip_[size_t(std::lround(t * kStripSteps))];
+        }
+    }
+    paintColumns(*this, height_, frame, columns, mask_, picture_, backdrop);
 }
 
 void LiveVelnorLogoView::showEvent(QShowEvent* event) {
@@ -377,8 +440,40 @@ void LiveVelnorLogoView::showEvent(QShowEvent* event) {
 void LiveVelnorLogoView::hideEvent(QHideEvent* event) {
     stopTicking();
     shimmerRunning_ = false;
+    pausedAt_.reset();
     fadeStart_.reset();
     QWidget::hideEvent(event);
+}
+
+void LiveVelnorLogoView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        pauseOrResume();
+}
+
+bool LiveVelnorLogoView::framesWanted() const {
+    if (!isOnScreen(this))
+        return false;
+    // A window kept off the display has no activation to ask about.
+    return window()->testAttribute(Qt::WA_DontShowOnScreen) || isActiveWindow();
+}
+
+void LiveVelnorLogoView::pauseOrResume() {
+    if (!shimmerRunning_ && !fadeStart_)
+        return;
+    if (framesWanted()) {
+        if (pausedAt_) {
+            // The sweep goes on from where it stopped.
+            shimmerStart_ += clock_.monotonic() - *pausedAt_;
+            pausedAt_.reset();
+        }
+        scheduleTick();
+        update();
+    } else {
+        if (!pausedAt_)
+            pausedAt_ = clock_.monotonic();
+        stopTicking();
+    }
 }
 
 void LiveVelnorLogoView::startShimmer() {
@@ -393,8 +488,9 @@ void LiveVelnorLogoView::startShimmer() {
     shimmerRunning_ = true;
     phase_ = 0;
     shimmerStart_ = clock_.monotonic();
-    scheduleTick();
+    pausedAt_.reset();
     update();
+    pauseOrResume();
 }
 
 void LiveVelnorLogoView::stopTicking() {
@@ -405,7 +501,7 @@ void LiveVelnorLogoView::stopTicking() {
 }
 
 void LiveVelnorLogoView::scheduleTick() {
-    if (tickHandle_)
+    if (tickHandle_ || pausedAt_)
         return;
     tickHandle_ = scheduler_.after(kFrameInterval, this, [this] {
         tickHandle_ = 0;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "theme/Color.h"
@@ -18,6 +19,8 @@ class ThemeService;
 }
 
 namespace velnor::ui {
+
+class OnScreenWatch;
 
 // Velnor's mark: a flat line broken by two peaks and two troughs, as points in a design box
 // 624 wide and 435.2 high (x from 200, y from 278.4, y growing downwards).
@@ -98,7 +101,11 @@ private:
 
 // The mark that reacts to the machine: coloured by the sustained processor load (calm, warm,
 // hot), with a highlight sweeping slowly along it, and the level announced to assistive
-// technologies. Feed it the smoothed load once per sampling pass with setCpu.
+// technologies. Feed it the smoothed load once per sampling pass with setCpu. The sweep pauses
+// (and picks up where it was) while the window is inactive or the mark is off screen, and stops
+// while hidden. Each frame colours the mark from a strip of the highlight's colours made once
+// per colour pair; with a backdrop set the mark paints its own background, so a frame repaints
+// nothing but the mark's rectangle.
 class LiveVelnorLogoView : public QWidget {
     Q_OBJECT
 public:
@@ -114,11 +121,15 @@ public:
     // A new load; an unchanged or non-finite value is ignored.
     void setCpu(double cpu);
     void setTint(std::optional<theme::ColorPair> tint);
+    // The opaque colour behind the mark (none: the parent shows through).
+    void setBackdrop(std::optional<theme::ColorPair> backdrop);
 
     LogoStressLevel level() const { return tracker_.level(); }
     LogoStressLevel candidateLevel() const { return tracker_.candidateLevel(); }
     double phase() const { return phase_; }
     bool isShimmering() const { return shimmerRunning_; }
+    // Shimmering, but held where it is (window inactive, mark off screen).
+    bool isShimmerPaused() const { return shimmerRunning_ && pausedAt_.has_value(); }
 
     // The two colours of a level: the stroke's base and its highlight.
     std::pair<theme::ColorPair, theme::ColorPair> levelColors(LogoStressLevel level) const;
@@ -136,8 +147,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Frames are drawn only for someone who can see them in an active window.
+    bool framesWanted() const;
+    void pauseOrResume();
     void startShimmer();
     void stopTicking();
     void scheduleTick();
@@ -159,8 +174,15 @@ private:
     LogoStressLevel fadeFrom_ = LogoStressLevel::calm;
     std::optional<std::chrono::nanoseconds> fadeStart_;
     platform::Scheduler::Handle tickHandle_ = 0;
+    std::optional<std::chrono::nanoseconds> pausedAt_;
+    std::optional<theme::ColorPair> backdrop_;
+    OnScreenWatch* onScreen_ = nullptr;
     QImage mask_;
     QImage picture_;
+    // The highlight's colours from its leading to its trailing end, and what they were made of.
+    std::vector<QColor> strip_;
+    QRgb stripBase_ = 0;
+    QRgb stripHighlight_ = 0;
 };
 
 }  // namespace velnor::ui

@@ -18,6 +18,7 @@
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
+#include "theme/components/OnScreen.h"
 #include "theme/components/Spring.h"
 
 namespace velnor::ui {
@@ -563,6 +564,17 @@ WellnessHeroCard::WellnessHeroCard(engine::SystemMonitor& monitor,
 
     applyLayout();
 
+    onScreen_ = new OnScreenWatch(this);
+    connect(onScreen_, &OnScreenWatch::onScreenChanged, this, [this](bool onScreen) {
+        if (!onScreen)
+            return;
+        if (stale_)
+            refresh();
+        // Shown as it is now, in one step: the rings drew nothing while off screen.
+        for (SpringAnimation* spring : findChildren<SpringAnimation*>())
+            spring->finishNow();
+        update();
+    });
     auto regrade = [this] { scheduleRefresh(); };
     using M = engine::SystemMonitor;
     for (auto sig : {&M::cpuChanged, &M::memoryChanged, &M::diskChanged, &M::networkChanged,
@@ -581,7 +593,9 @@ WellnessHeroCard::WellnessHeroCard(engine::SystemMonitor& monitor,
     refresh();
 }
 
-WellnessHeroCard::~WellnessHeroCard() = default;
+WellnessHeroCard::~WellnessHeroCard() {
+    delete onScreen_;
+}
 
 const theme::ThemeService* WellnessHeroCard::themeStore() const {
     if (theme_)
@@ -600,6 +614,10 @@ ColorPair WellnessHeroCard::color(const Metric& metric) const {
 }
 
 void WellnessHeroCard::scheduleRefresh() {
+    if (isVisible() && !onScreen_->isOnScreen()) {
+        stale_ = true;
+        return;
+    }
     if (refreshPending_)
         return;
     refreshPending_ = true;
@@ -614,6 +632,7 @@ void WellnessHeroCard::scheduleRefresh() {
 
 void WellnessHeroCard::refresh() {
     refreshPending_ = false;
+    stale_ = false;
     const theme::HealthGrading g = grading();
     const std::vector<Metric> metrics = g.metrics(themeStore());
     headline_->setText(g.summary());

@@ -36,6 +36,8 @@ theme::ColorPair wellnessBadgeInk(theme::HealthLevel level);
 // the machine's state, one row per ring with its value and grade, and the latest short wellness
 // reading. Below 620 points of width it stacks compactly; from 620 up it lays out wide. It draws
 // no background: the dashboard gives it its surroundings.
+class OnScreenWatch;
+
 class WellnessHeroCard : public QWidget {
     Q_OBJECT
 public:
@@ -110,6 +112,10 @@ private:
     int measuredWidth_ = 0;
     bool compact_ = false;
     bool refreshPending_ = false;
+    // A shown card off screen (window minimised or unmapped, scrolled away) skips refreshes and
+    // catches up in one step when it is seen again.
+    OnScreenWatch* onScreen_ = nullptr;
+    bool stale_ = false;
     int layoutSwitches_ = 0;
 
     QWidget* ringFrame_ = nullptr;

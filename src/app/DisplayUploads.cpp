@@ -1,0 +1,12 @@
+#include "app/DisplayUploads.h"
+
+#include <QtGlobal>
+
+namespace velnor::ui {
+
+void sendFramesWithoutRoundTrips() {
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
+}  // namespace velnor::ui
