@@ -187,8 +187,9 @@ TEST(OffScreenWork, GaugesJumpInsteadOfAnimatingFromUndefinedOrBySubPixelSteps) 
         const_cast<ui::SpringAnimation*>(spring)->finishNow();
         ring.setValue(c.to);
         EXPECT_EQ(spring->isMoving(), c.animates) << c.what;
-        if (!c.animates)
+        if (!c.animates) {
             EXPECT_DOUBLE_EQ(ring.displayedFraction(), ring.fraction()) << c.what;
+        }
         const_cast<ui::SpringAnimation*>(spring)->finishNow();
     }
 }

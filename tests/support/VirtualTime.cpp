@@ -26,12 +26,6 @@ qint64 VirtualTime::nextDueIn() const {
     return std::max<qint64>(0, (best - elapsed_.count()) / 1'000'000);
 }
 
-void VirtualTime::suspend(std::chrono::milliseconds by) {
-    elapsed_ += by;
-    for (auto& [handle, task] : tasks_)
-        task.due += by;
-}
-
 void VirtualTime::advance(std::chrono::milliseconds by) {
     const auto target = elapsed_ + by;
     for (;;) {

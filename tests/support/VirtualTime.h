@@ -28,12 +28,10 @@ public:
 
     // Moves time forward by `by`, running due tasks (tasks they schedule run too when due).
     void advance(std::chrono::milliseconds by);
-    // The machine sleeps for `by`: the clocks move on, but timers do not count meanwhile (their
-    // due times move with the clocks) and nothing runs.
-    void suspend(std::chrono::milliseconds by);
     // Moves the wall clock alone (a user changing the system time).
     void shiftWall(std::chrono::milliseconds by) { wall_ = wall_.addMSecs(by.count()); }
-    // A suspend: the wall and boot-time clocks move on, timers do not (no task runs).
+    // The machine sleeps for `by`: the wall and continuous clocks move on, but timers do not count
+    // meanwhile and nothing runs.
     void suspend(std::chrono::milliseconds by) {
         suspended_ += by;
         shiftWall(by);
