@@ -244,7 +244,7 @@ ProcessListState::ProcessListState(Samples samples, Modifiers modifiers, QLocale
 
 std::vector<ProcessRecord> ProcessListState::apply(
     const std::vector<ProcessRecord>& records) const {
-    return screens::apply(activeFilter_, records, apps_);
+    return screens::apply(activeFilter_, records, appIndex());
 }
 
 std::vector<ProcessRecord> ProcessListState::sorted(std::vector<ProcessRecord> records) const {
@@ -254,13 +254,14 @@ std::vector<ProcessRecord> ProcessListState::sorted(std::vector<ProcessRecord> r
 std::vector<ProcessRecord> ProcessListState::displayedProcesses() const {
     const auto& sample = samples_();
     const SearchMatcher search(searchQuery(filterText_), locale_);
+    const platform::InstalledAppIndex* apps = appIndex();
     if (!frozenList_) {
         std::vector<ProcessRecord> rows;
         rows.reserve(sample.size());
         QSet<int32_t> seen;
         seen.reserve(sample.size());
         for (const auto& r : sample) {
-            if (!passes(activeFilter_, r, apps_) || !search.matches(r))
+            if (!passes(activeFilter_, r, apps) || !search.matches(r))
                 continue;
             if (seen.contains(r.pid))
                 continue;
@@ -273,7 +274,7 @@ std::vector<ProcessRecord> ProcessListState::displayedProcesses() const {
     QHash<int32_t, const ProcessRecord*> live;
     live.reserve(sample.size());
     for (const auto& r : sample)
-        if (!live.contains(r.pid) && passes(activeFilter_, r, apps_) && search.matches(r))
+        if (!live.contains(r.pid) && passes(activeFilter_, r, apps) && search.matches(r))
             live.insert(r.pid, &r);
     std::vector<ProcessRecord> rows;
     rows.reserve(frozenList_->size());
@@ -285,6 +286,10 @@ std::vector<ProcessRecord> ProcessListState::displayedProcesses() const {
         *it = nullptr;  // each pid once
     }
     return rows;
+}
+
+const platform::InstalledAppIndex* ProcessListState::appIndex() const {
+    return apps_ && apps_->isReady() ? &apps_->index() : nullptr;
 }
 
 void ProcessListState::freeze() {

@@ -13,7 +13,8 @@
 
 namespace velnor::platform {
 class InstalledAppIndex;
-}
+class InstalledApps;
+}  // namespace velnor::platform
 
 namespace velnor::screens {
 
@@ -102,8 +103,9 @@ public:
     // gives the keyboard modifiers held at the moment it is called.
     ProcessListState(Samples samples, Modifiers modifiers, QLocale locale = QLocale());
 
-    // Installed applications for the Apps filter; null until the index is ready.
-    void setInstalledApps(const platform::InstalledAppIndex* apps) { apps_ = apps; }
+    // Installed applications that widen the Apps filter once their index is ready; until then
+    // the filter takes the path rule alone. The owner lists the rows again on ready().
+    void setInstalledApps(const platform::InstalledApps* apps) { apps_ = apps; }
 
     const ProcessSort& sort() const { return sort_; }
     const QString& filterText() const { return filterText_; }
@@ -149,7 +151,9 @@ private:
     Samples samples_;
     Modifiers modifiers_;
     QLocale locale_;
-    const platform::InstalledAppIndex* apps_ = nullptr;
+    const platform::InstalledAppIndex* appIndex() const;
+
+    const platform::InstalledApps* apps_ = nullptr;
 
     ProcessSort sort_;
     QString filterText_;

@@ -5,6 +5,7 @@
 
 #include "platform/InstalledApps.h"
 #include "screens/processes/model/ProcessListState.h"
+#include "support/FakeInstalledApps.h"
 
 using namespace velnor::screens;
 using velnor::engine::ProcessKind;
@@ -425,4 +426,21 @@ TEST(ProcessSelectionTest, HoverSurvivesLeaveAfterEnter) {
     EXPECT_EQ(s.state.hoveredID(), 3);
     s.state.handleRowHover(false, 3);
     EXPECT_FALSE(s.state.hoveredID());
+}
+
+TEST(ProcessListStateTest, AppsFilterWidensWhenTheIndexIsReady) {
+    Screen s;
+    s.sample = {rec(1, "bundle", 0.2, true, "/Applications/A.app/A"),
+                rec(2, "gedit", 0.1, true, "/usr/bin/gedit"),
+                rec(3, "calc", 0.05, true, "/app/bin/calc"),
+                rec(4, "cat", 0, true, "/usr/bin/cat")};
+    s.sample[2].sandboxAppID = "org.gnome.Calculator";
+    velnor::test::FakeInstalledApps apps;
+    s.state.setInstalledApps(&apps);
+    s.state.setActiveFilter(ProcessFilter::windowed);
+    EXPECT_EQ(s.rows(), (std::vector{1}));
+    apps.finish({{"org.gnome.gedit", "/usr/bin/gedit", "gedit", false},
+                 {"org.gnome.Calculator", "", "calc", false}});
+    EXPECT_EQ(s.rows(), (std::vector{1, 2, 3}));
+    EXPECT_EQ(pids(s.state.apply(s.sample)), (std::vector{1, 2, 3}));
 }
