@@ -2,9 +2,10 @@
 // pass with every record and the derived figures, after one line with the device facts and the
 // app's identity, so the figures can be compared with top, free, df and ip. The insight loop
 // runs too: a line with the latest insight or wellness reading whenever either changes. Not
-// installed.
+// installed. With --apps it prints, once, this user's processes that the Apps filter lists, each
+// with the desktop entry it matched, and stops.
 //
-//   velnor-probe [--root DIR] [--count N]
+//   velnor-probe [--root DIR] [--count N] [--apps]
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -21,7 +22,10 @@
 #include "insights/IntelligenceService.h"
 #include "platform/AppIdentity.h"
 #include "platform/Clock.h"
+#include "platform/InstalledApps.h"
 #include "platform/LanguageModel.h"
+#include "platform/ProcessSource.h"
+#include "screens/processes/model/ProcessListState.h"
 
 using namespace velnor::engine;
 
@@ -78,6 +82,35 @@ void printLine(const QJsonObject& line) {
     std::fflush(stdout);
 }
 
+// One line per process of this user that the Apps filter lists, then quits.
+void printApps(const QString& root, const velnor::platform::InstalledAppIndex& index) {
+    auto source = velnor::platform::makeProcessSource(root);
+    const uint32_t user = source->currentUser();
+    for (const auto& entry : source->listProcesses()) {
+        if (entry.uid != user)
+            continue;
+        ProcessRecord r;
+        r.pid = entry.pid;
+        r.name = entry.name;
+        r.ownedByCurrentUser = true;
+        r.executablePath = source->executablePath(entry.pid);
+        r.sandboxAppID = source->sandboxAppID(entry.pid);
+        if (!velnor::screens::passes(velnor::screens::ProcessFilter::windowed, r, &index))
+            continue;
+        QJsonObject line{
+            {"pid", r.pid},
+            {"name", r.name},
+            {"executablePath", r.executablePath.value_or(QString())},
+            {"sandboxAppID", r.sandboxAppID ? QJsonValue(*r.sandboxAppID) : QJsonValue()}};
+        if (const auto* app = index.applicationFor(r.executablePath, r.sandboxAppID))
+            line["entry"] =
+                QJsonObject{{"id", app->id}, {"program", app->program}, {"icon", app->icon}};
+        else
+            line["entry"] = QJsonValue();
+        printLine({{"app", line}});
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,13 +120,24 @@ int main(int argc, char** argv) {
     QCommandLineOption rootOption("root", "Read /proc and /sys below DIR.", "DIR", "/");
     QCommandLineOption countOption("count", "Stop after N passes.", "N", "0");
     parser.addOption(rootOption);
+    QCommandLineOption appsOption("apps", "Print this user's applications once and stop.");
     parser.addOption(countOption);
+    parser.addOption(appsOption);
     parser.process(app);
     const QString root = parser.value(rootOption);
     const int count = parser.value(countOption).toInt();
 
     auto& clock = velnor::platform::systemClock();
     auto& worker = velnor::platform::threadPoolWorker();
+    if (parser.isSet(appsOption)) {
+        velnor::platform::DesktopEntryApps apps(velnor::platform::AppSearchPaths::fromEnvironment(),
+                                                worker);
+        QObject::connect(&apps, &velnor::platform::InstalledApps::ready, [&] {
+            printApps(root, apps.index());
+            QCoreApplication::quit();
+        });
+        return QCoreApplication::exec();
+    }
     DeviceInfoService device(root, clock, worker);
     SystemMonitor monitor(Samplers::forMachine(root), clock, velnor::platform::systemScheduler(),
                           worker);
