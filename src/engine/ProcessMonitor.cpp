@@ -49,6 +49,7 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
             cache = PidCache{};
             cache.startTime = entry.startTime;
             cache.path = source_->executablePath(entry.pid);
+            cache.sandboxAppID = source_->sandboxAppID(entry.pid);
         }
         cache.seenAt = counter;
 
@@ -95,6 +96,7 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
         record.pid = entry.pid;
         record.name = entry.name.isEmpty() ? QStringLiteral("pid %1").arg(entry.pid) : entry.name;
         record.executablePath = cache.path;
+        record.sandboxAppID = cache.sandboxAppID;
         record.cpuPercent = cpuShare;
         record.cpuTimeSeconds = static_cast<double>(cpuNanos) / 1e9;
         record.memoryBytes = resident;

@@ -46,6 +46,7 @@ private:
         uint64_t startTime = 0;
         uint64_t seenAt = 0;  // the call that last listed the process
         std::optional<QString> path;
+        std::optional<QString> sandboxAppID;
         int64_t socketsLastValue = 0;
         std::optional<Usage> usageLastValue;
         std::optional<uint64_t> previousCpuNanos;

@@ -146,7 +146,8 @@ bool ProcessRecord::operator==(const ProcessRecord& o) const {
            diskBytesWrittenPerSec == o.diskBytesWrittenPerSec &&
            totalDiskBytesRead == o.totalDiskBytesRead &&
            totalDiskBytesWritten == o.totalDiskBytesWritten && kind == o.kind &&
-           startTime == o.startTime && ownerUid == o.ownerUid;
+           startTime == o.startTime && ownerUid == o.ownerUid &&
+           textEqual(sandboxAppID, o.sandboxAppID);
 }
 
 size_t qHash(const ProcessRecord& r, size_t seed) {
@@ -166,7 +167,8 @@ size_t qHash(const ProcessRecord& r, size_t seed) {
     h = ::qHash(r.totalDiskBytesWritten, h);
     h = ::qHash(toRaw(r.kind), h);
     h = ::qHash(r.startTime, h);
-    return ::qHash(r.ownerUid, h);
+    h = ::qHash(r.ownerUid, h);
+    return r.sandboxAppID ? textHash(*r.sandboxAppID, h) : ::qHash(0, h);
 }
 
 }  // namespace velnor::engine

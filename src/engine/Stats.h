@@ -206,6 +206,9 @@ struct ProcessRecord {
     uint64_t startTime = 0;
     // The effective user running the process; kUnknownUid when it could not be read.
     uint32_t ownerUid = kUnknownUid;
+    // The sandbox's application id (a flatpak app id, or a snap's "snap_app" desktop id) from the
+    // process's control group; absent outside a sandbox.
+    std::optional<QString> sandboxAppID;
 
     static constexpr uint32_t kUnknownUid = UINT32_MAX;
 

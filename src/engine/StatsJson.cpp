@@ -112,6 +112,7 @@ QJsonObject toJson(const ProcessRecord& r) {
     return {{"pid", r.pid},
             {"name", r.name},
             {"executablePath", opt(r.executablePath)},
+            {"sandboxAppID", opt(r.sandboxAppID)},
             {"cpuPercent", num(r.cpuPercent)},
             {"cpuTimeSeconds", num(r.cpuTimeSeconds)},
             {"memoryBytes", num(r.memoryBytes)},

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace velnor::platform {
@@ -45,6 +46,9 @@ public:
     virtual std::vector<ProcessEntry> listProcesses() = 0;
     // The executable's path; absent when it cannot be read.
     virtual std::optional<QString> executablePath(int32_t pid) = 0;
+    // The flatpak or snap application the process runs in (see sandboxAppIDFromCgroup);
+    // absent outside a sandbox or when its control group cannot be read.
+    virtual std::optional<QString> sandboxAppID(int32_t pid) = 0;
     // Storage traffic. Zeros where the process may not be inspected (another user's);
     // absent when the reading failed (for example because the process has just exited).
     virtual std::optional<ProcessDiskUsage> diskUsage(const ProcessEntry& entry) = 0;
@@ -56,6 +60,12 @@ public:
     // with the latest listProcesses(); at least 1.
     virtual double processorCount() const = 0;
 };
+
+// The sandbox application id in the text of /proc/PID/cgroup: the last unit of the path that
+// ends in ".scope", "app-flatpak-ID-N.scope" giving ID and "snap.SNAP.APP.N.scope" giving
+// "SNAP_APP" (the snap's desktop-entry id). Reads the "0::" line (cgroup v2), else the
+// "name=systemd" line (v1); absent for any other text.
+std::optional<QString> sandboxAppIDFromCgroup(std::string_view text);
 
 // The source reading <root>/proc.
 std::unique_ptr<ProcessSource> makeProcessSource(const QString& root = QStringLiteral("/"));

@@ -87,6 +87,13 @@ TEST(Stats, EqualityFollowsEveryField) {
     p2.ownerUid = 0;
     EXPECT_NE(p1, p2);
     EXPECT_NE(qHash(p1), qHash(p2));
+    p2.ownerUid = p1.ownerUid;
+    p2.sandboxAppID = QStringLiteral("org.gnome.Calculator");
+    EXPECT_NE(p1, p2);
+    EXPECT_NE(qHash(p1), qHash(p2));
+    p1.sandboxAppID = QStringLiteral("org.gnome.Calculator");
+    EXPECT_EQ(p1, p2);
+    EXPECT_EQ(qHash(p1), qHash(p2));
 }
 
 TEST(Stats, RawTextsConvertExactly) {

@@ -185,3 +185,48 @@ TEST(LinuxProcessSourceTest, HostileTreeNeverBlocksNorOverflows) {
             EXPECT_NE(e.pid, 1403);
     }
 }
+
+TEST(SandboxAppId, CgroupLinesToIds) {
+    struct Case {
+        const char* text;
+        std::optional<QString> id;
+    };
+    const std::vector<Case> cases = {
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "app-flatpak-org.gnome.Calculator-81263.scope\n",
+         "org.gnome.Calculator"},
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "app-flatpak-com.example.My-App-7.scope",
+         "com.example.My-App"},
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "snap.firefox.firefox.2f1e5d6a-0f6b-4d5e-9c1a-3b2d8e7f6a5c.scope\n",
+         "firefox_firefox"},
+        {"0::/user.slice/user-1000.slice/user@1000.service/app.slice/"
+         "snap.code.code-url-handler-2f1e5d6a-0f6b-4d5e-9c1a-3b2d8e7f6a5c.scope\n",
+         "code_code-url-handler"},
+        // Nested below the scope: the last scope counts.
+        {"0::/user.slice/app-flatpak-org.a.B-1.scope/inner.scope/child\n", std::nullopt},
+        {"0::/user.slice/app-flatpak-org.a.B-1.scope/sub\n", "org.a.B"},
+        // cgroup v1: the name=systemd line.
+        {"12:cpuset:/\n11:memory:/user.slice\n"
+         "1:name=systemd:/user.slice/user-1000.slice/app-flatpak-org.gimp.GIMP-4242.scope\n",
+         "org.gimp.GIMP"},
+        // Hybrid: the unified line stands.
+        {"1:name=systemd:/user.slice/app-flatpak-org.old.App-1.scope\n"
+         "0::/user.slice/app-flatpak-org.new.App-2.scope\n",
+         "org.new.App"},
+        {"0::/user.slice/user-1000.slice/session-2.scope\n", std::nullopt},
+        {"0::/system.slice/cups.service\n", std::nullopt},
+        {"0::/user.slice/app-gnome-org.gnome.Terminal-3140.scope\n", std::nullopt},
+        {"0::/app-flatpak-noinstance.scope\n", std::nullopt},
+        {"0::/app-flatpak--12.scope\n", std::nullopt},
+        {"0::/snap.scope\n", std::nullopt},
+        {"0::/\n", std::nullopt},
+        {"", std::nullopt},
+        {"garbage without colons\n\n", std::nullopt},
+        {"0::relative/app-flatpak-x.y-1.scope\n", std::nullopt},
+        {"3:cpu:/app-flatpak-org.x.Y-1.scope\n", std::nullopt},  // not the systemd hierarchy
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(velnor::platform::sandboxAppIDFromCgroup(c.text), c.id) << c.text;
+}

@@ -15,6 +15,7 @@ public:
     struct Process {
         platform::ProcessEntry entry;
         std::optional<QString> path;
+        std::optional<QString> sandboxAppID;
         // Absent: the reading fails.
         std::optional<platform::ProcessDiskUsage> disk = platform::ProcessDiskUsage{};
         int64_t sockets = 0;
@@ -24,7 +25,7 @@ public:
     uint32_t user = 1000;
     double processors = 4;
 
-    std::map<int32_t, int> pathReads, diskReads, socketCounts;
+    std::map<int32_t, int> pathReads, cgroupReads, diskReads, socketCounts;
     int listCalls = 0;
 
     // A process of `user` with the given processor time and resident size.
@@ -62,6 +63,11 @@ public:
         ++pathReads[pid];
         const Process* p = find(pid);
         return p ? p->path : std::nullopt;
+    }
+    std::optional<QString> sandboxAppID(int32_t pid) override {
+        ++cgroupReads[pid];
+        const Process* p = find(pid);
+        return p ? p->sandboxAppID : std::nullopt;
     }
     std::optional<platform::ProcessDiskUsage> diskUsage(const platform::ProcessEntry& e) override {
         ++diskReads[e.pid];

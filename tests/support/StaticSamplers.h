@@ -54,11 +54,13 @@ struct StaticSamplers {
     // A process started `startTime` ticks after boot by user `uid`.
     static engine::ProcessRecord process(int pid, const QString& name, double cpuPercent,
                                          uint64_t footprint, uint64_t startTime = 100,
-                                         uint32_t uid = 1000) {
+                                         uint32_t uid = 1000,
+                                         std::optional<QString> sandboxAppID = std::nullopt) {
         engine::ProcessRecord r;
         r.pid = pid;
         r.startTime = startTime;
         r.ownerUid = uid;
+        r.sandboxAppID = std::move(sandboxAppID);
         r.name = name;
         r.cpuPercent = cpuPercent;
         r.physFootprintBytes = footprint;

@@ -3,9 +3,11 @@
 // app's identity, so the figures can be compared with top, free, df and ip. Each line also carries
 // what the tray panel would show: its visible rows with their severities, the header status and
 // the headline. The insight loop runs too: a line with the latest insight or wellness reading
-// whenever either changes. Not installed.
+// whenever either changes. Not installed. With --apps it prints, once, this user's processes that
+// the Apps filter lists, each with the desktop entry it matched, and stops.
 //
 //   velnor-probe [--root DIR] [--count N] [--menubar-order TEXT] [--menubar-hidden TEXT]
+//   velnor-probe --apps
 //   velnor-probe --scan-home [--home DIR]   walks the home folder (or DIR) as the storage
 //                                           analyser does and prints its snapshots
 
@@ -27,9 +29,12 @@
 #include "menubar/MenuBarModel.h"
 #include "platform/AppIdentity.h"
 #include "platform/Clock.h"
+#include "platform/InstalledApps.h"
 #include "platform/KeyValueStore.h"
 #include "platform/LanguageModel.h"
+#include "platform/ProcessSource.h"
 #include "platform/UserDefaults.h"
+#include "screens/processes/model/ProcessListState.h"
 #include "storage/HomeWalk.h"
 #include "storage/SnapshotStream.h"
 #include "theme/ThemeService.h"
@@ -162,6 +167,35 @@ int scanHome(const QByteArray& home) {
     return QCoreApplication::exec();
 }
 
+// One line per process of this user that the Apps filter lists, then quits.
+void printApps(const QString& root, const velnor::platform::InstalledAppIndex& index) {
+    auto source = velnor::platform::makeProcessSource(root);
+    const uint32_t user = source->currentUser();
+    for (const auto& entry : source->listProcesses()) {
+        if (entry.uid != user)
+            continue;
+        ProcessRecord r;
+        r.pid = entry.pid;
+        r.name = entry.name;
+        r.ownedByCurrentUser = true;
+        r.executablePath = source->executablePath(entry.pid);
+        r.sandboxAppID = source->sandboxAppID(entry.pid);
+        if (!velnor::screens::passes(velnor::screens::ProcessFilter::windowed, r, &index))
+            continue;
+        QJsonObject line{
+            {"pid", r.pid},
+            {"name", r.name},
+            {"executablePath", r.executablePath.value_or(QString())},
+            {"sandboxAppID", r.sandboxAppID ? QJsonValue(*r.sandboxAppID) : QJsonValue()}};
+        if (const auto* app = index.applicationFor(r.executablePath, r.sandboxAppID))
+            line["entry"] =
+                QJsonObject{{"id", app->id}, {"program", app->program}, {"icon", app->icon}};
+        else
+            line["entry"] = QJsonValue();
+        printLine({{"app", line}});
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -174,6 +208,7 @@ int main(int argc, char** argv) {
                                   "Walk the home folder as the storage analyser does.");
     QCommandLineOption homeOption("home", "Walk DIR in place of the home folder.", "DIR");
     parser.addOption(rootOption);
+    QCommandLineOption appsOption("apps", "Print this user's applications once and stop.");
     parser.addOption(countOption);
     parser.addOption(scanOption);
     parser.addOption(homeOption);
@@ -183,6 +218,7 @@ int main(int argc, char** argv) {
                                     "TEXT", "battery");
     parser.addOption(orderOption);
     parser.addOption(hiddenOption);
+    parser.addOption(appsOption);
     parser.process(app);
     if (parser.isSet(scanOption))
         return scanHome(QFile::encodeName(parser.value(homeOption)));
@@ -191,6 +227,15 @@ int main(int argc, char** argv) {
 
     auto& clock = velnor::platform::systemClock();
     auto& worker = velnor::platform::threadPoolWorker();
+    if (parser.isSet(appsOption)) {
+        velnor::platform::DesktopEntryApps apps(velnor::platform::AppSearchPaths::fromEnvironment(),
+                                                worker);
+        QObject::connect(&apps, &velnor::platform::InstalledApps::ready, [&] {
+            printApps(root, apps.index());
+            QCoreApplication::quit();
+        });
+        return QCoreApplication::exec();
+    }
     DeviceInfoService device(root, clock, worker);
     SystemMonitor monitor(Samplers::forMachine(root), clock, velnor::platform::systemScheduler(),
                           worker);

@@ -270,6 +270,107 @@ std::optional<QString> LinuxProcessSource::executablePath(int32_t pid) {
     return QString::fromUtf8(target, n);
 }
 
+std::optional<QString> LinuxProcessSource::sandboxAppID(int32_t pid) {
+    if (procFd_ < 0)
+        return std::nullopt;
+    const auto text = readPidFile(pid, "cgroup");
+    return text ? sandboxAppIDFromCgroup(*text) : std::nullopt;
+}
+
+namespace {
+
+bool allOf(std::string_view s, bool (*pred)(char)) {
+    for (char c : s)
+        if (!pred(c))
+            return false;
+    return !s.empty();
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isHex(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f');
+}
+
+// "NAME-xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" -> "NAME"; other text unchanged.
+std::string_view withoutUuidSuffix(std::string_view s) {
+    constexpr size_t kUuid = 36;
+    if (s.size() <= kUuid + 1 || s[s.size() - kUuid - 1] != '-')
+        return s;
+    const std::string_view uuid = s.substr(s.size() - kUuid);
+    for (size_t i = 0; i < kUuid; ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? uuid[i] != '-' : !isHex(uuid[i]))
+            return s;
+    }
+    return s.substr(0, s.size() - kUuid - 1);
+}
+
+std::optional<QString> appIdOfScope(std::string_view unit) {
+    unit.remove_suffix(sizeof(".scope") - 1);
+    constexpr std::string_view flatpak = "app-flatpak-";
+    if (unit.starts_with(flatpak)) {
+        unit.remove_prefix(flatpak.size());
+        const size_t dash = unit.rfind('-');
+        if (dash == std::string_view::npos || dash == 0 || !allOf(unit.substr(dash + 1), isDigit))
+            return std::nullopt;
+        return QString::fromUtf8(unit.substr(0, dash));
+    }
+    constexpr std::string_view snap = "snap.";
+    if (unit.starts_with(snap)) {
+        unit.remove_prefix(snap.size());
+        const size_t dot = unit.find('.');
+        if (dot == std::string_view::npos || dot == 0)
+            return std::nullopt;
+        const std::string_view name = unit.substr(0, dot);
+        std::string_view app = unit.substr(dot + 1);
+        app = withoutUuidSuffix(app.substr(0, app.find('.')));
+        if (app.empty())
+            return std::nullopt;
+        return QString::fromUtf8(name) + QLatin1Char('_') + QString::fromUtf8(app);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<QString> sandboxAppIDFromCgroup(std::string_view text) {
+    std::optional<std::string_view> path;
+    std::string_view line;
+    while (nextLine(text, line)) {
+        // hierarchy:controllers:path
+        const size_t first = line.find(':');
+        if (first == std::string_view::npos)
+            continue;
+        const size_t second = line.find(':', first + 1);
+        if (second == std::string_view::npos)
+            continue;
+        const std::string_view id = line.substr(0, first);
+        const std::string_view controllers = line.substr(first + 1, second - first - 1);
+        const std::string_view p = line.substr(second + 1);
+        if (id == "0" && controllers.empty()) {
+            path = p;
+            break;  // the unified hierarchy stands
+        }
+        if (controllers == "name=systemd")
+            path = p;
+    }
+    if (!path || !path->starts_with('/'))
+        return std::nullopt;
+    std::string_view rest = *path;
+    std::optional<std::string_view> scope;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        if (part.size() > 6 && part.ends_with(".scope"))
+            scope = part;
+        if (slash == std::string_view::npos)
+            break;
+        rest.remove_prefix(slash + 1);
+    }
+    return scope ? appIdOfScope(*scope) : std::nullopt;
+}
+
 std::optional<ProcessDiskUsage> LinuxProcessSource::diskUsage(const ProcessEntry& entry) {
     if (!mayInspect(entry))
         return ProcessDiskUsage{};

@@ -50,6 +50,7 @@ public:
 
     std::vector<ProcessEntry> listProcesses() override;
     std::optional<QString> executablePath(int32_t pid) override;
+    std::optional<QString> sandboxAppID(int32_t pid) override;
     std::optional<ProcessDiskUsage> diskUsage(const ProcessEntry& entry) override;
     int64_t countOpenSockets(const ProcessEntry& entry) override;
     uint32_t currentUser() const override { return uid_; }
