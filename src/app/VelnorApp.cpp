@@ -49,14 +49,13 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     storageScanner_ =
         std::make_unique<storage::StorageScanner>(env_.storageWalk, env_.trash, env_.clock);
     menuBarNav_ = std::make_unique<MenuBarNavigation>();
-    updateService_ = std::make_unique<update::UpdateService>(env_.defaults, env_.clock,
-                                                             env_.scheduler);
+    updateService_ =
+        std::make_unique<update::UpdateService>(env_.defaults, env_.clock, env_.scheduler);
 
-    services_ = std::make_unique<AppServices>(
-        AppServices{*monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
-                    *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock,
-                    env_.scheduler, *notifications_, usageEventSender(), env_.shared,
-                    env_.syncFolder, env_.folderChooser});
+    services_ = std::make_unique<AppServices>(AppServices{
+        *monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
+        *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock, env_.scheduler,
+        *notifications_, usageEventSender(), env_.shared, env_.syncFolder, env_.folderChooser});
 
     // The tray item follows "menuBarEnabled"; keys a desktop may have left about a status
     // item's visibility are dropped first so they cannot hide it.

@@ -17,7 +17,8 @@ public:
     }
 
     void append(const T& value) {
-        if (static_cast<int>(values_.size()) >= capacity_) values_.erase(values_.begin());
+        if (static_cast<int>(values_.size()) >= capacity_)
+            values_.erase(values_.begin());
         values_.push_back(value);
     }
 

@@ -6,12 +6,14 @@
 namespace velnor::engine {
 
 bool textEqual(const QString& a, const QString& b) {
-    if (a == b) return true;
+    if (a == b)
+        return true;
     return a.normalized(QString::NormalizationForm_D) == b.normalized(QString::NormalizationForm_D);
 }
 
 bool textEqual(const std::optional<QString>& a, const std::optional<QString>& b) {
-    if (a.has_value() != b.has_value()) return false;
+    if (a.has_value() != b.has_value())
+        return false;
     return !a || textEqual(*a, *b);
 }
 
@@ -24,7 +26,8 @@ namespace {
 template <typename E, size_t N>
 std::optional<E> lookup(const QString& text, const char* const (&names)[N]) {
     for (size_t i = 0; i < N; ++i)
-        if (text == QLatin1String(names[i])) return static_cast<E>(i);
+        if (text == QLatin1String(names[i]))
+            return static_cast<E>(i);
     return std::nullopt;
 }
 
@@ -35,15 +38,27 @@ const char* const kBattery[] = {"charging", "discharging", "full", "unknown", "n
 const char* const kKind[] = {"appleSilicon", "intel", "unknown"};
 
 // A double hashes as its value, with -0 and +0 alike.
-size_t hashDouble(double d, size_t seed) { return ::qHash(d == 0 ? 0.0 : d, seed); }
+size_t hashDouble(double d, size_t seed) {
+    return ::qHash(d == 0 ? 0.0 : d, seed);
+}
 
 }  // namespace
 
-QString toRaw(ThermalLevel v) { return QLatin1String(kThermal[static_cast<int>(v)]); }
-QString toRaw(MemoryPressure v) { return QLatin1String(kPressure[static_cast<int>(v)]); }
-QString toRaw(ConnectionType v) { return QLatin1String(kConnection[static_cast<int>(v)]); }
-QString toRaw(BatteryState v) { return QLatin1String(kBattery[static_cast<int>(v)]); }
-QString toRaw(ProcessKind v) { return QLatin1String(kKind[static_cast<int>(v)]); }
+QString toRaw(ThermalLevel v) {
+    return QLatin1String(kThermal[static_cast<int>(v)]);
+}
+QString toRaw(MemoryPressure v) {
+    return QLatin1String(kPressure[static_cast<int>(v)]);
+}
+QString toRaw(ConnectionType v) {
+    return QLatin1String(kConnection[static_cast<int>(v)]);
+}
+QString toRaw(BatteryState v) {
+    return QLatin1String(kBattery[static_cast<int>(v)]);
+}
+QString toRaw(ProcessKind v) {
+    return QLatin1String(kKind[static_cast<int>(v)]);
+}
 
 template <>
 std::optional<ThermalLevel> fromRaw<ThermalLevel>(const QString& text) {
@@ -82,27 +97,30 @@ const PortPowerStats& PortPowerStats::empty() {
 }
 
 bool DiskVolume::operator==(const DiskVolume& o) const {
-    return textEqual(name, o.name) && textEqual(mountPoint, o.mountPoint) && totalBytes == o.totalBytes &&
-           usedBytes == o.usedBytes && freeBytes == o.freeBytes && isRemovable == o.isRemovable &&
-           isReadOnly == o.isReadOnly;
+    return textEqual(name, o.name) && textEqual(mountPoint, o.mountPoint) &&
+           totalBytes == o.totalBytes && usedBytes == o.usedBytes && freeBytes == o.freeBytes &&
+           isRemovable == o.isRemovable && isReadOnly == o.isReadOnly;
 }
 
 bool NetworkStats::operator==(const NetworkStats& o) const {
-    return downloadBytesPerSec == o.downloadBytesPerSec && uploadBytesPerSec == o.uploadBytesPerSec &&
-           totalDownloadedBytes == o.totalDownloadedBytes && totalUploadedBytes == o.totalUploadedBytes &&
+    return downloadBytesPerSec == o.downloadBytesPerSec &&
+           uploadBytesPerSec == o.uploadBytesPerSec &&
+           totalDownloadedBytes == o.totalDownloadedBytes &&
+           totalUploadedBytes == o.totalUploadedBytes &&
            textEqual(primaryInterface, o.primaryInterface) && isConnected == o.isConnected &&
            connectionType == o.connectionType;
 }
 
 bool PortPowerInfo::operator==(const PortPowerInfo& o) const {
     return textEqual(id, o.id) && textEqual(name, o.name) && textEqual(vendor, o.vendor) &&
-           locationID == o.locationID && allocatedMilliamps == o.allocatedMilliamps && voltage == o.voltage &&
-           isBuiltIn == o.isBuiltIn;
+           locationID == o.locationID && allocatedMilliamps == o.allocatedMilliamps &&
+           voltage == o.voltage && isBuiltIn == o.isBuiltIn;
 }
 
 QString PortPowerInfo::makeID(const std::optional<uint64_t>& locationID, const QString& name,
-                             int64_t milliamps) {
-    if (locationID) return QString::number(*locationID) + u':' + name;
+                              int64_t milliamps) {
+    if (locationID)
+        return QString::number(*locationID) + u':' + name;
     return name + u':' + QString::number(milliamps);
 }
 
@@ -119,21 +137,24 @@ size_t qHash(const PortPowerInfo& info, size_t seed) {
 std::vector<PortPowerInfo> PortPowerStats::externalDevices() const {
     std::vector<PortPowerInfo> out;
     for (const auto& d : devices)
-        if (!d.isBuiltIn) out.push_back(d);
+        if (!d.isBuiltIn)
+            out.push_back(d);
     return out;
 }
 
 std::vector<PortPowerInfo> PortPowerStats::unmeteredDevices() const {
     std::vector<PortPowerInfo> out;
     for (const auto& d : devices)
-        if (!d.isBuiltIn && d.allocatedMilliamps <= 0) out.push_back(d);
+        if (!d.isBuiltIn && d.allocatedMilliamps <= 0)
+            out.push_back(d);
     return out;
 }
 
 double PortPowerStats::totalAllocatedWatts() const {
     double total = 0;
     for (const auto& d : devices)
-        if (!d.isBuiltIn) total += static_cast<double>(d.allocatedMilliamps) / 1000.0 * d.voltage;
+        if (!d.isBuiltIn)
+            total += static_cast<double>(d.allocatedMilliamps) / 1000.0 * d.voltage;
     return total;
 }
 

@@ -77,7 +77,8 @@ struct MemoryStats {
     uint64_t usedBytes() const { return appBytes + wiredBytes + compressedBytes; }
     // Used memory over total, 0 when the total is 0.
     double usedFraction() const {
-        return totalBytes == 0 ? 0.0 : static_cast<double>(usedBytes()) / static_cast<double>(totalBytes);
+        return totalBytes == 0 ? 0.0
+                               : static_cast<double>(usedBytes()) / static_cast<double>(totalBytes);
     }
     bool operator==(const MemoryStats&) const = default;
 };

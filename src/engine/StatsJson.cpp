@@ -7,20 +7,29 @@ namespace velnor::engine {
 
 namespace {
 
-QJsonValue num(double d) { return std::isfinite(d) ? QJsonValue(d) : QJsonValue(); }
-QJsonValue num(uint64_t v) { return QJsonValue(static_cast<double>(v)); }
-QJsonValue num(int64_t v) { return QJsonValue(static_cast<qint64>(v)); }
+QJsonValue num(double d) {
+    return std::isfinite(d) ? QJsonValue(d) : QJsonValue();
+}
+QJsonValue num(uint64_t v) {
+    return QJsonValue(static_cast<double>(v));
+}
+QJsonValue num(int64_t v) {
+    return QJsonValue(static_cast<qint64>(v));
+}
 template <typename T>
 QJsonValue opt(const std::optional<T>& v) {
     return v ? num(*v) : QJsonValue();
 }
-QJsonValue opt(const std::optional<QString>& v) { return v ? QJsonValue(*v) : QJsonValue(); }
+QJsonValue opt(const std::optional<QString>& v) {
+    return v ? QJsonValue(*v) : QJsonValue();
+}
 
 }  // namespace
 
 QJsonObject toJson(const CPUStats& s) {
     QJsonArray cores;
-    for (double c : s.perCore) cores.append(num(c));
+    for (double c : s.perCore)
+        cores.append(num(c));
     return {{"user", num(s.user)},
             {"system", num(s.system)},
             {"idle", num(s.idle)},
@@ -33,14 +42,10 @@ QJsonObject toJson(const CPUStats& s) {
 }
 
 QJsonObject toJson(const MemoryStats& s) {
-    return {{"totalBytes", num(s.totalBytes)},
-            {"appBytes", num(s.appBytes)},
-            {"wiredBytes", num(s.wiredBytes)},
-            {"compressedBytes", num(s.compressedBytes)},
-            {"freeBytes", num(s.freeBytes)},
-            {"usedBytes", num(s.usedBytes())},
-            {"pressure", toRaw(s.pressure)},
-            {"swapUsedBytes", num(s.swapUsedBytes)},
+    return {{"totalBytes", num(s.totalBytes)},        {"appBytes", num(s.appBytes)},
+            {"wiredBytes", num(s.wiredBytes)},        {"compressedBytes", num(s.compressedBytes)},
+            {"freeBytes", num(s.freeBytes)},          {"usedBytes", num(s.usedBytes())},
+            {"pressure", toRaw(s.pressure)},          {"swapUsedBytes", num(s.swapUsedBytes)},
             {"swapTotalBytes", num(s.swapTotalBytes)}};
 }
 

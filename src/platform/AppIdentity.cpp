@@ -2,8 +2,12 @@
 
 namespace velnor::platform {
 
-QString appIdentifier() { return QStringLiteral(VELNOR_APP_ID); }
+QString appIdentifier() {
+    return QStringLiteral(VELNOR_APP_ID);
+}
 
-QString appVersion() { return QStringLiteral(VELNOR_VERSION); }
+QString appVersion() {
+    return QStringLiteral(VELNOR_VERSION);
+}
 
-} // namespace velnor::platform
+}  // namespace velnor::platform

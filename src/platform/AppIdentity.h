@@ -11,4 +11,4 @@ QString appIdentifier();
 // The version from the build (CMake's project VERSION), e.g. "1.0.0".
 QString appVersion();
 
-} // namespace velnor::platform
+}  // namespace velnor::platform

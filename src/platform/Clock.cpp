@@ -63,17 +63,16 @@ void ThreadPoolWorker::run(std::function<void()> work, QObject* context,
     QObject* receiver = QCoreApplication::instance();
     if (!receiver || receiver->thread() != context->thread())
         receiver = context;
-    workerPool().start(
-        [work = std::move(work), guard, receiver, done = std::move(done)] {
-            work();
-            QMetaObject::invokeMethod(
-                receiver,
-                [guard, done] {
-                    if (guard)
-                        done();
-                },
-                Qt::QueuedConnection);
-        });
+    workerPool().start([work = std::move(work), guard, receiver, done = std::move(done)] {
+        work();
+        QMetaObject::invokeMethod(
+            receiver,
+            [guard, done] {
+                if (guard)
+                    done();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 Clock& systemClock() {

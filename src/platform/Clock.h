@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QObject>
 #include <QDateTime>
+#include <QObject>
 #include <chrono>
 #include <functional>
 
@@ -23,7 +23,8 @@ class Scheduler {
 public:
     using Handle = quint64;
     virtual ~Scheduler() = default;
-    virtual Handle after(std::chrono::milliseconds delay, QObject* context, std::function<void()> task) = 0;
+    virtual Handle after(std::chrono::milliseconds delay, QObject* context,
+                         std::function<void()> task) = 0;
     virtual void cancel(Handle handle) = 0;
 };
 
@@ -44,7 +45,8 @@ public:
 class SystemScheduler final : public QObject, public Scheduler {
     Q_OBJECT
 public:
-    Handle after(std::chrono::milliseconds delay, QObject* context, std::function<void()> task) override;
+    Handle after(std::chrono::milliseconds delay, QObject* context,
+                 std::function<void()> task) override;
     void cancel(Handle handle) override;
 
 private:

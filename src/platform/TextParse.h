@@ -12,20 +12,26 @@
 
 namespace velnor::platform {
 
-inline bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+inline bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 inline std::string_view trim(std::string_view s) {
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
 inline std::optional<long long> parseInt(std::string_view s) {
     s = trim(s);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
     long long value = 0;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || ptr != s.data() + s.size() || s.empty()) return std::nullopt;
+    if (ec != std::errc() || ptr != s.data() + s.size() || s.empty())
+        return std::nullopt;
     return value;
 }
 
@@ -33,24 +39,29 @@ inline std::optional<uint64_t> parseU64(std::string_view s) {
     s = trim(s);
     uint64_t value = 0;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || ptr != s.data() + s.size() || s.empty()) return std::nullopt;
+    if (ec != std::errc() || ptr != s.data() + s.size() || s.empty())
+        return std::nullopt;
     return value;
 }
 
 inline std::optional<double> parseDouble(std::string_view s) {
     s = trim(s);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
     double value = 0;
     auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-    if (ec != std::errc() || ptr != s.data() + s.size() || s.empty()) return std::nullopt;
+    if (ec != std::errc() || ptr != s.data() + s.size() || s.empty())
+        return std::nullopt;
     return value;
 }
 
 // Splits off the next token separated by white space; returns an empty view at the end.
 inline std::string_view nextToken(std::string_view& s) {
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isSpace(s.front()))
+        s.remove_prefix(1);
     size_t n = 0;
-    while (n < s.size() && !isSpace(s[n])) ++n;
+    while (n < s.size() && !isSpace(s[n]))
+        ++n;
     std::string_view token = s.substr(0, n);
     s.remove_prefix(n);
     return token;
@@ -58,7 +69,8 @@ inline std::string_view nextToken(std::string_view& s) {
 
 // Splits off the next line (without its '\n'); returns false when nothing is left.
 inline bool nextLine(std::string_view& s, std::string_view& line) {
-    if (s.empty()) return false;
+    if (s.empty())
+        return false;
     const size_t nl = s.find('\n');
     if (nl == std::string_view::npos) {
         line = s;
@@ -75,7 +87,8 @@ inline bool nextLine(std::string_view& s, std::string_view& line) {
 inline std::optional<uint64_t> keyedU64(std::string_view text, std::string_view key) {
     std::string_view rest = text, line;
     while (nextLine(rest, line)) {
-        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == ':') {
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
+            line[key.size()] == ':') {
             std::string_view value = line.substr(key.size() + 1);
             return parseU64(nextToken(value));
         }
@@ -87,9 +100,11 @@ inline std::optional<uint64_t> keyedU64(std::string_view text, std::string_view 
 inline std::optional<std::string_view> keyedValue(std::string_view text, std::string_view key) {
     std::string_view rest = text, line;
     while (nextLine(rest, line)) {
-        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=') {
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 &&
+            line[key.size()] == '=') {
             std::string_view value = trim(line.substr(key.size() + 1));
-            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+                value.back() == value.front())
                 value = value.substr(1, value.size() - 2);
             return value;
         }
@@ -99,9 +114,12 @@ inline std::optional<std::string_view> keyedValue(std::string_view text, std::st
 
 // The value of one hexadecimal digit, or -1 for any other character.
 constexpr int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -140,6 +158,8 @@ inline std::vector<int> parseCpuList(std::string_view text, bool* rejected = nul
 }
 
 // Difference of two counters that may step backwards (iowait does, counters reset): never negative.
-inline uint64_t counterDelta(uint64_t now, uint64_t before) { return now >= before ? now - before : 0; }
+inline uint64_t counterDelta(uint64_t now, uint64_t before) {
+    return now >= before ? now - before : 0;
+}
 
 }  // namespace velnor::platform

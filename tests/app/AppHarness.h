@@ -17,8 +17,8 @@
 #include "support/FakeNotifier.h"
 #include "support/FakeRecordStore.h"
 #include "support/FakeTrash.h"
-#include "support/ScriptedWalk.h"
 #include "support/FakeTrayHostWatch.h"
+#include "support/ScriptedWalk.h"
 #include "support/VirtualTime.h"
 
 namespace velnor::test {

@@ -108,8 +108,7 @@ TEST(VelnorApp, AutomaticUpdateChecksOnlyWhenEnabled) {
     EXPECT_FALSE(harness.services().updateService.isAutoChecking());
     harness.time.advance(3s);
     QCoreApplication::processEvents();
-    EXPECT_EQ(harness.services().updateService.phase().kind(),
-              update::UpdatePhase::Kind::idle);
+    EXPECT_EQ(harness.services().updateService.phase().kind(), update::UpdatePhase::Kind::idle);
     EXPECT_EQ(server.connections(), 0);
 }
 

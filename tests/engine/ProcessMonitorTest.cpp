@@ -158,7 +158,7 @@ TEST(ProcessMonitorTest, CostlyReadsFollowTheCallCounter) {
     EXPECT_EQ(socketCounts, (std::vector<int>{0, 0, 0, 1, 1, 1, 1, 2}));
     EXPECT_EQ(sockets, (std::vector<int64_t>{0, 0, 0, 3, 3, 3, 3, 9}));
     EXPECT_EQ(footprints, (std::vector<uint64_t>{100, 150, 150, 150, 150, 250, 250, 250}));
-    EXPECT_EQ(rig.fake->pathReads[7], 1);  // the path is read once per process
+    EXPECT_EQ(rig.fake->pathReads[7], 1);    // the path is read once per process
     EXPECT_EQ(rig.fake->cgroupReads[7], 1);  // so is the control group
     EXPECT_EQ(rig.sample()[0].sandboxAppID, QStringLiteral("org.example.Svc"));
 }

@@ -116,9 +116,11 @@ TEST(Stats, RawTextsConvertExactly) {
 
 TEST(SampleBufferTest, KeepsTheNewestCapacityValues) {
     SampleBuffer<double> buffer(60);
-    for (int i = 1; i <= 3; ++i) buffer.append(i);
+    for (int i = 1; i <= 3; ++i)
+        buffer.append(i);
     EXPECT_EQ(buffer.values(), (std::vector<double>{1, 2, 3}));
-    for (int i = 4; i <= 61; ++i) buffer.append(i);
+    for (int i = 4; i <= 61; ++i)
+        buffer.append(i);
     ASSERT_EQ(buffer.size(), 60);
     EXPECT_EQ(buffer.values().front(), 2);
     EXPECT_EQ(buffer.values().back(), 61);

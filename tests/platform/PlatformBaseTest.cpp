@@ -44,10 +44,12 @@ TEST(TextParse, NumbersIgnoreTheUserLocale) {
 }
 
 TEST(TextParse, KeyedFields) {
-    const std::string_view meminfo = "MemTotal:       16303912 kB\nMemFree:  1 kB\nMemAvailableX: 5\n";
+    const std::string_view meminfo =
+        "MemTotal:       16303912 kB\nMemFree:  1 kB\nMemAvailableX: 5\n";
     EXPECT_EQ(keyedU64(meminfo, "MemTotal"), 16303912u);
     EXPECT_EQ(keyedU64(meminfo, "MemAvailable"), std::nullopt);
-    EXPECT_EQ(keyedValue("NAME=\"Debian\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", "PRETTY_NAME"),
+    EXPECT_EQ(keyedValue("NAME=\"Debian\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+                         "PRETTY_NAME"),
               "Debian GNU/Linux 12 (bookworm)");
     EXPECT_EQ(counterDelta(5, 9), 0u);
     EXPECT_EQ(counterDelta(9, 5), 4u);

@@ -10,7 +10,9 @@ namespace velnor::test {
 
 // Virtual time for tests: a clock, a scheduler and an inline worker in one. Nothing sleeps;
 // advance() moves the clocks forward and runs every task that falls due, in order.
-class VirtualTime final : public platform::Clock, public platform::Scheduler, public platform::Worker {
+class VirtualTime final : public platform::Clock,
+                          public platform::Scheduler,
+                          public platform::Worker {
 public:
     explicit VirtualTime(QDateTime start = QDateTime::fromSecsSinceEpoch(1'765'000'000, Qt::UTC))
         : wall_(std::move(start)) {}
@@ -20,7 +22,8 @@ public:
         return elapsed_ + suspended_ + std::chrono::hours(1);
     }
 
-    Handle after(std::chrono::milliseconds delay, QObject* context, std::function<void()> task) override;
+    Handle after(std::chrono::milliseconds delay, QObject* context,
+                 std::function<void()> task) override;
     void cancel(Handle handle) override { tasks_.erase(handle); }
 
     // Runs the work and its completion at once, on the calling thread.
