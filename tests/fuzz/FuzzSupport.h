@@ -16,7 +16,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Clock.h"
+
 namespace velnor::fuzz {
+
+// Runs work at once on the calling thread.
+class InlineWorker final : public velnor::platform::Worker {
+public:
+    void run(std::function<void()> work, QObject*, std::function<void()> done) override {
+        work();
+        if (done)
+            done();
+    }
+};
 
 inline void ensureApp() {
     static int argc = 1;

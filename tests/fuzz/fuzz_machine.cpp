@@ -25,16 +25,6 @@ using namespace velnor;
 
 namespace {
 
-// Runs work at once on the calling thread.
-class InlineWorker final : public platform::Worker {
-public:
-    void run(std::function<void()> work, QObject*, std::function<void()> done) override {
-        work();
-        if (done)
-            done();
-    }
-};
-
 struct Reader {
     const char* fixture;
     std::vector<std::string_view> files;
@@ -104,7 +94,7 @@ const std::map<std::string_view, Reader>& readers() {
            "sys/bus/pci/devices/0000:0b:00.0/vendor", "sys/bus/pci/devices/0000:0b:00.0/device",
            "proc/sys/kernel/arch"},
           [](const QString& root) {
-              static InlineWorker worker;
+              static fuzz::InlineWorker worker;
               auto service = std::make_shared<engine::DeviceInfoService>(
                   root, platform::systemClock(), worker);
               return std::function<void()>([service] { service->refresh(); });

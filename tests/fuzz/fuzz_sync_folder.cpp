@@ -8,17 +8,7 @@ using namespace velnor;
 
 namespace {
 
-// Runs the store's file work at once, so each input is read before the next one is written.
-class InlineWorker final : public platform::Worker {
-public:
-    void run(std::function<void()> work, QObject*, std::function<void()> done) override {
-        work();
-        if (done)
-            done();
-    }
-};
-
-InlineWorker worker;
+fuzz::InlineWorker worker;
 std::unique_ptr<QTemporaryDir> folder;
 std::unique_ptr<platform::SyncFolderKeyValueStore> store;
 
