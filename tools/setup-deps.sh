@@ -10,6 +10,8 @@ packages=(
   ccache dbus libsodium-dev libssl-dev desktop-file-utils
   # The fuzz targets: clang, and the libFuzzer runtime that clang only recommends.
   clang libclang-rt-14-dev
+  # The format check of .ci/run.
+  clang-format
 )
 
 missing=()
