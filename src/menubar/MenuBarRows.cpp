@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/SystemMonitor.h"
+#include "platform/NumberText.h"
 #include "theme/Formatters.h"
 
 namespace velnor::ui {
@@ -17,12 +18,6 @@ double clamp01(double v) {
     if (!(v > 0))
         return 0;
     return std::min(v, 1.0);
-}
-
-// A number with a fixed count of fraction digits as C's "%.Nf" writes it in the C locale (the
-// C library's own formatting follows the user's locale once the application has started).
-QString cNumber(double value, int fractionDigits) {
-    return QString::number(value, 'f', fractionDigits);
 }
 
 }  // namespace
@@ -57,13 +52,13 @@ QString energyDetail(const engine::BatteryStats& battery, bool powerMeasured) {
     if (battery.state == BatteryState::charging && battery.timeToFullMinutes)
         return theme::formatMinutes(*battery.timeToFullMinutes) + QStringLiteral(" to full");
     if (battery.adapterWatts && *battery.adapterWatts > 0)
-        return QStringLiteral("Adapter ") + cNumber(*battery.adapterWatts, 0) +
+        return QStringLiteral("Adapter ") + platform::formatFixed(*battery.adapterWatts, 0) +
                QStringLiteral(" W");
     return powerMeasured ? QStringLiteral("Measured") : QStringLiteral("Estimated");
 }
 
 QString wattsText(double watts) {
-    return cNumber(watts, 1) + QStringLiteral(" W");
+    return platform::formatFixed(watts, 1) + QStringLiteral(" W");
 }
 
 QString thermalWord(ThermalLevel state) {
