@@ -32,7 +32,15 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     // The nine services, each complete before the next.
     monitor_ = std::make_unique<engine::SystemMonitor>(std::move(env_.samplers), env_.clock,
                                                        env_.scheduler, env_.worker);
-    remoteService_ = std::make_unique<remote::RemoteMonitorService>(env_.defaults);
+    remoteService_ = std::make_unique<remote::RemoteMonitorService>(remote::RemoteEnvironment{
+        .records = env_.records,
+        .shared = env_.shared,
+        .defaults = env_.defaults,
+        .clock = env_.clock,
+        .scheduler = env_.scheduler,
+        .jitter = env_.jitter,
+        .identity = env_.remoteIdentity,
+    });
     intelligence_ = std::make_unique<insights::IntelligenceService>(
         notifications_.get(), env_.model, env_.clock, env_.scheduler);
     intelligence_->checkAvailability();

@@ -10,7 +10,9 @@
 #include "app/MainWindow.h"
 #include "engine/SystemMonitor.h"
 #include "platform/Clock.h"
+#include "platform/LoopClock.h"
 #include "platform/Trash.h"
+#include "remote/DeviceRecord.h"
 #include "remote/StatsPayload.h"
 #include "storage/HomeWalk.h"
 #include "storage/SnapshotStream.h"
@@ -51,6 +53,10 @@ struct AppEnvironment {
     platform::Clock& clock = platform::systemClock();
     platform::Scheduler& scheduler = platform::systemScheduler();
     platform::Worker& worker = platform::threadPoolWorker();
+    // The jitter of remote monitoring's back-offs.
+    platform::RandomSource& jitter = platform::systemRandom();
+    // This device's identity as remote monitoring publishes it; null: this machine's.
+    std::function<remote::DeviceIdentity()> remoteIdentity = {};
     // Null: the real sender, which posts only while diagnostics sharing is on.
     UsageEventSender sendUsageEvent = {};
     // False keeps the tray untouched (tests).

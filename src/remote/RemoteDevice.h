@@ -1,16 +1,55 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
+#include <cstdint>
+#include <optional>
 
 namespace velnor::remote {
 
-// One of the user's other devices as the remote-sync service lists it.
+// One of the user's other devices, as its registry entry lists it.
 struct RemoteDevice {
-    QString id;
+    QString id;  // its identifier, also the name of its stats record
     QString name;
+    QString modelName = QStringLiteral("Unknown");
+    QString sfSymbol = QStringLiteral("laptopcomputer");
+    bool isOnline = false;
+    QDateTime lastSeen = {};
 
     bool operator==(const RemoteDevice&) const = default;
 };
+
+// The figures of another device as read from its stats record.
+struct RemoteDeviceStats {
+    double cpuPercent = 0;
+    double memoryPercent = 0;
+    double diskPercent = 0;
+    double batteryLevel = 1.0;
+    bool isCharging = false;
+    QString thermalState = QStringLiteral("Nominal");
+    double uploadBytesPerSec = 0;
+    double downloadBytesPerSec = 0;
+    std::optional<double> gpuPercent;
+    uint64_t memoryUsedBytes = 0;
+    uint64_t memoryTotalBytes = 0;
+    uint64_t diskUsedBytes = 0;
+    uint64_t diskTotalBytes = 0;
+    std::optional<double> systemPowerWatts;
+    std::optional<double> adapterWatts;
+    // When that device set the record's fields; the distant past when the record has no time.
+    QDateTime timestamp = {};
+
+    bool operator==(const RemoteDeviceStats&) const = default;
+};
+
+// A time long before any record was written (1 January of year 1, UTC): what a missing time
+// reads as, so it always counts as stale.
+QDateTime distantPast();
+// A time far beyond any real one (1 January 4001, UTC).
+QDateTime distantFuture();
+// Seconds since 1970 as a time, held within the distant past and the distant future (absurd or
+// non-finite values never overflow).
+QDateTime dateFromSeconds(double secondsSince1970);
 
 }  // namespace velnor::remote

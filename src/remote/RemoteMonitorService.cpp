@@ -4,8 +4,8 @@
 
 namespace velnor::remote {
 
-RemoteMonitorService::RemoteMonitorService(platform::UserDefaults& defaults, QObject* parent)
-    : QObject(parent), defaults_(defaults) {
+RemoteMonitorService::RemoteMonitorService(const RemoteEnvironment& environment, QObject* parent)
+    : QObject(parent), defaults_(environment.defaults), cloud_(environment) {
     isSignedIn_ = !defaults_.stringValue(kUserIDKey).isEmpty();
 }
 
@@ -29,7 +29,7 @@ void RemoteMonitorService::select(const std::optional<RemoteDevice>& device) {
 void RemoteMonitorService::setRemoteMonitoringEnabled(bool enabled) {
     defaults_.setValue(kEnabledKey, enabled);
     if (!enabled)
-        cloud_.stopPublishing();
+        cloud_.cancelPublishTask();
     else if (provider_ && isSignedIn_)
         cloud_.startPublishing(provider_, kPublishInterval);
 }

@@ -7,10 +7,7 @@
 
 #include "remote/CloudKitRemoteService.h"
 #include "remote/RemoteDevice.h"
-
-namespace velnor::platform {
-class UserDefaults;
-}
+#include "remote/RemoteEnvironment.h"
 
 namespace velnor::remote {
 
@@ -28,7 +25,7 @@ public:
 
     // Empty lists, no selection, no provider. A stored user identifier restores the signed-in
     // state.
-    explicit RemoteMonitorService(platform::UserDefaults& defaults, QObject* parent = nullptr);
+    explicit RemoteMonitorService(const RemoteEnvironment& environment, QObject* parent = nullptr);
 
     CloudKitRemoteService& cloud() { return cloud_; }
 

@@ -62,6 +62,8 @@ AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>&
         .clock = time,
         .scheduler = time,
         .worker = time,
+        .jitter = jitter,
+        .remoteIdentity = [] { return kThisDevice; },
         .sendUsageEvent = [this](const QString& path,
                                  const QJsonObject& body) { usageEvents.emplace_back(path, body); },
         .trayAllowed = false,

@@ -15,6 +15,7 @@
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeLanguageModel.h"
 #include "support/FakeNotifier.h"
+#include "support/FakeRandomSource.h"
 #include "support/FakeRecordStore.h"
 #include "support/FakeTrash.h"
 #include "support/FakeTrayHostWatch.h"
@@ -35,6 +36,11 @@ struct FakeMachine {
     FakeMachine();
     static engine::Samplers samplers(std::shared_ptr<FakeMachine> machine);
 };
+
+// The identity the harness's device publishes under.
+inline const remote::DeviceIdentity kThisDevice{
+    QStringLiteral("0A1B2C3D-0000-4000-8000-00000000A001"), QStringLiteral("Test Laptop"),
+    QStringLiteral("ThinkPad X1 Carbon Gen 11"), QStringLiteral("laptopcomputer")};
 
 // The whole application on fakes and virtual time: no tray, no network, no desktop services.
 class AppHarness {
@@ -59,6 +65,7 @@ public:
     platform::SyncFolder syncFolder{defaults, QStringLiteral("/nonexistent/velnor-sync")};
     FakeFolderChooser folderChooser;
     FakeRecordStore records;
+    FakeRandomSource jitter;
     std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
     std::vector<std::pair<QString, QJsonObject>> usageEvents;
     ScriptedWalk storageWalk;

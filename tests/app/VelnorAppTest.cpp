@@ -75,8 +75,8 @@ TEST(VelnorApp, StartUpRunsOnceAfterTheFirstSample) {
     remote::RemoteMonitorService& remote = harness.services().remoteService;
     ASSERT_TRUE(remote.snapshotProvider());
     EXPECT_EQ(remote.snapshotProvider()().cpuPercent, 0.10 + 0.05);
-    EXPECT_TRUE(remote.cloud().isPublishing());
-    EXPECT_EQ(remote.cloud().publishInterval(), 4000ms);
+    ASSERT_TRUE(remote.cloud().publishTask());
+    EXPECT_FALSE(remote.cloud().publishTask()->isCancelled());
 
     // The window closed and opened again, and a second request to start: nothing restarts.
     MainWindow* window = harness.app().mainWindow();

@@ -4,7 +4,9 @@
 // what the tray panel would show: its visible rows with their severities, the header status and
 // the headline. The insight loop runs too: a line with the latest insight or wellness reading
 // whenever either changes. Not installed. With --apps it prints, once, this user's processes that
-// the Apps filter lists, each with the desktop entry it matched, and stops.
+// the Apps filter lists, each with the desktop entry it matched, and stops. With the first pass
+// it prints this device's identity as remote monitoring publishes it, with the registry entry
+// and the stats record a publish would write.
 //
 //   velnor-probe [--root DIR] [--count N] [--menubar-order TEXT] [--menubar-hidden TEXT]
 //   velnor-probe --apps
@@ -34,6 +36,9 @@
 #include "platform/LanguageModel.h"
 #include "platform/ProcessSource.h"
 #include "platform/UserDefaults.h"
+#include "remote/DeviceRecord.h"
+#include "remote/StatsPayload.h"
+#include "remote/ThisDevice.h"
 #include "screens/processes/model/ProcessListState.h"
 #include "storage/HomeWalk.h"
 #include "storage/SnapshotStream.h"
@@ -124,6 +129,25 @@ QJsonObject menuBarJson(const velnor::ui::MenuBarModel& model) {
         {"headerStatus", statusWord(judgement.headerStatus())},
         {"headline", judgement.healthHeadline()},
     };
+}
+
+// A stored record's fields, each under its key with its kind.
+QJsonObject recordJson(const velnor::platform::Record& record) {
+    QJsonObject fields;
+    for (const auto& [key, value] : record.fields()) {
+        QJsonObject typed;
+        if (const auto* text = std::get_if<QString>(&value))
+            typed["string"] = *text;
+        else if (const auto* number = std::get_if<double>(&value))
+            typed["double"] = *number;
+        else if (const auto* integer = std::get_if<qint64>(&value))
+            typed["int64"] = QString::number(*integer);
+        else if (const auto* date = std::get_if<velnor::platform::Record::Date>(&value))
+            typed["date"] = date->secondsSince1970;
+        fields[key] = typed;
+    }
+    return QJsonObject{
+        {"recordType", record.type()}, {"recordName", record.name()}, {"fields", fields}};
 }
 
 void printLine(const QJsonObject& line) {
@@ -263,8 +287,41 @@ int main(int argc, char** argv) {
 
     device.refresh([&] { printLine({{"device", deviceJson(device)}}); });
 
+    // This device as remote monitoring names it: the identifier stored by the app (the app's
+    // settings are only read), the host's name, the model and the symbol.
+    velnor::platform::MemoryUserDefaults identityDefaults;
+    {
+        const velnor::platform::SettingsUserDefaults appSettings;
+        const QString stored = appSettings.stringValue(QStringLiteral("velnor.deviceID"));
+        if (!stored.isEmpty())
+            identityDefaults.setValue(QStringLiteral("velnor.deviceID"), stored);
+    }
+    const velnor::remote::DeviceIdentity identity =
+        velnor::remote::thisdevice::read(identityDefaults, root);
+
     int printed = 0;
     QObject::connect(&monitor, &SystemMonitor::passFinished, [&] {
+        if (printed == 0) {
+            // The record and registry entry a publish would write now.
+            const double now = double(clock.now().toMSecsSinceEpoch()) / 1000.0;
+            velnor::platform::Record record(velnor::remote::devicerecord::kRecordType,
+                                            identity.deviceID);
+            velnor::remote::writeStatsFields(
+                record, identity,
+                velnor::remote::makeStatsPayload(monitor.cpu(), monitor.memory(), monitor.disk(),
+                                                 monitor.network(), monitor.battery(),
+                                                 monitor.gpu(), monitor.estimatedPowerWatts()),
+                now);
+            printLine({{"remote",
+                        QJsonObject{{"deviceID", identity.deviceID},
+                                    {"deviceName", identity.deviceName},
+                                    {"modelName", identity.modelName},
+                                    {"sfSymbol", identity.sfSymbol},
+                                    {"registryKey", velnor::remote::devicerecord::kRegistryPrefix +
+                                                        identity.deviceID},
+                                    {"registryEntry", velnor::remote::registryEntry(identity, now)},
+                                    {"record", recordJson(record)}}}});
+        }
         QJsonObject line;
         line["lastSampledAt"] = stamp(monitor.lastSampledAt());
         line["cpu"] = toJson(monitor.cpu());

@@ -1,0 +1,73 @@
+#include "platform/HostIdentity.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "platform/RootFs.h"
+#include "platform/TextParse.h"
+
+namespace velnor::platform {
+
+namespace {
+
+QString trimmedText(std::string_view raw) {
+    return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size())).trimmed();
+}
+
+// An env-file value as systemd writes it: quotes around it, backslash escapes inside.
+QString unescapeValue(std::string_view value) {
+    std::string out;
+    out.reserve(value.size());
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size())
+            ++i;
+        out.push_back(value[i]);
+    }
+    return trimmedText(out);
+}
+
+}  // namespace
+
+QString hostDisplayName(const QString& root) {
+    RootFs fs(root);
+    if (auto text = fs.read("etc/machine-info", 64 * 1024)) {
+        if (auto value = keyedValue(*text, "PRETTY_HOSTNAME")) {
+            const QString pretty = unescapeValue(*value);
+            if (!pretty.isEmpty())
+                return pretty;
+        }
+    }
+    char name[256] = {};
+    if (::gethostname(name, sizeof(name) - 1) == 0)
+        return trimmedText(name);
+    return {};
+}
+
+std::optional<int> dmiChassisType(const QString& root) {
+    RootFs fs(root);
+    const auto value = fs.readInt("sys/class/dmi/id/chassis_type");
+    if (!value || *value < 1 || *value > 255)
+        return std::nullopt;
+    return static_cast<int>(*value);
+}
+
+QString fullUserName() {
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1u << 20))
+        buffer.resize(buffer.size() * 2);
+    if (!found || !found->pw_gecos)
+        return {};
+    std::string_view gecos = found->pw_gecos;
+    if (const auto comma = gecos.find(','); comma != std::string_view::npos)
+        gecos = gecos.substr(0, comma);
+    return trimmedText(gecos);
+}
+
+}  // namespace velnor::platform
