@@ -40,6 +40,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         .scheduler = env_.scheduler,
         .jitter = env_.jitter,
         .identity = env_.remoteIdentity,
+        .fullUserName = env_.fullUserName,
     });
     intelligence_ = std::make_unique<insights::IntelligenceService>(
         notifications_.get(), env_.model, env_.clock, env_.scheduler);

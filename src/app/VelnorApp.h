@@ -57,6 +57,8 @@ struct AppEnvironment {
     platform::RandomSource& jitter = platform::systemRandom();
     // This device's identity as remote monitoring publishes it; null: this machine's.
     std::function<remote::DeviceIdentity()> remoteIdentity = {};
+    // The user's full name for the remote display name; null: the password database's.
+    std::function<QString()> fullUserName = {};
     // Null: the real sender, which posts only while diagnostics sharing is on.
     UsageEventSender sendUsageEvent = {};
     // False keeps the tray untouched (tests).

@@ -74,11 +74,15 @@ double CloudKitRemoteService::nowSeconds() const {
 void CloudKitRemoteService::checkAccountStatus(std::function<void()> done) {
     records_.accountStatus(
         this, [this, done = std::move(done)](platform::AccountStatus status, int error) {
-            setAvailability(error ? Availability::unavailable(platform::recorderror::message(error))
-                                  : availabilityFor(status));
+            applyAccountStatus(status, error);
             if (done)
                 done();
         });
+}
+
+void CloudKitRemoteService::applyAccountStatus(platform::AccountStatus status, int error) {
+    setAvailability(error ? Availability::unavailable(platform::recorderror::message(error))
+                          : availabilityFor(status));
 }
 
 void CloudKitRemoteService::ensureZone(std::function<void()> done) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "platform/RecordStore.h"
 #include "remote/DeviceRecord.h"
 #include "remote/LoopTask.h"
 #include "remote/RemoteDevice.h"
@@ -82,6 +83,8 @@ public:
 
     // Asks for the account status and sets `availability` from the answer. `done` runs after.
     void checkAccountStatus(std::function<void()> done = {});
+    // Sets `availability` from an account-status answer (an error code gives its sentence).
+    void applyAccountStatus(platform::AccountStatus status, int error);
     // Makes sure the record zone exists (at once when it is known to). Problems only show in
     // `lastError`; `done` runs after.
     void ensureZone(std::function<void()> done = {});

@@ -3,62 +3,188 @@
 #include <QList>
 #include <QObject>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "remote/CloudKitRemoteService.h"
 #include "remote/RemoteDevice.h"
 #include "remote/RemoteEnvironment.h"
+#include "remote/RemovedDevices.h"
 
 namespace velnor::remote {
 
-// Remote monitoring: whether the user is signed in, the user's other devices, the one selected
-// on the Remote Monitor screen, and the provider of this device's published stats.
+// Remote monitoring: whether the user is signed in (and as whom), the user's other devices, the
+// one selected on the Remote Monitor screen, the devices the user removed, and when this device
+// publishes its stats. It creates and owns the publisher, `cloud`.
+//
+// Publishing runs only while "velnor.remoteMonitoringEnabled" is on, the user is signed in and a
+// snapshot provider is set. The display name, the e-mail address and the removed-device lists
+// are mirrored through the shared key-value store; its changes from other devices are pulled in
+// as they arrive.
 class RemoteMonitorService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
+    Q_PROPERTY(std::optional<QString> appleUserID READ appleUserID NOTIFY appleUserIDChanged)
+    Q_PROPERTY(std::optional<QString> displayName READ displayName NOTIFY displayNameChanged)
+    Q_PROPERTY(std::optional<QString> email READ email NOTIFY emailChanged)
+    Q_PROPERTY(QList<velnor::remote::RemoteDevice> remoteDevices READ remoteDevices NOTIFY
+                   remoteDevicesChanged)
     Q_PROPERTY(qsizetype remoteDeviceCount READ remoteDeviceCount NOTIFY remoteDevicesChanged)
+    Q_PROPERTY(QList<velnor::remote::BlockedDevice> blockedDevices READ blockedDevices NOTIFY
+                   blockedDevicesChanged)
+    Q_PROPERTY(QList<velnor::remote::BlockedDevice> permanentlyRemovedDevices READ
+                   permanentlyRemovedDevices NOTIFY permanentlyRemovedDevicesChanged)
+    Q_PROPERTY(std::optional<velnor::remote::RemoteDevice> selectedDevice READ selectedDevice NOTIFY
+                   selectedDeviceChanged)
+    Q_PROPERTY(
+        std::optional<QString> lastFetchError READ lastFetchError NOTIFY lastFetchErrorChanged)
 
 public:
     static inline const QString kEnabledKey = QStringLiteral("velnor.remoteMonitoringEnabled");
     static inline const QString kUserIDKey = QStringLiteral("velnor.appleUserID");
+    static inline const QString kDisplayNameKey = QStringLiteral("velnor.displayName");
+    static inline const QString kEmailKey = QStringLiteral("velnor.email");
+    static inline const QString kBlockedKey = QStringLiteral("velnor.blockedDevices");
+    static inline const QString kRemovedKey = QStringLiteral("velnor.permanentlyRemovedDevices");
+    static inline const QString kSharedDisplayNameKey = QStringLiteral("velnor.kvs.displayName");
+    static inline const QString kSharedEmailKey = QStringLiteral("velnor.kvs.email");
+    static inline const QString kSharedBlockedKey = QStringLiteral("velnor.kvs.blockedDevices");
+    static inline const QString kSharedRemovedKey =
+        QStringLiteral("velnor.kvs.permanentlyRemovedDevices");
+    // The stored identity is this prefix followed by the account identifier.
+    static inline const QString kUserIDPrefix = QStringLiteral("icloud.");
     static constexpr std::chrono::seconds kPublishInterval{4};
+    static inline const QString kSignInFailedPrefix =
+        QStringLiteral("Velnor Sync sign-in failed: ");
+    static inline const QString kNoAccountMessage =
+        QStringLiteral("Choose a Velnor Sync folder to use Remote Monitoring.");
 
-    // Empty lists, no selection, no provider. A stored user identifier restores the signed-in
-    // state.
+    // The actions a removed device's buttons take.
+    enum class DeviceAction { unblock, deletePermanently, restore };
+
+    // Loads the removed-device lists, restores a stored sign-in (with its profile, and a first
+    // device-list refresh soon), follows the shared store's changes and pulls the lists from it.
+    // Publishing waits for setSnapshotProvider().
     explicit RemoteMonitorService(const RemoteEnvironment& environment, QObject* parent = nullptr);
+    ~RemoteMonitorService() override;
 
-    CloudKitRemoteService& cloud() { return cloud_; }
+    CloudKitRemoteService& cloud() { return *cloud_; }
+    const CloudKitRemoteService& cloud() const { return *cloud_; }
 
     bool isSignedIn() const { return isSignedIn_; }
+    const std::optional<QString>& appleUserID() const { return appleUserID_; }
+    const std::optional<QString>& displayName() const { return displayName_; }
+    const std::optional<QString>& email() const { return email_; }
     const QList<RemoteDevice>& remoteDevices() const { return remoteDevices_; }
     qsizetype remoteDeviceCount() const { return remoteDevices_.size(); }
+    const QList<BlockedDevice>& blockedDevices() const { return blockedDevices_; }
+    const QList<BlockedDevice>& permanentlyRemovedDevices() const { return removedDevices_; }
     const std::optional<RemoteDevice>& selectedDevice() const { return selected_; }
+    const std::optional<QString>& lastFetchError() const { return lastFetchError_; }
     const SnapshotProvider& snapshotProvider() const { return provider_; }
     bool isRemoteMonitoringEnabled() const;
 
+    // Signs in with the sync folder's account: its status, then its identifier, stored as the
+    // identity; the profile is mirrored, the device list refreshed, and publishing starts when
+    // it may. A failure only sets `lastFetchError`. `done` runs at the end either way.
+    void signIn(std::function<void()> done = {});
+    // Stops publishing and takes this device out of the registry; forgets the identity, the
+    // device lists and the local copies of the removed-device lists.
+    void signOut();
+    void setRemoteMonitoringEnabled(bool enabled);
     // Keeps the provider; publishes with it every 4 s while remote monitoring is on and the user
     // is signed in.
     void setSnapshotProvider(SnapshotProvider provider);
+    // Publishes one sample soon, when monitoring is on, the user signed in and a provider set.
+    void publishNow();
+
+    // The display name and e-mail mirror: local non-empty values win.
+    void pullProfileFromKVS();
+    void pushProfileToKVS();
+    void ensureDisplayName();
+
+    // The removed-device lists.
+    void block(const RemoteDevice& device);
+    void unblock(const QString& id);
+    void deletePermanently(const QString& id);
+    void restore(const QString& id);
+    void loadBlocked();
+    void loadRemoved();
+    void saveBlocked();
+    void saveRemoved();
+    void pushBlockedToKVS();
+    void pushRemovedToKVS();
+    void pullBlockedFromKVS();
+    void pullRemovedFromKVS();
+
+    // Lists the user's other devices now.
+    void refreshDevices();
+    void startRefreshLoop();
     // Selects a device (none: back to the device list).
     void select(const std::optional<RemoteDevice>& device);
-    void setRemoteMonitoringEnabled(bool enabled);
 
-    // State the sync code assigns.
-    void setSignedIn(bool signedIn);
-    void setRemoteDevices(const QList<RemoteDevice>& devices);
+    // What the sign-in buttons and the removed devices' buttons run.
+    static void signInTask(RemoteMonitorService& service);
+    static void callRemoteMonitorAction(RemoteMonitorService& service, const QString& id,
+                                        DeviceAction action);
 
 signals:
     void isSignedInChanged();
+    void appleUserIDChanged();
+    void displayNameChanged();
+    void emailChanged();
     void remoteDevicesChanged();
+    void blockedDevicesChanged();
+    void permanentlyRemovedDevicesChanged();
     void selectedDeviceChanged();
+    void lastFetchErrorChanged();
+    void snapshotProviderChanged();
 
 private:
+    void observeKVSChanges();
+    void externalChange();
+    void checkRestoredSignIn();
+    void setSignedIn(bool signedIn);
+    void setAppleUserID(std::optional<QString> id);
+    void setDisplayName(std::optional<QString> name);
+    void setEmail(std::optional<QString> email);
+    void setRemoteDevices(QList<RemoteDevice> devices);
+    void setBlockedDevices(QList<BlockedDevice> devices);
+    void setRemovedDevices(QList<BlockedDevice> devices);
+    void setLastFetchError(std::optional<QString> error);
+    void startPublishing();
+    void publishOnceSoon();
+    void refreshSoon();
+    // Stores a list's bytes in user defaults; a stored value that could not be read is set aside
+    // first.
+    void storeList(const QString& key, const QList<BlockedDevice>& list, bool& unreadable);
+    void pushList(const QString& key, const QList<BlockedDevice>& list);
+    std::optional<QList<BlockedDevice>> pullList(const QString& key) const;
+
+    platform::RecordStore& records_;
+    platform::KeyValueStore& shared_;
     platform::UserDefaults& defaults_;
-    CloudKitRemoteService cloud_;
+    platform::Scheduler& scheduler_;
+    std::function<QString()> fullUserName_;
+    std::unique_ptr<CloudKitRemoteService> cloud_;
+
     bool isSignedIn_ = false;
+    std::optional<QString> appleUserID_;
+    std::optional<QString> displayName_;
+    std::optional<QString> email_;
     QList<RemoteDevice> remoteDevices_;
+    QList<BlockedDevice> blockedDevices_;
+    QList<BlockedDevice> removedDevices_;
     std::optional<RemoteDevice> selected_;
+    std::optional<QString> lastFetchError_;
     SnapshotProvider provider_;
+    // The stored lists could not be read at launch: kept aside before the first save.
+    bool blockedUnreadable_ = false;
+    bool removedUnreadable_ = false;
+    // A sign-in restored at launch that the folder's account has not yet confirmed.
+    bool restoredUnchecked_ = false;
 };
 
 }  // namespace velnor::remote
+
+Q_DECLARE_METATYPE(velnor::remote::RemoteDevice)

@@ -64,6 +64,7 @@ AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>&
         .worker = time,
         .jitter = jitter,
         .remoteIdentity = [] { return kThisDevice; },
+        .fullUserName = [] { return QStringLiteral("Test User"); },
         .sendUsageEvent = [this](const QString& path,
                                  const QJsonObject& body) { usageEvents.emplace_back(path, body); },
         .trayAllowed = false,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QJsonObject>
 #include <QMimeData>
 #include <QPointer>
 #include <QScrollArea>
@@ -261,11 +262,16 @@ TEST_F(ContentViewTest, LiveValuesBadgeAndTrayRequest) {
     harness.time.advance(std::chrono::seconds(1));
     EXPECT_EQ(view->row(Section::cpu)->trailingValue()->text, QStringLiteral("55%"));
 
+    // Signed in through the fake folder, with three other devices in the registry.
     remote::RemoteMonitorService& remote = harness.services().remoteService;
-    remote.setSignedIn(true);
-    remote.setRemoteDevices({{QStringLiteral("a"), QStringLiteral("A")},
-                             {QStringLiteral("b"), QStringLiteral("B")},
-                             {QStringLiteral("c"), QStringLiteral("C")}});
+    harness.defaults.setValue(remote::RemoteMonitorService::kEnabledKey, false);
+    for (const char* id : {"a", "b", "c"})
+        harness.shared.setExternally(
+            QStringLiteral("velnor.device.") + id,
+            QJsonObject{{"deviceName", QString::fromLatin1(id).toUpper()},
+                        {"lastSeen", double(harness.time.now().toSecsSinceEpoch())}});
+    remote.signIn();
+    ASSERT_TRUE(remote.isSignedIn());
     EXPECT_FALSE(view->row(Section::remoteDevice)->trailingValue());
     harness.defaults.setValue(remote::RemoteMonitorService::kEnabledKey, true);
     ASSERT_TRUE(view->row(Section::remoteDevice)->trailingValue());

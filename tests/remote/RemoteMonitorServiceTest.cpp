@@ -1,0 +1,619 @@
+#include <gtest/gtest.h>
+
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "platform/UserDefaults.h"
+#include "platform/linux/SyncFolderKeyValueStore.h"
+#include "remote/RemoteMonitorService.h"
+#include "support/FakeKeyValueStore.h"
+#include "support/FakeRandomSource.h"
+#include "support/FakeRecordStore.h"
+#include "support/VirtualTime.h"
+
+using namespace std::chrono_literals;
+using namespace velnor;
+using platform::AccountStatus;
+using remote::Availability;
+using remote::BlockedDevice;
+using remote::RemoteDevice;
+using remote::RemoteMonitorService;
+using Service = remote::RemoteMonitorService;
+namespace dr = remote::devicerecord;
+namespace rc = platform::recorderror;
+
+namespace {
+
+const remote::DeviceIdentity kMe{QStringLiteral("ME-0001"), QStringLiteral("Studio Desk"),
+                                 QStringLiteral("Precision 3660"),
+                                 QStringLiteral("desktopcomputer")};
+const QString kAccount = QStringLiteral("5E1F0A7B-1111-4222-8333-444455556666");
+
+const BlockedDevice kLaptop{"LAPTOP-1", "Ada's Laptop", "MacBookPro18,3", "macbook"};
+const BlockedDevice kDesk{"DESK-2", "Desk \"2\"", "OptiPlex 7090", "desktopcomputer"};
+const QByteArray kLaptopJson =
+    R"({"id":"LAPTOP-1","name":"Ada's Laptop","modelName":"MacBookPro18,3","sfSymbol":"macbook"})";
+const QByteArray kDeskJson =
+    R"({"id":"DESK-2","name":"Desk \"2\"","modelName":"OptiPlex 7090","sfSymbol":"desktopcomputer"})";
+
+remote::StatsPayload payload() {
+    remote::StatsPayload p;
+    p.cpuPercent = 0.5;
+    p.thermalState = QStringLiteral("Normal");
+    return p;
+}
+
+class RemoteService : public ::testing::Test {
+protected:
+    void SetUp() override { records.accountID = kAccount; }
+
+    Service& launch() {
+        service.reset();
+        service = std::make_unique<Service>(remote::RemoteEnvironment{
+            .records = records,
+            .shared = shared,
+            .defaults = defaults,
+            .clock = time,
+            .scheduler = time,
+            .jitter = jitter,
+            .identity = [] { return kMe; },
+            .fullUserName = [this] { return fullName; },
+        });
+        return *service;
+    }
+    void signIn() {
+        bool done = false;
+        service->signIn([&] { done = true; });
+        records.release();
+        ASSERT_TRUE(done);
+    }
+    void listOtherDevice(const QString& id, const QString& name) {
+        shared.setExternally(dr::kRegistryPrefix + id,
+                             QJsonObject{{"deviceName", name},
+                                         {"modelName", "MacBookPro18,3"},
+                                         {"sfSymbol", "macbook"},
+                                         {"lastSeen", double(time.now().toSecsSinceEpoch())}});
+    }
+    QByteArray storedList(const QString& key) const { return defaults.dataValue(key); }
+    QByteArray sharedList(const QString& key) const {
+        return shared.string(key).value_or(QStringLiteral("<none>")).toUtf8();
+    }
+
+    test::VirtualTime time;
+    test::FakeRecordStore records;
+    test::FakeKeyValueStore shared;
+    test::FakeRandomSource jitter;
+    platform::MemoryUserDefaults defaults;
+    QString fullName = QStringLiteral("Ada Lovelace");
+    std::unique_ptr<Service> service;
+};
+
+TEST_F(RemoteService, FirstSignInTurnsMonitoringOnOnlyWhenTheSwitchWasNeverSet) {
+    struct Case {
+        std::optional<bool> stored;
+        bool enabledAfter;
+    };
+    for (const Case c : {Case{std::nullopt, true}, Case{false, false}, Case{true, true}}) {
+        defaults.remove(Service::kEnabledKey);
+        defaults.remove(Service::kUserIDKey);
+        if (c.stored)
+            defaults.setValue(Service::kEnabledKey, *c.stored);
+        shared.setExternally(dr::kRegistryPrefix + kMe.deviceID, QJsonValue::Undefined);
+        listOtherDevice("OTHER", "Laptop");
+        launch();
+        service->setSnapshotProvider(payload);
+        EXPECT_FALSE(service->cloud().publishTask());
+        signIn();
+        EXPECT_TRUE(service->isSignedIn());
+        EXPECT_EQ(service->appleUserID(), "icloud." + kAccount);
+        EXPECT_EQ(defaults.stringValue(Service::kUserIDKey), "icloud." + kAccount);
+        EXPECT_EQ(defaults.value(Service::kEnabledKey), QVariant(c.enabledAfter));
+        // The device list is refreshed either way.
+        ASSERT_EQ(service->remoteDevices().size(), 1);
+        EXPECT_EQ(service->remoteDevices()[0].id, QStringLiteral("OTHER"));
+        EXPECT_EQ(bool(service->cloud().publishTask()), c.enabledAfter);
+        time.advance(0ms);
+        EXPECT_EQ(shared.contains(dr::kRegistryPrefix + kMe.deviceID), c.enabledAfter);
+        EXPECT_EQ(service->cloud().availability(), Availability::available());
+    }
+}
+
+TEST_F(RemoteService, AFailedSignInOnlyExplainsItself) {
+    struct Case {
+        const char* operation;
+        int error;
+        AccountStatus status;
+        QString message;
+        Availability availability;
+    };
+    const Case cases[] = {
+        {"accountStatus", rc::kNotAvailable, AccountStatus::Available,
+         "Velnor Sync sign-in failed: The sync folder is not available.",
+         Availability::unavailable("The sync folder is not available.")},
+        {"", 0, AccountStatus::NoAccount, "Choose a Velnor Sync folder to use Remote Monitoring.",
+         Availability::unavailable("Choose a Velnor Sync folder to enable Remote Monitoring.")},
+        {"", 0, AccountStatus::Restricted, "Choose a Velnor Sync folder to use Remote Monitoring.",
+         Availability::unavailable("Velnor Sync access is restricted on this device.")},
+        {"", 0, AccountStatus::TemporarilyUnavailable,
+         "Choose a Velnor Sync folder to use Remote Monitoring.",
+         Availability::unavailable("Velnor Sync is temporarily unavailable. Try again shortly.")},
+        {"", 0, AccountStatus::CouldNotDetermine,
+         "Choose a Velnor Sync folder to use Remote Monitoring.",
+         Availability::unavailable("Couldn't determine Velnor Sync status.")},
+        {"userRecordName", rc::kReadWriteFailed, AccountStatus::Available,
+         "Velnor Sync sign-in failed: The sync folder could not be read or written.",
+         Availability::available()},
+    };
+    for (const Case& c : cases) {
+        records.errors.clear();
+        records.status = AccountStatus::Available;
+        launch();
+        time.advance(0ms);
+        records.status = c.status;
+        if (*c.operation)
+            records.errors[c.operation] = c.error;
+        service->setSnapshotProvider(payload);
+        signIn();
+        EXPECT_EQ(service->lastFetchError(), c.message);
+        EXPECT_FALSE(service->isSignedIn());
+        EXPECT_FALSE(service->appleUserID());
+        EXPECT_FALSE(defaults.contains(Service::kUserIDKey));
+        EXPECT_FALSE(defaults.contains(Service::kEnabledKey));
+        EXPECT_FALSE(service->cloud().publishTask());
+        EXPECT_EQ(service->cloud().availability(), c.availability) << c.message.toStdString();
+    }
+}
+
+TEST_F(RemoteService, LaunchRestoresAStoredSignInAndRefreshesSoon) {
+    // Without a stored identity: signed out, no refresh, but the lists come in.
+    defaults.setValue(Service::kBlockedKey, QByteArray("[" + kLaptopJson + "]"));
+    shared.setExternally(Service::kSharedRemovedKey, QString::fromUtf8("[" + kDeskJson + "]"));
+    listOtherDevice("OTHER", "Laptop");
+    launch();
+    time.advance(0ms);
+    EXPECT_FALSE(service->isSignedIn());
+    EXPECT_TRUE(service->remoteDevices().isEmpty());
+    EXPECT_EQ(service->blockedDevices(), QList<BlockedDevice>{kLaptop});
+    EXPECT_EQ(service->permanentlyRemovedDevices(), QList<BlockedDevice>{kDesk});
+    EXPECT_EQ(storedList(Service::kRemovedKey), "[" + kDeskJson + "]");
+
+    // With one: signed in before any request, the refresh follows.
+    defaults.setValue(Service::kUserIDKey, "icloud." + kAccount);
+    defaults.setValue(Service::kDisplayNameKey, QStringLiteral("Ada"));
+    defaults.setValue(Service::kEmailKey, QStringLiteral("ada@example.org"));
+    records.calls.clear();
+    launch();
+    EXPECT_TRUE(service->isSignedIn());
+    EXPECT_EQ(service->appleUserID(), "icloud." + kAccount);
+    EXPECT_EQ(service->displayName(), QStringLiteral("Ada"));
+    EXPECT_EQ(service->email(), QStringLiteral("ada@example.org"));
+    EXPECT_TRUE(service->remoteDevices().isEmpty());
+    time.advance(0ms);
+    ASSERT_EQ(service->remoteDevices().size(), 1);
+    // Publishing waits for the provider; then it starts with one publish and a refresh.
+    EXPECT_FALSE(service->cloud().publishTask());
+    defaults.setValue(Service::kEnabledKey, true);
+    service->setSnapshotProvider(payload);
+    EXPECT_TRUE(service->cloud().publishTask());
+    time.advance(0ms);
+    EXPECT_EQ(std::count_if(records.calls.begin(), records.calls.end(),
+                            [](const auto& c) { return c.operation == "saveRecord"; }),
+              2);  // the loop's first pass and the one-off publish
+}
+
+TEST_F(RemoteService, ARestoredSignInIsCheckedAgainstTheFolderOnce) {
+    struct Case {
+        const char* what;
+        QString folderAccount;  // empty: none yet
+        int error;
+        bool signedIn;
+    };
+    const Case cases[] = {
+        {"same account", kAccount, 0, true},
+        {"another account", QStringLiteral("0000AAAA-0000-4000-8000-000000000000"), 0, false},
+        {"no account file", QString(), 0, true},
+        {"no answer", kAccount, rc::kNotAvailable, true},
+    };
+    for (const Case& c : cases) {
+        defaults.setValue(Service::kUserIDKey, "icloud." + kAccount);
+        records.accountID = c.folderAccount;
+        records.errors.clear();
+        if (c.error)
+            records.errors["readAccountIdentifier"] = c.error;
+        launch();
+        time.advance(0ms);
+        EXPECT_EQ(service->isSignedIn(), c.signedIn) << c.what;
+        EXPECT_EQ(defaults.contains(Service::kUserIDKey), c.signedIn) << c.what;
+    }
+    // The folder appears later with another account: signed out then.
+    records.accountID = QStringLiteral("0000AAAA-0000-4000-8000-000000000000");
+    records.errors.clear();
+    records.announceAccountChange();
+    EXPECT_FALSE(service->isSignedIn());
+
+    // A sign-in made while the app runs is not checked, and a checked one is not checked again.
+    records.accountID = kAccount;
+    defaults.setValue(Service::kUserIDKey, "icloud." + kAccount);
+    launch();
+    time.advance(0ms);
+    ASSERT_TRUE(service->isSignedIn());
+    records.accountID = QStringLiteral("0000BBBB-0000-4000-8000-000000000000");
+    records.announceAccountChange();
+    EXPECT_TRUE(service->isSignedIn());
+    signIn();
+    records.accountID = kAccount;
+    records.announceAccountChange();
+    EXPECT_TRUE(service->isSignedIn());
+    // The old account text ("icloud." included) is compared as stored.
+    defaults.setValue(Service::kUserIDKey, kAccount);
+    launch();
+    EXPECT_FALSE(service->isSignedIn());
+}
+
+TEST_F(RemoteService, SignOutForgetsTheIdentityAndRelaunchBringsTheListsBack) {
+    defaults.setValue(Service::kEnabledKey, true);
+    listOtherDevice("OTHER", "Laptop");
+    launch();
+    service->setSnapshotProvider(payload);
+    signIn();
+    time.advance(0ms);
+    ASSERT_TRUE(shared.contains(dr::kRegistryPrefix + kMe.deviceID));
+    service->block(service->remoteDevices()[0]);
+    shared.setExternally(Service::kSharedRemovedKey, QString::fromUtf8("[" + kDeskJson + "]"));
+    service->pullRemovedFromKVS();
+    records.errors["accountStatus"] = rc::kNotAvailable;
+    signIn();  // a failure message that sign-out keeps
+    const auto message = service->lastFetchError();
+    ASSERT_TRUE(message);
+    const QString deviceID = defaults.stringValue("velnor.deviceID");
+    const remote::TaskHandle loop = service->cloud().publishTask();
+
+    QSignalSpy blockedChanges(service.get(), &Service::blockedDevicesChanged);
+    service->signOut();
+    EXPECT_TRUE(loop->isCancelled());
+    EXPECT_FALSE(service->cloud().publishTask());
+    EXPECT_FALSE(service->isSignedIn());
+    EXPECT_FALSE(service->appleUserID());
+    EXPECT_FALSE(service->displayName());
+    EXPECT_TRUE(service->remoteDevices().isEmpty());
+    EXPECT_TRUE(service->blockedDevices().isEmpty());
+    EXPECT_TRUE(service->permanentlyRemovedDevices().isEmpty());
+    EXPECT_EQ(blockedChanges.count(), 1);
+    EXPECT_EQ(service->lastFetchError(), message);
+    EXPECT_TRUE(service->snapshotProvider());
+    for (const QString& key : {Service::kUserIDKey, Service::kDisplayNameKey, Service::kEmailKey,
+                               Service::kBlockedKey, Service::kRemovedKey})
+        EXPECT_FALSE(defaults.contains(key)) << key.toStdString();
+    EXPECT_TRUE(defaults.contains(Service::kEnabledKey));
+    EXPECT_EQ(defaults.stringValue("velnor.deviceID"), deviceID);
+    // This device left the registry and the store.
+    EXPECT_FALSE(shared.contains(dr::kRegistryPrefix + kMe.deviceID));
+    EXPECT_FALSE(records.records.contains(dr::kZone + '/' + kMe.deviceID));
+    time.advance(60s);
+    EXPECT_FALSE(shared.contains(dr::kRegistryPrefix + kMe.deviceID));
+
+    launch();
+    EXPECT_FALSE(service->isSignedIn());
+    EXPECT_EQ(service->blockedDevices().size(), 1);
+    EXPECT_EQ(service->permanentlyRemovedDevices(), QList<BlockedDevice>{kDesk});
+    EXPECT_EQ(storedList(Service::kBlockedKey), sharedList(Service::kSharedBlockedKey));
+    EXPECT_EQ(storedList(Service::kRemovedKey), "[" + kDeskJson + "]");
+}
+
+TEST_F(RemoteService, APublishHeldAcrossSignOutListsNothingOnceReleased) {
+    defaults.setValue(Service::kEnabledKey, true);
+    launch();
+    signIn();
+    time.advance(0ms);
+    service->cloud().unregister();
+    ASSERT_FALSE(shared.contains(dr::kRegistryPrefix + kMe.deviceID));
+    records.hold = true;
+    service->setSnapshotProvider(payload);  // the loop and a one-off publish
+    service->publishNow();
+    time.advance(0ms);
+    // Three publishes wait on their fetches; each has written the registry entry.
+    ASSERT_EQ(records.held.size(), 3u);
+    ASSERT_TRUE(shared.contains(dr::kRegistryPrefix + kMe.deviceID));
+    service->signOut();
+    records.hold = false;
+    records.release();
+    time.advance(60s);
+    EXPECT_FALSE(shared.contains(dr::kRegistryPrefix + kMe.deviceID));
+    EXPECT_FALSE(records.records.contains(dr::kZone + '/' + kMe.deviceID));
+
+    // Switched off while a save is under way: the unregister after it removes the record.
+    launch();
+    signIn();
+    time.advance(0ms);
+    records.hold = true;
+    service->cloud().publish(payload());
+    ASSERT_EQ(records.held.size(), 1u);  // the fetch
+    auto fetched = std::move(records.held.front());
+    records.held.pop_front();
+    fetched();
+    ASSERT_EQ(records.held.size(), 1u);  // the save
+    service->setRemoteMonitoringEnabled(false);
+    records.hold = false;
+    records.release();
+    EXPECT_FALSE(shared.contains(dr::kRegistryPrefix + kMe.deviceID));
+    EXPECT_FALSE(records.records.contains(dr::kZone + '/' + kMe.deviceID));
+    EXPECT_EQ(service->cloud().consecutivePublishFailures(), 0);
+}
+
+TEST_F(RemoteService, PublishingFollowsTheSwitchTheSignInAndTheProvider) {
+    launch();
+    time.advance(0ms);
+    // Signed out: the provider is only kept.
+    service->setSnapshotProvider(payload);
+    service->publishNow();
+    time.advance(0ms);
+    EXPECT_FALSE(service->cloud().publishTask());
+    EXPECT_TRUE(records.records.isEmpty());
+    defaults.setValue(Service::kEnabledKey, false);
+    signIn();
+    service->publishNow();
+    time.advance(0ms);
+    EXPECT_TRUE(records.records.isEmpty());
+
+    service->setRemoteMonitoringEnabled(true);
+    ASSERT_TRUE(service->cloud().publishTask());
+    time.advance(0ms);
+    EXPECT_EQ(records.records.size(), 1);
+    records.calls.clear();
+    service->publishNow();
+    time.advance(0ms);
+    EXPECT_EQ(records.calls.back().operation, QStringLiteral("saveRecord"));
+
+    // Off: the loop stops and this device is unregistered, even when nothing ran.
+    service->setRemoteMonitoringEnabled(false);
+    EXPECT_FALSE(service->cloud().publishTask());
+    EXPECT_TRUE(records.records.isEmpty());
+    EXPECT_FALSE(shared.contains(dr::kRegistryPrefix + kMe.deviceID));
+    records.calls.clear();
+    service->setRemoteMonitoringEnabled(false);
+    EXPECT_EQ(records.calls.back().operation, QStringLiteral("deleteRecord"));
+    EXPECT_FALSE(defaults.boolValue(Service::kEnabledKey, true));
+
+    // Without a provider nothing publishes.
+    launch();
+    service->setRemoteMonitoringEnabled(true);
+    service->publishNow();
+    EXPECT_FALSE(service->cloud().publishTask());
+}
+
+TEST_F(RemoteService, ProfileMirrorPrefersLocalNamesAndTrimsOnlyTheFullName) {
+    struct Case {
+        const char* what;
+        std::optional<QString> localName;
+        std::optional<QString> sharedName;
+        QString fullName;
+        std::optional<QString> nameAfter;
+        std::optional<QString> sharedAfter;
+    };
+    const Case cases[] = {
+        {"blank everywhere", std::nullopt, std::nullopt, "  Ada Lovelace \n", "Ada Lovelace",
+         "Ada Lovelace"},
+        // Only the full name is trimmed: the pushed spaces fill the store.
+        {"spaces only", QStringLiteral("   "), QString(), "Ada Lovelace", "Ada Lovelace",
+         QStringLiteral("   ")},
+        {"store already filled", std::nullopt, QStringLiteral("Ada (shared)"), "Ada Lovelace",
+         "Ada (shared)", "Ada (shared)"},
+        {"spaces and a filled store", QStringLiteral("  "), QStringLiteral("Ada (shared)"),
+         "Ada Lovelace", "Ada Lovelace", "Ada (shared)"},
+        {"local name wins", QStringLiteral("Ada"), QStringLiteral("Ada (shared)"), "X", "Ada",
+         "Ada (shared)"},
+        {"local name pushed", QStringLiteral("Ada"), std::nullopt, "X", "Ada", "Ada"},
+        {"blank full name", QStringLiteral("   "), std::nullopt, " \t", QStringLiteral("   "),
+         QStringLiteral("   ")},
+        {"no name at all", std::nullopt, std::nullopt, "", std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        defaults.remove(Service::kDisplayNameKey);
+        if (c.localName)
+            defaults.setValue(Service::kDisplayNameKey, *c.localName);
+        shared.setExternally(Service::kSharedDisplayNameKey,
+                             c.sharedName ? QJsonValue(*c.sharedName) : QJsonValue::Undefined);
+        defaults.setValue(Service::kUserIDKey, "icloud." + kAccount);
+        fullName = c.fullName;
+        launch();
+        EXPECT_EQ(service->displayName(), c.nameAfter) << c.what;
+        EXPECT_EQ(defaults.optionalString(Service::kDisplayNameKey), c.nameAfter) << c.what;
+        EXPECT_EQ(shared.string(Service::kSharedDisplayNameKey), c.sharedAfter) << c.what;
+    }
+    // E-mail: pulled when blank here, pushed when blank there; no operation makes one up.
+    defaults.remove(Service::kEmailKey);
+    shared.setExternally(Service::kSharedEmailKey, "ada@example.org");
+    launch();
+    EXPECT_EQ(service->email(), QStringLiteral("ada@example.org"));
+    EXPECT_EQ(defaults.stringValue(Service::kEmailKey), QStringLiteral("ada@example.org"));
+    shared.setExternally(Service::kSharedEmailKey, "");
+    service->pushProfileToKVS();
+    EXPECT_EQ(shared.string(Service::kSharedEmailKey), QStringLiteral("ada@example.org"));
+    // A value of another kind in the store counts as missing.
+    shared.setExternally(Service::kSharedDisplayNameKey, 42);
+    defaults.remove(Service::kDisplayNameKey);
+    fullName.clear();
+    launch();
+    EXPECT_EQ(service->displayName(), std::nullopt);
+}
+
+TEST_F(RemoteService, ListOperationsStoreTheSameBytesInBothPlaces) {
+    launch();
+    signIn();
+    const RemoteDevice laptop{kLaptop.id, kLaptop.name, kLaptop.modelName, kLaptop.sfSymbol};
+    const RemoteDevice desk{kDesk.id, kDesk.name, kDesk.modelName, kDesk.sfSymbol};
+    listOtherDevice(kLaptop.id, kLaptop.name);
+    service->refreshDevices();
+    service->select(service->remoteDevices()[0]);
+    auto both = [&](const QString& key, const QString& sharedKey) {
+        EXPECT_EQ(storedList(key), sharedList(sharedKey));
+        return storedList(key);
+    };
+
+    service->block(laptop);
+    EXPECT_TRUE(service->remoteDevices().isEmpty());
+    EXPECT_FALSE(service->selectedDevice());
+    service->block(desk);
+    EXPECT_EQ(both(Service::kBlockedKey, Service::kSharedBlockedKey),
+              "[" + kLaptopJson + "," + kDeskJson + "]");
+    // Already blocked: no second entry, nothing stored.
+    shared.writes.clear();
+    service->block(laptop);
+    EXPECT_EQ(service->blockedDevices().size(), 2);
+    EXPECT_TRUE(shared.writes.isEmpty());
+
+    // Delete of a device that is not blocked does nothing at all.
+    QSignalSpy blockedChanges(service.get(), &Service::blockedDevicesChanged);
+    service->deletePermanently(QStringLiteral("NOT-BLOCKED"));
+    EXPECT_EQ(blockedChanges.count(), 0);
+    EXPECT_TRUE(shared.writes.isEmpty());
+
+    service->deletePermanently(kLaptop.id);
+    EXPECT_EQ(both(Service::kBlockedKey, Service::kSharedBlockedKey), "[" + kDeskJson + "]");
+    EXPECT_EQ(both(Service::kRemovedKey, Service::kSharedRemovedKey), "[" + kLaptopJson + "]");
+    // Blocked again and deleted again: out of the blocked list, no second removed entry.
+    service->block(laptop);
+    shared.writes.clear();
+    service->deletePermanently(kLaptop.id);
+    EXPECT_EQ(shared.writes, QStringList{Service::kSharedBlockedKey});
+    EXPECT_EQ(service->permanentlyRemovedDevices().size(), 1);
+
+    // Add Back of a device that is not blocked stores the same list again and refreshes.
+    listOtherDevice(kDesk.id, kDesk.name);
+    shared.writes.clear();
+    service->unblock(QStringLiteral("NOT-BLOCKED"));
+    EXPECT_EQ(shared.writes, QStringList{Service::kSharedBlockedKey});
+    Service::callRemoteMonitorAction(*service, kDesk.id, Service::DeviceAction::unblock);
+    EXPECT_EQ(both(Service::kBlockedKey, Service::kSharedBlockedKey), "[]");
+    time.advance(0ms);
+    EXPECT_EQ(service->remoteDevices().size(), 2);  // the stand-in refresh hides nothing
+
+    Service::callRemoteMonitorAction(*service, kLaptop.id, Service::DeviceAction::restore);
+    EXPECT_EQ(both(Service::kRemovedKey, Service::kSharedRemovedKey), "[]");
+    EXPECT_TRUE(service->blockedDevices().isEmpty());
+    Service::callRemoteMonitorAction(*service, kLaptop.id, Service::DeviceAction::restore);
+    EXPECT_EQ(both(Service::kRemovedKey, Service::kSharedRemovedKey), "[]");
+}
+
+TEST_F(RemoteService, PullsTakeOnlyReadableListsAndTheSharedStoreWins) {
+    defaults.setValue(Service::kBlockedKey, QByteArray("[" + kLaptopJson + "]"));
+    launch();
+    const QByteArray before = storedList(Service::kBlockedKey);
+    struct Case {
+        const char* what;
+        QJsonValue shared;
+    };
+    const Case unreadable[] = {
+        {"not JSON", "[{"},
+        {"an object", R"({"id":"A"})"},
+        {"a member missing", R"([{"id":"A","name":"N","modelName":"M"}])"},
+        {"a number for a text", R"([{"id":1,"name":"N","modelName":"M","sfSymbol":"S"}])"},
+        {"one bad entry of two",
+         QString::fromUtf8("[" + kDeskJson +
+                           R"(,{"id":"B","name":null,"modelName":"M","sfSymbol":"S"}])")},
+        {"a number in the store", 7},
+    };
+    for (const Case& c : unreadable) {
+        shared.setExternally(Service::kSharedBlockedKey, c.shared);
+        QSignalSpy changes(service.get(), &Service::blockedDevicesChanged);
+        service->pullBlockedFromKVS();
+        EXPECT_EQ(changes.count(), 0) << c.what;
+        EXPECT_EQ(service->blockedDevices(), QList<BlockedDevice>{kLaptop}) << c.what;
+        EXPECT_EQ(storedList(Service::kBlockedKey), before) << c.what;
+    }
+    // Extra members are ignored; equal lists still notify; an empty array empties.
+    shared.setExternally(Service::kSharedBlockedKey,
+                         R"([{"sfSymbol":"macbook","id":"LAPTOP-1","extra":[1],"modelName":)"
+                         R"("MacBookPro18,3","name":"Ada's Laptop"}])");
+    QSignalSpy changes(service.get(), &Service::blockedDevicesChanged);
+    service->pullBlockedFromKVS();
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(service->blockedDevices(), QList<BlockedDevice>{kLaptop});
+    shared.setExternally(Service::kSharedBlockedKey, "[]");
+    service->pullBlockedFromKVS();
+    EXPECT_TRUE(service->blockedDevices().isEmpty());
+    EXPECT_EQ(storedList(Service::kBlockedKey), "[]");
+    // A pull never writes the shared store.
+    EXPECT_TRUE(shared.writes.isEmpty());
+
+    // A long list comes through whole.
+    QByteArray many = "[";
+    for (int i = 0; i < 10'000; ++i)
+        many += (i ? "," : "") + QByteArray(R"({"id":"D)") + QByteArray::number(i) +
+                R"(","name":"N","modelName":"M","sfSymbol":"S"})";
+    many += "]";
+    shared.setExternally(Service::kSharedRemovedKey, QString::fromUtf8(many));
+    service->pullRemovedFromKVS();
+    EXPECT_EQ(service->permanentlyRemovedDevices().size(), 10'000);
+    EXPECT_EQ(storedList(Service::kRemovedKey), many);
+}
+
+TEST_F(RemoteService, AnUnreadableStoredListIsSetAsideBeforeItIsOverwritten) {
+    // Bytes that are not UTF-8 are as unreadable as a cut list.
+    const QByteArray notUtf8 = QByteArray(R"([{"id":"A","name":")") + char(0xC3) + char(0x28) +
+                               R"(","modelName":"M","sfSymbol":"S"}])";
+    defaults.setValue(Service::kRemovedKey, notUtf8);
+    launch();
+    EXPECT_TRUE(service->permanentlyRemovedDevices().isEmpty());
+    defaults.setValue(Service::kBlockedKey, QByteArray("[{\"id\":"));
+    defaults.setValue(Service::kRemovedKey, QByteArray("not json"));
+    launch();
+    EXPECT_TRUE(service->blockedDevices().isEmpty());
+    EXPECT_EQ(storedList(Service::kBlockedKey), QByteArray("[{\"id\":"));
+    service->block(RemoteDevice{kLaptop.id, kLaptop.name, kLaptop.modelName, kLaptop.sfSymbol});
+    EXPECT_EQ(storedList(Service::kBlockedKey), "[" + kLaptopJson + "]");
+    EXPECT_EQ(storedList(Service::kBlockedKey + ".unreadable"), QByteArray("[{\"id\":"));
+    // Sign-out removes the lists, but keeps what it could not read.
+    defaults.setValue(Service::kUserIDKey, "icloud." + kAccount);
+    launch();
+    service->signOut();
+    EXPECT_EQ(storedList(Service::kRemovedKey + ".unreadable"), QByteArray("not json"));
+}
+
+TEST_F(RemoteService, AnotherDevicesChangeRunsThePullThenTheRefresh) {
+    QTemporaryDir dir;
+    platform::SyncFolderKeyValueStore mine(dir.path(), kMe.deviceID, time, time, time);
+    platform::SyncFolderKeyValueStore theirs(dir.path(), "OTHER", time, time, time);
+    defaults.setValue(Service::kUserIDKey, "icloud." + kAccount);
+    fullName.clear();
+    service = std::make_unique<Service>(remote::RemoteEnvironment{
+        .records = records,
+        .shared = mine,
+        .defaults = defaults,
+        .clock = time,
+        .scheduler = time,
+        .jitter = jitter,
+        .identity = [] { return kMe; },
+        .fullUserName = [this] { return fullName; },
+    });
+    time.advance(0ms);
+    ASSERT_TRUE(service->remoteDevices().isEmpty());
+    ASSERT_FALSE(service->displayName());
+
+    theirs.setValue(Service::kSharedDisplayNameKey, "Ada");
+    theirs.setValue(Service::kSharedBlockedKey, QString::fromUtf8("[" + kDeskJson + "]"));
+    theirs.setValue(dr::kRegistryPrefix + QStringLiteral("OTHER"),
+                    QJsonObject{{"deviceName", "Other"},
+                                {"modelName", "Other Model"},
+                                {"sfSymbol", "laptopcomputer"},
+                                {"lastSeen", double(time.now().toSecsSinceEpoch())}});
+    theirs.synchronize();
+    mine.rescanNow();
+    time.advance(0ms);
+    EXPECT_EQ(service->displayName(), QStringLiteral("Ada"));
+    EXPECT_EQ(service->blockedDevices(), QList<BlockedDevice>{kDesk});
+    EXPECT_EQ(storedList(Service::kBlockedKey), "[" + kDeskJson + "]");
+    ASSERT_EQ(service->remoteDevices().size(), 1);
+    EXPECT_EQ(service->remoteDevices()[0].id, QStringLiteral("OTHER"));
+
+    // Signed out, the task runs all the same.
+    service->signOut();
+    theirs.setValue(Service::kSharedRemovedKey, QString::fromUtf8("[" + kLaptopJson + "]"));
+    theirs.synchronize();
+    mine.rescanNow();
+    time.advance(0ms);
+    EXPECT_EQ(service->permanentlyRemovedDevices(), QList<BlockedDevice>{kLaptop});
+}
+
+}  // namespace
