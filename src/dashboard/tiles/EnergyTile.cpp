@@ -93,7 +93,7 @@ void buildEnergyTile(ZoneContent* c, TileStyleVariant style) {
                 grid->addWidget(box, i / 2, i % 2);
                 boxes.push_back(box);
             }
-            c->onRefresh([c, boxes, grid] {
+            c->onRefresh([c, boxes] {
                 const auto cells =
                     tiles::energyStatCells(c->hub().estimatedPowerWatts(), c->hub().battery(),
                                            c->hub().cpu(), c->status(), c->colors());
@@ -106,7 +106,6 @@ void buildEnergyTile(ZoneContent* c, TileStyleVariant style) {
                     boxes[i]->value->setText(cells[i].value);
                     boxes[i]->value->setColor(resolveTint(cells[i].tint));
                 }
-                (void)grid;
             });
             break;
         }

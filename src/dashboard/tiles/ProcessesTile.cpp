@@ -91,16 +91,10 @@ void ProcessesTileContent::setEditing(bool editing) {
     link_->setAttribute(Qt::WA_TransparentForMouseEvents, editing);
 }
 
-TileLinkRelay& TileLinkRelay::instance() {
-    static auto* relay = new TileLinkRelay;
-    return *relay;
-}
-
 void ProcessesTileContent::activateViewAll() {
     if (editing_)
         return;
     emit viewAllRequested();
-    emit TileLinkRelay::instance().processesRequested();
 }
 
 void ProcessesTileContent::refresh() {

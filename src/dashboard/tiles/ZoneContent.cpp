@@ -22,8 +22,6 @@ ColorPair zoneStatusColor(DashboardZone zone, const TileEnvironment& env) {
 tiles::TileColors zoneTileColors(const TileEnvironment& env) {
     if (env.theme)
         return tiles::TileColors::from(*env.theme);
-    if (themeService())
-        return tiles::TileColors::from(*themeService());
     return tiles::TileColors::tide();
 }
 

@@ -79,8 +79,4 @@ TileContent* makeZoneTileContent(const dashboard::DashboardTile& tile, TileStyle
     return content;
 }
 
-void installZoneTileContents() {
-    setTileContentBuilder(makeZoneTileContent);
-}
-
 }  // namespace velnor::ui
