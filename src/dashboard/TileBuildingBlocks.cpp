@@ -522,7 +522,7 @@ BigValue addRingCentre(QWidget* ring, const QString& label) {
     return big;
 }
 
-void BarRow::set(double fraction, const ColorPair& color) {
+void BarRow::set(double fraction, const ColorPair& color) const {
     auto l = line;
     l.setFraction(fraction);
     bar->setFraction(fraction);
@@ -543,7 +543,7 @@ BarRow addBarRow(QBoxLayout* parent, const QString& label, double height) {
     return r;
 }
 
-void SmallRing::set(double fraction, const QString& text, const ColorPair& color) {
+void SmallRing::set(double fraction, const QString& text, const ColorPair& color) const {
     ring->setValue(fraction);
     ring->setColor(color);
     label->setText(text);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "theme/Color.h"
+#include "theme/components/Sparkline.h"
 
 class QBoxLayout;
 class QHBoxLayout;
@@ -20,8 +21,6 @@ namespace velnor::ui {
 
 class SpringAnimation;
 class MeterRing;
-class Sparkline;
-struct ValueRange;
 namespace tiles {
 struct Tint;
 }
@@ -275,7 +274,7 @@ struct BarRow {
     LabelPercentLine line;
     LevelBar* bar = nullptr;
     QWidget* box = nullptr;
-    void set(double fraction, const theme::ColorPair& color);
+    void set(double fraction, const theme::ColorPair& color) const;
 };
 BarRow addBarRow(QBoxLayout* parent, const QString& label, double height);
 
@@ -283,7 +282,7 @@ BarRow addBarRow(QBoxLayout* parent, const QString& label, double height);
 struct SmallRing {
     MeterRing* ring;
     TileText* label;
-    void set(double fraction, const QString& text, const theme::ColorPair& color);
+    void set(double fraction, const QString& text, const theme::ColorPair& color) const;
 };
 SmallRing addSmallRing(QBoxLayout* parent);
 

@@ -1,6 +1,7 @@
 #include "dashboard/tiles/ZoneTiles.h"
 
 #include "dashboard/tiles/ZoneContent.h"
+#include "engine/SystemMonitor.h"
 
 namespace velnor::ui {
 
