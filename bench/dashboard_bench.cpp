@@ -29,11 +29,7 @@ namespace keys = dashboard::layoutkeys;
 
 // The tests' dashboard rig with the tile contents of the app and a few processes.
 void prepare(test::DashboardRig& rig) {
-    static const bool installed = [] {
-        ui::installZoneTileContents();
-        return true;
-    }();
-    (void)installed;
+    rig.contents = ui::makeZoneTileContent;
     rig.samplers.gpu.utilization = 0.4;
     for (int i = 0; i < 8; ++i)
         rig.samplers.processes.push_back(test::StaticSamplers::process(

@@ -459,17 +459,11 @@ void ContentView::showEvent(QShowEvent* event) {
 QWidget* ContentView::detailView(Section section) {
     // Each section's screen joins here as it is built; until then a plain page with its title.
     if (section == Section::dashboard) {
-        static const bool tilesInstalled = [] {
-            installZoneTileContents();
-            return true;
-        }();
-        Q_UNUSED(tilesInstalled);
         auto* view = new DashboardView(services_.monitor, &services_.deviceInfo, services_.theme,
-                                       services_.intelligence, services_.defaults, services_.clock);
+                                       services_.intelligence, services_.defaults, services_.clock,
+                                       makeZoneTileContent);
         connect(view, &DashboardView::sectionRequested, this,
                 [this](Section linked) { pushSection(linked); });
-        connect(&TileLinkRelay::instance(), &TileLinkRelay::processesRequested, view,
-                [this] { pushSection(Section::processes); });
         return view;
     }
     return new PlaceholderPage(section);

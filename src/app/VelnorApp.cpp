@@ -51,7 +51,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         deviceInfo_.get(), [info = deviceInfo_.get()] { info->refresh(); }, Qt::QueuedConnection);
     theme_ = std::make_unique<theme::ThemeService>(env_.defaults, env_.shared, env_.clock,
                                                    env_.scheduler);
-    setThemeService(theme_.get());
+    repaintOnPaletteChange(*theme_);
     history_ = std::make_unique<insights::HistoryService>(env_.defaults, env_.idleTime, env_.clock,
                                                           env_.scheduler);
     history_->load();
@@ -97,8 +97,6 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
 VelnorApp::~VelnorApp() {
     delete window_;
     menuBarExtra_.reset();
-    if (themeService() == theme_.get())
-        setThemeService(nullptr);
     theme::setFormattingDefaults(nullptr);
 }
 

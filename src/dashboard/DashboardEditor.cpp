@@ -214,6 +214,9 @@ void DashboardEditor::attach(TileCard* card) {
         card->setCursor(linked && !editing ? Qt::PointingHandCursor : Qt::ArrowCursor);
     };
     applyEditing(editing_);
+    if (processes)
+        connect(processes, &ProcessesTileContent::viewAllRequested, this,
+                [this] { emit sectionRequested(Section::processes); });
     connect(this, &DashboardEditor::editingChanged, card, applyEditing);
     connect(this, &DashboardEditor::draggingIDChanged, card,
             [card](const QString& id) { applyDragLook(card, id); });

@@ -157,8 +157,9 @@ DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoS
                              theme::ThemeService& theme,
                              insights::IntelligenceService& intelligence,
                              platform::UserDefaults& defaults, platform::Clock& clock,
-                             QWidget* parent)
+                             TileContentBuilder contents, QWidget* parent)
     : QWidget(parent),
+      contents_(std::move(contents)),
       monitor_(monitor),
       deviceInfo_(deviceInfo),
       theme_(theme),
@@ -394,7 +395,7 @@ TileCard* DashboardView::makeCard(qsizetype index) {
     const DashboardTile& tile = visible_.at(index);
     const dashboard::TileStyleVariant style = layout_->styleVariant(tile);
     const TileEnvironment env = environment();
-    TileContent* content = buildTileContent(tile, style, layout_->tileSize(tile), env);
+    TileContent* content = buildTileContent(contents_, tile, style, layout_->tileSize(tile), env);
     auto* card = new TileCard(tile, content, env);
     card->setProperty("velnorStyle", int(style));
     // Its link, drop target and edit controls, in the current edit mode and drag state.

@@ -51,7 +51,8 @@ public:
     DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoService* deviceInfo,
                   theme::ThemeService& theme, insights::IntelligenceService& intelligence,
                   platform::UserDefaults& defaults,
-                  platform::Clock& clock = platform::systemClock(), QWidget* parent = nullptr);
+                  platform::Clock& clock = platform::systemClock(),
+                  TileContentBuilder contents = {}, QWidget* parent = nullptr);
     ~DashboardView() override;
 
     dashboard::DashboardLayoutStore& layout() { return *layout_; }
@@ -133,6 +134,8 @@ private:
     int estimateHeight(qsizetype index, int width);
     int rowWidth(int row, qsizetype position, int hostWidth) const;
 
+    // Makes each tile's content (the app's zone tiles; none gives every tile its simplest one).
+    TileContentBuilder contents_;
     engine::SystemMonitor& monitor_;
     engine::DeviceInfoService* deviceInfo_;
     theme::ThemeService& theme_;

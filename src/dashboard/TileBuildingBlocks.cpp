@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dashboard/tiles/TileRules.h"
+#include "platform/gui/Symbols.h"
 #include "theme/Formatters.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/MeterRing.h"
 #include "theme/components/OnScreen.h"
+#include "theme/components/Sparkline.h"
 #include "theme/components/Spring.h"
 
 namespace velnor::ui {
@@ -362,5 +366,220 @@ LegendRow addLegendRow(QBoxLayout* row, const theme::ColorPair& color, const QSt
     row->addWidget(legend.percent);
     return legend;
 }
+
+// ---------------------------------------------------------------------------------------------
+
+namespace tileblocks {
+
+using theme::ColorPair;
+
+ColorPair scaled(const ColorPair& c, double opacity) {
+    return ColorPair(c.light.withAlpha(c.light.alpha * opacity),
+                     c.dark.withAlpha(c.dark.alpha * opacity));
+}
+ColorPair primary(double opacity) {
+    return scaled(primaryLabelColor(), opacity);
+}
+ColorPair secondary(double opacity) {
+    return scaled(secondaryLabelColor(), opacity);
+}
+ColorPair tertiary() {
+    return scaled(secondaryLabelColor(), 0.6);
+}
+
+ColorPair resolveTint(const tiles::Tint& t) {
+    switch (t.role) {
+        case tiles::Tint::Role::primary:
+            return primary(t.opacity);
+        case tiles::Tint::Role::secondary:
+            return secondary(t.opacity);
+        case tiles::Tint::Role::tertiary:
+            return scaled(tertiary(), t.opacity);
+        case tiles::Tint::Role::fixed:
+            break;
+    }
+    return scaled(t.color, t.opacity);
+}
+
+QFont cap2(QFont::Weight w, bool mono) {
+    return tilefont::make(tilefont::kCaption2, w, mono);
+}
+QFont caption(QFont::Weight w, bool mono) {
+    return tilefont::make(tilefont::kCaption, w, mono);
+}
+QFont sized(double px, QFont::Weight w, bool mono) {
+    return tilefont::make(px, w, mono);
+}
+QFont heading() {
+    QFont f = tilefont::make(9.5, QFont::Bold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    return f;
+}
+
+TileText* text(const QString& s, const QFont& f, const ColorPair& c) {
+    return new TileText(s, f, c);
+}
+
+QHBoxLayout* hrow(QBoxLayout* parent, int spacing) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    parent->addLayout(row);
+    return row;
+}
+QVBoxLayout* vcol(QBoxLayout* parent, int spacing) {
+    auto* col = new QVBoxLayout;
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(spacing);
+    parent->addLayout(col);
+    return col;
+}
+QBoxLayout* lay(QWidget* w) {
+    return static_cast<QBoxLayout*>(w->layout());
+}
+
+SymbolView::SymbolView(const QString& name, double px, const ColorPair& color, QWidget* parent)
+    : QWidget(parent), name_(name), color_(color) {
+    setFixedSize(int(std::ceil(px)), int(std::ceil(px)));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SymbolView::set(const QString& name, const ColorPair& color) {
+    if (name == name_ && color == color_)
+        return;
+    name_ = name;
+    color_ = color;
+    update();
+}
+
+void SymbolView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    platform::Symbols::paint(p, QRectF(rect()), name_, resolveColor(color_));
+}
+
+ThermalBadge::ThermalBadge() {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ThermalBadge::set(const QString& word, const ColorPair& color) {
+    if (word == word_ && color == color_)
+        return;
+    word_ = word;
+    color_ = color;
+    updateGeometry();
+    update();
+}
+
+QSize ThermalBadge::sizeHint() const {
+    const QFontMetricsF fm(cap2(QFont::Medium));
+    return QSize(int(std::ceil(fm.horizontalAdvance(word_) + 14)), int(std::ceil(fm.height() + 4)));
+}
+
+void ThermalBadge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(resolveColor(color_, 0.12));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setFont(cap2(QFont::Medium));
+    p.setPen(resolveColor(color_));
+    p.drawText(r, Qt::AlignCenter, word_);
+}
+
+CellBox::CellBox() {
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(0, 6, 0, 6);
+    layout_->setSpacing(3);
+    layout_->setAlignment(Qt::AlignHCenter);
+}
+
+void CellBox::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(resolveColor(primaryLabelColor(), 0.035));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+BigValue addBigValue(QBoxLayout* parent, double px, QFont::Weight weight, const QString& label,
+                     Qt::Alignment align) {
+    BigValue b{text({}, sized(px, weight), primaryLabelColor()),
+               text(label, cap2(), secondaryLabelColor())};
+    parent->addWidget(b.value, 0, align);
+    parent->addWidget(b.label, 0, align);
+    return b;
+}
+
+BigValue addRingCentre(QWidget* ring, const QString& label) {
+    ring->setFixedSize(88, 88);
+    auto* centre = new QVBoxLayout(ring);
+    centre->setSpacing(1);
+    centre->addStretch(1);
+    const BigValue big = addBigValue(centre, 18, QFont::DemiBold, label, Qt::AlignHCenter);
+    centre->addStretch(1);
+    return big;
+}
+
+void BarRow::set(double fraction, const ColorPair& color) const {
+    auto l = line;
+    l.setFraction(fraction);
+    bar->setFraction(fraction);
+    bar->setColor(color);
+}
+
+BarRow addBarRow(QBoxLayout* parent, const QString& label, double height) {
+    auto* box = new QWidget;
+    auto* col = new QVBoxLayout(box);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(3);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    col->addLayout(row);
+    BarRow r{addLabelPercentLine(row, label, 0), new LevelBar(0, ColorPair(), height), box};
+    col->addWidget(r.bar);
+    parent->addWidget(box);
+    return r;
+}
+
+void SmallRing::set(double fraction, const QString& text, const ColorPair& color) const {
+    ring->setValue(fraction);
+    ring->setColor(color);
+    label->setText(text);
+    label->setColor(color);
+}
+
+SmallRing addSmallRing(QBoxLayout* parent) {
+    auto* label = text({}, sized(11, QFont::Bold), ColorPair());
+    auto* ring = new MeterRing(0, 9, ColorPair(), label);
+    ring->setFixedSize(56, 56);
+    parent->addWidget(ring);
+    return {ring, label};
+}
+
+TileText* addSectionHeader(QBoxLayout* parent, const QString& title, const QFont& trailingFont,
+                           const ColorPair& trailingColor) {
+    auto* header = hrow(parent);
+    header->addWidget(text(title, heading(), secondaryLabelColor()));
+    header->addStretch(1);
+    auto* trailing = text({}, trailingFont, trailingColor);
+    header->addWidget(trailing);
+    return trailing;
+}
+
+Sparkline* addSpark(QBoxLayout* parent, int height, std::optional<ValueRange> range) {
+    auto* s = new Sparkline({}, ColorPair(), range);
+    s->setFixedHeight(height);
+    parent->addWidget(s);
+    return s;
+}
+
+void plot(Sparkline* spark, const std::vector<double>& values, const ColorPair& color) {
+    spark->setValues(QList<double>(values.begin(), values.end()));
+    spark->setColor(color);
+}
+
+}  // namespace tileblocks
 
 }  // namespace velnor::ui

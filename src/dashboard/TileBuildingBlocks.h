@@ -7,14 +7,23 @@
 #include <QLayout>
 #include <QStringList>
 #include <QWidget>
+#include <optional>
+#include <vector>
 
 #include "theme/Color.h"
+#include "theme/components/Sparkline.h"
 
 class QBoxLayout;
+class QHBoxLayout;
+class QVBoxLayout;
 
 namespace velnor::ui {
 
 class SpringAnimation;
+class MeterRing;
+namespace tiles {
+struct Tint;
+}
 
 // Text sizes of the tiles, in device-independent pixels.
 namespace tilefont {
@@ -179,5 +188,112 @@ LegendRow addLegendRow(QBoxLayout* row, const theme::ColorPair& color, const QSt
 // The label frame of one legend: `minimum` points, widened to the longest of `labels` in the
 // legend's label font so that no label is cut.
 int legendLabelWidth(const QStringList& labels, double minimum);
+
+// The short hands the zone tiles are put together with: text colours, fonts, rows and columns,
+// and the few views more than one zone shows.
+namespace tileblocks {
+
+// A colour pair at a fraction of its opacity.
+theme::ColorPair scaled(const theme::ColorPair& c, double opacity);
+// The text colours of the desktop style, at an opacity.
+theme::ColorPair primary(double opacity = 1);
+theme::ColorPair secondary(double opacity = 1);
+theme::ColorPair tertiary();
+theme::ColorPair resolveTint(const tiles::Tint& t);
+
+// Caption 2, caption, a figure of any size (digits of one advance by default) and the small
+// spaced capitals of a section heading.
+QFont cap2(QFont::Weight w = QFont::Normal, bool mono = false);
+QFont caption(QFont::Weight w = QFont::Normal, bool mono = false);
+QFont sized(double px, QFont::Weight w, bool mono = true);
+QFont heading();
+
+TileText* text(const QString& s, const QFont& f, const theme::ColorPair& c);
+// A row or column without margins appended to `parent`.
+QHBoxLayout* hrow(QBoxLayout* parent, int spacing = 6);
+QVBoxLayout* vcol(QBoxLayout* parent, int spacing);
+// The box layout of a panel.
+QBoxLayout* lay(QWidget* w);
+
+// A symbol in a colour.
+class SymbolView final : public QWidget {
+public:
+    SymbolView(const QString& name, double px, const theme::ColorPair& color,
+               QWidget* parent = nullptr);
+    void set(const QString& name, const theme::ColorPair& color);
+    void setColor(const theme::ColorPair& color) { set(name_, color); }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString name_;
+    theme::ColorPair color_;
+};
+
+// The thermal word in a capsule of the thermal colour at 0.12.
+class ThermalBadge final : public QWidget {
+public:
+    ThermalBadge();
+    void set(const QString& word, const theme::ColorPair& color);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QString word_;
+    theme::ColorPair color_;
+};
+
+// A cell on a faint rounded plate (load averages, graphics workload).
+class CellBox final : public QWidget {
+public:
+    CellBox();
+    QVBoxLayout* layout() const { return layout_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QVBoxLayout* layout_;
+};
+
+// A big percentage with a caption under it.
+struct BigValue {
+    TileText* value;
+    TileText* label;
+};
+BigValue addBigValue(QBoxLayout* parent, double px, QFont::Weight weight, const QString& label,
+                     Qt::Alignment align);
+// The figure and caption in the middle of a ring of 88 points (laid over the ring).
+BigValue addRingCentre(QWidget* ring, const QString& label);
+
+// A label-and-percent line over a level bar.
+struct BarRow {
+    LabelPercentLine line;
+    LevelBar* bar = nullptr;
+    QWidget* box = nullptr;
+    void set(double fraction, const theme::ColorPair& color) const;
+};
+BarRow addBarRow(QBoxLayout* parent, const QString& label, double height);
+
+// The small ring of the compact tiles (56 points) with its label inside.
+struct SmallRing {
+    MeterRing* ring;
+    TileText* label;
+    void set(double fraction, const QString& text, const theme::ColorPair& color) const;
+};
+SmallRing addSmallRing(QBoxLayout* parent);
+
+// A section heading in capitals, a flexible space and a trailing text.
+TileText* addSectionHeader(QBoxLayout* parent, const QString& title, const QFont& trailingFont,
+                           const theme::ColorPair& trailingColor);
+
+Sparkline* addSpark(QBoxLayout* parent, int height, std::optional<ValueRange> range);
+// Shows a history (oldest first) in a colour.
+void plot(Sparkline* spark, const std::vector<double>& values, const theme::ColorPair& color);
+
+}  // namespace tileblocks
 
 }  // namespace velnor::ui

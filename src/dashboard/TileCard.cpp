@@ -39,13 +39,8 @@ namespace {
 
 constexpr int kBandHeight = 3;
 
-TileContentBuilder& builderSlot() {
-    static TileContentBuilder builder;
-    return builder;
-}
-
 theme::ThemeService* themeOf(const TileEnvironment& env) {
-    return env.theme ? env.theme : themeService();
+    return env.theme;
 }
 
 theme::ColorPair statusColorFor(int level, DashboardZone zone, const TileEnvironment& env) {
@@ -244,15 +239,12 @@ QAccessibleInterface* tileCardAccessibleFactory(const QString& className, QObjec
 
 }  // namespace
 
-void setTileContentBuilder(TileContentBuilder builder) {
-    builderSlot() = std::move(builder);
-}
-
-TileContent* buildTileContent(const dashboard::DashboardTile& tile,
+TileContent* buildTileContent(const TileContentBuilder& builder,
+                              const dashboard::DashboardTile& tile,
                               dashboard::TileStyleVariant style, dashboard::TileSize size,
                               const TileEnvironment& env) {
-    if (const TileContentBuilder& b = builderSlot()) {
-        if (TileContent* c = b(tile, style, size, env))
+    if (builder) {
+        if (TileContent* c = builder(tile, style, size, env))
             return c;
     }
     return makeSimpleTileContent(tile.zone, env);

@@ -30,7 +30,7 @@ class TileText;
 class SpringAnimation;
 
 // The services a tile reads its figures and colours from. `deviceInfo` and `theme` may be null
-// (the app's theme store, else the default palette, is used then).
+// (the default palette is used then).
 struct TileEnvironment {
     engine::SystemMonitor* monitor = nullptr;
     engine::DeviceInfoService* deviceInfo = nullptr;
@@ -75,10 +75,10 @@ using TileContentBuilder = std::function<TileContent*(
     const dashboard::DashboardTile& tile, dashboard::TileStyleVariant style,
     dashboard::TileSize size, const TileEnvironment& env)>;
 
-// The builder the dashboard uses. Without one set, every tile shows its zone's simplest content
-// (makeSimpleTileContent). Set it once at start-up; an empty function restores the default.
-void setTileContentBuilder(TileContentBuilder builder);
-TileContent* buildTileContent(const dashboard::DashboardTile& tile,
+// The content `builder` makes for the tile; without a builder, or where it makes none, the
+// zone's simplest content (makeSimpleTileContent).
+TileContent* buildTileContent(const TileContentBuilder& builder,
+                              const dashboard::DashboardTile& tile,
                               dashboard::TileStyleVariant style, dashboard::TileSize size,
                               const TileEnvironment& env);
 // A headline figure and one line of detail for the zone.

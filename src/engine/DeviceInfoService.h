@@ -7,8 +7,11 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+#include "platform/DeviceFacts.h"
 
 namespace velnor::platform {
 class Clock;
@@ -17,8 +20,7 @@ class Worker;
 
 namespace velnor::engine {
 
-// How a graphics processor is built into the machine.
-enum class GPUKind { integrated, discrete };
+using GPUKind = platform::GPUKind;
 
 // The machine's static facts, gathered once at launch. A plain value compared field by field.
 struct DeviceInfo {
@@ -60,8 +62,10 @@ struct DeviceInfo {
     // detachable and the like).
     static bool isPortableChassis(std::optional<int> chassisType);
 
-    // Reads every fact from the system below `root`. Blocking: run it off the main thread.
+    // Reads every fact from the system below `root`, or from `source`. Blocking: run it off the
+    // main thread.
     static DeviceInfo gather(const QString& root = QStringLiteral("/"));
+    static DeviceInfo gather(platform::DeviceFacts& source);
     // A Mac name guessed from the processor brand, for identifiers missing from the table.
     static QString guessMarketingName(const QString& brand, bool hasInternalBattery);
     // Puts in the Neural Engine facts; a machine without one keeps the empty values.
@@ -80,6 +84,8 @@ public:
     explicit DeviceInfoService(QObject* parent = nullptr);
     DeviceInfoService(const QString& root, platform::Clock& clock, platform::Worker& worker,
                       QObject* parent = nullptr);
+    DeviceInfoService(std::shared_ptr<platform::DeviceFacts> facts, platform::Clock& clock,
+                      platform::Worker& worker, QObject* parent = nullptr);
 
     const DeviceInfo& info() const { return info_; }
     // Seconds since boot, as of now.
@@ -105,7 +111,7 @@ signals:
     void infoChanged();
 
 private:
-    QString root_;
+    std::shared_ptr<platform::DeviceFacts> facts_;
     platform::Clock& clock_;
     platform::Worker& worker_;
     DeviceInfo info_;

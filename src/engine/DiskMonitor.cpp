@@ -3,11 +3,9 @@
 #include <QCollator>
 #include <QLocale>
 
+#include <algorithm>
 #include <array>
 #include <map>
-
-#include "platform/TextParse.h"
-#include "platform/linux/MountTable.h"
 
 namespace velnor::engine {
 
@@ -79,30 +77,26 @@ QString lastComponent(const std::string& path) {
 
 DiskMonitor::DiskMonitor(const QString& root, platform::StatFsFunction statFs,
                          const platform::Clock& clock, platform::DeadlineStatFs::Timing timing)
-    : fs_(root),
-      statFs_(statFs ? std::move(statFs)
-                     : platform::StatFsFunction(
-                           [prefix = fs_.absolute("")](const std::string& mountPoint) {
-                               // Below a root other than "/", read the tree's own folders.
-                               if (prefix == "/")
-                                   return platform::statFileSystem(mountPoint);
-                               return platform::statFileSystem(prefix + mountPoint.substr(1));
-                           }),
-              clock, timing) {}
+    : DiskMonitor(platform::makeMountedVolumes(root), std::move(statFs), clock, timing) {}
+
+DiskMonitor::DiskMonitor(std::unique_ptr<platform::MountedVolumes> volumes,
+                         platform::StatFsFunction statFs, const platform::Clock& clock,
+                         platform::DeadlineStatFs::Timing timing)
+    : volumes_(std::move(volumes)),
+      statFs_(statFs ? std::move(statFs) : volumes_->statFs(), clock, timing) {}
 
 DiskMonitor::~DiskMonitor() = default;
 
 DiskStats DiskMonitor::sample() {
     std::lock_guard lock(mutex_);
-    auto text = fs_.read("proc/self/mountinfo", 8 << 20);
-    if (!text)
+    std::optional<std::vector<MountEntry>> mounts = volumes_->mounts();
+    if (!mounts)
         return DiskStats::empty();
-    std::vector<MountEntry> mounts = platform::parseMountInfo(*text);
 
     // One entry per device, in table order.
     std::vector<MountEntry> volumes;
     std::map<std::pair<uint32_t, uint32_t>, size_t> byDevice;
-    for (MountEntry& entry : mounts) {
+    for (MountEntry& entry : *mounts) {
         if (isSkipped(entry))
             continue;
         const auto key = std::make_pair(entry.major, entry.minor);
@@ -122,8 +116,7 @@ DiskStats DiskMonitor::sample() {
         mountPoints.push_back(entry.mountPoint);
     const auto usages = statFs_.statAll(mountPoints);
 
-    platform::BlockDevices devices(fs_);
-    devices.loadLabels();
+    volumes_->loadLabels();
     std::optional<QString> hostName;
 
     DiskStats stats;
@@ -144,16 +137,16 @@ DiskStats DiskMonitor::sample() {
         volume.usedBytes =
             volume.freeBytes > volume.totalBytes ? 0 : volume.totalBytes - volume.freeBytes;
         volume.isReadOnly = usage->readOnly;
-        volume.isRemovable = devices.isRemovable(entry);
+        volume.isRemovable = volumes_->isRemovable(entry);
 
-        const std::string label = devices.label(entry);
+        const std::string label = volumes_->label(entry);
         if (!label.empty()) {
             volume.name = QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
         } else if (entry.mountPoint == "/") {
             if (!hostName) {
                 // The root file system without a label goes by the machine's name.
-                const auto line = fs_.readLine("proc/sys/kernel/hostname");
-                hostName = line ? QString::fromStdString(*line) : QString();
+                const auto name = volumes_->hostName();
+                hostName = name ? QString::fromStdString(*name) : QString();
             }
             volume.name = *hostName;
         } else {

@@ -6,7 +6,7 @@
 
 #include "engine/Stats.h"
 #include "platform/Clock.h"
-#include "platform/RootFs.h"
+#include "platform/MountedVolumes.h"
 #include "platform/Volumes.h"
 
 namespace velnor::engine {
@@ -19,6 +19,11 @@ public:
     // `statFs` reads one mount's usage (default: statvfs below `root`); it runs on a helper
     // thread with a deadline, so a dead network mount never blocks sample().
     explicit DiskMonitor(const QString& root = QStringLiteral("/"),
+                         platform::StatFsFunction statFs = {},
+                         const platform::Clock& clock = platform::systemClock(),
+                         platform::DeadlineStatFs::Timing timing = {});
+    // Reads the given volumes; `statFs` defaults to theirs.
+    explicit DiskMonitor(std::unique_ptr<platform::MountedVolumes> volumes,
                          platform::StatFsFunction statFs = {},
                          const platform::Clock& clock = platform::systemClock(),
                          platform::DeadlineStatFs::Timing timing = {});
@@ -36,7 +41,7 @@ public:
 
 private:
     std::mutex mutex_;
-    platform::RootFs fs_;
+    std::unique_ptr<platform::MountedVolumes> volumes_;
     platform::DeadlineStatFs statFs_;
 };
 

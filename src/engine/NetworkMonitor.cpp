@@ -4,13 +4,19 @@ namespace velnor::engine {
 
 NetworkMonitor::NetworkMonitor(const QString& root, const platform::Clock& clock,
                                std::unique_ptr<platform::NetworkPathMonitor> pathMonitor)
-    : fs_(root),
-      traffic_(fs_),
+    : NetworkMonitor(platform::makeTrafficCounters(root),
+                     pathMonitor
+                         ? std::move(pathMonitor)
+                         : platform::makeNetworkPathMonitor(root, platform::systemScheduler()),
+                     clock) {}
+
+NetworkMonitor::NetworkMonitor(std::unique_ptr<platform::TrafficCounters> counters,
+                               std::unique_ptr<platform::NetworkPathMonitor> pathMonitor,
+                               const platform::Clock& clock)
+    : counters_(std::move(counters)),
       clock_(clock),
       pathSlot_(std::make_shared<PathSlot>()),
-      pathMonitor_(pathMonitor ? std::move(pathMonitor)
-                               : std::make_unique<platform::LinuxNetworkPathMonitor>(
-                                     root, platform::systemScheduler())) {
+      pathMonitor_(std::move(pathMonitor)) {
     // The routes as they are now, so the first sample does not wait for the first delivery.
     pathSlot_->path = pathMonitor_->initialPath();
 }
@@ -66,17 +72,13 @@ ConnectionType NetworkMonitor::connectionType() const {
 
 NetworkMonitor::Counters NetworkMonitor::readInterfaceCounters() {
     Counters counters;
-    auto text = fs_.read("proc/net/dev", 1 << 20);
-    if (!text)
+    const auto interfaces = counters_->read();
+    if (!interfaces)
         return counters;
-    const auto interfaces = platform::parseNetDev(*text);
-    traffic_.keepOnly(interfaces);
 
     const platform::InterfaceCounters* busiest = nullptr;
     uint64_t busiestBytes = 0;
-    for (const auto& interface : interfaces) {
-        if (!traffic_.counts(interface.name))
-            continue;
+    for (const auto& interface : *interfaces) {
         counters.received += interface.receivedBytes;
         counters.sent += interface.sentBytes;
         const uint64_t bytes = interface.receivedBytes + interface.sentBytes;

@@ -9,8 +9,7 @@
 #include "engine/Stats.h"
 #include "platform/Clock.h"
 #include "platform/NetworkPath.h"
-#include "platform/RootFs.h"
-#include "platform/linux/LinuxNetwork.h"
+#include "platform/TrafficCounters.h"
 
 namespace velnor::engine {
 
@@ -20,11 +19,14 @@ namespace velnor::engine {
 // background once the first sample has started the monitor.
 class NetworkMonitor {
 public:
-    // `pathMonitor` defaults to the Linux monitor on the system scheduler; create the sampler on
-    // the main thread so that monitor lives there.
+    // Reads the machine below `root`. `pathMonitor` defaults to the machine's monitor on the
+    // system scheduler; create the sampler on the main thread so that monitor lives there.
     explicit NetworkMonitor(const QString& root = QStringLiteral("/"),
                             const platform::Clock& clock = platform::systemClock(),
                             std::unique_ptr<platform::NetworkPathMonitor> pathMonitor = nullptr);
+    NetworkMonitor(std::unique_ptr<platform::TrafficCounters> counters,
+                   std::unique_ptr<platform::NetworkPathMonitor> pathMonitor,
+                   const platform::Clock& clock = platform::systemClock());
     ~NetworkMonitor();
     NetworkMonitor(const NetworkMonitor&) = delete;
     NetworkMonitor& operator=(const NetworkMonitor&) = delete;
@@ -55,8 +57,7 @@ private:
     std::optional<platform::NetworkPath> lastPath() const;
 
     std::mutex mutex_;
-    platform::RootFs fs_;
-    platform::TrafficInterfaces traffic_;
+    std::unique_ptr<platform::TrafficCounters> counters_;
     const platform::Clock& clock_;
     uint64_t previousReceive_ = 0;
     uint64_t previousSend_ = 0;

@@ -195,6 +195,26 @@ TEST_F(DashboardEditViewTest, LinkedTilesRequestTheirSectionOutsideEditMode) {
     EXPECT_EQ(opened.size(), 1);
 }
 
+TEST_F(DashboardEditViewTest, ProcessesViewAllRequestsTheProcessesSectionOutsideEditMode) {
+    rig.contents = ui::makeZoneTileContent;
+    ui::DashboardView& v = showAt(1000);
+    QList<ui::Section> opened;
+    QObject::connect(&v, &ui::DashboardView::sectionRequested,
+                     [&](ui::Section s) { opened.append(s); });
+    ui::ProcessesTileContent* processes = nullptr;
+    for (ui::TileCard* card : v.cards())
+        if (card && card->tile().zone == DashboardZone::processes)
+            processes = qobject_cast<ui::ProcessesTileContent*>(card->content());
+    ASSERT_NE(processes, nullptr);
+    processes->activateViewAll();
+    EXPECT_EQ(opened, QList<ui::Section>{ui::Section::processes});
+
+    v.toggleEditing();
+    QApplication::processEvents();
+    processes->activateViewAll();
+    EXPECT_EQ(opened.size(), 1);
+}
+
 TEST_F(DashboardEditViewTest, Screenshots) {
     rig.samplers.cpu = test::StaticSamplers::busyCPU(0.62);
     rig.samplers.gpu.utilization = 0.35;
@@ -204,7 +224,7 @@ TEST_F(DashboardEditViewTest, Screenshots) {
     rig.defaults.setValue(keys::hiddenZones, QStringLiteral("thermal,energy"));
     rig.defaults.setValue(keys::tileSizes, QStringLiteral("memory00:half"));
     // The real zone tiles, as in the app.
-    ui::installZoneTileContents();
+    rig.contents = ui::makeZoneTileContent;
     struct Case {
         int width;
         const char* name;
@@ -230,7 +250,7 @@ TEST_F(DashboardEditViewTest, Screenshots) {
             EXPECT_LT(red.green(), 120) << red.name().toStdString();
         }
     }
-    ui::setTileContentBuilder({});
+    rig.contents = {};
 
     // The add popover on its own.
     for (bool dark : {false, true}) {

@@ -57,7 +57,7 @@ struct DashboardRig {
 
     std::unique_ptr<ui::DashboardView> makeView(engine::DeviceInfoService* deviceInfo = nullptr) {
         return std::make_unique<ui::DashboardView>(*hub, deviceInfo, *theme, *intelligence,
-                                                   defaults, time);
+                                                   defaults, time, contents);
     }
     // A new screen shown (off the display) at the given size, with its first events handled.
     std::unique_ptr<ui::DashboardView> showView(int width, int height) {
@@ -69,6 +69,8 @@ struct DashboardRig {
         return view;
     }
 
+    // The tile contents the views are made with (none: every tile's simplest content).
+    ui::TileContentBuilder contents;
     VirtualTime time;
     StaticSamplers samplers;
     FakeLanguageModel model;

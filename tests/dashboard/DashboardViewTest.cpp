@@ -159,7 +159,7 @@ TEST_F(DashboardViewTest, ChangesAreSavedAtOnce) {
 // The visible card edges keep the slot spacing across (14) and the stack spacing down (12),
 // under the header as between rows; the shadows may reach into the gaps.
 TEST_F(DashboardViewTest, VisibleCardEdgesKeepTheSpacing) {
-    ui::installZoneTileContents();
+    rig.contents = ui::makeZoneTileContent;
     for (int width : {1000, 640, 420}) {
         SCOPED_TRACE(width);
         ui::DashboardView& v = showAt(width, 3000);
@@ -197,7 +197,7 @@ TEST_F(DashboardViewTest, VisibleCardEdgesKeepTheSpacing) {
 
 TEST_F(DashboardViewTest, Screenshots) {
     // The real tile contents, as the app shows them.
-    ui::installZoneTileContents();
+    rig.contents = ui::makeZoneTileContent;
     rig.samplers.cpu = test::StaticSamplers::busyCPU(0.62);
     rig.samplers.network.downloadBytesPerSec = 2'400'000;
     rig.samplers.network.uploadBytesPerSec = 310'000;

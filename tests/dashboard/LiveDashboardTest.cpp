@@ -15,8 +15,8 @@
 using namespace velnor;
 
 TEST(LiveDashboardTest, ShowsThisMachine) {
-    ui::installZoneTileContents();
     test::DashboardRig rig(engine::Samplers::forMachine());
+    rig.contents = ui::makeZoneTileContent;
     engine::DeviceInfoService deviceInfo(QStringLiteral("/"), rig.time, rig.time);
     deviceInfo.refresh();
     rig.start();

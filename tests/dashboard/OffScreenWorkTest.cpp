@@ -53,11 +53,6 @@ void setLoad(test::DashboardRig& rig, double load) {
     rig.samplers.gpu.utilization = load;
 }
 
-struct ZoneTileContents {
-    ZoneTileContents() { ui::installZoneTileContents(); }
-    ~ZoneTileContents() { ui::setTileContentBuilder({}); }
-};
-
 ui::TileCard* cardOf(const ui::DashboardView& view, DashboardZone zone) {
     for (ui::TileCard* card : view.cards())
         if (card && card->tile().zone == zone)
@@ -68,8 +63,8 @@ ui::TileCard* cardOf(const ui::DashboardView& view, DashboardZone zone) {
 }  // namespace
 
 TEST(OffScreenWork, MinimisedWindowDrawsAndAnimatesNothingAndCatchesUpWhenRestored) {
-    ZoneTileContents contents;
     test::DashboardRig rig;
+    rig.contents = ui::makeZoneTileContent;
     setLoad(rig, 0.2);
     rig.start();
     // A real (offscreen platform) window: minimising it is seen through its window state.
@@ -115,8 +110,8 @@ TEST(OffScreenWork, MinimisedWindowDrawsAndAnimatesNothingAndCatchesUpWhenRestor
 }
 
 TEST(OffScreenWork, ProcessesTileHoldsProcessDataOnlyInsideTheViewport) {
-    ZoneTileContents contents;
     test::DashboardRig rig;
+    rig.contents = ui::makeZoneTileContent;
     rig.start();
     // Short enough that the processes tile (last of the first-start tiles) starts below the fold.
     auto view = rig.showView(700, 420);

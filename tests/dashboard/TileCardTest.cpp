@@ -133,25 +133,29 @@ TEST_F(TileCardTest, ContentMayColourTheBandButNotThePill) {
 TEST_F(TileCardTest, StyleBuilderIsUsedAndFallsBackToSimpleContent) {
     const DashboardTile tile{QStringLiteral("A"), DashboardZone::gpu};
     int calls = 0;
-    ui::setTileContentBuilder([&](const DashboardTile& t, dashboard::TileStyleVariant style,
-                                  dashboard::TileSize,
-                                  const ui::TileEnvironment& e) -> ui::TileContent* {
+    const ui::TileContentBuilder builder =
+        [&](const DashboardTile& t, dashboard::TileStyleVariant style, dashboard::TileSize,
+            const ui::TileEnvironment& e) -> ui::TileContent* {
         ++calls;
         EXPECT_EQ(t, tile);
         // A builder may decline a style; the simplest content stands in.
         return style == dashboard::TileStyleVariant::ring
                    ? new StubContent(e, CardGeometry::compact)
                    : nullptr;
-    });
+    };
     std::unique_ptr<ui::TileContent> ring(ui::buildTileContent(
-        tile, dashboard::TileStyleVariant::ring, dashboard::TileSize::third, env()));
+        builder, tile, dashboard::TileStyleVariant::ring, dashboard::TileSize::third, env()));
     std::unique_ptr<ui::TileContent> other(ui::buildTileContent(
-        tile, dashboard::TileStyleVariant::dual, dashboard::TileSize::third, env()));
-    ui::setTileContentBuilder({});
+        builder, tile, dashboard::TileStyleVariant::dual, dashboard::TileSize::third, env()));
+    // Without a builder every tile gets the simplest content.
+    std::unique_ptr<ui::TileContent> none(ui::buildTileContent(
+        {}, tile, dashboard::TileStyleVariant::ring, dashboard::TileSize::third, env()));
     EXPECT_EQ(calls, 2);
     EXPECT_NE(dynamic_cast<StubContent*>(ring.get()), nullptr);
     EXPECT_EQ(dynamic_cast<StubContent*>(other.get()), nullptr);
     ASSERT_NE(other, nullptr);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(dynamic_cast<StubContent*>(none.get()), nullptr);
 }
 
 TEST(TileBuildingBlocks, LevelBarClampsOnlyTheDrawing) {

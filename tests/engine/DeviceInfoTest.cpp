@@ -9,6 +9,7 @@
 
 #include "engine/DeviceInfoService.h"
 #include "engine/ModelNames.h"
+#include "support/FakeDeviceFacts.h"
 #include "support/VirtualTime.h"
 
 using namespace std::chrono_literals;
@@ -387,4 +388,36 @@ TEST(DeviceInfoService, GathersOnceOnTheWorkerAndCountsUptimeFromBoot) {
 
     service.refresh();  // the same facts again: nobody is notified
     EXPECT_EQ(changed.count(), 1);
+}
+
+TEST(DeviceInfo, GathersFromTheDeviceFactsSource) {
+    velnor::test::FakeDeviceFacts source;
+    source.facts.machine = QStringLiteral("aarch64");
+    source.facts.cpuVendor = QStringLiteral("ARM");
+    source.facts.cpuBrand = QStringLiteral("Apple M9 Pro");
+    source.facts.modelIdentifier = QStringLiteral("Mac99,1");  // not in the table
+    source.facts.hasInternalBattery = true;
+    source.facts.logicalCores = 12;
+    source.facts.physicalCores = 12;
+    source.facts.performanceCores = 8;
+    source.facts.efficiencyCores = 4;
+    source.facts.systemName = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+    source.facts.gpuNames = {QStringLiteral("Apple AGX")};
+    source.facts.gpuKinds = {GPUKind::integrated};
+    const DeviceInfo info = DeviceInfo::gather(source);
+    EXPECT_EQ(info.cpuArchitecture, QStringLiteral("ARM (aarch64)"));
+    EXPECT_EQ(info.modelName, QStringLiteral("MacBook Pro (M9 Pro)"));
+    EXPECT_EQ(info.performanceCores, 8);
+    EXPECT_EQ(info.efficiencyCores, 4);
+    EXPECT_EQ(info.macOSVersion, QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
+    EXPECT_EQ(info.gpuLabel(), QStringLiteral("Apple AGX"));
+
+    // Nothing known: the brand and identifier fall back, the architecture stays empty.
+    source.facts = {};
+    const DeviceInfo bare = DeviceInfo::gather(source);
+    EXPECT_EQ(bare.cpuBrand, QStringLiteral("Apple"));
+    EXPECT_EQ(bare.cpuArchitecture, QString());
+    EXPECT_EQ(bare.modelIdentifier, QStringLiteral("Unknown"));
+    EXPECT_EQ(bare.modelName, QStringLiteral("Unknown"));
+    EXPECT_EQ(source.reads, 2);
 }

@@ -8,6 +8,7 @@
 
 #include "engine/DiskMonitor.h"
 #include "platform/linux/MountTable.h"
+#include "support/FakeMountedVolumes.h"
 #include "support/FakeStatFs.h"
 #include "support/VirtualTime.h"
 
@@ -355,3 +356,38 @@ TEST(MountTable, OctalEscapes) {
 }
 
 }  // namespace
+
+TEST_F(DiskMonitorTest, NamesComeFromTheLabelTheHostNameOrTheFolder) {
+    auto owned = std::make_unique<test::FakeMountedVolumes>();
+    test::FakeMountedVolumes& volumes = *owned;
+    volumes.table = std::vector<platform::MountEntry>{
+        {8, 2, "/", "/", "ext4", "/dev/sda2"},
+        {8, 17, "/", "/media/usb", "vfat", "/dev/sdb1"},
+        {8, 33, "/", "/srv/data", "xfs", "/dev/sdc1"},
+        {8, 49, "/", "/srv/gone", "xfs", "/dev/sdd1"}};  // its usage cannot be read
+    volumes.host = "workstation";
+    volumes.labels["/media/usb"] = "PHOTOS";
+    volumes.removable = {"/media/usb"};
+    for (const char* path : {"/", "/media/usb", "/srv/data"})
+        volumes.usages[path] = platform::FsUsage{1000, 300, 250, 4096, false};
+    DiskMonitor monitor(std::move(owned), {}, time);
+
+    const auto stats = monitor.sample();
+    ASSERT_EQ(stats.volumes.size(), 3u);
+    EXPECT_EQ(stats.volumes[0].mountPoint, QStringLiteral("/"));
+    EXPECT_EQ(stats.volumes[0].name, QStringLiteral("workstation"));
+    EXPECT_EQ(stats.volumes[0].totalBytes, 4'096'000u);
+    EXPECT_EQ(stats.volumes[0].freeBytes, 1'024'000u);
+    std::map<QString, std::pair<QString, bool>> byMount;
+    for (const auto& v : stats.volumes)
+        byMount[v.mountPoint] = {v.name, v.isRemovable};
+    EXPECT_EQ(byMount[QStringLiteral("/media/usb")],
+              std::make_pair(QStringLiteral("PHOTOS"), true));
+    EXPECT_EQ(byMount[QStringLiteral("/srv/data")], std::make_pair(QStringLiteral("data"), false));
+
+    // Without a host name the unlabelled root goes by its device; without a table, no volumes.
+    volumes.host.reset();
+    EXPECT_EQ(monitor.sample().volumes[0].name, QStringLiteral("/dev/sda2"));
+    volumes.table.reset();
+    EXPECT_TRUE(monitor.sample().volumes.empty());
+}

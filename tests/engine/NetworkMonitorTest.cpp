@@ -9,6 +9,7 @@
 #include "engine/NetworkMonitor.h"
 #include "platform/linux/LinuxNetwork.h"
 #include "support/FakeNetworkPathMonitor.h"
+#include "support/FakeTrafficCounters.h"
 #include "support/VirtualTime.h"
 
 using namespace velnor;
@@ -433,3 +434,31 @@ TEST(NetworkPath, FirstSampleTakesThePathMonitorsInitialReading) {
 }
 
 }  // namespace
+
+TEST(NetworkMonitor, RatesTotalsAndPrimaryFromTheTrafficCounters) {
+    test::VirtualTime time;
+    auto owned = std::make_unique<test::FakeTrafficCounters>();
+    auto* counters = owned.get();
+    NetworkMonitor network(std::move(owned), std::make_unique<test::FakeNetworkPathMonitor>(),
+                           time);
+    using Rows = std::vector<platform::InterfaceCounters>;
+    counters->interfaces = Rows{{"wlp2s0", 1'000, 500}, {"wg0", 200, 9'000}};
+    auto stats = network.sample();
+    EXPECT_EQ(stats.totalDownloadedBytes, 1'200u);
+    EXPECT_EQ(stats.totalUploadedBytes, 9'500u);
+    EXPECT_EQ(stats.primaryInterface, std::optional<QString>("wg0"));
+
+    time.advance(500ms);
+    counters->interfaces = Rows{{"wlp2s0", 3'000, 500}, {"wg0", 200, 9'000}};
+    stats = network.sample();
+    EXPECT_DOUBLE_EQ(stats.downloadBytesPerSec, 4'000);
+    EXPECT_EQ(stats.uploadBytesPerSec, 0);
+
+    // A failed read: no totals, no interface, no rate.
+    time.advance(1s);
+    counters->interfaces = std::nullopt;
+    stats = network.sample();
+    EXPECT_EQ(stats.totalDownloadedBytes, 0u);
+    EXPECT_EQ(stats.primaryInterface, std::nullopt);
+    EXPECT_EQ(stats.downloadBytesPerSec, 0);
+}

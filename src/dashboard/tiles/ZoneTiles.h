@@ -18,22 +18,10 @@ class OnScreenWatch;
 dashboard::TileStyleVariant effectiveTileStyle(dashboard::DashboardZone zone,
                                                dashboard::TileStyleVariant stored);
 
-// The content of a zone tile (a TileContentBuilder). Installed as the dashboard's builder with
-// installZoneTileContents().
+// The content of a zone tile: the TileContentBuilder the app hands its dashboard.
 TileContent* makeZoneTileContent(const dashboard::DashboardTile& tile,
                                  dashboard::TileStyleVariant style, dashboard::TileSize size,
                                  const TileEnvironment& env);
-void installZoneTileContents();
-
-// Where the tiles' links arrive app-wide: the main window listens here and opens the section.
-class TileLinkRelay : public QObject {
-    Q_OBJECT
-public:
-    static TileLinkRelay& instance();
-
-signals:
-    void processesRequested();
-};
 
 // The processes list: it asks the hub for process data while it is on screen (inside the
 // viewport of a shown, unminimised window) and gives the request back when it leaves the screen

@@ -17,18 +17,12 @@
 #include "platform/Clock.h"
 #include "platform/NetworkPath.h"
 #include "platform/RootFs.h"
+#include "platform/TrafficCounters.h"
 
 class QObject;
 class QSocketNotifier;
 
 namespace velnor::platform {
-
-struct InterfaceCounters {
-    std::string name;
-    uint64_t receivedBytes = 0;
-    uint64_t sentBytes = 0;
-    bool operator==(const InterfaceCounters&) const = default;
-};
 
 // Parses /proc/net/dev in file order; a malformed or truncated line is skipped alone.
 std::vector<InterfaceCounters> parseNetDev(std::string_view text);

@@ -9,20 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/MountedVolumes.h"
 #include "platform/RootFs.h"
 
 namespace velnor::platform {
-
-// One line of /proc/self/mountinfo, with the escaped fields decoded.
-struct MountEntry {
-    uint32_t major = 0;
-    uint32_t minor = 0;
-    std::string root;  // folder of the file system seen at the mount point ("/" unless a bind)
-    std::string mountPoint;  // absolute path
-    std::string fsType;      // "ext4", "nfs4", "fuse.sshfs", ...
-    std::string source;      // "/dev/nvme0n1p2", "server:/export", ...
-    bool operator==(const MountEntry&) const = default;
-};
 
 // The kernel writes space, tab, newline and backslash in mount fields as \ooo octal escapes.
 std::string decodeMountEscapes(std::string_view field);

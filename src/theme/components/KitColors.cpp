@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QObject>
-#include <QPointer>
 #include <QWidget>
 
 #include "platform/gui/Appearance.h"
@@ -11,16 +10,6 @@
 namespace velnor::ui {
 
 namespace {
-
-QPointer<theme::ThemeService>& currentThemeService() {
-    static QPointer<theme::ThemeService> service;
-    return service;
-}
-
-QList<QMetaObject::Connection>& themeConnections() {
-    static QList<QMetaObject::Connection> connections;
-    return connections;
-}
 
 void repaintAllWindows() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -70,28 +59,14 @@ theme::ColorPair appAccentColor() {
     return theme::ColorPair(0x007AFF, 0x0A84FF);
 }
 
-theme::ThemeService* themeService() {
-    return currentThemeService().data();
-}
-
-void setThemeService(theme::ThemeService* service) {
-    if (currentThemeService() == service)
-        return;
-    for (const auto& c : themeConnections())
-        QObject::disconnect(c);
-    themeConnections().clear();
-    currentThemeService() = service;
-    if (!service)
-        return;
-    themeConnections() << QObject::connect(service, &theme::ThemeService::activePresetIDChanged,
-                                           service, repaintAllWindows)
-                       << QObject::connect(service, &theme::ThemeService::customThemesChanged,
-                                           service, repaintAllWindows);
+void repaintOnPaletteChange(theme::ThemeService& service) {
+    QObject::connect(&service, &theme::ThemeService::activePresetIDChanged, &service,
+                     repaintAllWindows);
+    QObject::connect(&service, &theme::ThemeService::customThemesChanged, &service,
+                     repaintAllWindows);
 }
 
 theme::ColorPair themeColor(const theme::ThemeService* service, const QString& key) {
-    if (!service)
-        service = themeService();
     if (service)
         return service->color(key);
     if (key == QLatin1String("battery"))

@@ -37,12 +37,11 @@ inline theme::ColorPair fixedColor(const QColor& color) {
     return theme::ColorPair(c, c);
 }
 
-// The theme store the components read when none is handed to them (the app sets it once at
-// start-up). A change of its active palette or custom palettes repaints every window. Without
-// one the components draw with the built-in default palette.
-theme::ThemeService* themeService();
-void setThemeService(theme::ThemeService* service);
-// The colour of a theme key from the given store, else the app's store, else the default palette.
+// Repaints every window when the store's active palette or its custom palettes change (for the
+// store's lifetime). Components read the store they are handed; without one they draw with the
+// built-in default palette.
+void repaintOnPaletteChange(theme::ThemeService& service);
+// The colour of a theme key from the given store, else from the default palette.
 theme::ColorPair themeColor(const theme::ThemeService* service, const QString& key);
 
 }  // namespace velnor::ui

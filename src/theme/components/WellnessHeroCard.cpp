@@ -598,9 +598,7 @@ WellnessHeroCard::~WellnessHeroCard() {
 }
 
 const theme::ThemeService* WellnessHeroCard::themeStore() const {
-    if (theme_)
-        return theme_;
-    return themeService();
+    return theme_;
 }
 
 theme::HealthGrading WellnessHeroCard::grading() const {

@@ -1,0 +1,24 @@
+#pragma once
+
+// A scriptable stand-in for the device facts: tests set the facts directly.
+
+#include "platform/DeviceFacts.h"
+
+namespace velnor::test {
+
+class FakeDeviceFacts final : public platform::DeviceFacts {
+public:
+    platform::HardwareFacts facts;
+    int reads = 0;
+
+    platform::HardwareFacts read() override {
+        ++reads;
+        return facts;
+    }
+    std::optional<QString> modelIdentifier() override { return facts.modelIdentifier; }
+    std::optional<QString> cpuBrand() override { return facts.cpuBrand; }
+    std::optional<QString> machine() override { return facts.machine; }
+    bool hasInternalBattery() override { return facts.hasInternalBattery; }
+};
+
+}  // namespace velnor::test
