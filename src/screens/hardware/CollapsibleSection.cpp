@@ -24,9 +24,7 @@ public:
         setFocusPolicy(Qt::TabFocus);
     }
     QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
-    QSize minimumSizeHint() const override {
-        return layout() ? layout()->minimumSize() : QSize();
-    }
+    QSize minimumSizeHint() const override { return layout() ? layout()->minimumSize() : QSize(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -64,8 +62,8 @@ CollapsibleSection::CollapsibleSection(const QString& symbol, const QString& tit
     row->addWidget(new hw::TextLine(title, hw::font::make(13, QFont::DemiBold), hw::Tint::primary(),
                                     theme, header_));
     row->addStretch(1);
-    word_ = new hw::TextLine(headerWord(), hw::font::make(11, QFont::Medium),
-                             hw::Tint::secondary(), theme, header_);
+    word_ = new hw::TextLine(headerWord(), hw::font::make(11, QFont::Medium), hw::Tint::secondary(),
+                             theme, header_);
     word_->setHugging(true);
     row->addWidget(word_);
     chevron_ = new hw::SymbolView(QStringLiteral("chevron.right"), 13, hw::Tint::secondary(), theme,

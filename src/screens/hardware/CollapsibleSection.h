@@ -30,9 +30,10 @@ class TextLine;
 class CollapsibleSection : public SoftTile {
     Q_OBJECT
 public:
-    CollapsibleSection(const QString& symbol, const QString& title, platform::UserDefaults& defaults,
-                       const QString& key, const theme::ThemeService* theme,
-                       std::function<QWidget*()> build, QWidget* parent = nullptr);
+    CollapsibleSection(const QString& symbol, const QString& title,
+                       platform::UserDefaults& defaults, const QString& key,
+                       const theme::ThemeService* theme, std::function<QWidget*()> build,
+                       QWidget* parent = nullptr);
 
     bool isExpanded() const { return expanded_; }
     // Opens a closed section and closes an open one, with the spring; stores the new state.

@@ -128,8 +128,8 @@ QWidget* verticalSpacer(int height, QWidget* parent) {
 
 // --- CopyableRow ---------------------------------------------------------------------------------
 
-CopyableRow::CopyableRow(const QString& label, const QString& value,
-                         platform::Clipboard& clipboard, QWidget* parent)
+CopyableRow::CopyableRow(const QString& label, const QString& value, platform::Clipboard& clipboard,
+                         QWidget* parent)
     : QWidget(parent), label_(label), value_(value), clipboard_(clipboard) {}
 
 QMenu* CopyableRow::makeMenu(QWidget* parent) {
@@ -208,14 +208,13 @@ void DeviceInfoView::build() {
     stack->addWidget(buildHardwareRow());
     stack->addWidget(buildSystemCard());
 
-    specs_ = new CollapsibleSection(QStringLiteral("list.bullet.clipboard"),
-                                    QStringLiteral("Tech Specs"), defaults_, kSpecsExpandedKey,
-                                    &theme_, [this] { return specsContent(); }, content);
+    specs_ = new CollapsibleSection(
+        QStringLiteral("list.bullet.clipboard"), QStringLiteral("Tech Specs"), defaults_,
+        kSpecsExpandedKey, &theme_, [this] { return specsContent(); }, content);
     stack->addWidget(specs_);
-    displays_ = new CollapsibleSection(QStringLiteral("display"),
-                                       QStringLiteral("Attached Displays"), defaults_,
-                                       kDisplaysExpandedKey, &theme_,
-                                       [this] { return displaysContent(); }, content);
+    displays_ = new CollapsibleSection(
+        QStringLiteral("display"), QStringLiteral("Attached Displays"), defaults_,
+        kDisplaysExpandedKey, &theme_, [this] { return displaysContent(); }, content);
     stack->addWidget(displays_);
     stack->addStretch(1);
     scroll->setWidget(content);
@@ -241,7 +240,8 @@ QWidget* DeviceInfoView::cardHeader(const QString& symbol, const QString& title,
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(7);
-    layout->addWidget(new SymbolView(symbol, 13, Tint::themed(kAccent), &theme_, QSize(16, 16), row));
+    layout->addWidget(
+        new SymbolView(symbol, 13, Tint::themed(kAccent), &theme_, QSize(16, 16), row));
     auto* caption = new TextLine(title.toUpper(), font::make(10, QFont::Bold, 0.6),
                                  Tint::secondary(), &theme_, row);
     layout->addWidget(caption, 1);
@@ -258,7 +258,8 @@ QWidget* DeviceInfoView::buildHeader() {
 
     auto* identity = new QHBoxLayout;
     identity->setSpacing(16);
-    deviceSymbol_ = new SymbolView(QString(), 46, Tint::themed(kAccent), &theme_, QSize(80, 80), body);
+    deviceSymbol_ =
+        new SymbolView(QString(), 46, Tint::themed(kAccent), &theme_, QSize(80, 80), body);
     identity->addWidget(deviceSymbol_);
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
@@ -327,7 +328,8 @@ QWidget* DeviceInfoView::buildHardwareRow() {
 QWidget* DeviceInfoView::buildSystemCard() {
     auto* card = new HeroCard(theme_.accent());
     cards_.append(card);
-    card->addContent(cardHeader(QStringLiteral("waveform.path.ecg"), QStringLiteral("SYSTEM"), card));
+    card->addContent(
+        cardHeader(QStringLiteral("waveform.path.ecg"), QStringLiteral("SYSTEM"), card));
     auto* gridBox = new QWidget(card);
     auto* grid = new QGridLayout(gridBox);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -345,8 +347,8 @@ QWidget* DeviceInfoView::buildSystemCard() {
         auto* stack = new QVBoxLayout(cell);
         stack->setContentsMargins(0, 0, 0, 0);
         stack->setSpacing(1);
-        stack->addWidget(new TextLine(label, font::make(font::kCaption2), Tint::secondary(),
-                                      &theme_, cell));
+        stack->addWidget(
+            new TextLine(label, font::make(font::kCaption2), Tint::secondary(), &theme_, cell));
         grid->addWidget(cell, index / 2, index % 2);
         return stack;
     };
@@ -529,15 +531,15 @@ QWidget* DeviceInfoView::displaysContent() {
         name->setMinimumWidth(0);
         nameLine->addWidget(name, 0);
         if (display.isMain)
-            nameLine->addWidget(new CapsuleText(QStringLiteral("Main"),
-                                                font::make(font::kCaption2, QFont::DemiBold),
-                                                Tint::themed(kAccent), 0.12, QMargins(6, 1, 6, 1),
-                                                &theme_, row),
-                                0, Qt::AlignVCenter);
+            nameLine->addWidget(
+                new CapsuleText(QStringLiteral("Main"),
+                                font::make(font::kCaption2, QFont::DemiBold), Tint::themed(kAccent),
+                                0.12, QMargins(6, 1, 6, 1), &theme_, row),
+                0, Qt::AlignVCenter);
         nameLine->addStretch(1);
         texts->addLayout(nameLine);
-        texts->addWidget(new TextLine(display.detail, font::make(font::kCaption),
-                                      Tint::secondary(), &theme_, row));
+        texts->addWidget(new TextLine(display.detail, font::make(font::kCaption), Tint::secondary(),
+                                      &theme_, row));
         line->addLayout(texts, 1);
         stack->addWidget(row);
         if (i + 1 < list.size()) {
@@ -587,7 +589,8 @@ QList<CopyableRow*> DeviceInfoView::specRows() const {
 QStringList DeviceInfoView::displayNames() const {
     QStringList names;
     if (displaysContent_)
-        for (const QWidget* row : displaysContent_->findChildren<QWidget*>(QStringLiteral("displayRow")))
+        for (const QWidget* row :
+             displaysContent_->findChildren<QWidget*>(QStringLiteral("displayRow")))
             names.append(row->accessibleName());
     return names;
 }

@@ -54,14 +54,22 @@ QColor Tint::resolve(const theme::ThemeService* theme) const {
     theme::ColorPair pair;
     double extra = 1;
     switch (kind) {
-        case Kind::themeKey: pair = themeColor(theme, key); break;
-        case Kind::primary: pair = primaryLabelColor(); break;
-        case Kind::secondary: pair = secondaryLabelColor(); break;
+        case Kind::themeKey:
+            pair = themeColor(theme, key);
+            break;
+        case Kind::primary:
+            pair = primaryLabelColor();
+            break;
+        case Kind::secondary:
+            pair = secondaryLabelColor();
+            break;
         case Kind::tertiary:
             pair = secondaryLabelColor();
             extra = 0.6;
             break;
-        case Kind::fixed: pair = fixed; break;
+        case Kind::fixed:
+            pair = fixed;
+            break;
     }
     return resolveColor(pair, opacity * extra);
 }
@@ -132,8 +140,8 @@ int TextLine::heightForWidth(int width) const {
     const double line = fm.lineSpacing();
     int lines = 1;
     if (!text_.isEmpty() && width > 0) {
-        const QRectF bounds = fm.boundingRect(QRectF(0, 0, width, 1e6),
-                                              Qt::TextWordWrap | Qt::AlignLeft, text_);
+        const QRectF bounds =
+            fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text_);
         lines = std::max(1, int(std::lround(bounds.height() / line)));
     }
     if (maxLines_ > 0)

@@ -88,8 +88,7 @@ private:
         const int gapX = std::max(0, kSpacing - shadow.left() - shadow.right());
         const int gapY = std::max(0, kSpacing - shadow.top() - shadow.bottom());
         const int minTile = kMinWidth + shadow.left() + shadow.right();
-        const int columns =
-            std::clamp((width + gapX) / (minTile + gapX), 1, int(tiles_.size()));
+        const int columns = std::clamp((width + gapX) / (minTile + gapX), 1, int(tiles_.size()));
         const int tileWidth = std::max(minTile, (width - gapX * (columns - 1)) / columns);
         int y = 0;
         for (int start = 0; start < tiles_.size(); start += columns) {
@@ -198,14 +197,14 @@ QWidget* NeuralEngineDetailView::buildHeader(QWidget* parent) {
     titleRow->addWidget(new SymbolView(QStringLiteral("brain.head.profile"), 13,
                                        Tint::themed(QStringLiteral("neuralEngine")), &theme_,
                                        QSize(16, 16), tile));
-    titleRow->addWidget(new TextLine(QStringLiteral("NEURAL ENGINE"), font::make(11, QFont::Bold, 0.6),
-                                     Tint::secondary(), &theme_, tile),
-                        1);
+    titleRow->addWidget(
+        new TextLine(QStringLiteral("NEURAL ENGINE"), font::make(11, QFont::Bold, 0.6),
+                     Tint::secondary(), &theme_, tile),
+        1);
     if (shownFace_)
-        titleRow->addWidget(new CapsuleText(QStringLiteral("On-device ML"),
-                                            font::make(font::kCaption2, QFont::DemiBold),
-                                            Tint::of(kGreen), 0.12, QMargins(8, 3, 8, 3), &theme_,
-                                            tile));
+        titleRow->addWidget(new CapsuleText(
+            QStringLiteral("On-device ML"), font::make(font::kCaption2, QFont::DemiBold),
+            Tint::of(kGreen), 0.12, QMargins(8, 3, 8, 3), &theme_, tile));
     stack->addLayout(titleRow);
 
     if (shownFace_) {
@@ -223,9 +222,9 @@ QWidget* NeuralEngineDetailView::buildHeader(QWidget* parent) {
         headlineRow->addWidget(unit, 0, Qt::AlignBottom);
         headlineRow->addStretch(1);
         stack->addLayout(headlineRow);
-        auto* summary = new TextLine(screens::neuralSummaryLine(facts_),
-                                     font::make(font::kSubheadline), Tint::secondary(), &theme_,
-                                     tile);
+        auto* summary =
+            new TextLine(screens::neuralSummaryLine(facts_), font::make(font::kSubheadline),
+                         Tint::secondary(), &theme_, tile);
         summary->setWrap(true);
         stack->addWidget(summary);
     } else {
@@ -258,8 +257,7 @@ QWidget* NeuralEngineDetailView::buildFacts(QWidget* parent) {
         const Tint tint = factTint(fact.tintKey);
         auto* titleRow = new QHBoxLayout;
         titleRow->setSpacing(6);
-        titleRow->addWidget(
-            new SymbolView(fact.symbol, 12, tint, &theme_, QSize(14, 14), tile));
+        titleRow->addWidget(new SymbolView(fact.symbol, 12, tint, &theme_, QSize(14, 14), tile));
         titleRow->addWidget(new TextLine(fact.label, font::make(12, QFont::Medium),
                                          Tint::secondary(), &theme_, tile),
                             1);
@@ -289,10 +287,10 @@ QWidget* NeuralEngineDetailView::buildExplainer(QWidget* parent) {
                                     QSize(16, 16), tile);
     sparkles->setGradientFill(true);
     titleRow->addWidget(sparkles);
-    titleRow->addWidget(new TextLine(QStringLiteral("What runs on the Neural Engine"),
-                                     font::make(font::kHeadline, QFont::DemiBold), Tint::primary(),
-                                     &theme_, tile),
-                        1);
+    titleRow->addWidget(
+        new TextLine(QStringLiteral("What runs on the Neural Engine"),
+                     font::make(font::kHeadline, QFont::DemiBold), Tint::primary(), &theme_, tile),
+        1);
     stack->addLayout(titleRow);
     auto* intro = new TextLine(
         QStringLiteral("A neural engine is far more power-efficient than the CPU or GPU for "
@@ -308,9 +306,9 @@ QWidget* NeuralEngineDetailView::buildExplainer(QWidget* parent) {
         const Tint tint = Tint::themed(QString::fromUtf8(w.tintKey));
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
-        row->addWidget(new IconBadge(QString::fromUtf8(w.symbol), 32, -1, 14, tint, 0.16, &theme_,
-                                     tile),
-                       0, Qt::AlignTop);
+        row->addWidget(
+            new IconBadge(QString::fromUtf8(w.symbol), 32, -1, 14, tint, 0.16, &theme_, tile), 0,
+            Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
         const QString title = QString::fromUtf8(w.title);

@@ -34,14 +34,13 @@ QString shortOSVersion(const QString& version) {
 QList<InfoRow> cpuRows(const engine::DeviceInfo& info) {
     QList<InfoRow> rows{
         {QStringLiteral("Architecture"), info.cpuArchitecture},
-        {QStringLiteral("Cores"), QStringLiteral("%1 physical · %2 logical")
-                                      .arg(info.physicalCores)
-                                      .arg(info.logicalCores)},
+        {QStringLiteral("Cores"),
+         QStringLiteral("%1 physical · %2 logical").arg(info.physicalCores).arg(info.logicalCores)},
     };
     if (info.isAppleSilicon && info.performanceCores > 0)
-        rows.append({QStringLiteral("Layout"), QStringLiteral("%1 P · %2 E")
-                                                   .arg(info.performanceCores)
-                                                   .arg(info.efficiencyCores)});
+        rows.append(
+            {QStringLiteral("Layout"),
+             QStringLiteral("%1 P · %2 E").arg(info.performanceCores).arg(info.efficiencyCores)});
     return rows;
 }
 
@@ -97,10 +96,14 @@ QList<InfoRow> systemCells(const engine::DeviceInfo& info, double uptimeSeconds,
 
 QString thermalLabel(engine::ThermalLevel level) {
     switch (level) {
-        case engine::ThermalLevel::nominal: return QStringLiteral("Normal");
-        case engine::ThermalLevel::fair: return QStringLiteral("Fair");
-        case engine::ThermalLevel::serious: return QStringLiteral("Serious");
-        case engine::ThermalLevel::critical: return QStringLiteral("Critical");
+        case engine::ThermalLevel::nominal:
+            return QStringLiteral("Normal");
+        case engine::ThermalLevel::fair:
+            return QStringLiteral("Fair");
+        case engine::ThermalLevel::serious:
+            return QStringLiteral("Serious");
+        case engine::ThermalLevel::critical:
+            return QStringLiteral("Critical");
     }
     return QStringLiteral("Normal");
 }
@@ -111,10 +114,14 @@ theme::ColorPair thermalColor(engine::ThermalLevel level) {
         return theme::ColorPair(c, c);
     };
     switch (level) {
-        case engine::ThermalLevel::nominal: return theme::batteryGreenColor();
-        case engine::ThermalLevel::fair: return fixed(224, 165, 90);
-        case engine::ThermalLevel::serious: return fixed(224, 132, 62);
-        case engine::ThermalLevel::critical: return fixed(216, 123, 150);
+        case engine::ThermalLevel::nominal:
+            return theme::batteryGreenColor();
+        case engine::ThermalLevel::fair:
+            return fixed(224, 165, 90);
+        case engine::ThermalLevel::serious:
+            return fixed(224, 132, 62);
+        case engine::ThermalLevel::critical:
+            return fixed(216, 123, 150);
     }
     return theme::batteryGreenColor();
 }

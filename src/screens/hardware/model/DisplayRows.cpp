@@ -43,8 +43,8 @@ DisplayRow displayRow(const platform::DisplayScreen& screen) {
     row.builtIn = isBuiltInDisplay(screen);
     row.isMain = screen.isMain;
     const double hz = std::round(screen.refreshRate);
-    const QString refresh =
-        std::isfinite(hz) && hz >= 0 && hz < 1e6 ? QString::number(qint64(hz)) : QStringLiteral("—");
+    const QString refresh = std::isfinite(hz) && hz >= 0 && hz < 1e6 ? QString::number(qint64(hz))
+                                                                     : QStringLiteral("—");
     row.detail = pixelText(screen.size.width(), screen.devicePixelRatio) + QStringLiteral(" × ") +
                  pixelText(screen.size.height(), screen.devicePixelRatio) +
                  QStringLiteral("  ·  ") + refresh + QStringLiteral(" Hz  ·  ") +

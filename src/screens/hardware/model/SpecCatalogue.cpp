@@ -66,7 +66,9 @@ struct Chip {
 };
 
 Chip chipOf(const QString& name, const QString& brand, const QString& identifier) {
-    auto either = [&](QStringView needle) { return name.contains(needle) || brand.contains(needle); };
+    auto either = [&](QStringView needle) {
+        return name.contains(needle) || brand.contains(needle);
+    };
     Chip c;
     c.m4 = either(u"m4") || identifier.startsWith(u"Mac16");
     c.m3 = either(u"m3") || identifier.startsWith(u"Mac15");
@@ -82,7 +84,7 @@ SpecGroup wirelessGroup(const Chip& chip) {
                          : chip.m1Only  ? QStringLiteral("Wi-Fi 6 (802.11ax)")
                                         : QStringLiteral("Wi-Fi 6E (802.11ax)");
     const QString bluetooth = wifi == u"Wi-Fi 6 (802.11ax)" ? QStringLiteral("Bluetooth 5.0")
-                                                             : QStringLiteral("Bluetooth 5.3");
+                                                            : QStringLiteral("Bluetooth 5.3");
     return group(QStringLiteral("Wireless"),
                  {{QStringLiteral("Wi-Fi"), wifi}, {QStringLiteral("Bluetooth"), bluetooth}});
 }
@@ -120,37 +122,39 @@ QList<SpecGroup> macBookProGroups(const QString& name, const Chip& chip) {
           QStringLiteral("6-speaker system with force-cancelling woofers")},
          {QStringLiteral("Microphone"), QStringLiteral("3-mic array with directional beamforming")},
          {QStringLiteral("Spatial Audio"), QStringLiteral("Supported with Dolby Atmos")}}));
-    groups.append(group(QStringLiteral("Camera"),
-                        {{QStringLiteral("Resolution"), QStringLiteral("12MP")},
-                         {QStringLiteral("Features"), QStringLiteral("Center Stage · Desk View")}}));
+    groups.append(
+        group(QStringLiteral("Camera"),
+              {{QStringLiteral("Resolution"), QStringLiteral("12MP")},
+               {QStringLiteral("Features"), QStringLiteral("Center Stage · Desk View")}}));
     groups.append(group(QStringLiteral("Battery"),
                         {{QStringLiteral("Capacity"), has16 ? QStringLiteral("99.6 Wh")
                                                       : top ? QStringLiteral("72 Wh")
                                                             : QStringLiteral("70 Wh")},
                          {QStringLiteral("Video Playback"), QStringLiteral("Up to 24 hours")}}));
-    groups.append(group(QStringLiteral("Dimensions"),
-                        {{QStringLiteral("Size"), has16 ? QStringLiteral("35.57 × 24.81 × 1.68 cm")
-                                                        : QStringLiteral("31.26 × 22.12 × 1.55 cm")},
-                         {QStringLiteral("Weight"), has16 ? QStringLiteral("2.14 kg")
-                                                    : top ? QStringLiteral("1.62 kg")
-                                                          : QStringLiteral("1.55 kg")}}));
+    groups.append(
+        group(QStringLiteral("Dimensions"),
+              {{QStringLiteral("Size"), has16 ? QStringLiteral("35.57 × 24.81 × 1.68 cm")
+                                              : QStringLiteral("31.26 × 22.12 × 1.55 cm")},
+               {QStringLiteral("Weight"), has16 ? QStringLiteral("2.14 kg")
+                                          : top ? QStringLiteral("1.62 kg")
+                                                : QStringLiteral("1.55 kg")}}));
     return groups;
 }
 
 QList<SpecGroup> macBookAirGroups(const QString& name, const Chip& chip) {
     const bool has15 = name.contains(u"15");
     return {
-        group(QStringLiteral("Display"),
-              {{QStringLiteral("Size"),
-                has15 ? QStringLiteral("15.3 inch") : QStringLiteral("13.6 inch")},
-               {QStringLiteral("Type"), QStringLiteral("Liquid Retina")},
-               {QStringLiteral("Resolution"), has15 ? QStringLiteral("2880 × 1864 (224 ppi)")
-                                                    : QStringLiteral("2560 × 1664 (224 ppi)")},
-               {QStringLiteral("Refresh Rate"), QStringLiteral("60Hz")},
-               {QStringLiteral("Brightness"), chip.m4
-                                                  ? QStringLiteral("500 nits SDR · 1000 nits HDR")
-                                                  : QStringLiteral("500 nits")},
-               {QStringLiteral("Wide Color"), QStringLiteral("P3")}}),
+        group(
+            QStringLiteral("Display"),
+            {{QStringLiteral("Size"),
+              has15 ? QStringLiteral("15.3 inch") : QStringLiteral("13.6 inch")},
+             {QStringLiteral("Type"), QStringLiteral("Liquid Retina")},
+             {QStringLiteral("Resolution"), has15 ? QStringLiteral("2880 × 1864 (224 ppi)")
+                                                  : QStringLiteral("2560 × 1664 (224 ppi)")},
+             {QStringLiteral("Refresh Rate"), QStringLiteral("60Hz")},
+             {QStringLiteral("Brightness"), chip.m4 ? QStringLiteral("500 nits SDR · 1000 nits HDR")
+                                                    : QStringLiteral("500 nits")},
+             {QStringLiteral("Wide Color"), QStringLiteral("P3")}}),
         group(QStringLiteral("Ports"),
               {{QStringLiteral("Thunderbolt 4 (USB-C)"), QStringLiteral("2 ports")},
                {QStringLiteral("MagSafe"), QStringLiteral("MagSafe 3 (fast charge)")},
@@ -170,18 +174,19 @@ QList<SpecGroup> macBookAirGroups(const QString& name, const Chip& chip) {
                {QStringLiteral("Spatial Audio"),
                 QStringLiteral("Supported with Dolby Atmos playback")}}),
         group(QStringLiteral("Camera"),
-              {{QStringLiteral("Resolution"), chip.m4
-                                                  ? QStringLiteral("12MP Center Stage with Desk View")
-                                                  : QStringLiteral("1080p FaceTime HD")},
-               {QStringLiteral("Features"), chip.m4
-                                                ? QStringLiteral("Center Stage · Desk View · Portrait")
-                                                : QStringLiteral("Center Stage")}}),
-        group(QStringLiteral("Battery"),
-              {{QStringLiteral("Capacity"),
-                has15 ? QStringLiteral("66.5 Wh") : QStringLiteral("52.6 Wh")},
-               {QStringLiteral("Video Playback"), QStringLiteral("Up to 18 hours")},
-               {QStringLiteral("Web Browsing"), QStringLiteral("Up to 15 hours over Wi-Fi")},
-               {QStringLiteral("Fast Charge"), QStringLiteral("50% in ~30 min with 70W+ adapter")}}),
+              {{QStringLiteral("Resolution"),
+                chip.m4 ? QStringLiteral("12MP Center Stage with Desk View")
+                        : QStringLiteral("1080p FaceTime HD")},
+               {QStringLiteral("Features"),
+                chip.m4 ? QStringLiteral("Center Stage · Desk View · Portrait")
+                        : QStringLiteral("Center Stage")}}),
+        group(
+            QStringLiteral("Battery"),
+            {{QStringLiteral("Capacity"),
+              has15 ? QStringLiteral("66.5 Wh") : QStringLiteral("52.6 Wh")},
+             {QStringLiteral("Video Playback"), QStringLiteral("Up to 18 hours")},
+             {QStringLiteral("Web Browsing"), QStringLiteral("Up to 15 hours over Wi-Fi")},
+             {QStringLiteral("Fast Charge"), QStringLiteral("50% in ~30 min with 70W+ adapter")}}),
         group(QStringLiteral("Keyboard & Trackpad"),
               {{QStringLiteral("Keyboard"),
                 QStringLiteral("Magic Keyboard · Touch ID · backlit · Function row")},
@@ -211,11 +216,12 @@ QList<SpecGroup> macMiniGroups(const Chip& chip) {
                 m4 ? QStringLiteral("Up to 3 displays (2 × 6K + 1 × 5K, or 8K @ 60Hz on M4 Pro)")
                    : QStringLiteral("Up to 2 displays (6K + 4K via HDMI)")}}),
         wirelessGroup(chip),
-        group(QStringLiteral("Audio"), {{QStringLiteral("Speakers"), QStringLiteral("Built-in mono speaker")},
-                                        {QStringLiteral("Microphone"), QStringLiteral("—")}}),
+        group(QStringLiteral("Audio"),
+              {{QStringLiteral("Speakers"), QStringLiteral("Built-in mono speaker")},
+               {QStringLiteral("Microphone"), QStringLiteral("—")}}),
         group(QStringLiteral("Dimensions"),
-              {{QStringLiteral("Size"),
-                m4 ? QStringLiteral("12.7 × 12.7 × 5 cm") : QStringLiteral("19.7 × 19.7 × 3.58 cm")},
+              {{QStringLiteral("Size"), m4 ? QStringLiteral("12.7 × 12.7 × 5 cm")
+                                           : QStringLiteral("19.7 × 19.7 × 3.58 cm")},
                {QStringLiteral("Weight"),
                 m4 ? QStringLiteral("0.67–0.73 kg") : QStringLiteral("1.18–1.28 kg")}}),
     };
@@ -236,8 +242,9 @@ QList<SpecGroup> macStudioGroups(const Chip& chip) {
               {{QStringLiteral("External"),
                 QStringLiteral("Up to 5 displays (4 × 6K Pro Display XDR + 1 × 4K HDMI)")}}),
         wirelessGroup(chip),
-        group(QStringLiteral("Audio"), {{QStringLiteral("Speakers"), QStringLiteral("Built-in speaker")},
-                                        {QStringLiteral("Microphone"), QStringLiteral("—")}}),
+        group(QStringLiteral("Audio"),
+              {{QStringLiteral("Speakers"), QStringLiteral("Built-in speaker")},
+               {QStringLiteral("Microphone"), QStringLiteral("—")}}),
         group(QStringLiteral("Dimensions"),
               {{QStringLiteral("Size"), QStringLiteral("19.7 × 19.7 × 9.5 cm")},
                {QStringLiteral("Weight"), QStringLiteral("2.7–3.6 kg (depending on chip)")}}),
@@ -255,7 +262,8 @@ QList<SpecGroup> macProGroups(const Chip& chip) {
                {QStringLiteral("PCIe"), QStringLiteral("6 PCIe Gen 4 expansion slots")},
                {QStringLiteral("Headphone"), QStringLiteral("3.5mm headphone jack")}}),
         group(QStringLiteral("Display Support"),
-              {{QStringLiteral("External"), QStringLiteral("Up to 8 Pro Display XDR-class displays")}}),
+              {{QStringLiteral("External"),
+                QStringLiteral("Up to 8 Pro Display XDR-class displays")}}),
         wirelessGroup(chip),
         group(QStringLiteral("Dimensions"),
               {{QStringLiteral("Tower"), QStringLiteral("52.9 × 21.8 × 45 cm · 16.86 kg")},
@@ -325,8 +333,9 @@ QList<SpecGroup> iMacProGroups() {
 
 QList<SpecGroup> genericGroups(const Chip& chip) {
     return {
-        group(QStringLiteral("Ports"), {{QStringLiteral("Thunderbolt"),
-                                         QStringLiteral("USB-C, Thunderbolt 3+ (varies by model)")}}),
+        group(QStringLiteral("Ports"),
+              {{QStringLiteral("Thunderbolt"),
+                QStringLiteral("USB-C, Thunderbolt 3+ (varies by model)")}}),
         wirelessGroup(chip),
     };
 }
@@ -418,9 +427,8 @@ QList<SpecGroup> iPhoneSpecGroups(const QString& name, const QString& identifier
         QStringLiteral("Display"),
         {{QStringLiteral("Type"), flagship || pro15 ? QStringLiteral("Super Retina XDR OLED")
                                                     : QStringLiteral("Super Retina XDR")},
-         {QStringLiteral("Refresh Rate"), flagship
-                                              ? QStringLiteral("ProMotion adaptive, up to 120Hz")
-                                              : QStringLiteral("60Hz")},
+         {QStringLiteral("Refresh Rate"),
+          flagship ? QStringLiteral("ProMotion adaptive, up to 120Hz") : QStringLiteral("60Hz")},
          {QStringLiteral("Brightness"),
           flagship ? QStringLiteral("1000 nits typical · 1600 nits HDR · 2000 nits outdoor")
                    : QStringLiteral("800 nits typical · 1200 nits HDR")}});
@@ -429,31 +437,31 @@ QList<SpecGroup> iPhoneSpecGroups(const QString& name, const QString& identifier
     if (gen16 || pro15)
         display.items.append({QStringLiteral("Dynamic Island"), QStringLiteral("Supported")});
 
-    SpecGroup camera = group(
-        QStringLiteral("Camera"),
-        {{QStringLiteral("Main"), flagship ? QStringLiteral("48MP Fusion, ƒ/1.78")
-                                           : QStringLiteral("48MP Fusion, ƒ/1.6")},
-         {QStringLiteral("Ultra Wide"), flagship ? QStringLiteral("48MP, ƒ/2.2 with macro")
-                                                 : QStringLiteral("12MP, ƒ/2.4")}});
+    SpecGroup camera =
+        group(QStringLiteral("Camera"),
+              {{QStringLiteral("Main"), flagship ? QStringLiteral("48MP Fusion, ƒ/1.78")
+                                                 : QStringLiteral("48MP Fusion, ƒ/1.6")},
+               {QStringLiteral("Ultra Wide"), flagship ? QStringLiteral("48MP, ƒ/2.2 with macro")
+                                                       : QStringLiteral("12MP, ƒ/2.4")}});
     if (flagship)
-        camera.items.append({QStringLiteral("Telephoto"),
-                             large ? QStringLiteral("12MP 5× zoom (120mm), ƒ/2.8")
-                                   : QStringLiteral("12MP 3× zoom (77mm), ƒ/2.8")});
-    camera.items.append({QStringLiteral("Video"),
-                         flagship ? QStringLiteral("4K Dolby Vision up to 60fps · ProRes")
-                                  : QStringLiteral("4K Dolby Vision up to 60fps")});
-    camera.items.append({QStringLiteral("Front"), QStringLiteral("12MP TrueDepth, ƒ/1.9 · Face ID")});
+        camera.items.append(
+            {QStringLiteral("Telephoto"), large ? QStringLiteral("12MP 5× zoom (120mm), ƒ/2.8")
+                                                : QStringLiteral("12MP 3× zoom (77mm), ƒ/2.8")});
+    camera.items.append(
+        {QStringLiteral("Video"), flagship ? QStringLiteral("4K Dolby Vision up to 60fps · ProRes")
+                                           : QStringLiteral("4K Dolby Vision up to 60fps")});
+    camera.items.append(
+        {QStringLiteral("Front"), QStringLiteral("12MP TrueDepth, ƒ/1.9 · Face ID")});
 
-    const bool magSafe =
-        flagship || gen15 || pro15 || name.contains(u"14") || name.contains(u"13");
-    const QString wifi = gen16                    ? QStringLiteral("Wi-Fi 7 (802.11be) · 2×2 MIMO")
+    const bool magSafe = flagship || gen15 || pro15 || name.contains(u"14") || name.contains(u"13");
+    const QString wifi = gen16 ? QStringLiteral("Wi-Fi 7 (802.11be) · 2×2 MIMO")
                          : gen15 || pro15 || pro14 ? QStringLiteral("Wi-Fi 6E (802.11ax)")
                                                    : QStringLiteral("Wi-Fi 6 (802.11ax)");
     return {
         display,
         camera,
         group(QStringLiteral("Connector"),
-              {{QStringLiteral("Port"), flagship         ? QStringLiteral("USB-C (USB 3 · up to 10 Gb/s)")
+              {{QStringLiteral("Port"), flagship ? QStringLiteral("USB-C (USB 3 · up to 10 Gb/s)")
                                         : gen15 || pro15 ? QStringLiteral("USB-C (USB 2)")
                                                          : QStringLiteral("Lightning")},
                {QStringLiteral("MagSafe"),
@@ -463,8 +471,9 @@ QList<SpecGroup> iPhoneSpecGroups(const QString& name, const QString& identifier
                {QStringLiteral("Bluetooth"), wifi == u"Wi-Fi 6 (802.11ax)"
                                                  ? QStringLiteral("Bluetooth 5.0")
                                                  : QStringLiteral("Bluetooth 5.3")},
-               {QStringLiteral("Cellular"), pro || pro15 ? QStringLiteral("5G (sub-6 GHz / mmWave US)")
-                                                         : QStringLiteral("5G (sub-6 GHz)")},
+               {QStringLiteral("Cellular"), pro || pro15
+                                                ? QStringLiteral("5G (sub-6 GHz / mmWave US)")
+                                                : QStringLiteral("5G (sub-6 GHz)")},
                {QStringLiteral("Ultra Wideband"), flagship || pro15
                                                       ? QStringLiteral("Second-gen U2 chip")
                                                       : QStringLiteral("First-gen U1 chip")}}),
@@ -472,11 +481,12 @@ QList<SpecGroup> iPhoneSpecGroups(const QString& name, const QString& identifier
               {{QStringLiteral("Speakers"), QStringLiteral("Stereo, spatial audio playback")},
                {QStringLiteral("Microphone"), QStringLiteral("Studio-quality 3-mic array")},
                {QStringLiteral("Spatial Audio"), QStringLiteral("Supported with Dolby Atmos")}}),
-        group(QStringLiteral("Battery"),
-              {{QStringLiteral("Video Playback"), large ? QStringLiteral("Up to 33 hours")
-                                                  : pro ? QStringLiteral("Up to 27 hours")
-                                                        : QStringLiteral("Up to 22 hours")},
-               {QStringLiteral("Fast Charge"), QStringLiteral("50% in ~30 min with 20W+ adapter")}}),
+        group(
+            QStringLiteral("Battery"),
+            {{QStringLiteral("Video Playback"), large ? QStringLiteral("Up to 33 hours")
+                                                : pro ? QStringLiteral("Up to 27 hours")
+                                                      : QStringLiteral("Up to 22 hours")},
+             {QStringLiteral("Fast Charge"), QStringLiteral("50% in ~30 min with 20W+ adapter")}}),
         group(QStringLiteral("Sensors"),
               {{QStringLiteral("Identity"), QStringLiteral("Face ID (TrueDepth)")},
                {QStringLiteral("Other"),
@@ -504,54 +514,70 @@ QList<SpecGroup> iPadSpecGroups(const QString& name, const QString& identifier) 
     auto pick = [kind](const char16_t* proM4, const char16_t* pro, const char16_t* air,
                        const char16_t* mini, const char16_t* base) {
         switch (kind) {
-            case Kind::proM4: return QString::fromUtf16(proM4);
-            case Kind::pro: return QString::fromUtf16(pro);
-            case Kind::air: return QString::fromUtf16(air);
-            case Kind::mini: return QString::fromUtf16(mini);
-            case Kind::base: break;
+            case Kind::proM4:
+                return QString::fromUtf16(proM4);
+            case Kind::pro:
+                return QString::fromUtf16(pro);
+            case Kind::air:
+                return QString::fromUtf16(air);
+            case Kind::mini:
+                return QString::fromUtf16(mini);
+            case Kind::base:
+                break;
         }
         return QString::fromUtf16(base);
     };
 
     QString size;
     switch (kind) {
-        case Kind::proM4: size = has13 ? QStringLiteral("13 inch") : QStringLiteral("11 inch"); break;
-        case Kind::pro:
-            size = name.contains(u"12.9") || has13 ? QStringLiteral("12.9 inch") : QStringLiteral("11 inch");
+        case Kind::proM4:
+            size = has13 ? QStringLiteral("13 inch") : QStringLiteral("11 inch");
             break;
-        case Kind::air: size = has13 ? QStringLiteral("13 inch") : QStringLiteral("11 inch"); break;
-        case Kind::mini: size = QStringLiteral("8.3 inch"); break;
-        case Kind::base: size = QStringLiteral("10.9 inch"); break;
+        case Kind::pro:
+            size = name.contains(u"12.9") || has13 ? QStringLiteral("12.9 inch")
+                                                   : QStringLiteral("11 inch");
+            break;
+        case Kind::air:
+            size = has13 ? QStringLiteral("13 inch") : QStringLiteral("11 inch");
+            break;
+        case Kind::mini:
+            size = QStringLiteral("8.3 inch");
+            break;
+        case Kind::base:
+            size = QStringLiteral("10.9 inch");
+            break;
     }
-    SpecGroup display = group(
-        QStringLiteral("Display"),
-        {{QStringLiteral("Size"), size},
-         {QStringLiteral("Type"),
-          pick(u"Ultra Retina XDR (tandem OLED)", u"Liquid Retina XDR (mini-LED)", u"Liquid Retina",
-               u"Liquid Retina", u"Liquid Retina")}});
+    SpecGroup display =
+        group(QStringLiteral("Display"),
+              {{QStringLiteral("Size"), size},
+               {QStringLiteral("Type"),
+                pick(u"Ultra Retina XDR (tandem OLED)", u"Liquid Retina XDR (mini-LED)",
+                     u"Liquid Retina", u"Liquid Retina", u"Liquid Retina")}});
     if (kind == Kind::proM4)
-        display.items.append({QStringLiteral("Resolution"), has13
-                                                                ? QStringLiteral("2752 × 2064 (264 ppi)")
-                                                                : QStringLiteral("2420 × 1668 (264 ppi)")});
-    display.items.append({QStringLiteral("Refresh Rate"),
-                          anyPro ? QStringLiteral("ProMotion adaptive, up to 120Hz")
-                                 : QStringLiteral("60Hz")});
-    display.items.append({QStringLiteral("Brightness"),
-                          pick(u"1000 nits typical · 1600 nits HDR peak",
-                               u"1000 nits sustained · 1600 nits HDR", u"500 nits", u"500 nits",
-                               u"500 nits")});
+        display.items.append(
+            {QStringLiteral("Resolution"), has13 ? QStringLiteral("2752 × 2064 (264 ppi)")
+                                                 : QStringLiteral("2420 × 1668 (264 ppi)")});
+    display.items.append(
+        {QStringLiteral("Refresh Rate"),
+         anyPro ? QStringLiteral("ProMotion adaptive, up to 120Hz") : QStringLiteral("60Hz")});
+    display.items.append(
+        {QStringLiteral("Brightness"),
+         pick(u"1000 nits typical · 1600 nits HDR peak", u"1000 nits sustained · 1600 nits HDR",
+              u"500 nits", u"500 nits", u"500 nits")});
 
     const bool wifi6E = kind == Kind::proM4 ||
                         (name.contains(u"ipad air") && name.contains(u"m2")) ||
                         (name.contains(u"ipad mini") && name.contains(u"a17"));
     return {
         display,
-        group(QStringLiteral("Camera"),
-              {{QStringLiteral("Rear"), anyPro ? QStringLiteral("12MP Wide · LiDAR · True Tone flash")
-                                               : QStringLiteral("12MP Wide")},
-               {QStringLiteral("Front"), anyPro ? QStringLiteral("12MP Ultra Wide TrueDepth · Face ID")
-                                                : QStringLiteral("12MP Ultra Wide · Center Stage")},
-               {QStringLiteral("Video"), QStringLiteral("4K up to 60fps · 1080p HDR")}}),
+        group(
+            QStringLiteral("Camera"),
+            {{QStringLiteral("Rear"), anyPro ? QStringLiteral("12MP Wide · LiDAR · True Tone flash")
+                                             : QStringLiteral("12MP Wide")},
+             {QStringLiteral("Front"), anyPro
+                                           ? QStringLiteral("12MP Ultra Wide TrueDepth · Face ID")
+                                           : QStringLiteral("12MP Ultra Wide · Center Stage")},
+             {QStringLiteral("Video"), QStringLiteral("4K up to 60fps · 1080p HDR")}}),
         group(QStringLiteral("Connector"),
               {{QStringLiteral("Port"),
                 pick(u"Thunderbolt / USB 4 (up to 40 Gb/s)", u"Thunderbolt / USB 4",
@@ -569,8 +595,9 @@ QList<SpecGroup> iPadSpecGroups(const QString& name, const QString& identifier) 
                                                    : QStringLiteral("Stereo (landscape)")},
                {QStringLiteral("Microphone"), QStringLiteral("Studio-quality mic array")},
                {QStringLiteral("Spatial Audio"), QStringLiteral("Supported with Dolby Atmos")}}),
-        group(QStringLiteral("Battery"), {{QStringLiteral("Web/Video"),
-                                           QStringLiteral("Up to 10 hours Wi-Fi · 9 hours cellular")}}),
+        group(QStringLiteral("Battery"),
+              {{QStringLiteral("Web/Video"),
+                QStringLiteral("Up to 10 hours Wi-Fi · 9 hours cellular")}}),
         group(QStringLiteral("Sensors"),
               {{QStringLiteral("Identity"), anyPro ? QStringLiteral("Face ID (TrueDepth)")
                                                    : QStringLiteral("Touch ID (top button)")},

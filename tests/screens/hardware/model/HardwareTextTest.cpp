@@ -93,17 +93,37 @@ TEST(DeviceInfoText, GpuRowsStateOnlyWhatTheFactsTell) {
         QString subtitle;
         QList<InfoRow> rows;
     } table[] = {
-        {"integrated", {"Intel UHD Graphics 770"}, {GPUKind::integrated}, false,
-         "Intel UHD Graphics 770", {{"Type", "Integrated"}}},
-        {"discrete", {"NVIDIA GeForce RTX 4070"}, {GPUKind::discrete}, false,
-         "NVIDIA GeForce RTX 4070", {{"Type", "Discrete"}}},
-        {"kind unknown: no type row", {"AMD Radeon 780M"}, {std::nullopt}, false,
-         "AMD Radeon 780M", {}},
-        {"two adapters", {"Intel Iris Xe", "NVIDIA RTX A500"}, {GPUKind::integrated,
-         GPUKind::discrete}, false, "Intel Iris Xe", {{"Type", "Integrated"}, {"Adapters", "2"}}},
+        {"integrated",
+         {"Intel UHD Graphics 770"},
+         {GPUKind::integrated},
+         false,
+         "Intel UHD Graphics 770",
+         {{"Type", "Integrated"}}},
+        {"discrete",
+         {"NVIDIA GeForce RTX 4070"},
+         {GPUKind::discrete},
+         false,
+         "NVIDIA GeForce RTX 4070",
+         {{"Type", "Discrete"}}},
+        {"kind unknown: no type row",
+         {"AMD Radeon 780M"},
+         {std::nullopt},
+         false,
+         "AMD Radeon 780M",
+         {}},
+        {"two adapters",
+         {"Intel Iris Xe", "NVIDIA RTX A500"},
+         {GPUKind::integrated, GPUKind::discrete},
+         false,
+         "Intel Iris Xe",
+         {{"Type", "Integrated"}, {"Adapters", "2"}}},
         {"kinds missing altogether", {"A", "B"}, {}, false, "A", {{"Adapters", "2"}}},
         {"no names", {}, {}, false, "Unknown", {}},
-        {"Apple silicon", {}, {}, true, "Unknown",
+        {"Apple silicon",
+         {},
+         {},
+         true,
+         "Unknown",
          {{"Type", "Integrated"}, {"Memory", "Unified"}, {"API", "Metal 3"}}},
     };
     for (const Row& r : table) {
@@ -119,9 +139,9 @@ TEST(DeviceInfoText, GpuRowsStateOnlyWhatTheFactsTell) {
 
 TEST(DeviceInfoText, PillsAndSystemCells) {
     DeviceInfo info = pc();
-    EXPECT_EQ(infoPills(info, 90'060), (QList<InfoRow>{{"Memory", "31 GB"},
-                                                       {"Uptime", "1d 1h 1m"},
-                                                       {"Identifier", "OptiPlex 7010"}}));
+    EXPECT_EQ(infoPills(info, 90'060),
+              (QList<InfoRow>{
+                  {"Memory", "31 GB"}, {"Uptime", "1d 1h 1m"}, {"Identifier", "OptiPlex 7010"}}));
     info.serialNumber = QStringLiteral("5CG1234XYZ");
     EXPECT_EQ(infoPills(info, 3'540).back(), (InfoRow{"Serial", "5CG1234XYZ"}));
     EXPECT_EQ(infoPills(info, 3'540)[1].value, QStringLiteral("59m"));
@@ -178,33 +198,64 @@ TEST(DisplayRows, NamesKindsAndDetailLines) {
         bool builtIn;
         QString detail;
     } table[] = {
-        {"laptop panel", {"eDP-1", "BOE", "NE135FBM-N41", {1512, 982}, 2, 120, true},
-         "BOE NE135FBM-N41", true, "3024 × 1964  ·  120 Hz  ·  2× scale"},
-        {"external by EDID", {"DP-3", "Dell", "U2720Q", {2560, 1440}, 1, 59.95, false},
-         "Dell U2720Q", false, "2560 × 1440  ·  60 Hz  ·  1× scale"},
-        {"no EDID: the connector", {"HDMI-A-1", "", "", {1920, 1080}, 1, 60, false}, "HDMI-A-1",
-         false, "1920 × 1080  ·  60 Hz  ·  1× scale"},
-        {"model already names the maker", {"DP-1", "LG", "LG ULTRAFINE", {2560, 1440}, 1, 60,
-         false}, "LG ULTRAFINE", false, "2560 × 1440  ·  60 Hz  ·  1× scale"},
-        {"name says built-in", {"X-1", "", "Built-in Retina Display", {1234.5, 800}, 1, 0, false},
-         "Built-in Retina Display", true, "1234 × 800  ·  0 Hz  ·  1× scale"},
-        {"retina display in any case", {"X-2", "", "Studio RETINA display", {100, 100}, 1.25, 60,
-         false}, "Studio RETINA display", true, "125 × 125  ·  60 Hz  ·  1× scale"},
-        {"LVDS and DSI panels", {"LVDS-1", "", "", {1366, 768}, 1, 60, false}, "LVDS-1", true,
+        {"laptop panel",
+         {"eDP-1", "BOE", "NE135FBM-N41", {1512, 982}, 2, 120, true},
+         "BOE NE135FBM-N41",
+         true,
+         "3024 × 1964  ·  120 Hz  ·  2× scale"},
+        {"external by EDID",
+         {"DP-3", "Dell", "U2720Q", {2560, 1440}, 1, 59.95, false},
+         "Dell U2720Q",
+         false,
+         "2560 × 1440  ·  60 Hz  ·  1× scale"},
+        {"no EDID: the connector",
+         {"HDMI-A-1", "", "", {1920, 1080}, 1, 60, false},
+         "HDMI-A-1",
+         false,
+         "1920 × 1080  ·  60 Hz  ·  1× scale"},
+        {"model already names the maker",
+         {"DP-1", "LG", "LG ULTRAFINE", {2560, 1440}, 1, 60, false},
+         "LG ULTRAFINE",
+         false,
+         "2560 × 1440  ·  60 Hz  ·  1× scale"},
+        {"name says built-in",
+         {"X-1", "", "Built-in Retina Display", {1234.5, 800}, 1, 0, false},
+         "Built-in Retina Display",
+         true,
+         "1234 × 800  ·  0 Hz  ·  1× scale"},
+        {"retina display in any case",
+         {"X-2", "", "Studio RETINA display", {100, 100}, 1.25, 60, false},
+         "Studio RETINA display",
+         true,
+         "125 × 125  ·  60 Hz  ·  1× scale"},
+        {"LVDS and DSI panels",
+         {"LVDS-1", "", "", {1366, 768}, 1, 60, false},
+         "LVDS-1",
+         true,
          "1366 × 768  ·  60 Hz  ·  1× scale"},
-        {"DSI", {"DSI-1", "", "", {720, 1280}, 1.5, 60, false}, "DSI-1", true,
+        {"DSI",
+         {"DSI-1", "", "", {720, 1280}, 1.5, 60, false},
+         "DSI-1",
+         true,
          "1080 × 1920  ·  60 Hz  ·  2× scale"},
-        {"scale 2.5 rounds to even as C does", {"DP-2", "", "", {1000, 500}, 2.5, 144.4, false},
-         "DP-2", false, "2500 × 1250  ·  144 Hz  ·  2× scale"},
-        {"not a number", {"DP-4", "", "", {std::nan(""), 100}, 1, std::nan(""), false}, "DP-4",
-         false, "— × 100  ·  — Hz  ·  1× scale"},
+        {"scale 2.5 rounds to even as C does",
+         {"DP-2", "", "", {1000, 500}, 2.5, 144.4, false},
+         "DP-2",
+         false,
+         "2500 × 1250  ·  144 Hz  ·  2× scale"},
+        {"not a number",
+         {"DP-4", "", "", {std::nan(""), 100}, 1, std::nan(""), false},
+         "DP-4",
+         false,
+         "— × 100  ·  — Hz  ·  1× scale"},
     };
     for (const Row& r : table) {
         SCOPED_TRACE(r.what);
         const DisplayRow row = displayRow(r.screen);
         EXPECT_EQ(row.name, r.name);
         EXPECT_EQ(row.builtIn, r.builtIn);
-        EXPECT_EQ(row.symbol(), r.builtIn ? QStringLiteral("laptopcomputer") : QStringLiteral("display"));
+        EXPECT_EQ(row.symbol(),
+                  r.builtIn ? QStringLiteral("laptopcomputer") : QStringLiteral("display"));
         EXPECT_EQ(row.isMain, r.screen.isMain);
         EXPECT_EQ(row.detail, r.detail);
     }
@@ -218,8 +269,8 @@ TEST(NeuralEngineText, TopsFormatInTwoLocales) {
         const char* en;
         const char* de;
     } rows[] = {
-        {38, "38.0", "38,0"},     {15.8, "15.8", "15,8"},   {99.96, "100.0", "100,0"},
-        {100, "100", "100"},      {1234.4, "1,234", "1.234"},
+        {38, "38.0", "38,0"}, {15.8, "15.8", "15,8"},     {99.96, "100.0", "100,0"},
+        {100, "100", "100"},  {1234.4, "1,234", "1.234"},
     };
     for (const auto& r : rows) {
         EXPECT_EQ(formatTops(r.tops, english), QString::fromUtf8(r.en));
@@ -254,8 +305,9 @@ TEST(NeuralEngineText, HeadlineSummaryAndFacts) {
     info.neuralEngineCores = 1024;
     EXPECT_EQ(neuralHeadlineValue(info, english), QStringLiteral("1024"));
     EXPECT_EQ(neuralHeadlineUnit(info), QStringLiteral("cores"));
-    EXPECT_EQ(neuralSummaryLine(info),
-              QStringLiteral("M4 Neural Engine · Dedicated silicon for on-device machine learning"));
+    EXPECT_EQ(
+        neuralSummaryLine(info),
+        QStringLiteral("M4 Neural Engine · Dedicated silicon for on-device machine learning"));
     facts = neuralFacts(info, english);
     EXPECT_EQ(facts[1].value, QStringLiteral("—"));
     EXPECT_EQ(facts[1].caption, QStringLiteral("Unknown"));
