@@ -225,7 +225,6 @@ void DeviceInfoView::build() {
         facts_ = deviceService_.info();
         refreshFacts();
     });
-    connect(&monitor_, &engine::SystemMonitor::cpuChanged, this, &DeviceInfoView::refreshLive);
     connect(&monitor_, &engine::SystemMonitor::passFinished, this, &DeviceInfoView::refreshLive);
     connect(&theme_, &theme::ThemeService::activePresetIDChanged, this,
             &DeviceInfoView::refreshAccent);
@@ -358,6 +357,7 @@ QWidget* DeviceInfoView::buildSystemCard() {
                                    Tint::primary(), &theme_, stack->parentWidget());
         value->setMinimumScale(0.75);
         value->setElideMode(Qt::ElideMiddle);
+        value->setStableFrame(true);
         stack->addWidget(value);
         systemValues_.append(value);
     }
@@ -369,6 +369,7 @@ QWidget* DeviceInfoView::buildSystemCard() {
     line->addWidget(dot, 0, Qt::AlignVCenter);
     thermalWord_ = new TextLine(QString(), font::make(font::kCaption, QFont::Medium),
                                 Tint::primary(), &theme_, thermal->parentWidget());
+    thermalWord_->setStableFrame(true);
     line->addWidget(thermalWord_, 1);
     thermal->addLayout(line);
     card->addContent(gridBox);

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -48,6 +49,31 @@ QFont fittedFont(const QFont& base, const QString& text, double width, double mi
     return f;
 }
 
+// The lines `text` breaks into at `width` (at word boundaries where it can); with `maxLines`
+// above 0, no more than that many, the last one cut with an ellipsis when text is left over.
+QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines) {
+    QStringList lines;
+    if (text.isEmpty() || width <= 0)
+        return lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (maxLines > 0 && lines.size() == maxLines - 1) {
+            // The last line allowed takes all the rest, cut to fit.
+            const QString rest = text.mid(line.textStart());
+            lines.append(QFontMetricsF(font).elidedText(rest.simplified(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
 }  // namespace
 
 QColor Tint::resolve(const theme::ThemeService* theme) const {
@@ -90,7 +116,8 @@ void TextLine::setText(const QString& text) {
         return;
     text_ = text;
     setAccessibleName(text);
-    updateGeometry();
+    if (!stableFrame_)
+        updateGeometry();
     update();
 }
 
@@ -132,22 +159,17 @@ QSize TextLine::minimumSizeHint() const {
     const QFontMetricsF fm(font());
     if (sizePolicy().horizontalPolicy() == QSizePolicy::Fixed)
         return sizeHint();
-    return QSize(0, wrap_ ? heightForWidth(60) : int(std::ceil(fm.height())));
+    // A wrapped text's height comes from heightForWidth; its minimum is one line (or the lines
+    // it reserves), never its height at some narrow width.
+    const int lines = wrap_ ? std::max(1, reservedLines_) : 1;
+    return QSize(0, int(std::ceil(lines * (wrap_ ? fm.lineSpacing() : fm.height()))));
 }
 
 int TextLine::heightForWidth(int width) const {
     const QFontMetricsF fm(font());
-    const double line = fm.lineSpacing();
-    int lines = 1;
-    if (!text_.isEmpty() && width > 0) {
-        const QRectF bounds =
-            fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap | Qt::AlignLeft, text_);
-        lines = std::max(1, int(std::lround(bounds.height() / line)));
-    }
-    if (maxLines_ > 0)
-        lines = std::min(lines, maxLines_);
-    lines = std::max(lines, reservedLines_);
-    return int(std::ceil(lines * line));
+    int lines = int(wrappedLines(text_, font(), width, maxLines_).size());
+    lines = std::max({lines, 1, reservedLines_});
+    return int(std::ceil(lines * fm.lineSpacing()));
 }
 
 void TextLine::paintEvent(QPaintEvent*) {
@@ -157,25 +179,14 @@ void TextLine::paintEvent(QPaintEvent*) {
     const QRectF area = rect();
     if (wrap_) {
         p.setFont(font());
-        QString shown = text_;
-        if (maxLines_ > 0) {
-            // Cut what lies below the last allowed line.
-            const QFontMetricsF fm(font());
-            const double maxHeight = maxLines_ * fm.lineSpacing();
-            const QRectF full =
-                fm.boundingRect(QRectF(0, 0, area.width(), 1e6), Qt::TextWordWrap, shown);
-            while (full.height() > maxHeight + 0.5 && shown.size() > 1) {
-                shown.chop(std::max<qsizetype>(1, shown.size() / 12));
-                if (fm.boundingRect(QRectF(0, 0, area.width(), 1e6), Qt::TextWordWrap,
-                                    shown + QStringLiteral("…"))
-                        .height() <= maxHeight + 0.5) {
-                    shown += QStringLiteral("…");
-                    break;
-                }
-            }
+        const QFontMetricsF fm(font());
+        double y = 0;
+        for (const QString& line : wrappedLines(text_, font(), area.width(), maxLines_)) {
+            p.drawText(QRectF(0, y, area.width(), fm.lineSpacing()),
+                       (alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine,
+                       line);
+            y += fm.lineSpacing();
         }
-        p.drawText(area, Qt::TextWordWrap | (alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignTop,
-                   shown);
         return;
     }
     const QFont f = fittedFont(font(), text_, area.width(), minimumScale_);

@@ -76,6 +76,9 @@ public:
     void setWrap(bool wrap, int maxLines = 0, int reservedLines = 0);
     // Sizes to the text instead of taking the width it is given.
     void setHugging(bool hug);
+    // The frame never depends on the text (a cell of a grid): a new text repaints the line
+    // without asking the layout around it to run again.
+    void setStableFrame(bool stable) { stableFrame_ = stable; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -95,6 +98,7 @@ private:
     bool wrap_ = false;
     int maxLines_ = 0;
     int reservedLines_ = 0;
+    bool stableFrame_ = false;
 };
 
 // A value the user can select with the mouse (plain text, primary colour). One line that

@@ -74,7 +74,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return place(width, false); }
     QSize sizeHint() const override { return QSize(4 * (kMinWidth + kSpacing), place(640, false)); }
-    QSize minimumSizeHint() const override { return QSize(kMinWidth, place(kMinWidth, false)); }
+    // The height follows the width (heightForWidth); a narrow minimum would claim four rows.
+    QSize minimumSizeHint() const override { return QSize(kMinWidth, 0); }
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(width(), true); }

@@ -10,6 +10,7 @@
 #include "HardwareScreenSupport.h"
 #include "screens/hardware/CollapsibleSection.h"
 #include "support/Screenshot.h"
+#include "theme/components/AppStyle.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -242,6 +243,7 @@ TEST(DeviceInfoView, BadInputNeverBreaksThePage) {
 // Device Info light and dark, narrow and wide: empty facts, this machine's, and both sections
 // open for a Mac model and for a PC with two screens.
 TEST(DeviceInfoView, Screenshots) {
+    ui::applyAppStyle(*qApp);
     struct Shot {
         const char* name;
         int facts;  // 0 empty, 1 this machine, 2 Mac, 3 PC

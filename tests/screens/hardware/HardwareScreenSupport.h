@@ -66,6 +66,7 @@ struct HardwareRig {
         info.memoryGB = 48;
         info.macOSVersion = QStringLiteral("Version 15.1 (Build 24B83)");
         info.serialNumber = QStringLiteral("F2XK7Q9L3M");
+        info.chassisType = 10;  // notebook
         info.hasNeuralEngine = true;
         info.neuralEngineCores = 16;
         info.neuralEngineTOPS = 38;

@@ -5,6 +5,7 @@
 
 #include "HardwareScreenSupport.h"
 #include "support/Screenshot.h"
+#include "theme/components/AppStyle.h"
 
 using namespace velnor;
 using ui::NeuralEngineDetailView;
@@ -46,6 +47,7 @@ TEST(NeuralEngineView, FactsWithANeuralEngineShowTheFiguresInTheUsersLocale) {
 }
 
 TEST(NeuralEngineView, Screenshots) {
+    ui::applyAppStyle(*qApp);
     for (const bool with : {false, true}) {
         for (const bool dark : {false, true}) {
             for (const int width : {400, 1000}) {
