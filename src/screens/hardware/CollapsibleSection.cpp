@@ -46,7 +46,6 @@ CollapsibleSection::CollapsibleSection(const QString& symbol, const QString& tit
                                        std::function<QWidget*()> build, QWidget* parent)
     : SoftTile(14, parent), defaults_(defaults), key_(key), build_(std::move(build)) {
     expanded_ = defaults_.boolValue(key_, false);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(14, 14, 14, 14);

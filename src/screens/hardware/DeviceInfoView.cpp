@@ -272,6 +272,9 @@ QWidget* DeviceInfoView::buildHeader() {
     identity->addSpacing(12);
     osCapsule_ = new CapsuleText(QString(), font::make(11, QFont::DemiBold), Tint::themed(kAccent),
                                  0.12, QMargins(9, 4, 9, 4), &theme_, body);
+    // In a narrow window the system's name gives way before the title does.
+    osCapsule_->setMinimumTextWidth(72);
+    title_->setMinimumWidth(150);
     identity->addWidget(osCapsule_, 0, Qt::AlignVCenter);
     stack->addLayout(identity);
 

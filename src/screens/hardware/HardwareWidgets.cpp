@@ -342,6 +342,20 @@ QSize CapsuleText::sizeHint() const {
                  int(std::ceil(fm.height())) + padding_.top() + padding_.bottom());
 }
 
+QSize CapsuleText::minimumSizeHint() const {
+    const QSize ideal = sizeHint();
+    if (minimumTextWidth_ < 0)
+        return ideal;
+    return QSize(std::min(ideal.width(), minimumTextWidth_ + padding_.left() + padding_.right()),
+                 ideal.height());
+}
+
+void CapsuleText::setMinimumTextWidth(int width) {
+    minimumTextWidth_ = width;
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
 void CapsuleText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -351,7 +365,9 @@ void CapsuleText::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
     p.setPen(tint_.resolve(theme_));
     p.setFont(font());
-    p.drawText(r.marginsRemoved(QMarginsF(padding_)), Qt::AlignCenter | Qt::TextSingleLine, text_);
+    const QRectF inner = r.marginsRemoved(QMarginsF(padding_));
+    p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine,
+               QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, inner.width() + 0.5));
 }
 
 // --- IconBadge -----------------------------------------------------------------------------------

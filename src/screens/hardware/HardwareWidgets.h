@@ -159,7 +159,8 @@ private:
     bool gradient_ = false;
 };
 
-// Text on a continuous capsule: the tint at `fillOpacity` behind the text in the tint.
+// Text on a continuous capsule: the tint at `fillOpacity` behind the text in the tint. It keeps
+// its ideal size unless allowed to narrow (setMinimumTextWidth).
 class CapsuleText : public QWidget {
     Q_OBJECT
 public:
@@ -170,7 +171,9 @@ public:
     void setText(const QString& text);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    QSize minimumSizeHint() const override;
+    // Lets a crowded row narrow the capsule down to `width`, its text cut at the end.
+    void setMinimumTextWidth(int width);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -178,6 +181,7 @@ protected:
 private:
     QString text_;
     Tint tint_;
+    int minimumTextWidth_ = -1;
     double fillOpacity_;
     QMargins padding_;
     const theme::ThemeService* theme_;

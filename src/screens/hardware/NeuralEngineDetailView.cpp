@@ -63,22 +63,22 @@ public:
     static constexpr int kSpacing = 14;
 
     explicit FactGrid(QWidget* parent) : QWidget(parent) {
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
     void addTile(QWidget* tile) {
         tile->setParent(this);
         tiles_.append(tile);
     }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(width, false); }
-    QSize sizeHint() const override { return QSize(4 * (kMinWidth + kSpacing), place(640, false)); }
-    // The height follows the width (heightForWidth); a narrow minimum would claim four rows.
-    QSize minimumSizeHint() const override { return QSize(kMinWidth, 0); }
+    QSize sizeHint() const override { return QSize(4 * (kMinWidth + kSpacing), height()); }
+    QSize minimumSizeHint() const override { return QSize(kMinWidth, height()); }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { place(width(), true); }
+    // The height follows the width: the rows are placed and the grid takes their height.
+    void resizeEvent(QResizeEvent*) override {
+        const int needed = place(width(), true);
+        if (needed != height())
+            setFixedHeight(needed);
+    }
 
 private:
     // The tiles' shadow margins count as part of the spacing between them.
@@ -191,7 +191,6 @@ void NeuralEngineDetailView::rebuild() {
 QWidget* NeuralEngineDetailView::buildHeader(QWidget* parent) {
     QVBoxLayout* stack = nullptr;
     QWidget* tile = card(parent, QMargins(18, 18, 18, 18), 14, &stack);
-    tile->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
@@ -281,7 +280,6 @@ QWidget* NeuralEngineDetailView::buildFacts(QWidget* parent) {
 QWidget* NeuralEngineDetailView::buildExplainer(QWidget* parent) {
     QVBoxLayout* stack = nullptr;
     QWidget* tile = card(parent, QMargins(14, 14, 14, 14), 12, &stack);
-    tile->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
     auto* sparkles = new SymbolView(QStringLiteral("sparkles"), 13, Tint::primary(), &theme_,
