@@ -1,7 +1,7 @@
 // The Device Info page's cost per sampling pass. SamplingPassAlone: one pass of the hub with
 // nobody watching. DeviceInfoPagePass: the same pass with the page shown, both collapsible
 // sections open (a Mac model's spec cards, two screens), new load and thermal figures every pass,
-// painting included. The page's share is the difference.
+// the repaint of the changed cells included. The page's share is the difference.
 
 #include <benchmark/benchmark.h>
 
@@ -103,8 +103,9 @@ void BM_DeviceInfoPagePass(benchmark::State& state) {
     for (auto _ : state) {
         rig.nextFigures(++i);
         rig.time.advance(std::chrono::seconds(1));
-        QApplication::processEvents();  // layout requests and the repaint the pass caused
-        view.repaint();
+        // The pass's own work on the page, then the repaint of what it changed (the load,
+        // thermal and uptime cells).
+        QApplication::processEvents();
     }
 }
 BENCHMARK(BM_DeviceInfoPagePass)->Unit(benchmark::kMicrosecond);
