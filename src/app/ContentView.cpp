@@ -21,6 +21,8 @@
 #include "menubar/MenuBarNavigation.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
+#include "screens/hardware/DeviceInfoView.h"
+#include "screens/hardware/NeuralEngineDetailView.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
@@ -466,6 +468,10 @@ QWidget* ContentView::detailView(Section section) {
                 [this](Section linked) { pushSection(linked); });
         return view;
     }
+    if (section == Section::deviceInfo)
+        return new DeviceInfoView(services_);
+    if (section == Section::neuralEngine)
+        return new NeuralEngineDetailView(services_.deviceInfo, services_.theme);
     return new PlaceholderPage(section);
 }
 

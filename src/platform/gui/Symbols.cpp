@@ -117,6 +117,14 @@ const QHash<QString, char16_t>& table() {
         {"speedometer", 0xE9E4},
         {"chart.pie.fill", 0xE6C4},
         {"powerplug.fill", 0xE63C},
+        // The hardware pages.
+        {"list.bullet.clipboard", 0xE85D},
+        {"leaf.fill", 0xEA35},
+        {"faceid", 0xE87C},
+        {"camera.fill", 0xE412},
+        {"app.fill", 0xE1BD},
+        {"iphone", 0xE325},
+        {"ipad", 0xE331},
     };
     return map;
 }

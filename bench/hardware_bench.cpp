@@ -1,0 +1,113 @@
+// The Device Info page's cost per sampling pass. SamplingPassAlone: one pass of the hub with
+// nobody watching. DeviceInfoPagePass: the same pass with the page shown, both collapsible
+// sections open (a Mac model's spec cards, two screens), new load and thermal figures every pass,
+// the repaint of the changed cells included. The page's share is the difference.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include "BenchApp.h"
+#include "engine/DeviceInfoService.h"
+#include "engine/SystemMonitor.h"
+#include "platform/UserDefaults.h"
+#include "screens/hardware/DeviceInfoView.h"
+#include "support/FakeDesktopServices.h"
+#include "support/FakeDisplays.h"
+#include "support/FakeKeyValueStore.h"
+#include "support/StaticSamplers.h"
+#include "support/VirtualTime.h"
+#include "theme/ThemeService.h"
+
+namespace {
+
+using namespace velnor;
+
+engine::DeviceInfo macFacts() {
+    engine::DeviceInfo info;
+    info.modelIdentifier = QStringLiteral("Mac16,8");
+    info.modelName = QStringLiteral("MacBook Pro (14-inch, M4 Pro, 2024)");
+    info.cpuBrand = QStringLiteral("Apple M4 Pro");
+    info.logicalCores = 14;
+    info.physicalCores = 14;
+    info.memoryGB = 48;
+    info.macOSVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+    info.bootTime = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    return info;
+}
+
+struct Rig {
+    Rig() {
+        hub = std::make_unique<engine::SystemMonitor>(samplers.make(), time, time, time);
+        theme = std::make_unique<theme::ThemeService>(defaults, shared, time, time);
+        device = std::make_unique<engine::DeviceInfoService>(
+            QStringLiteral(VELNOR_FIXTURES_DIR "/laptop"), time, time);
+        hub->start();
+        QApplication::processEvents();
+    }
+    void nextFigures(int i) {
+        samplers.cpu.loadAverage = {0.5 + (i % 50) * 0.07, 1.25 + (i % 7) * 0.3, 2.0};
+        samplers.cpu.thermalState =
+            i % 2 ? engine::ThermalLevel::fair : engine::ThermalLevel::nominal;
+        samplers.battery.level = 0.5 + (i % 40) * 0.01;
+    }
+
+    test::VirtualTime time;
+    test::StaticSamplers samplers;
+    platform::MemoryUserDefaults defaults;
+    test::FakeKeyValueStore shared;
+    test::FakeClipboard clipboard;
+    test::FakeDisplays displays;
+    std::unique_ptr<engine::SystemMonitor> hub;
+    std::unique_ptr<theme::ThemeService> theme;
+    std::unique_ptr<engine::DeviceInfoService> device;
+};
+
+void BM_SamplingPassAlone(benchmark::State& state) {
+    if (!bench::guiApp()) {
+        state.SkipWithError("needs a GUI application; run with --benchmark_filter=Pass");
+        return;
+    }
+    Rig rig;
+    int i = 0;
+    for (auto _ : state) {
+        rig.nextFigures(++i);
+        rig.time.advance(std::chrono::seconds(1));
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_SamplingPassAlone)->Unit(benchmark::kMicrosecond);
+
+void BM_DeviceInfoPagePass(benchmark::State& state) {
+    if (!bench::guiApp()) {
+        state.SkipWithError("needs a GUI application; run with --benchmark_filter=Pass");
+        return;
+    }
+    Rig rig;
+    rig.defaults.setValue(ui::DeviceInfoView::kSpecsExpandedKey, true);
+    rig.defaults.setValue(ui::DeviceInfoView::kDisplaysExpandedKey, true);
+    rig.displays.list = {
+        {QStringLiteral("eDP-1"), QStringLiteral("BOE"), QStringLiteral("0x0BCA"),
+         QSizeF(1512, 982), 2, 120, true},
+        {QStringLiteral("DP-3"), QStringLiteral("Dell"), QStringLiteral("U2720Q"),
+         QSizeF(2560, 1440), 1, 60, false},
+    };
+    ui::DeviceInfoView view(ui::DeviceInfoView::Environment{
+        *rig.hub, *rig.device, *rig.theme, rig.defaults, rig.time, rig.clipboard, rig.displays});
+    view.setFacts(macFacts());
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.resize(1100, 880);
+    view.show();
+    QApplication::processEvents();
+    int i = 0;
+    for (auto _ : state) {
+        rig.nextFigures(++i);
+        rig.time.advance(std::chrono::seconds(1));
+        // The pass's own work on the page, then the repaint of what it changed (the load,
+        // thermal and uptime cells).
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_DeviceInfoPagePass)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

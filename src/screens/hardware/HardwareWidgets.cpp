@@ -1,0 +1,433 @@
+#include "screens/hardware/HardwareWidgets.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gui/Symbols.h"
+#include "theme/ThemeService.h"
+#include "theme/components/KitColors.h"
+
+namespace velnor::ui::hw {
+
+namespace font {
+QFont make(double px, QFont::Weight weight, double letterSpacing, bool rounded) {
+    QFont f;
+    f.setPixelSize(std::max(1, int(std::lround(px))));
+    f.setWeight(weight);
+    if (letterSpacing != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    if (rounded)
+        f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+}  // namespace font
+
+namespace {
+
+QFont scaled(const QFont& base, double scale) {
+    QFont f = base;
+    const int px = base.pixelSize() > 0 ? base.pixelSize() : 12;
+    f.setPixelSize(std::max(1, int(std::floor(px * scale))));
+    return f;
+}
+
+// The font that fits `text` into `width`: the base font, shrunk no further than `minimumScale`.
+QFont fittedFont(const QFont& base, const QString& text, double width, double minimumScale) {
+    const double natural = QFontMetricsF(base).horizontalAdvance(text);
+    if (natural <= width || minimumScale >= 1 || natural <= 0)
+        return base;
+    const double scale = std::max(minimumScale, width / natural);
+    QFont f = scaled(base, scale);
+    // Whole pixel sizes: step down until it fits or the floor is reached.
+    const int floorPx = std::max(1, int(std::floor(base.pixelSize() * minimumScale)));
+    while (f.pixelSize() > floorPx && QFontMetricsF(f).horizontalAdvance(text) > width)
+        f.setPixelSize(f.pixelSize() - 1);
+    return f;
+}
+
+// The lines `text` breaks into at `width` (at word boundaries where it can); with `maxLines`
+// above 0, no more than that many, the last one cut with an ellipsis when text is left over.
+QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines) {
+    QStringList lines;
+    if (text.isEmpty() || width <= 0)
+        return lines;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (maxLines > 0 && lines.size() == maxLines - 1) {
+            // The last line allowed takes all the rest, cut to fit.
+            const QString rest = text.mid(line.textStart());
+            lines.append(QFontMetricsF(font).elidedText(rest.simplified(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
+}
+
+}  // namespace
+
+QColor Tint::resolve(const theme::ThemeService* theme) const {
+    theme::ColorPair pair;
+    double extra = 1;
+    switch (kind) {
+        case Kind::themeKey:
+            pair = themeColor(theme, key);
+            break;
+        case Kind::primary:
+            pair = primaryLabelColor();
+            break;
+        case Kind::secondary:
+            pair = secondaryLabelColor();
+            break;
+        case Kind::tertiary:
+            pair = secondaryLabelColor();
+            extra = 0.6;
+            break;
+        case Kind::fixed:
+            pair = fixed;
+            break;
+    }
+    return resolveColor(pair, opacity * extra);
+}
+
+// --- TextLine ------------------------------------------------------------------------------------
+
+TextLine::TextLine(const QString& text, const QFont& f, const Tint& tint,
+                   const theme::ThemeService* theme, QWidget* parent)
+    : QWidget(parent), text_(text), tint_(tint), theme_(theme) {
+    setFont(f);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(text);
+    bindThemeToAppearance();
+}
+
+void TextLine::setText(const QString& text) {
+    if (text_ == text)
+        return;
+    text_ = text;
+    setAccessibleName(text);
+    if (!stableFrame_)
+        updateGeometry();
+    update();
+}
+
+void TextLine::setTint(const Tint& tint) {
+    tint_ = tint;
+    update();
+}
+
+void TextLine::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment;
+    update();
+}
+
+void TextLine::setWrap(bool wrap, int maxLines, int reservedLines) {
+    wrap_ = wrap;
+    maxLines_ = maxLines;
+    reservedLines_ = reservedLines;
+    QSizePolicy policy(QSizePolicy::Preferred, wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+void TextLine::setHugging(bool hug) {
+    QSizePolicy policy = sizePolicy();
+    policy.setHorizontalPolicy(hug ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    setSizePolicy(policy);
+}
+
+QSize TextLine::sizeHint() const {
+    const QFontMetricsF fm(font());
+    const int w = int(std::ceil(fm.horizontalAdvance(text_))) + 1;
+    if (wrap_)
+        return QSize(w, heightForWidth(w));
+    return QSize(w, int(std::ceil(fm.height())));
+}
+
+QSize TextLine::minimumSizeHint() const {
+    const QFontMetricsF fm(font());
+    if (sizePolicy().horizontalPolicy() == QSizePolicy::Fixed)
+        return sizeHint();
+    // A wrapped text's height comes from heightForWidth; its minimum is one line (or the lines
+    // it reserves), never its height at some narrow width.
+    const int lines = wrap_ ? std::max(1, reservedLines_) : 1;
+    return QSize(0, int(std::ceil(lines * (wrap_ ? fm.lineSpacing() : fm.height()))));
+}
+
+int TextLine::heightForWidth(int width) const {
+    const QFontMetricsF fm(font());
+    int lines = int(wrappedLines(text_, font(), width, maxLines_).size());
+    lines = std::max({lines, 1, reservedLines_});
+    return int(std::ceil(lines * fm.lineSpacing()));
+}
+
+void TextLine::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(tint_.resolve(theme_));
+    const QRectF area = rect();
+    if (wrap_) {
+        p.setFont(font());
+        const QFontMetricsF fm(font());
+        double y = 0;
+        for (const QString& line : wrappedLines(text_, font(), area.width(), maxLines_)) {
+            p.drawText(QRectF(0, y, area.width(), fm.lineSpacing()),
+                       (alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine,
+                       line);
+            y += fm.lineSpacing();
+        }
+        return;
+    }
+    const QFont f = fittedFont(font(), text_, area.width(), minimumScale_);
+    p.setFont(f);
+    const QString shown = QFontMetricsF(f).elidedText(text_, elide_, area.width());
+    p.drawText(area, alignment_ | Qt::TextSingleLine, shown);
+}
+
+// --- SelectableText ------------------------------------------------------------------------------
+
+SelectableText::SelectableText(const QString& text, const QFont& f, QWidget* parent)
+    : QLabel(parent), text_(text), base_(f) {
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The row around it offers the copy menu.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setFont(f);
+    setText(text);
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void SelectableText::setFullText(const QString& text) {
+    if (text_ == text)
+        return;
+    text_ = text;
+    setAccessibleName(text);
+    fit();
+}
+
+void SelectableText::setMinimumScale(double scale) {
+    minimumScale_ = scale;
+    fit();
+}
+
+void SelectableText::setWrapping(bool wrap) {
+    wrapping_ = wrap;
+    setWordWrap(wrap);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(wrap ? policy : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed));
+    fit();
+}
+
+QSize SelectableText::minimumSizeHint() const {
+    if (wrapping_)
+        return QLabel::minimumSizeHint();
+    return QSize(0, int(std::ceil(QFontMetricsF(base_).height())));
+}
+
+void SelectableText::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    fit();
+}
+
+void SelectableText::fit() {
+    if (wrapping_) {
+        setText(text_);
+        return;
+    }
+    const double width = contentsRect().width();
+    const QFont f = fittedFont(base_, text_, width, minimumScale_);
+    if (f != font())
+        setFont(f);
+    const QString shown = QFontMetricsF(f).elidedText(text_, Qt::ElideRight, width);
+    setText(width > 0 ? shown : text_);
+}
+
+// --- SymbolView ----------------------------------------------------------------------------------
+
+SymbolView::SymbolView(const QString& symbol, double pixelSize, const Tint& tint,
+                       const theme::ThemeService* theme, QSize frame, QWidget* parent)
+    : QWidget(parent),
+      symbol_(symbol),
+      pixelSize_(pixelSize),
+      tint_(tint),
+      theme_(theme),
+      frame_(frame) {
+    setFixedSize(frame);
+    bindThemeToAppearance();
+}
+
+void SymbolView::setSymbol(const QString& symbol) {
+    if (symbol_ == symbol)
+        return;
+    symbol_ = symbol;
+    update();
+}
+
+void SymbolView::setRotation(double degrees) {
+    if (rotation_ == degrees)
+        return;
+    rotation_ = degrees;
+    update();
+}
+
+void SymbolView::setGradientFill(bool on) {
+    gradient_ = on;
+    update();
+}
+
+void SymbolView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRectF box(-pixelSize_ / 2 - 1, -pixelSize_ / 2 - 1, pixelSize_ + 2, pixelSize_ + 2);
+    p.translate(width() / 2.0, height() / 2.0);
+    if (rotation_ != 0)
+        p.rotate(rotation_);
+    p.setFont(platform::Symbols::font(pixelSize_));
+    if (gradient_) {
+        const theme::ThemeService* service = theme_ ? theme_ : themeService();
+        const auto gradient = service ? service->backgroundGradient()
+                                      : theme::BackgroundGradient{appAccentColor().withAlpha(0.2),
+                                                                  appAccentColor().withAlpha(0.1)};
+        // The gradient's stops are faint by design; the glyph takes them at full strength.
+        theme::BackgroundGradient solid{gradient.start.withAlpha(1), gradient.end.withAlpha(1)};
+        p.setPen(QPen(QBrush(solid.linearGradient(box, darkAppearance())), 1));
+    } else {
+        p.setPen(tint_.resolve(theme_));
+    }
+    p.drawText(box, Qt::AlignCenter, QString(platform::Symbols::glyph(symbol_)));
+}
+
+// --- CapsuleText ---------------------------------------------------------------------------------
+
+CapsuleText::CapsuleText(const QString& text, const QFont& f, const Tint& tint, double fillOpacity,
+                         QMargins padding, const theme::ThemeService* theme, QWidget* parent)
+    : QWidget(parent),
+      text_(text),
+      tint_(tint),
+      fillOpacity_(fillOpacity),
+      padding_(padding),
+      theme_(theme) {
+    setFont(f);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text);
+    bindThemeToAppearance();
+}
+
+void CapsuleText::setText(const QString& text) {
+    if (text_ == text)
+        return;
+    text_ = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+QSize CapsuleText::sizeHint() const {
+    const QFontMetricsF fm(font());
+    return QSize(int(std::ceil(fm.horizontalAdvance(text_))) + padding_.left() + padding_.right(),
+                 int(std::ceil(fm.height())) + padding_.top() + padding_.bottom());
+}
+
+QSize CapsuleText::minimumSizeHint() const {
+    const QSize ideal = sizeHint();
+    if (minimumTextWidth_ < 0)
+        return ideal;
+    return QSize(std::min(ideal.width(), minimumTextWidth_ + padding_.left() + padding_.right()),
+                 ideal.height());
+}
+
+void CapsuleText::setMinimumTextWidth(int width) {
+    minimumTextWidth_ = width;
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+void CapsuleText::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = rect();
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(theme_));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setPen(tint_.resolve(theme_));
+    p.setFont(font());
+    const QRectF inner = r.marginsRemoved(QMarginsF(padding_));
+    p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine,
+               QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, inner.width() + 0.5));
+}
+
+// --- IconBadge -----------------------------------------------------------------------------------
+
+IconBadge::IconBadge(const QString& symbol, double size, double cornerRadius, double symbolPixels,
+                     const Tint& tint, double fillOpacity, const theme::ThemeService* theme,
+                     QWidget* parent)
+    : QWidget(parent),
+      symbol_(symbol),
+      size_(size),
+      radius_(cornerRadius),
+      symbolPixels_(symbolPixels),
+      tint_(tint),
+      fillOpacity_(fillOpacity),
+      theme_(theme) {
+    setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
+    bindThemeToAppearance();
+}
+
+void IconBadge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0, 0, size_, size_);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(theme_));
+    if (radius_ < 0)
+        p.drawEllipse(r);
+    else
+        p.drawRoundedRect(r, radius_, radius_);
+    const double s = symbolPixels_ + 2;
+    platform::Symbols::paint(p, QRectF(r.center().x() - s / 2, r.center().y() - s / 2, s, s),
+                             symbol_, tint_.resolve(theme_));
+}
+
+// --- Hairline ------------------------------------------------------------------------------------
+
+Hairline::Hairline(Qt::Orientation orientation, int length, QWidget* parent)
+    : QWidget(parent), orientation_(orientation) {
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedSize(1, length);
+    }
+}
+
+void Hairline::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), resolveColor(primaryLabelColor(), 0.1));
+}
+
+// --- PageBackground ------------------------------------------------------------------------------
+
+PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PageBackground::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), resolveColor(theme::ColorPair(0xFFFFFF, 0x161518)));
+}
+
+}  // namespace velnor::ui::hw

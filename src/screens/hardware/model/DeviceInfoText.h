@@ -1,0 +1,53 @@
+#pragma once
+
+// The texts of the Device Info page, worked out from the device facts and the live figures.
+// Pure functions; no widgets.
+
+#include <QList>
+#include <QString>
+
+#include "engine/DeviceInfoService.h"
+#include "engine/Stats.h"
+#include "theme/Color.h"
+
+namespace velnor::screens {
+
+// One label and value of a card or a pill.
+struct InfoRow {
+    QString label;
+    QString value;
+    bool operator==(const InfoRow&) const = default;
+};
+
+// The processor's name: the brand, or "Unknown processor" when it is empty.
+QString processorName(const engine::DeviceInfo& info);
+// The header's title: the model name, or the identifier when the name is empty.
+QString headerTitle(const engine::DeviceInfo& info);
+// The processor's name, " · " and the logical core count followed by "-core".
+QString chipLine(const engine::DeviceInfo& info);
+// The first "macOS 14.5.1"-style match in a version text, else the whole text.
+QString shortOSVersion(const QString& version);
+
+// The CPU card: architecture, physical and logical cores, and the performance and efficiency
+// layout of Apple silicon.
+QList<InfoRow> cpuRows(const engine::DeviceInfo& info);
+// The GPU card's subtitle: the first graphics name, else DeviceInfo::gpuLabel().
+QString gpuSubtitle(const engine::DeviceInfo& info);
+// The GPU card: the kind where the facts tell it (never guessed), the unified memory of Apple
+// silicon, and the number of adapters when there is more than one.
+QList<InfoRow> gpuRows(const engine::DeviceInfo& info);
+
+// The header's pills: memory, uptime, identifier, and the serial number when it was readable.
+QList<InfoRow> infoPills(const engine::DeviceInfo& info, double uptimeSeconds);
+
+// A load average with two fraction digits and a point, whatever the locale.
+QString loadText(double load);
+// The SYSTEM card's cells before the thermal one: OS, uptime and the three load averages; an
+// empty value reads "—".
+QList<InfoRow> systemCells(const engine::DeviceInfo& info, double uptimeSeconds,
+                           const engine::LoadAverage& load);
+
+QString thermalLabel(engine::ThermalLevel level);
+theme::ColorPair thermalColor(engine::ThermalLevel level);
+
+}  // namespace velnor::screens

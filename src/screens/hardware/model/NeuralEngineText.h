@@ -1,0 +1,34 @@
+#pragma once
+
+// The texts of the Neural Engine page. Pure functions; no widgets.
+
+#include <QList>
+#include <QLocale>
+#include <QString>
+
+#include "engine/DeviceInfoService.h"
+
+namespace velnor::screens {
+
+// A TOPS figure in the user's locale: one fraction digit below 100, none from 100 up.
+QString formatTops(double tops, const QLocale& locale = QLocale());
+// The headline figure: the TOPS figure when known, else the core count.
+QString neuralHeadlineValue(const engine::DeviceInfo& info, const QLocale& locale = QLocale());
+// "TOPS" beside a known TOPS figure, else "cores".
+QString neuralHeadlineUnit(const engine::DeviceInfo& info);
+// The generation, the core count when the headline shows the TOPS figure, and the fixed
+// sentence, joined by " · ".
+QString neuralSummaryLine(const engine::DeviceInfo& info);
+
+// One fact tile of the page. Its tint is a theme key ("neuralEngine", "cpu") or one of the fixed
+// colours "amber" and "green".
+struct NeuralFact {
+    QString label;
+    QString symbol;
+    QString tintKey;
+    QString value;
+    QString caption;
+};
+QList<NeuralFact> neuralFacts(const engine::DeviceInfo& info, const QLocale& locale = QLocale());
+
+}  // namespace velnor::screens
