@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QUrlQuery>
 #include <cmath>
@@ -224,6 +225,25 @@ bool UpdateService::downloadAndInstall() {
     setPhase(Phase::downloading(offer.sizeBytes && *offer.sizeBytes > 0 ? 0.0 : -1.0));
     emit installRequested(offer);
     return true;
+}
+
+// ---- Relaunch ----
+
+void UpdateService::relaunch(const QString& target) {
+    const QStringList arguments = relaunchArguments(QCoreApplication::applicationPid(), target);
+    const bool started = relaunchHooks_.startDetached
+                             ? relaunchHooks_.startDetached(kRelaunchShell, arguments)
+                             : QProcess::startDetached(kRelaunchShell, arguments);
+    if (!started) {
+        setPhase(Phase::failed(kRestartFailedMessage));
+        return;
+    }
+    scheduler_.after(kQuitDelay, this, [this] {
+        if (relaunchHooks_.quit)
+            relaunchHooks_.quit();
+        else
+            QCoreApplication::quit();
+    });
 }
 
 // ---- Automatic-check loop ----

@@ -7,10 +7,12 @@
 #include <QString>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "platform/Clock.h"
+#include "update/UpdateInstall.h"
 #include "update/UpdateTypes.h"
 
 class QNetworkAccessManager;
@@ -39,6 +41,7 @@ class UpdateService : public QObject {
 public:
     using UpdateInfo = update::UpdateInfo;
     using Phase = update::UpdatePhase;
+    using InstallError = update::InstallError;
 
     static inline const QString kAutoCheckKey = QStringLiteral("velnor.update.autoCheckEnabled");
     static inline const QString kLastCheckedKey = QStringLiteral("velnor.update.lastCheckedAt");
@@ -109,6 +112,18 @@ public:
 
     void setCheckLimits(CheckLimits limits) { limits_ = limits; }
 
+    // How a relaunch starts its detached shell and how the app then quits; tests replace both.
+    struct RelaunchHooks {
+        std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
+        std::function<void()> quit;
+    };
+    void setRelaunchHooks(RelaunchHooks hooks) { relaunchHooks_ = std::move(hooks); }
+    static constexpr std::chrono::milliseconds kQuitDelay{400};
+    // Starts the shell that waits for this process to end and then starts `target`; the app
+    // quits 0.4 s later. When the shell cannot be started the app stays, and the phase becomes
+    // failed with the restart message.
+    void relaunch(const QString& target);
+
     // Reads a reply body. An undecodable body gives no value and a description in `error`.
     struct CheckResponse {
         bool updateAvailable = false;
@@ -164,6 +179,7 @@ private:
     quint64 loopGeneration_ = 0;
     quint64 nextGeneration_ = 1;
     platform::Scheduler::Handle loopWait_ = 0;
+    RelaunchHooks relaunchHooks_;
 
     std::unique_ptr<QNetworkAccessManager> network_;
     std::unique_ptr<Check> check_;
