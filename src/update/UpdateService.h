@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "update/UpdateInstall.h"
@@ -17,10 +18,13 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QThread;
 
 namespace velnor::platform {
+class FileRevealer;
+class Trash;
 class UserDefaults;
-}
+}  // namespace velnor::platform
 
 namespace velnor::update {
 
@@ -52,6 +56,8 @@ public:
     static inline const QString kInvalidAddressMessage =
         QStringLiteral("The update-check address is invalid.");
     static inline const QString kCheckFailedPrefix = QStringLiteral("Couldn't check for updates. ");
+    static inline const QString kSignatureFailedMessage =
+        QStringLiteral("The downloaded app failed code-signature verification.");
 
     static constexpr std::chrono::seconds kFirstCheckDelay{2};
     static constexpr std::chrono::seconds kCheckInterval{21'600};
@@ -94,9 +100,31 @@ public:
     // Asks the server once when the phase lets a check through; returns at once. The end of
     // the check is signalled by checkFinished().
     void checkForUpdates(bool userInitiated);
-    // Starts installing the offer when there is one and nothing else is under way. Returns
-    // whether it went ahead.
+    // Starts installing the offer when there is one and nothing else is under way: the phase
+    // becomes downloading at once, then the run goes on off the main thread (download, the
+    // signature check, unpacking, swap and relaunch, or the installer handed to the user).
+    // Returns whether it went ahead.
     bool downloadAndInstall();
+
+    // Where an installation works and what it works with; tests replace any of it.
+    struct InstallEnvironment {
+        QString appDataFolder{};      // holds "Updates"; empty: the app's data folder
+        QString applicationFolder{};  // the running app's folder; empty: this program's folder
+        QString downloadsFolder{};    // empty: the user's Downloads folder
+        std::function<std::optional<InstalledApp>()> runningApp{};  // null: this process's form
+        InstallFiles* files = nullptr;                              // null: the real file system
+        platform::Trash* trash = nullptr;                           // null: the desktop's Trash
+        platform::FileRevealer* revealer = nullptr;                 // null: nothing is shown
+    };
+    void setInstallEnvironment(InstallEnvironment environment) {
+        installEnvironment_ = std::move(environment);
+    }
+    // Hands a download that cannot be installed in place to the user: moved into the Downloads
+    // folder (the temporary folder when there is none) under a free name, never replacing a
+    // file. Returns where it now lies, or `file` when it could not be moved. Blocks; runs off
+    // the main thread.
+    static QString moveToDownloads(const QString& file, const QString& downloadsFolder,
+                                   InstallFiles& files);
 
     // The update-check address, or an empty address when none can be formed.
     QUrl checkURL() const;
@@ -151,6 +179,14 @@ signals:
 
 private:
     struct Check;
+    struct Run;
+
+    void startRun(const UpdateInfo& offer);
+    void startDownload(const std::shared_ptr<Run>& run, const QString& folder);
+    void downloaded(const std::shared_ptr<Run>& run, const QString& file, const QString& digest);
+    void endRun(const Phase& phase);
+    // Runs `work` on a thread of its own (never the shared pool); `done` follows on this thread.
+    void startWorker(std::function<void()> work, std::function<void()> done);
 
     void setLastChecked(const std::optional<QDateTime>& when);
     void recordCheck();
@@ -180,6 +216,10 @@ private:
     quint64 nextGeneration_ = 1;
     platform::Scheduler::Handle loopWait_ = 0;
     RelaunchHooks relaunchHooks_;
+    InstallEnvironment installEnvironment_;
+    std::shared_ptr<Run> run_;
+    quint64 runGeneration_ = 0;
+    std::vector<QThread*> workers_;
 
     std::unique_ptr<QNetworkAccessManager> network_;
     std::unique_ptr<Check> check_;

@@ -14,9 +14,9 @@ namespace velnor::test {
 class FaultyInstallFiles : public update::InstallFiles {
 public:
     struct Fault {
-        QString op;
-        QString fromContains;
-        QString toContains;
+        QString op{};
+        QString fromContains{};
+        QString toContains{};
         int error = EIO;
         QString toEndsWith{};  // when set, `to` must end with it
         int times = -1;
