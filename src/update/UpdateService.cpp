@@ -336,7 +336,7 @@ void UpdateService::startDownload(const std::shared_ptr<Run>& run, const QString
                 if (!current || current != run_)
                     return;
                 if (!result.ok())
-                    endRun(Phase::failed(result.message()));
+                    endRun(Phase::failed(downloadFailureMessage(result)));
                 else
                     downloaded(current, result.file, result.sha256);
             });
@@ -352,6 +352,9 @@ void UpdateService::downloaded(const std::shared_ptr<Run>& run, const QString& f
         endRun(Phase::failed(kSignatureFailedMessage));
         return;
     }
+    // Once the swap has happened the folder holds the new build: nothing more is loaded from it.
+    if (run->installed && run->installed->form == InstalledApp::Form::folder)
+        QCoreApplication::removeLibraryPath(QCoreApplication::applicationDirPath());
     auto outcome = std::make_shared<InstallOutcome>();
     auto handedOver = std::make_shared<QString>();
     const QPointer<UpdateService> guard(this);
@@ -383,14 +386,18 @@ void UpdateService::downloaded(const std::shared_ptr<Run>& run, const QString& f
                 endRun(Phase::restarting());
                 relaunch(outcome->installed->launchPath());
             } else if (!handedOver->isEmpty()) {
-                endRun(Phase::readyToOpen(QUrl::fromLocalFile(*handedOver)));
-                // Shown in the file manager; never opened, run or made executable.
-                if (platform::FileRevealer* revealer = run->environment.revealer)
-                    revealer->reveal(*handedOver);
+                fallbackToInstaller(*handedOver, run->environment.revealer);
             } else {
                 endRun(Phase::failed(installFailureMessage(*outcome)));
             }
         });
+}
+
+void UpdateService::fallbackToInstaller(const QString& file, platform::FileRevealer* revealer) {
+    endRun(Phase::readyToOpen(QUrl::fromLocalFile(file)));
+    // Shown in the file manager; never opened, run or made executable.
+    if (revealer)
+        revealer->reveal(file);
 }
 
 QString UpdateService::moveToDownloads(const QString& file, const QString& downloadsFolder,

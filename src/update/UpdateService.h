@@ -119,10 +119,9 @@ public:
     void setInstallEnvironment(InstallEnvironment environment) {
         installEnvironment_ = std::move(environment);
     }
-    // Hands a download that cannot be installed in place to the user: moved into the Downloads
-    // folder (the temporary folder when there is none) under a free name, never replacing a
-    // file. Returns where it now lies, or `file` when it could not be moved. Blocks; runs off
-    // the main thread.
+    // Moves a download that cannot be installed in place into the Downloads folder (the
+    // temporary folder when there is none) under a free name, never replacing a file. Returns
+    // where it now lies, or `file` when it could not be moved. Blocks; runs off the main thread.
     static QString moveToDownloads(const QString& file, const QString& downloadsFolder,
                                    InstallFiles& files);
 
@@ -185,6 +184,9 @@ private:
     void startDownload(const std::shared_ptr<Run>& run, const QString& folder);
     void downloaded(const std::shared_ptr<Run>& run, const QString& file, const QString& digest);
     void endRun(const Phase& phase);
+    // The installer handed to the user: ready to open where it now lies, and shown (never
+    // opened) in the file manager.
+    void fallbackToInstaller(const QString& file, platform::FileRevealer* revealer);
     // Runs `work` on a thread of its own (never the shared pool); `done` follows on this thread.
     void startWorker(std::function<void()> work, std::function<void()> done);
 

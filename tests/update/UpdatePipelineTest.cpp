@@ -307,6 +307,17 @@ TEST_F(UpdatePipelineTest, FailuresBeforeAnythingIsUnpacked) {
          },
          {Kind::downloading, Kind::verifying, Kind::failed},
          signatureText},
+        {"a connection dropped halfway",
+         [&] {
+             UpdateInfo o = offer(body);
+             LoopbackHttpServer::Reply reply{.body = body};
+             reply.delivery = LoopbackHttpServer::Delivery::drop;
+             reply.cutAt = body.size() / 2;
+             server.setReply("/get/", reply);
+             return o;
+         },
+         {Kind::downloading, Kind::failed},
+         "Download failed. "},
         {"a body larger than announced",
          [&] {
              UpdateInfo o = offer(body);
@@ -321,7 +332,11 @@ TEST_F(UpdatePipelineTest, FailuresBeforeAnythingIsUnpacked) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(run(c.makeOffer()));
         EXPECT_EQ(phases, c.phases);
-        EXPECT_EQ(service.phase(), UpdatePhase::failed(c.message));
+        if (c.message.endsWith(QLatin1Char(' ')))  // a description from the network follows
+            EXPECT_TRUE(service.phase().message().startsWith(c.message))
+                << service.phase().message().toStdString();
+        else
+            EXPECT_EQ(service.phase(), UpdatePhase::failed(c.message));
         EXPECT_FALSE(QFileInfo::exists(updates() + "/extract"));
         EXPECT_EQ(treeSnapshot(app()), oldTree);
         EXPECT_EQ(entries(downloads()), QStringList{});
@@ -446,6 +461,56 @@ TEST_F(UpdatePipelineTest, AShellThatCannotStartLeavesTheAppRunningWithAMessage)
     EXPECT_EQ(treeSnapshot(app()), newTree());
     time.advance(10s);
     EXPECT_EQ(quits, 0);
+}
+
+TEST(UpdateFallbackMove, TheInstallerGoesToAFreeNameAndNeverReplacesAFile) {
+    QTemporaryDir dir;
+    const QString updates = dir.path() + "/updates";
+    const QString downloads = dir.path() + "/Downloads";
+    QDir().mkpath(downloads);
+    test::FaultyInstallFiles files;
+    const auto download = [&] {
+        writeFile(updates + "/Velnor-2.0.0.tar.gz", "archive", 0755);
+        return updates + "/Velnor-2.0.0.tar.gz";
+    };
+
+    EXPECT_EQ(UpdateService::moveToDownloads(download(), downloads, files),
+              downloads + "/Velnor-2.0.0.tar.gz");
+    // A file that appears under the chosen name just before the move: the next free one.
+    struct Racing : test::FaultyInstallFiles {
+        int moveNoReplace(const QString& from, const QString& to) override {
+            if (!raced) {
+                raced = true;
+                writeFile(to, "appeared meanwhile");
+            }
+            return FaultyInstallFiles::moveNoReplace(from, to);
+        }
+        bool raced = false;
+    } racing;
+    EXPECT_EQ(UpdateService::moveToDownloads(download(), downloads, racing),
+              downloads + "/Velnor-2.0.0.tar-3.gz");
+    EXPECT_EQ(readFile(downloads + "/Velnor-2.0.0.tar-2.gz"), "appeared meanwhile");
+    // Across file systems: a copy to a new file, and the original removed.
+    files.faults = {{.op = "moveNoReplace", .error = EXDEV}};
+    const QString copied = UpdateService::moveToDownloads(download(), downloads, files);
+    EXPECT_EQ(copied, downloads + "/Velnor-2.0.0.tar-4.gz");
+    EXPECT_EQ(readFile(copied), "archive");
+    EXPECT_FALSE(QFileInfo::exists(updates + "/Velnor-2.0.0.tar.gz"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(copied).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);  // never made executable
+    // A missing Downloads folder: the temporary folder.
+    files.faults.clear();
+    const QString temporary =
+        UpdateService::moveToDownloads(download(), dir.path() + "/missing", files);
+    EXPECT_EQ(QFileInfo(temporary).absolutePath(), QDir::tempPath());
+    EXPECT_EQ(readFile(temporary), "archive");
+    QFile::remove(temporary);
+    // A move that fails otherwise leaves the file where it lies.
+    files.faults = {{.op = "moveNoReplace", .error = EACCES}};
+    const QString kept = download();
+    EXPECT_EQ(UpdateService::moveToDownloads(kept, downloads, files), kept);
+    EXPECT_TRUE(QFileInfo::exists(kept));
 }
 
 }  // namespace
