@@ -11,8 +11,10 @@
 #include "insights/IntelligenceService.h"
 #include "insights/NotificationService.h"
 #include "menubar/MenuBarNavigation.h"
+#include "platform/DesktopServices.h"
 #include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/desktop/DesktopServices.h"
 #include "remote/RemoteMonitorService.h"
 #include "storage/StorageScanner.h"
 #include "theme/Formatters.h"
@@ -60,6 +62,14 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     menuBarNav_ = std::make_unique<MenuBarNavigation>();
     updateService_ =
         std::make_unique<update::UpdateService>(env_.defaults, env_.clock, env_.scheduler);
+    if (!env_.revealer) {
+        ownRevealer_ = std::make_unique<platform::DBusFileRevealer>();
+        env_.revealer = ownRevealer_.get();
+    }
+    update::UpdateService::InstallEnvironment install;
+    install.trash = &env_.trash;
+    install.revealer = env_.revealer;
+    updateService_->setInstallEnvironment(install);
 
     services_ = std::make_unique<AppServices>(AppServices{
         *monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,

@@ -20,6 +20,7 @@
 class QNetworkAccessManager;
 
 namespace velnor::platform {
+class FileRevealer;
 class FolderChooser;
 class IdleTime;
 class KeyValueStore;
@@ -68,6 +69,9 @@ struct AppEnvironment {
     platform::Trash& trash = platform::systemTrash();
     // The desktop's tray host; null: none is watched.
     platform::TrayHostWatch* trayHost = nullptr;
+    // Shows files in the file manager (an update that could not be installed in place); null:
+    // the desktop's file manager.
+    platform::FileRevealer* revealer = nullptr;
 };
 
 // The application: owns the nine long-lived services, created once in a fixed order, the main
@@ -123,6 +127,7 @@ private:
     std::unique_ptr<MenuBarNavigation> menuBarNav_;
     std::unique_ptr<update::UpdateService> updateService_;
     std::unique_ptr<AppServices> services_;
+    std::unique_ptr<platform::FileRevealer> ownRevealer_;
     bool menuBarInserted_ = false;
     bool inTray_ = false;
     bool startUpStarted_ = false;

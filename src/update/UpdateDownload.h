@@ -117,6 +117,11 @@ private:
     bool running_ = false;
 };
 
+// The text of a failed phase for a failed download (the result's own message).
+inline QString downloadFailureMessage(const UpdateDownload::Result& result) {
+    return result.message();
+}
+
 }  // namespace velnor::update
 
 Q_DECLARE_METATYPE(velnor::update::UpdateDownload::Result)

@@ -7,18 +7,24 @@
 #include <QString>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/Clock.h"
+#include "update/UpdateInstall.h"
 #include "update/UpdateTypes.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QThread;
 
 namespace velnor::platform {
+class FileRevealer;
+class Trash;
 class UserDefaults;
-}
+}  // namespace velnor::platform
 
 namespace velnor::update {
 
@@ -39,6 +45,7 @@ class UpdateService : public QObject {
 public:
     using UpdateInfo = update::UpdateInfo;
     using Phase = update::UpdatePhase;
+    using InstallError = update::InstallError;
 
     static inline const QString kAutoCheckKey = QStringLiteral("velnor.update.autoCheckEnabled");
     static inline const QString kLastCheckedKey = QStringLiteral("velnor.update.lastCheckedAt");
@@ -49,6 +56,8 @@ public:
     static inline const QString kInvalidAddressMessage =
         QStringLiteral("The update-check address is invalid.");
     static inline const QString kCheckFailedPrefix = QStringLiteral("Couldn't check for updates. ");
+    static inline const QString kSignatureFailedMessage =
+        QStringLiteral("The downloaded app failed code-signature verification.");
 
     static constexpr std::chrono::seconds kFirstCheckDelay{2};
     static constexpr std::chrono::seconds kCheckInterval{21'600};
@@ -91,9 +100,30 @@ public:
     // Asks the server once when the phase lets a check through; returns at once. The end of
     // the check is signalled by checkFinished().
     void checkForUpdates(bool userInitiated);
-    // Starts installing the offer when there is one and nothing else is under way. Returns
-    // whether it went ahead.
+    // Starts installing the offer when there is one and nothing else is under way: the phase
+    // becomes downloading at once, then the run goes on off the main thread (download, the
+    // signature check, unpacking, swap and relaunch, or the installer handed to the user).
+    // Returns whether it went ahead.
     bool downloadAndInstall();
+
+    // Where an installation works and what it works with; tests replace any of it.
+    struct InstallEnvironment {
+        QString appDataFolder{};      // holds "Updates"; empty: the app's data folder
+        QString applicationFolder{};  // the running app's folder; empty: this program's folder
+        QString downloadsFolder{};    // empty: the user's Downloads folder
+        std::function<std::optional<InstalledApp>()> runningApp{};  // null: this process's form
+        InstallFiles* files = nullptr;                              // null: the real file system
+        platform::Trash* trash = nullptr;                           // null: the desktop's Trash
+        platform::FileRevealer* revealer = nullptr;                 // null: nothing is shown
+    };
+    void setInstallEnvironment(InstallEnvironment environment) {
+        installEnvironment_ = std::move(environment);
+    }
+    // Moves a download that cannot be installed in place into the Downloads folder (the
+    // temporary folder when there is none) under a free name, never replacing a file. Returns
+    // where it now lies, or `file` when it could not be moved. Blocks; runs off the main thread.
+    static QString moveToDownloads(const QString& file, const QString& downloadsFolder,
+                                   InstallFiles& files);
 
     // The update-check address, or an empty address when none can be formed.
     QUrl checkURL() const;
@@ -108,6 +138,18 @@ public:
     void reportDownloadProgress(double progress);
 
     void setCheckLimits(CheckLimits limits) { limits_ = limits; }
+
+    // How a relaunch starts its detached shell and how the app then quits; tests replace both.
+    struct RelaunchHooks {
+        std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
+        std::function<void()> quit;
+    };
+    void setRelaunchHooks(RelaunchHooks hooks) { relaunchHooks_ = std::move(hooks); }
+    static constexpr std::chrono::milliseconds kQuitDelay{400};
+    // Starts the shell that waits for this process to end and then starts `target`; the app
+    // quits 0.4 s later. When the shell cannot be started the app stays, and the phase becomes
+    // failed with the restart message.
+    void relaunch(const QString& target);
 
     // Reads a reply body. An undecodable body gives no value and a description in `error`.
     struct CheckResponse {
@@ -136,6 +178,17 @@ signals:
 
 private:
     struct Check;
+    struct Run;
+
+    void startRun(const UpdateInfo& offer);
+    void startDownload(const std::shared_ptr<Run>& run, const QString& folder);
+    void downloaded(const std::shared_ptr<Run>& run, const QString& file, const QString& digest);
+    void endRun(const Phase& phase);
+    // The installer handed to the user: ready to open where it now lies, and shown (never
+    // opened) in the file manager.
+    void fallbackToInstaller(const QString& file, platform::FileRevealer* revealer);
+    // Runs `work` on a thread of its own (never the shared pool); `done` follows on this thread.
+    void startWorker(std::function<void()> work, std::function<void()> done);
 
     void setLastChecked(const std::optional<QDateTime>& when);
     void recordCheck();
@@ -164,6 +217,11 @@ private:
     quint64 loopGeneration_ = 0;
     quint64 nextGeneration_ = 1;
     platform::Scheduler::Handle loopWait_ = 0;
+    RelaunchHooks relaunchHooks_;
+    InstallEnvironment installEnvironment_;
+    std::shared_ptr<Run> run_;
+    quint64 runGeneration_ = 0;
+    std::vector<QThread*> workers_;
 
     std::unique_ptr<QNetworkAccessManager> network_;
     std::unique_ptr<Check> check_;

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "update/InstallFiles.h"
+
+namespace velnor::test {
+
+// The real file operations, of which chosen calls fail: a fault matches an operation by name
+// ("move", "moveNoReplace", "exchange", "copy", "remove", "sync") and by parts of its paths
+// (empty matches anything, `toEndsWith` for how `to` ends); it fails `times` calls (-1: all) with
+// `error`. Every call is recorded as "op from -> to".
+class FaultyInstallFiles : public update::InstallFiles {
+public:
+    struct Fault {
+        QString op{};
+        QString fromContains{};
+        QString toContains{};
+        int error = EIO;
+        QString toEndsWith{};  // when set, `to` must end with it
+        int times = -1;
+    };
+
+    int move(const QString& from, const QString& to) override {
+        if (int e = fault(QStringLiteral("move"), from, to))
+            return e;
+        return InstallFiles::move(from, to);
+    }
+    int moveNoReplace(const QString& from, const QString& to) override {
+        if (int e = fault(QStringLiteral("moveNoReplace"), from, to))
+            return e;
+        return InstallFiles::moveNoReplace(from, to);
+    }
+    int exchange(const QString& a, const QString& b) override {
+        if (int e = fault(QStringLiteral("exchange"), a, b))
+            return e;
+        return InstallFiles::exchange(a, b);
+    }
+    int copy(const QString& from, const QString& to) override {
+        if (int e = fault(QStringLiteral("copy"), from, to))
+            return e;
+        return InstallFiles::copy(from, to);
+    }
+    int remove(const QString& path) override {
+        if (int e = fault(QStringLiteral("remove"), path, {}))
+            return e;
+        return InstallFiles::remove(path);
+    }
+    bool isWritableFolder(const QString& folder) override {
+        return !unwritable.contains(folder) && InstallFiles::isWritableFolder(folder);
+    }
+    int makeExecutableAndSync(const QString& path) override {
+        if (int e = fault(QStringLiteral("sync"), path, {}))
+            return e;
+        return InstallFiles::makeExecutableAndSync(path);
+    }
+
+    std::vector<Fault> faults;
+    QStringList unwritable;
+    QStringList calls;
+
+private:
+    int fault(const QString& op, const QString& from, const QString& to) {
+        calls << op + QLatin1Char(' ') + from + QStringLiteral(" -> ") + to;
+        for (Fault& f : faults) {
+            if (f.op != op || f.times == 0 || !from.contains(f.fromContains) ||
+                !to.contains(f.toContains) || !to.endsWith(f.toEndsWith))
+                continue;
+            if (f.times > 0)
+                --f.times;
+            return f.error;
+        }
+        return 0;
+    }
+};
+
+}  // namespace velnor::test

@@ -1,0 +1,516 @@
+// The whole update run against the loopback server: download, signature, unpacking, swap,
+// relaunch and the installer handed to the user, each case with the phases it went through.
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "QtPrinters.h"
+#include "platform/AppIdentity.h"
+#include "platform/UserDefaults.h"
+#include "support/FakeDesktopServices.h"
+#include "support/FaultyInstallFiles.h"
+#include "support/FolderTrash.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TarBuilder.h"
+#include "support/TreeSnapshot.h"
+#include "support/VirtualTime.h"
+#include "update/UpdateService.h"
+#include "update/UpdateSignature.h"
+
+namespace velnor::update {
+inline void PrintTo(const UpdatePhase& p, std::ostream* os) {
+    *os << "phase " << int(p.kind()) << " " << p.progress() << " "
+        << p.file().toString().toStdString() << " \"" << p.message().toStdString() << "\"";
+}
+}  // namespace velnor::update
+
+using namespace std::chrono_literals;
+using namespace velnor;
+using test::LoopbackHttpServer;
+using test::TarEntry;
+using test::treeSnapshot;
+using update::InstalledApp;
+using update::UpdateInfo;
+using update::UpdatePhase;
+using update::UpdateService;
+using Kind = UpdatePhase::Kind;
+using Tree = QMap<QString, QByteArray>;
+
+namespace {
+
+const QString kVersion = QStringLiteral("2.0.0");
+
+struct KeyPair {
+    QByteArray publicKey{crypto_sign_PUBLICKEYBYTES, Qt::Uninitialized};
+    QByteArray secretKey{crypto_sign_SECRETKEYBYTES, Qt::Uninitialized};
+    KeyPair() {
+        EXPECT_GE(sodium_init(), 0);
+        crypto_sign_keypair(reinterpret_cast<unsigned char*>(publicKey.data()),
+                            reinterpret_cast<unsigned char*>(secretKey.data()));
+    }
+    QString sign(const QString& version, const QString& digest) const {
+        const QByteArray message = update::signedUpdateMessage(version, digest);
+        QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);
+        crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                             reinterpret_cast<const unsigned char*>(message.constData()),
+                             quint64(message.size()),
+                             reinterpret_cast<const unsigned char*>(secretKey.constData()));
+        return QString::fromLatin1(signature.toBase64());
+    }
+};
+
+QByteArray manifest(const QString& id, const QString& version) {
+    return QStringLiteral(R"({"id": "%1", "version": "%2"})").arg(id, version).toUtf8();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes, int mode = 0644) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+    ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray appImageBytes(const QByteArray& body) {
+    return QByteArray(
+               "\x7f"
+               "ELF\x02\x01\x01\x00"
+               "AI\x02",
+               11) +
+           QByteArray(5, '\0') + body;
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                                  QDir::Name);
+}
+
+// An installed app folder, an AppImage beside it, the updates folder in a data folder, fake
+// Downloads and Trash, a recording file manager and relauncher, and a key pair made for this
+// run.
+class UpdatePipelineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        writeFile(app() + "/velnor", "#!old build\n", 0755);
+        writeFile(app() + "/velnor-bundle.json", manifest(platform::appIdentifier(), "1.0.0"));
+        writeFile(image(), appImageBytes("old image"), 0755);
+        QDir().mkpath(downloads());
+        oldTree = treeSnapshot(app());
+        defaults.setValue(update::kUpdatePublicKeyKey,
+                          QString::fromLatin1(keys.publicKey.toBase64()));
+        service.setInstallEnvironment({.appDataFolder = root() + "/data",
+                                       .applicationFolder = app(),
+                                       .downloadsFolder = downloads(),
+                                       .runningApp = [this] { return running; },
+                                       .files = &files,
+                                       .trash = &trash,
+                                       .revealer = &revealer});
+        service.setRelaunchHooks({[this](const QString& program, const QStringList& arguments) {
+                                      relaunched = QStringList{program} + arguments;
+                                      return true;
+                                  },
+                                  [this] { ++quits; }});
+        QObject::connect(&service, &UpdateService::phaseChanged, [this] {
+            if (phases.empty() || phases.back() != service.phase().kind())
+                phases.push_back(service.phase().kind());
+        });
+    }
+
+    QString root() const { return dir.path(); }
+    QString app() const { return root() + "/apps/velnor"; }
+    QString image() const { return root() + "/apps/Velnor.AppImage"; }
+    QString downloads() const { return root() + "/Downloads"; }
+    QString updates() const { return root() + "/data/Updates"; }
+
+    std::vector<TarEntry> newApp(const QString& id = platform::appIdentifier()) const {
+        return {TarEntry::folder("Velnor-2.0.0"),
+                TarEntry::file("Velnor-2.0.0/velnor", "#!new build\n", 0755),
+                TarEntry::file("Velnor-2.0.0/velnor-bundle.json", manifest(id, kVersion)),
+                TarEntry::file("Velnor-2.0.0/lib/libnew.so", "new library")};
+    }
+    static Tree newTree() {
+        return {{".", "folder 755"},
+                {"velnor", "file 755 #!new build\n"},
+                {"velnor-bundle.json", "file 644 " + manifest(platform::appIdentifier(), kVersion)},
+                {"lib", "folder 755"},
+                {"lib/libnew.so", "file 644 new library"}};
+    }
+    QByteArray archiveOf(const std::vector<TarEntry>& entries) {
+        const QString path = root() + "/built.tar.gz";
+        EXPECT_TRUE(test::writeTarGz(path, entries));
+        const QByteArray bytes = readFile(path);
+        QFile::remove(path);
+        return bytes;
+    }
+
+    // Serves `body` and offers it, signed for it unless told otherwise.
+    UpdateInfo offer(const QByteArray& body, const QString& path = "/get/") {
+        server.setReply(path, LoopbackHttpServer::Reply{.body = body});
+        UpdateInfo info;
+        info.version = kVersion;
+        info.sizeBytes = body.size();
+        info.sha256 =
+            QString::fromLatin1(QCryptographicHash::hash(body, QCryptographicHash::Sha256).toHex());
+        info.signature = keys.sign(kVersion, info.sha256);
+        info.downloadURL = server.url(path);
+        return info;
+    }
+
+    // Runs the pipeline to its end; true when it went ahead.
+    bool run(const UpdateInfo& info) {
+        service.setAvailable(info);
+        phases.clear();
+        const bool started = service.downloadAndInstall();
+        const bool ended = test::processEventsUntil(
+            [&] { return !service.phase().isBusy() || service.phase().kind() == Kind::restarting; },
+            20'000);
+        EXPECT_TRUE(ended);
+        QCoreApplication::processEvents();
+        // The run changed nothing but the phase.
+        EXPECT_EQ(service.available(), info);
+        EXPECT_EQ(service.dismissedVersion(), std::nullopt);
+        EXPECT_EQ(service.lastChecked(), std::nullopt);
+        return started;
+    }
+
+    QTemporaryDir dir;
+    KeyPair keys;
+    LoopbackHttpServer server;
+    test::VirtualTime time;
+    platform::MemoryUserDefaults defaults;
+    test::FaultyInstallFiles files;
+    test::FolderTrash trash{dir.path() + "/trash"};
+    test::FakeFileRevealer revealer;
+    std::optional<InstalledApp> running = InstalledApp{InstalledApp::Form::folder, app()};
+    UpdateService service{defaults, time, time};
+    Tree oldTree;
+    std::vector<Kind> phases;
+    QStringList relaunched;
+    int quits = 0;
+};
+
+TEST_F(UpdatePipelineTest, AnAppFolderIsReplacedAndRelaunched) {
+    ASSERT_TRUE(run(offer(archiveOf(newApp()))));
+    EXPECT_EQ(phases, (std::vector{Kind::downloading, Kind::verifying, Kind::installing,
+                                   Kind::restarting}));
+    EXPECT_EQ(treeSnapshot(app()), newTree());
+    ASSERT_EQ(trash.moved.size(), 1u);
+    EXPECT_EQ(treeSnapshot(trash.moved[0]), oldTree);
+    EXPECT_EQ(entries(updates()), QStringList{"extract"});  // the archive is gone
+    EXPECT_EQ(relaunched,
+              QStringList{"/bin/sh"} +
+                  update::relaunchArguments(QCoreApplication::applicationPid(), app() + "/velnor"));
+    time.advance(399ms);
+    EXPECT_EQ(quits, 0);
+    time.advance(1ms);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(service.phase(), UpdatePhase::restarting());
+    EXPECT_TRUE(revealer.revealed.isEmpty());
+
+    // Restarting is never left: no new run, no check.
+    EXPECT_FALSE(service.downloadAndInstall());
+}
+
+TEST_F(UpdatePipelineTest, AnAppImageIsReplacedAndRelaunched) {
+    running = InstalledApp{InstalledApp::Form::appImage, image()};
+    const Tree oldImage = treeSnapshot(image());
+    ASSERT_TRUE(run(offer(appImageBytes("new image"))));
+    EXPECT_EQ(phases, (std::vector{Kind::downloading, Kind::verifying, Kind::installing,
+                                   Kind::restarting}));
+    EXPECT_EQ(treeSnapshot(image()), Tree({{".", "file 755 " + appImageBytes("new image")}}));
+    ASSERT_EQ(trash.moved.size(), 1u);
+    EXPECT_EQ(treeSnapshot(trash.moved[0]), oldImage);
+    EXPECT_EQ(entries(updates()), QStringList{});
+    EXPECT_EQ(relaunched.last(), image());
+    time.advance(400ms);
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(UpdatePipelineTest, FailuresBeforeAnythingIsUnpacked) {
+    const QByteArray body = archiveOf(newApp());
+    const KeyPair otherKeys;
+    struct Case {
+        const char* what;
+        std::function<UpdateInfo()> makeOffer;
+        std::vector<Kind> phases;
+        QString message;
+    };
+    const QString signatureText = "The downloaded app failed code-signature verification.";
+    const std::vector<Case> cases = {
+        {"error status",
+         [&] {
+             UpdateInfo o = offer(body);
+             server.setReply("/get/", LoopbackHttpServer::json("{}", 404));
+             return o;
+         },
+         {Kind::downloading, Kind::failed},
+         "The download failed (HTTP 404)."},
+        {"digest mismatch",
+         [&] {
+             UpdateInfo o = offer(body);
+             server.setReply("/get/", LoopbackHttpServer::Reply{.body = body + "x"});
+             return o;
+         },
+         {Kind::downloading, Kind::failed},
+         "The downloaded file failed its integrity check (SHA-256 mismatch). Please try again."},
+        {"an HTML page instead of the archive",
+         [&] {
+             UpdateInfo o = offer(body);
+             o.sha256.clear();
+             server.setReply("/get/", LoopbackHttpServer::Reply{.body = "<html>Sign in</html>"});
+             return o;
+         },
+         {Kind::downloading, Kind::verifying, Kind::failed},
+         signatureText},
+        {"no digest",
+         [&] {
+             UpdateInfo o = offer(body);
+             o.sha256.clear();
+             return o;
+         },
+         {Kind::downloading, Kind::verifying, Kind::failed},
+         signatureText},
+        {"no signature",
+         [&] {
+             UpdateInfo o = offer(body);
+             o.signature.reset();
+             return o;
+         },
+         {Kind::downloading, Kind::verifying, Kind::failed},
+         signatureText},
+        {"a wrong signature",
+         [&] {
+             UpdateInfo o = offer(body);
+             o.signature = keys.sign("2.0.1", o.sha256);
+             return o;
+         },
+         {Kind::downloading, Kind::verifying, Kind::failed},
+         signatureText},
+        {"signed by another key",
+         [&] {
+             UpdateInfo o = offer(body);
+             o.signature = otherKeys.sign(kVersion, o.sha256);
+             return o;
+         },
+         {Kind::downloading, Kind::verifying, Kind::failed},
+         signatureText},
+        {"a connection dropped halfway",
+         [&] {
+             UpdateInfo o = offer(body);
+             LoopbackHttpServer::Reply reply{.body = body};
+             reply.delivery = LoopbackHttpServer::Delivery::drop;
+             reply.cutAt = body.size() / 2;
+             server.setReply("/get/", reply);
+             return o;
+         },
+         {Kind::downloading, Kind::failed},
+         "Download failed. "},
+        {"a body larger than announced",
+         [&] {
+             UpdateInfo o = offer(body);
+             LoopbackHttpServer::Reply reply{.body = body + QByteArray(4096, 'x')};
+             server.setReply("/get/", reply);
+             return o;
+         },
+         {Kind::downloading, Kind::failed},
+         "The downloaded file failed its integrity check (SHA-256 mismatch). Please try again."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run(c.makeOffer()));
+        EXPECT_EQ(phases, c.phases);
+        if (c.message.endsWith(QLatin1Char(' ')))  // a description from the network follows
+            EXPECT_TRUE(service.phase().message().startsWith(c.message))
+                << service.phase().message().toStdString();
+        else
+            EXPECT_EQ(service.phase(), UpdatePhase::failed(c.message));
+        EXPECT_FALSE(QFileInfo::exists(updates() + "/extract"));
+        EXPECT_EQ(treeSnapshot(app()), oldTree);
+        EXPECT_EQ(entries(downloads()), QStringList{});
+        EXPECT_TRUE(revealer.revealed.isEmpty());
+        EXPECT_TRUE(relaunched.isEmpty());
+    }
+}
+
+TEST_F(UpdatePipelineTest, RejectedAppsFailAndLeaveTheRunningAppAlone) {
+    std::vector<TarEntry> unsafe = newApp();
+    unsafe.push_back(TarEntry::file("Velnor-2.0.0/../../apps/velnor/velnor", "pwned"));
+    struct Case {
+        const char* what;
+        std::vector<TarEntry> entries;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"another manifest identifier", newApp("org.example.Other"),
+         "The downloaded app isn't Velnor."},
+        {"an unsafe archive", unsafe,
+         "Update failed. Velnor-2.0.0/../../apps/velnor/velnor: the path leaves the archive's "
+         "folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run(offer(archiveOf(c.entries))));
+        EXPECT_EQ(phases, (std::vector{Kind::downloading, Kind::verifying, Kind::failed}));
+        EXPECT_EQ(service.phase(), UpdatePhase::failed(c.message));
+        EXPECT_EQ(treeSnapshot(app()), oldTree);
+        EXPECT_TRUE(trash.moved.empty());
+        EXPECT_EQ(entries(downloads()), QStringList{});
+    }
+}
+
+TEST_F(UpdatePipelineTest, AnAppThatCannotBeReplacedGetsTheInstallerInDownloads) {
+    running.reset();  // a build tree or a system package
+    writeFile(downloads() + "/Velnor-2.0.0.tar.gz", "someone else's file");
+    const QByteArray body = archiveOf(newApp());
+    ASSERT_TRUE(run(offer(body)));
+    EXPECT_EQ(phases, (std::vector{Kind::downloading, Kind::verifying, Kind::readyToOpen}));
+    // The counter goes before the last extension.
+    const QString handed = downloads() + "/Velnor-2.0.0.tar-2.gz";
+    EXPECT_EQ(service.phase(), UpdatePhase::readyToOpen(QUrl::fromLocalFile(handed)));
+    EXPECT_EQ(readFile(handed), body);
+    EXPECT_EQ(readFile(downloads() + "/Velnor-2.0.0.tar.gz"), "someone else's file");
+    EXPECT_EQ(revealer.revealed, QStringList{handed});
+    EXPECT_FALSE(QFileInfo::exists(updates() + "/extract"));  // nothing was unpacked
+    EXPECT_EQ(treeSnapshot(app()), oldTree);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(handed).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0111, 0u);  // never made executable
+}
+
+TEST_F(UpdatePipelineTest, ASwapFailureKeepsTheOldAppAndHandsOverTheInstaller) {
+    files.faults.push_back({.op = "exchange", .error = EACCES});
+    const QByteArray body = archiveOf(newApp());
+    ASSERT_TRUE(run(offer(body)));
+    EXPECT_EQ(phases, (std::vector{Kind::downloading, Kind::verifying, Kind::installing,
+                                   Kind::readyToOpen}));
+    const QString handed = downloads() + "/Velnor-2.0.0.tar.gz";
+    EXPECT_EQ(service.phase(), UpdatePhase::readyToOpen(QUrl::fromLocalFile(handed)));
+    EXPECT_EQ(readFile(handed), body);
+    EXPECT_EQ(treeSnapshot(app()), oldTree);
+    EXPECT_EQ(revealer.revealed, QStringList{handed});
+    EXPECT_TRUE(relaunched.isEmpty());
+}
+
+TEST_F(UpdatePipelineTest, AnInstallerThatCannotBeMovedIsShownWhereItLies) {
+    running.reset();
+    files.faults.push_back({.op = "moveNoReplace", .error = EACCES});  // a read-only Downloads
+    ASSERT_TRUE(run(offer(archiveOf(newApp()))));
+    const QString kept = updates() + "/Velnor-2.0.0.tar.gz";
+    EXPECT_EQ(service.phase(), UpdatePhase::readyToOpen(QUrl::fromLocalFile(kept)));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_EQ(revealer.revealed, QStringList{kept});
+
+    // Another file system: copied to a new file only, then removed here.
+    files.faults = {{.op = "moveNoReplace", .error = EXDEV}};
+    ASSERT_TRUE(run(offer(archiveOf(newApp()))));
+    const QString handed = downloads() + "/Velnor-2.0.0.tar.gz";
+    EXPECT_EQ(service.phase(), UpdatePhase::readyToOpen(QUrl::fromLocalFile(handed)));
+    EXPECT_FALSE(QFileInfo::exists(kept));
+}
+
+TEST_F(UpdatePipelineTest, OneRunAtATimeAndANewRunStartsFromAnEmptiedFolder) {
+    // A second press in the same turn of the event loop is refused.
+    const UpdateInfo info = offer(archiveOf(newApp("org.example.Other")));
+    service.setAvailable(info);
+    EXPECT_TRUE(service.downloadAndInstall());
+    EXPECT_FALSE(service.downloadAndInstall());
+    // A check that replaces the offer meanwhile changes nothing of the run.
+    UpdateInfo later = info;
+    later.version = "9.9.9";
+    service.setAvailable(later);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !service.phase().isBusy(); }, 20'000));
+    EXPECT_EQ(service.phase(), UpdatePhase::failed("The downloaded app isn't Velnor."));
+    EXPECT_EQ(server.requestCount("/get/"), 1);
+
+    // From failed: the updates folder is emptied first.
+    writeFile(updates() + "/leftover", "old run");
+    running.reset();
+    ASSERT_TRUE(run(offer(archiveOf(newApp()))));
+    EXPECT_EQ(service.phase().kind(), Kind::readyToOpen);
+    EXPECT_FALSE(QFileInfo::exists(updates() + "/leftover"));
+
+    // From readyToOpen, the same.
+    writeFile(updates() + "/leftover", "old run");
+    running = InstalledApp{InstalledApp::Form::folder, app()};
+    ASSERT_TRUE(run(offer(archiveOf(newApp()))));
+    EXPECT_EQ(service.phase(), UpdatePhase::restarting());
+    EXPECT_FALSE(QFileInfo::exists(updates() + "/leftover"));
+    EXPECT_EQ(treeSnapshot(app()), newTree());
+}
+
+TEST_F(UpdatePipelineTest, AShellThatCannotStartLeavesTheAppRunningWithAMessage) {
+    service.setRelaunchHooks(
+        {[](const QString&, const QStringList&) { return false; }, [this] { ++quits; }});
+    ASSERT_TRUE(run(offer(archiveOf(newApp()))));
+    EXPECT_EQ(phases, (std::vector{Kind::downloading, Kind::verifying, Kind::installing,
+                                   Kind::restarting, Kind::failed}));
+    EXPECT_EQ(service.phase(), UpdatePhase::failed(update::kRestartFailedMessage));
+    EXPECT_EQ(treeSnapshot(app()), newTree());
+    time.advance(10s);
+    EXPECT_EQ(quits, 0);
+}
+
+TEST(UpdateFallbackMove, TheInstallerGoesToAFreeNameAndNeverReplacesAFile) {
+    QTemporaryDir dir;
+    const QString updates = dir.path() + "/updates";
+    const QString downloads = dir.path() + "/Downloads";
+    QDir().mkpath(downloads);
+    test::FaultyInstallFiles files;
+    const auto download = [&] {
+        writeFile(updates + "/Velnor-2.0.0.tar.gz", "archive", 0755);
+        return updates + "/Velnor-2.0.0.tar.gz";
+    };
+
+    EXPECT_EQ(UpdateService::moveToDownloads(download(), downloads, files),
+              downloads + "/Velnor-2.0.0.tar.gz");
+    // A file that appears under the chosen name just before the move: the next free one.
+    struct Racing : test::FaultyInstallFiles {
+        int moveNoReplace(const QString& from, const QString& to) override {
+            if (!raced) {
+                raced = true;
+                writeFile(to, "appeared meanwhile");
+            }
+            return FaultyInstallFiles::moveNoReplace(from, to);
+        }
+        bool raced = false;
+    } racing;
+    EXPECT_EQ(UpdateService::moveToDownloads(download(), downloads, racing),
+              downloads + "/Velnor-2.0.0.tar-3.gz");
+    EXPECT_EQ(readFile(downloads + "/Velnor-2.0.0.tar-2.gz"), "appeared meanwhile");
+    // Across file systems: a copy to a new file, and the original removed.
+    files.faults = {{.op = "moveNoReplace", .error = EXDEV}};
+    const QString copied = UpdateService::moveToDownloads(download(), downloads, files);
+    EXPECT_EQ(copied, downloads + "/Velnor-2.0.0.tar-4.gz");
+    EXPECT_EQ(readFile(copied), "archive");
+    EXPECT_FALSE(QFileInfo::exists(updates + "/Velnor-2.0.0.tar.gz"));
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(copied).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);  // never made executable
+    // A missing Downloads folder: the temporary folder.
+    files.faults.clear();
+    const QString temporary =
+        UpdateService::moveToDownloads(download(), dir.path() + "/missing", files);
+    EXPECT_EQ(QFileInfo(temporary).absolutePath(), QDir::tempPath());
+    EXPECT_EQ(readFile(temporary), "archive");
+    QFile::remove(temporary);
+    // A move that fails otherwise leaves the file where it lies.
+    files.faults = {{.op = "moveNoReplace", .error = EACCES}};
+    const QString kept = download();
+    EXPECT_EQ(UpdateService::moveToDownloads(kept, downloads, files), kept);
+    EXPECT_TRUE(QFileInfo::exists(kept));
+}
+
+}  // namespace
