@@ -1,17 +1,20 @@
 // The tray panel's cost per sampling pass while it is open. MenuBarReads: one evaluation of
 // everything the panel reads (the visible rows from the two stored strings, nine severities and
 // tints, the header status, the three rings and the headline). MenuBarPanelPass: one pass
-// applied to an open panel with every row shown, painting included.
+// applied to an open panel with every row shown: the panel re-reads the figures and the window
+// repaints what changed.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEvent>
 
 #include "BenchApp.h"
 #include "engine/SystemMonitor.h"
 #include "insights/IntelligenceService.h"
 #include "menubar/MenuBarModel.h"
 #include "menubar/MenuBarNavigation.h"
+#include "menubar/panel/MenuBarRowButton.h"
 #include "menubar/panel/MenuBarView.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeKeyValueStore.h"
@@ -54,6 +57,19 @@ void BM_MenuBarReads(benchmark::State& state) {
 }
 BENCHMARK(BM_MenuBarReads)->Unit(benchmark::kMicrosecond);
 
+// Counts the paint events its watched widgets receive.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 void BM_MenuBarPanelPass(benchmark::State& state) {
     if (!velnor::bench::guiApp()) {
         state.SkipWithError("needs a GUI application; run with --benchmark_filter=MenuBar");
@@ -75,21 +91,29 @@ void BM_MenuBarPanelPass(benchmark::State& state) {
         velnor::ui::MenuBarEnvironment{hub, theme, intelligence, nav, defaults, time, {}, {}, {}});
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.show();
-    view.setLive(true);
     QApplication::processEvents();
+    PaintCounter counter;
+    for (velnor::ui::MenuBarRow* row : view.rows())
+        row->installEventFilter(&counter);
     double busy = 0.1;
     for (auto _ : state) {
-        // A new figure each pass, so every row has something to redraw.
+        // A new processor figure each pass: its row and the load ring change, the rest stays.
         busy = busy > 0.9 ? 0.1 : busy + 0.07;
         samplers.cpu = velnor::test::StaticSamplers::busyCPU(busy);
         state.PauseTiming();
-        time.advance(std::chrono::seconds(1));  // the hub's pass; the view refreshes on it
+        time.advance(std::chrono::seconds(1));  // the hub's own pass is BM_HubPass
         state.ResumeTiming();
+        // What an open panel does with the pass (refresh is the slot of the hub's signal), then
+        // the one sync of the window that the event loop runs next.
         view.refresh();
-        view.repaint();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     }
     state.counters["rebuilds"] = view.rebuildCount();
+    state.counters["row_paints"] =
+        benchmark::Counter(counter.paints, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_MenuBarPanelPass)->Unit(benchmark::kMicrosecond);
+// The CPU column is the process's CPU time: the raster engine may spread large fills over
+// Qt's worker threads.
+BENCHMARK(BM_MenuBarPanelPass)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 
 }  // namespace

@@ -10,7 +10,6 @@ namespace velnor::ui {
 
 using engine::BatteryState;
 using engine::ConnectionType;
-using engine::ThermalLevel;
 
 namespace {
 
@@ -59,20 +58,6 @@ QString energyDetail(const engine::BatteryStats& battery, bool powerMeasured) {
 
 QString wattsText(double watts) {
     return platform::formatFixed(watts, 1) + QStringLiteral(" W");
-}
-
-QString thermalWord(ThermalLevel state) {
-    switch (state) {
-        case ThermalLevel::nominal:
-            return QStringLiteral("Normal");
-        case ThermalLevel::fair:
-            return QStringLiteral("Fair");
-        case ThermalLevel::serious:
-            return QStringLiteral("Serious");
-        case ThermalLevel::critical:
-            return QStringLiteral("Critical");
-    }
-    return {};
 }
 
 QString networkSymbol(ConnectionType type) {

@@ -8,6 +8,7 @@
 #include "engine/Stats.h"
 #include "menubar/MenuBarModel.h"
 #include "theme/Color.h"
+#include "theme/Formatters.h"
 
 namespace velnor::engine {
 class SystemMonitor;
@@ -45,8 +46,8 @@ QString batteryDetail(const engine::BatteryStats& battery);
 QString energyDetail(const engine::BatteryStats& battery, bool powerMeasured);
 // "%.1f W" in the C locale.
 QString wattsText(double watts);
-// The thermal state's word: "Normal", "Fair", "Serious", "Critical".
-QString thermalWord(engine::ThermalLevel state);
+// The thermal state's word, shared with the dashboard.
+using theme::thermalWord;
 // The symbol of a connection type.
 QString networkSymbol(engine::ConnectionType type);
 

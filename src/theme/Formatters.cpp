@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/Stats.h"
 #include "platform/NumberText.h"
 #include "platform/UserDefaults.h"
 
@@ -235,6 +236,20 @@ QString formatUptime(double seconds) {
         return decimal(h) + QStringLiteral("h ") + decimal(m) + QLatin1Char('m');
     return decimal(d) + QStringLiteral("d ") + decimal(h) + QStringLiteral("h ") + decimal(m) +
            QLatin1Char('m');
+}
+
+QString thermalWord(engine::ThermalLevel level) {
+    switch (level) {
+        case engine::ThermalLevel::fair:
+            return QStringLiteral("Fair");
+        case engine::ThermalLevel::serious:
+            return QStringLiteral("Serious");
+        case engine::ThermalLevel::critical:
+            return QStringLiteral("Critical");
+        case engine::ThermalLevel::nominal:
+            break;
+    }
+    return QStringLiteral("Normal");
 }
 
 }  // namespace velnor::theme

@@ -6,6 +6,9 @@
 namespace velnor::platform {
 class UserDefaults;
 }
+namespace velnor::engine {
+enum class ThermalLevel;
+}
 
 namespace velnor::theme {
 
@@ -39,5 +42,8 @@ QString formatMinutes(qint64 minutes);
 
 // "59m", "1h 0m", "1d 1h 1m"; negative or not-a-number seconds count as 0.
 QString formatUptime(double seconds);
+
+// The thermal state's word: "Normal", "Fair", "Serious", "Critical".
+QString thermalWord(engine::ThermalLevel level);
 
 }  // namespace velnor::theme

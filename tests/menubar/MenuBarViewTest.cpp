@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <map>
+#include <set>
 
 #include "app/AppHarness.h"
 #include "app/MenuBarExtra.h"
@@ -148,6 +151,56 @@ TEST(MenuBarView, WellnessCard) {
     EXPECT_EQ(view.badge()->status(), velnor::theme::HealthStatus::issue);
     // Hidden: the rings are at their values at once.
     EXPECT_EQ(card->displayedRings(), card->wellness().values);
+}
+
+namespace {
+
+// Records the region of every paint event of the widgets it watches.
+class PaintLog final : public QObject {
+public:
+    std::map<QObject*, QRegion> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            painted[watched] += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+}  // namespace
+
+// A pass repaints, after it returns, only the rows whose figures changed: the processor row and
+// the rings (not the headline).
+TEST(MenuBarView, APassRepaintsOnlyWhatChanged) {
+    velnor::test::AppearanceScope still(false, true);
+    ViewRig rig;
+    MenuBarView& view = *rig.view;
+    view.setAttribute(Qt::WA_DontShowOnScreen);
+    view.show();
+    view.setLive(true);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    PaintLog log;
+    for (MenuBarRow* row : view.rows())
+        row->installEventFilter(&log);
+    MenuBarRow* wellness = view.rows()[0];
+    MenuBarRow* cpu = view.rows()[1];
+    const auto loadBefore = wellness->wellness().values[0];
+
+    rig.h.machine->cpu.user = 0.5;
+    rig.h.time.advance(1s);
+    EXPECT_TRUE(log.painted.empty());  // nothing painted inside the pass
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+
+    ASSERT_EQ(cpu->content().value, QStringLiteral("55%"));
+    ASSERT_NE(wellness->wellness().values[0], loadBefore);
+    std::set<QObject*> paintedRows;
+    for (const auto& [row, region] : log.painted)
+        paintedRows.insert(row);
+    EXPECT_EQ(paintedRows, (std::set<QObject*>{wellness, cpu}));
+    // Only the rings' square: the headline is unchanged.
+    const QRect ringPainted = log.painted[wellness].boundingRect();
+    EXPECT_LE(ringPainted.right(), MenuBarRowButtonStyle::kPadX + 64 + 1);
 }
 
 // The panel window: toggled by the icon, placed by it inside the screen, hidden (not deleted)

@@ -53,20 +53,6 @@ QString coresText(qsizetype count) {
 
 // ---- Processor and thermal ----
 
-QString thermalWord(ThermalLevel level) {
-    switch (level) {
-        case ThermalLevel::fair:
-            return QStringLiteral("Fair");
-        case ThermalLevel::serious:
-            return QStringLiteral("Serious");
-        case ThermalLevel::critical:
-            return QStringLiteral("Critical");
-        case ThermalLevel::nominal:
-            break;
-    }
-    return QStringLiteral("Normal");
-}
-
 ColorPair thermalColor(ThermalLevel level, const TileColors& colors) {
     switch (level) {
         case ThermalLevel::fair:

@@ -10,6 +10,7 @@
 
 #include "engine/Stats.h"
 #include "theme/Color.h"
+#include "theme/Formatters.h"
 
 namespace velnor::theme {
 class ThemeService;
@@ -70,7 +71,7 @@ QString coresText(qsizetype count);
 
 // ---- Processor and thermal --------------------------------------------------------------
 
-QString thermalWord(engine::ThermalLevel level);
+using theme::thermalWord;
 ColorPair thermalColor(engine::ThermalLevel level, const TileColors& colors);
 // The filled part of the thermal ring: never empty.
 double thermalRingFraction(engine::ThermalLevel level);

@@ -1,10 +1,12 @@
 #include "menubar/panel/MenuBarRowButton.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
@@ -44,6 +46,13 @@ QRectF wrappedRect(const QFont& f, const QString& text, double width, int lines)
     const QFontMetricsF fm(f);
     const QRectF bound = fm.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text);
     return QRectF(0, 0, width, std::min(bound.height(), fm.lineSpacing() * lines));
+}
+
+// The square of the three rings: left in the content, centred vertically on whole pixels (so
+// the cached tracks land on the pixel grid).
+QRectF ringBoxIn(const QRectF& content) {
+    return QRectF(content.left(), std::floor(content.center().y() - kRingBox / 2), kRingBox,
+                  kRingBox);
 }
 
 void drawSymbol(QPainter& p, const QRectF& box, const QString& name, const QColor& color) {
@@ -125,10 +134,16 @@ void MenuBarRowButtonBody::hideEvent(QHideEvent* event) {
     pressSpring_->jumpTo(0);
 }
 
-void MenuBarRowButtonBody::paintEvent(QPaintEvent*) {
+QRectF MenuBarRowButtonBody::contentRect() const {
+    return QRectF(rect()).adjusted(Style::kPadX, Style::kPadY, -Style::kPadX, -Style::kPadY);
+}
+
+void MenuBarRowButtonBody::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF bounds = rect();
+    // A pressed row is drawn scaled: all of it then. A pixel of slack covers antialiased edges.
+    exposed_ = pressAmount_ > 0 ? bounds : QRectF(event->rect()).adjusted(-1, -1, 1, 1);
     if (pressAmount_ > 0) {
         const double scale = 1 - (1 - Style::kPressedScale) * pressAmount_;
         p.translate(bounds.center());
@@ -142,7 +157,7 @@ void MenuBarRowButtonBody::paintEvent(QPaintEvent*) {
         path.addRoundedRect(bounds, Style::kRadius, Style::kRadius);
         p.fillPath(path, fill);
     }
-    paintContent(p, bounds.adjusted(Style::kPadX, Style::kPadY, -Style::kPadX, -Style::kPadY));
+    paintContent(p, contentRect());
 }
 
 // --- MenuBarRow ---------------------------------------------------------------------------------
@@ -155,9 +170,10 @@ MenuBarRow::MenuBarRow(MenuBarItem item, QWidget* parent)
             kRingSpring,
             [this](double v) {
                 ringProgress_ = v;
+                std::array<double, 3> rings;
                 for (int i = 0; i < 3; ++i)
-                    shownRings_[i] = ringFrom_[i] + (wellness_.values[i] - ringFrom_[i]) * v;
-                update();
+                    rings[i] = ringFrom_[i] + (wellness_.values[i] - ringFrom_[i]) * v;
+                setShownRings(rings);
             },
             this);
         ringSpring_->setLiveFrames(true);
@@ -170,11 +186,44 @@ void MenuBarRow::setContent(const MenuBarRowContent& content) {
     if (content == content_)
         return;
     const bool detailChanged = content.detail.isEmpty() != content_.detail.isEmpty();
-    content_ = content;
-    setAccessibleName(content_.title);
-    if (detailChanged)
+    const MenuBarRowContent before = std::exchange(content_, content);
+    if (content_.title != before.title)
+        setAccessibleName(content_.title);
+    if (detailChanged) {
         updateGeometry();
-    update();
+        update();
+        return;
+    }
+    updateChangedParts(before);
+}
+
+void MenuBarRow::updateChangedParts(const MenuBarRowContent& before) {
+    const MenuBarRowContent& now = content_;
+    if (item_ == MenuBarItem::wellness || item_ == MenuBarItem::thermal ||
+        now.symbol != before.symbol || now.title != before.title || now.tint != before.tint ||
+        now.connected != before.connected) {
+        update();
+        return;
+    }
+    // Only the figures moved: repaint their lines, not the row.
+    const QRectF r = contentRect();
+    const double x = r.left() + kSymbolBox + kColumnGap;
+    const double w = r.right() - x;
+    QRectF dirty;
+    const auto add = [&](const QRectF& part) { dirty = dirty.isNull() ? part : dirty | part; };
+    if (now.value != before.value)
+        add(QRectF(x, r.top(), w, 16));
+    if (item_ == MenuBarItem::network) {
+        if (now.downloadRate != before.downloadRate || now.uploadRate != before.uploadRate)
+            add(QRectF(x, r.top() + 20, w, 15));
+    } else {
+        if (now.bar != before.bar)
+            add(QRectF(x, r.top() + 20, w, 4));
+        if (now.detail != before.detail)
+            add(QRectF(x, r.top() + 28, w, 13));
+    }
+    if (!dirty.isNull())
+        update(dirty.adjusted(-1, -1, 1, 1).toAlignedRect());
 }
 
 void MenuBarRow::setWellness(const Wellness& wellness) {
@@ -183,22 +232,132 @@ void MenuBarRow::setWellness(const Wellness& wellness) {
     const bool textChanged =
         wellness.headline != wellness_.headline || wellness.summary != wellness_.summary;
     const bool ringsChanged = wellness.values != wellness_.values;
-    wellness_ = wellness;
-    setAccessibleName(QStringLiteral("Wellness: ") + wellness_.headline);
+    const Wellness before = std::exchange(wellness_, wellness);
+    if (textChanged) {
+        setAccessibleName(QStringLiteral("Wellness: ") + wellness_.headline);
+        textHeightWidth_ = -1;
+        updateGeometry();
+        update(wellnessTextArea().toAlignedRect());
+    }
+    // A ring whose colour changed repaints whole; the others only where their arcs move.
+    for (size_t i = 0; i < 3; ++i) {
+        if (wellness_.colors[i] == before.colors[i])
+            continue;
+        const QPointF c = ringBox().center();
+        const double half = kRingDiameters[i] / 2 + kRingLine / 2 + 1;
+        update(QRectF(c.x() - half, c.y() - half, 2 * half, 2 * half).toAlignedRect());
+    }
+    // The rings repaint where their arcs move (setShownRings).
     if (ringsChanged) {
         if (!ringsPlaced_ || reduceMotion() || !isVisible()) {
-            shownRings_ = wellness_.values;
             ringsPlaced_ = true;
             ringSpring_->jumpTo(1);
+            setShownRings(wellness_.values);
         } else {
             ringFrom_ = shownRings_;
             ringSpring_->jumpTo(0);
             ringSpring_->animateTo(1);
         }
     }
-    if (textChanged)
-        updateGeometry();
-    update();
+}
+
+QRectF MenuBarRow::ringBox() const {
+    return ringBoxIn(contentRect());
+}
+
+QRectF MenuBarRow::wellnessTextArea() const {
+    const QRectF r = contentRect();
+    const double x = ringBoxIn(r).right() + kWellnessGap;
+    return QRectF(x, r.top(), r.right() - x, r.height());
+}
+
+QRectF MenuBarRow::ringSweepRect(int ring, double from, double to) const {
+    if (!std::isfinite(from) || !std::isfinite(to))
+        return ringBox().adjusted(-1, -1, 1, 1);
+    const double lo = std::clamp(std::min(from, to), 0.0, 1.0);
+    const double hi = std::clamp(std::max(from, to), 0.0, 1.0);
+    if (!(lo < hi))
+        return {};
+    // The arc runs clockwise from the top; the box of the swept part holds both ends and every
+    // quarter point passed on the way, widened by half the line (round caps included).
+    const QPointF c = ringBox().center();
+    const double radius = kRingDiameters[size_t(ring)] / 2;
+    double left = c.x(), right = c.x(), top = c.y(), bottom = c.y();
+    bool first = true;
+    const auto take = [&](double t) {
+        const double a = 2 * M_PI * t;
+        const double x = c.x() + radius * std::sin(a), y = c.y() - radius * std::cos(a);
+        if (first) {
+            left = right = x;
+            top = bottom = y;
+            first = false;
+            return;
+        }
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    };
+    take(lo);
+    take(hi);
+    for (double quarter : {0.25, 0.5, 0.75})
+        if (lo < quarter && quarter < hi)
+            take(quarter);
+    const double pad = kRingLine / 2 + 1.5;
+    return QRectF(QPointF(left - pad, top - pad), QPointF(right + pad, bottom + pad));
+}
+
+void MenuBarRow::setShownRings(const std::array<double, 3>& rings) {
+    QRectF dirty;
+    for (int i = 0; i < 3; ++i) {
+        if (rings[size_t(i)] == shownRings_[size_t(i)])
+            continue;
+        const QRectF sweep = ringSweepRect(i, shownRings_[size_t(i)], rings[size_t(i)]);
+        if (!sweep.isNull())
+            dirty = dirty.isNull() ? sweep : dirty | sweep;
+    }
+    shownRings_ = rings;
+    if (!dirty.isNull())
+        update(dirty.toAlignedRect());
+}
+
+const QPixmap& MenuBarRow::ringTrack(size_t ring, double devicePixelRatio) {
+    if (trackRatio_ != devicePixelRatio) {
+        trackRatio_ = devicePixelRatio;
+        const int side = int(std::ceil(kRingBox * devicePixelRatio));
+        for (size_t i = 0; i < 3; ++i) {
+            QImage shape(side, side, QImage::Format_ARGB32_Premultiplied);
+            shape.setDevicePixelRatio(devicePixelRatio);
+            shape.fill(Qt::transparent);
+            QPainter q(&shape);
+            q.setRenderHint(QPainter::Antialiasing);
+            q.setPen(QPen(Qt::white, kRingLine, Qt::SolidLine, Qt::FlatCap));
+            q.setBrush(Qt::NoBrush);
+            const double d = kRingDiameters[i];
+            q.drawEllipse(QRectF((kRingBox - d) / 2, (kRingBox - d) / 2, d, d));
+            q.end();
+            trackShapes_[i] = shape;
+            tracks_[i] = QPixmap();
+        }
+    }
+    const QColor color = resolveColor(wellness_.colors[ring], 0.12);
+    if (!tracks_[ring].isNull() && trackColors_[ring] == color)
+        return tracks_[ring];
+    // Tint the white shape pixel by pixel: a colour change (the load ring's follows its value)
+    // costs a pass over a small image, not a new stroke.
+    QImage tinted = trackShapes_[ring].copy();
+    const QRgb rgb = color.rgba();
+    const int alpha = qAlpha(rgb);
+    for (int y = 0; y < tinted.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(tinted.scanLine(y));
+        for (int x = 0; x < tinted.width(); ++x) {
+            const int a = qAlpha(line[x]) * alpha / 255;
+            line[x] = a ? qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), a)) : 0;
+        }
+    }
+    tracks_[ring] = QPixmap::fromImage(std::move(tinted));
+    trackColors_[ring] = color;
+    return tracks_[ring];
 }
 
 void MenuBarRow::hideEvent(QHideEvent* event) {
@@ -210,11 +369,16 @@ void MenuBarRow::hideEvent(QHideEvent* event) {
 }
 
 int MenuBarRow::wellnessTextHeight(int textWidth) const {
+    // Asked for at every pass (the list's height) and at every paint: laid out once per text.
+    if (textWidth == textHeightWidth_)
+        return textHeight_;
     double h = QFontMetricsF(captionFont()).height() + 4;
     h += wrappedRect(rowFont(13, QFont::DemiBold), wellness_.headline, textWidth, 2).height();
     if (!wellness_.summary.isEmpty())
         h += 4 + wrappedRect(rowFont(10), wellness_.summary, textWidth, 2).height();
-    return int(std::ceil(h));
+    textHeightWidth_ = textWidth;
+    textHeight_ = int(std::ceil(h));
+    return textHeight_;
 }
 
 int MenuBarRow::heightForWidth(int width) const {
@@ -271,24 +435,28 @@ void MenuBarRow::paintContent(QPainter& p, const QRectF& r) {
 }
 
 void MenuBarRow::paintWellness(QPainter& p, const QRectF& r) {
-    const QRectF box(r.left(), r.center().y() - kRingBox / 2, kRingBox, kRingBox);
-    for (int i = 0; i < 3; ++i) {
-        const double d = kRingDiameters[i];
-        const QRectF circle(box.center().x() - d / 2, box.center().y() - d / 2, d, d);
-        QPen track(resolveColor(wellness_.colors[i], 0.12), kRingLine, Qt::SolidLine, Qt::FlatCap);
-        p.setPen(track);
+    const QRectF box = ringBoxIn(r);
+    if (isExposed(box)) {
+        const double ratio = p.device()->devicePixelRatioF();
+        for (size_t i = 0; i < 3; ++i)
+            p.drawPixmap(box.topLeft(), ringTrack(i, ratio));
         p.setBrush(Qt::NoBrush);
-        p.drawEllipse(circle);
-        const double v = std::clamp(shownRings_[i], 0.0, 1.0);
-        if (v <= 0)
-            continue;
-        QPen arc(resolveColor(wellness_.colors[i]), kRingLine, Qt::SolidLine, Qt::RoundCap);
-        p.setPen(arc);
-        p.drawArc(circle, 90 * 16, -qRound(v * 360 * 16));
+        for (size_t i = 0; i < 3; ++i) {
+            const double v = std::clamp(shownRings_[i], 0.0, 1.0);
+            if (v <= 0)
+                continue;
+            const double d = kRingDiameters[i];
+            const QRectF circle(box.center().x() - d / 2, box.center().y() - d / 2, d, d);
+            p.setPen(
+                QPen(resolveColor(wellness_.colors[i]), kRingLine, Qt::SolidLine, Qt::RoundCap));
+            p.drawArc(circle, 90 * 16, -qRound(v * 360 * 16));
+        }
     }
 
     const double x = box.right() + kWellnessGap;
     const double width = r.right() - x;
+    if (!isExposed(QRectF(x, r.top(), width, r.height())))
+        return;
     const int textHeight = wellnessTextHeight(int(width));
     double y = r.center().y() - textHeight / 2.0;
     const QColor secondary = resolveColor(secondaryLabelColor());
@@ -320,23 +488,28 @@ void MenuBarRow::paintWellness(QPainter& p, const QRectF& r) {
 
 void MenuBarRow::paintMetric(QPainter& p, const QRectF& r) {
     const QColor tint = resolveColor(content_.tint);
-    drawSymbol(p, QRectF(r.left(), r.top(), kSymbolBox, 16), content_.symbol, tint);
+    const QRectF symbol(r.left(), r.top(), kSymbolBox, 16);
+    if (isExposed(symbol))
+        drawSymbol(p, symbol, content_.symbol, tint);
     const double x = r.left() + kSymbolBox + kColumnGap;
     const double w = r.right() - x;
-    const QColor primary = resolveColor(primaryLabelColor());
 
-    p.setPen(primary);
-    p.setFont(rowFont(12, QFont::DemiBold));
     const QRectF line(x, r.top(), w, 16);
-    p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, content_.value);
-    const double valueWidth = QFontMetricsF(p.font()).horizontalAdvance(content_.value);
-    p.setFont(rowFont(12, QFont::Medium));
-    p.drawText(line.adjusted(0, 0, -valueWidth - 6, 0), Qt::AlignLeft | Qt::AlignVCenter,
-               content_.title);
+    if (isExposed(line)) {
+        p.setPen(resolveColor(primaryLabelColor()));
+        p.setFont(rowFont(12, QFont::DemiBold));
+        p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, content_.value);
+        const double valueWidth = QFontMetricsF(p.font()).horizontalAdvance(content_.value);
+        p.setFont(rowFont(12, QFont::Medium));
+        p.drawText(line.adjusted(0, 0, -valueWidth - 6, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                   content_.title);
+    }
 
-    drawBar(p, QRectF(x, r.top() + 20, w, 4), content_.bar, tint);
+    const QRectF bar(x, r.top() + 20, w, 4);
+    if (isExposed(bar))
+        drawBar(p, bar, content_.bar, tint);
 
-    if (!content_.detail.isEmpty()) {
+    if (!content_.detail.isEmpty() && isExposed(QRectF(x, r.top() + 28, w, 13))) {
         const QFont small = rowFont(10);
         p.setFont(small);
         p.setPen(resolveColor(secondaryLabelColor()));
@@ -348,20 +521,26 @@ void MenuBarRow::paintMetric(QPainter& p, const QRectF& r) {
 
 void MenuBarRow::paintNetwork(QPainter& p, const QRectF& r) {
     const QColor tint = resolveColor(content_.tint);
-    drawSymbol(p, QRectF(r.left(), r.top(), kSymbolBox, 16), content_.symbol, tint);
+    const QRectF symbol(r.left(), r.top(), kSymbolBox, 16);
+    if (isExposed(symbol))
+        drawSymbol(p, symbol, content_.symbol, tint);
     const double x = r.left() + kSymbolBox + kColumnGap;
     const double w = r.right() - x;
     const QRectF line(x, r.top(), w, 16);
 
-    p.setFont(rowFont(10));
-    p.setPen(content_.connected ? resolveColor(secondaryLabelColor()) : tint);
-    p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, content_.value);
-    p.setFont(rowFont(12, QFont::Medium));
-    p.setPen(resolveColor(primaryLabelColor()));
-    p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, content_.title);
+    if (isExposed(line)) {
+        p.setFont(rowFont(10));
+        p.setPen(content_.connected ? resolveColor(secondaryLabelColor()) : tint);
+        p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, content_.value);
+        p.setFont(rowFont(12, QFont::Medium));
+        p.setPen(resolveColor(primaryLabelColor()));
+        p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, content_.title);
+    }
 
     double px = x;
     const double y = r.top() + 20;
+    if (!isExposed(QRectF(x, y, w, 15)))
+        return;
     const QFont rateFont = rowFont(11, QFont::Medium);
     const QFontMetricsF fm(rateFont);
     const auto pair = [&](const QString& arrow, const QString& rate, double opacity) {

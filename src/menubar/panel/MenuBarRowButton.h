@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QImage>
+#include <QPixmap>
 #include <array>
 
 #include "menubar/MenuBarItem.h"
@@ -40,6 +42,11 @@ public:
 protected:
     // Draws the row's own content in `rect` (the padded label area).
     virtual void paintContent(QPainter& painter, const QRectF& rect) = 0;
+    // The padded label area in widget coordinates.
+    QRectF contentRect() const;
+    // Whether `area` (in content coordinates, as paintContent sees them) needs drawing in the
+    // paint under way: parts outside the repainted region are skipped.
+    bool isExposed(const QRectF& area) const { return exposed_.intersects(area); }
 
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
@@ -50,6 +57,7 @@ private:
     void follow(SpringAnimation* spring, double target);
 
     bool hovered_ = false;
+    QRectF exposed_;
     double hoverAmount_ = 0;
     double pressAmount_ = 0;
     SpringAnimation* hoverSpring_;
@@ -99,6 +107,14 @@ private:
     void paintThermal(QPainter& p, const QRectF& r);
     int wellnessTextHeight(int textWidth) const;
     int laidOutWidth() const;
+    // Where the parts of the rows sit, in widget coordinates.
+    QRectF ringBox() const;
+    QRectF wellnessTextArea() const;
+    QRectF ringSweepRect(int ring, double from, double to) const;
+    // Repaints the parts of a metric, network or thermal row that differ between two contents.
+    void updateChangedParts(const MenuBarRowContent& before);
+    void setShownRings(const std::array<double, 3>& rings);
+    const QPixmap& ringTrack(size_t ring, double devicePixelRatio);
 
     MenuBarItem item_;
     MenuBarRowContent content_;
@@ -108,6 +124,15 @@ private:
     double ringProgress_ = 1;
     SpringAnimation* ringSpring_ = nullptr;
     bool ringsPlaced_ = false;
+    // The rings' tracks: each ring's shape is drawn once per pixel ratio and tinted again only
+    // when its colour changes.
+    double trackRatio_ = 0;
+    std::array<QImage, 3> trackShapes_;
+    std::array<QPixmap, 3> tracks_;
+    std::array<QColor, 3> trackColors_{};
+    // The last wellness text height asked for, by width.
+    mutable int textHeightWidth_ = -1;
+    mutable int textHeight_ = 0;
 };
 
 }  // namespace velnor::ui

@@ -126,94 +126,118 @@ std::optional<ProcessSortKey> processSortKeyFromRaw(const QString& raw) {
 
 namespace {
 
+using RecordRefs = std::vector<const ProcessRecord*>;
+
+// Sorting pointers keeps the records where they are: only the final order is copied out.
 template <typename Less>
-void sortIndices(std::vector<qsizetype>& order, bool ascending, Less less) {
+void sortRefs(RecordRefs& refs, bool ascending, Less less) {
     if (ascending)
-        std::stable_sort(order.begin(), order.end(),
-                         [&](qsizetype a, qsizetype b) { return less(a, b); });
+        std::stable_sort(
+            refs.begin(), refs.end(),
+            [&](const ProcessRecord* a, const ProcessRecord* b) { return less(*a, *b); });
     else
-        std::stable_sort(order.begin(), order.end(),
-                         [&](qsizetype a, qsizetype b) { return less(b, a); });
+        std::stable_sort(
+            refs.begin(), refs.end(),
+            [&](const ProcessRecord* a, const ProcessRecord* b) { return less(*b, *a); });
 }
 
 template <typename Field>
-void sortByNumber(std::vector<qsizetype>& order, bool ascending,
-                  const std::vector<ProcessRecord>& rs, Field field) {
-    sortIndices(order, ascending,
-                [&](qsizetype a, qsizetype b) { return lessNumber(field(rs[a]), field(rs[b])); });
+void sortByNumber(RecordRefs& refs, bool ascending, Field field) {
+    sortRefs(refs, ascending, [&](const ProcessRecord& a, const ProcessRecord& b) {
+        return lessNumber(field(a), field(b));
+    });
 }
 
 template <typename Field>
-void sortByInteger(std::vector<qsizetype>& order, bool ascending,
-                   const std::vector<ProcessRecord>& rs, Field field) {
-    sortIndices(order, ascending,
-                [&](qsizetype a, qsizetype b) { return field(rs[a]) < field(rs[b]); });
+void sortByInteger(RecordRefs& refs, bool ascending, Field field) {
+    sortRefs(refs, ascending,
+             [&](const ProcessRecord& a, const ProcessRecord& b) { return field(a) < field(b); });
+}
+
+void sortByName(RecordRefs& refs, bool ascending) {
+    // Each name is composed once; the keys travel with their records.
+    struct Keyed {
+        QString name;
+        const ProcessRecord* record;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(refs.size());
+    for (const ProcessRecord* r : refs)
+        keyed.push_back({r->name.normalized(QString::NormalizationForm_C), r});
+    const auto less = [](const Keyed& a, const Keyed& b) { return lessScalars(a.name, b.name); };
+    if (ascending)
+        std::stable_sort(keyed.begin(), keyed.end(), less);
+    else
+        std::stable_sort(keyed.begin(), keyed.end(),
+                         [&](const Keyed& a, const Keyed& b) { return less(b, a); });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        refs[i] = keyed[i].record;
+}
+
+// Orders `refs` by `sort`; ties keep their order in `refs` both ways.
+void sortRecordRefs(const ProcessSort& sort, RecordRefs& refs) {
+    const bool asc = sort.ascending;
+    using R = ProcessRecord;
+    switch (sort.key) {
+        case ProcessSortKey::name:
+            sortByName(refs, asc);
+            break;
+        case ProcessSortKey::pid:
+            sortByInteger(refs, asc, [](const R& r) { return r.pid; });
+            break;
+        case ProcessSortKey::cpu:
+            sortByNumber(refs, asc, [](const R& r) { return r.cpuPercent; });
+            break;
+        case ProcessSortKey::cpuTime:
+            sortByNumber(refs, asc, [](const R& r) { return r.cpuTimeSeconds; });
+            break;
+        case ProcessSortKey::threads:
+            sortByInteger(refs, asc, [](const R& r) { return r.threadCount; });
+            break;
+        case ProcessSortKey::memory:
+            sortByInteger(refs, asc, [](const R& r) { return r.memoryBytes; });
+            break;
+        case ProcessSortKey::physFootprint:
+            sortByInteger(refs, asc, [](const R& r) { return r.physFootprintBytes; });
+            break;
+        case ProcessSortKey::sockets:
+            sortByInteger(refs, asc, [](const R& r) { return r.openSockets; });
+            break;
+        case ProcessSortKey::diskReadRate:
+            sortByNumber(refs, asc, [](const R& r) { return r.diskBytesReadPerSec; });
+            break;
+        case ProcessSortKey::diskWriteRate:
+            sortByNumber(refs, asc, [](const R& r) { return r.diskBytesWrittenPerSec; });
+            break;
+        case ProcessSortKey::diskReadTotal:
+            sortByInteger(refs, asc, [](const R& r) { return r.totalDiskBytesRead; });
+            break;
+        case ProcessSortKey::diskWriteTotal:
+            sortByInteger(refs, asc, [](const R& r) { return r.totalDiskBytesWritten; });
+            break;
+        case ProcessSortKey::kind:
+            // The raw values "appleSilicon" < "intel" < "unknown" follow the declaration order.
+            sortByInteger(refs, asc, [](const R& r) { return static_cast<int>(r.kind); });
+            break;
+        case ProcessSortKey::user:
+            // The current user's processes come first in ascending order.
+            sortByInteger(refs, asc, [](const R& r) { return r.ownedByCurrentUser ? 0 : 1; });
+            break;
+    }
 }
 
 }  // namespace
 
 std::vector<ProcessRecord> sortedBy(const ProcessSort& sort, std::vector<ProcessRecord> rs) {
-    std::vector<qsizetype> order(rs.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = qsizetype(i);
-    const bool asc = sort.ascending;
-    using R = ProcessRecord;
-    switch (sort.key) {
-        case ProcessSortKey::name: {
-            std::vector<QString> names;
-            names.reserve(rs.size());
-            for (const auto& r : rs)
-                names.push_back(r.name.normalized(QString::NormalizationForm_C));
-            sortIndices(order, asc,
-                        [&](qsizetype a, qsizetype b) { return lessScalars(names[a], names[b]); });
-            break;
-        }
-        case ProcessSortKey::pid:
-            sortByInteger(order, asc, rs, [](const R& r) { return r.pid; });
-            break;
-        case ProcessSortKey::cpu:
-            sortByNumber(order, asc, rs, [](const R& r) { return r.cpuPercent; });
-            break;
-        case ProcessSortKey::cpuTime:
-            sortByNumber(order, asc, rs, [](const R& r) { return r.cpuTimeSeconds; });
-            break;
-        case ProcessSortKey::threads:
-            sortByInteger(order, asc, rs, [](const R& r) { return r.threadCount; });
-            break;
-        case ProcessSortKey::memory:
-            sortByInteger(order, asc, rs, [](const R& r) { return r.memoryBytes; });
-            break;
-        case ProcessSortKey::physFootprint:
-            sortByInteger(order, asc, rs, [](const R& r) { return r.physFootprintBytes; });
-            break;
-        case ProcessSortKey::sockets:
-            sortByInteger(order, asc, rs, [](const R& r) { return r.openSockets; });
-            break;
-        case ProcessSortKey::diskReadRate:
-            sortByNumber(order, asc, rs, [](const R& r) { return r.diskBytesReadPerSec; });
-            break;
-        case ProcessSortKey::diskWriteRate:
-            sortByNumber(order, asc, rs, [](const R& r) { return r.diskBytesWrittenPerSec; });
-            break;
-        case ProcessSortKey::diskReadTotal:
-            sortByInteger(order, asc, rs, [](const R& r) { return r.totalDiskBytesRead; });
-            break;
-        case ProcessSortKey::diskWriteTotal:
-            sortByInteger(order, asc, rs, [](const R& r) { return r.totalDiskBytesWritten; });
-            break;
-        case ProcessSortKey::kind:
-            // The raw values "appleSilicon" < "intel" < "unknown" follow the declaration order.
-            sortByInteger(order, asc, rs, [](const R& r) { return static_cast<int>(r.kind); });
-            break;
-        case ProcessSortKey::user:
-            // The current user's processes come first in ascending order.
-            sortByInteger(order, asc, rs, [](const R& r) { return r.ownedByCurrentUser ? 0 : 1; });
-            break;
-    }
+    RecordRefs refs;
+    refs.reserve(rs.size());
+    for (auto& r : rs)
+        refs.push_back(&r);
+    sortRecordRefs(sort, refs);
     std::vector<ProcessRecord> out;
     out.reserve(rs.size());
-    for (auto i : order)
-        out.push_back(std::move(rs[i]));
+    for (const ProcessRecord* r : refs)
+        out.push_back(std::move(rs[size_t(r - rs.data())]));
     return out;
 }
 
@@ -256,8 +280,9 @@ std::vector<ProcessRecord> ProcessListState::displayedProcesses() const {
     const SearchMatcher search(searchQuery(filterText_), locale_);
     const platform::InstalledAppIndex* apps = appIndex();
     if (!frozenList_) {
-        std::vector<ProcessRecord> rows;
-        rows.reserve(sample.size());
+        // Filter and sort references into the sample; only the rows shown are copied, once.
+        RecordRefs refs;
+        refs.reserve(sample.size());
         QSet<int32_t> seen;
         seen.reserve(sample.size());
         for (const auto& r : sample) {
@@ -266,9 +291,14 @@ std::vector<ProcessRecord> ProcessListState::displayedProcesses() const {
             if (seen.contains(r.pid))
                 continue;
             seen.insert(r.pid);
-            rows.push_back(r);
+            refs.push_back(&r);
         }
-        return sorted(std::move(rows));
+        sortRecordRefs(sort_, refs);
+        std::vector<ProcessRecord> rows;
+        rows.reserve(refs.size());
+        for (const ProcessRecord* r : refs)
+            rows.push_back(*r);
+        return rows;
     }
     // Frozen: live values at frozen positions; the first record of a pid stands.
     QHash<int32_t, const ProcessRecord*> live;

@@ -158,6 +158,17 @@ TEST(ProcessSortTest, EveryKeyBothWaysKeepsTiesInInputOrder) {
         const auto name = rawValue(c.key).toStdString();
         EXPECT_EQ(pids(sortedBy({c.key, true}, sample)), asc) << name;
         EXPECT_EQ(pids(sortedBy({c.key, false}, sample)), desc) << name;
+
+        // The screen's rows take the same order.
+        Screen screen;
+        screen.sample = sample;
+        if (screen.state.sort().key == c.key)
+            screen.state.setSort(ProcessSortKey::name == c.key ? ProcessSortKey::pid
+                                                               : ProcessSortKey::name);
+        screen.state.setSort(c.key);
+        EXPECT_EQ(screen.rows(), desc) << name;
+        screen.state.setSort(c.key);
+        EXPECT_EQ(screen.rows(), asc) << name;
     }
 
     std::vector<ProcessRecord> byPid = {rec(30), rec(-1), rec(200), rec(7)};
