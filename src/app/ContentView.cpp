@@ -21,6 +21,7 @@
 #include "menubar/MenuBarNavigation.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
+#include "screens/insights/InsightsView.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
@@ -472,6 +473,8 @@ QWidget* ContentView::detailView(Section section) {
                 [this] { pushSection(Section::processes); });
         return view;
     }
+    if (section == Section::insights)
+        return new InsightsView(InsightsView::servicesOf(services_));
     return new PlaceholderPage(section);
 }
 

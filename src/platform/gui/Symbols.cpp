@@ -117,6 +117,8 @@ const QHash<QString, char16_t>& table() {
         {"speedometer", 0xE9E4},
         {"chart.pie.fill", 0xE6C4},
         {"powerplug.fill", 0xE63C},
+        {"play.fill", 0xE037},
+        {"calendar", 0xE935},
     };
     return map;
 }
