@@ -2,12 +2,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QImage>
+#include <QPainter>
 #include <cmath>
+
+#include "BenchApp.h"
 
 #include "insights/HistoryService.h"
 #include "insights/Insight.h"
 #include "platform/IdleTime.h"
 #include "platform/UserDefaults.h"
+#include "screens/insights/ActivityCards.h"
+#include "screens/insights/model/ActivityBuckets.h"
 #include "screens/insights/model/InsightsScore.h"
 #include "screens/insights/model/Takeaways.h"
 
@@ -71,5 +77,46 @@ void BM_InsightsSections(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InsightsSections)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// The activity chart's buckets and both tiles' series and amounts over the full history.
+void BM_ActivityBucketsAndTiles(benchmark::State& state) {
+    const double now =
+        velnor::platform::secondsSinceReferenceDate(velnor::platform::systemClock().now());
+    const auto samples = fullHistory(now);
+    const QDateTime clockNow = velnor::platform::systemClock().now();
+    const auto range = static_cast<screens::TimeRange>(state.range(0));
+    const auto selection = screens::selectSamples(samples, range, now);
+    for (auto _ : state) {
+        const auto buckets = screens::activityBuckets(selection.range, range, clockNow);
+        const auto unlocked = screens::unlockedTimeKPI(selection, range, clockNow);
+        const auto heavy = screens::heavyWorkKPI(selection, range, clockNow);
+        benchmark::DoNotOptimize(buckets.data());
+        benchmark::DoNotOptimize(unlocked.sparkline.data());
+        benchmark::DoNotOptimize(heavy.sparkline.data());
+    }
+}
+BENCHMARK(BM_ActivityBucketsAndTiles)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+// One paint of the activity chart (a month of buckets) at the wide layout's size.
+void BM_ActivityChartPaint(benchmark::State& state) {
+    if (!velnor::bench::guiApp()) {
+        state.SkipWithError("needs its own process (a QCoreApplication exists)");
+        return;
+    }
+    velnor::ui::ActivityChart chart;
+    chart.resize(660, 150);
+    std::vector<screens::ActivityBucket> buckets;
+    for (int i = 0; i < 30; ++i)
+        buckets.push_back(
+            {QString::number(i + 1), 0.2 + 0.3 * std::sin(i * 0.4) * std::sin(i * 0.4)});
+    chart.setBuckets(buckets, velnor::theme::ColorPair(0x2F7BEA, 0x4A90F0));
+    QImage image(chart.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::transparent);
+        chart.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_ActivityChartPaint)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

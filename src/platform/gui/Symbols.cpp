@@ -119,6 +119,7 @@ const QHash<QString, char16_t>& table() {
         {"powerplug.fill", 0xE63C},
         {"play.fill", 0xE037},
         {"calendar", 0xE935},
+        {"person.fill.checkmark", 0xE174},
     };
     return map;
 }

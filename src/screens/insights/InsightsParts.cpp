@@ -515,10 +515,21 @@ void ScoreHeroCard::setHero(const screens::ScoreHero& hero,
         chipColor = theme::amberColor();
     chip_->setChip(hero.chipText, chipColor, hero.chipVisible);
 
+    const size_t shown = std::min(takeaways.size(), screens::kShownTakeaways);
+    // The same lines as before keep their rows.
+    QStringList keys;
+    for (size_t i = 0; i < shown; ++i)
+        keys.append(takeaways[i].icon + QLatin1Char('|') + QString::number(int(takeaways[i].tone)) +
+                    QLatin1Char('|') + takeaways[i].text);
+    if (keys == rowKeys_ && accentKey_ == theme.accent()) {
+        setAccessibleName(QStringLiteral("Health score %1, grade %2").arg(hero.number, hero.grade));
+        return;
+    }
+    rowKeys_ = keys;
+    accentKey_ = theme.accent();
     for (QWidget* row : rows_)
         delete row;
     rows_.clear();
-    const size_t shown = std::min(takeaways.size(), screens::kShownTakeaways);
     for (size_t i = 0; i < shown; ++i) {
         QWidget* row = takeawayRow(takeaways[i], theme, strip_);
         stripRows_->addWidget(row);

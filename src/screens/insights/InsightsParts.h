@@ -210,6 +210,8 @@ private:
     QWidget* strip_;
     QVBoxLayout* stripRows_;
     std::vector<QWidget*> rows_;
+    QStringList rowKeys_;
+    theme::ColorPair accentKey_;
 };
 
 }  // namespace velnor::ui

@@ -17,6 +17,7 @@
 #include "insights/IntelligenceService.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
+#include "screens/insights/ActivityCards.h"
 #include "screens/insights/InsightsParts.h"
 #include "screens/insights/model/InsightRefreshLoop.h"
 #include "theme/ThemeService.h"
@@ -231,11 +232,11 @@ InsightsView::InsightsView(const Services& services, QWidget* parent)
         const char* title;
     };
     for (const Placeholder p : {Placeholder{InsightsSlot::healthFactors, "Health Factors"},
-                                Placeholder{InsightsSlot::unlockedTime, "Unlocked Time"},
-                                Placeholder{InsightsSlot::heavyWork, "Heavy Work"},
-                                Placeholder{InsightsSlot::activityTrend, "Activity Trend"},
                                 Placeholder{InsightsSlot::snapshot, "Snapshot"}})
         sections_->setSlot(p.slot, new SectionPlaceholderCard(QString::fromLatin1(p.title)));
+    sections_->setSlot(InsightsSlot::unlockedTime, new KPITile);
+    sections_->setSlot(InsightsSlot::heavyWork, new KPITile);
+    sections_->setSlot(InsightsSlot::activityTrend, new ActivityTrendCard);
 
     band_ = new TopBand(this);
 
@@ -262,13 +263,16 @@ InsightsView::InsightsView(const Services& services, QWidget* parent)
     loop_ = new screens::InsightRefreshLoop(services.monitor, services.intelligence, services.clock,
                                             services.scheduler, this);
 
-    auto changed = [this] { scheduleRefresh(); };
+    auto changed = [this] { scheduleRefresh(true); };
     connect(&services.history, &insights::HistoryService::samplesChanged, this, changed);
     connect(&services.intelligence, &insights::IntelligenceService::latestInsightChanged, this,
             changed);
     connect(&services.intelligence, &insights::IntelligenceService::isThinkingChanged, this,
             changed);
-    connect(&services.monitor, &engine::SystemMonitor::passFinished, this, changed);
+    // The live figures move every second; they change the score's live parts and the
+    // takeaways. The history's figures follow the clock's minutes.
+    connect(&services.monitor, &engine::SystemMonitor::passFinished, this,
+            [this] { scheduleRefresh(false); });
     connect(&services.deviceInfo, &engine::DeviceInfoService::infoChanged, this, changed);
     connect(&services.theme, &theme::ThemeService::activePresetIDChanged, this, changed);
     connect(&services.theme, &theme::ThemeService::customThemesChanged, this, changed);
@@ -360,8 +364,11 @@ screens::LiveHealth InsightsView::liveHealth() const {
                                      services_.deviceInfo.uptimeSeconds());
 }
 
-void InsightsView::scheduleRefresh() {
-    if (!shown_ || refreshQueued_)
+void InsightsView::scheduleRefresh(bool full) {
+    if (!shown_)
+        return;
+    wantFull_ = wantFull_ || full;
+    if (refreshQueued_)
         return;
     // Several of the services' signals arrive together (a pass, a new insight); one refresh
     // serves them all.
@@ -370,12 +377,29 @@ void InsightsView::scheduleRefresh() {
         this,
         [this] {
             refreshQueued_ = false;
-            refresh();
+            const bool stale = services_.clock.monotonic() - lastFull_ >= kFullRefreshInterval;
+            if (wantFull_ || stale)
+                refresh();
+            else
+                refreshLive();
         },
         Qt::QueuedConnection);
 }
 
+void InsightsView::refreshLive() {
+    hero_ = screens::scoreHero(selection_, liveHealth());
+    const screens::LiveFigures live{services_.monitor.cpu(), services_.monitor.memory(),
+                                    services_.monitor.disk()};
+    takeaways_ = screens::takeaways(services_.intelligence.latestInsight(),
+                                    services_.history.patternInsights(), live);
+    if (ScoreHeroCard* card = scoreCard())
+        card->setHero(hero_, takeaways_, services_.theme);
+    applyFrame();
+}
+
 void InsightsView::refresh() {
+    wantFull_ = false;
+    lastFull_ = services_.clock.monotonic();
     const double now = platform::secondsSinceReferenceDate(services_.clock.now());
     const TimeRange current = range();
     selection_ = screens::selectSamples(services_.history.samples(), current, now);
@@ -386,7 +410,16 @@ void InsightsView::refresh() {
                                     services_.history.patternInsights(), live);
     if (ScoreHeroCard* card = scoreCard())
         card->setHero(hero_, takeaways_, services_.theme);
-    // The selection points into the history; nothing keeps it past this call but the sizes.
+    const QDateTime clockNow = services_.clock.now();
+    unlockedTime_ = screens::unlockedTimeKPI(selection_, current, clockNow);
+    heavyWork_ = screens::heavyWorkKPI(selection_, current, clockNow);
+    activity_ = screens::activityBuckets(selection_.range, current, clockNow);
+    if (auto* tile = qobject_cast<KPITile*>(sections_->slot(InsightsSlot::unlockedTime)))
+        tile->setKPI(unlockedTime_, services_.theme);
+    if (auto* tile = qobject_cast<KPITile*>(sections_->slot(InsightsSlot::heavyWork)))
+        tile->setKPI(heavyWork_, services_.theme);
+    if (auto* card = qobject_cast<ActivityTrendCard*>(sections_->slot(InsightsSlot::activityTrend)))
+        card->setActivity(activity_, screens::averageCPU(selection_.range), services_.theme);
     applyFrame();
 }
 
@@ -411,6 +444,11 @@ void InsightsView::applyFrame() {
                               sectionMinHeight());
     if (auto* card = scoreCard())
         card->setCompactHeight(compactHeight_);
+    for (InsightsSlot slot : {InsightsSlot::unlockedTime, InsightsSlot::heavyWork})
+        if (auto* tile = qobject_cast<KPITile*>(sections_->slot(slot)))
+            tile->setLayoutState(compactHeight_, isCompact());
+    if (auto* card = qobject_cast<ActivityTrendCard*>(sections_->slot(InsightsSlot::activityTrend)))
+        card->setLayoutState(compactHeight_, isCompact());
     placeChildren();
 }
 

@@ -3,9 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <chrono>
 #include <optional>
 
 #include "engine/ProcessDataLease.h"
+#include "screens/insights/model/ActivityBuckets.h"
 #include "screens/insights/model/InsightsScore.h"
 #include "screens/insights/model/Takeaways.h"
 
@@ -113,6 +115,9 @@ public:
     const screens::SampleSelection& selection() const { return selection_; }
     const screens::ScoreHero& hero() const { return hero_; }
     const std::vector<screens::Takeaway>& takeaways() const { return takeaways_; }
+    const screens::KPI& unlockedTime() const { return unlockedTime_; }
+    const screens::KPI& heavyWork() const { return heavyWork_; }
+    const std::vector<screens::ActivityBucket>& activity() const { return activity_; }
     screens::LiveHealth liveHealth() const;
 
     // Parts, for tests.
@@ -140,7 +145,9 @@ protected:
 
 private:
     void setShown(bool shown);
-    void scheduleRefresh();
+    void scheduleRefresh(bool full);
+    // The score's live parts and the takeaways only, on the selection of the last refresh.
+    void refreshLive();
     void applyFrame();
     void placeChildren();
     void layoutContent();
@@ -150,6 +157,9 @@ private:
     bool compactHeight_ = false;
     bool shown_ = false;
     bool refreshQueued_ = false;
+    bool wantFull_ = false;
+    std::chrono::nanoseconds lastFull_{0};
+    static constexpr std::chrono::seconds kFullRefreshInterval{60};
 
     ScreenBar* bar_ = nullptr;
     QWidget* band_ = nullptr;
@@ -169,6 +179,9 @@ private:
     screens::SampleSelection selection_;
     screens::ScoreHero hero_;
     std::vector<screens::Takeaway> takeaways_;
+    screens::KPI unlockedTime_;
+    screens::KPI heavyWork_;
+    std::vector<screens::ActivityBucket> activity_;
 };
 
 // The sections in their places: one column in the compact layout; in the wide one a row of the
