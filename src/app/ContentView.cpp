@@ -23,6 +23,7 @@
 #include "remote/RemoteMonitorService.h"
 #include "screens/hardware/DeviceInfoView.h"
 #include "screens/hardware/NeuralEngineDetailView.h"
+#include "screens/insights/InsightsView.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
@@ -472,6 +473,8 @@ QWidget* ContentView::detailView(Section section) {
         return new DeviceInfoView(services_);
     if (section == Section::neuralEngine)
         return new NeuralEngineDetailView(services_.deviceInfo, services_.theme);
+    if (section == Section::insights)
+        return new InsightsView(InsightsView::servicesOf(services_));
     return new PlaceholderPage(section);
 }
 

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <cmath>
 
 #include "app/AppHarness.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
+#include "insights/HistoryService.h"
 #include "platform/gui/Appearance.h"
 #include "theme/components/AppStyle.h"
 
@@ -31,6 +33,20 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
     harness.time.advance(0ms);
     harness.time.advance(3s);  // a few passes for live values
     test::AppHarness::settle();
+    // A fixed three-day history for the Insights section (its insight comes from the rules).
+    {
+        std::vector<insights::HistoryService::Sample> samples;
+        const double now = platform::secondsSinceReferenceDate(harness.time.now());
+        for (int i = 3 * 288 - 1; i >= 0; --i) {
+            const double phase = std::sin(i * 2 * M_PI / 288.0);
+            samples.push_back({QUuid::createUuid(), now - i * 300.0 - 10, 0.35 + 0.25 * phase,
+                               0.55 + 0.15 * phase, 0, 0,
+                               i % 3 ? std::optional<double>(20) : std::nullopt});
+        }
+        harness.defaults.setValue(insights::HistoryService::kStorageKey,
+                                  *insights::HistoryService::encode(samples));
+        harness.services().history.load();
+    }
 
     MainWindow* window = harness.app().mainWindow();
     ContentView* content = window->rootView()->contentView();

@@ -12,6 +12,10 @@
 //   velnor-probe --apps
 //   velnor-probe --scan-home [--home DIR]   walks the home folder (or DIR) as the storage
 //                                           analyser does and prints its snapshots
+//   velnor-probe --insights [--settings FILE]  prints the Insights screen's score, grade, label
+//                                           and narrative for each range of the stored history
+//                                           (the app's settings file, or FILE), with this
+//                                           machine's live disk, battery and uptime
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -26,6 +30,7 @@
 #include "engine/DeviceInfoService.h"
 #include "engine/StatsJson.h"
 #include "engine/SystemMonitor.h"
+#include "insights/HistoryService.h"
 #include "insights/InsightJson.h"
 #include "insights/IntelligenceService.h"
 #include "menubar/MenuBarModel.h"
@@ -39,6 +44,7 @@
 #include "remote/DeviceRecord.h"
 #include "remote/StatsPayload.h"
 #include "remote/ThisDevice.h"
+#include "screens/insights/model/InsightsScore.h"
 #include "screens/processes/model/ProcessListState.h"
 #include "storage/HomeWalk.h"
 #include "storage/SnapshotStream.h"
@@ -220,6 +226,29 @@ void printApps(const QString& root, const velnor::platform::InstalledAppIndex& i
     }
 }
 
+// One line per range: what the Insights screen's score card would show now.
+void printInsights(const velnor::insights::HistoryService& history, const SystemMonitor& monitor,
+                   const DeviceInfoService& device) {
+    namespace screens = velnor::screens;
+    const double now =
+        velnor::platform::secondsSinceReferenceDate(velnor::platform::systemClock().now());
+    const auto live =
+        screens::LiveHealth::from(monitor.disk(), monitor.battery(), device.uptimeSeconds());
+    for (screens::TimeRange range : screens::kAllTimeRanges) {
+        const auto selection = screens::selectSamples(history.samples(), range, now);
+        const auto hero = screens::scoreHero(selection, live);
+        printLine({{"range", screens::rawValue(range)},
+                   {"samples", static_cast<qint64>(selection.range.size())},
+                   {"previousSamples", static_cast<qint64>(selection.previous.size())},
+                   {"score", number(hero.score)},
+                   {"shown", hero.number},
+                   {"grade", hero.grade},
+                   {"label", hero.label},
+                   {"narrative", hero.narrative},
+                   {"change", hero.chipVisible ? QJsonValue(hero.chipText) : QJsonValue()}});
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -243,6 +272,12 @@ int main(int argc, char** argv) {
     parser.addOption(orderOption);
     parser.addOption(hiddenOption);
     parser.addOption(appsOption);
+    QCommandLineOption insightsOption("insights",
+                                      "Print the Insights score of each range of the stored "
+                                      "history and stop.");
+    QCommandLineOption settingsOption("settings", "Read the settings file FILE.", "FILE");
+    parser.addOption(insightsOption);
+    parser.addOption(settingsOption);
     parser.process(app);
     if (parser.isSet(scanOption))
         return scanHome(QFile::encodeName(parser.value(homeOption)));
@@ -263,6 +298,21 @@ int main(int argc, char** argv) {
     DeviceInfoService device(root, clock, worker);
     SystemMonitor monitor(Samplers::forMachine(root), clock, velnor::platform::systemScheduler(),
                           worker);
+    if (parser.isSet(insightsOption)) {
+        velnor::platform::SettingsUserDefaults stored(parser.value(settingsOption));
+        velnor::platform::NoIdleTime noIdle;
+        velnor::insights::HistoryService history(stored, noIdle, clock,
+                                                 velnor::platform::systemScheduler());
+        history.load();
+        // The disk is read with the first pass and the boot time with the device facts.
+        device.refresh([&] {
+            monitor.start([&] {
+                printInsights(history, monitor, device);
+                QCoreApplication::quit();
+            });
+        });
+        return QCoreApplication::exec();
+    }
     velnor::platform::MemoryUserDefaults defaults;
     defaults.setValue(velnor::ui::menubarkeys::itemOrder, parser.value(orderOption));
     defaults.setValue(velnor::ui::menubarkeys::hiddenItems, parser.value(hiddenOption));

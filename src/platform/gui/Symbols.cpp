@@ -125,6 +125,10 @@ const QHash<QString, char16_t>& table() {
         {"app.fill", 0xE1BD},
         {"iphone", 0xE325},
         {"ipad", 0xE331},
+        // The insights screen.
+        {"play.fill", 0xE037},
+        {"calendar", 0xE935},
+        {"person.fill.checkmark", 0xE174},
     };
     return map;
 }

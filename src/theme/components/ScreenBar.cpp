@@ -47,6 +47,32 @@ void ScreenBar::addMenu(QToolButton* button, QMenu* menu) {
     addTrailingWidget(button);
 }
 
+void ScreenBar::setCentreWidget(QWidget* widget) {
+    if (centre_ == widget)
+        return;
+    delete centre_;
+    centre_ = widget;
+    if (centre_) {
+        centre_->setParent(this);
+        centre_->show();
+        placeCentre();
+    }
+}
+
+void ScreenBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeCentre();
+}
+
+void ScreenBar::placeCentre() {
+    if (!centre_)
+        return;
+    const QSize size = centre_->sizeHint().boundedTo(this->size());
+    centre_->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
+                         size.height());
+    centre_->raise();
+}
+
 QFont ScreenBar::titleFont() {
     QFont f;
     f.setPixelSize(17);

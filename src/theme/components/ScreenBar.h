@@ -30,10 +30,20 @@ public:
     void addMenu(QToolButton* button, QMenu* menu);
     // The row the trailing items sit in, for screens that arrange their own.
     QHBoxLayout* trailingLayout() const { return trailing_; }
+    // A control centred in the bar whatever the title and trailing items take (a screen's range
+    // picker, say); nullptr removes it. The bar takes ownership.
+    void setCentreWidget(QWidget* widget);
+    QWidget* centreWidget() const { return centre_; }
 
     static QFont titleFont();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void placeCentre();
+
+    QWidget* centre_ = nullptr;
     QLabel* title_ = nullptr;
     QHBoxLayout* trailing_ = nullptr;
 };
