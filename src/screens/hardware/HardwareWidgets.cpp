@@ -298,7 +298,7 @@ void SymbolView::paintEvent(QPaintEvent*) {
         p.rotate(rotation_);
     p.setFont(platform::Symbols::font(pixelSize_));
     if (gradient_) {
-        const theme::ThemeService* service = theme_ ? theme_ : themeService();
+        const theme::ThemeService* service = theme_;
         const auto gradient = service ? service->backgroundGradient()
                                       : theme::BackgroundGradient{appAccentColor().withAlpha(0.2),
                                                                   appAccentColor().withAlpha(0.1)};
