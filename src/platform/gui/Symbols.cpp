@@ -117,6 +117,12 @@ const QHash<QString, char16_t>& table() {
         {"speedometer", 0xE9E4},
         {"chart.pie.fill", 0xE6C4},
         {"powerplug.fill", 0xE63C},
+        {"number", 0xE9EF},
+        {"circle.grid.3x3", 0xE5C3},
+        {"tray.and.arrow.down", 0xE168},
+        {"tray.and.arrow.up", 0xEF5F},
+        {"slider.horizontal.3", 0xE429},
+        {"app.fill", 0xE069},
     };
     return map;
 }
