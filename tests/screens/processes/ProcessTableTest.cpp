@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QWidgetAction>
 
+#include "screens/processes/ColumnMenuButton.h"
 #include "screens/processes/ProcessCells.h"
 #include "screens/processes/ProcessTable.h"
 #include "screens/processes/ProcessTableModel.h"
@@ -233,6 +237,58 @@ TEST(ProcessTable, Screenshots) {
             test::saveScreenshot(image, QStringLiteral("process-table-empty-") + mode);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ColumnMenu, ListsEveryColumnAndFlipsOrResets) {
+    test::TableRig rig;
+    ProcessColumnChoice choice(rig.defaults);
+    ColumnMenuButton button(choice);
+    EXPECT_EQ(button.size(), QSize(28, 28));
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Show or hide columns"));
+    EXPECT_EQ(button.popupMode(), QToolButton::InstantPopup);
+
+    const QList<QAction*> actions = button.columnMenu()->actions();
+    ASSERT_EQ(actions.size(), 18);
+    auto* caption = qobject_cast<QWidgetAction*>(actions[0]);
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(qobject_cast<QLabel*>(caption->defaultWidget())->text(),
+              QStringLiteral("Visible Columns"));
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_TRUE(actions[16]->isSeparator());
+    EXPECT_EQ(actions[17]->text(), QStringLiteral("Reset to Defaults"));
+    QStringList titles, checked;
+    for (int i = 2; i < 16; ++i) {
+        titles << actions[i]->text();
+        EXPECT_TRUE(actions[i]->isCheckable());
+        EXPECT_FALSE(actions[i]->icon().isNull());
+        if (actions[i]->isChecked())
+            checked << actions[i]->text();
+    }
+    EXPECT_EQ(titles, QStringList({"PID", "% CPU", "CPU Time", "Threads", "User", "Real Mem",
+                                   "Memory", "Sockets", "Disk Read", "Disk Write", "Bytes Read",
+                                   "Bytes Written", "Kind", "Path"}));
+    EXPECT_EQ(checked, QStringList({"PID", "% CPU", "Threads", "Memory"}));
+
+    // Sockets on, then Path on and off again; each trigger flips, whatever the mark says.
+    actions[9]->trigger();
+    EXPECT_EQ(choice.raw(), QStringLiteral("pid,cpu,threads,physFootprint,sockets"));
+    EXPECT_TRUE(actions[9]->isChecked());
+    actions[15]->setChecked(false);
+    actions[15]->trigger();
+    actions[15]->trigger();
+    EXPECT_EQ(choice.raw(), QStringLiteral("pid,cpu,threads,physFootprint,sockets"));
+    actions[17]->trigger();
+    EXPECT_EQ(choice.raw(), QStringLiteral("cpu,physFootprint,threads,pid"));
+    EXPECT_FALSE(actions[9]->isChecked());
+
+    for (const bool dark : {false, true})
+        test::saveScreenshot(test::renderWidget(button, QSize(28, 28), dark),
+                             QStringLiteral("process-column-button-") +
+                                 (dark ? QStringLiteral("dark") : QStringLiteral("light")));
 }
 
 }  // namespace
