@@ -21,6 +21,7 @@
 #include "menubar/MenuBarNavigation.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
+#include "screens/processes/ProcessListView.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
@@ -472,6 +473,9 @@ QWidget* ContentView::detailView(Section section) {
                 [this] { pushSection(Section::processes); });
         return view;
     }
+    if (section == Section::processes && services_.processes)
+        return new screens::ProcessListView(services_.monitor, services_.theme, services_.defaults,
+                                            *services_.processes);
     return new PlaceholderPage(section);
 }
 

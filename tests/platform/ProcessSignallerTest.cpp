@@ -10,6 +10,7 @@
 
 #include "platform/ProcessSignaller.h"
 #include "platform/linux/LinuxProcessSource.h"
+#include "support/ChildProcess.h"
 
 using namespace velnor::platform;
 
@@ -23,72 +24,35 @@ std::optional<ProcStat> statOf(pid_t pid, std::string& text) {
     return parseProcStat(text);
 }
 
-// A child that sleeps until it is signalled; reaped by the test or at the end.
-struct Child {
-    pid_t pid = -1;
-    uint64_t startTime = 0;
-
-    Child() {
-        pid = ::fork();
-        if (pid == 0) {
-            ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        // The start time is known as soon as the process exists; exec changes nothing of it.
-        std::string text;
-        if (const auto stat = statOf(pid, text))
-            startTime = stat->startTime;
-    }
-    ~Child() {
-        if (pid > 0 && !reaped) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-        }
-    }
-    SignalTarget target() const { return {int32_t(pid), startTime, uint32_t(::getuid())}; }
-    // The signal that ended it, or 0 when it is still running after a short wait.
-    int endedBy() {
-        for (int i = 0; i < 200; ++i) {
-            int status = 0;
-            const pid_t r = ::waitpid(pid, &status, WNOHANG);
-            if (r == pid) {
-                reaped = true;
-                return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-            }
-            ::usleep(10'000);
-        }
-        return 0;
-    }
-    bool alive() const { return !reaped && ::kill(pid, 0) == 0; }
-    bool reaped = false;
-};
+SignalTarget targetOf(const velnor::test::ChildProcess& child) {
+    return {child.pid(), child.startTime(), uint32_t(::getuid())};
+}
 
 TEST(ProcessSignaller, SendsOnlyTheTwoSignalsToTheSampledProcess) {
     auto signaller = makeProcessSignaller();
     EXPECT_EQ(signaller->currentUser(), uint32_t(::getuid()));
     for (const int signal : {SIGTERM, SIGKILL}) {
-        Child child;
-        ASSERT_GT(child.pid, 0);
-        ASSERT_NE(child.startTime, 0u);
-        EXPECT_EQ(signaller->send(child.target(), signal), SignalResult::sent);
+        velnor::test::ChildProcess child;
+        ASSERT_GT(child.pid(), 0);
+        ASSERT_NE(child.startTime(), 0u);
+        EXPECT_EQ(signaller->send(targetOf(child), signal), SignalResult::sent);
         EXPECT_EQ(child.endedBy(), signal);
         // Ended and reaped: nothing to do.
-        EXPECT_EQ(signaller->send(child.target(), signal), SignalResult::gone);
+        EXPECT_EQ(signaller->send(targetOf(child), signal), SignalResult::gone);
     }
 
-    Child child;
-    ASSERT_GT(child.pid, 0);
+    velnor::test::ChildProcess child;
+    ASSERT_GT(child.pid(), 0);
     // Any other signal, a reused pid (another start time) and another owner are refused, and
     // the child lives on.
-    EXPECT_EQ(signaller->send(child.target(), SIGINT), SignalResult::refused);
-    SignalTarget reused = child.target();
+    EXPECT_EQ(signaller->send(targetOf(child), SIGINT), SignalResult::refused);
+    SignalTarget reused = targetOf(child);
     reused.startTime += 1;
     EXPECT_EQ(signaller->send(reused, SIGKILL), SignalResult::refused);
-    SignalTarget other = child.target();
+    SignalTarget other = targetOf(child);
     other.ownerUid += 1;
     EXPECT_EQ(signaller->send(other, SIGKILL), SignalResult::refused);
-    EXPECT_TRUE(child.alive());
-    EXPECT_EQ(::waitpid(child.pid, nullptr, WNOHANG), 0) << "nothing ended it";
+    EXPECT_TRUE(child.running()) << "nothing ended it";
 }
 
 TEST(ProcessSignaller, RefusesReservedPidsAndItself) {

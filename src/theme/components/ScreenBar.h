@@ -24,6 +24,11 @@ public:
     void setTitle(const QString& title);
     QLabel* titleLabel() const { return title_; }
 
+    // Puts a control in the middle of the bar, between the title and the trailing items; the
+    // title gives way first when the bar is narrow.
+    void setCenterWidget(QWidget* widget);
+    QWidget* centerWidget() const { return center_; }
+
     // Adds a button (or any control) after the trailing items added before.
     void addTrailingWidget(QWidget* widget);
     // Adds `button` opening `menu` at once when pressed.
@@ -36,6 +41,7 @@ public:
 private:
     QLabel* title_ = nullptr;
     QHBoxLayout* trailing_ = nullptr;
+    QWidget* center_ = nullptr;
 };
 
 }  // namespace velnor::ui
