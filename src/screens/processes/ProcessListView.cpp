@@ -3,6 +3,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -183,7 +184,8 @@ void ProcessListView::resizeEvent(QResizeEvent* event) {
 void ProcessListView::fitSwitcher() {
     // The switch keeps its width while the bar has room, and narrows before anything overlaps.
     const int trailing = search_->sizeHint().width() + columnButton_->width() + 10;
-    const double room = width() - 20 - 16 - 10 - 10 - trailing - 40;
+    const int title = bar_->titleLabel()->sizeHint().width();
+    const double room = width() - 20 - 16 - 10 - 10 - trailing - title;
     const double w = std::clamp(room, kSwitcherMinWidth, kSwitcherWidth);
     if (std::abs(switcher_->layoutMetrics().width - w) > 0.5)
         switcher_->setMetrics(w, 40, 4);

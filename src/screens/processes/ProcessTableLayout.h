@@ -17,7 +17,7 @@ struct ProcessTableLayout {
     static constexpr int kIconWidth = 24;
     static constexpr int kQuitWidth = 32;
     // Below this the name keeps its width and the table scrolls sideways.
-    static constexpr int kMinNameWidth = 140;
+    static constexpr int kMinNameWidth = 64;
     static constexpr int kHeaderHeight = 28;
     static constexpr int kRowHeight = 40;
 
