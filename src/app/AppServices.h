@@ -34,6 +34,9 @@ class ThemeService;
 namespace velnor::update {
 class UpdateService;
 }
+namespace velnor::screens {
+struct ProcessScreenServices;
+}
 
 namespace velnor::ui {
 
@@ -64,6 +67,8 @@ struct AppServices {
     platform::KeyValueStore& shared;
     platform::SyncFolder& syncFolder;
     platform::FolderChooser& folderChooser;
+    // The Processes screen's installed applications, icons and signaller.
+    screens::ProcessScreenServices* processes = nullptr;
 };
 
 }  // namespace velnor::ui

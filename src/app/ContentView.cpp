@@ -24,6 +24,7 @@
 #include "screens/hardware/DeviceInfoView.h"
 #include "screens/hardware/NeuralEngineDetailView.h"
 #include "screens/insights/InsightsView.h"
+#include "screens/processes/ProcessListView.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
@@ -475,6 +476,9 @@ QWidget* ContentView::detailView(Section section) {
         return new NeuralEngineDetailView(services_.deviceInfo, services_.theme);
     if (section == Section::insights)
         return new InsightsView(InsightsView::servicesOf(services_));
+    if (section == Section::processes && services_.processes)
+        return new screens::ProcessListView(services_.monitor, services_.theme, services_.defaults,
+                                            *services_.processes);
     return new PlaceholderPage(section);
 }
 

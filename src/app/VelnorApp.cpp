@@ -12,10 +12,15 @@
 #include "insights/NotificationService.h"
 #include "menubar/MenuBarNavigation.h"
 #include "platform/DesktopServices.h"
+#include "platform/InstalledApps.h"
+#include "platform/ProcessSignaller.h"
+#include "platform/ProcessorCount.h"
 #include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/desktop/DesktopServices.h"
 #include "remote/RemoteMonitorService.h"
+#include "screens/processes/AppIconCache.h"
+#include "screens/processes/ProcessListView.h"
 #include "storage/StorageScanner.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
@@ -75,6 +80,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         *monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
         *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock, env_.scheduler,
         *notifications_, usageEventSender(), env_.shared, env_.syncFolder, env_.folderChooser});
+    setUpProcessScreen();
 
     // The tray item follows "menuBarEnabled"; keys a desktop may have left about a status
     // item's visibility are dropped first so they cannot hide it.
@@ -102,6 +108,33 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         if (window_)
             window_->saveFrame();
     });
+}
+
+void VelnorApp::setUpProcessScreen() {
+    if (!env_.installedApps) {
+        ownInstalledApps_ = std::make_unique<platform::DesktopEntryApps>(
+            platform::AppSearchPaths::fromEnvironment(), env_.worker);
+        env_.installedApps = ownInstalledApps_.get();
+    }
+    if (!env_.processSignaller) {
+        ownSignaller_ = platform::makeProcessSignaller();
+        env_.processSignaller = ownSignaller_.get();
+    }
+    appIcons_ = std::make_unique<screens::AppIconCache>(
+        screens::AppIconCache::installedAppsLoader(*env_.installedApps));
+    processServices_ =
+        std::make_unique<screens::ProcessScreenServices>(screens::ProcessScreenServices{
+            .apps = *env_.installedApps,
+            .icons = *appIcons_,
+            .signaller = *env_.processSignaller,
+            .quitApp =
+                [] {
+                    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+                },
+            .processorCount = [] { return platform::processorCount(); },
+            .ownPid = int32_t(QCoreApplication::applicationPid()),
+        });
+    services_->processes = processServices_.get();
 }
 
 VelnorApp::~VelnorApp() {

@@ -26,13 +26,19 @@ class IdleTime;
 class KeyValueStore;
 class RecordStore;
 class SyncFolder;
+class InstalledApps;
 class LanguageModel;
 class Notifier;
+class ProcessSignaller;
 class TrayHostWatch;
 }  // namespace velnor::platform
 namespace velnor::insights {
 class NotificationService;
 }
+namespace velnor::screens {
+class AppIconCache;
+struct ProcessScreenServices;
+}  // namespace velnor::screens
 
 namespace velnor::ui {
 
@@ -72,6 +78,10 @@ struct AppEnvironment {
     // Shows files in the file manager (an update that could not be installed in place); null:
     // the desktop's file manager.
     platform::FileRevealer* revealer = nullptr;
+    // The installed applications and the signaller of the Processes screen; null: the
+    // desktop's entries (read off the main thread) and the real signaller.
+    platform::InstalledApps* installedApps = nullptr;
+    platform::ProcessSignaller* processSignaller = nullptr;
 };
 
 // The application: owns the nine long-lived services, created once in a fixed order, the main
@@ -108,6 +118,8 @@ public:
 
 private:
     void afterFirstSample();
+    // The installed applications, icons and signaller the Processes screen uses.
+    void setUpProcessScreen();
     void setMenuBarInserted(bool inserted);
     // Quitting with the last window is off exactly while the tray can bring the app back.
     void trayReachabilityChanged();
@@ -134,6 +146,10 @@ private:
     std::unique_ptr<QNetworkAccessManager> network_;
     std::unique_ptr<platform::TrayHostWatch> ownTrayHost_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;
+    std::unique_ptr<platform::InstalledApps> ownInstalledApps_;
+    std::unique_ptr<platform::ProcessSignaller> ownSignaller_;
+    std::unique_ptr<screens::AppIconCache> appIcons_;
+    std::unique_ptr<screens::ProcessScreenServices> processServices_;
     QPointer<MainWindow> window_;
 };
 

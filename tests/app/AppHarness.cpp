@@ -38,7 +38,7 @@ Samplers FakeMachine::samplers(std::shared_ptr<FakeMachine> m) {
     s.battery = [m] { return m->battery; };
     s.gpu = [m] { return m->gpu; };
     s.disk = [m] { return m->disk; };
-    s.processes = [] { return std::vector<ProcessRecord>{}; };
+    s.processes = [m] { return m->processes; };
     s.ports = [] { return PortPowerStats{{}, std::nullopt, true}; };
     s.owner = m;
     return s;
@@ -71,6 +71,8 @@ AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>&
         .storageWalk = storageWalk.factory(),
         .trash = trash,
         .trayHost = &trayHost,
+        .installedApps = &installedApps,
+        .processSignaller = &processSignaller,
     });
 }
 

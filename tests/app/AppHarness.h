@@ -12,9 +12,11 @@
 #include "platform/UserDefaults.h"
 #include "support/FakeFolderChooser.h"
 #include "support/FakeIdleTime.h"
+#include "support/FakeInstalledApps.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeLanguageModel.h"
 #include "support/FakeNotifier.h"
+#include "support/FakeProcessSignaller.h"
 #include "support/FakeRandomSource.h"
 #include "support/FakeRecordStore.h"
 #include "support/FakeTrash.h"
@@ -32,6 +34,8 @@ struct FakeMachine {
     engine::NetworkStats network;
     engine::BatteryStats battery;
     engine::GPUStats gpu;
+    // Empty unless a test lists processes.
+    std::vector<engine::ProcessRecord> processes;
 
     FakeMachine();
     static engine::Samplers samplers(std::shared_ptr<FakeMachine> machine);
@@ -72,6 +76,9 @@ public:
     FakeTrash trash;
     // No tray host until a test starts one.
     FakeTrayHostWatch trayHost;
+    // No installed applications until a test finishes the index; signals are only recorded.
+    FakeInstalledApps installedApps;
+    FakeProcessSignaller processSignaller;
 
 private:
     std::unique_ptr<ui::VelnorApp> app_;

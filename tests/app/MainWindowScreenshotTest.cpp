@@ -11,6 +11,7 @@
 #include "app/RootView.h"
 #include "insights/HistoryService.h"
 #include "platform/gui/Appearance.h"
+#include "screens/processes/ProcessTableSupport.h"
 #include "theme/components/AppStyle.h"
 
 using namespace std::chrono_literals;
@@ -29,6 +30,8 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
         d.setValue(QStringLiteral("hasCompletedOnboarding"), true);
     });
     applyAppStyle(*qApp);
+    // A fixed sample for the screens that list processes.
+    harness.machine->processes = test::desktopSample();
     harness.app().showMainWindow();
     harness.time.advance(0ms);
     harness.time.advance(3s);  // a few passes for live values
@@ -63,6 +66,11 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
                 else
                     content->setSelection(section);
                 test::AppHarness::settle();
+                if (section == Section::processes) {
+                    // The screen's claim on process data takes effect with the next pass.
+                    harness.time.advance(1s);
+                    test::AppHarness::settle();
+                }
                 const QImage image = window->grab().toImage();
                 ASSERT_EQ(image.size(), size);
                 const QString name =

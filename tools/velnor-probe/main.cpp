@@ -6,10 +6,13 @@
 // whenever either changes. Not installed. With --apps it prints, once, this user's processes that
 // the Apps filter lists, each with the desktop entry it matched, and stops. With the first pass
 // it prints this device's identity as remote monitoring publishes it, with the registry entry
-// and the stats record a publish would write.
+// and the stats record a publish would write. With --icons it prints, once, where the icon of
+// each running executable comes from (an image file, a name in the icon theme, or none) and
+// stops; only this flag makes a GUI application (on the offscreen platform).
 //
 //   velnor-probe [--root DIR] [--count N] [--menubar-order TEXT] [--menubar-hidden TEXT]
 //   velnor-probe --apps
+//   velnor-probe --icons
 //   velnor-probe --scan-home [--home DIR]   walks the home folder (or DIR) as the storage
 //                                           analyser does and prints its snapshots
 //   velnor-probe --insights [--settings FILE]  prints the Insights screen's score, grade, label
@@ -20,9 +23,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +46,7 @@
 #include "platform/LanguageModel.h"
 #include "platform/ProcessSource.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/AppIconSource.h"
 #include "remote/DeviceRecord.h"
 #include "remote/StatsPayload.h"
 #include "remote/ThisDevice.h"
@@ -249,10 +255,61 @@ void printInsights(const velnor::insights::HistoryService& history, const System
     }
 }
 
+// One line per running executable (per sandbox id and executable together): its icon's file or
+// theme name, or "none".
+void printIcons(const QString& root, const velnor::platform::InstalledAppIndex& index) {
+    using velnor::platform::AppIconOrigin;
+    velnor::platform::ensureIconThemeFallback();
+    auto source = velnor::platform::makeProcessSource(root);
+    QSet<QString> seen;
+    for (const auto& entry : source->listProcesses()) {
+        const auto path = source->executablePath(entry.pid);
+        if (!path)
+            continue;
+        const auto sandbox = source->sandboxAppID(entry.pid);
+        const QString key = sandbox ? *sandbox + QChar(u'\0') + *path : *path;
+        if (seen.contains(key))
+            continue;
+        seen.insert(key);
+        QJsonObject line{{"executablePath", *path},
+                         {"sandboxAppID", sandbox ? QJsonValue(*sandbox) : QJsonValue()}};
+        const auto* app = index.applicationFor(path, sandbox);
+        const AppIconOrigin origin = app ? velnor::platform::appIconOrigin(*app) : AppIconOrigin();
+        switch (origin.kind) {
+            case AppIconOrigin::Kind::file:
+                line["icon"] = QJsonObject{{"file", origin.value}};
+                break;
+            case AppIconOrigin::Kind::theme:
+                line["icon"] = QJsonObject{{"theme", origin.value}};
+                break;
+            case AppIconOrigin::Kind::none:
+                line["icon"] = QStringLiteral("none");
+                break;
+        }
+        if (origin.kind != AppIconOrigin::Kind::none &&
+            velnor::platform::loadAppIcon(origin, 48).isNull())
+            line["unreadable"] = true;
+        printLine({{"icon", line}});
+    }
+}
+
+bool asksForIcons(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "--icons") == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Icon themes need a GUI application; every other mode runs without one.
+    const bool icons = asksForIcons(argc, argv);
+    if (icons)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application(icons ? new QGuiApplication(argc, argv)
+                                                        : new QCoreApplication(argc, argv));
+    QCoreApplication& app = *application;
     QCommandLineParser parser;
     parser.addHelpOption();
     QCommandLineOption rootOption("root", "Read /proc and /sys below DIR.", "DIR", "/");
@@ -262,6 +319,8 @@ int main(int argc, char** argv) {
     QCommandLineOption homeOption("home", "Walk DIR in place of the home folder.", "DIR");
     parser.addOption(rootOption);
     QCommandLineOption appsOption("apps", "Print this user's applications once and stop.");
+    QCommandLineOption iconsOption("icons",
+                                   "Print where each running program's icon comes from and stop.");
     parser.addOption(countOption);
     parser.addOption(scanOption);
     parser.addOption(homeOption);
@@ -278,6 +337,7 @@ int main(int argc, char** argv) {
     QCommandLineOption settingsOption("settings", "Read the settings file FILE.", "FILE");
     parser.addOption(insightsOption);
     parser.addOption(settingsOption);
+    parser.addOption(iconsOption);
     parser.process(app);
     if (parser.isSet(scanOption))
         return scanHome(QFile::encodeName(parser.value(homeOption)));
@@ -286,11 +346,14 @@ int main(int argc, char** argv) {
 
     auto& clock = velnor::platform::systemClock();
     auto& worker = velnor::platform::threadPoolWorker();
-    if (parser.isSet(appsOption)) {
+    if (parser.isSet(appsOption) || parser.isSet(iconsOption)) {
         velnor::platform::DesktopEntryApps apps(velnor::platform::AppSearchPaths::fromEnvironment(),
                                                 worker);
         QObject::connect(&apps, &velnor::platform::InstalledApps::ready, [&] {
-            printApps(root, apps.index());
+            if (icons)
+                printIcons(root, apps.index());
+            else
+                printApps(root, apps.index());
             QCoreApplication::quit();
         });
         return QCoreApplication::exec();

@@ -122,13 +122,19 @@ const QHash<QString, char16_t>& table() {
         {"leaf.fill", 0xEA35},
         {"faceid", 0xE87C},
         {"camera.fill", 0xE412},
-        {"app.fill", 0xE1BD},
         {"iphone", 0xE325},
         {"ipad", 0xE331},
         // The insights screen.
         {"play.fill", 0xE037},
         {"calendar", 0xE935},
         {"person.fill.checkmark", 0xE174},
+        // The processes screen.
+        {"number", 0xE9EF},
+        {"circle.grid.3x3", 0xE5C3},
+        {"tray.and.arrow.down", 0xE168},
+        {"tray.and.arrow.up", 0xEF5F},
+        {"slider.horizontal.3", 0xE429},
+        {"app.fill", 0xE069},
     };
     return map;
 }

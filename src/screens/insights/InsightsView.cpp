@@ -246,7 +246,7 @@ InsightsView::InsightsView(const Services& services, QWidget* parent)
     bar_ = new ScreenBar(QString(), this);
     bar_->setAutoFillBackground(false);
     bar_->setFixedHeight(kTopBandHeight);
-    bar_->setCentreWidget(barSwitcher_);
+    bar_->setPinnedCenterWidget(barSwitcher_);
     bar_->installEventFilter(this);
 
     inlineRow_ = new QWidget(this);

@@ -37,6 +37,20 @@ void ScreenBar::setTitle(const QString& title) {
     title_->setAccessibleName(title);
 }
 
+void ScreenBar::setCenterWidget(QWidget* widget) {
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    if (center_) {
+        row->removeWidget(center_);
+        center_->hide();
+    } else if (widget) {
+        // A stretch after the control as wide as the title's keeps it near the middle.
+        row->insertStretch(row->indexOf(title_) + 1, 1);
+    }
+    center_ = widget;
+    if (widget)
+        row->insertWidget(row->indexOf(title_) + 1, widget, 0, Qt::AlignVCenter);
+}
+
 void ScreenBar::addTrailingWidget(QWidget* widget) {
     trailing_->addWidget(widget, 0, Qt::AlignVCenter);
 }
@@ -47,30 +61,30 @@ void ScreenBar::addMenu(QToolButton* button, QMenu* menu) {
     addTrailingWidget(button);
 }
 
-void ScreenBar::setCentreWidget(QWidget* widget) {
-    if (centre_ == widget)
+void ScreenBar::setPinnedCenterWidget(QWidget* widget) {
+    if (pinnedCenter_ == widget)
         return;
-    delete centre_;
-    centre_ = widget;
-    if (centre_) {
-        centre_->setParent(this);
-        centre_->show();
-        placeCentre();
+    delete pinnedCenter_;
+    pinnedCenter_ = widget;
+    if (pinnedCenter_) {
+        pinnedCenter_->setParent(this);
+        pinnedCenter_->show();
+        placePinnedCenter();
     }
 }
 
 void ScreenBar::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    placeCentre();
+    placePinnedCenter();
 }
 
-void ScreenBar::placeCentre() {
-    if (!centre_)
+void ScreenBar::placePinnedCenter() {
+    if (!pinnedCenter_)
         return;
-    const QSize size = centre_->sizeHint().boundedTo(this->size());
-    centre_->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(),
-                         size.height());
-    centre_->raise();
+    const QSize size = pinnedCenter_->sizeHint().boundedTo(this->size());
+    pinnedCenter_->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2,
+                               size.width(), size.height());
+    pinnedCenter_->raise();
 }
 
 QFont ScreenBar::titleFont() {

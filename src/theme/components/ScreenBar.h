@@ -24,6 +24,11 @@ public:
     void setTitle(const QString& title);
     QLabel* titleLabel() const { return title_; }
 
+    // Puts a control in the middle of the bar, between the title and the trailing items; the
+    // title gives way first when the bar is narrow.
+    void setCenterWidget(QWidget* widget);
+    QWidget* centerWidget() const { return center_; }
+
     // Adds a button (or any control) after the trailing items added before.
     void addTrailingWidget(QWidget* widget);
     // Adds `button` opening `menu` at once when pressed.
@@ -32,8 +37,8 @@ public:
     QHBoxLayout* trailingLayout() const { return trailing_; }
     // A control centred in the bar whatever the title and trailing items take (a screen's range
     // picker, say); nullptr removes it. The bar takes ownership.
-    void setCentreWidget(QWidget* widget);
-    QWidget* centreWidget() const { return centre_; }
+    void setPinnedCenterWidget(QWidget* widget);
+    QWidget* pinnedCenterWidget() const { return pinnedCenter_; }
 
     static QFont titleFont();
 
@@ -41,11 +46,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void placeCentre();
+    void placePinnedCenter();
 
-    QWidget* centre_ = nullptr;
+    QWidget* pinnedCenter_ = nullptr;
     QLabel* title_ = nullptr;
     QHBoxLayout* trailing_ = nullptr;
+    QWidget* center_ = nullptr;
 };
 
 }  // namespace velnor::ui

@@ -1,0 +1,77 @@
+#pragma once
+
+// A child process the test starts ("sleep 60") and signals; killed and reaped at the end.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <cstdint>
+
+#include "platform/linux/LinuxProcessSource.h"
+
+namespace velnor::test {
+
+class ChildProcess {
+public:
+    ChildProcess() {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // The start time is there as soon as the process exists; exec does not change it.
+        QFile f(QStringLiteral("/proc/%1/stat").arg(pid_));
+        if (f.open(QIODevice::ReadOnly)) {
+            const std::string text = f.readAll().toStdString();
+            if (const auto stat = platform::parseProcStat(text))
+                startTime_ = stat->startTime;
+        }
+    }
+    ~ChildProcess() {
+        if (pid_ > 0 && !reaped_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    int32_t pid() const { return int32_t(pid_); }
+    uint64_t startTime() const { return startTime_; }
+
+    // The signal that ended it, waiting up to two seconds; 0 while it still runs.
+    int endedBy() {
+        for (int i = 0; i < 200 && !reaped_; ++i) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                reaped_ = true;
+                signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+                break;
+            }
+            ::usleep(10'000);
+        }
+        return reaped_ ? signal_ : 0;
+    }
+    // Running and not ended by anything (checked without waiting).
+    bool running() {
+        if (reaped_)
+            return false;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            reaped_ = true;
+            signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    pid_t pid_ = -1;
+    uint64_t startTime_ = 0;
+    bool reaped_ = false;
+    int signal_ = 0;
+};
+
+}  // namespace velnor::test
