@@ -21,6 +21,7 @@
 #include "menubar/MenuBarNavigation.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
+#include "screens/detail/CPUDetailView.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
@@ -472,6 +473,8 @@ QWidget* ContentView::detailView(Section section) {
                 [this] { pushSection(Section::processes); });
         return view;
     }
+    if (section == Section::cpu)
+        return new detail::CPUDetailView(detail::DetailServices::from(services_));
     return new PlaceholderPage(section);
 }
 

@@ -117,6 +117,9 @@ const QHash<QString, char16_t>& table() {
         {"speedometer", 0xE9E4},
         {"chart.pie.fill", 0xE6C4},
         {"powerplug.fill", 0xE63C},
+        {"exclamationmark.circle.fill", 0xE000},
+        {"arrow.right.circle.fill", 0xEAAA},
+        {"lock.fill", 0xE897},
     };
     return map;
 }

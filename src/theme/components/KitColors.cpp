@@ -70,6 +70,10 @@ theme::ColorPair appAccentColor() {
     return theme::ColorPair(0x007AFF, 0x0A84FF);
 }
 
+theme::ColorPair controlBackgroundColor() {
+    return theme::ColorPair(0xFFFFFF, 0x1E1E1E);
+}
+
 theme::ThemeService* themeService() {
     return currentThemeService().data();
 }
