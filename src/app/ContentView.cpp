@@ -21,6 +21,7 @@
 #include "menubar/MenuBarNavigation.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
+#include "screens/detail/CPUDetailView.h"
 #include "screens/hardware/DeviceInfoView.h"
 #include "screens/hardware/NeuralEngineDetailView.h"
 #include "screens/insights/InsightsView.h"
@@ -479,6 +480,8 @@ QWidget* ContentView::detailView(Section section) {
     if (section == Section::processes && services_.processes)
         return new screens::ProcessListView(services_.monitor, services_.theme, services_.defaults,
                                             *services_.processes);
+    if (section == Section::cpu)
+        return new detail::CPUDetailView(detail::DetailServices::from(services_));
     return new PlaceholderPage(section);
 }
 

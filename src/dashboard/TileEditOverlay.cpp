@@ -23,10 +23,6 @@ using dashboard::DashboardTile;
 using dashboard::TileSize;
 using dashboard::TileStyleVariant;
 
-theme::ColorPair controlBackgroundColor() {
-    return theme::ColorPair(0xFFFFFF, 0x1E1E1E);
-}
-
 namespace {
 
 constexpr int kControlInset = 8;

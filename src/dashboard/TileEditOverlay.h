@@ -23,9 +23,6 @@ class DashboardEditor;
 class SpringAnimation;
 class TileCard;
 
-// The system's control background: white in the light appearance, 0x1E1E1E in the dark.
-theme::ColorPair controlBackgroundColor();
-
 // A graphics effect that draws its widget scaled about the widget's centre at an opacity: the
 // look of edit controls coming and going and of a dragged tile.
 class ScaleFadeEffect : public QGraphicsEffect {

@@ -86,7 +86,12 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
                 // tiles cover its corner).
                 if (section == Section::dashboard)
                     continue;
-                const QColor corner = image.pixelColor(size.width() - 3, size.height() - 3);
+                // Detail screens scroll: a scroll bar may cover the corner, so they are
+                // sampled beside their title, on the screen's own background.
+                const bool detailScreen = section == Section::cpu;
+                const QColor corner = detailScreen
+                                          ? image.pixelColor(size.width() - 30, 30)
+                                          : image.pixelColor(size.width() - 3, size.height() - 3);
                 EXPECT_EQ(corner, dark ? QColor(0x16, 0x15, 0x18) : QColor(Qt::white));
             }
         }

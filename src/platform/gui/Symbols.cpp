@@ -135,6 +135,10 @@ const QHash<QString, char16_t>& table() {
         {"tray.and.arrow.up", 0xEF5F},
         {"slider.horizontal.3", 0xE429},
         {"app.fill", 0xE069},
+        // The detail screens.
+        {"exclamationmark.circle.fill", 0xE000},
+        {"arrow.right.circle.fill", 0xEAAA},
+        {"lock.fill", 0xE897},
     };
     return map;
 }

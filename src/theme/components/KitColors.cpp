@@ -59,6 +59,10 @@ theme::ColorPair appAccentColor() {
     return theme::ColorPair(0x007AFF, 0x0A84FF);
 }
 
+theme::ColorPair controlBackgroundColor() {
+    return theme::ColorPair(0xFFFFFF, 0x1E1E1E);
+}
+
 void repaintOnPaletteChange(theme::ThemeService& service) {
     QObject::connect(&service, &theme::ThemeService::activePresetIDChanged, &service,
                      repaintAllWindows);

@@ -30,6 +30,8 @@ theme::ColorPair primaryLabelColor();
 theme::ColorPair secondaryLabelColor();
 // The app's own accent colour, used where no palette colour is given.
 theme::ColorPair appAccentColor();
+// The desktop's control background: white in the light appearance, 0x1E1E1E in the dark.
+theme::ColorPair controlBackgroundColor();
 
 // A colour pair with the same colour in both appearances.
 inline theme::ColorPair fixedColor(const QColor& color) {

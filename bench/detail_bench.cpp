@@ -1,0 +1,59 @@
+// The CPU screen as the app shows it: 64 processor cells, 200 processes and a full history over
+// a real sampling hub, in a 1100 x 1250 offscreen window. One iteration is one sampling pass:
+// the hub publishes new records, the cards re-read them and one sync of the window repaints
+// what changed. Budget: 4 ms.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <chrono>
+#include <cmath>
+
+#include "BenchApp.h"
+#include "screens/detail/CPUDetailView.h"
+#include "screens/detail/DetailScreenRig.h"
+
+namespace {
+
+using namespace velnor;
+using namespace std::chrono_literals;
+
+void vary(test::StaticSamplers& samplers, int tick) {
+    const double wave = 0.5 + 0.35 * std::sin(tick * 0.7);
+    samplers.cpu = test::StaticSamplers::busyCPU(wave);
+    samplers.cpu.system = 0.05;
+    samplers.cpu.perCore.resize(64);
+    for (size_t i = 0; i < samplers.cpu.perCore.size(); ++i)
+        samplers.cpu.perCore[i] = std::fmod(wave + double(i) * 0.137, 1.0);
+    samplers.cpu.loadAverage = {8 * wave, 6, 4};
+}
+
+void BM_CPUScreenPass(benchmark::State& state) {
+    if (!bench::guiApp()) {
+        state.SkipWithError("needs a GUI application");
+        return;
+    }
+    test::DetailRig rig;
+    rig.processors = 64;
+    vary(rig.samplers, 0);
+    rig.samplers.processes = test::DetailRig::someProcesses(200);
+    ui::detail::CPUDetailView view(rig.services());
+    view.resize(1100, 1250);
+    view.show();
+    rig.start();
+    for (int i = 0; i < 60; ++i)
+        rig.advance(1s);
+    int tick = 0;
+    for (auto _ : state) {
+        vary(rig.samplers, ++tick);
+        rig.advance(1s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QCoreApplication::processEvents();
+    }
+    state.counters["cores"] = double(rig.hub->cpu().perCore.size());
+    state.counters["wide"] = view.isWide() ? 1 : 0;
+}
+BENCHMARK(BM_CPUScreenPass)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,555 @@
+#include "screens/detail/CPUDetailView.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "dashboard/TileBuildingBlocks.h"
+#include "engine/DeviceInfoService.h"
+#include "engine/SystemMonitor.h"
+#include "screens/detail/InsightSection.h"
+#include "theme/Formatters.h"
+#include "theme/components/HeroCard.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/MeterRing.h"
+#include "theme/components/MiniBar.h"
+#include "theme/components/OnScreen.h"
+#include "theme/components/Sparkline.h"
+#include "theme/components/Spring.h"
+#include "theme/components/SymbolView.h"
+
+namespace velnor::ui::detail {
+
+namespace {
+
+QList<double> historyValues(const engine::SystemMonitor& monitor) {
+    const auto values = monitor.cpuHistory().values();
+    return QList<double>(values.begin(), values.end());
+}
+
+TileText* label(const QString& text, const QFont& f, const ColorPair& color) {
+    return new TileText(text, f, color);
+}
+
+QHBoxLayout* hbox(int spacing) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
+// A plate of the primary colour at 0.035 under a load tile.
+class LoadTilePlate final : public QWidget {
+public:
+    LoadTilePlate() { setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(resolveColor(primaryLabelColor(), 0.035));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
+}  // namespace
+
+// ---- Core grid -------------------------------------------------------------------------------
+
+CoreGrid::CoreGrid(QWidget* parent)
+    : QWidget(parent),
+      spring_(new SpringAnimation(
+          {0.4, 1.0},
+          [this](double v) {
+              progress_ = v;
+              update();
+          },
+          this)) {
+    spring_->jumpTo(1);
+    spring_->setLiveFrames(true);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    bindThemeToAppearance();
+}
+
+int CoreGrid::columns(double width) {
+    return std::max(1, int(std::floor((width + kSpacing) / (kMinColumn + kSpacing))));
+}
+
+double CoreGrid::cellHeight() const {
+    const double labelH = std::ceil(QFontMetricsF(font::caption2(QFont::Medium)).height());
+    const double valueH = std::ceil(QFontMetricsF(font::system(10, QFont::DemiBold)).height());
+    return 8 + labelH + 5 + kCoreBarHeight + 5 + valueH + 8;
+}
+
+int CoreGrid::heightForWidth(int width) const {
+    const int cols = columns(width);
+    const int rows = int((to_.size() + size_t(cols) - 1) / size_t(cols));
+    return rows == 0 ? 0 : int(std::ceil(rows * cellHeight() + (rows - 1) * kSpacing));
+}
+
+std::vector<double> CoreGrid::shownHeights() const {
+    std::vector<double> heights(to_.size());
+    for (size_t i = 0; i < to_.size(); ++i) {
+        const double to = coreFillHeight(to_[i]);
+        const double from = i < from_.size() ? coreFillHeight(from_[i]) : to;
+        heights[i] = from + (to - from) * std::clamp(progress_, 0.0, 1.5);
+    }
+    return heights;
+}
+
+void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& colors) {
+    if (values == to_ && colors == colors_)
+        return;
+    colors_ = colors;
+    const bool relayout = values.size() != to_.size();
+    // Start from where the bars are drawn now.
+    std::vector<double> current(to_.size());
+    const auto heights = shownHeights();
+    for (size_t i = 0; i < heights.size(); ++i)
+        current[i] = heights[i] / kCoreBarHeight;
+    from_ = current;
+    to_ = values;
+    if (relayout || reduceMotion() || !isOnScreen(this)) {
+        spring_->jumpTo(1);
+        progress_ = 1;
+    } else {
+        spring_->jumpTo(0);
+        progress_ = 0;
+        spring_->animateTo(1);
+    }
+    if (relayout)
+        updateGeometry();
+    update();
+}
+
+void CoreGrid::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const int cols = columns(width());
+    const double cellW = (width() - (cols - 1) * kSpacing) / cols;
+    const double cellH = cellHeight();
+    const QFont labelFont = font::caption2(QFont::Medium);
+    const QFont valueFont = font::system(10, QFont::DemiBold);
+    const double labelH = std::ceil(QFontMetricsF(labelFont).height());
+    const double valueH = std::ceil(QFontMetricsF(valueFont).height());
+    const QColor plate = resolveColor(controlBackgroundColor());
+    const QColor track = resolveColor(primaryLabelColor(), 0.06);
+    const QColor labelColor = resolveColor(secondaryLabelColor());
+    const auto heights = shownHeights();
+    for (size_t i = 0; i < to_.size(); ++i) {
+        const int row = int(i) / cols, col = int(i) % cols;
+        const QRectF cell(col * (cellW + kSpacing), row * (cellH + kSpacing), cellW, cellH);
+        p.setPen(Qt::NoPen);
+        p.setBrush(plate);
+        p.drawRoundedRect(cell, 8, 8);
+        const QRectF inner = cell.adjusted(6, 8, -6, -8);
+        p.setFont(labelFont);
+        p.setPen(labelColor);
+        p.drawText(QRectF(inner.left(), inner.top(), inner.width(), labelH), Qt::AlignCenter,
+                   coreLabel(qsizetype(i)));
+        const QRectF bar(inner.left(), inner.top() + labelH + 5, inner.width(), kCoreBarHeight);
+        p.setPen(Qt::NoPen);
+        p.setBrush(track);
+        p.drawRoundedRect(bar, 4, 4);
+        const ColorPair color = coreColor(to_[i], colors_);
+        const double h = std::clamp(heights[i], 0.0, kCoreBarHeight);
+        p.setBrush(resolveColor(color, 0.85));
+        p.drawRoundedRect(QRectF(bar.left(), bar.bottom() - h, bar.width(), h),
+                          std::min(4.0, h / 2), std::min(4.0, h / 2));
+        p.setFont(valueFont);
+        p.setPen(resolveColor(color));
+        p.drawText(QRectF(inner.left(), bar.bottom() + 5, inner.width(), valueH), Qt::AlignCenter,
+                   theme::formatPercent(to_[i], 0));
+    }
+}
+
+// ---- Screen ----------------------------------------------------------------------------------
+
+CPUDetailView::CPUDetailView(const DetailServices& services, IssueFilter cpuInsightFilter,
+                             QWidget* parent)
+    : DetailScreen(QStringLiteral("CPU"), services, ColumnRule::widthAndProcesses, parent),
+      filter_(std::move(cpuInsightFilter)) {
+    buildHero();
+    insight_ = new InsightSection(services.intelligence, services.theme, services.clock,
+                                  services.scheduler, colors().accent, filter_);
+    adoptCard(insight_);
+    buildPerCore();
+    buildProcessor();
+    buildLoad();
+    buildTopConsumers();
+
+    auto& monitor = this->services().monitor;
+    connect(&monitor, &engine::SystemMonitor::cpuChanged, this, [this] {
+        heroRefresh_->request();
+        perCoreRefresh_->request();
+        loadRefresh_->request();
+        arrange();
+    });
+    connect(&monitor, &engine::SystemMonitor::cpuHistoryChanged, this,
+            [this] { historyRefresh_->request(); });
+    connect(&monitor, &engine::SystemMonitor::processesChanged, this,
+            [this] { topRefresh_->request(); });
+    if (auto* info = this->services().deviceInfo) {
+        connect(info, &engine::DeviceInfoService::infoChanged, this, [this] {
+            processorRefresh_->request();
+            loadRefresh_->request();
+        });
+    }
+    arrange();
+}
+
+CPUDetailView::~CPUDetailView() = default;
+
+engine::DeviceInfo CPUDetailView::deviceFacts() const {
+    return services().deviceInfo ? services().deviceInfo->info() : engine::DeviceInfo{};
+}
+
+QWidget* CPUDetailView::usageHeroCard() const {
+    return heroCard_;
+}
+QWidget* CPUDetailView::insightSection() const {
+    return insight_;
+}
+QWidget* CPUDetailView::loadAverageCard() const {
+    return loadCard_;
+}
+
+QWidget* CPUDetailView::perCoreOrProcessor() const {
+    return services().monitor.cpu().perCore.empty() ? static_cast<QWidget*>(processorCard_)
+                                                    : perCoreCard_;
+}
+
+DetailScreen::Wide CPUDetailView::wideArrangement() const {
+    return {{heroCard_, insight_}, {perCoreOrProcessor(), loadCard_}, {topCard_}};
+}
+
+QList<QWidget*> CPUDetailView::narrowArrangement() const {
+    QList<QWidget*> cards{heroCard_, insight_, perCoreOrProcessor(), loadCard_};
+    if (!services().monitor.processes().empty())
+        cards.append(topCard_);
+    return cards;
+}
+
+// ---- Usage hero ----
+
+void CPUDetailView::buildHero() {
+    const DetailColors c = colors();
+    heroCard_ = new HeroCard(c.accent);
+    adoptCard(heroCard_);
+    thermalBadge_ = new CapsuleBadge(font::caption2(QFont::DemiBold), 8, 3, 0.12);
+    heroHeader_ =
+        new CardHeader(QStringLiteral("cpu"), QStringLiteral("Usage"), c.accent, thermalBadge_);
+    heroHeader_->setHeroHeight();
+    heroCard_->addContent(heroHeader_);
+
+    auto* row = new QWidget;
+    row->setMinimumHeight(140);
+    auto* rowLayout = hbox(24);
+    row->setLayout(rowLayout);
+    auto* gauge = new QWidget;
+    gauge->setFixedSize(130, 130);
+    ring_ = new CPURing(0, 0, c.accent, 13, gauge);
+    ring_->setGeometry(0, 0, 130, 130);
+    auto* centre = new QVBoxLayout(gauge);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->setSpacing(2);
+    centre->addStretch(1);
+    percent_ = label({}, font::system(30, QFont::Bold), primaryLabelColor());
+    percent_->setAlignment(Qt::AlignHCenter);
+    centre->addWidget(percent_);
+    auto* inUse =
+        label(QStringLiteral("in use"), font::caption2(QFont::Medium), secondaryLabelColor());
+    inUse->setAlignment(Qt::AlignHCenter);
+    centre->addWidget(inUse);
+    centre->addStretch(1);
+    rowLayout->addWidget(gauge, 0, Qt::AlignTop);
+
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(14);
+    for (const QString& name : {QStringLiteral("User"), QStringLiteral("System"),
+                                QStringLiteral("Idle"), QStringLiteral("Nice")}) {
+        UsageRowView v;
+        v.box = new QWidget;
+        auto* col = new QVBoxLayout(v.box);
+        col->setContentsMargins(0, 0, 0, 0);
+        col->setSpacing(3);
+        auto* line = hbox(6);
+        v.label = label(name, font::caption(QFont::Medium), secondaryLabelColor());
+        v.value = label({}, font::caption(QFont::DemiBold), primaryLabelColor());
+        v.value->setAlignment(Qt::AlignRight);
+        v.value->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        line->addWidget(v.label);
+        line->addStretch(1);
+        line->addWidget(v.value);
+        col->addLayout(line);
+        v.bar = new CapsuleBar(5, 0.07);
+        col->addWidget(v.bar);
+        rows->addWidget(v.box);
+        usageRows_.push_back(v);
+    }
+    rows->addStretch(1);
+    rowLayout->addLayout(rows, 1);
+    heroCard_->addContent(row);
+
+    sparkline_ = new Sparkline({}, c.accent, ValueRange{0, 1});
+    sparkline_->setFixedHeight(56);
+    heroCard_->addContent(sparkline_);
+
+    heroRefresh_ = addCardRefresh(heroCard_, [this] { refreshHero(); });
+    historyRefresh_ = addCardRefresh(heroCard_, [this] { refreshHistory(); });
+}
+
+void CPUDetailView::refreshHero() {
+    const engine::CPUStats& cpu = services().monitor.cpu();
+    const DetailColors c = colors();
+    const ColorPair color = cpuColor(cpu, c);
+    heroCard_->setAccent(color);
+    heroHeader_->setColor(color);
+    thermalBadge_->set(thermalWord(cpu.thermalState), thermalColor(cpu.thermalState, c));
+    ring_->setColor(color);
+    ring_->setUsage(cpu.user, cpu.system);
+    percent_->setText(theme::formatPercent(drawableFraction(cpuUsage(cpu)), 0));
+    const auto rows = usageRows(cpu, c);
+    for (size_t i = 0; i < usageRows_.size(); ++i) {
+        UsageRowView& v = usageRows_[i];
+        const bool shown = i < rows.size();
+        v.box->setVisible(shown);
+        if (!shown)
+            continue;
+        const UsageRow& r = rows[i];
+        v.value->setText(theme::formatPercent(drawableFraction(r.value), 1));
+        v.value->setColor(tintColor(r.text));
+        const double value = r.value;
+        v.bar->setFill([value](double w) { return usageBarWidth(value, w); }, tintColor(r.bar));
+    }
+    sparkline_->setColor(color);
+}
+
+void CPUDetailView::refreshHistory() {
+    sparkline_->setValues(historyValues(services().monitor));
+}
+
+// ---- Per-core and processor cards ----
+
+void CPUDetailView::buildPerCore() {
+    perCoreCard_ = new DetailCard(14);
+    adoptCard(perCoreCard_);
+    auto* header = new QWidget;
+    auto* row = hbox(6);
+    header->setLayout(row);
+    row->addWidget(label(QStringLiteral("Per-Core Load"), font::subheadline(QFont::DemiBold),
+                         primaryLabelColor()));
+    row->addStretch(1);
+    coreCountText_ = label({}, font::caption2(), secondaryLabelColor());
+    row->addWidget(coreCountText_);
+    perCoreCard_->addContent(header);
+    coreGrid_ = new CoreGrid;
+    perCoreCard_->addContent(coreGrid_);
+    perCoreRefresh_ = addCardRefresh(perCoreCard_, [this] { refreshPerCore(); });
+}
+
+void CPUDetailView::refreshPerCore() {
+    const auto& perCore = services().monitor.cpu().perCore;
+    coreCountText_->setText(perCoreCountText(qsizetype(perCore.size())));
+    coreGrid_->setValues(perCore, colors());
+}
+
+void CPUDetailView::buildProcessor() {
+    processorCard_ = new DetailCard(14);
+    adoptCard(processorCard_);
+    processorCard_->addContent(
+        new CardHeader(QStringLiteral("cpu.fill"), QStringLiteral("Processor"), colors().accent));
+    auto* facts = new QWidget;
+    factsRow_ = hbox(20);
+    facts->setLayout(factsRow_);
+    processorCard_->addContent(facts);
+    processorCard_->addContent(new TileDivider(Qt::Horizontal));
+    auto* note = new QWidget;
+    auto* noteRow = hbox(8);
+    note->setLayout(noteRow);
+    noteRow->addWidget(
+        new SymbolView(QStringLiteral("lock.fill"), tilefont::kCaption2, secondaryLabelColor()), 0,
+        Qt::AlignVCenter);
+    noteRow->addWidget(
+        new WrappingText(kPerCoreUnavailableNote, font::caption2(), secondaryLabelColor()), 1);
+    processorCard_->addContent(note);
+    processorRefresh_ = addCardRefresh(processorCard_, [this] { refreshProcessor(); });
+}
+
+void CPUDetailView::refreshProcessor() {
+    const auto facts = processorFacts(deviceFacts());
+    if (facts_.size() != qsizetype(facts.size())) {
+        while (QLayoutItem* item = factsRow_->takeAt(0)) {
+            delete item->widget();
+            delete item->layout();
+            delete item;
+        }
+        facts_.clear();
+        for (size_t i = 0; i < facts.size(); ++i) {
+            auto* box = new QWidget;
+            auto* col = new QVBoxLayout(box);
+            col->setContentsMargins(0, 0, 0, 0);
+            col->setSpacing(3);
+            auto* value = label({}, font::system(22, QFont::DemiBold), primaryLabelColor());
+            auto* name = label({}, font::caption2(), secondaryLabelColor());
+            col->addWidget(value);
+            col->addWidget(name);
+            factsRow_->addWidget(box, 0, Qt::AlignVCenter);
+            facts_.append(qMakePair(value, name));
+        }
+        factsRow_->addStretch(1);
+    }
+    const DetailColors c = colors();
+    for (size_t i = 0; i < facts.size(); ++i) {
+        facts_[qsizetype(i)].first->setText(QString::number(facts[i].value));
+        facts_[qsizetype(i)].second->setText(facts[i].label);
+    }
+    if (auto* header = processorCard_->findChild<CardHeader*>())
+        header->setColor(c.accent);
+}
+
+// ---- Load averages ----
+
+void CPUDetailView::buildLoad() {
+    const DetailColors c = colors();
+    loadCard_ = new HeroCard(c.accent);
+    adoptCard(loadCard_);
+    loadStatus_ = new CapsuleBadge(font::caption2(QFont::Medium), 7, 2, 0.14);
+    loadCard_->addContent(new CardHeader(QStringLiteral("speedometer"),
+                                         QStringLiteral("Load Average"), c.accent, loadStatus_));
+    auto* tiles = new QWidget;
+    auto* row = hbox(8);
+    tiles->setLayout(row);
+    for (const QString& name :
+         {QStringLiteral("1 min"), QStringLiteral("5 min"), QStringLiteral("15 min")}) {
+        auto* plate = new LoadTilePlate;
+        auto* col = new QVBoxLayout(plate);
+        col->setContentsMargins(9, 8, 9, 8);
+        col->setSpacing(3);
+        auto* nameText = label(name, font::caption2(), secondaryLabelColor());
+        nameText->setAlignment(Qt::AlignHCenter);
+        auto* value = label({}, font::system(17, QFont::DemiBold), primaryLabelColor());
+        value->setAlignment(Qt::AlignHCenter);
+        auto* bar = new CapsuleBar(3, 0.07);
+        col->addWidget(nameText);
+        col->addWidget(value);
+        col->addWidget(bar);
+        row->addWidget(plate, 1);
+        loadTiles_.push_back({value, bar});
+    }
+    loadCard_->addContent(tiles);
+    explanation_ = new WrappingText({}, font::caption2(), secondaryLabelColor(), 2);
+    loadCard_->addContent(explanation_);
+    loadRefresh_ = addCardRefresh(loadCard_, [this] { refreshLoad(); });
+}
+
+void CPUDetailView::refreshLoad() {
+    const engine::CPUStats& cpu = services().monitor.cpu();
+    const DetailColors c = colors();
+    const int cores = coreCount(deviceFacts(), cpu);
+    const double ratio = loadRatio(cpu.loadAverage.oneMinute, cores);
+    loadStatus_->set(loadStatus(cpu, cores), loadColor(ratio, c));
+    const double loads[3] = {cpu.loadAverage.oneMinute, cpu.loadAverage.fiveMinute,
+                             cpu.loadAverage.fifteenMinute};
+    for (size_t i = 0; i < loadTiles_.size(); ++i) {
+        const double r = loadRatio(loads[i], cores);
+        const ColorPair color = loadColor(r, c);
+        loadTiles_[i].value->setText(loadValueText(loads[i]));
+        loadTiles_[i].value->setColor(color);
+        loadTiles_[i].bar->setFill([r](double w) { return loadBarWidth(r, w); }, color, 0.85);
+    }
+    explanation_->setText(loadExplanation(cores));
+}
+
+// ---- Top consumers ----
+
+void CPUDetailView::buildTopConsumers() {
+    topCard_ = new DetailCard(14);
+    adoptCard(topCard_);
+    auto* header = new QWidget;
+    auto* row = hbox(8);
+    row->setContentsMargins(0, 0, 0, 2);
+    header->setLayout(row);
+    row->addWidget(label(QStringLiteral("Top CPU Consumers"), font::subheadline(QFont::DemiBold),
+                         primaryLabelColor()));
+    row->addStretch(1);
+    auto* cpuHeading = label(QStringLiteral("CPU %"), font::caption2(), secondaryLabelColor());
+    cpuHeading->setFixedWidth(40);
+    cpuHeading->setAlignment(Qt::AlignRight);
+    row->addWidget(cpuHeading);
+    auto* memHeading = label(QStringLiteral("Memory"), font::caption2(), secondaryLabelColor());
+    memHeading->setFixedWidth(64);
+    memHeading->setAlignment(Qt::AlignRight);
+    row->addWidget(memHeading);
+    topCard_->addContent(header);
+    for (size_t i = 0; i < kTopConsumerCount; ++i) {
+        ProcessRowView v;
+        v.box = new QWidget;
+        auto* col = new QVBoxLayout(v.box);
+        col->setContentsMargins(0, 2, 0, 2);
+        col->setSpacing(4);
+        auto* line = hbox(8);
+        v.dot = new ColorDot(5, {});
+        v.name = label({}, font::caption(QFont::Medium), primaryLabelColor());
+        v.name->setMinimumWidth(20);
+        v.share = label({}, font::caption2(QFont::DemiBold), {});
+        v.share->setFixedWidth(40);
+        v.share->setAlignment(Qt::AlignRight);
+        v.memory = label({}, font::caption2(), secondaryLabelColor());
+        v.memory->setFixedWidth(64);
+        v.memory->setAlignment(Qt::AlignRight);
+        line->addWidget(v.dot, 0, Qt::AlignVCenter);
+        line->addWidget(v.name, 1);
+        line->addWidget(v.share);
+        line->addWidget(v.memory);
+        col->addLayout(line);
+        v.bar = new MiniBar(0, {});
+        v.bar->setFixedHeight(3);
+        col->addWidget(v.bar);
+        topCard_->addContent(v.box);
+        v.divider = new TileDivider(Qt::Horizontal);
+        topCard_->addContent(v.divider);
+        processRows_.push_back(v);
+    }
+    topRefresh_ = addCardRefresh(topCard_, [this] { refreshTopConsumers(); });
+}
+
+void CPUDetailView::refreshTopConsumers() {
+    const DetailColors c = colors();
+    const int processors = services().processorCount ? services().processorCount() : 1;
+    const auto rows = topCPUConsumers(services().monitor.processes(), processors, c);
+    for (size_t i = 0; i < processRows_.size(); ++i) {
+        ProcessRowView& v = processRows_[i];
+        const bool shown = i < rows.size();
+        v.box->setVisible(shown);
+        v.divider->setVisible(shown && rows[i].divider);
+        if (!shown)
+            continue;
+        const CPUConsumerRow& r = rows[i];
+        v.dot->setColor(r.ownedByCurrentUser ? c.accent.withAlpha(0.6) : secondary(0.3));
+        v.name->setText(r.name);
+        fitText(v.share, r.shareText, font::caption2(QFont::DemiBold), 40);
+        v.share->setColor(r.color);
+        v.memory->setText(r.memoryText);
+        v.bar->setFraction(r.barFraction);
+        v.bar->setColor(r.color);
+    }
+}
+
+int CPUDetailView::topConsumerRowCount() const {
+    return int(std::count_if(processRows_.begin(), processRows_.end(),
+                             [](const ProcessRowView& v) { return !v.box->isHidden(); }));
+}
+
+int CPUDetailView::topConsumerDividerCount() const {
+    return int(std::count_if(processRows_.begin(), processRows_.end(),
+                             [](const ProcessRowView& v) { return !v.divider->isHidden(); }));
+}
+
+}  // namespace velnor::ui::detail

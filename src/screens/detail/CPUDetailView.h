@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QList>
+#include <vector>
+
+#include "screens/detail/CPURules.h"
+#include "screens/detail/DetailFrame.h"
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace velnor::ui {
+
+class ColorDot;
+class CPURing;
+class HeroCard;
+class MiniBar;
+class Sparkline;
+class TileText;
+class SpringAnimation;
+
+namespace detail {
+
+class InsightSection;
+
+// The per-core bars: adaptive columns of at least 68 points, 8 apart, one cell per logical
+// processor (C1 first). Bar heights follow new figures with a spring of response 0.4 s.
+class CoreGrid final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kMinColumn = 68, kSpacing = 8;
+    explicit CoreGrid(QWidget* parent = nullptr);
+
+    void setValues(const std::vector<double>& values, const DetailColors& colors);
+    const std::vector<double>& values() const { return to_; }
+    static int columns(double width);
+    double cellHeight() const;
+    // The bar heights drawn now (mid-animation included).
+    std::vector<double> shownHeights() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override { return QSize(300, heightForWidth(300)); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<double> from_;
+    std::vector<double> to_;
+    double progress_ = 1;
+    DetailColors colors_;
+    SpringAnimation* spring_;
+};
+
+// The CPU screen: usage hero, insight panel, per-core or processor card, load averages and the
+// busiest processes.
+class CPUDetailView final : public DetailScreen {
+    Q_OBJECT
+public:
+    explicit CPUDetailView(const DetailServices& services,
+                           IssueFilter cpuInsightFilter = detail::cpuInsightFilter,
+                           QWidget* parent = nullptr);
+    ~CPUDetailView() override;
+
+    // The cards, for tests.
+    QWidget* usageHeroCard() const;
+    QWidget* insightSection() const;
+    QWidget* perCoreCard() const { return perCoreCard_; }
+    QWidget* processorCard() const { return processorCard_; }
+    QWidget* loadAverageCard() const;
+    QWidget* topConsumersCard() const { return topCard_; }
+    int topConsumerRowCount() const;
+    int topConsumerDividerCount() const;
+
+protected:
+    Wide wideArrangement() const override;
+    QList<QWidget*> narrowArrangement() const override;
+
+private:
+    struct UsageRowView {
+        QWidget* box;
+        TileText* label;
+        TileText* value;
+        CapsuleBar* bar;
+    };
+    struct LoadTileView {
+        TileText* value;
+        CapsuleBar* bar;
+    };
+    struct ProcessRowView {
+        QWidget* box;
+        ColorDot* dot;
+        TileText* name;
+        TileText* share;
+        TileText* memory;
+        MiniBar* bar;
+        QWidget* divider;
+    };
+
+    void buildHero();
+    void buildPerCore();
+    void buildProcessor();
+    void buildLoad();
+    void buildTopConsumers();
+    void refreshHero();
+    void refreshHistory();
+    void refreshPerCore();
+    void refreshProcessor();
+    void refreshLoad();
+    void refreshTopConsumers();
+    QWidget* perCoreOrProcessor() const;
+    engine::DeviceInfo deviceFacts() const;
+
+    IssueFilter filter_;
+    HeroCard* heroCard_ = nullptr;
+    CardHeader* heroHeader_ = nullptr;
+    CapsuleBadge* thermalBadge_ = nullptr;
+    CPURing* ring_ = nullptr;
+    TileText* percent_ = nullptr;
+    std::vector<UsageRowView> usageRows_;
+    Sparkline* sparkline_ = nullptr;
+    InsightSection* insight_ = nullptr;
+    DetailCard* perCoreCard_ = nullptr;
+    TileText* coreCountText_ = nullptr;
+    CoreGrid* coreGrid_ = nullptr;
+    DetailCard* processorCard_ = nullptr;
+    QList<QPair<TileText*, TileText*>> facts_;
+    QHBoxLayout* factsRow_ = nullptr;
+    HeroCard* loadCard_ = nullptr;
+    CapsuleBadge* loadStatus_ = nullptr;
+    std::vector<LoadTileView> loadTiles_;
+    WrappingText* explanation_ = nullptr;
+    DetailCard* topCard_ = nullptr;
+    std::vector<ProcessRowView> processRows_;
+    CardRefresh* heroRefresh_ = nullptr;
+    CardRefresh* historyRefresh_ = nullptr;
+    CardRefresh* perCoreRefresh_ = nullptr;
+    CardRefresh* processorRefresh_ = nullptr;
+    CardRefresh* loadRefresh_ = nullptr;
+    CardRefresh* topRefresh_ = nullptr;
+};
+
+}  // namespace detail
+}  // namespace velnor::ui

@@ -1,0 +1,472 @@
+#include "screens/detail/DetailFrame.h"
+
+#include "screens/detail/CardStackLayout.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "app/AppServices.h"
+#include "dashboard/TileBuildingBlocks.h"
+#include "engine/SystemMonitor.h"
+#include "platform/ProcessorCount.h"
+#include "theme/ThemeService.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/OnScreen.h"
+#include "theme/components/ScreenBar.h"
+#include "theme/components/SymbolView.h"
+
+namespace velnor::ui::detail {
+
+DetailServices DetailServices::from(AppServices& s) {
+    return {s.monitor, s.intelligence, &s.deviceInfo, s.theme, s.clock, s.scheduler, [] {
+                return platform::processorCount();
+            }};
+}
+
+// ---- Text styles and colours -----------------------------------------------------------------
+
+namespace font {
+QFont caption(QFont::Weight weight) {
+    return tilefont::make(tilefont::kCaption, weight, true);
+}
+QFont caption2(QFont::Weight weight) {
+    return tilefont::make(tilefont::kCaption2, weight, true);
+}
+QFont subheadline(QFont::Weight weight) {
+    return tilefont::make(13, weight);
+}
+QFont system(double px, QFont::Weight weight) {
+    return tilefont::make(px, weight, true);
+}
+QFont cardTitle() {
+    QFont f = caption2(QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    return f;
+}
+}  // namespace font
+
+namespace {
+ColorPair scaled(const ColorPair& c, double opacity) {
+    return ColorPair(c.light.withAlpha(c.light.alpha * opacity),
+                     c.dark.withAlpha(c.dark.alpha * opacity));
+}
+}  // namespace
+
+ColorPair primary(double opacity) {
+    return scaled(primaryLabelColor(), opacity);
+}
+ColorPair secondary(double opacity) {
+    return scaled(secondaryLabelColor(), opacity);
+}
+ColorPair tertiary() {
+    return scaled(secondaryLabelColor(), 0.6);
+}
+
+ColorPair tintColor(const tiles::Tint& t) {
+    switch (t.role) {
+        case tiles::Tint::Role::primary:
+            return primary(t.opacity);
+        case tiles::Tint::Role::secondary:
+            return secondary(t.opacity);
+        case tiles::Tint::Role::tertiary:
+            return scaled(tertiary(), t.opacity);
+        case tiles::Tint::Role::fixed:
+            break;
+    }
+    return scaled(t.color, t.opacity);
+}
+
+// ---- Card ------------------------------------------------------------------------------------
+
+DetailCard::DetailCard(int spacing, QWidget* parent) : SoftTile(16, parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 16);
+    outer->setSpacing(0);
+    column_ = new QVBoxLayout;
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(spacing);
+    outer->addLayout(column_);
+    outer->addStretch(1);
+}
+
+void DetailCard::addContent(QWidget* content) {
+    column_->addWidget(content);
+}
+
+CardHeader::CardHeader(const QString& symbol, const QString& title, const ColorPair& color,
+                       QWidget* trailing, QWidget* parent)
+    : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    symbol_ = new SymbolView(symbol, tilefont::kCaption, color, 0.85);
+    title_ = new TileText(title.toUpper(), font::cardTitle(), secondaryLabelColor());
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
+    row->addWidget(title_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    if (trailing)
+        row->addWidget(trailing, 0, Qt::AlignVCenter);
+}
+
+void CardHeader::setColor(const ColorPair& color) {
+    symbol_->setColor(color, 0.85);
+}
+
+void CardHeader::setHeroHeight() {
+    setFixedHeight(22);
+}
+
+QString CardHeader::title() const {
+    return title_->text();
+}
+
+// ---- Capsule badge ---------------------------------------------------------------------------
+
+CapsuleBadge::CapsuleBadge(const QFont& font, double padX, double padY, double fillOpacity,
+                           QWidget* parent)
+    : QWidget(parent), font_(font), padX_(padX), padY_(padY), fillOpacity_(fillOpacity) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void CapsuleBadge::set(const QString& text, const ColorPair& color) {
+    if (text == text_ && color == color_)
+        return;
+    if (text != text_) {
+        text_ = text;
+        updateGeometry();
+    }
+    color_ = color;
+    update();
+}
+
+QSize CapsuleBadge::sizeHint() const {
+    const QFontMetricsF fm(font_);
+    return QSize(int(std::ceil(fm.horizontalAdvance(text_) + 2 * padX_)),
+                 int(std::ceil(fm.height() + 2 * padY_)));
+}
+
+void CapsuleBadge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(rect());
+    p.setPen(Qt::NoPen);
+    p.setBrush(resolveColor(color_, fillOpacity_));
+    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
+    p.setFont(font_);
+    p.setPen(resolveColor(color_));
+    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text_);
+}
+
+// ---- Wrapping text ---------------------------------------------------------------------------
+
+WrappingText::WrappingText(const QString& text, const QFont& font, const ColorPair& color,
+                           int maxLines, QWidget* parent)
+    : QWidget(parent), text_(text), color_(color), maxLines_(maxLines) {
+    setFont(font);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    bindThemeToAppearance();
+}
+
+void WrappingText::setText(const QString& text) {
+    if (text_ == text)
+        return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+void WrappingText::setColor(const ColorPair& color) {
+    if (color_ == color)
+        return;
+    color_ = color;
+    update();
+}
+
+int WrappingText::heightForWidth(int width) const {
+    const QFontMetricsF fm(font());
+    const QRectF box = fm.boundingRect(QRectF(0, 0, std::max(1, width), 1e6),
+                                       Qt::TextWordWrap | Qt::AlignLeft, text_);
+    double height = box.height();
+    if (maxLines_ > 0)
+        height = std::min(height, maxLines_ * fm.lineSpacing());
+    return int(std::ceil(std::max(height, fm.height())));
+}
+
+QSize WrappingText::sizeHint() const {
+    const QFontMetricsF fm(font());
+    const int width = int(std::ceil(std::min(fm.horizontalAdvance(text_), 420.0)));
+    return QSize(width, heightForWidth(width));
+}
+
+QSize WrappingText::minimumSizeHint() const {
+    return QSize(40, int(std::ceil(QFontMetricsF(font()).height())));
+}
+
+void WrappingText::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(resolveColor(color_));
+    p.setFont(font());
+    p.setClipRect(rect());
+    p.drawText(QRectF(rect()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text_);
+}
+
+// ---- Capsule bar -----------------------------------------------------------------------------
+
+CapsuleBar::CapsuleBar(double height, double trackOpacity, QWidget* parent)
+    : QWidget(parent), height_(int(std::ceil(height))), trackOpacity_(trackOpacity) {
+    setFixedHeight(height_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    bindThemeToAppearance();
+}
+
+void CapsuleBar::setFill(WidthRule width, const ColorPair& color, double opacity) {
+    rule_ = std::move(width);
+    color_ = color;
+    opacity_ = opacity;
+    update();
+}
+
+void CapsuleBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QRectF track(rect());
+    const double r = track.height() / 2;
+    p.setBrush(resolveColor(primaryLabelColor(), trackOpacity_));
+    p.drawRoundedRect(track, r, r);
+    const double w = std::clamp(fillWidth(), 0.0, track.width());
+    if (!(w > 0))
+        return;
+    p.setBrush(resolveColor(color_, opacity_));
+    p.drawRoundedRect(QRectF(0, 0, w, track.height()), std::min(r, w / 2), r);
+}
+
+void fitText(TileText* text, const QString& value, const QFont& font, double width,
+             double minimumScale) {
+    QFont f = font;
+    const double natural = QFontMetricsF(font).horizontalAdvance(value);
+    if (natural > width && natural > 0) {
+        const double scale = std::max(minimumScale, width / natural);
+        f.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * scale))));
+    }
+    if (text->font() != f)
+        text->setTextFont(f);
+    text->setText(value);
+}
+
+// ---- Card refresh ----------------------------------------------------------------------------
+
+CardRefresh::CardRefresh(QWidget* card, std::function<void()> refresh)
+    : card_(card), watch_(new OnScreenWatch(card)), refresh_(std::move(refresh)) {
+    connect(watch_, &OnScreenWatch::onScreenChanged, this, &CardRefresh::onScreenChanged);
+    refresh_();
+}
+
+void CardRefresh::request() {
+    if (watch_->isOnScreen()) {
+        stale_ = false;
+        refresh_();
+    } else {
+        stale_ = true;
+    }
+}
+
+void CardRefresh::onScreenChanged(bool onScreen) {
+    if (onScreen && stale_) {
+        stale_ = false;
+        refresh_();
+    }
+}
+
+// ---- Screen ----------------------------------------------------------------------------------
+
+namespace {
+
+// The content column's backdrop is the screen's own painting.
+QWidget* transparentWidget() {
+    auto* w = new QWidget;
+    w->setAutoFillBackground(false);
+    w->setAttribute(Qt::WA_NoSystemBackground);
+    return w;
+}
+
+// Cards stand 14 points apart and 14 points from the page's edges, counted from the tiles:
+// their shadows' room inside each card is taken back.
+constexpr int kGap = 14;
+int cardGap() {
+    const QMargins shadow = SoftTile::shadowMargins();
+    return kGap - shadow.top() - shadow.bottom();
+}
+int cardGapAcross() {
+    const QMargins shadow = SoftTile::shadowMargins();
+    return kGap - shadow.left() - shadow.right();
+}
+QMargins pageMargins() {
+    const QMargins shadow = SoftTile::shadowMargins();
+    return QMargins(kGap - shadow.left(), kGap - shadow.top(), kGap - shadow.right(),
+                    kGap - shadow.bottom());
+}
+
+}  // namespace
+
+DetailScreen::DetailScreen(const QString& title, const DetailServices& services, ColumnRule rule,
+                           QWidget* parent)
+    : QWidget(parent), services_(services), rule_(rule), lease_(&services.monitor) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    bar_ = new ScreenBar(title, this);
+    layout->addWidget(bar_);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setAutoFillBackground(false);
+    content_ = transparentWidget();
+    column_ = new CardStackLayout(Qt::Vertical, cardGap(), pageMargins(), content_);
+    scroll_->setWidget(content_);
+    // setWidget turns the fill on; the page colour is the screen's own painting.
+    content_->setAutoFillBackground(false);
+    layout->addWidget(scroll_, 1);
+    scroll_->installEventFilter(this);
+
+    connect(&services_.monitor, &engine::SystemMonitor::processesChanged, this,
+            &DetailScreen::arrange);
+    auto repaint = [this] { refreshCards(); };
+    connect(&services_.theme, &theme::ThemeService::activePresetIDChanged, this, repaint);
+    connect(&services_.theme, &theme::ThemeService::customThemesChanged, this, repaint);
+
+    onScreen_ = new OnScreenWatch(this);
+    connect(onScreen_, &OnScreenWatch::onScreenChanged, this, &DetailScreen::holdLease);
+    holdLease(onScreen_->isOnScreen());
+    bindThemeToAppearance();
+}
+
+DetailScreen::~DetailScreen() {
+    // Children are hidden as the widget goes: nothing may call back into the half-destroyed
+    // screen. The lease's destructor gives a held claim back.
+    delete onScreen_;
+    disconnect(&services_.monitor, nullptr, this, nullptr);
+    refreshes_.clear();
+}
+
+DetailColors DetailScreen::colors() const {
+    return DetailColors::from(&services_.theme);
+}
+
+void DetailScreen::holdLease(bool held) {
+    lease_.setHeld(held);
+}
+
+bool DetailScreen::wantsWide() const {
+    return useWideArrangement(scroll_->width(), rule_ == ColumnRule::widthAndProcesses,
+                              !services_.monitor.processes().empty());
+}
+
+void DetailScreen::arrange() {
+    const bool wide = wantsWide();
+    Wide w;
+    QList<QWidget*> narrow;
+    if (wide)
+        w = wideArrangement();
+    else
+        narrow = narrowArrangement();
+    const QList<QWidget*>& top = wide ? w.top : narrow;
+    if (arranged_ && wide == wide_ && top == lastTop_ && w.left == lastLeft_ &&
+        w.right == lastRight_)
+        return;
+
+    content_->setUpdatesEnabled(false);
+    // Take every card out, then put the chosen ones back in order.
+    column_->clear();
+    QWidget* oldRow = row_;
+    row_ = nullptr;
+    QList<QWidget*> shown;
+    for (QWidget* card : top) {
+        column_->addCard(card);
+        shown.append(card);
+    }
+    if (wide) {
+        row_ = transparentWidget();
+        auto* rowLayout = new CardStackLayout(Qt::Horizontal, cardGapAcross(), {}, row_);
+        for (const QList<QWidget*>* cards : {&w.left, &w.right}) {
+            auto* col = transparentWidget();
+            auto* colLayout = new CardStackLayout(Qt::Vertical, cardGap(), {}, col);
+            for (qsizetype i = 0; i < cards->size(); ++i) {
+                // The last card of a column takes the spare height, so both columns end level.
+                colLayout->addCard(cards->at(i), i == cards->size() - 1);
+                shown.append(cards->at(i));
+            }
+            rowLayout->addCard(col);
+        }
+        column_->addCard(row_);
+    }
+    for (const QPointer<QWidget>& card : placed_)
+        if (card && !shown.contains(card.data()))
+            adoptCard(card);
+    placed_.clear();
+    for (QWidget* card : shown) {
+        placed_.append(card);
+        card->show();
+    }
+    if (oldRow) {
+        oldRow->hide();
+        oldRow->deleteLater();
+    }
+    content_->setUpdatesEnabled(true);
+
+    const bool changed = !arranged_ || wide != wide_;
+    arranged_ = true;
+    wide_ = wide;
+    lastTop_ = top;
+    lastLeft_ = w.left;
+    lastRight_ = w.right;
+    if (changed)
+        emit arrangementChanged(wide_);
+}
+
+void DetailScreen::adoptCard(QWidget* card) {
+    // Kept by the content column while out of the arrangement, so it outlives the old row.
+    card->hide();
+    card->setParent(content_);
+}
+
+CardRefresh* DetailScreen::addCardRefresh(QWidget* card, std::function<void()> refresh) {
+    refreshes_.push_back(std::make_unique<CardRefresh>(card, std::move(refresh)));
+    return refreshes_.back().get();
+}
+
+void DetailScreen::refreshCards() {
+    for (const auto& r : refreshes_)
+        r->request();
+}
+
+void DetailScreen::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.fillRect(event->rect(), resolveColor(windowBackground()));
+}
+
+bool DetailScreen::eventFilter(QObject* watched, QEvent* event) {
+    // The width is the scroll area's, scroll bar included, so showing the bar flips nothing.
+    if (watched == scroll_ && event->type() == QEvent::Resize)
+        arrange();
+    return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace velnor::ui::detail
