@@ -54,37 +54,6 @@ QFont cardTitle() {
 }
 }  // namespace font
 
-namespace {
-ColorPair scaled(const ColorPair& c, double opacity) {
-    return ColorPair(c.light.withAlpha(c.light.alpha * opacity),
-                     c.dark.withAlpha(c.dark.alpha * opacity));
-}
-}  // namespace
-
-ColorPair primary(double opacity) {
-    return scaled(primaryLabelColor(), opacity);
-}
-ColorPair secondary(double opacity) {
-    return scaled(secondaryLabelColor(), opacity);
-}
-ColorPair tertiary() {
-    return scaled(secondaryLabelColor(), 0.6);
-}
-
-ColorPair tintColor(const tiles::Tint& t) {
-    switch (t.role) {
-        case tiles::Tint::Role::primary:
-            return primary(t.opacity);
-        case tiles::Tint::Role::secondary:
-            return secondary(t.opacity);
-        case tiles::Tint::Role::tertiary:
-            return scaled(tertiary(), t.opacity);
-        case tiles::Tint::Role::fixed:
-            break;
-    }
-    return scaled(t.color, t.opacity);
-}
-
 // ---- Card ------------------------------------------------------------------------------------
 
 DetailCard::DetailCard(int spacing, QWidget* parent) : SoftTile(16, parent) {

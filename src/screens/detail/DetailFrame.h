@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 
+#include "dashboard/TileBuildingBlocks.h"
 #include "dashboard/tiles/TileRules.h"
 #include "engine/ProcessDataLease.h"
 #include "screens/detail/DetailRules.h"
@@ -78,12 +79,13 @@ QFont system(double px, QFont::Weight weight);
 QFont cardTitle();
 }  // namespace font
 
-// Label colours at an opacity.
-ColorPair primary(double opacity = 1);
-ColorPair secondary(double opacity = 1);
-ColorPair tertiary();
-// A tint resolved to a colour pair.
-ColorPair tintColor(const tiles::Tint& tint);
+// Label colours at an opacity, and tints resolved to colour pairs, as the tiles draw them.
+using tileblocks::primary;
+using tileblocks::secondary;
+using tileblocks::tertiary;
+inline ColorPair tintColor(const tiles::Tint& tint) {
+    return tileblocks::resolveTint(tint);
+}
 
 // The card of a detail screen: a soft tile of radius 16, content stacked at the top-leading
 // corner 16 points from its edges, `spacing` apart. A card given more height than it needs keeps

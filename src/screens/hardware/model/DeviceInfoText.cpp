@@ -95,17 +95,7 @@ QList<InfoRow> systemCells(const engine::DeviceInfo& info, double uptimeSeconds,
 }
 
 QString thermalLabel(engine::ThermalLevel level) {
-    switch (level) {
-        case engine::ThermalLevel::nominal:
-            return QStringLiteral("Normal");
-        case engine::ThermalLevel::fair:
-            return QStringLiteral("Fair");
-        case engine::ThermalLevel::serious:
-            return QStringLiteral("Serious");
-        case engine::ThermalLevel::critical:
-            return QStringLiteral("Critical");
-    }
-    return QStringLiteral("Normal");
+    return theme::thermalWord(level);
 }
 
 theme::ColorPair thermalColor(engine::ThermalLevel level) {
