@@ -4,6 +4,7 @@
 
 #include "engine/DiskMonitor.h"
 #include "engine/NetworkMonitor.h"
+#include "platform/linux/LinuxNetwork.h"
 
 namespace {
 
