@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <unordered_map>
 
 #include "platform/Clock.h"
@@ -30,6 +31,25 @@ std::optional<LocalParts> localParts(double unixSeconds) {
         return std::nullopt;
     return LocalParts{parts.tm_year + 1900, parts.tm_mon + 1, parts.tm_mday, parts.tm_hour};
 }
+
+// Local parts of a run of dates, remembering the last conversion. Every time zone's offset, and
+// every change of it, falls on a quarter hour, so all instants of one UTC quarter hour share
+// their local hour and day.
+class LocalPartsCache {
+public:
+    std::optional<LocalParts> operator()(double unixSeconds) {
+        const double block = std::floor(unixSeconds / 900);
+        if (block == block_ && std::isfinite(block))
+            return parts_;
+        block_ = block;
+        parts_ = localParts(unixSeconds);
+        return parts_;
+    }
+
+private:
+    double block_ = std::numeric_limits<double>::quiet_NaN();
+    std::optional<LocalParts> parts_;
+};
 
 int dayNumber(int year, int month, int day) {
     return year * 10000 + month * 100 + day;
@@ -67,12 +87,13 @@ std::vector<ActivityBucket> rangeBuckets(const SampleRefs& samples, TimeRange ra
                                          bool withLabels, const QLocale& locale) {
     tzset();  // a change of the time zone shows at the next computation
     std::vector<ActivityBucket> out;
-    const auto today = localParts(static_cast<double>(now.toSecsSinceEpoch()));
+    LocalPartsCache partsOf;
+    const auto today = partsOf(static_cast<double>(now.toSecsSinceEpoch()));
     switch (range) {
         case TimeRange::today: {
             std::array<Mean, 24> hours{};
             for (const Sample* s : samples)
-                if (const auto parts = localParts(s->date + platform::kReferenceDateOffset))
+                if (const auto parts = partsOf(s->date + platform::kReferenceDateOffset))
                     hours[size_t(parts->hour)].add(value(*s));
             out.reserve(24);
             for (int h = 0; h < 24; ++h)
@@ -86,7 +107,7 @@ std::vector<ActivityBucket> rangeBuckets(const SampleRefs& samples, TimeRange ra
             const int n = range == TimeRange::week ? 7 : 30;
             std::unordered_map<int, Mean> days;
             for (const Sample* s : samples)
-                if (const auto parts = localParts(s->date + platform::kReferenceDateOffset))
+                if (const auto parts = partsOf(s->date + platform::kReferenceDateOffset))
                     days[dayNumber(parts->year, parts->month, parts->day)].add(value(*s));
             if (!today)
                 break;
@@ -106,7 +127,7 @@ std::vector<ActivityBucket> rangeBuckets(const SampleRefs& samples, TimeRange ra
         case TimeRange::year: {
             std::array<Mean, 13> months{};
             for (const Sample* s : samples)
-                if (const auto parts = localParts(s->date + platform::kReferenceDateOffset))
+                if (const auto parts = partsOf(s->date + platform::kReferenceDateOffset))
                     months[size_t(parts->month)].add(value(*s));
             if (!today)
                 break;
