@@ -457,7 +457,8 @@ void DeviceInfoView::refreshLive() {
         thermalWord_->setTint(Tint::of(colour));
         static_cast<Dot*>(thermalDot_)->setColor(colour);
     }
-    // The spec cards follow the catalogue's inputs only (a battery sample changes none of them).
+    // The Tech Specs cards follow the catalogue's inputs only (a battery sample changes none of
+    // them).
     if (specs_ && specs_->isExpanded() && shownInputs_ && *shownInputs_ != catalogueInputs())
         specs_->rebuild();
 }

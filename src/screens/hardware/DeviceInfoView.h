@@ -97,7 +97,7 @@ public:
     QList<CopyableRow*> pills() const { return pills_; }
     QString systemValue(const QString& label) const;
     QColor thermalColour() const;
-    // The spec rows and display rows of the open sections.
+    // The Tech Specs rows and display rows of the open sections.
     QList<CopyableRow*> specRows() const;
     QStringList displayNames() const;
     // How many times the catalogue ran for the Tech Specs cards.
