@@ -48,6 +48,10 @@ QString hostDisplayName(const QString& root) {
 
 std::optional<int> dmiChassisType(const QString& root) {
     RootFs fs(root);
+    return dmiChassisType(fs);
+}
+
+std::optional<int> dmiChassisType(RootFs& fs) {
     const auto value = fs.readInt("sys/class/dmi/id/chassis_type");
     if (!value || *value < 1 || *value > 255)
         return std::nullopt;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/HostIdentity.h"
 #include "platform/RootFs.h"
 #include "platform/TextParse.h"
 
@@ -359,13 +360,6 @@ GPUList readGPUs(RootFs& fs) {
     return list;
 }
 
-std::optional<int> readChassisType(RootFs& fs) {
-    const auto value = fs.readInt("sys/class/dmi/id/chassis_type");
-    if (!value || *value < 1 || *value > 255)
-        return std::nullopt;
-    return static_cast<int>(*value);
-}
-
 bool readHasInternalBattery(RootFs& fs) {
     for (const std::string& name : fs.listDir("sys/class/power_supply")) {
         const std::string base = "sys/class/power_supply/" + name + "/";
@@ -417,7 +411,7 @@ public:
         GPUList gpus = readGPUs(fs);
         facts.gpuNames = std::move(gpus.names);
         facts.gpuKinds = std::move(gpus.kinds);
-        facts.chassisType = readChassisType(fs);
+        facts.chassisType = dmiChassisType(fs);
         facts.hasInternalBattery = readHasInternalBattery(fs);
         return facts;
     }
