@@ -17,7 +17,7 @@
 #include <cmath>
 #include <memory>
 
-#include "BenchApp.h"
+#include "bench_app.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/DashboardScreenSupport.h"
 #include "dashboard/tiles/ZoneTiles.h"

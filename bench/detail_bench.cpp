@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "BenchApp.h"
+#include "bench_app.h"
 #include "screens/detail/CPUDetailView.h"
 #include "screens/detail/DetailScreenRig.h"
 

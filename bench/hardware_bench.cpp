@@ -7,7 +7,7 @@
 
 #include <QApplication>
 
-#include "BenchApp.h"
+#include "bench_app.h"
 #include "engine/DeviceInfoService.h"
 #include "engine/SystemMonitor.h"
 #include "platform/UserDefaults.h"

@@ -9,7 +9,7 @@
 #include <QEventLoop>
 #include <map>
 
-#include "BenchApp.h"
+#include "bench_app.h"
 #include "engine/SystemMonitor.h"
 #include "platform/Clock.h"
 

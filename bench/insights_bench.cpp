@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "BenchApp.h"
+#include "bench_app.h"
 
 #include "insights/HistoryService.h"
 #include "insights/Insight.h"

@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 
-#include "BenchApp.h"
+#include "bench_app.h"
 #include "engine/SystemMonitor.h"
 #include "insights/IntelligenceService.h"
 #include "menubar/MenuBarModel.h"

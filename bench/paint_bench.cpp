@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "BenchApp.h"
+#include "bench_app.h"
 #include "theme/ThemePalette.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/SoftTile.h"

@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QScrollBar>
 
-#include "BenchApp.h"
+#include "bench_app.h"
 #include "platform/UserDefaults.h"
 #include "screens/processes/AppIconCache.h"
 #include "screens/processes/ProcessTable.h"

@@ -13,7 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "BenchApp.h"
+#include "bench_app.h"
 #include "platform/Clock.h"
 #include "platform/Trash.h"
 #include "storage/HomeWalk.h"

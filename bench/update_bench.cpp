@@ -13,7 +13,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "BenchApp.h"
+#include "bench_app.h"
 #include "support/LoopbackHttpServer.h"
 #include "update/UpdateDownload.h"
 #include "update/UpdateService.h"

@@ -16,7 +16,7 @@
 #include <QThread>
 #include <QTimer>
 
-#include "BenchApp.h"
+#include "bench_app.h"
 #include "platform/AppIdentity.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeTrash.h"
