@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-#include "dashboard/DashboardEditing.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/TileCard.h"
 #include "dashboard/TileEditOverlay.h"
+#include "dashboard/TileListEdits.h"
 #include "dashboard/tiles/ZoneTiles.h"
 #include "engine/SystemMonitor.h"
 #include "theme/components/KitColors.h"

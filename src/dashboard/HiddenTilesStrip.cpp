@@ -4,11 +4,11 @@
 #include <QPainterPath>
 #include <QTimer>
 
-#include "dashboard/DashboardEditing.h"
 #include "dashboard/DashboardEditor.h"
 #include "dashboard/DashboardLayout.h"
 #include "dashboard/TileBuildingBlocks.h"
 #include "dashboard/TileEditOverlay.h"
+#include "dashboard/TileListEdits.h"
 #include "dashboard/ZoneStatus.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"

@@ -1,4 +1,4 @@
-#include "dashboard/DashboardEditing.h"
+#include "dashboard/TileListEdits.h"
 
 namespace velnor::dashboard {
 

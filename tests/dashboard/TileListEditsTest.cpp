@@ -5,7 +5,7 @@
 
 #include <QRegularExpression>
 
-#include "dashboard/DashboardEditing.h"
+#include "dashboard/TileListEdits.h"
 #include "platform/UserDefaults.h"
 
 using namespace velnor::dashboard;
@@ -43,7 +43,7 @@ struct StoreRig {
 
 }  // namespace
 
-TEST(DashboardEditing, DropRuleTable) {
+TEST(TileListEdits, DropRuleTable) {
     const QList<DashboardTile> abcd{tile("A"), tile("B"), tile("C"), tile("D")};
     struct Case {
         const char* name;
@@ -79,7 +79,7 @@ TEST(DashboardEditing, DropRuleTable) {
     EXPECT_FALSE(moveTile(tiles, -1, 2));
 }
 
-TEST(DashboardEditing, DropsAreSavedAtEveryMove) {
+TEST(TileListEdits, DropsAreSavedAtEveryMove) {
     StoreRig rig(QStringLiteral("A0000000:cpu,B0000000:gpu,C0000000:memory,D0000000:disk"),
                  QStringLiteral("network,battery,thermal,energy,processes"));
     int saves = 0;
@@ -96,7 +96,7 @@ TEST(DashboardEditing, DropsAreSavedAtEveryMove) {
               QStringLiteral("B0000000:gpu,C0000000:memory,D0000000:disk,A0000000:cpu"));
 }
 
-TEST(DashboardEditing, RemovingHidesTheZoneOfItsLastTileAndKeepsEntries) {
+TEST(TileListEdits, RemovingHidesTheZoneOfItsLastTileAndKeepsEntries) {
     StoreRig rig(
         QStringLiteral("C1111111:cpu,C2222222:cpu,S0000000:disk,S0000000:gpu,M0000000:memory"),
         QStringLiteral("network,battery,thermal,energy,processes"));
@@ -129,7 +129,7 @@ TEST(DashboardEditing, RemovingHidesTheZoneOfItsLastTileAndKeepsEntries) {
     EXPECT_EQ(idsOf(rig.store.tiles()), QStringLiteral("M0000000"));
 }
 
-TEST(DashboardEditing, AddingAndUnhiding) {
+TEST(TileListEdits, AddingAndUnhiding) {
     StoreRig rig(QStringLiteral("a1b2c3d4:cpu,m0000000:memory"),
                  QStringLiteral("gpu,toaster,network,disk,battery,thermal,energy,processes"));
 
@@ -164,7 +164,7 @@ TEST(DashboardEditing, AddingAndUnhiding) {
         << a.id.toStdString();
 }
 
-TEST(DashboardEditing, OfferedAndHiddenZoneLists) {
+TEST(TileListEdits, OfferedAndHiddenZoneLists) {
     EXPECT_EQ(offeredZones(BatteryState::discharging).size(), 9);
     EXPECT_EQ(offeredZones(BatteryState::unknown).size(), 9);
     const QList<DashboardZone> noBattery = offeredZones(BatteryState::notInstalled);
