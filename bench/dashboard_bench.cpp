@@ -48,13 +48,8 @@ void vary(test::StaticSamplers& samplers, int tick) {
     samplers.battery.level = 0.5 + 0.1 * wave;
 }
 
-void BM_DashboardPass(benchmark::State& state) {
-    if (!bench::guiApp()) {
-        state.SkipWithError("needs a GUI application");
-        return;
-    }
-    test::DashboardRig rig;
-    prepare(rig);
+// Five more tiles beside the nine zones, in the styles that cost most to draw: fourteen in all.
+void addExtraTiles(test::DashboardRig& rig) {
     rig.defaults.setValue(
         keys::zoneOrder,
         QStringLiteral("cpu,gpu,memory,disk,network,thermal,energy,battery,processes,"
@@ -63,6 +58,16 @@ void BM_DashboardPass(benchmark::State& state) {
     rig.defaults.setValue(keys::tileStyleVariants,
                           QStringLiteral("C0000001:cores,C0000002:spark,M0000001:breakdown,"
                                          "N0000001:spark,G0000001:bar"));
+}
+
+void BM_DashboardPass(benchmark::State& state) {
+    if (!bench::guiApp()) {
+        state.SkipWithError("needs a GUI application");
+        return;
+    }
+    test::DashboardRig rig;
+    prepare(rig);
+    addExtraTiles(rig);
     rig.start();
     // A real (offscreen) window, so frames go through the backing store as in the app.
     const auto view = rig.makeView();
@@ -87,14 +92,7 @@ void BM_DashboardSecond(benchmark::State& state) {
     }
     test::DashboardRig rig;
     prepare(rig);
-    rig.defaults.setValue(
-        keys::zoneOrder,
-        QStringLiteral("cpu,gpu,memory,disk,network,thermal,energy,battery,processes,"
-                       "C0000001:cpu,C0000002:cpu,M0000001:memory,N0000001:network,"
-                       "G0000001:gpu"));
-    rig.defaults.setValue(keys::tileStyleVariants,
-                          QStringLiteral("C0000001:cores,C0000002:spark,M0000001:breakdown,"
-                                         "N0000001:spark,G0000001:bar"));
+    addExtraTiles(rig);
     rig.start();
     const auto view = rig.makeView();
     view->resize(1100, 900);
