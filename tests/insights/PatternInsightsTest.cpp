@@ -8,6 +8,7 @@
 #include "insights/HistoryService.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeIdleTime.h"
+#include "support/ScopedTimeZone.h"
 #include "support/VirtualTime.h"
 
 using velnor::insights::HistoryService;
@@ -18,26 +19,7 @@ using velnor::platform::secondsSinceReferenceDate;
 
 namespace {
 
-// Sets the process time zone for one test and puts the old one back afterwards.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* tz)
-        : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~ScopedTimeZone() {
-        if (had_)
-            qputenv("TZ", old_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_;
-    QByteArray old_;
-};
+using velnor::test::ScopedTimeZone;
 
 class ScopedLocale {
 public:

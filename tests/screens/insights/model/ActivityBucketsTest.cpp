@@ -6,31 +6,13 @@
 
 #include "platform/Clock.h"
 #include "screens/insights/model/ActivityBuckets.h"
+#include "support/ScopedTimeZone.h"
 
 using namespace velnor::screens;
 
 namespace {
 
-// Runs a test in a fixed time zone and restores the previous one.
-class TimeZoneScope {
-public:
-    explicit TimeZoneScope(const char* tz)
-        : had_(qEnvironmentVariableIsSet("TZ")), old_(qgetenv("TZ")) {
-        qputenv("TZ", tz);
-        tzset();
-    }
-    ~TimeZoneScope() {
-        if (had_)
-            qputenv("TZ", old_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool had_;
-    QByteArray old_;
-};
+using velnor::test::ScopedTimeZone;
 
 // A local wall-clock time in the zone set by the scope.
 QDateTime local(int y, int m, int d, int h, int min = 0) {
@@ -54,7 +36,7 @@ SampleRefs refs(const std::vector<Sample>& samples) {
 const QLocale kC = QLocale::c();
 
 TEST(ActivityBuckets, TodayIsClockHoursInClockOrder) {
-    TimeZoneScope tz("Europe/Berlin");
+    ScopedTimeZone tz("Europe/Berlin");
     const QDateTime now = local(2026, 6, 10, 0, 30);  // half past midnight
     const std::vector<Sample> samples = {
         at(local(2026, 6, 9, 23, 10), 0.4), at(local(2026, 6, 9, 1, 0), 0.2),
@@ -72,7 +54,7 @@ TEST(ActivityBuckets, TodayIsClockHoursInClockOrder) {
 }
 
 TEST(ActivityBuckets, CalendarDaysAcrossDaylightSavingAndMonthEnds) {
-    TimeZoneScope tz("Europe/Berlin");
+    ScopedTimeZone tz("Europe/Berlin");
     // The week holding the spring change (29 March 2026 has 23 hours).
     const QDateTime now = local(2026, 3, 31, 12);
     std::vector<Sample> samples;
@@ -100,7 +82,7 @@ TEST(ActivityBuckets, CalendarDaysAcrossDaylightSavingAndMonthEnds) {
 }
 
 TEST(ActivityBuckets, YearMergesMonthNumbersEndingWithThisMonth) {
-    TimeZoneScope tz("UTC");
+    ScopedTimeZone tz("UTC");
     const QDateTime now = local(2026, 3, 15, 12);
     std::vector<Sample> samples;
     for (int d = 0; d < 30; ++d)
@@ -159,7 +141,7 @@ TEST(ActivityTiles, DurationsChangesAndColours) {
 }
 
 TEST(ActivityTiles, CountingAndComparability) {
-    TimeZoneScope tz("UTC");
+    ScopedTimeZone tz("UTC");
     const QDateTime now = local(2026, 6, 10, 12);
     const double nowRef = velnor::platform::secondsSinceReferenceDate(now);
     auto make = [&](int previous, int previousPassing, int range, int rangePassing) {
