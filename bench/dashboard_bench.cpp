@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "bench_app.h"
-#include "dashboard/DashboardLayout.h"
 #include "dashboard/DashboardScreenSupport.h"
+#include "dashboard/model/DashboardLayout.h"
 #include "dashboard/tiles/ZoneTiles.h"
 
 namespace {

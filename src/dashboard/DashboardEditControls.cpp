@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "dashboard/DashboardEditor.h"
-#include "dashboard/DashboardLayout.h"
 #include "dashboard/TileBuildingBlocks.h"
-#include "dashboard/ZoneStatus.h"
+#include "dashboard/model/DashboardLayout.h"
+#include "dashboard/model/ZoneStatus.h"
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/Spring.h"

@@ -13,8 +13,8 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include "dashboard/DashboardModel.h"
 #include "dashboard/LayoutFileActions.h"
+#include "dashboard/model/DashboardModel.h"
 #include "theme/components/ScreenBar.h"
 
 class QMenu;

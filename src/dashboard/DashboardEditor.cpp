@@ -10,10 +10,10 @@
 #include <QTimer>
 #include <QVariantAnimation>
 
-#include "dashboard/DashboardLayout.h"
 #include "dashboard/TileCard.h"
 #include "dashboard/TileEditOverlay.h"
-#include "dashboard/TileListEdits.h"
+#include "dashboard/model/DashboardLayout.h"
+#include "dashboard/model/TileListEdits.h"
 #include "dashboard/tiles/ZoneTiles.h"
 #include "engine/SystemMonitor.h"
 #include "theme/components/KitColors.h"
@@ -205,8 +205,22 @@ void DashboardEditor::attach(TileCard* card) {
     auto applyEditing = [this, card, processes, linked](bool editing) {
         TileEditOverlay* overlay =
             card->findChild<TileEditOverlay*>(QString(), Qt::FindDirectChildrenOnly);
-        if (editing && !overlay)
-            overlay = new TileEditOverlay(card, *this);
+        if (editing && !overlay) {
+            overlay = new TileEditOverlay(card, store_, [editor = QPointer(this)] {
+                return editor ? editor->slotsPerRow() : 0;
+            });
+            connect(overlay, &TileEditOverlay::removeRequested, this,
+                    [this](const DashboardTile& tile) { removeTile(tile); });
+            connect(overlay, &TileEditOverlay::widthRequested, this,
+                    [this](dashboard::TileSize size, const DashboardTile& tile) {
+                        setTileSize(size, tile);
+                    });
+            connect(overlay, &TileEditOverlay::styleRequested, this,
+                    [this](dashboard::TileStyleVariant style, const DashboardTile& tile) {
+                        setStyleVariant(style, tile);
+                    });
+            connect(overlay, &TileEditOverlay::dragStarted, this, &DashboardEditor::beginDrag);
+        }
         if (overlay)
             overlay->setShown(editing);
         if (processes)

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "app/Section.h"
-#include "dashboard/DashboardModel.h"
+#include "dashboard/model/DashboardModel.h"
 #include "engine/Stats.h"
 
 class QDrag;

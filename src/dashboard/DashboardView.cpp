@@ -15,10 +15,11 @@
 
 #include "dashboard/DashboardEditControls.h"
 #include "dashboard/DashboardEditor.h"
-#include "dashboard/DashboardLayout.h"
 #include "dashboard/HiddenTilesStrip.h"
-#include "dashboard/RowPacking.h"
+#include "dashboard/SlotRowLayout.h"
 #include "dashboard/TileTransition.h"
+#include "dashboard/model/DashboardLayout.h"
+#include "dashboard/model/RowPacking.h"
 #include "engine/SystemMonitor.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"

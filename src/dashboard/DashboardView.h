@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "app/Section.h"
-#include "dashboard/DashboardModel.h"
 #include "dashboard/TileCard.h"
 #include "dashboard/TileTransition.h"
+#include "dashboard/model/DashboardModel.h"
 #include "engine/Stats.h"
 #include "platform/Clock.h"
 

@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "dashboard/ZoneStatus.h"
+#include "dashboard/model/ZoneStatus.h"
 #include "theme/ThemeService.h"
 
 namespace velnor::dashboard {

@@ -5,11 +5,11 @@
 #include <QTimer>
 
 #include "dashboard/DashboardEditor.h"
-#include "dashboard/DashboardLayout.h"
 #include "dashboard/TileBuildingBlocks.h"
 #include "dashboard/TileEditOverlay.h"
-#include "dashboard/TileListEdits.h"
-#include "dashboard/ZoneStatus.h"
+#include "dashboard/model/DashboardLayout.h"
+#include "dashboard/model/TileListEdits.h"
+#include "dashboard/model/ZoneStatus.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"

@@ -9,7 +9,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "dashboard/DashboardModel.h"
+#include "dashboard/model/DashboardModel.h"
 #include "theme/components/SoftTile.h"
 
 namespace velnor::ui {

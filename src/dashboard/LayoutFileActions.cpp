@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
-#include "dashboard/DashboardLayout.h"
+#include "dashboard/model/DashboardLayout.h"
 
 namespace velnor::dashboard {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "dashboard/ZoneStatus.h"
+#include "dashboard/model/ZoneStatus.h"
 #include "engine/SystemMonitor.h"
 #include "platform/NumberText.h"
 #include "theme/Formatters.h"

@@ -7,7 +7,7 @@
 #include <QString>
 #include <vector>
 
-#include "dashboard/DashboardModel.h"
+#include "dashboard/model/DashboardModel.h"
 #include "engine/Stats.h"
 
 namespace velnor::engine {

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dashboard/tiles/TileRules.h"
+#include "dashboard/model/TileRules.h"
 #include "platform/gui/Symbols.h"
 #include "theme/Formatters.h"
 #include "theme/components/KitColors.h"
@@ -42,8 +42,12 @@ TileText::TileText(const QString& text, const QFont& font, const theme::ColorPai
 void TileText::setText(const QString& text) {
     if (text_ == text)
         return;
+    const QSize before = sizeHint();
     text_ = text;
-    updateGeometry();
+    // Figures change every pass but mostly keep their width (digits share one advance): only a
+    // new size re-lays the screen out.
+    if (sizeHint() != before)
+        updateGeometry();
     update();
 }
 
@@ -420,6 +424,17 @@ TileText* text(const QString& s, const QFont& f, const ColorPair& c) {
     return new TileText(s, f, c);
 }
 
+void MemoryLegendText::setBytes(uint64_t count) const {
+    bytes->setText(tiles::bytesText(count));
+}
+
+MemoryLegendText memoryLegendText(const QString& label, uint64_t count) {
+    MemoryLegendText texts{text(label, cap2(), secondaryLabelColor()),
+                           text({}, cap2(QFont::Medium, true), primaryLabelColor())};
+    texts.setBytes(count);
+    return texts;
+}
+
 QHBoxLayout* hrow(QBoxLayout* parent, int spacing) {
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -465,9 +480,11 @@ ThermalBadge::ThermalBadge() {
 void ThermalBadge::set(const QString& word, const ColorPair& color) {
     if (word == word_ && color == color_)
         return;
+    const QSize before = sizeHint();
     word_ = word;
     color_ = color;
-    updateGeometry();
+    if (sizeHint() != before)
+        updateGeometry();
     update();
 }
 

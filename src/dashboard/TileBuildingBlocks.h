@@ -7,6 +7,7 @@
 #include <QLayout>
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -289,6 +290,15 @@ SmallRing addSmallRing(QBoxLayout* parent);
 // A section heading in capitals, a flexible space and a trailing text.
 TileText* addSectionHeader(QBoxLayout* parent, const QString& title, const QFont& trailingFont,
                            const theme::ColorPair& trailingColor);
+
+// The label and byte count of one memory part, as two texts for the caller to stack: the label
+// in caption 2, secondary; formatBytes of the count in caption 2, medium, digits of one advance.
+struct MemoryLegendText {
+    TileText* label = nullptr;
+    TileText* bytes = nullptr;
+    void setBytes(uint64_t count) const;
+};
+MemoryLegendText memoryLegendText(const QString& label, uint64_t bytes);
 
 Sparkline* addSpark(QBoxLayout* parent, int height, std::optional<ValueRange> range);
 // Shows a history (oldest first) in a colour.

@@ -11,7 +11,7 @@
 
 #include "dashboard/TileAccessibility.h"
 #include "dashboard/TileBuildingBlocks.h"
-#include "dashboard/ZoneStatus.h"
+#include "dashboard/model/ZoneStatus.h"
 #include "engine/SystemMonitor.h"
 #include "platform/NumberText.h"
 #include "platform/gui/Symbols.h"

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-#include "dashboard/DashboardModel.h"
+#include "dashboard/model/DashboardModel.h"
 #include "theme/Color.h"
 
 namespace velnor::engine {

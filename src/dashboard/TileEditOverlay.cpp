@@ -9,10 +9,9 @@
 #include <QPainterPath>
 #include <QTimer>
 
-#include "dashboard/DashboardEditor.h"
-#include "dashboard/DashboardLayout.h"
 #include "dashboard/TileBuildingBlocks.h"
 #include "dashboard/TileCard.h"
+#include "dashboard/model/DashboardLayout.h"
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/Spring.h"
@@ -199,8 +198,9 @@ void ScaleFadeEffect::draw(QPainter* painter) {
     painter->restore();
 }
 
-TileEditOverlay::TileEditOverlay(TileCard* card, DashboardEditor& editor)
-    : QWidget(card), card_(card), editor_(&editor) {
+TileEditOverlay::TileEditOverlay(TileCard* card, const dashboard::DashboardLayoutStore& store,
+                                 std::function<int()> slotsPerRow)
+    : QWidget(card), card_(card), store_(&store), slotsPerRow_(std::move(slotsPerRow)) {
     setObjectName(QStringLiteral("tileEditOverlay"));
     setAttribute(Qt::WA_NoSystemBackground);
     setCursor(Qt::OpenHandCursor);
@@ -209,8 +209,7 @@ TileEditOverlay::TileEditOverlay(TileCard* card, DashboardEditor& editor)
     connect(remove_, &QAbstractButton::clicked, this, [this] {
         // The card goes with its tile: write after this click has been handled.
         const DashboardTile tile = card_->tile();
-        if (DashboardEditor* editor = editor_)
-            QTimer::singleShot(0, editor, [editor, tile] { editor->removeTile(tile); });
+        later([this, tile] { emit removeRequested(tile); });
     });
 
     style_ = new StyleMenuButton(this, this);
@@ -229,9 +228,7 @@ TileEditOverlay::TileEditOverlay(TileCard* card, DashboardEditor& editor)
         const TileSize size = option.size;
         connect(button, &QAbstractButton::clicked, this, [this, size] {
             const DashboardTile tile = card_->tile();
-            if (DashboardEditor* editor = editor_)
-                QTimer::singleShot(0, editor,
-                                   [editor, tile, size] { editor->setTileSize(size, tile); });
+            later([this, size, tile] { emit widthRequested(size, tile); });
         });
     }
     picker_->setFixedSize(x - 2 + 3, 3 + 20 + 3);
@@ -265,15 +262,23 @@ QMenu* TileEditOverlay::styleMenu() const {
 }
 
 int TileEditOverlay::currentWidthSlots() const {
-    if (!editor_)
+    if (!store_)
         return dashboard::slotCount(dashboard::defaultTileSize(card_->tile().zone));
-    return dashboard::slotCount(editor_->store().tileSize(card_->tile()));
+    return dashboard::slotCount(store_->tileSize(card_->tile()));
 }
 
 TileStyleVariant TileEditOverlay::currentStyle() const {
-    if (!editor_)
+    if (!store_)
         return dashboard::defaultStyleVariant(card_->tile().zone);
-    return editor_->store().styleVariant(card_->tile());
+    return store_->styleVariant(card_->tile());
+}
+
+bool TileEditOverlay::widthChoice() const {
+    return store_ && slotsPerRow_ && slotsPerRow_() >= 2;
+}
+
+void TileEditOverlay::later(std::function<void()> signal) {
+    QTimer::singleShot(0, this, std::move(signal));
 }
 
 theme::ColorPair TileEditOverlay::controlColor() const {
@@ -281,7 +286,7 @@ theme::ColorPair TileEditOverlay::controlColor() const {
 }
 
 void TileEditOverlay::sync() {
-    picker_->setVisible(editor_ && editor_->slotsPerRow() >= 2);
+    picker_->setVisible(widthChoice());
     update();
     style_->update();
     for (QAbstractButton* b : widthButtons_)
@@ -322,9 +327,7 @@ void TileEditOverlay::rebuildStyleMenu() {
         action->setEnabled(style != current);
         connect(action, &QAction::triggered, this, [this, style] {
             const DashboardTile tile = card_->tile();
-            if (DashboardEditor* editor = editor_)
-                QTimer::singleShot(0, editor,
-                                   [editor, tile, style] { editor->setStyleVariant(style, tile); });
+            later([this, style, tile] { emit styleRequested(style, tile); });
         });
     }
 }
@@ -336,7 +339,7 @@ void TileEditOverlay::placeControls() {
     style_->move(kControlInset, height() - kControlInset - style_->height());
     picker_->move(width() - kControlInset - picker_->width(),
                   height() - kControlInset - picker_->height());
-    picker_->setVisible(editor_ && editor_->slotsPerRow() >= 2);
+    picker_->setVisible(widthChoice());
 }
 
 bool TileEditOverlay::eventFilter(QObject* watched, QEvent* event) {
@@ -376,8 +379,7 @@ void TileEditOverlay::mouseMoveEvent(QMouseEvent* event) {
         QApplication::startDragDistance())
         return;
     pressed_ = false;
-    if (editor_)
-        editor_->beginDrag(card_);
+    emit dragStarted(card_);
 }
 
 void TileEditOverlay::mouseReleaseEvent(QMouseEvent* event) {

@@ -11,15 +11,16 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
+#include <functional>
 
-#include "dashboard/DashboardModel.h"
+#include "dashboard/model/DashboardLayout.h"
+#include "dashboard/model/DashboardModel.h"
 #include "theme/Color.h"
 
 class QMenu;
 
 namespace velnor::ui {
 
-class DashboardEditor;
 class SpringAnimation;
 class TileCard;
 
@@ -38,8 +39,11 @@ protected:
 class TileEditOverlay final : public QWidget {
     Q_OBJECT
 public:
-    // Becomes a child of the card and follows the card's size.
-    TileEditOverlay(TileCard* card, DashboardEditor& editor);
+    // Becomes a child of the card and follows the card's size. It reads the tile's stored width
+    // and style from `store` and the row's slot count from `slotsPerRow`; what the user asks for
+    // goes out through the signals below.
+    TileEditOverlay(TileCard* card, const dashboard::DashboardLayoutStore& store,
+                    std::function<int()> slotsPerRow);
 
     TileCard* card() const { return card_; }
     QAbstractButton* removeButton() const { return remove_; }
@@ -63,6 +67,14 @@ public:
     // Whether the controls are shown or on their way in.
     bool isShown() const { return shown_; }
 
+signals:
+    // Each asked for once the click that asks has been handled (the card may go with its tile).
+    void removeRequested(const dashboard::DashboardTile& tile);
+    void widthRequested(dashboard::TileSize size, const dashboard::DashboardTile& tile);
+    void styleRequested(dashboard::TileStyleVariant style, const dashboard::DashboardTile& tile);
+    // The card is being dragged away.
+    void dragStarted(TileCard* card);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -74,10 +86,14 @@ protected:
 private:
     void placeControls();
     void rebuildStyleMenu();
+    bool widthChoice() const;
+    // Emits `signal` after the current event, unless the overlay is gone by then.
+    void later(std::function<void()> signal);
 
     TileCard* card_;
-    // Cards waiting for deletion may outlive the screen and its editor.
-    QPointer<DashboardEditor> editor_;
+    // Cards waiting for deletion may outlive the screen and its store.
+    QPointer<const dashboard::DashboardLayoutStore> store_;
+    std::function<int()> slotsPerRow_;
     QAbstractButton* remove_ = nullptr;
     QToolButton* style_ = nullptr;
     QWidget* picker_ = nullptr;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/SidebarModel.h"
-#include "dashboard/tiles/TileRules.h"
+#include "dashboard/model/TileRules.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/VirtualTime.h"

@@ -15,11 +15,11 @@
 #include "DashboardScreenSupport.h"
 #include "dashboard/DashboardEditControls.h"
 #include "dashboard/DashboardEditor.h"
-#include "dashboard/DashboardLayout.h"
 #include "dashboard/HiddenTilesStrip.h"
 #include "dashboard/TileBuildingBlocks.h"
 #include "dashboard/TileEditOverlay.h"
-#include "dashboard/TileListEdits.h"
+#include "dashboard/model/DashboardLayout.h"
+#include "dashboard/model/TileListEdits.h"
 #include "support/Screenshot.h"
 
 using namespace velnor;

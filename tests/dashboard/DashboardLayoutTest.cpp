@@ -6,8 +6,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "dashboard/DashboardLayout.h"
 #include "dashboard/LayoutFileActions.h"
+#include "dashboard/model/DashboardLayout.h"
 #include "platform/UserDefaults.h"
 
 using namespace velnor::dashboard;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 
-#include "dashboard/DashboardModel.h"
 #include "dashboard/DashboardView.h"
+#include "dashboard/model/DashboardModel.h"
 #include "engine/SystemMonitor.h"
 #include "insights/IntelligenceService.h"
 #include "platform/UserDefaults.h"

@@ -8,7 +8,7 @@
 #include <QScrollBar>
 
 #include "DashboardScreenSupport.h"
-#include "dashboard/DashboardLayout.h"
+#include "dashboard/model/DashboardLayout.h"
 #include "dashboard/tiles/ZoneTiles.h"
 #include "support/Screenshot.h"
 #include "theme/components/SoftTile.h"

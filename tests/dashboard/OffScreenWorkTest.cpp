@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "DashboardScreenSupport.h"
-#include "dashboard/DashboardLayout.h"
+#include "dashboard/model/DashboardLayout.h"
 #include "dashboard/tiles/ZoneTiles.h"
 #include "support/Screenshot.h"
 #include "theme/components/MeterRing.h"

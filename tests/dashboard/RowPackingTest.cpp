@@ -3,8 +3,9 @@
 #include <QElapsedTimer>
 #include <QWidget>
 
-#include "dashboard/DashboardLayout.h"
-#include "dashboard/RowPacking.h"
+#include "dashboard/SlotRowLayout.h"
+#include "dashboard/model/DashboardLayout.h"
+#include "dashboard/model/RowPacking.h"
 
 using namespace velnor::dashboard;
 

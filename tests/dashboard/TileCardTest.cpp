@@ -10,7 +10,7 @@
 #include "DashboardScreenSupport.h"
 #include "dashboard/TileBuildingBlocks.h"
 #include "dashboard/TileCard.h"
-#include "dashboard/ZoneStatus.h"
+#include "dashboard/model/ZoneStatus.h"
 #include "platform/gui/Symbols.h"
 #include "support/Screenshot.h"
 #include "theme/Formatters.h"

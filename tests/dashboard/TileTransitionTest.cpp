@@ -6,8 +6,8 @@
 #include <QApplication>
 
 #include "DashboardScreenSupport.h"
-#include "dashboard/DashboardLayout.h"
 #include "dashboard/TileTransition.h"
+#include "dashboard/model/DashboardLayout.h"
 #include "support/Screenshot.h"
 
 using namespace velnor;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "dashboard/HealthBadge.h"
-#include "dashboard/ZoneStatus.h"
+#include "dashboard/model/ZoneStatus.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/VirtualTime.h"

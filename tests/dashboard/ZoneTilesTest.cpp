@@ -11,7 +11,7 @@
 
 #include "dashboard/TileBuildingBlocks.h"
 #include "dashboard/TileCard.h"
-#include "dashboard/tiles/TileRules.h"
+#include "dashboard/model/TileRules.h"
 #include "dashboard/tiles/ZoneTiles.h"
 #include "engine/SystemMonitor.h"
 #include "support/Screenshot.h"

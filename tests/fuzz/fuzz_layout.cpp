@@ -2,8 +2,8 @@
 // an import does.
 
 #include "FuzzSupport.h"
-#include "dashboard/DashboardLayout.h"
-#include "dashboard/RowPacking.h"
+#include "dashboard/model/DashboardLayout.h"
+#include "dashboard/model/RowPacking.h"
 #include "platform/UserDefaults.h"
 
 using namespace velnor;

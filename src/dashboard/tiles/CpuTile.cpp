@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "dashboard/TileBuildingBlocks.h"
-#include "dashboard/tiles/TileRules.h"
+#include "dashboard/model/TileRules.h"
 #include "engine/SystemMonitor.h"
 #include "theme/Formatters.h"
 #include "theme/components/KitColors.h"

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "dashboard/TileBuildingBlocks.h"
-#include "dashboard/tiles/TileRules.h"
+#include "dashboard/model/TileRules.h"
 #include "engine/DeviceInfoService.h"
 #include "engine/SystemMonitor.h"
 #include "theme/Formatters.h"

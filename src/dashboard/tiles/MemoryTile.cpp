@@ -4,7 +4,7 @@
 #include <QGridLayout>
 
 #include "dashboard/TileBuildingBlocks.h"
-#include "dashboard/tiles/TileRules.h"
+#include "dashboard/model/TileRules.h"
 #include "engine/SystemMonitor.h"
 #include "theme/Formatters.h"
 #include "theme/components/KitColors.h"
@@ -87,14 +87,13 @@ void buildMemoryTile(ZoneContent* c, TileStyleVariant style) {
                 cell->addWidget(swatch);
                 auto* texts = new QVBoxLayout;
                 texts->setSpacing(0);
-                texts->addWidget(
-                    text(QString::fromLatin1(labels[i]), cap2(), secondaryLabelColor()));
-                auto* bytes = text({}, cap2(QFont::Medium, true), primaryLabelColor());
-                texts->addWidget(bytes);
+                const auto legend = memoryLegendText(QString::fromLatin1(labels[i]), 0);
+                texts->addWidget(legend.label);
+                texts->addWidget(legend.bytes);
                 cell->addLayout(texts);
                 cell->addStretch(1);
                 grid->addLayout(cell, i / 2, i % 2);
-                cells.push_back({swatch, bytes});
+                cells.push_back({swatch, legend.bytes});
             }
             c->onRefresh([c, total, cells, refreshSegments] {
                 const auto& m = c->hub().memory();

@@ -3,7 +3,7 @@
 #include <QBoxLayout>
 
 #include "dashboard/TileBuildingBlocks.h"
-#include "dashboard/tiles/TileRules.h"
+#include "dashboard/model/TileRules.h"
 #include "engine/SystemMonitor.h"
 #include "theme/Formatters.h"
 #include "theme/components/KitColors.h"

@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 
 #include "dashboard/TileBuildingBlocks.h"
-#include "dashboard/tiles/TileRules.h"
+#include "dashboard/model/TileRules.h"
 #include "dashboard/tiles/ZoneContent.h"
 #include "engine/SystemMonitor.h"
 #include "platform/ProcessorCount.h"

@@ -1,7 +1,7 @@
 #include "dashboard/tiles/ZoneContent.h"
 
 #include "dashboard/TileBuildingBlocks.h"
-#include "dashboard/ZoneStatus.h"
+#include "dashboard/model/ZoneStatus.h"
 #include "engine/SystemMonitor.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dashboard/TileCard.h"
-#include "dashboard/tiles/TileRules.h"
+#include "dashboard/model/TileRules.h"
 
 namespace velnor::ui {
 

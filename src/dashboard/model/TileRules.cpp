@@ -1,4 +1,4 @@
-#include "dashboard/tiles/TileRules.h"
+#include "dashboard/model/TileRules.h"
 
 #include <cmath>
 #include <cstdio>
@@ -41,6 +41,10 @@ ColorPair systemRed() {
 }
 ColorPair systemOrange() {
     return ColorPair(0xFF9500u, 0xFF9F0Au);
+}
+
+ColorPair systemGreen() {
+    return ColorPair(0x34C759u, 0x30D158u);
 }
 
 QString fixed(double value, int decimals) {

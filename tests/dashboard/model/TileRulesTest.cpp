@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "dashboard/tiles/TileRules.h"
+#include "dashboard/model/TileRules.h"
 #include "theme/Formatters.h"
 
 using namespace velnor;

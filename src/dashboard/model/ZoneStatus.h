@@ -3,7 +3,7 @@
 #include <QString>
 #include <vector>
 
-#include "dashboard/DashboardModel.h"
+#include "dashboard/model/DashboardModel.h"
 #include "engine/Stats.h"
 #include "theme/Color.h"
 #include "theme/ThemePalette.h"

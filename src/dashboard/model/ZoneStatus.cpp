@@ -1,4 +1,4 @@
-#include "dashboard/ZoneStatus.h"
+#include "dashboard/model/ZoneStatus.h"
 
 #include "engine/SystemMonitor.h"
 #include "platform/ProcessorCount.h"

@@ -1,4 +1,4 @@
-#include "dashboard/DashboardLayout.h"
+#include "dashboard/model/DashboardLayout.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +11,7 @@
 #include <array>
 #include <cmath>
 
-#include "dashboard/RowPacking.h"
+#include "dashboard/model/RowPacking.h"
 #include "platform/UserDefaults.h"
 
 namespace velnor::dashboard {

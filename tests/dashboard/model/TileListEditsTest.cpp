@@ -5,7 +5,7 @@
 
 #include <QRegularExpression>
 
-#include "dashboard/TileListEdits.h"
+#include "dashboard/model/TileListEdits.h"
 #include "platform/UserDefaults.h"
 
 using namespace velnor::dashboard;

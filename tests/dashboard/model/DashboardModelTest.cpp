@@ -2,7 +2,7 @@
 
 #include <QSet>
 
-#include "dashboard/DashboardModel.h"
+#include "dashboard/model/DashboardModel.h"
 
 using namespace velnor::dashboard;
 

@@ -7,8 +7,8 @@
 #include <QString>
 #include <functional>
 
-#include "dashboard/DashboardLayout.h"
-#include "dashboard/DashboardModel.h"
+#include "dashboard/model/DashboardLayout.h"
+#include "dashboard/model/DashboardModel.h"
 #include "engine/Stats.h"
 
 namespace velnor::dashboard {

@@ -33,11 +33,12 @@ struct TileColors {
     static TileColors tide();
 };
 
-// The fixed warning colours and the desktop's standard red and orange.
+// The fixed warning colours and the desktop's standard red, orange and green.
 ColorPair amber();
 ColorPair red();
 ColorPair systemRed();
 ColorPair systemOrange();
+ColorPair systemGreen();
 
 // A colour as a tile paints it: a fixed colour, or one of the text roles of the desktop style,
 // each at an opacity.

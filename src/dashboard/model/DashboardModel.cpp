@@ -1,4 +1,4 @@
-#include "dashboard/DashboardModel.h"
+#include "dashboard/model/DashboardModel.h"
 
 namespace velnor::dashboard {
 

@@ -1,4 +1,4 @@
-#include "dashboard/TileListEdits.h"
+#include "dashboard/model/TileListEdits.h"
 
 namespace velnor::dashboard {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "dashboard/DashboardModel.h"
+#include "dashboard/model/DashboardModel.h"
 
 namespace velnor::platform {
 class UserDefaults;
