@@ -29,17 +29,6 @@ QList<double> historyValues(const engine::SystemMonitor& monitor) {
     return QList<double>(values.begin(), values.end());
 }
 
-TileText* label(const QString& text, const QFont& f, const ColorPair& color) {
-    return new TileText(text, f, color);
-}
-
-QHBoxLayout* hbox(int spacing) {
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(spacing);
-    return row;
-}
-
 // A plate of the primary colour at 0.035 under a load tile.
 class LoadTilePlate final : public QWidget {
 public:
@@ -81,9 +70,13 @@ int CoreGrid::columns(double width) {
 }
 
 double CoreGrid::cellHeight() const {
-    const double labelH = std::ceil(QFontMetricsF(font::caption2(QFont::Medium)).height());
-    const double valueH = std::ceil(QFontMetricsF(font::system(10, QFont::DemiBold)).height());
-    return 8 + labelH + 5 + kCoreBarHeight + 5 + valueH + 8;
+    // The fonts never change; measuring them is not free and layouts ask often.
+    if (cellHeight_ <= 0) {
+        const double labelH = std::ceil(QFontMetricsF(font::caption2(QFont::Medium)).height());
+        const double valueH = std::ceil(QFontMetricsF(font::system(10, QFont::DemiBold)).height());
+        cellHeight_ = 8 + labelH + 5 + kCoreBarHeight + 5 + valueH + 8;
+    }
+    return cellHeight_;
 }
 
 int CoreGrid::heightForWidth(int width) const {
@@ -127,43 +120,76 @@ void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& 
     update();
 }
 
-void CoreGrid::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const int cols = columns(width());
-    const double cellW = (width() - (cols - 1) * kSpacing) / cols;
-    const double cellH = cellHeight();
-    const QFont labelFont = font::caption2(QFont::Medium);
-    const QFont valueFont = font::system(10, QFont::DemiBold);
-    const double labelH = std::ceil(QFontMetricsF(labelFont).height());
-    const double valueH = std::ceil(QFontMetricsF(valueFont).height());
+CoreGrid::Geometry CoreGrid::geometry() const {
+    Geometry g;
+    g.cols = columns(width());
+    g.cellW = (width() - (g.cols - 1) * kSpacing) / g.cols;
+    g.cellH = cellHeight();
+    g.labelH = std::ceil(QFontMetricsF(font::caption2(QFont::Medium)).height());
+    g.valueH = std::ceil(QFontMetricsF(font::system(10, QFont::DemiBold)).height());
+    return g;
+}
+
+QRectF CoreGrid::cellRect(const Geometry& g, size_t index) {
+    const int row = int(index) / g.cols, col = int(index) % g.cols;
+    return QRectF(col * (g.cellW + kSpacing), row * (g.cellH + kSpacing), g.cellW, g.cellH);
+}
+
+const QImage& CoreGrid::baseLayer(const Geometry& g) {
+    // Plates, tracks and core labels only change with the size, the count or the appearance:
+    // they are drawn once into a picture and the bars and figures go over it.
+    const qreal dpr = devicePixelRatioF();
     const QColor plate = resolveColor(controlBackgroundColor());
     const QColor track = resolveColor(primaryLabelColor(), 0.06);
     const QColor labelColor = resolveColor(secondaryLabelColor());
-    const auto heights = shownHeights();
+    const BaseKey key{size(), dpr, to_.size(), plate.rgba(), track.rgba(), labelColor.rgba()};
+    if (key == baseKey_ && !base_.isNull())
+        return base_;
+    base_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    base_.setDevicePixelRatio(dpr);
+    base_.fill(Qt::transparent);
+    QPainter p(&base_);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont labelFont = font::caption2(QFont::Medium);
+    p.setFont(labelFont);
     for (size_t i = 0; i < to_.size(); ++i) {
-        const int row = int(i) / cols, col = int(i) % cols;
-        const QRectF cell(col * (cellW + kSpacing), row * (cellH + kSpacing), cellW, cellH);
+        const QRectF cell = cellRect(g, i);
         p.setPen(Qt::NoPen);
         p.setBrush(plate);
         p.drawRoundedRect(cell, 8, 8);
         const QRectF inner = cell.adjusted(6, 8, -6, -8);
-        p.setFont(labelFont);
         p.setPen(labelColor);
-        p.drawText(QRectF(inner.left(), inner.top(), inner.width(), labelH), Qt::AlignCenter,
+        p.drawText(QRectF(inner.left(), inner.top(), inner.width(), g.labelH), Qt::AlignCenter,
                    coreLabel(qsizetype(i)));
-        const QRectF bar(inner.left(), inner.top() + labelH + 5, inner.width(), kCoreBarHeight);
         p.setPen(Qt::NoPen);
         p.setBrush(track);
-        p.drawRoundedRect(bar, 4, 4);
+        p.drawRoundedRect(
+            QRectF(inner.left(), inner.top() + g.labelH + 5, inner.width(), kCoreBarHeight), 4, 4);
+    }
+    baseKey_ = key;
+    return base_;
+}
+
+void CoreGrid::paintEvent(QPaintEvent*) {
+    const Geometry g = geometry();
+    const QImage& base = baseLayer(g);
+    QPainter p(this);
+    p.drawImage(QPointF(0, 0), base);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont valueFont = font::system(10, QFont::DemiBold);
+    p.setFont(valueFont);
+    const auto heights = shownHeights();
+    for (size_t i = 0; i < to_.size(); ++i) {
+        const QRectF inner = cellRect(g, i).adjusted(6, 8, -6, -8);
+        const QRectF bar(inner.left(), inner.top() + g.labelH + 5, inner.width(), kCoreBarHeight);
         const ColorPair color = coreColor(to_[i], colors_);
         const double h = std::clamp(heights[i], 0.0, kCoreBarHeight);
+        p.setPen(Qt::NoPen);
         p.setBrush(resolveColor(color, 0.85));
         p.drawRoundedRect(QRectF(bar.left(), bar.bottom() - h, bar.width(), h),
                           std::min(4.0, h / 2), std::min(4.0, h / 2));
-        p.setFont(valueFont);
         p.setPen(resolveColor(color));
-        p.drawText(QRectF(inner.left(), bar.bottom() + 5, inner.width(), valueH), Qt::AlignCenter,
+        p.drawText(QRectF(inner.left(), bar.bottom() + 5, inner.width(), g.valueH), Qt::AlignCenter,
                    theme::formatPercent(to_[i], 0));
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <vector>
 
@@ -46,9 +47,27 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    struct Geometry {
+        int cols = 1;
+        double cellW = 0, cellH = 0, labelH = 0, valueH = 0;
+    };
+    struct BaseKey {
+        QSize size;
+        qreal dpr = 0;
+        size_t count = 0;
+        QRgb plate = 0, track = 0, label = 0;
+        bool operator==(const BaseKey&) const = default;
+    };
+    Geometry geometry() const;
+    static QRectF cellRect(const Geometry& g, size_t index);
+    const QImage& baseLayer(const Geometry& g);
+
     std::vector<double> from_;
     std::vector<double> to_;
     double progress_ = 1;
+    mutable double cellHeight_ = 0;
+    QImage base_;
+    BaseKey baseKey_;
     DetailColors colors_;
     SpringAnimation* spring_;
 };

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dashboard/tiles/TileRules.h"
+#include "dashboard/model/TileRules.h"
 #include "engine/DeviceInfoService.h"
 #include "engine/Stats.h"
 #include "screens/detail/DetailRules.h"

@@ -56,9 +56,12 @@ QFont cardTitle() {
 
 // ---- Card ------------------------------------------------------------------------------------
 
-DetailCard::DetailCard(int spacing, QWidget* parent) : SoftTile(16, parent) {
+DetailCard::DetailCard(int spacing, QWidget* parent) : DetailCard(spacing, 16, 16, parent) {}
+
+DetailCard::DetailCard(int spacing, int inset, double radius, QWidget* parent)
+    : SoftTile(radius, parent) {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(16, 16, 16, 16);
+    outer->setContentsMargins(inset, inset, inset, inset);
     outer->setSpacing(0);
     column_ = new QVBoxLayout;
     column_->setContentsMargins(0, 0, 0, 0);
@@ -110,8 +113,11 @@ void CapsuleBadge::set(const QString& text, const ColorPair& color) {
     if (text == text_ && color == color_)
         return;
     if (text != text_) {
+        const QSize before = sizeHint();
         text_ = text;
-        updateGeometry();
+        // Figures change every pass; only a new size re-lays the screen out.
+        if (sizeHint() != before)
+            updateGeometry();
     }
     color_ = color;
     update();
@@ -151,6 +157,7 @@ void WrappingText::setText(const QString& text) {
     if (text_ == text)
         return;
     text_ = text;
+    heights_.clear();
     updateGeometry();
     update();
 }
@@ -163,13 +170,28 @@ void WrappingText::setColor(const ColorPair& color) {
 }
 
 int WrappingText::heightForWidth(int width) const {
+    // Layouts ask again for every relayout of the screen; laying the text out is the costly part.
+    for (const auto& [w, h] : heights_)
+        if (w == width)
+            return h;
     const QFontMetricsF fm(font());
     const QRectF box = fm.boundingRect(QRectF(0, 0, std::max(1, width), 1e6),
                                        Qt::TextWordWrap | Qt::AlignLeft, text_);
     double height = box.height();
     if (maxLines_ > 0)
         height = std::min(height, maxLines_ * fm.lineSpacing());
-    return int(std::ceil(std::max(height, fm.height())));
+    const int result = int(std::ceil(std::max(height, fm.height())));
+    // Layouts ask at a few widths in turn (the natural one, the column's): keep the last few.
+    if (heights_.size() >= 4)
+        heights_.erase(heights_.begin());
+    heights_.emplace_back(width, result);
+    return result;
+}
+
+void WrappingText::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        heights_.clear();
+    QWidget::changeEvent(event);
 }
 
 QSize WrappingText::sizeHint() const {
@@ -189,6 +211,30 @@ void WrappingText::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setClipRect(rect());
     p.drawText(QRectF(rect()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text_);
+}
+
+// ---- Layout shorthands ------------------------------------------------------------------------
+
+TileText* label(const QString& text, const QFont& font, const ColorPair& color) {
+    return new TileText(text, font, color);
+}
+
+QHBoxLayout* hbox(int spacing) {
+    return hbox(nullptr, spacing);
+}
+
+QHBoxLayout* hbox(QWidget* owner, int spacing) {
+    auto* row = new QHBoxLayout(owner);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    return row;
+}
+
+QVBoxLayout* vbox(QWidget* owner, int spacing) {
+    auto* column = new QVBoxLayout(owner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(spacing);
+    return column;
 }
 
 // ---- Capsule bar -----------------------------------------------------------------------------
@@ -344,6 +390,8 @@ void DetailScreen::holdLease(bool held) {
 }
 
 bool DetailScreen::wantsWide() const {
+    if (rule_ == ColumnRule::singleColumn)
+        return false;
     return useWideArrangement(scroll_->width(), rule_ == ColumnRule::widthAndProcesses,
                               !services_.monitor.processes().empty());
 }

@@ -15,9 +15,11 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "dashboard/TileBuildingBlocks.h"
-#include "dashboard/tiles/TileRules.h"
+#include "dashboard/model/TileRules.h"
 #include "engine/ProcessDataLease.h"
 #include "screens/detail/DetailRules.h"
 #include "theme/Color.h"
@@ -94,6 +96,8 @@ class DetailCard : public SoftTile {
     Q_OBJECT
 public:
     explicit DetailCard(int spacing, QWidget* parent = nullptr);
+    // A card with its own inset and corner radius.
+    DetailCard(int spacing, int inset, double radius, QWidget* parent = nullptr);
     QVBoxLayout* column() const { return column_; }
     void addContent(QWidget* content);
 
@@ -157,11 +161,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QString text_;
     ColorPair color_;
     int maxLines_;
+    // Heights already measured, by width.
+    mutable std::vector<std::pair<int, int>> heights_;
 };
 
 // A capsule bar over a faint track: the fill's width comes from the owner (its minimum and
@@ -187,6 +194,13 @@ private:
     double opacity_ = 1;
 };
 
+// Shorthands for building cards: a one-line text, and rows and columns without margins (owned
+// by `owner` when one is given).
+TileText* label(const QString& text, const QFont& font, const ColorPair& color);
+QHBoxLayout* hbox(int spacing);
+QHBoxLayout* hbox(QWidget* owner, int spacing);
+QVBoxLayout* vbox(QWidget* owner, int spacing);
+
 // Sets a one-line text in a frame `width` wide, shrinking the font down to `minimumScale` of its
 // size when the text would not fit (past that it is cut).
 void fitText(TileText* text, const QString& value, const QFont& font, double width,
@@ -210,8 +224,9 @@ private:
     bool stale_ = false;
 };
 
-// Whether a screen's wide arrangement also waits for processes.
-enum class ColumnRule { widthAndProcesses, widthOnly };
+// Whether a screen's wide arrangement also waits for processes; `singleColumn` screens keep the
+// narrow arrangement at every width.
+enum class ColumnRule { widthAndProcesses, widthOnly, singleColumn };
 
 class DetailScreen : public QWidget {
     Q_OBJECT

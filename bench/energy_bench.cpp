@@ -1,0 +1,90 @@
+// The energy screen as the app shows it: a changing power figure, six external devices and 200
+// processes over a real sampling hub, in a 1100 x 1300 offscreen window. One iteration of the
+// pass benchmark is one sampling pass: the hub publishes new records, the cards re-read them
+// and one sync of the window repaints what changed. Budget: 4 ms. The pulse benchmark is one
+// frame of the live dot: work out its look and repaint the dot alone.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <chrono>
+#include <cmath>
+
+#include "bench_app.h"
+#include "screens/detail/DetailScreenRig.h"
+#include "screens/detail/EnergyDetailView.h"
+
+namespace {
+
+using namespace velnor;
+using namespace std::chrono_literals;
+
+engine::PortPowerInfo device(const QString& name, int64_t milliamps) {
+    engine::PortPowerInfo d;
+    d.id = engine::PortPowerInfo::makeID(std::nullopt, name, milliamps);
+    d.name = name;
+    d.vendor = QStringLiteral("Vendor");
+    d.allocatedMilliamps = milliamps;
+    d.voltage = 5;
+    return d;
+}
+
+void vary(test::StaticSamplers& samplers, int tick) {
+    const double wave = 0.5 + 0.35 * std::sin(tick * 0.7);
+    samplers.cpu = test::StaticSamplers::busyCPU(wave);
+    samplers.cpu.system = 0.05;
+    for (size_t i = 0; i < samplers.processes.size(); ++i)
+        samplers.processes[i].cpuPercent = std::fmod(wave / double(i + 1) + 0.001 * tick, 1.0);
+}
+
+void BM_EnergyScreenPass(benchmark::State& state) {
+    if (!bench::guiApp()) {
+        state.SkipWithError("needs a GUI application");
+        return;
+    }
+    test::DetailRig rig;
+    rig.samplers.battery.state = engine::BatteryState::notInstalled;
+    rig.samplers.processes = test::DetailRig::someProcesses(200);
+    for (int i = 0; i < 6; ++i)
+        rig.samplers.ports.devices.push_back(device(QStringLiteral("Device %1").arg(i), i * 100));
+    vary(rig.samplers, 0);
+    ui::detail::EnergyDetailView view(rig.services(), rig.defaults);
+    view.resize(1100, 1300);
+    view.show();
+    rig.start();
+    for (int i = 0; i < 10; ++i)
+        rig.advance(1s);
+    int tick = 0;
+    for (auto _ : state) {
+        vary(rig.samplers, ++tick);
+        rig.advance(1s);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        QCoreApplication::processEvents();
+    }
+    state.counters["processRows"] = view.processRowCount();
+}
+BENCHMARK(BM_EnergyScreenPass)->Unit(benchmark::kMillisecond);
+
+void BM_LivePulseFrame(benchmark::State& state) {
+    if (!bench::guiApp()) {
+        state.SkipWithError("needs a GUI application");
+        return;
+    }
+    test::DetailRig rig;
+    ui::detail::EnergyDetailView view(rig.services(), rig.defaults);
+    view.resize(1100, 1300);
+    view.show();
+    rig.start();
+    QCoreApplication::processEvents();
+    auto* pulse = view.livePulse();
+    for (auto _ : state) {
+        rig.time.advance(33ms);
+        pulse->frame();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    }
+    state.counters["pulsing"] = pulse->isPulsing() ? 1 : 0;
+}
+BENCHMARK(BM_LivePulseFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,435 @@
+#include "screens/detail/MemoryDetailView.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "dashboard/TileBuildingBlocks.h"
+#include "engine/SystemMonitor.h"
+#include "screens/detail/CPURules.h"
+#include "screens/detail/InsightSection.h"
+#include "theme/Formatters.h"
+#include "theme/components/HeroCard.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/MemorySegmentBar.h"
+#include "theme/components/MeterRing.h"
+#include "theme/components/MiniBar.h"
+#include "theme/components/Sparkline.h"
+
+namespace velnor::ui::detail {
+
+namespace {
+
+QList<double> historyValues(const engine::SystemMonitor& monitor) {
+    const auto& values = monitor.memoryHistory().values();
+    return QList<double>(values.begin(), values.end());
+}
+
+}  // namespace
+
+// ---- Key square ------------------------------------------------------------------------------
+
+KeySquare::KeySquare(double size, double radius, QWidget* parent)
+    : QWidget(parent), radius_(radius) {
+    setFixedSize(int(size), int(size));
+    bindThemeToAppearance();
+}
+
+void KeySquare::setColor(const ColorPair& color) {
+    if (color_ == color)
+        return;
+    color_ = color;
+    update();
+}
+
+void KeySquare::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(resolveColor(color_));
+    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+}
+
+// ---- Screen ----------------------------------------------------------------------------------
+
+MemoryDetailView::MemoryDetailView(const DetailServices& services, IssueFilter memoryInsightFilter,
+                                   QWidget* parent)
+    : DetailScreen(QStringLiteral("Memory"), services, ColumnRule::widthAndProcesses, parent),
+      filter_(std::move(memoryInsightFilter)) {
+    buildHero();
+    insight_ = new InsightSection(services.intelligence, services.theme, services.clock,
+                                  services.scheduler, colors().memory, filter_);
+    adoptCard(insight_);
+    buildBreakdown();
+    buildPressure();
+    buildTopConsumers();
+
+    auto& monitor = this->services().monitor;
+    connect(&monitor, &engine::SystemMonitor::memoryChanged, this, [this] {
+        heroRefresh_->request();
+        breakdownRefresh_->request();
+        pressureRefresh_->request();
+    });
+    connect(&monitor, &engine::SystemMonitor::memoryHistoryChanged, this,
+            [this] { historyRefresh_->request(); });
+    connect(&monitor, &engine::SystemMonitor::processesChanged, this,
+            [this] { topRefresh_->request(); });
+    arrange();
+}
+
+MemoryDetailView::~MemoryDetailView() = default;
+
+QWidget* MemoryDetailView::usageHeroCard() const {
+    return heroCard_;
+}
+QWidget* MemoryDetailView::insightSection() const {
+    return insight_;
+}
+QWidget* MemoryDetailView::pressureAndSwapCard() const {
+    return pressureCard_;
+}
+
+DetailScreen::Wide MemoryDetailView::wideArrangement() const {
+    return {{heroCard_, insight_}, {breakdownCard_, pressureCard_}, {topCard_}};
+}
+
+QList<QWidget*> MemoryDetailView::narrowArrangement() const {
+    QList<QWidget*> cards{heroCard_, insight_, breakdownCard_, pressureCard_};
+    if (!services().monitor.processes().empty())
+        cards.append(topCard_);
+    return cards;
+}
+
+// ---- Usage hero ----
+
+void MemoryDetailView::buildHero() {
+    const DetailColors c = colors();
+    heroCard_ = new HeroCard(c.memory);
+    adoptCard(heroCard_);
+    heroBadge_ = new CapsuleBadge(font::caption2(QFont::DemiBold), 8, 3, 0.14);
+    heroHeader_ =
+        new CardHeader(QStringLiteral("memorychip"), QStringLiteral("Usage"), c.memory, heroBadge_);
+    heroHeader_->setHeroHeight();
+    heroCard_->addContent(heroHeader_);
+
+    auto* row = new QWidget;
+    row->setMinimumHeight(140);
+    auto* rowLayout = hbox(24);
+    row->setLayout(rowLayout);
+    auto* gauge = new QWidget;
+    gauge->setFixedSize(130, 130);
+    ring_ = new MemoryRing(engine::MemoryStats{}, c.memory, 13, gauge);
+    ring_->setGeometry(0, 0, 130, 130);
+    auto* centre = vbox(gauge, 2);
+    centre->addStretch(1);
+    percent_ = label({}, font::system(30, QFont::Bold), primaryLabelColor());
+    percent_->setAlignment(Qt::AlignHCenter);
+    centre->addWidget(percent_);
+    auto* used =
+        label(QStringLiteral("used"), font::caption2(QFont::Medium), secondaryLabelColor());
+    used->setAlignment(Qt::AlignHCenter);
+    centre->addWidget(used);
+    centre->addStretch(1);
+    rowLayout->addWidget(gauge, 0, Qt::AlignTop);
+
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(14);
+    for (const MemoryPartRow& part : memoryUsageRows({}, c)) {
+        UsageRowView v;
+        auto* box = new QWidget;
+        auto* col = vbox(box, 3);
+        auto* line = hbox(0);
+        v.key = new KeySquare(7, 2);
+        line->addWidget(v.key, 0, Qt::AlignVCenter);
+        line->addSpacing(5);
+        line->addWidget(label(part.label, font::caption(QFont::Medium), secondaryLabelColor()));
+        line->addStretch(1);
+        v.value = label({}, font::caption(QFont::DemiBold), primaryLabelColor());
+        v.value->setAlignment(Qt::AlignRight);
+        line->addWidget(v.value);
+        col->addLayout(line);
+        v.bar = new CapsuleBar(5, 0.07);
+        col->addWidget(v.bar);
+        rows->addWidget(box);
+        usageRows_.push_back(v);
+    }
+    rows->addStretch(1);
+    rowLayout->addLayout(rows, 1);
+    heroCard_->addContent(row);
+
+    sparkline_ = new Sparkline({}, c.memory, ValueRange{0, 1});
+    sparkline_->setFixedHeight(56);
+    heroCard_->addContent(sparkline_);
+
+    heroRefresh_ = addCardRefresh(heroCard_, [this] { refreshHero(); });
+    historyRefresh_ = addCardRefresh(heroCard_, [this] { refreshHistory(); });
+}
+
+void MemoryDetailView::refreshHero() {
+    const engine::MemoryStats& m = services().monitor.memory();
+    const DetailColors c = colors();
+    const ColorPair color = memoryColor(m, c);
+    heroCard_->setAccent(color);
+    heroHeader_->setColor(color);
+    heroBadge_->set(pressureWord(m.pressure), pressureColor(m.pressure, c));
+    ring_->setColor(color);
+    ring_->setMemory(m);
+    percent_->setText(theme::formatPercent(memoryUsedFraction(m), 0));
+    const auto rows = memoryUsageRows(m, c);
+    for (size_t i = 0; i < usageRows_.size() && i < rows.size(); ++i) {
+        const UsageRowView& v = usageRows_[i];
+        const ColorPair tint = tintColor(rows[i].tint);
+        v.key->setColor(tint);
+        v.value->setText(memoryText(rows[i].bytes));
+        const double fraction = rows[i].fraction;
+        v.bar->setFill([fraction](double w) { return memoryBarWidth(fraction, w); }, tint);
+    }
+    sparkline_->setColor(color);
+}
+
+void MemoryDetailView::refreshHistory() {
+    sparkline_->setValues(historyValues(services().monitor));
+}
+
+QString MemoryDetailView::usedPercentText() const {
+    return percent_->text();
+}
+
+std::vector<double> MemoryDetailView::usageFillWidths() const {
+    std::vector<double> widths;
+    for (const UsageRowView& v : usageRows_)
+        widths.push_back(v.bar->fillWidth());
+    return widths;
+}
+
+// ---- Breakdown ----
+
+void MemoryDetailView::buildBreakdown() {
+    const DetailColors c = colors();
+    breakdownCard_ = new DetailCard(14);
+    adoptCard(breakdownCard_);
+    auto* header = new QWidget;
+    auto* line = hbox(8);
+    header->setLayout(line);
+    line->addWidget(label(QStringLiteral("Breakdown"), font::subheadline(QFont::DemiBold),
+                          primaryLabelColor()));
+    line->addStretch(1);
+    totalText_ = label({}, font::caption2(), secondaryLabelColor());
+    line->addWidget(totalText_);
+    breakdownCard_->addContent(header);
+
+    segments_ = new MemorySegmentBar(engine::MemoryStats{}, c.memory, &services().theme);
+    segments_->setFixedHeight(12);
+    breakdownCard_->addContent(segments_);
+
+    auto* legend = new QWidget;
+    auto* legendRow = hbox(16);
+    legend->setLayout(legendRow);
+    for (const MemoryPartRow& part : memoryLegendItems({}, c)) {
+        auto* item = hbox(5);
+        auto* key = new KeySquare(8, 2);
+        item->addWidget(key, 0, Qt::AlignVCenter);
+        auto* texts = new QVBoxLayout;
+        texts->setContentsMargins(0, 0, 0, 0);
+        texts->setSpacing(0);
+        const auto legendText = tileblocks::memoryLegendText(part.label, 0);
+        texts->addWidget(legendText.label);
+        texts->addWidget(legendText.bytes);
+        item->addLayout(texts);
+        legendRow->addLayout(item);
+        legend_.push_back({key, legendText});
+    }
+    legendRow->addStretch(1);
+    breakdownCard_->addContent(legend);
+    breakdownRefresh_ = addCardRefresh(breakdownCard_, [this] { refreshBreakdown(); });
+}
+
+void MemoryDetailView::refreshBreakdown() {
+    const engine::MemoryStats& m = services().monitor.memory();
+    const DetailColors c = colors();
+    totalText_->setText(memoryText(m.totalBytes) + QStringLiteral(" total"));
+    segments_->setMemory(m);
+    segments_->setOverrideColor(memoryColor(m, c));
+    const auto items = memoryLegendItems(m, c);
+    for (size_t i = 0; i < legend_.size() && i < items.size(); ++i) {
+        legend_[i].key->setColor(tintColor(items[i].tint));
+        legend_[i].texts.setBytes(items[i].bytes);
+    }
+}
+
+// ---- Pressure and swap ----
+
+void MemoryDetailView::buildPressure() {
+    const DetailColors c = colors();
+    pressureCard_ = new HeroCard(c.memory);
+    adoptCard(pressureCard_);
+    cardBadge_ = new CapsuleBadge(font::caption(QFont::DemiBold), 10, 3, 0.14);
+    pressureHeader_ = new CardHeader(QStringLiteral("gauge.with.dots.needle.bottom.50percent"),
+                                     QStringLiteral("Pressure & Swap"), c.memory, cardBadge_);
+    pressureHeader_->setHeroHeight();
+    pressureCard_->addContent(pressureHeader_);
+
+    auto* row = new QWidget;
+    auto* line = hbox(10);
+    row->setLayout(line);
+    pressureDot_ = new ColorDot(8, c.memory);
+    line->addWidget(pressureDot_, 0, Qt::AlignVCenter);
+    auto* words = new QVBoxLayout;
+    words->setContentsMargins(0, 0, 0, 0);
+    words->setSpacing(1);
+    pressureName_ = label({}, font::caption(QFont::DemiBold), c.memory);
+    words->addWidget(pressureName_);
+    pressureSentence_ = new WrappingText({}, font::caption2(), secondaryLabelColor(), 2);
+    words->addWidget(pressureSentence_);
+    line->addLayout(words, 1);
+    pressureCard_->addContent(row);
+
+    swapBlock_ = new QWidget;
+    auto* swapColumn = vbox(swapBlock_, 0);
+    swapColumn->addWidget(new TileDivider(Qt::Horizontal, 2));
+    swapColumn->addSpacing(pressureCard_->contentLayout()->spacing());
+    auto* swapLines = new QVBoxLayout;
+    swapLines->setContentsMargins(0, 0, 0, 0);
+    swapLines->setSpacing(6);
+    auto* swapLine = hbox(8);
+    swapLine->addWidget(
+        label(QStringLiteral("Swap in use"), font::caption(QFont::Medium), secondaryLabelColor()));
+    swapLine->addStretch(1);
+    swapText_ = label({}, font::caption(QFont::DemiBold), primaryLabelColor());
+    swapText_->setAlignment(Qt::AlignRight);
+    swapLine->addWidget(swapText_);
+    swapLines->addLayout(swapLine);
+    swapBar_ = new CapsuleBar(5, 0.07);
+    swapLines->addWidget(swapBar_);
+    swapColumn->addLayout(swapLines);
+    swapBlock_->hide();
+    pressureCard_->addContent(swapBlock_);
+    pressureRefresh_ = addCardRefresh(pressureCard_, [this] { refreshPressure(); });
+}
+
+void MemoryDetailView::refreshPressure() {
+    const engine::MemoryStats& m = services().monitor.memory();
+    const DetailColors c = colors();
+    const ColorPair level = pressureColor(m.pressure, c);
+    pressureCard_->setAccent(c.memory);
+    pressureHeader_->setColor(c.memory);
+    cardBadge_->set(pressureWord(m.pressure), level);
+    pressureDot_->setColor(level);
+    pressureName_->setText(pressureWord(m.pressure));
+    pressureName_->setColor(level);
+    pressureSentence_->setText(pressureSentence(m.pressure));
+    const bool swap = showsSwap(m);
+    if (swapBlock_->isHidden() == swap)
+        swapBlock_->setVisible(swap);
+    if (!swap)
+        return;
+    swapText_->setText(swapText(m));
+    const double fraction = swapFraction(m);
+    swapBar_->setFill([fraction](double w) { return memoryBarWidth(fraction, w); },
+                      memoryColor(m, c), 0.55);
+}
+
+QString MemoryDetailView::pressureRowText() const {
+    return pressureName_->text() + QLatin1Char('/') + pressureSentence_->text();
+}
+
+bool MemoryDetailView::swapShown() const {
+    return !swapBlock_->isHidden();
+}
+
+QString MemoryDetailView::swapLineText() const {
+    return swapText_->text();
+}
+
+double MemoryDetailView::swapFillWidth() const {
+    return swapBar_->fillWidth();
+}
+
+// ---- Top consumers ----
+
+void MemoryDetailView::buildTopConsumers() {
+    topCard_ = new DetailCard(14);
+    adoptCard(topCard_);
+    auto* header = new QWidget;
+    auto* row = hbox(8);
+    row->setContentsMargins(0, 0, 0, 2);
+    header->setLayout(row);
+    row->addWidget(label(QStringLiteral("Top Memory Consumers"), font::subheadline(QFont::DemiBold),
+                         primaryLabelColor()));
+    row->addStretch(1);
+    auto* memHeading = label(QStringLiteral("Memory"), font::caption2(), secondaryLabelColor());
+    memHeading->setFixedWidth(64);
+    memHeading->setAlignment(Qt::AlignRight);
+    row->addWidget(memHeading);
+    auto* cpuHeading = label(QStringLiteral("CPU %"), font::caption2(), secondaryLabelColor());
+    cpuHeading->setFixedWidth(40);
+    cpuHeading->setAlignment(Qt::AlignRight);
+    row->addWidget(cpuHeading);
+    topCard_->addContent(header);
+    for (size_t i = 0; i < kTopConsumerCount; ++i) {
+        ConsumerRowView v;
+        v.box = new QWidget;
+        auto* col = vbox(v.box, 4);
+        col->setContentsMargins(0, 2, 0, 2);
+        auto* line = hbox(8);
+        v.dot = new ColorDot(5, {});
+        v.name = label({}, font::caption(QFont::Medium), primaryLabelColor());
+        v.name->setMinimumWidth(20);
+        v.memory = label({}, font::caption2(QFont::DemiBold), {});
+        v.memory->setFixedWidth(64);
+        v.memory->setAlignment(Qt::AlignRight);
+        v.share = label({}, font::caption2(), secondaryLabelColor());
+        v.share->setFixedWidth(40);
+        v.share->setAlignment(Qt::AlignRight);
+        line->addWidget(v.dot, 0, Qt::AlignVCenter);
+        line->addWidget(v.name, 1);
+        line->addWidget(v.memory);
+        line->addWidget(v.share);
+        col->addLayout(line);
+        v.bar = new MiniBar(0, {});
+        v.bar->setFixedHeight(3);
+        col->addWidget(v.bar);
+        topCard_->addContent(v.box);
+        v.divider = new TileDivider(Qt::Horizontal);
+        topCard_->addContent(v.divider);
+        consumerRows_.push_back(v);
+    }
+    topRefresh_ = addCardRefresh(topCard_, [this] { refreshTopConsumers(); });
+}
+
+void MemoryDetailView::refreshTopConsumers() {
+    ++topRebuilds_;
+    const DetailColors c = colors();
+    const int processors = services().processorCount ? services().processorCount() : 1;
+    const auto rows = topMemoryConsumers(services().monitor.processes(), processors);
+    for (size_t i = 0; i < consumerRows_.size(); ++i) {
+        ConsumerRowView& v = consumerRows_[i];
+        const bool shown = i < rows.size();
+        v.box->setVisible(shown);
+        v.divider->setVisible(shown && rows[i].divider);
+        if (!shown)
+            continue;
+        const MemoryConsumerRow& r = rows[i];
+        v.dot->setColor(r.ownedByCurrentUser ? tileblocks::scaled(c.memory, 0.6) : secondary(0.3));
+        v.name->setText(r.name);
+        v.memory->setText(r.memoryText);
+        v.memory->setColor(c.memory);
+        fitText(v.share, r.shareText, font::caption2(), 40);
+        v.bar->setFraction(r.barFraction);
+        v.bar->setColor(c.memory);
+    }
+}
+
+int MemoryDetailView::topConsumerRowCount() const {
+    return int(std::count_if(consumerRows_.begin(), consumerRows_.end(),
+                             [](const ConsumerRowView& v) { return !v.box->isHidden(); }));
+}
+
+int MemoryDetailView::topConsumerDividerCount() const {
+    return int(std::count_if(consumerRows_.begin(), consumerRows_.end(),
+                             [](const ConsumerRowView& v) { return !v.divider->isHidden(); }));
+}
+
+}  // namespace velnor::ui::detail

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <vector>
+
+#include "screens/detail/DetailFrame.h"
+#include "screens/detail/MemoryRules.h"
+
+class QHBoxLayout;
+
+namespace velnor::ui {
+
+class ColorDot;
+class HeroCard;
+class MemoryRing;
+class MemorySegmentBar;
+class MiniBar;
+class Sparkline;
+class TileText;
+
+namespace detail {
+
+class InsightSection;
+
+// A small square with rounded corners in a colour pair (the usage rows' and legend's keys).
+class KeySquare final : public QWidget {
+    Q_OBJECT
+public:
+    KeySquare(double size, double radius, QWidget* parent = nullptr);
+    void setColor(const ColorPair& color);
+    const ColorPair& color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double radius_;
+    ColorPair color_;
+};
+
+// The memory screen: usage hero, insight panel, breakdown, pressure and swap, and the processes
+// with the most resident memory.
+class MemoryDetailView final : public DetailScreen {
+    Q_OBJECT
+public:
+    explicit MemoryDetailView(const DetailServices& services,
+                              IssueFilter memoryInsightFilter = detail::memoryInsightFilter,
+                              QWidget* parent = nullptr);
+    ~MemoryDetailView() override;
+
+    // The cards, for tests.
+    QWidget* usageHeroCard() const;
+    QWidget* insightSection() const;
+    QWidget* breakdownCard() const { return breakdownCard_; }
+    QWidget* pressureAndSwapCard() const;
+    QWidget* topConsumersCard() const { return topCard_; }
+    // What the cards show now, for tests.
+    QString usedPercentText() const;
+    const CapsuleBadge* heroPressureBadge() const { return heroBadge_; }
+    const CapsuleBadge* cardPressureBadge() const { return cardBadge_; }
+    QString pressureRowText() const;
+    bool swapShown() const;
+    QString swapLineText() const;
+    double swapFillWidth() const;
+    // The fills of the four usage-row bars, in order.
+    std::vector<double> usageFillWidths() const;
+    int topConsumerRowCount() const;
+    int topConsumerDividerCount() const;
+    // How often the top consumers have been rebuilt.
+    int topConsumerRebuilds() const { return topRebuilds_; }
+
+protected:
+    Wide wideArrangement() const override;
+    QList<QWidget*> narrowArrangement() const override;
+
+private:
+    struct UsageRowView {
+        KeySquare* key;
+        TileText* value;
+        CapsuleBar* bar;
+    };
+    struct LegendItemView {
+        KeySquare* key;
+        tileblocks::MemoryLegendText texts;
+    };
+    struct ConsumerRowView {
+        QWidget* box;
+        ColorDot* dot;
+        TileText* name;
+        TileText* memory;
+        TileText* share;
+        MiniBar* bar;
+        QWidget* divider;
+    };
+
+    void buildHero();
+    void buildBreakdown();
+    void buildPressure();
+    void buildTopConsumers();
+    void refreshHero();
+    void refreshHistory();
+    void refreshBreakdown();
+    void refreshPressure();
+    void refreshTopConsumers();
+
+    IssueFilter filter_;
+    HeroCard* heroCard_ = nullptr;
+    CardHeader* heroHeader_ = nullptr;
+    CapsuleBadge* heroBadge_ = nullptr;
+    MemoryRing* ring_ = nullptr;
+    TileText* percent_ = nullptr;
+    std::vector<UsageRowView> usageRows_;
+    Sparkline* sparkline_ = nullptr;
+    InsightSection* insight_ = nullptr;
+    DetailCard* breakdownCard_ = nullptr;
+    TileText* totalText_ = nullptr;
+    MemorySegmentBar* segments_ = nullptr;
+    std::vector<LegendItemView> legend_;
+    HeroCard* pressureCard_ = nullptr;
+    CardHeader* pressureHeader_ = nullptr;
+    CapsuleBadge* cardBadge_ = nullptr;
+    ColorDot* pressureDot_ = nullptr;
+    TileText* pressureName_ = nullptr;
+    WrappingText* pressureSentence_ = nullptr;
+    QWidget* swapBlock_ = nullptr;
+    TileText* swapText_ = nullptr;
+    CapsuleBar* swapBar_ = nullptr;
+    DetailCard* topCard_ = nullptr;
+    std::vector<ConsumerRowView> consumerRows_;
+    int topRebuilds_ = 0;
+    CardRefresh* heroRefresh_ = nullptr;
+    CardRefresh* historyRefresh_ = nullptr;
+    CardRefresh* breakdownRefresh_ = nullptr;
+    CardRefresh* pressureRefresh_ = nullptr;
+    CardRefresh* topRefresh_ = nullptr;
+};
+
+}  // namespace detail
+}  // namespace velnor::ui
