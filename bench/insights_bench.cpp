@@ -14,7 +14,9 @@
 #include "platform/UserDefaults.h"
 #include "screens/insights/ActivityCards.h"
 #include "screens/insights/model/ActivityBuckets.h"
+#include "screens/insights/model/HealthFactors.h"
 #include "screens/insights/model/InsightsScore.h"
+#include "screens/insights/model/SnapshotFigures.h"
 #include "screens/insights/model/Takeaways.h"
 
 namespace {
@@ -118,5 +120,35 @@ void BM_ActivityChartPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ActivityChartPaint)->Unit(benchmark::kMicrosecond);
+
+// The health factors over the whole history and both process cards over 1,000 records, as one
+// render recomputes them. Budget: under 1 ms.
+void BM_InsightsFactorsAndProcessCards(benchmark::State& state) {
+    const double now =
+        velnor::platform::secondsSinceReferenceDate(velnor::platform::systemClock().now());
+    const auto samples = fullHistory(now);
+    const auto selection = screens::selectSamples(samples, screens::TimeRange::year, now);
+    screens::LiveHealth live;
+    live.firstVolume = screens::LiveHealth::VolumeUse{1000, 720};
+    live.batteryHealth = 0.88;
+    live.uptimeSeconds = 9.5 * 86'400;
+    std::vector<velnor::engine::ProcessRecord> processes(1000);
+    for (size_t i = 0; i < processes.size(); ++i) {
+        auto& p = processes[i];
+        p.pid = int32_t(i + 1);
+        p.name = QStringLiteral("process-%1").arg(i);
+        p.cpuPercent = 0.5 / double(i + 1);
+        p.memoryBytes = (uint64_t(i) * 7919 % 1000 + 1) * 1'048'576;
+    }
+    for (auto _ : state) {
+        const auto factors = screens::healthFactors(selection.range, live);
+        const auto active = screens::mostActiveRows(processes, 8);
+        const auto hogs = screens::memoryHogRows(processes);
+        benchmark::DoNotOptimize(factors.data());
+        benchmark::DoNotOptimize(active.data());
+        benchmark::DoNotOptimize(hogs.data());
+    }
+}
+BENCHMARK(BM_InsightsFactorsAndProcessCards)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -16,10 +16,14 @@
 #include "insights/HistoryService.h"
 #include "insights/IntelligenceService.h"
 #include "platform/Clock.h"
+#include "platform/ProcessorCount.h"
 #include "platform/UserDefaults.h"
 #include "screens/insights/ActivityCards.h"
+#include "screens/insights/HealthFactorsCard.h"
 #include "screens/insights/InsightsParts.h"
+#include "screens/insights/SnapshotSection.h"
 #include "screens/insights/model/InsightRefreshLoop.h"
+#include "screens/insights/model/SnapshotFigures.h"
 #include "theme/ThemeService.h"
 #include "theme/components/GlassCapsuleSwitcher.h"
 #include "theme/components/KitColors.h"
@@ -60,8 +64,12 @@ QString rangeLabel(const QVariant& option) {
     return screens::label(screens::timeRangeFromRaw(option.toString()));
 }
 
+// Cards, and the snapshot section whose cards cast their shadows around it, are placed by their
+// visible edges.
 QMargins cardMargins(const QWidget* widget) {
-    return qobject_cast<const SoftTile*>(widget) ? SoftTile::shadowMargins() : QMargins();
+    return qobject_cast<const SoftTile*>(widget) || qobject_cast<const SnapshotSection*>(widget)
+               ? SoftTile::shadowMargins()
+               : QMargins();
 }
 
 // The visible height of a card `visibleWidth` wide.
@@ -184,7 +192,8 @@ int InsightsSections::place(int width, bool apply) const {
     if (QWidget* snapshot = at(InsightsSlot::snapshot)) {
         y += int(blockSpacing_);
         int h = heightOf(snapshot, inner);
-        if (minHeight_)
+        // A section that is one card takes the cards' minimum height itself.
+        if (minHeight_ && qobject_cast<const SoftTile*>(snapshot))
             h = std::max(h, int(*minHeight_));
         put(snapshot, QRect(x0, y, inner, h));
         y += h;
@@ -195,8 +204,9 @@ int InsightsSections::place(int width, bool apply) const {
 // --- InsightsView --------------------------------------------------------------------------------
 
 InsightsView::Services InsightsView::servicesOf(AppServices& app) {
-    return Services{app.monitor,    app.intelligence, app.history, app.theme,
-                    app.deviceInfo, app.defaults,     app.clock,   app.scheduler};
+    return Services{app.monitor, app.intelligence, app.history,
+                    app.theme,   app.deviceInfo,   app.defaults,
+                    app.clock,   app.scheduler,    [] { return platform::processorCount(); }};
 }
 
 theme::ColorPair InsightsView::backgroundColor() {
@@ -227,13 +237,8 @@ InsightsView::InsightsView(const Services& services, QWidget* parent)
         services.theme, [this] { runAnalysis(); }, content_);
     sections_ = new InsightsSections(content_);
     sections_->setSlot(InsightsSlot::scoreHero, new ScoreHeroCard);
-    struct Placeholder {
-        InsightsSlot slot;
-        const char* title;
-    };
-    for (const Placeholder p : {Placeholder{InsightsSlot::healthFactors, "Health Factors"},
-                                Placeholder{InsightsSlot::snapshot, "Snapshot"}})
-        sections_->setSlot(p.slot, new SectionPlaceholderCard(QString::fromLatin1(p.title)));
+    sections_->setSlot(InsightsSlot::healthFactors, new HealthFactorsCard);
+    sections_->setSlot(InsightsSlot::snapshot, new SnapshotSection);
     sections_->setSlot(InsightsSlot::unlockedTime, new KPITile);
     sections_->setSlot(InsightsSlot::heavyWork, new KPITile);
     sections_->setSlot(InsightsSlot::activityTrend, new ActivityTrendCard);
@@ -273,6 +278,8 @@ InsightsView::InsightsView(const Services& services, QWidget* parent)
     // takeaways. The history's figures follow the clock's minutes.
     connect(&services.monitor, &engine::SystemMonitor::passFinished, this,
             [this] { scheduleRefresh(false); });
+    connect(&services.monitor, &engine::SystemMonitor::processesChanged, this,
+            [this] { scheduleRefresh(false); });
     connect(&services.deviceInfo, &engine::DeviceInfoService::infoChanged, this, changed);
     connect(&services.theme, &theme::ThemeService::activePresetIDChanged, this, changed);
     connect(&services.theme, &theme::ThemeService::customThemesChanged, this, changed);
@@ -291,6 +298,14 @@ InsightsView::~InsightsView() {
 
 ScoreHeroCard* InsightsView::scoreCard() const {
     return qobject_cast<ScoreHeroCard*>(sections_->slot(InsightsSlot::scoreHero));
+}
+
+HealthFactorsCard* InsightsView::healthFactorsCard() const {
+    return qobject_cast<HealthFactorsCard*>(sections_->slot(InsightsSlot::healthFactors));
+}
+
+SnapshotSection* InsightsView::snapshotSection() const {
+    return qobject_cast<SnapshotSection*>(sections_->slot(InsightsSlot::snapshot));
 }
 
 QWidget* InsightsView::section(InsightsSlot slot) const {
@@ -394,7 +409,30 @@ void InsightsView::refreshLive() {
                                     services_.history.patternInsights(), live);
     if (ScoreHeroCard* card = scoreCard())
         card->setHero(hero_, takeaways_, services_.theme);
+    refreshFactorsAndSnapshot();
     applyFrame();
+}
+
+void InsightsView::refreshFactorsAndSnapshot() {
+    const screens::LiveHealth live = liveHealth();
+    factors_ = screens::healthFactors(selection_.range, live);
+    if (HealthFactorsCard* card = healthFactorsCard())
+        card->healthFactorsSection(factors_, services_.theme);
+    SnapshotSection* snapshot = snapshotSection();
+    if (!snapshot)
+        return;
+    const auto& processes = services_.monitor.processes();
+    const engine::BatteryStats& battery = services_.monitor.battery();
+    const engine::DeviceInfo& info = services_.deviceInfo.info();
+    SnapshotContent content;
+    content.mostActive = screens::mostActiveRows(
+        processes, services_.processorCount ? services_.processorCount() : 1);
+    content.memoryHogs = screens::memoryHogRows(processes);
+    content.cycleCount = battery.cycleCount;
+    content.batteryHealth = battery.healthPercent;
+    content.uptime = screens::uptimeParts(live.uptimeSeconds);
+    content.deviceLine = screens::deviceLine(info.modelName, info.macOSVersion);
+    snapshot->setContent(content, services_.theme);
 }
 
 void InsightsView::refresh() {
@@ -420,6 +458,7 @@ void InsightsView::refresh() {
         tile->setKPI(heavyWork_, services_.theme);
     if (auto* card = qobject_cast<ActivityTrendCard*>(sections_->slot(InsightsSlot::activityTrend)))
         card->setActivity(activity_, screens::averageCPU(selection_.range), services_.theme);
+    refreshFactorsAndSnapshot();
     applyFrame();
 }
 
@@ -440,6 +479,8 @@ void InsightsView::applyFrame() {
     thinking_->setVisible(main == MainContent::thinking);
     empty_->setVisible(main == MainContent::empty);
     sections_->setVisible(main == MainContent::sections);
+    if (SnapshotSection* snapshot = snapshotSection())
+        snapshot->setCardMinHeight(sectionMinHeight());
     sections_->setArrangement(isCompact(), sectionSpacing(), contentSpacing(), sideColumnWidth(),
                               sectionMinHeight());
     if (auto* card = scoreCard())
@@ -499,6 +540,8 @@ void InsightsView::layoutContent() {
     } else {
         const int h = sections_->heightAt(w);
         sections_->setGeometry(0, top - shadow.top(), w, h);
+        // Cards whose height changed with their content take their new places.
+        sections_->arrange();
         bottom = top - shadow.top() + h;
     }
     content_->resize(w, std::max(bottom, top) + kBottomPadding);

@@ -4,10 +4,12 @@
 #include <QWidget>
 #include <array>
 #include <chrono>
+#include <functional>
 #include <optional>
 
 #include "engine/ProcessDataLease.h"
 #include "screens/insights/model/ActivityBuckets.h"
+#include "screens/insights/model/HealthFactors.h"
 #include "screens/insights/model/InsightsScore.h"
 #include "screens/insights/model/Takeaways.h"
 
@@ -43,6 +45,8 @@ class ThinkingCard;
 class EmptyInsightsCard;
 class ScoreHeroCard;
 class InsightsSections;
+class HealthFactorsCard;
+class SnapshotSection;
 
 // The places of the screen's sections, in the order the compact layout stacks them.
 enum class InsightsSlot {
@@ -71,6 +75,8 @@ public:
         platform::UserDefaults& defaults;
         platform::Clock& clock;
         platform::Scheduler& scheduler;
+        // The number of processors the process shares are divided by, read at every refresh.
+        std::function<int()> processorCount;
     };
     static Services servicesOf(AppServices& app);
 
@@ -119,6 +125,7 @@ public:
     const screens::KPI& heavyWork() const { return heavyWork_; }
     const std::vector<screens::ActivityBucket>& activity() const { return activity_; }
     screens::LiveHealth liveHealth() const;
+    const std::vector<screens::HealthFactor>& healthFactors() const { return factors_; }
 
     // Parts, for tests.
     ScreenBar* screenBar() const { return bar_; }
@@ -131,6 +138,8 @@ public:
     ThinkingCard* thinkingCard() const { return thinking_; }
     EmptyInsightsCard* emptyCard() const { return empty_; }
     ScoreHeroCard* scoreCard() const;
+    HealthFactorsCard* healthFactorsCard() const;
+    SnapshotSection* snapshotSection() const;
     screens::InsightRefreshLoop& refreshLoop() const { return *loop_; }
     const engine::ProcessDataLease& processLease() const { return lease_; }
     int contentTopPadding() const;
@@ -148,6 +157,8 @@ private:
     void scheduleRefresh(bool full);
     // The score's live parts and the takeaways only, on the selection of the last refresh.
     void refreshLive();
+    // The health factors and the snapshot's cards, from the last selection and the hub now.
+    void refreshFactorsAndSnapshot();
     void applyFrame();
     void placeChildren();
     void layoutContent();
@@ -182,6 +193,7 @@ private:
     screens::KPI unlockedTime_;
     screens::KPI heavyWork_;
     std::vector<screens::ActivityBucket> activity_;
+    std::vector<screens::HealthFactor> factors_;
 };
 
 // The sections in their places: one column in the compact layout; in the wide one a row of the

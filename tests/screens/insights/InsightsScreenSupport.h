@@ -75,7 +75,9 @@ struct InsightsRig {
     }
 
     ui::InsightsView::Services services() {
-        return {*hub, *intelligence, *history, *theme, *deviceInfo, defaults, time, time};
+        return {*hub,   *intelligence, *history,
+                *theme, *deviceInfo,   defaults,
+                time,   time,          [this] { return processors; }};
     }
     std::unique_ptr<ui::InsightsView> makeView() {
         return std::make_unique<ui::InsightsView>(services());
@@ -90,6 +92,7 @@ struct InsightsRig {
     }
 
     VirtualTime time;
+    int processors = 4;
     StaticSamplers samplers;
     FakeLanguageModel model;
     FakeIdleTime idle;
