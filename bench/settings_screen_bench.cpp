@@ -1,0 +1,125 @@
+// The Settings screen: building it when the section opens (budget 30 ms), and the update card's
+// work for one download progress report, its repaint included (budget 2 ms).
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include "bench_app.h"
+#include "engine/DeviceInfoService.h"
+#include "platform/SyncFolder.h"
+#include "platform/UserDefaults.h"
+#include "remote/RemoteMonitorService.h"
+#include "settings/SettingsView.h"
+#include "settings/UpdateCard.h"
+#include "support/FakeDesktopServices.h"
+#include "support/FakeFolderChooser.h"
+#include "support/FakeKeyValueStore.h"
+#include "support/FakeRandomSource.h"
+#include "support/FakeRecordStore.h"
+#include "support/VirtualTime.h"
+#include "theme/ThemeService.h"
+#include "update/UpdateService.h"
+
+namespace {
+
+using namespace velnor;
+
+struct Rig {
+    Rig() {
+        defaults.setValue(remote::RemoteMonitorService::kUserIDKey, QStringLiteral("icloud.A"));
+        defaults.setValue(remote::RemoteMonitorService::kDisplayNameKey, QStringLiteral("Ada"));
+        defaults.setValue(update::UpdateService::kAutoCheckKey, false);
+        defaults.setValue(QStringLiteral("velnor.server.url"),
+                          QStringLiteral("https://updates.example.org"));
+        theme = std::make_unique<theme::ThemeService>(defaults, shared, time, time);
+        device = std::make_unique<engine::DeviceInfoService>(
+            QStringLiteral(VELNOR_FIXTURES_DIR "/laptop"), time, time);
+        device->refresh();
+        remote = std::make_unique<remote::RemoteMonitorService>(remote::RemoteEnvironment{
+            .records = records,
+            .shared = shared,
+            .defaults = defaults,
+            .clock = time,
+            .scheduler = time,
+            .jitter = jitter,
+            .identity =
+                [] {
+                    return remote::DeviceIdentity{"0A1B2C3D-0000-4000-8000-00000000A001",
+                                                  "Workstation", "ThinkPad X1 Carbon Gen 11",
+                                                  "laptopcomputer"};
+                },
+            .fullUserName = [] { return QStringLiteral("Ada"); },
+        });
+        updates = std::make_unique<update::UpdateService>(defaults, time, time);
+        update::UpdateInfo offer;
+        offer.version = QStringLiteral("9.0.0");
+        offer.sizeBytes = 52'000'000;
+        offer.notes = QStringLiteral("**Faster** start-up.");
+        updates->setAvailable(offer);
+        QApplication::processEvents();
+    }
+    settings::SettingsView::Environment environment() {
+        return {*remote, *theme,  *updates,   *device, defaults, time,
+                time,    chooser, syncFolder, &opener, {}};
+    }
+
+    test::VirtualTime time;
+    platform::MemoryUserDefaults defaults;
+    test::FakeKeyValueStore shared;
+    test::FakeRecordStore records;
+    test::FakeRandomSource jitter;
+    test::FakeFolderChooser chooser;
+    test::FakeUrlOpener opener;
+    platform::SyncFolder syncFolder{defaults, QStringLiteral("/nonexistent/velnor-sync")};
+    std::unique_ptr<theme::ThemeService> theme;
+    std::unique_ptr<engine::DeviceInfoService> device;
+    std::unique_ptr<remote::RemoteMonitorService> remote;
+    std::unique_ptr<update::UpdateService> updates;
+};
+
+void BM_SettingsScreenOpen(benchmark::State& state) {
+    if (!bench::guiApp()) {
+        state.SkipWithError("needs a GUI application; run with --benchmark_filter=Settings");
+        return;
+    }
+    Rig rig;
+    for (auto _ : state) {
+        settings::SettingsView view(rig.environment());
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.resize(900, 700);
+        view.show();
+        QApplication::processEvents();
+        QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+        view.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_SettingsScreenOpen)->Unit(benchmark::kMillisecond);
+
+void BM_SettingsDownloadProgressReport(benchmark::State& state) {
+    if (!bench::guiApp()) {
+        state.SkipWithError("needs a GUI application; run with --benchmark_filter=Settings");
+        return;
+    }
+    Rig rig;
+    rig.updates->setPhase(update::UpdatePhase::downloading(0));
+    settings::UpdateCard card(*rig.updates, *rig.theme, &rig.opener);
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.resize(640, 160);
+    card.show();
+    QApplication::processEvents();
+    QImage image(card.size(), QImage::Format_ARGB32_Premultiplied);
+    int i = 0;
+    for (auto _ : state) {
+        i = (i + 1) % 1000;
+        rig.updates->reportDownloadProgress(i / 1000.0);
+        QApplication::processEvents();
+        card.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_SettingsDownloadProgressReport)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
