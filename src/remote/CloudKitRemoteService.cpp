@@ -162,12 +162,7 @@ void CloudKitRemoteService::publishFailed(const QString& message, std::function<
 
 milliseconds CloudKitRemoteService::publishDelay(milliseconds interval, int failures,
                                                  double jitter) {
-    if (failures <= 0)
-        return interval;
-    const double base = std::chrono::duration<double>(interval).count();
-    const double seconds = std::min(
-        kMaxBackoffSeconds, base * std::ldexp(1.0, std::min(failures, kMaxBackoffDoublings)));
-    return milliseconds(std::llround(seconds * jitter * 1000.0));
+    return backoffDelay(interval, failures, jitter);
 }
 
 void CloudKitRemoteService::startPublishing(SnapshotProvider snapshot, milliseconds interval) {

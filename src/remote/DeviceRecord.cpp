@@ -93,6 +93,17 @@ QJsonObject registryEntry(const DeviceIdentity& identity, double nowSeconds) {
                        {dr::kEntryLastSeen, nowSeconds}};
 }
 
+void RemoteDeviceHistory::append(const RemoteDeviceStats& stats) {
+    cpu.append(stats.cpuPercent);
+    memory.append(stats.memoryPercent);
+    disk.append(stats.diskPercent);
+    battery.append(stats.batteryLevel);
+    gpu.append(stats.gpuPercent.value_or(0));
+    download.append(stats.downloadBytesPerSec);
+    upload.append(stats.uploadBytesPerSec);
+    power.append(stats.systemPowerWatts.value_or(0));
+}
+
 QDateTime distantPast() {
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 }

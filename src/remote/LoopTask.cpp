@@ -1,5 +1,8 @@
 #include "remote/LoopTask.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/LoopClock.h"
 
 namespace velnor::remote {
@@ -23,6 +26,18 @@ void LoopTask::sleep(std::chrono::milliseconds duration, std::function<void()> t
 
 bool LoopTask::isSleeping() const {
     return clock_->isWaiting();
+}
+
+std::chrono::milliseconds backoffDelay(std::chrono::milliseconds base, int failures,
+                                       double jitter) {
+    if (failures <= 0)
+        return base;
+    constexpr double kMaxSeconds = 300;
+    constexpr int kMaxDoublings = 8;
+    const double seconds =
+        std::min(kMaxSeconds, std::chrono::duration<double>(base).count() *
+                                  std::ldexp(1.0, std::min(failures, kMaxDoublings)));
+    return std::chrono::milliseconds(std::llround(seconds * jitter * 1000.0));
 }
 
 }  // namespace velnor::remote

@@ -40,4 +40,8 @@ private:
 
 using TaskHandle = std::shared_ptr<LoopTask>;
 
+// The wait of a loop after the n-th failure (or emptying) in a row: `base` when n is 0, else
+// min(300 s, base × 2^min(n, 8)) times `jitter` (the cap applies before the jitter).
+std::chrono::milliseconds backoffDelay(std::chrono::milliseconds base, int failures, double jitter);
+
 }  // namespace velnor::remote

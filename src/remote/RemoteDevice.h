@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/SampleBuffer.h"
+
 namespace velnor::remote {
 
 // One of the user's other devices, as its registry entry lists it.
@@ -41,6 +43,24 @@ struct RemoteDeviceStats {
     QDateTime timestamp = {};
 
     bool operator==(const RemoteDeviceStats&) const = default;
+};
+
+// The rolling histories of the selected device's figures: one value per successful poll in
+// each of the eight, the last sixty polls kept, oldest first. They always grow together.
+struct RemoteDeviceHistory {
+    static constexpr int kCapacity = 60;
+
+    engine::SampleBuffer<double> cpu{kCapacity};
+    engine::SampleBuffer<double> memory{kCapacity};
+    engine::SampleBuffer<double> disk{kCapacity};
+    engine::SampleBuffer<double> battery{kCapacity};
+    engine::SampleBuffer<double> gpu{kCapacity};       // 0 when the record has none
+    engine::SampleBuffer<double> download{kCapacity};  // bytes per second
+    engine::SampleBuffer<double> upload{kCapacity};    // bytes per second
+    engine::SampleBuffer<double> power{kCapacity};     // watts; 0 when the record has none
+
+    // Appends the record's eight figures, one to each history.
+    void append(const RemoteDeviceStats& stats);
 };
 
 // A time long before any record was written (1 January of year 1, UTC): what a missing time

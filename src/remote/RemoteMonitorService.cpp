@@ -1,10 +1,12 @@
 #include "remote/RemoteMonitorService.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include "platform/Clock.h"
 #include "platform/HostIdentity.h"
 #include "platform/KeyValueStore.h"
+#include "platform/LoopClock.h"
 #include "platform/RecordStore.h"
 #include "platform/UserDefaults.h"
 
@@ -25,7 +27,9 @@ RemoteMonitorService::RemoteMonitorService(const RemoteEnvironment& environment,
       records_(environment.records),
       shared_(environment.shared),
       defaults_(environment.defaults),
+      clock_(environment.clock),
       scheduler_(environment.scheduler),
+      jitter_(environment.jitter),
       fullUserName_(environment.fullUserName ? environment.fullUserName
                                              : std::function<QString()>(platform::fullUserName)),
       cloud_(std::make_unique<CloudKitRemoteService>(environment)) {
@@ -137,13 +141,19 @@ void RemoteMonitorService::signOut() {
     setEmail(std::nullopt);
     setSignedIn(false);
 
+    // Both loops end here, also in the middle of a wait; a fetch still under way is dropped.
+    if (refreshTimer_)
+        refreshTimer_->cancel();
+    if (pollTimer_)
+        pollTimer_->cancel();
+    ++pollGeneration_;
+
     setRemoteDevices({});
     setBlockedDevices({});
     setRemovedDevices({});
-    if (selected_) {
-        selected_.reset();
-        emit selectedDeviceChanged();
-    }
+    setConfirmedOnline({});
+    setSelectedDevice(std::nullopt);
+    setSelectedDeviceStats(std::nullopt);
     // Stored lists that could not be read are kept aside, not dropped.
     if (blockedUnreadable_)
         defaults_.setAside(kBlockedKey);
@@ -176,7 +186,7 @@ void RemoteMonitorService::setSnapshotProvider(SnapshotProvider provider) {
         return;
     startPublishing();
     publishOnceSoon();
-    refreshSoon();
+    refreshDevicesTask();
 }
 
 void RemoteMonitorService::publishNow() {
@@ -197,7 +207,7 @@ void RemoteMonitorService::publishOnceSoon() {
     });
 }
 
-void RemoteMonitorService::refreshSoon() {
+void RemoteMonitorService::refreshDevicesTask() {
     QPointer<RemoteMonitorService> self(this);
     scheduler_.after(milliseconds(0), this, [self] {
         if (self)
@@ -287,7 +297,7 @@ void RemoteMonitorService::unblock(const QString& id) {
     setBlockedDevices(std::move(list));
     saveBlocked();
     pushBlockedToKVS();
-    refreshSoon();
+    refreshDevicesTask();
 }
 
 void RemoteMonitorService::deletePermanently(const QString& id) {
@@ -316,7 +326,7 @@ void RemoteMonitorService::restore(const QString& id) {
     setRemovedDevices(std::move(list));
     saveRemoved();
     pushRemovedToKVS();
-    refreshSoon();
+    refreshDevicesTask();
 }
 
 void RemoteMonitorService::loadBlocked() {
@@ -395,17 +405,136 @@ void RemoteMonitorService::pullRemovedFromKVS() {
 // Device list and selection
 
 void RemoteMonitorService::refreshDevices() {
-    setRemoteDevices(cloud_->discoverDevices());
+    QList<RemoteDevice> devices = cloud_->discoverDevices();
+
+    // From here on nothing waits: the lists, the proofs and the result are one consistent step.
+    QSet<QString> blocked;
+    for (const BlockedDevice& b : blockedDevices_)
+        blocked.insert(b.id);
+    QSet<QString> removed;
+    for (const BlockedDevice& r : removedDevices_)
+        removed.insert(r.name + u'|' + r.modelName);
+    devices.removeIf([&](const RemoteDevice& d) {
+        return blocked.contains(d.id) || removed.contains(d.name + u'|' + d.modelName);
+    });
+
+    const QDateTime cutoff = clock_.now().addSecs(-kConfirmationWindow.count());
+    for (RemoteDevice& device : devices) {
+        const auto proof = confirmedOnline_.constFind(device.id);
+        if (proof != confirmedOnline_.cend() && *proof > cutoff)
+            device.isOnline = true;
+    }
+    OnlineProofs proofs = confirmedOnline_;
+    proofs.removeIf([&](const auto& entry) { return !(entry.value() > cutoff); });
+    setConfirmedOnline(std::move(proofs));
+    setRemoteDevices(std::move(devices));
     setLastFetchError(cloud_->lastError());
 }
 
-void RemoteMonitorService::startRefreshLoop() {}
+void RemoteMonitorService::startRefreshLoop() {
+    if (refreshTimer_)
+        refreshTimer_->cancel();
+    auto loop = std::make_shared<LoopTask>(clock_, scheduler_);
+    setRefreshTimer(loop);
+    refreshPass(loop, 0);
+}
+
+void RemoteMonitorService::refreshPass(std::weak_ptr<LoopTask> weak, int emptyStreak) {
+    const TaskHandle loop = weak.lock();
+    if (!loop || loop->isCancelled())
+        return;
+    // No jitter on the regular period; after refreshes that emptied the list, a longer wait.
+    const milliseconds delay =
+        emptyStreak == 0 ? kRefreshPeriod
+                         : backoffDelay(kRefreshPeriod, emptyStreak, jitter_.uniform(1.0, 1.2));
+    QPointer<RemoteMonitorService> self(this);
+    loop->sleep(delay, [self, weak, emptyStreak] {
+        if (!self)
+            return;
+        const qsizetype before = self->remoteDevices_.size();
+        self->refreshDevices();
+        const qsizetype after = self->remoteDevices_.size();
+        self->refreshPass(weak, before > 0 && after == 0 ? emptyStreak + 1 : 0);
+    });
+}
 
 void RemoteMonitorService::select(const std::optional<RemoteDevice>& device) {
-    if (selected_ == device)
+    setSelectedDevice(device);
+    setSelectedDeviceStats(std::nullopt);
+    setSelectedDeviceHistory(RemoteDeviceHistory{});
+    if (pollTimer_)
+        pollTimer_->cancel();
+    ++pollGeneration_;
+    if (!device)
         return;
-    selected_ = device;
-    emit selectedDeviceChanged();
+    auto loop = std::make_shared<LoopTask>(clock_, scheduler_);
+    setPollTimer(loop);
+    // The first poll as soon as the main thread is free.
+    std::weak_ptr<LoopTask> weak = loop;
+    QPointer<RemoteMonitorService> self(this);
+    scheduler_.after(milliseconds(0), this, [self, weak, id = device->id] {
+        if (self)
+            self->pollPass(weak, id, 0);
+    });
+}
+
+void RemoteMonitorService::pollPass(std::weak_ptr<LoopTask> weak, const QString& deviceID,
+                                    int failures) {
+    const TaskHandle loop = weak.lock();
+    if (!loop || loop->isCancelled())
+        return;
+    QPointer<RemoteMonitorService> self(this);
+    pollOnce(deviceID, [self, weak, deviceID, failures](bool fetched) {
+        const TaskHandle loop = weak.lock();
+        if (!self || !loop || loop->isCancelled())
+            return;
+        const int count = fetched ? 0 : failures + 1;
+        const milliseconds delay =
+            count == 0 ? kPollPeriod
+                       : backoffDelay(kPollPeriod, count, self->jitter_.uniform(1.0, 1.2));
+        loop->sleep(delay, [self, weak, deviceID, count] {
+            if (self)
+                self->pollPass(weak, deviceID, count);
+        });
+    });
+}
+
+void RemoteMonitorService::pollOnce(const QString& deviceID, std::function<void(bool)> done) {
+    const quint64 generation = pollGeneration_;
+    QPointer<RemoteMonitorService> self(this);
+    cloud_->fetchStats(deviceID, [self, deviceID, generation,
+                                  done = std::move(done)](std::optional<RemoteDeviceStats> stats) {
+        // The figures of a selection that was left meanwhile never reach the current one.
+        if (!self || generation != self->pollGeneration_)
+            return done(false);
+        if (!stats)
+            return done(false);
+        self->setSelectedDeviceStats(stats);
+
+        const QDateTime now = self->clock_.now();
+        const qint64 ageMs = stats->timestamp.msecsTo(now);
+        if (ageMs <= std::chrono::milliseconds(kFreshAge).count()) {
+            // Proven online: recorded and marked in place, which always notifies.
+            self->confirmedOnline_.insert(deviceID, now);
+            emit self->confirmedOnlineChanged();
+            for (RemoteDevice& device : self->remoteDevices_) {
+                if (device.id == deviceID) {
+                    device.isOnline = true;
+                    emit self->remoteDevicesChanged();
+                    break;
+                }
+            }
+            if (self->selected_ && self->selected_->id == deviceID) {
+                self->selected_->isOnline = true;
+                emit self->selectedDeviceChanged();
+            }
+        }
+
+        RemoteDeviceHistory history = self->history_;
+        history.append(*stats);
+        self->setSelectedDeviceHistory(std::move(history));
+        done(true);
+    });
 }
 
 // Shared actions
@@ -464,6 +593,47 @@ void RemoteMonitorService::setRemoteDevices(QList<RemoteDevice> devices) {
         return;
     remoteDevices_ = std::move(devices);
     emit remoteDevicesChanged();
+}
+
+void RemoteMonitorService::setSelectedDevice(std::optional<RemoteDevice> device) {
+    if (selected_ == device)
+        return;
+    selected_ = std::move(device);
+    emit selectedDeviceChanged();
+}
+
+void RemoteMonitorService::setSelectedDeviceStats(std::optional<RemoteDeviceStats> stats) {
+    if (stats_ == stats)
+        return;
+    stats_ = std::move(stats);
+    emit selectedDeviceStatsChanged();
+}
+
+void RemoteMonitorService::setSelectedDeviceHistory(RemoteDeviceHistory history) {
+    // The histories have no equality: every assignment is a change.
+    history_ = std::move(history);
+    emit selectedDeviceHistoryChanged();
+}
+
+void RemoteMonitorService::setConfirmedOnline(OnlineProofs proofs) {
+    if (confirmedOnline_ == proofs)
+        return;
+    confirmedOnline_ = std::move(proofs);
+    emit confirmedOnlineChanged();
+}
+
+void RemoteMonitorService::setRefreshTimer(TaskHandle task) {
+    if (refreshTimer_ == task)
+        return;
+    refreshTimer_ = std::move(task);
+    emit refreshTimerChanged();
+}
+
+void RemoteMonitorService::setPollTimer(TaskHandle task) {
+    if (pollTimer_ == task)
+        return;
+    pollTimer_ = std::move(task);
+    emit pollTimerChanged();
 }
 
 void RemoteMonitorService::setBlockedDevices(QList<BlockedDevice> devices) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <chrono>
 #include <functional>
@@ -36,8 +37,16 @@ class RemoteMonitorService : public QObject {
                    permanentlyRemovedDevices NOTIFY permanentlyRemovedDevicesChanged)
     Q_PROPERTY(std::optional<velnor::remote::RemoteDevice> selectedDevice READ selectedDevice NOTIFY
                    selectedDeviceChanged)
+    Q_PROPERTY(std::optional<velnor::remote::RemoteDeviceStats> selectedDeviceStats READ
+                   selectedDeviceStats NOTIFY selectedDeviceStatsChanged)
+    Q_PROPERTY(velnor::remote::RemoteDeviceHistory selectedDeviceHistory READ selectedDeviceHistory
+                   NOTIFY selectedDeviceHistoryChanged)
     Q_PROPERTY(
         std::optional<QString> lastFetchError READ lastFetchError NOTIFY lastFetchErrorChanged)
+    Q_PROPERTY(velnor::remote::RemoteMonitorService::OnlineProofs confirmedOnline READ
+                   confirmedOnline NOTIFY confirmedOnlineChanged)
+    Q_PROPERTY(velnor::remote::TaskHandle refreshTimer READ refreshTimer NOTIFY refreshTimerChanged)
+    Q_PROPERTY(velnor::remote::TaskHandle pollTimer READ pollTimer NOTIFY pollTimerChanged)
 
 public:
     static inline const QString kEnabledKey = QStringLiteral("velnor.remoteMonitoringEnabled");
@@ -58,6 +67,18 @@ public:
         QStringLiteral("Velnor Sync sign-in failed: ");
     static inline const QString kNoAccountMessage =
         QStringLiteral("Choose a Velnor Sync folder to use Remote Monitoring.");
+    // A poll proves a device online for this long; registry entries younger than it are online
+    // anyway.
+    static constexpr std::chrono::seconds kConfirmationWindow{120};
+    // A fetched record at most this old proves its device online.
+    static constexpr std::chrono::seconds kFreshAge{90};
+    // The device list is refreshed this often; the selected device is polled this long after a
+    // successful poll. Both back off from there.
+    static constexpr std::chrono::milliseconds kRefreshPeriod{12'000};
+    static constexpr std::chrono::milliseconds kPollPeriod{2'000};
+
+    // When a poll last proved each device online, by device identifier (local time).
+    using OnlineProofs = QMap<QString, QDateTime>;
 
     // The actions a removed device's buttons take.
     enum class DeviceAction { unblock, deletePermanently, restore };
@@ -80,7 +101,12 @@ public:
     const QList<BlockedDevice>& blockedDevices() const { return blockedDevices_; }
     const QList<BlockedDevice>& permanentlyRemovedDevices() const { return removedDevices_; }
     const std::optional<RemoteDevice>& selectedDevice() const { return selected_; }
+    const std::optional<RemoteDeviceStats>& selectedDeviceStats() const { return stats_; }
+    const RemoteDeviceHistory& selectedDeviceHistory() const { return history_; }
     const std::optional<QString>& lastFetchError() const { return lastFetchError_; }
+    const OnlineProofs& confirmedOnline() const { return confirmedOnline_; }
+    const TaskHandle& refreshTimer() const { return refreshTimer_; }
+    const TaskHandle& pollTimer() const { return pollTimer_; }
     const SnapshotProvider& snapshotProvider() const { return provider_; }
     bool isRemoteMonitoringEnabled() const;
 
@@ -117,11 +143,21 @@ public:
     void pullBlockedFromKVS();
     void pullRemovedFromKVS();
 
-    // Lists the user's other devices now.
+    // Lists the user's other devices now, without the removed ones; devices a recent poll found
+    // fresh are shown online. Leaves `lastFetchError` as the discovery left the publisher's.
     void refreshDevices();
+    // One refresh soon (what the screen asks for when it comes into view).
+    void refreshDevicesTask();
+    // Replaces the refresh loop: a refresh every 12 s, longer (with jitter) after refreshes that
+    // emptied the list. It waits before its first refresh.
     void startRefreshLoop();
-    // Selects a device (none: back to the device list).
+    // Selects a device and polls it at once, then 2 s after each success, backing off while
+    // polls fail; none: back to the device list, nothing polled. Either way the figures and
+    // histories start empty.
     void select(const std::optional<RemoteDevice>& device);
+    // One poll of a device's stats record; `done` gets whether a record came. An answer that
+    // arrives after its loop was cancelled (another selection, a sign-out) changes nothing.
+    void pollOnce(const QString& deviceID, std::function<void(bool fetched)> done);
 
     // What the sign-in buttons and the removed devices' buttons run.
     static void signInTask(RemoteMonitorService& service);
@@ -137,7 +173,12 @@ signals:
     void blockedDevicesChanged();
     void permanentlyRemovedDevicesChanged();
     void selectedDeviceChanged();
+    void selectedDeviceStatsChanged();
+    void selectedDeviceHistoryChanged();
     void lastFetchErrorChanged();
+    void confirmedOnlineChanged();
+    void refreshTimerChanged();
+    void pollTimerChanged();
     void snapshotProviderChanged();
 
 private:
@@ -152,9 +193,16 @@ private:
     void setBlockedDevices(QList<BlockedDevice> devices);
     void setRemovedDevices(QList<BlockedDevice> devices);
     void setLastFetchError(std::optional<QString> error);
+    void setSelectedDevice(std::optional<RemoteDevice> device);
+    void setSelectedDeviceStats(std::optional<RemoteDeviceStats> stats);
+    void setSelectedDeviceHistory(RemoteDeviceHistory history);
+    void setConfirmedOnline(OnlineProofs proofs);
+    void setRefreshTimer(TaskHandle task);
+    void setPollTimer(TaskHandle task);
+    void refreshPass(std::weak_ptr<LoopTask> loop, int emptyStreak);
+    void pollPass(std::weak_ptr<LoopTask> loop, const QString& deviceID, int failures);
     void startPublishing();
     void publishOnceSoon();
-    void refreshSoon();
     // Stores a list's bytes in user defaults; a stored value that could not be read is set aside
     // first.
     void storeList(const QString& key, const QList<BlockedDevice>& list, bool& unreadable);
@@ -164,7 +212,9 @@ private:
     platform::RecordStore& records_;
     platform::KeyValueStore& shared_;
     platform::UserDefaults& defaults_;
+    platform::Clock& clock_;
     platform::Scheduler& scheduler_;
+    platform::RandomSource& jitter_;
     std::function<QString()> fullUserName_;
     std::unique_ptr<CloudKitRemoteService> cloud_;
 
@@ -176,7 +226,14 @@ private:
     QList<BlockedDevice> blockedDevices_;
     QList<BlockedDevice> removedDevices_;
     std::optional<RemoteDevice> selected_;
+    std::optional<RemoteDeviceStats> stats_;
+    RemoteDeviceHistory history_;
     std::optional<QString> lastFetchError_;
+    OnlineProofs confirmedOnline_;
+    TaskHandle refreshTimer_;
+    TaskHandle pollTimer_;
+    // Counts selections and sign-outs: a fetch answers for the selection it was asked for.
+    quint64 pollGeneration_ = 0;
     SnapshotProvider provider_;
     // The stored lists could not be read at launch: kept aside before the first save.
     bool blockedUnreadable_ = false;
@@ -188,3 +245,5 @@ private:
 }  // namespace velnor::remote
 
 Q_DECLARE_METATYPE(velnor::remote::RemoteDevice)
+Q_DECLARE_METATYPE(velnor::remote::RemoteDeviceStats)
+Q_DECLARE_METATYPE(velnor::remote::RemoteDeviceHistory)

@@ -487,11 +487,15 @@ TEST_F(RemoteService, ListOperationsStoreTheSameBytesInBothPlaces) {
     Service::callRemoteMonitorAction(*service, kDesk.id, Service::DeviceAction::unblock);
     EXPECT_EQ(both(Service::kBlockedKey, Service::kSharedBlockedKey), "[]");
     time.advance(0ms);
-    EXPECT_EQ(service->remoteDevices().size(), 2);  // the stand-in refresh hides nothing
+    // The deleted laptop stays hidden by its name and model.
+    ASSERT_EQ(service->remoteDevices().size(), 1);
+    EXPECT_EQ(service->remoteDevices()[0].id, kDesk.id);
 
     Service::callRemoteMonitorAction(*service, kLaptop.id, Service::DeviceAction::restore);
     EXPECT_EQ(both(Service::kRemovedKey, Service::kSharedRemovedKey), "[]");
     EXPECT_TRUE(service->blockedDevices().isEmpty());
+    time.advance(0ms);
+    EXPECT_EQ(service->remoteDevices().size(), 2);
     Service::callRemoteMonitorAction(*service, kLaptop.id, Service::DeviceAction::restore);
     EXPECT_EQ(both(Service::kRemovedKey, Service::kSharedRemovedKey), "[]");
 }
