@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-material-design-icons-iconfont hwdata
   ccache dbus libsodium-dev libssl-dev libarchive-dev desktop-file-utils
+  # The two-device test under a real sync engine.
+  syncthing
   # The fuzz targets: clang, and the libFuzzer runtime that clang only recommends.
   clang libclang-rt-14-dev
   # The format check of .ci/run.

@@ -15,6 +15,7 @@ class HistoryService;
 class NotificationService;
 }  // namespace velnor::insights
 namespace velnor::platform {
+class FileRevealer;
 class FolderChooser;
 class KeyValueStore;
 class SyncFolder;
@@ -69,6 +70,8 @@ struct AppServices {
     platform::FolderChooser& folderChooser;
     // The Processes screen's installed applications, icons and signaller.
     screens::ProcessScreenServices* processes = nullptr;
+    // Shows files in the user's file manager.
+    platform::FileRevealer* revealer = nullptr;
 };
 
 }  // namespace velnor::ui

@@ -21,11 +21,18 @@
 #include "menubar/MenuBarNavigation.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
+#include "screens/detail/BatteryDetailView.h"
 #include "screens/detail/CPUDetailView.h"
+#include "screens/detail/DiskDetailView.h"
+#include "screens/detail/EnergyDetailView.h"
+#include "screens/detail/GPUDetailView.h"
+#include "screens/detail/MemoryDetailView.h"
+#include "screens/detail/NetworkDetailView.h"
 #include "screens/hardware/DeviceInfoView.h"
 #include "screens/hardware/NeuralEngineDetailView.h"
 #include "screens/insights/InsightsView.h"
 #include "screens/processes/ProcessListView.h"
+#include "settings/SettingsView.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
@@ -482,6 +489,23 @@ QWidget* ContentView::detailView(Section section) {
                                             *services_.processes);
     if (section == Section::cpu)
         return new detail::CPUDetailView(detail::DetailServices::from(services_));
+    if (section == Section::gpu)
+        return new detail::GPUDetailView(detail::DetailServices::from(services_));
+    if (section == Section::battery)
+        return new detail::BatteryDetailView(detail::DetailServices::from(services_));
+    if (section == Section::settings)
+        return new settings::SettingsView(services_);
+    if (section == Section::memory)
+        return new detail::MemoryDetailView(detail::DetailServices::from(services_));
+    if (section == Section::network)
+        return new detail::NetworkDetailView(detail::DetailServices::from(services_));
+    if (section == Section::energy)
+        return new detail::EnergyDetailView(detail::DetailServices::from(services_),
+                                            services_.defaults);
+    if (section == Section::disk)
+        return new detail::DiskDetailView({services_.monitor, services_.theme,
+                                           services_.storageScanner, services_.clock,
+                                           services_.scheduler});
     return new PlaceholderPage(section);
 }
 

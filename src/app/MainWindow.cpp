@@ -106,6 +106,12 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     root_ = new RootView(services, this);
     layout->addWidget(root_);
+    // The welcome asks for more room than the main content.
+    auto fitMinimum = [this] {
+        setMinimumSize(kMinimumWindowSize.expandedTo(root_->minimumSize()));
+    };
+    connect(root_, &RootView::pageMinimumSizeChanged, this, fitMinimum);
+    fitMinimum();
 
     // Controls in the window take the active palette's accent.
     theme::ThemeService* theme = &services.theme;

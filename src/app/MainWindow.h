@@ -40,7 +40,8 @@ struct WindowFrame {
 std::optional<WindowFrame> restoredWindowFrame(const WindowFrame& saved,
                                                const QList<QRect>& screenAreas);
 
-// The main window: the root view at the default size, never smaller than 640 x 480.
+// The main window: the root view at the default size, never smaller than 640 x 480 (and than
+// its page asks: the welcome wants 640 x 540).
 class MainWindow : public QWidget {
     Q_OBJECT
 public:

@@ -1,15 +1,10 @@
 #include "app/PlaceholderPage.h"
 
 #include <QApplication>
-#include <QLabel>
 #include <QPainter>
-#include <QPushButton>
-#include <QVBoxLayout>
 
-#include "platform/UserDefaults.h"
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
-#include "theme/components/VelnorLogo.h"
 
 namespace velnor::ui {
 
@@ -40,43 +35,6 @@ void PlaceholderPage::paintEvent(QPaintEvent*) {
     p.setPen(resolveColor(primaryLabelColor()));
     p.drawText(QRectF(0, centre.y() - 4, width(), 30), Qt::AlignHCenter | Qt::AlignTop,
                section_.title());
-}
-
-PlaceholderWelcomePage::PlaceholderWelcomePage(platform::UserDefaults& defaults, QWidget* parent)
-    : QWidget(parent) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(18);
-    layout->addStretch(1);
-
-    auto* logo = new VelnorLogoView(56, std::nullopt, this);
-    layout->addWidget(logo, 0, Qt::AlignHCenter);
-
-    auto* title = new QLabel(QStringLiteral("Welcome to Velnor"), this);
-    title->setFont(pixelFont(28, QFont::Bold));
-    title->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(title);
-
-    auto* subtitle =
-        new QLabel(QStringLiteral("Your machine's processor, memory, storage, network and battery, "
-                                  "at a glance."),
-                   this);
-    subtitle->setFont(pixelFont(13, QFont::Normal));
-    subtitle->setAlignment(Qt::AlignHCenter);
-    subtitle->setWordWrap(true);
-    layout->addWidget(subtitle);
-
-    auto* start = new QPushButton(QStringLiteral("Get Started"), this);
-    start->setDefault(true);
-    start->setMinimumWidth(160);
-    connect(start, &QPushButton::clicked, this,
-            [&defaults] { defaults.setValue(QStringLiteral("hasCompletedOnboarding"), true); });
-    layout->addWidget(start, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-}
-
-void PlaceholderWelcomePage::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), resolveColor(theme::ColorPair(0xFFFFFF, 0x161518)));
 }
 
 }  // namespace velnor::ui

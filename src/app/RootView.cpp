@@ -6,9 +6,9 @@
 #include <QVariantAnimation>
 
 #include "app/ContentView.h"
-#include "app/PlaceholderPage.h"
 #include "platform/UserDefaults.h"
 #include "theme/components/KitColors.h"
+#include "welcome/WelcomeView.h"
 
 namespace velnor::ui {
 
@@ -53,8 +53,11 @@ void RootView::showPage(bool content, bool animated) {
         page_ = content_;
     } else {
         content_ = nullptr;
-        page_ = new PlaceholderWelcomePage(services_.defaults, this);
+        page_ = new WelcomeView(services_, this);
     }
+    // The window may not be smaller than the page asks (the welcome asks more height).
+    setMinimumSize(content ? QSize(0, 0) : page_->minimumSize());
+    emit pageMinimumSizeChanged();
     page_->setGeometry(rect());
     page_->show();
     page_->lower();

@@ -30,6 +30,8 @@ public:
 signals:
     // The first time the root is shown.
     void firstShown();
+    // A page came in that asks for another minimum size (minimumSize()).
+    void pageMinimumSizeChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

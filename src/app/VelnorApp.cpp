@@ -80,6 +80,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         *monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
         *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock, env_.scheduler,
         *notifications_, usageEventSender(), env_.shared, env_.syncFolder, env_.folderChooser});
+    services_->revealer = env_.revealer;
     setUpProcessScreen();
 
     // The tray item follows "menuBarEnabled"; keys a desktop may have left about a status

@@ -26,7 +26,7 @@ FakeMachine::FakeMachine() {
         1'250'000,           80'000, 9'000'000'000, 700'000'000, QStringLiteral("wlan0"), true,
         ConnectionType::wifi};
     battery = BatteryStats{
-        0.76, BatteryState::discharging, 214, std::nullopt, 312, 92.0, 9.8, std::nullopt};
+        0.76, BatteryState::discharging, 214, std::nullopt, 312, 0.92, 9.8, std::nullopt};
     gpu = GPUStats{0.23, std::nullopt, std::nullopt};
 }
 

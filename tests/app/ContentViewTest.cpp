@@ -13,7 +13,13 @@
 #include "app/PlaceholderPage.h"
 #include "menubar/MenuBarNavigation.h"
 #include "remote/RemoteMonitorService.h"
+#include "screens/detail/BatteryDetailView.h"
+#include "screens/detail/EnergyDetailView.h"
+#include "screens/detail/GPUDetailView.h"
+#include "settings/SettingsView.h"
 #include "theme/ThemeService.h"
+#include "theme/components/HeroCard.h"
+#include "theme/components/ScreenBar.h"
 #include "update/UpdateService.h"
 
 using namespace velnor;
@@ -136,14 +142,16 @@ TEST_F(ContentViewTest, TapsSettingsAndDetailPath) {
     EXPECT_TRUE(view->detailPath().isEmpty());
     EXPECT_TRUE(view->row(Section::gpu)->isSelected());
     EXPECT_FALSE(view->row(Section::dashboard)->isSelected());
-    auto* page = qobject_cast<PlaceholderPage*>(view->visibleDetailScreen());
+    auto* page = qobject_cast<detail::GPUDetailView*>(view->visibleDetailScreen());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->section(), Section::gpu);
+    EXPECT_EQ(page->screenBar()->title(), "GPU");
+    EXPECT_EQ(view->visibleDetailSection(), Section::gpu);
 
     view->pushSection(Section::disk);
     QTest::mouseClick(view->settingsButton(), Qt::LeftButton);
     EXPECT_EQ(view->selection(), Section::settings);
     EXPECT_TRUE(view->detailPath().isEmpty());
+    EXPECT_TRUE(qobject_cast<settings::SettingsView*>(view->visibleDetailScreen()));
     // Settings is not in the keyboard order: neither direction moves.
     view->selectNextSection();
     view->selectPreviousSection();
@@ -291,8 +299,25 @@ TEST_F(ContentViewTest, LiveValuesBadgeAndTrayRequest) {
     EXPECT_FALSE(harness.services().menuBarNav.pendingSection());
     EXPECT_EQ(view->visibleDetailSection(), Section::battery);
     EXPECT_FALSE(view->row(Section::battery));
+    // This machine has no battery: its screen says so and shows nothing else.
+    auto* battery = qobject_cast<detail::BatteryDetailView*>(view->visibleDetailScreen());
+    ASSERT_TRUE(battery);
+    EXPECT_FALSE(battery->noBatteryPage()->isHidden());
+    EXPECT_TRUE(battery->statusHero()->isHidden());
     view->selectNextSection();
     EXPECT_EQ(view->selection(), Section::battery);
+}
+
+TEST_F(ContentViewTest, EnergyRowAndDashboardLinkOpenTheEnergyScreen) {
+    harness.sampleOnce();
+    view->show();
+    emit view->row(Section::energy)->action();
+    EXPECT_EQ(view->selection(), Section::energy);
+    EXPECT_TRUE(qobject_cast<detail::EnergyDetailView*>(view->visibleDetailScreen()));
+    emit view->row(Section::dashboard)->action();
+    view->pushSection(Section::energy);
+    EXPECT_EQ(view->visibleDetailSection(), Section::energy);
+    EXPECT_TRUE(qobject_cast<detail::EnergyDetailView*>(view->visibleDetailScreen()));
 }
 
 }  // namespace

@@ -88,7 +88,11 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
                     continue;
                 // Detail screens scroll: a scroll bar may cover the corner, so they are
                 // sampled beside their title, on the screen's own background.
-                const bool detailScreen = section == Section::cpu;
+                const bool detailScreen =
+                    QList<Section>{Section::cpu,  Section::memory,  Section::network,
+                                   Section::gpu,  Section::battery, Section::energy,
+                                   Section::disk, Section::settings}
+                        .contains(section);
                 const QColor corner = detailScreen
                                           ? image.pixelColor(size.width() - 30, 30)
                                           : image.pixelColor(size.width() - 3, size.height() - 3);

@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
 #include "app/AppHarness.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
-#include "app/PlaceholderPage.h"
 #include "app/RootView.h"
 #include "insights/HistoryService.h"
 #include "insights/IntelligenceService.h"
@@ -16,6 +14,8 @@
 #include "support/LoopbackHttpServer.h"
 #include "update/UpdateService.h"
 #include "update/VendorServer.h"
+#include "welcome/WelcomeControls.h"
+#include "welcome/WelcomeView.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -117,18 +117,24 @@ TEST(VelnorApp, WelcomeGivesWayToTheMainContentWithAFade) {
     harness.app().showMainWindow();
     RootView* root = harness.app().mainWindow()->rootView();
     EXPECT_FALSE(root->contentView());
-    ASSERT_TRUE(qobject_cast<PlaceholderWelcomePage*>(root->currentPage()));
+    auto* welcome = qobject_cast<WelcomeView*>(root->currentPage());
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(welcome->page(), 0);
     // The start-up work runs behind the welcome too.
     EXPECT_TRUE(harness.app().hasStartedUp());
 
-    auto* start = root->currentPage()->findChild<QPushButton*>();
-    ASSERT_TRUE(start);
-    QTest::mouseClick(start, Qt::LeftButton);
+    QTest::mouseClick(welcome->skipButton(), Qt::LeftButton);
     EXPECT_TRUE(harness.defaults.boolValue(QStringLiteral("hasCompletedOnboarding"), false));
     ASSERT_TRUE(root->contentView());
     EXPECT_EQ(root->currentPage(), root->contentView());
     EXPECT_TRUE(root->isFading());
     EXPECT_EQ(root->contentView()->selection(), Section::dashboard);
+
+    // Removing the flag (a reset) brings the welcome back, from its first page.
+    harness.defaults.remove(QStringLiteral("hasCompletedOnboarding"));
+    welcome = qobject_cast<WelcomeView*>(root->currentPage());
+    ASSERT_TRUE(welcome);
+    EXPECT_EQ(welcome->page(), 0);
 }
 
 // A stored frame opens where it was while a screen still holds its top edge; otherwise the
@@ -174,25 +180,25 @@ TEST(MainWindow, QuittingStoresTheFrameForTheNextLaunch) {
         harness.app().showMainWindow();
         MainWindow* window = harness.app().mainWindow();
         screen = window->screen()->availableGeometry();
-        window->setGeometry(QRect(screen.topLeft() + QPoint(20, 30), QSize(700, 500)));
+        window->setGeometry(QRect(screen.topLeft() + QPoint(20, 30), QSize(700, 560)));
         QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
                                   Qt::DirectConnection);
         const auto stored =
             WindowFrame::fromText(harness.defaults.stringValue(MainWindow::kFrameKey));
         ASSERT_TRUE(stored);
-        EXPECT_EQ(stored->geometry.size(), QSize(700, 500));
+        EXPECT_EQ(stored->geometry.size(), QSize(700, 560));
     }
     test::AppHarness next([&](platform::MemoryUserDefaults& d) {
         d.setValue(
             MainWindow::kFrameKey,
-            WindowFrame{QRect(screen.topLeft() + QPoint(20, 30), QSize(700, 500)), false}.toText());
+            WindowFrame{QRect(screen.topLeft() + QPoint(20, 30), QSize(700, 560)), false}.toText());
     });
     next.app().showMainWindow();
-    EXPECT_EQ(next.app().mainWindow()->size(), QSize(700, 500));
+    EXPECT_EQ(next.app().mainWindow()->size(), QSize(700, 560));
 
     // Stored on a screen that is gone: the default size.
     test::AppHarness moved([&](platform::MemoryUserDefaults& d) {
-        d.setValue(MainWindow::kFrameKey, QStringLiteral("90000,90000,700,500"));
+        d.setValue(MainWindow::kFrameKey, QStringLiteral("90000,90000,700,560"));
     });
     moved.app().showMainWindow();
     EXPECT_EQ(moved.app().mainWindow()->size(), QSize(1100, 880));
@@ -216,6 +222,11 @@ TEST(MainWindow, DefaultSizeFromTheScreenAndItsFallback) {
     harness.app().showMainWindow();
     MainWindow* window = harness.app().mainWindow();
     EXPECT_EQ(window->size(), QSize(1100, 880));
+    // The welcome asks for more height than the main content.
+    EXPECT_EQ(window->minimumSize(), QSize(640, 540));
+    window->resize(300, 200);
+    EXPECT_EQ(window->size(), QSize(640, 540));
+    harness.defaults.setValue(QStringLiteral("hasCompletedOnboarding"), true);
     EXPECT_EQ(window->minimumSize(), QSize(640, 480));
     window->resize(300, 200);
     EXPECT_EQ(window->size(), QSize(640, 480));

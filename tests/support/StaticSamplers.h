@@ -21,6 +21,7 @@ struct StaticSamplers {
     engine::DiskStats disk{{engine::DiskVolume{QStringLiteral("Root"), QStringLiteral("/"), 1'000,
                                                400, 600, false, false}}};
     std::vector<engine::ProcessRecord> processes;
+    engine::PortPowerStats ports{{}, std::nullopt, true};
 
     static engine::BatteryStats discharging(double level) {
         engine::BatteryStats b;
@@ -78,7 +79,7 @@ struct StaticSamplers {
         s.gpu = [this] { return gpu; };
         s.disk = [this] { return disk; };
         s.processes = [this] { return processes; };
-        s.ports = [] { return engine::PortPowerStats{{}, std::nullopt, true}; };
+        s.ports = [this] { return ports; };
         return s;
     }
 };

@@ -18,6 +18,7 @@ const QHash<QString, char16_t>& table() {
         {"cpu.fill", 0xE322},
         {"memorychip", 0xE30D},
         {"memorychip.fill", 0xE30D},
+        {"gauge.with.dots.needle.bottom.50percent", 0xE01B},
         {"internaldrive", 0xE1DB},
         {"internaldrive.fill", 0xE1DB},
         {"wifi", 0xE63E},
@@ -127,7 +128,11 @@ const QHash<QString, char16_t>& table() {
         // The insights screen.
         {"play.fill", 0xE037},
         {"calendar", 0xE935},
+        {"calendar.badge.clock", 0xEB7B},
         {"person.fill.checkmark", 0xE174},
+        {"power.circle.fill", 0xE8AC},
+        {"battery.100percent.bolt", 0xE1A3},
+        {"sparkle.magnifyingglass", 0xF02F},
         // The processes screen.
         {"number", 0xE9EF},
         {"circle.grid.3x3", 0xE5C3},
@@ -139,6 +144,31 @@ const QHash<QString, char16_t>& table() {
         {"exclamationmark.circle.fill", 0xE000},
         {"arrow.right.circle.fill", 0xEAAA},
         {"lock.fill", 0xE897},
+        // The settings screen.
+        {"person.crop.circle.fill", 0xE853},
+        {"paintpalette.fill", 0xE40A},
+        {"menubar.rectangle", 0xE051},
+        {"arrow.down.app", 0xE884},
+        {"arrow.down.app.fill", 0xE884},
+        {"checkmark.seal.fill", 0xE8E8},
+        {"arrow.down.circle.fill", 0xF181},
+        {"arrow.triangle.2.circlepath.icloud", 0xE627},
+        // The welcome.
+        {"arrow.right", 0xE5C8},
+        {"lock.shield.fill", 0xE32A},
+        {"arrow.triangle.2.circlepath.icloud.fill", 0xEB5A},
+        {"person.fill", 0xE7FD},
+        // The storage analyser and the disk screen.
+        {"trash.circle.fill", 0xE16C},
+        {"folder.fill", 0xE2C7},
+        {"folder.badge.minus", 0xEB34},
+        {"film", 0xE02C},
+        {"music.note", 0xE405},
+        {"photo", 0xE410},
+        {"archivebox", 0xE149},
+        {"shippingbox", 0xE1A1},
+        {"doc.richtext", 0xEF42},
+        {"hammer", 0xE869},
     };
     return map;
 }

@@ -86,6 +86,13 @@ QImage blurredRoundedRectMask(QSize size, double radius, double blur, int pad) {
         const double r = std::clamp(radius, 0.0, std::min(size.width(), size.height()) / 2.0);
         p.drawRoundedRect(QRectF(pad, pad, size.width(), size.height()), r, r);
     }
+    blurAlphaMask(mask, blur);
+    return mask;
+}
+
+void blurAlphaMask(QImage& mask, double blur) {
+    if (mask.format() != QImage::Format_Alpha8 || mask.isNull())
+        return;
     // Three box passes of width w approximate a Gaussian of sigma^2 = 3 (w^2 - 1) / 12.
     const double sigma = blur / 2;
     const int boxRadius = int(std::lround(std::sqrt(sigma * sigma + 1.0 / 3.0) - 0.5));
@@ -93,7 +100,6 @@ QImage blurredRoundedRectMask(QSize size, double radius, double blur, int pad) {
         boxBlur(mask.bits(), mask.width(), mask.height(), mask.bytesPerLine(), boxRadius, true);
         boxBlur(mask.bits(), mask.width(), mask.height(), mask.bytesPerLine(), boxRadius, false);
     }
-    return mask;
 }
 
 SoftTile::SoftTile(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {

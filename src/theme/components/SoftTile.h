@@ -26,6 +26,8 @@ SoftTileStyle softTileStyle(bool dark);
 // The alpha mask of a blurred rounded rectangle of `size` (device pixels), padded by `pad` pixels
 // on each side so the blur has room. A three-pass box blur close to a Gaussian of sigma blur / 2.
 QImage blurredRoundedRectMask(QSize size, double radius, double blur, int pad);
+// Blurs an Alpha8 mask in place with the same three-pass box blur.
+void blurAlphaMask(QImage& mask, double blur);
 
 // The card background that nearly every screen draws on: a rounded fill with two soft shadows.
 // Lay content out inside it with an ordinary layout; the widget's contents margins keep the

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "theme/components/LiveFrames.h"
 #include "theme/components/OnScreen.h"
 
 namespace velnor::ui {
@@ -58,9 +59,19 @@ public:
     }
     void remove(SpringAnimation* animation) {
         moving_.removeOne(animation);
-        if (moving_.isEmpty())
-            timer_.stop();
+        stopWhenIdle();
     }
+    void addTicker(LiveFrameTicker* ticker) {
+        if (!tickers_.contains(ticker))
+            tickers_.append(ticker);
+        if (!timer_.isActive())
+            timer_.start(kLiveFrameMs, Qt::PreciseTimer, this);
+    }
+    void removeTicker(LiveFrameTicker* ticker) {
+        tickers_.removeOne(ticker);
+        stopWhenIdle();
+    }
+    bool isRunning() const { return timer_.isActive(); }
 
 protected:
     void timerEvent(QTimerEvent* event) override {
@@ -72,15 +83,49 @@ protected:
         for (SpringAnimation* animation : moving)
             if (moving_.contains(animation))
                 animation->liveFrame(t);
+        const QList<LiveFrameTicker*> tickers = tickers_;
+        for (LiveFrameTicker* ticker : tickers)
+            if (tickers_.contains(ticker) && ticker->frame_)
+                ticker->frame_();
     }
 
 private:
     LiveFrameClock() { elapsed_.start(); }
+    void stopWhenIdle() {
+        if (moving_.isEmpty() && tickers_.isEmpty())
+            timer_.stop();
+    }
 
     QElapsedTimer elapsed_;
     QBasicTimer timer_;
     QList<SpringAnimation*> moving_;
+    QList<LiveFrameTicker*> tickers_;
 };
+
+LiveFrameTicker::LiveFrameTicker(std::function<void()> frame, QObject* parent)
+    : QObject(parent), frame_(std::move(frame)) {}
+
+LiveFrameTicker::~LiveFrameTicker() {
+    stop();
+}
+
+void LiveFrameTicker::start() {
+    if (active_)
+        return;
+    active_ = true;
+    LiveFrameClock::instance().addTicker(this);
+}
+
+void LiveFrameTicker::stop() {
+    if (!active_)
+        return;
+    active_ = false;
+    LiveFrameClock::instance().removeTicker(this);
+}
+
+bool liveFrameClockRunning() {
+    return LiveFrameClock::instance().isRunning();
+}
 
 SpringAnimation::SpringAnimation(SpringParams spring, std::function<void(double)> apply,
                                  QObject* parent)
