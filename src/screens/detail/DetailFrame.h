@@ -47,8 +47,10 @@ class ThemeService;
 namespace velnor::ui {
 
 struct AppServices;
+class HeroCard;
 class OnScreenWatch;
 class ScreenBar;
+class Sparkline;
 class SymbolView;
 class TileText;
 
@@ -193,6 +195,68 @@ private:
     ColorPair color_;
     double opacity_ = 1;
 };
+
+// A small square with rounded corners in a colour pair (the keys of usage rows and legends).
+class KeySquare final : public QWidget {
+    Q_OBJECT
+public:
+    KeySquare(double size, double radius, QWidget* parent = nullptr);
+    void setColor(const ColorPair& color);
+    const ColorPair& color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double radius_;
+    ColorPair color_;
+};
+
+// The usage hero the CPU, memory and GPU screens open with: a hero card whose header carries a
+// badge, a ring gauge 130 points across holding the percentage over its caption, the usage rows
+// beside it (a label, the value at the trailing edge and a bar under them) and the history
+// sparkline below.
+struct UsageHeroLook {
+    QString symbol;
+    QString title;
+    ColorPair color;
+    // The opacity of the header badge's capsule.
+    double badgeFill = 0.12;
+    ColorPair percentColor;
+    // The word under the percentage.
+    QString caption;
+    // One row per label (labels may be left empty and set later).
+    QStringList rowLabels;
+    // Rows that lead with a colour key.
+    bool keyed = false;
+};
+
+struct UsageHeroRow {
+    QWidget* box;
+    KeySquare* key;  // null unless the rows are keyed
+    TileText* label;
+    TileText* value;
+    CapsuleBar* bar;
+};
+
+struct UsageHero {
+    HeroCard* card = nullptr;
+    CardHeader* header = nullptr;
+    CapsuleBadge* badge = nullptr;
+    // The gauge and the rows beside it.
+    QWidget* gaugeRow = nullptr;
+    TileText* percent = nullptr;
+    std::vector<UsageHeroRow> rows;
+    Sparkline* sparkline = nullptr;
+
+    // The card's accent, the header's symbol and the sparkline in one colour.
+    void setColor(const ColorPair& color) const;
+};
+
+// Builds a usage hero; `makeRing` makes the ring as a child of the gauge it is handed (the
+// builder places it over the whole gauge, under the percentage).
+UsageHero buildUsageHero(const UsageHeroLook& look,
+                         const std::function<QWidget*(QWidget* gauge)>& makeRing);
 
 // Shorthands for building cards: a one-line text, and rows and columns without margins (owned
 // by `owner` when one is given).
