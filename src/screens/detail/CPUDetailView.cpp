@@ -201,9 +201,7 @@ CPUDetailView::CPUDetailView(const DetailServices& services, IssueFilter cpuInsi
     : DetailScreen(QStringLiteral("CPU"), services, ColumnRule::widthAndProcesses, parent),
       filter_(std::move(cpuInsightFilter)) {
     buildHero();
-    insight_ = new InsightSection(services.intelligence, services.theme, services.clock,
-                                  services.scheduler, colors().accent, filter_);
-    adoptCard(insight_);
+    insight_ = addInsightSection(colors().accent, filter_);
     buildPerCore();
     buildProcessor();
     buildLoad();

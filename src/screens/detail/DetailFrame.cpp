@@ -1,6 +1,7 @@
 #include "screens/detail/DetailFrame.h"
 
 #include "screens/detail/CardStackLayout.h"
+#include "screens/detail/InsightSection.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -549,6 +550,13 @@ void DetailScreen::arrange() {
     lastRight_ = w.right;
     if (changed)
         emit arrangementChanged(wide_);
+}
+
+InsightSection* DetailScreen::addInsightSection(const ColorPair& accent, IssueFilter filter) {
+    auto* section = new InsightSection(services_.intelligence, services_.theme, services_.clock,
+                                       services_.scheduler, accent, std::move(filter));
+    adoptCard(section);
+    return section;
 }
 
 void DetailScreen::adoptCard(QWidget* card) {

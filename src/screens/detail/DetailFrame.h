@@ -57,6 +57,7 @@ class TileText;
 namespace detail {
 
 class CardStackLayout;
+class InsightSection;
 
 // What a detail screen reads. `deviceInfo` may be absent (the empty facts then);
 // `processorCount` is the number of processors the process shares are divided by.
@@ -327,6 +328,8 @@ protected:
     void arrange();
     // Takes a card the screen built (shown or not, the screen owns it from now on).
     void adoptCard(QWidget* card);
+    // Builds the insight panel in `accent`, showing the issues `filter` keeps, and takes it.
+    InsightSection* addInsightSection(const ColorPair& accent, IssueFilter filter);
     // Registers a card's refresh: it runs now and on every refreshCards() while the card is on
     // screen.
     CardRefresh* addCardRefresh(QWidget* card, std::function<void()> refresh);

@@ -77,9 +77,7 @@ GPUDetailView::GPUDetailView(const DetailServices& services, IssueFilter insight
     : DetailScreen(QStringLiteral("GPU"), services, ColumnRule::widthOnly, parent),
       filter_(std::move(insightFilter)) {
     buildHero();
-    insight_ = new InsightSection(services.intelligence, services.theme, services.clock,
-                                  services.scheduler, colors().accent, filter_);
-    adoptCard(insight_);
+    insight_ = addInsightSection(colors().accent, filter_);
     buildHardware();
     buildSplit();
     buildThermal();

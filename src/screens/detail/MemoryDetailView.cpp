@@ -37,9 +37,7 @@ MemoryDetailView::MemoryDetailView(const DetailServices& services, IssueFilter m
     : DetailScreen(QStringLiteral("Memory"), services, ColumnRule::widthAndProcesses, parent),
       filter_(std::move(memoryInsightFilter)) {
     buildHero();
-    insight_ = new InsightSection(services.intelligence, services.theme, services.clock,
-                                  services.scheduler, colors().memory, filter_);
-    adoptCard(insight_);
+    insight_ = addInsightSection(colors().memory, filter_);
     buildBreakdown();
     buildPressure();
     buildTopConsumers();
