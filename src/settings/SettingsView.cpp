@@ -35,7 +35,6 @@
 
 namespace velnor::settings {
 
-using ui::hw::SymbolView;
 using ui::hw::TextLine;
 using ui::hw::Tint;
 using Kind = update::UpdatePhase::Kind;

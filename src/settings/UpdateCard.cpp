@@ -26,7 +26,7 @@
 
 namespace velnor::settings {
 
-using ui::hw::SymbolView;
+using ui::hw::symbolView;
 using ui::hw::TextLine;
 using ui::hw::Tint;
 using Kind = update::UpdatePhase::Kind;
@@ -248,10 +248,9 @@ UpdateCard::UpdateCard(update::UpdateService& updates, theme::ThemeService& them
     // Failure: the message with "Try Again".
     QHBoxLayout* failureRow = nullptr;
     failure_ = hbox(this, 10, &failureRow);
-    failureRow->addWidget(
-        new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 13,
-                       Tint::of(colors::amber()), &theme_, QSize(14, 16), failure_),
-        0, Qt::AlignTop);
+    failureRow->addWidget(symbolView(QStringLiteral("exclamationmark.triangle.fill"), 13,
+                                     Tint::of(colors::amber()), &theme_, QSize(14, 16), failure_),
+                          0, Qt::AlignTop);
     failureMessage_ = new TextLine({}, fonts::caption(), Tint::secondary(), &theme_, failure_);
     failureMessage_->setWrap(true);
     failureRow->addWidget(failureMessage_, 1, Qt::AlignTop);
@@ -280,8 +279,8 @@ UpdateCard::UpdateCard(update::UpdateService& updates, theme::ThemeService& them
     // The installer notice.
     QHBoxLayout* installerRow = nullptr;
     installer_ = hbox(this, 10, &installerRow);
-    installerRow->addWidget(new SymbolView(QStringLiteral("arrow.down.circle.fill"), 13,
-                                           Tint::secondary(), &theme_, QSize(14, 16), installer_),
+    installerRow->addWidget(symbolView(QStringLiteral("arrow.down.circle.fill"), 13,
+                                       Tint::secondary(), &theme_, QSize(14, 16), installer_),
                             0, Qt::AlignTop);
     auto* notice =
         new TextLine(kInstallerNotice, fonts::caption(), Tint::secondary(), &theme_, installer_);

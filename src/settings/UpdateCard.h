@@ -99,7 +99,7 @@ private:
     ui::hw::TextLine* details_ = nullptr;
     ui::hw::TextLine* rollback_ = nullptr;
     QWidget* notesToggle_ = nullptr;
-    ui::hw::SymbolView* notesChevron_ = nullptr;
+    ui::SymbolView* notesChevron_ = nullptr;
     QLabel* notes_ = nullptr;
     QWidget* working_ = nullptr;
     ui::hw::TextLine* status_ = nullptr;
