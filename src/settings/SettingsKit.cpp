@@ -14,7 +14,7 @@
 
 namespace velnor::settings {
 
-using ui::hw::SymbolView;
+using ui::hw::symbolView;
 using ui::hw::TextLine;
 using ui::hw::Tint;
 
@@ -68,7 +68,7 @@ SectionHeader::SectionHeader(const QString& symbol, const QString& title, const 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new SymbolView(symbol, 13, tint, theme, QSize(15, 15), this));
+    row->addWidget(symbolView(symbol, 13, tint, theme, QSize(15, 15), this));
     title_ = new TextLine(title, ui::hw::font::make(11, QFont::Bold, 0.6), Tint::secondary(), theme,
                           this);
     row->addWidget(title_, 1);
@@ -169,7 +169,7 @@ void SettingsRow::paintEvent(QPaintEvent*) {
 SettingsRow* navigationRow(const QString& title, const QString& subtitle,
                            const theme::ThemeService* theme, QWidget* parent) {
     auto* chevron =
-        new SymbolView(QStringLiteral("chevron.right"), 13, Tint::tertiary(), theme, QSize(14, 14));
+        symbolView(QStringLiteral("chevron.right"), 13, Tint::tertiary(), theme, QSize(14, 14));
     auto* row = new SettingsRow(title, subtitle, chevron, theme, parent);
     row->setClickable(true);
     return row;

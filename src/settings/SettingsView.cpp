@@ -27,6 +27,7 @@
 #include "settings/UpdateCard.h"
 #include "theme/ThemeService.h"
 #include "theme/components/AppIcon.h"
+#include "theme/components/Fade.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/ToggleSwitch.h"
@@ -35,7 +36,6 @@
 
 namespace velnor::settings {
 
-using ui::hw::SymbolView;
 using ui::hw::TextLine;
 using ui::hw::Tint;
 using Kind = update::UpdatePhase::Kind;
@@ -370,6 +370,7 @@ void SettingsView::buildUpdatesCard() {
     upToDate_ = new TextLine(kUpToDateText, fonts::caption2(), Tint::of(colors::upToDate()),
                              &env_.theme, versionBox);
     upToDate_->hide();
+    upToDateFade_ = new ui::FadeTransition(upToDate_);
     lines->addWidget(upToDate_);
     lastChecked_ = new TextLine({}, fonts::caption2(), Tint::tertiary(), &env_.theme, versionBox);
     lines->addWidget(lastChecked_);
@@ -412,7 +413,7 @@ void SettingsView::refreshUpdates() {
 
 void SettingsView::setShowUpToDate(bool show) {
     showUpToDate_ = show;
-    upToDate_->setVisible(show);
+    upToDateFade_->setShown(show);
 }
 
 void SettingsView::checkNow() {

@@ -32,6 +32,7 @@ class UpdateService;
 }
 namespace velnor::ui {
 struct AppServices;
+class FadeTransition;
 class ScreenBar;
 class ToggleSwitch;
 }  // namespace velnor::ui
@@ -120,6 +121,7 @@ public:
     QString lastCheckedLine() const;  // empty when not shown
     bool showsBusyIndicator() const;
     KitButton* checkNowButton() const { return checkNow_; }
+    ui::FadeTransition* upToDateFade() const { return upToDateFade_; }
     QString failureLine() const;  // empty when not shown
     SectionCard* remoteCard() const { return remoteCard_; }
     SettingsRow* remoteRow() const { return remoteRow_; }
@@ -181,6 +183,7 @@ private:
     ui::ToggleSwitch* autoCheck_ = nullptr;
     ui::hw::TextLine* autoCheckCaption_ = nullptr;
     ui::hw::TextLine* upToDate_ = nullptr;
+    ui::FadeTransition* upToDateFade_ = nullptr;
     ui::hw::TextLine* lastChecked_ = nullptr;
     KitButton* checkNow_ = nullptr;
     BusyIndicator* busy_ = nullptr;

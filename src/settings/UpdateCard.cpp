@@ -20,13 +20,15 @@
 #include "platform/gui/Symbols.h"
 #include "settings/SettingsKit.h"
 #include "theme/ThemeService.h"
+#include "theme/components/Fade.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/OnScreen.h"
 #include "theme/components/Spring.h"
 #include "update/UpdateService.h"
 
 namespace velnor::settings {
 
-using ui::hw::SymbolView;
+using ui::hw::symbolView;
 using ui::hw::TextLine;
 using ui::hw::Tint;
 using Kind = update::UpdatePhase::Kind;
@@ -35,20 +37,19 @@ namespace {
 
 const QString kAccent = QStringLiteral("accent");
 
-// The icon badge: a white disc with a soft shadow and the phase's symbol in the accent.
+// The icon badge: a white disc with a soft shadow and the phase's symbol in the accent. A new
+// symbol replaces the old one with the symbol's replace effect.
 class UpdateBadge final : public QWidget {
 public:
     UpdateBadge(const theme::ThemeService& theme, QWidget* parent)
-        : QWidget(parent), theme_(theme) {
+        : QWidget(parent), symbol_(new ui::SymbolView({}, 20, {}, 1, this)) {
         setFixedSize(44, 46);
+        symbol_->move(12, 11);
+        symbol_->setColorSource([&theme] { return ui::resolveColor(theme.accent()); });
     }
-    void setSymbol(const QString& symbol) {
-        if (symbol_ == symbol)
-            return;
-        symbol_ = symbol;
-        update();
-    }
-    const QString& symbol() const { return symbol_; }
+    void setSymbol(const QString& symbol) { symbol_->setSymbol(symbol, true); }
+    const QString& symbol() const { return symbol_->name(); }
+    ui::SymbolView* symbolView() const { return symbol_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -62,13 +63,10 @@ protected:
         }
         p.setBrush(QColor(255, 255, 255, int(255 * 0.85)));
         p.drawEllipse(disc);
-        platform::Symbols::paint(p, disc.adjusted(10, 10, -10, -10), symbol_,
-                                 ui::resolveColor(theme_.accent()));
     }
 
 private:
-    const theme::ThemeService& theme_;
-    QString symbol_;
+    ui::SymbolView* symbol_;
 };
 
 // "What's New" with a chevron that turns when the notes are open.
@@ -188,6 +186,7 @@ UpdateCard::UpdateCard(update::UpdateService& updates, theme::ThemeService& them
     title_ = new TextLine({}, ui::hw::font::make(ui::hw::font::kTitle3 + 2, QFont::Bold),
                           Tint::primary(), &theme_, headline);
     title_->setWrap(true, 2);
+    titleFade_ = new ui::CrossFade(title_);
     texts->addWidget(title_);
     details_ = new TextLine({}, fonts::caption(), Tint::secondary(), &theme_, headline);
     details_->setWrap(true, 2);
@@ -248,10 +247,9 @@ UpdateCard::UpdateCard(update::UpdateService& updates, theme::ThemeService& them
     // Failure: the message with "Try Again".
     QHBoxLayout* failureRow = nullptr;
     failure_ = hbox(this, 10, &failureRow);
-    failureRow->addWidget(
-        new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), 13,
-                       Tint::of(colors::amber()), &theme_, QSize(14, 16), failure_),
-        0, Qt::AlignTop);
+    failureRow->addWidget(symbolView(QStringLiteral("exclamationmark.triangle.fill"), 13,
+                                     Tint::of(colors::amber()), &theme_, QSize(14, 16), failure_),
+                          0, Qt::AlignTop);
     failureMessage_ = new TextLine({}, fonts::caption(), Tint::secondary(), &theme_, failure_);
     failureMessage_->setWrap(true);
     failureRow->addWidget(failureMessage_, 1, Qt::AlignTop);
@@ -280,14 +278,26 @@ UpdateCard::UpdateCard(update::UpdateService& updates, theme::ThemeService& them
     // The installer notice.
     QHBoxLayout* installerRow = nullptr;
     installer_ = hbox(this, 10, &installerRow);
-    installerRow->addWidget(new SymbolView(QStringLiteral("arrow.down.circle.fill"), 13,
-                                           Tint::secondary(), &theme_, QSize(14, 16), installer_),
+    installerRow->addWidget(symbolView(QStringLiteral("arrow.down.circle.fill"), 13,
+                                       Tint::secondary(), &theme_, QSize(14, 16), installer_),
                             0, Qt::AlignTop);
     auto* notice =
         new TextLine(kInstallerNotice, fonts::caption(), Tint::secondary(), &theme_, installer_);
     notice->setWrap(true);
     installerRow->addWidget(notice, 1, Qt::AlignTop);
     stack->addWidget(installer_);
+
+    // Every change of phase group glides the card to its new height.
+    heightSpring_ = new ui::SpringAnimation(
+        kPhaseSpring,
+        [this](double v) {
+            if (v >= 1)
+                releaseHeight();
+            else
+                setFixedHeight(int(std::lround(heightFrom_ + (heightTo_ - heightFrom_) * v)));
+        },
+        this);
+    heightSpring_->jumpTo(1);
 
     connect(&updates_, &update::UpdateService::phaseChanged, this, &UpdateCard::refresh);
     connect(&updates_, &update::UpdateService::availableChanged, this, &UpdateCard::refresh);
@@ -308,9 +318,14 @@ void UpdateCard::refresh() {
     const PhaseGroup group = phaseGroup(phase);
     const bool groupChanged = group != group_;
     group_ = group;
+    const int heightBefore = height();
 
     static_cast<UpdateBadge*>(badge_)->setSymbol(updateSymbol(phase));
-    title_->setText(updateTitle(phase, offer->version));
+    const QString title = updateTitle(phase, offer->version);
+    if (title != title_->text()) {
+        titleFade_->begin();
+        title_->setText(title);
+    }
     const QString details = updateDetails(*offer);
     details_->setText(details);
     details_->setVisible(!details.isEmpty());
@@ -335,6 +350,37 @@ void UpdateCard::refresh() {
     actions_->setVisible(group == PhaseGroup::offer || group == PhaseGroup::failure);
     updateNow_->setEnabled(!phase.isBusy());
     installer_->setVisible(group == PhaseGroup::installer);
+    if (groupChanged)
+        glideFrom(heightBefore);
+}
+
+void UpdateCard::glideFrom(int from) {
+    QLayout* stack = layout();
+    const bool animate = !ui::reduceMotion() && ui::isOnScreen(this) && from > 0;
+    const int to = stack->hasHeightForWidth() ? stack->totalHeightForWidth(width())
+                                              : stack->totalSizeHint().height();
+    if (!animate || to == from) {
+        heightSpring_->jumpTo(1);
+        releaseHeight();
+        return;
+    }
+    heightFrom_ = from;
+    heightTo_ = to;
+    heightSpring_->jumpTo(0);
+    setFixedHeight(from);
+    heightSpring_->animateTo(1);
+}
+
+void UpdateCard::releaseHeight() {
+    if (minimumHeight() == 0 && maximumHeight() == QWIDGETSIZE_MAX)
+        return;
+    // Back to the height the layouts give it.
+    setMinimumHeight(0);
+    setMaximumHeight(QWIDGETSIZE_MAX);
+}
+
+ui::SymbolView* UpdateCard::badgeSymbol() const {
+    return static_cast<UpdateBadge*>(badge_)->symbolView();
 }
 
 void UpdateCard::buildNotes() {

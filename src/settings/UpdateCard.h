@@ -6,6 +6,7 @@
 
 #include "screens/hardware/HardwareWidgets.h"
 #include "settings/SettingsText.h"
+#include "theme/components/Spring.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -20,8 +21,10 @@ namespace velnor::update {
 class UpdateService;
 }
 namespace velnor::ui {
+class CrossFade;
 class SpringAnimation;
-}
+class SymbolView;
+}  // namespace velnor::ui
 
 namespace velnor::settings {
 
@@ -58,6 +61,9 @@ public:
                platform::UrlOpener* opener, QWidget* parent = nullptr);
     ~UpdateCard() override;
 
+    // The spring a change of phase group moves the card's height on.
+    static constexpr ui::SpringParams kPhaseSpring{0.25, 1.0};
+
     // Follows the service's offer and phase.
     void refresh();
 
@@ -79,11 +85,17 @@ public:
     KitButton* tryAgainButton() const { return tryAgain_; }
     QString failureText() const;
     bool showsInstallerNotice() const;
+    ui::CrossFade* titleFade() const { return titleFade_; }
+    ui::SymbolView* badgeSymbol() const;
+    ui::SpringAnimation* heightSpring() const { return heightSpring_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Moves the card from `from` to the height its parts need now, on the phase spring.
+    void glideFrom(int from);
+    void releaseHeight();
     void buildNotes();
     void openLink(const QString& link);
 
@@ -96,10 +108,14 @@ private:
 
     QWidget* badge_ = nullptr;
     ui::hw::TextLine* title_ = nullptr;
+    ui::CrossFade* titleFade_ = nullptr;
+    ui::SpringAnimation* heightSpring_ = nullptr;
+    int heightFrom_ = 0;
+    int heightTo_ = 0;
     ui::hw::TextLine* details_ = nullptr;
     ui::hw::TextLine* rollback_ = nullptr;
     QWidget* notesToggle_ = nullptr;
-    ui::hw::SymbolView* notesChevron_ = nullptr;
+    ui::SymbolView* notesChevron_ = nullptr;
     QLabel* notes_ = nullptr;
     QWidget* working_ = nullptr;
     ui::hw::TextLine* status_ = nullptr;

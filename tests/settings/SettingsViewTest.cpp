@@ -11,6 +11,9 @@
 #include "support/FakeDesktopServices.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Screenshot.h"
+#include "theme/components/Fade.h"
+#include "theme/components/Spring.h"
+#include "theme/components/SymbolView.h"
 #include "theme/components/ToggleSwitch.h"
 #include "update/UpdateService.h"
 #include "update/VendorServer.h"
@@ -303,6 +306,89 @@ TEST_F(SettingsViewTest, UpdateCardFollowsThePhase) {
     updates().setPhase(UpdatePhase::readyToOpen(QUrl::fromLocalFile("/tmp/v.tar.gz")));
     EXPECT_TRUE(card->showsInstallerNotice());
     EXPECT_TRUE(card->failureText().isEmpty());
+}
+
+TEST_F(SettingsViewTest, UpdateCardAnimatesItsPhaseChanges) {
+    test::AppearanceScope motion(false, /*reduceMotion=*/false);
+    make(true);
+    updates().setAvailable(offer());
+    QApplication::processEvents();
+    UpdateCard* card = view->updateCard();
+    ui::SpringAnimation* glide = card->heightSpring();
+    EXPECT_DOUBLE_EQ(glide->spring().response, 0.25);
+    EXPECT_DOUBLE_EQ(glide->spring().damping, 1.0);
+
+    // The title cross-fades to its new words, which are there at once.
+    updates().setPhase(UpdatePhase::downloading(0.2));
+    EXPECT_EQ(card->titleText(), "Updating to Velnor 9.0.0");
+    EXPECT_TRUE(card->titleFade()->isMoving());
+    test::settleAnimations(*view);
+    EXPECT_FALSE(card->titleFade()->isMoving());
+
+    // Verification replaces the badge's symbol with the replace effect.
+    updates().setPhase(UpdatePhase::verifying());
+    EXPECT_EQ(card->symbolName(), "checkmark.seal.fill");
+    EXPECT_TRUE(card->badgeSymbol()->isReplacing());
+    test::settleAnimations(*view);
+    QApplication::processEvents();
+
+    // A new phase group glides the card from its old height to the new one.
+    const int before = card->height();
+    updates().setPhase(UpdatePhase::failed("Disk full"));
+    ASSERT_TRUE(glide->isMoving());
+    EXPECT_EQ(card->maximumHeight(), before);
+    glide->setCurrentTime(glide->duration() / 4);
+    const int partWay = card->maximumHeight();
+    glide->setCurrentTime(glide->duration());
+    QApplication::processEvents();
+    EXPECT_EQ(card->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_GT(card->height(), before);
+    EXPECT_GT(partWay, before);
+    EXPECT_LT(partWay, card->height());
+}
+
+TEST_F(SettingsViewTest, UpdateCardChangesAtOnceUnderReduceMotion) {
+    test::AppearanceScope still(false, /*reduceMotion=*/true);
+    make(true);
+    updates().setAvailable(offer());
+    QApplication::processEvents();
+    UpdateCard* card = view->updateCard();
+    updates().setPhase(UpdatePhase::downloading(0.2));
+    updates().setPhase(UpdatePhase::verifying());
+    updates().setPhase(UpdatePhase::failed("Disk full"));
+    EXPECT_FALSE(card->titleFade()->isMoving());
+    EXPECT_FALSE(card->badgeSymbol()->isReplacing());
+    EXPECT_FALSE(card->heightSpring()->isMoving());
+    EXPECT_EQ(card->maximumHeight(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(SettingsViewTest, UpToDateFadesInAndOut) {
+    test::AppearanceScope motion(false, /*reduceMotion=*/false);
+    make(true);
+    reply(R"({"update_available": false})");
+    view->checkNow();
+    ASSERT_TRUE(settleCheck());
+    ui::FadeTransition* fade = view->upToDateFade();
+    ASSERT_TRUE(view->showUpToDate());
+    EXPECT_TRUE(fade->isMoving());
+    EXPECT_TRUE(fade->target()->isVisible());
+    fade->animation()->setCurrentTime(fade->animation()->duration());
+    EXPECT_DOUBLE_EQ(fade->opacity(), 1);
+
+    // After five seconds it fades out, keeping its line until the fade ends.
+    harness->time.advance(5s);
+    EXPECT_FALSE(view->showUpToDate());
+    EXPECT_TRUE(fade->isMoving());
+    EXPECT_TRUE(fade->target()->isVisible());
+    fade->animation()->setCurrentTime(fade->animation()->duration());
+    EXPECT_FALSE(fade->target()->isVisible());
+
+    // With the screen off screen the confirmation comes and goes at once.
+    view->hide();
+    view->checkNow();
+    ASSERT_TRUE(settleCheck());
+    EXPECT_TRUE(view->showUpToDate());
+    EXPECT_FALSE(fade->isMoving());
 }
 
 TEST_F(SettingsViewTest, NotesLinksOpenOnlyOverHttps) {

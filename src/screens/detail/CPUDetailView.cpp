@@ -201,9 +201,7 @@ CPUDetailView::CPUDetailView(const DetailServices& services, IssueFilter cpuInsi
     : DetailScreen(QStringLiteral("CPU"), services, ColumnRule::widthAndProcesses, parent),
       filter_(std::move(cpuInsightFilter)) {
     buildHero();
-    insight_ = new InsightSection(services.intelligence, services.theme, services.clock,
-                                  services.scheduler, colors().accent, filter_);
-    adoptCard(insight_);
+    insight_ = addInsightSection(colors().accent, filter_);
     buildPerCore();
     buildProcessor();
     buildLoad();
@@ -236,7 +234,7 @@ engine::DeviceInfo CPUDetailView::deviceFacts() const {
 }
 
 QWidget* CPUDetailView::usageHeroCard() const {
-    return heroCard_;
+    return hero_.card;
 }
 QWidget* CPUDetailView::insightSection() const {
     return insight_;
@@ -251,11 +249,11 @@ QWidget* CPUDetailView::perCoreOrProcessor() const {
 }
 
 DetailScreen::Wide CPUDetailView::wideArrangement() const {
-    return {{heroCard_, insight_}, {perCoreOrProcessor(), loadCard_}, {topCard_}};
+    return {{hero_.card, insight_}, {perCoreOrProcessor(), loadCard_}, {topCard_}};
 }
 
 QList<QWidget*> CPUDetailView::narrowArrangement() const {
-    QList<QWidget*> cards{heroCard_, insight_, perCoreOrProcessor(), loadCard_};
+    QList<QWidget*> cards{hero_.card, insight_, perCoreOrProcessor(), loadCard_};
     if (!services().monitor.processes().empty())
         cards.append(topCard_);
     return cards;
@@ -265,85 +263,33 @@ QList<QWidget*> CPUDetailView::narrowArrangement() const {
 
 void CPUDetailView::buildHero() {
     const DetailColors c = colors();
-    heroCard_ = new HeroCard(c.accent);
-    adoptCard(heroCard_);
-    thermalBadge_ = new CapsuleBadge(font::caption2(QFont::DemiBold), 8, 3, 0.12);
-    heroHeader_ =
-        new CardHeader(QStringLiteral("cpu"), QStringLiteral("Usage"), c.accent, thermalBadge_);
-    heroHeader_->setHeroHeight();
-    heroCard_->addContent(heroHeader_);
-
-    auto* row = new QWidget;
-    row->setMinimumHeight(140);
-    auto* rowLayout = hbox(24);
-    row->setLayout(rowLayout);
-    auto* gauge = new QWidget;
-    gauge->setFixedSize(130, 130);
-    ring_ = new CPURing(0, 0, c.accent, 13, gauge);
-    ring_->setGeometry(0, 0, 130, 130);
-    auto* centre = new QVBoxLayout(gauge);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->setSpacing(2);
-    centre->addStretch(1);
-    percent_ = label({}, font::system(30, QFont::Bold), primaryLabelColor());
-    percent_->setAlignment(Qt::AlignHCenter);
-    centre->addWidget(percent_);
-    auto* inUse =
-        label(QStringLiteral("in use"), font::caption2(QFont::Medium), secondaryLabelColor());
-    inUse->setAlignment(Qt::AlignHCenter);
-    centre->addWidget(inUse);
-    centre->addStretch(1);
-    rowLayout->addWidget(gauge, 0, Qt::AlignTop);
-
-    auto* rows = new QVBoxLayout;
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(14);
-    for (const QString& name : {QStringLiteral("User"), QStringLiteral("System"),
-                                QStringLiteral("Idle"), QStringLiteral("Nice")}) {
-        UsageRowView v;
-        v.box = new QWidget;
-        auto* col = new QVBoxLayout(v.box);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(3);
-        auto* line = hbox(6);
-        v.label = label(name, font::caption(QFont::Medium), secondaryLabelColor());
-        v.value = label({}, font::caption(QFont::DemiBold), primaryLabelColor());
-        v.value->setAlignment(Qt::AlignRight);
-        v.value->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        line->addWidget(v.label);
-        line->addStretch(1);
-        line->addWidget(v.value);
-        col->addLayout(line);
-        v.bar = new CapsuleBar(5, 0.07);
-        col->addWidget(v.bar);
-        rows->addWidget(v.box);
-        usageRows_.push_back(v);
-    }
-    rows->addStretch(1);
-    rowLayout->addLayout(rows, 1);
-    heroCard_->addContent(row);
-
-    sparkline_ = new Sparkline({}, c.accent, ValueRange{0, 1});
-    sparkline_->setFixedHeight(56);
-    heroCard_->addContent(sparkline_);
-
-    heroRefresh_ = addCardRefresh(heroCard_, [this] { refreshHero(); });
-    historyRefresh_ = addCardRefresh(heroCard_, [this] { refreshHistory(); });
+    hero_ = buildUsageHero(
+        {QStringLiteral("cpu"),
+         QStringLiteral("Usage"),
+         c.accent,
+         0.12,
+         primaryLabelColor(),
+         QStringLiteral("in use"),
+         {QStringLiteral("User"), QStringLiteral("System"), QStringLiteral("Idle"),
+          QStringLiteral("Nice")}},
+        [&](QWidget* gauge) { return ring_ = new CPURing(0, 0, c.accent, 13, gauge); });
+    adoptCard(hero_.card);
+    heroRefresh_ = addCardRefresh(hero_.card, [this] { refreshHero(); });
+    historyRefresh_ = addCardRefresh(hero_.card, [this] { refreshHistory(); });
 }
 
 void CPUDetailView::refreshHero() {
     const engine::CPUStats& cpu = services().monitor.cpu();
     const DetailColors c = colors();
     const ColorPair color = cpuColor(cpu, c);
-    heroCard_->setAccent(color);
-    heroHeader_->setColor(color);
-    thermalBadge_->set(thermalWord(cpu.thermalState), thermalColor(cpu.thermalState, c));
+    hero_.setColor(color);
+    hero_.badge->set(thermalWord(cpu.thermalState), thermalColor(cpu.thermalState, c));
     ring_->setColor(color);
     ring_->setUsage(cpu.user, cpu.system);
-    percent_->setText(theme::formatPercent(drawableFraction(cpuUsage(cpu)), 0));
+    hero_.percent->setText(theme::formatPercent(drawableFraction(cpuUsage(cpu)), 0));
     const auto rows = usageRows(cpu, c);
-    for (size_t i = 0; i < usageRows_.size(); ++i) {
-        UsageRowView& v = usageRows_[i];
+    for (size_t i = 0; i < hero_.rows.size(); ++i) {
+        const UsageHeroRow& v = hero_.rows[i];
         const bool shown = i < rows.size();
         v.box->setVisible(shown);
         if (!shown)
@@ -354,11 +300,10 @@ void CPUDetailView::refreshHero() {
         const double value = r.value;
         v.bar->setFill([value](double w) { return usageBarWidth(value, w); }, tintColor(r.bar));
     }
-    sparkline_->setColor(color);
 }
 
 void CPUDetailView::refreshHistory() {
-    sparkline_->setValues(historyValues(services().monitor));
+    hero_.sparkline->setValues(historyValues(services().monitor));
 }
 
 // ---- Per-core and processor cards ----

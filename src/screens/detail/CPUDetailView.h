@@ -97,12 +97,6 @@ protected:
     QList<QWidget*> narrowArrangement() const override;
 
 private:
-    struct UsageRowView {
-        QWidget* box;
-        TileText* label;
-        TileText* value;
-        CapsuleBar* bar;
-    };
     struct LoadTileView {
         TileText* value;
         CapsuleBar* bar;
@@ -132,13 +126,8 @@ private:
     engine::DeviceInfo deviceFacts() const;
 
     IssueFilter filter_;
-    HeroCard* heroCard_ = nullptr;
-    CardHeader* heroHeader_ = nullptr;
-    CapsuleBadge* thermalBadge_ = nullptr;
+    UsageHero hero_;
     CPURing* ring_ = nullptr;
-    TileText* percent_ = nullptr;
-    std::vector<UsageRowView> usageRows_;
-    Sparkline* sparkline_ = nullptr;
     InsightSection* insight_ = nullptr;
     DetailCard* perCoreCard_ = nullptr;
     TileText* coreCountText_ = nullptr;

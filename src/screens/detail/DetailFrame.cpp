@@ -1,6 +1,7 @@
 #include "screens/detail/DetailFrame.h"
 
 #include "screens/detail/CardStackLayout.h"
+#include "screens/detail/InsightSection.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -19,9 +20,11 @@
 #include "engine/SystemMonitor.h"
 #include "platform/ProcessorCount.h"
 #include "theme/ThemeService.h"
+#include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
 #include "theme/components/ScreenBar.h"
+#include "theme/components/Sparkline.h"
 #include "theme/components/SymbolView.h"
 
 namespace velnor::ui::detail {
@@ -211,6 +214,97 @@ void WrappingText::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setClipRect(rect());
     p.drawText(QRectF(rect()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text_);
+}
+
+// ---- Usage hero -------------------------------------------------------------------------------
+
+KeySquare::KeySquare(double size, double radius, QWidget* parent)
+    : QWidget(parent), radius_(radius) {
+    setFixedSize(int(size), int(size));
+    bindThemeToAppearance();
+}
+
+void KeySquare::setColor(const ColorPair& color) {
+    if (color_ == color)
+        return;
+    color_ = color;
+    update();
+}
+
+void KeySquare::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(resolveColor(color_));
+    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+}
+
+void UsageHero::setColor(const ColorPair& color) const {
+    card->setAccent(color);
+    header->setColor(color);
+    sparkline->setColor(color);
+}
+
+UsageHero buildUsageHero(const UsageHeroLook& look,
+                         const std::function<QWidget*(QWidget* gauge)>& makeRing) {
+    UsageHero hero;
+    hero.card = new HeroCard(look.color);
+    hero.badge = new CapsuleBadge(font::caption2(QFont::DemiBold), 8, 3, look.badgeFill);
+    hero.header = new CardHeader(look.symbol, look.title, look.color, hero.badge);
+    hero.header->setHeroHeight();
+    hero.card->addContent(hero.header);
+
+    hero.gaugeRow = new QWidget;
+    hero.gaugeRow->setMinimumHeight(140);
+    auto* rowLayout = hbox(hero.gaugeRow, 24);
+    auto* gauge = new QWidget;
+    gauge->setFixedSize(130, 130);
+    // The ring first, so that the texts are drawn over it.
+    makeRing(gauge)->setGeometry(0, 0, 130, 130);
+    auto* centre = vbox(gauge, 2);
+    centre->addStretch(1);
+    hero.percent = label({}, font::system(30, QFont::Bold), look.percentColor);
+    hero.percent->setAlignment(Qt::AlignHCenter);
+    centre->addWidget(hero.percent);
+    auto* caption = label(look.caption, font::caption2(QFont::Medium), secondaryLabelColor());
+    caption->setAlignment(Qt::AlignHCenter);
+    centre->addWidget(caption);
+    centre->addStretch(1);
+    rowLayout->addWidget(gauge, 0, Qt::AlignTop);
+
+    auto* rows = vbox(nullptr, 14);
+    for (const QString& name : look.rowLabels) {
+        UsageHeroRow v{};
+        v.box = new QWidget;
+        auto* col = vbox(v.box, 3);
+        // A key sits 5 points from its label.
+        auto* line = hbox(look.keyed ? 0 : 6);
+        if (look.keyed) {
+            v.key = new KeySquare(7, 2);
+            line->addWidget(v.key, 0, Qt::AlignVCenter);
+            line->addSpacing(5);
+        }
+        v.label = label(name, font::caption(QFont::Medium), secondaryLabelColor());
+        v.value = label({}, font::caption(QFont::DemiBold), primaryLabelColor());
+        v.value->setAlignment(Qt::AlignRight);
+        v.value->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        line->addWidget(v.label);
+        line->addStretch(1);
+        line->addWidget(v.value);
+        col->addLayout(line);
+        v.bar = new CapsuleBar(5, 0.07);
+        col->addWidget(v.bar);
+        rows->addWidget(v.box);
+        hero.rows.push_back(v);
+    }
+    rows->addStretch(1);
+    rowLayout->addLayout(rows, 1);
+    hero.card->addContent(hero.gaugeRow);
+
+    hero.sparkline = new Sparkline({}, look.color, ValueRange{0, 1});
+    hero.sparkline->setFixedHeight(56);
+    hero.card->addContent(hero.sparkline);
+    return hero;
 }
 
 // ---- Layout shorthands ------------------------------------------------------------------------
@@ -456,6 +550,13 @@ void DetailScreen::arrange() {
     lastRight_ = w.right;
     if (changed)
         emit arrangementChanged(wide_);
+}
+
+InsightSection* DetailScreen::addInsightSection(const ColorPair& accent, IssueFilter filter) {
+    auto* section = new InsightSection(services_.intelligence, services_.theme, services_.clock,
+                                       services_.scheduler, accent, std::move(filter));
+    adoptCard(section);
+    return section;
 }
 
 void DetailScreen::adoptCard(QWidget* card) {

@@ -47,14 +47,17 @@ class ThemeService;
 namespace velnor::ui {
 
 struct AppServices;
+class HeroCard;
 class OnScreenWatch;
 class ScreenBar;
+class Sparkline;
 class SymbolView;
 class TileText;
 
 namespace detail {
 
 class CardStackLayout;
+class InsightSection;
 
 // What a detail screen reads. `deviceInfo` may be absent (the empty facts then);
 // `processorCount` is the number of processors the process shares are divided by.
@@ -194,6 +197,68 @@ private:
     double opacity_ = 1;
 };
 
+// A small square with rounded corners in a colour pair (the keys of usage rows and legends).
+class KeySquare final : public QWidget {
+    Q_OBJECT
+public:
+    KeySquare(double size, double radius, QWidget* parent = nullptr);
+    void setColor(const ColorPair& color);
+    const ColorPair& color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double radius_;
+    ColorPair color_;
+};
+
+// The usage hero the CPU, memory and GPU screens open with: a hero card whose header carries a
+// badge, a ring gauge 130 points across holding the percentage over its caption, the usage rows
+// beside it (a label, the value at the trailing edge and a bar under them) and the history
+// sparkline below.
+struct UsageHeroLook {
+    QString symbol;
+    QString title;
+    ColorPair color;
+    // The opacity of the header badge's capsule.
+    double badgeFill = 0.12;
+    ColorPair percentColor;
+    // The word under the percentage.
+    QString caption;
+    // One row per label (labels may be left empty and set later).
+    QStringList rowLabels;
+    // Rows that lead with a colour key.
+    bool keyed = false;
+};
+
+struct UsageHeroRow {
+    QWidget* box;
+    KeySquare* key;  // null unless the rows are keyed
+    TileText* label;
+    TileText* value;
+    CapsuleBar* bar;
+};
+
+struct UsageHero {
+    HeroCard* card = nullptr;
+    CardHeader* header = nullptr;
+    CapsuleBadge* badge = nullptr;
+    // The gauge and the rows beside it.
+    QWidget* gaugeRow = nullptr;
+    TileText* percent = nullptr;
+    std::vector<UsageHeroRow> rows;
+    Sparkline* sparkline = nullptr;
+
+    // The card's accent, the header's symbol and the sparkline in one colour.
+    void setColor(const ColorPair& color) const;
+};
+
+// Builds a usage hero; `makeRing` makes the ring as a child of the gauge it is handed (the
+// builder places it over the whole gauge, under the percentage).
+UsageHero buildUsageHero(const UsageHeroLook& look,
+                         const std::function<QWidget*(QWidget* gauge)>& makeRing);
+
 // Shorthands for building cards: a one-line text, and rows and columns without margins (owned
 // by `owner` when one is given).
 TileText* label(const QString& text, const QFont& font, const ColorPair& color);
@@ -263,6 +328,8 @@ protected:
     void arrange();
     // Takes a card the screen built (shown or not, the screen owns it from now on).
     void adoptCard(QWidget* card);
+    // Builds the insight panel in `accent`, showing the issues `filter` keeps, and takes it.
+    InsightSection* addInsightSection(const ColorPair& accent, IssueFilter filter);
     // Registers a card's refresh: it runs now and on every refreshCards() while the card is on
     // screen.
     CardRefresh* addCardRefresh(QWidget* card, std::function<void()> refresh);

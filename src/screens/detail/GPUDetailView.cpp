@@ -77,9 +77,7 @@ GPUDetailView::GPUDetailView(const DetailServices& services, IssueFilter insight
     : DetailScreen(QStringLiteral("GPU"), services, ColumnRule::widthOnly, parent),
       filter_(std::move(insightFilter)) {
     buildHero();
-    insight_ = new InsightSection(services.intelligence, services.theme, services.clock,
-                                  services.scheduler, colors().accent, filter_);
-    adoptCard(insight_);
+    insight_ = addInsightSection(colors().accent, filter_);
     buildHardware();
     buildSplit();
     buildThermal();
@@ -125,7 +123,7 @@ bool GPUDetailView::impactShown() const {
 }
 
 DetailScreen::Wide GPUDetailView::wideArrangement() const {
-    Wide w{{hero_, insight_}, {hardware_}, {thermal_}};
+    Wide w{{hero_.card, insight_}, {hardware_}, {thermal_}};
     if (splitShown())
         w.left.append(split_);
     if (impactShown())
@@ -134,7 +132,7 @@ DetailScreen::Wide GPUDetailView::wideArrangement() const {
 }
 
 QList<QWidget*> GPUDetailView::narrowArrangement() const {
-    QList<QWidget*> cards{hero_, insight_, hardware_};
+    QList<QWidget*> cards{hero_.card, insight_, hardware_};
     if (splitShown())
         cards.append(split_);
     cards.append(thermal_);
@@ -147,65 +145,11 @@ QList<QWidget*> GPUDetailView::narrowArrangement() const {
 
 void GPUDetailView::buildHero() {
     const DetailColors c = colors();
-    hero_ = new HeroCard(c.accent);
-    adoptCard(hero_);
-    heroBadge_ = new CapsuleBadge(font::caption2(QFont::DemiBold), 8, 3, 0.12);
-    heroHeader_ = new CardHeader(QStringLiteral("display"), QStringLiteral("GPU Utilization"),
-                                 c.accent, heroBadge_);
-    heroHeader_->setHeroHeight();
-    hero_->addContent(heroHeader_);
-
-    gaugeRow_ = new QWidget;
-    gaugeRow_->setMinimumHeight(140);
-    auto* rowLayout = hbox(24);
-    gaugeRow_->setLayout(rowLayout);
-    auto* gauge = new QWidget;
-    gauge->setFixedSize(130, 130);
-    ring_ = new MeterRing(0, 13, c.accent, nullptr, gauge);
-    ring_->setGeometry(0, 0, 130, 130);
-    auto* centre = new QVBoxLayout(gauge);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->setSpacing(2);
-    centre->addStretch(1);
-    percent_ = label({}, font::system(30, QFont::Bold), c.accent);
-    percent_->setAlignment(Qt::AlignHCenter);
-    centre->addWidget(percent_);
-    auto* inUse =
-        label(QStringLiteral("in use"), font::caption2(QFont::Medium), secondaryLabelColor());
-    inUse->setAlignment(Qt::AlignHCenter);
-    centre->addWidget(inUse);
-    centre->addStretch(1);
-    rowLayout->addWidget(gauge, 0, Qt::AlignTop);
-
-    auto* rows = new QVBoxLayout;
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(14);
-    for (int i = 0; i < 3; ++i) {
-        RowView v;
-        v.box = new QWidget;
-        auto* col = new QVBoxLayout(v.box);
-        col->setContentsMargins(0, 0, 0, 0);
-        col->setSpacing(3);
-        auto* line = hbox(6);
-        v.label = label({}, font::caption(QFont::Medium), secondaryLabelColor());
-        v.value = label({}, font::caption(QFont::DemiBold), primaryLabelColor());
-        v.value->setAlignment(Qt::AlignRight);
-        line->addWidget(v.label);
-        line->addStretch(1);
-        line->addWidget(v.value);
-        col->addLayout(line);
-        v.bar = new CapsuleBar(5, 0.07);
-        col->addWidget(v.bar);
-        rows->addWidget(v.box);
-        rows_.push_back(v);
-    }
-    rows->addStretch(1);
-    rowLayout->addLayout(rows, 1);
-    hero_->addContent(gaugeRow_);
-
-    sparkline_ = new Sparkline({}, c.accent, ValueRange{0, 1});
-    sparkline_->setFixedHeight(56);
-    hero_->addContent(sparkline_);
+    hero_ = buildUsageHero(
+        {QStringLiteral("display"), QStringLiteral("GPU Utilization"), c.accent, 0.12, c.accent,
+         QStringLiteral("in use"), QStringList(3, QString())},
+        [&](QWidget* gauge) { return ring_ = new MeterRing(0, 13, c.accent, nullptr, gauge); });
+    adoptCard(hero_.card);
 
     // Without a utilisation figure: what is missing and why, in place of the gauge.
     unavailable_ = new QWidget;
@@ -221,10 +165,10 @@ void GPUDetailView::buildHero() {
     texts->addWidget(
         new WrappingText(gpu::kUnavailableNote, font::caption(), secondaryLabelColor()));
     missing->addLayout(texts, 1);
-    hero_->addContent(unavailable_);
+    hero_.card->addContent(unavailable_);
 
-    heroRefresh_ = addCardRefresh(hero_, [this] { refreshHero(); });
-    historyRefresh_ = addCardRefresh(hero_, [this] { refreshHistory(); });
+    heroRefresh_ = addCardRefresh(hero_.card, [this] { refreshHero(); });
+    historyRefresh_ = addCardRefresh(hero_.card, [this] { refreshHistory(); });
 }
 
 void GPUDetailView::refreshHero() {
@@ -232,23 +176,22 @@ void GPUDetailView::refreshHero() {
     const engine::ThermalLevel thermal = services().monitor.cpu().thermalState;
     const DetailColors c = colors();
     const ColorPair color = gpu::gpuColor(stats, thermal, c);
-    hero_->setAccent(color);
-    heroHeader_->setColor(color);
-    heroBadge_->set(theme::thermalWord(thermal), gpu::thermalColor(thermal, c));
+    hero_.setColor(color);
+    hero_.badge->set(theme::thermalWord(thermal), gpu::thermalColor(thermal, c));
     unavailableSymbol_->setColor(c.accent);
     const auto total = gpu::utilization(stats);
-    gaugeRow_->setVisible(total.has_value());
-    sparkline_->setVisible(total.has_value());
+    hero_.gaugeRow->setVisible(total.has_value());
+    hero_.sparkline->setVisible(total.has_value());
     unavailable_->setVisible(!total);
     if (!total)
         return;
     ring_->setColor(color);
     ring_->setValue(*total);
-    percent_->setText(theme::formatPercent(*total, 0));
-    percent_->setColor(color);
+    hero_.percent->setText(theme::formatPercent(*total, 0));
+    hero_.percent->setColor(color);
     const auto rows = gpu::utilizationRows(stats, color);
-    for (size_t i = 0; i < rows_.size(); ++i) {
-        RowView& v = rows_[i];
+    for (size_t i = 0; i < hero_.rows.size(); ++i) {
+        const UsageHeroRow& v = hero_.rows[i];
         const bool shown = i < rows.size();
         v.box->setVisible(shown);
         if (!shown)
@@ -261,12 +204,11 @@ void GPUDetailView::refreshHero() {
         const double value = r.value;
         v.bar->setFill([value](double w) { return gpu::utilizationBarWidth(value, w); }, tint);
     }
-    sparkline_->setColor(color);
 }
 
 void GPUDetailView::refreshHistory() {
     const auto values = services().monitor.gpuHistory().values();
-    sparkline_->setValues(QList<double>(values.begin(), values.end()));
+    hero_.sparkline->setValues(QList<double>(values.begin(), values.end()));
 }
 
 // ---- Workload split ----
@@ -501,14 +443,14 @@ void GPUDetailView::refreshImpact() {
 // ---- For tests ----
 
 bool GPUDetailView::showsUtilization() const {
-    return !gaugeRow_->isHidden();
+    return !hero_.gaugeRow->isHidden();
 }
 
 QStringList GPUDetailView::utilizationRowLabels() const {
     QStringList labels;
     if (!showsUtilization())
         return labels;
-    for (const RowView& v : rows_)
+    for (const UsageHeroRow& v : hero_.rows)
         if (!v.box->isHidden())
             labels.append(v.label->text());
     return labels;

@@ -52,7 +52,7 @@ public:
     ~GPUDetailView() override;
 
     // The cards and what they show, for tests.
-    HeroCard* utilizationHero() const { return hero_; }
+    HeroCard* utilizationHero() const { return hero_.card; }
     QWidget* insightSection() const;
     DetailCard* workloadSplitCard() const { return split_; }
     HeroCard* hardwareCard() const { return hardware_; }
@@ -75,12 +75,6 @@ protected:
     QList<QWidget*> narrowArrangement() const override;
 
 private:
-    struct RowView {
-        QWidget* box;
-        TileText* label;
-        TileText* value;
-        CapsuleBar* bar;
-    };
     struct HardwareRowView {
         QWidget* box;
         SymbolView* symbol;
@@ -114,14 +108,8 @@ private:
     engine::DeviceInfo deviceFacts() const;
 
     IssueFilter filter_;
-    HeroCard* hero_ = nullptr;
-    CardHeader* heroHeader_ = nullptr;
-    CapsuleBadge* heroBadge_ = nullptr;
-    QWidget* gaugeRow_ = nullptr;
+    UsageHero hero_;
     MeterRing* ring_ = nullptr;
-    TileText* percent_ = nullptr;
-    std::vector<RowView> rows_;
-    Sparkline* sparkline_ = nullptr;
     QWidget* unavailable_ = nullptr;
     SymbolView* unavailableSymbol_ = nullptr;
     InsightSection* insight_ = nullptr;

@@ -30,27 +30,6 @@ QList<double> historyValues(const engine::SystemMonitor& monitor) {
 
 // ---- Key square ------------------------------------------------------------------------------
 
-KeySquare::KeySquare(double size, double radius, QWidget* parent)
-    : QWidget(parent), radius_(radius) {
-    setFixedSize(int(size), int(size));
-    bindThemeToAppearance();
-}
-
-void KeySquare::setColor(const ColorPair& color) {
-    if (color_ == color)
-        return;
-    color_ = color;
-    update();
-}
-
-void KeySquare::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(color_));
-    p.drawRoundedRect(QRectF(rect()), radius_, radius_);
-}
-
 // ---- Screen ----------------------------------------------------------------------------------
 
 MemoryDetailView::MemoryDetailView(const DetailServices& services, IssueFilter memoryInsightFilter,
@@ -58,9 +37,7 @@ MemoryDetailView::MemoryDetailView(const DetailServices& services, IssueFilter m
     : DetailScreen(QStringLiteral("Memory"), services, ColumnRule::widthAndProcesses, parent),
       filter_(std::move(memoryInsightFilter)) {
     buildHero();
-    insight_ = new InsightSection(services.intelligence, services.theme, services.clock,
-                                  services.scheduler, colors().memory, filter_);
-    adoptCard(insight_);
+    insight_ = addInsightSection(colors().memory, filter_);
     buildBreakdown();
     buildPressure();
     buildTopConsumers();
@@ -81,7 +58,7 @@ MemoryDetailView::MemoryDetailView(const DetailServices& services, IssueFilter m
 MemoryDetailView::~MemoryDetailView() = default;
 
 QWidget* MemoryDetailView::usageHeroCard() const {
-    return heroCard_;
+    return hero_.card;
 }
 QWidget* MemoryDetailView::insightSection() const {
     return insight_;
@@ -91,11 +68,11 @@ QWidget* MemoryDetailView::pressureAndSwapCard() const {
 }
 
 DetailScreen::Wide MemoryDetailView::wideArrangement() const {
-    return {{heroCard_, insight_}, {breakdownCard_, pressureCard_}, {topCard_}};
+    return {{hero_.card, insight_}, {breakdownCard_, pressureCard_}, {topCard_}};
 }
 
 QList<QWidget*> MemoryDetailView::narrowArrangement() const {
-    QList<QWidget*> cards{heroCard_, insight_, breakdownCard_, pressureCard_};
+    QList<QWidget*> cards{hero_.card, insight_, breakdownCard_, pressureCard_};
     if (!services().monitor.processes().empty())
         cards.append(topCard_);
     return cards;
@@ -105,101 +82,51 @@ QList<QWidget*> MemoryDetailView::narrowArrangement() const {
 
 void MemoryDetailView::buildHero() {
     const DetailColors c = colors();
-    heroCard_ = new HeroCard(c.memory);
-    adoptCard(heroCard_);
-    heroBadge_ = new CapsuleBadge(font::caption2(QFont::DemiBold), 8, 3, 0.14);
-    heroHeader_ =
-        new CardHeader(QStringLiteral("memorychip"), QStringLiteral("Usage"), c.memory, heroBadge_);
-    heroHeader_->setHeroHeight();
-    heroCard_->addContent(heroHeader_);
-
-    auto* row = new QWidget;
-    row->setMinimumHeight(140);
-    auto* rowLayout = hbox(24);
-    row->setLayout(rowLayout);
-    auto* gauge = new QWidget;
-    gauge->setFixedSize(130, 130);
-    ring_ = new MemoryRing(engine::MemoryStats{}, c.memory, 13, gauge);
-    ring_->setGeometry(0, 0, 130, 130);
-    auto* centre = vbox(gauge, 2);
-    centre->addStretch(1);
-    percent_ = label({}, font::system(30, QFont::Bold), primaryLabelColor());
-    percent_->setAlignment(Qt::AlignHCenter);
-    centre->addWidget(percent_);
-    auto* used =
-        label(QStringLiteral("used"), font::caption2(QFont::Medium), secondaryLabelColor());
-    used->setAlignment(Qt::AlignHCenter);
-    centre->addWidget(used);
-    centre->addStretch(1);
-    rowLayout->addWidget(gauge, 0, Qt::AlignTop);
-
-    auto* rows = new QVBoxLayout;
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(14);
-    for (const MemoryPartRow& part : memoryUsageRows({}, c)) {
-        UsageRowView v;
-        auto* box = new QWidget;
-        auto* col = vbox(box, 3);
-        auto* line = hbox(0);
-        v.key = new KeySquare(7, 2);
-        line->addWidget(v.key, 0, Qt::AlignVCenter);
-        line->addSpacing(5);
-        line->addWidget(label(part.label, font::caption(QFont::Medium), secondaryLabelColor()));
-        line->addStretch(1);
-        v.value = label({}, font::caption(QFont::DemiBold), primaryLabelColor());
-        v.value->setAlignment(Qt::AlignRight);
-        line->addWidget(v.value);
-        col->addLayout(line);
-        v.bar = new CapsuleBar(5, 0.07);
-        col->addWidget(v.bar);
-        rows->addWidget(box);
-        usageRows_.push_back(v);
-    }
-    rows->addStretch(1);
-    rowLayout->addLayout(rows, 1);
-    heroCard_->addContent(row);
-
-    sparkline_ = new Sparkline({}, c.memory, ValueRange{0, 1});
-    sparkline_->setFixedHeight(56);
-    heroCard_->addContent(sparkline_);
-
-    heroRefresh_ = addCardRefresh(heroCard_, [this] { refreshHero(); });
-    historyRefresh_ = addCardRefresh(heroCard_, [this] { refreshHistory(); });
+    QStringList rowLabels;
+    for (const MemoryPartRow& part : memoryUsageRows({}, c))
+        rowLabels.append(part.label);
+    hero_ = buildUsageHero({QStringLiteral("memorychip"), QStringLiteral("Usage"), c.memory, 0.14,
+                            primaryLabelColor(), QStringLiteral("used"), rowLabels, true},
+                           [&](QWidget* gauge) {
+                               return ring_ = new MemoryRing(engine::MemoryStats{}, c.memory, 13,
+                                                             gauge);
+                           });
+    adoptCard(hero_.card);
+    heroRefresh_ = addCardRefresh(hero_.card, [this] { refreshHero(); });
+    historyRefresh_ = addCardRefresh(hero_.card, [this] { refreshHistory(); });
 }
 
 void MemoryDetailView::refreshHero() {
     const engine::MemoryStats& m = services().monitor.memory();
     const DetailColors c = colors();
     const ColorPair color = memoryColor(m, c);
-    heroCard_->setAccent(color);
-    heroHeader_->setColor(color);
-    heroBadge_->set(pressureWord(m.pressure), pressureColor(m.pressure, c));
+    hero_.setColor(color);
+    hero_.badge->set(pressureWord(m.pressure), pressureColor(m.pressure, c));
     ring_->setColor(color);
     ring_->setMemory(m);
-    percent_->setText(theme::formatPercent(memoryUsedFraction(m), 0));
+    hero_.percent->setText(theme::formatPercent(memoryUsedFraction(m), 0));
     const auto rows = memoryUsageRows(m, c);
-    for (size_t i = 0; i < usageRows_.size() && i < rows.size(); ++i) {
-        const UsageRowView& v = usageRows_[i];
+    for (size_t i = 0; i < hero_.rows.size() && i < rows.size(); ++i) {
+        const UsageHeroRow& v = hero_.rows[i];
         const ColorPair tint = tintColor(rows[i].tint);
         v.key->setColor(tint);
         v.value->setText(memoryText(rows[i].bytes));
         const double fraction = rows[i].fraction;
         v.bar->setFill([fraction](double w) { return memoryBarWidth(fraction, w); }, tint);
     }
-    sparkline_->setColor(color);
 }
 
 void MemoryDetailView::refreshHistory() {
-    sparkline_->setValues(historyValues(services().monitor));
+    hero_.sparkline->setValues(historyValues(services().monitor));
 }
 
 QString MemoryDetailView::usedPercentText() const {
-    return percent_->text();
+    return hero_.percent->text();
 }
 
 std::vector<double> MemoryDetailView::usageFillWidths() const {
     std::vector<double> widths;
-    for (const UsageRowView& v : usageRows_)
+    for (const UsageHeroRow& v : hero_.rows)
         widths.push_back(v.bar->fillWidth());
     return widths;
 }

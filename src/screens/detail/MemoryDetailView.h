@@ -21,22 +21,6 @@ namespace detail {
 
 class InsightSection;
 
-// A small square with rounded corners in a colour pair (the usage rows' and legend's keys).
-class KeySquare final : public QWidget {
-    Q_OBJECT
-public:
-    KeySquare(double size, double radius, QWidget* parent = nullptr);
-    void setColor(const ColorPair& color);
-    const ColorPair& color() const { return color_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    double radius_;
-    ColorPair color_;
-};
-
 // The memory screen: usage hero, insight panel, breakdown, pressure and swap, and the processes
 // with the most resident memory.
 class MemoryDetailView final : public DetailScreen {
@@ -55,7 +39,7 @@ public:
     QWidget* topConsumersCard() const { return topCard_; }
     // What the cards show now, for tests.
     QString usedPercentText() const;
-    const CapsuleBadge* heroPressureBadge() const { return heroBadge_; }
+    const CapsuleBadge* heroPressureBadge() const { return hero_.badge; }
     const CapsuleBadge* cardPressureBadge() const { return cardBadge_; }
     QString pressureRowText() const;
     bool swapShown() const;
@@ -73,11 +57,6 @@ protected:
     QList<QWidget*> narrowArrangement() const override;
 
 private:
-    struct UsageRowView {
-        KeySquare* key;
-        TileText* value;
-        CapsuleBar* bar;
-    };
     struct LegendItemView {
         KeySquare* key;
         tileblocks::MemoryLegendText texts;
@@ -103,13 +82,8 @@ private:
     void refreshTopConsumers();
 
     IssueFilter filter_;
-    HeroCard* heroCard_ = nullptr;
-    CardHeader* heroHeader_ = nullptr;
-    CapsuleBadge* heroBadge_ = nullptr;
+    UsageHero hero_;
     MemoryRing* ring_ = nullptr;
-    TileText* percent_ = nullptr;
-    std::vector<UsageRowView> usageRows_;
-    Sparkline* sparkline_ = nullptr;
     InsightSection* insight_ = nullptr;
     DetailCard* breakdownCard_ = nullptr;
     TileText* totalText_ = nullptr;

@@ -32,9 +32,7 @@ NetworkDetailView::NetworkDetailView(const DetailServices& services,
     : DetailScreen(QStringLiteral("Network"), services, ColumnRule::widthAndProcesses, parent),
       filter_(std::move(networkInsightFilter)) {
     buildThroughput();
-    insight_ = new InsightSection(services.intelligence, services.theme, services.clock,
-                                  services.scheduler, networkColor(colors()), filter_);
-    adoptCard(insight_);
+    insight_ = addInsightSection(networkColor(colors()), filter_);
     buildInterface();
     buildActivity();
 

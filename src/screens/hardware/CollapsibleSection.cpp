@@ -65,8 +65,8 @@ CollapsibleSection::CollapsibleSection(const QString& symbol, const QString& tit
                              theme, header_);
     word_->setHugging(true);
     row->addWidget(word_);
-    chevron_ = new hw::SymbolView(QStringLiteral("chevron.right"), 13, hw::Tint::secondary(), theme,
-                                  QSize(14, 14), header_);
+    chevron_ = hw::symbolView(QStringLiteral("chevron.right"), 13, hw::Tint::secondary(), theme,
+                              QSize(14, 14), header_);
     row->addWidget(chevron_);
     connect(header_, &QAbstractButton::clicked, this, &CollapsibleSection::toggle);
     stack->addWidget(header_);

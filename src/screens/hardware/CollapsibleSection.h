@@ -18,9 +18,9 @@ class ThemeService;
 namespace velnor::ui {
 
 class SpringAnimation;
+class SymbolView;
 
 namespace hw {
-class SymbolView;
 class TextLine;
 }  // namespace hw
 
@@ -60,7 +60,7 @@ private:
     bool expanded_ = false;
     QAbstractButton* header_ = nullptr;
     hw::TextLine* word_ = nullptr;
-    hw::SymbolView* chevron_ = nullptr;
+    SymbolView* chevron_ = nullptr;
     QWidget* reveal_ = nullptr;
     QVBoxLayout* revealLayout_ = nullptr;
     QPointer<QWidget> content_;

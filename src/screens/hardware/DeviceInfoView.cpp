@@ -29,7 +29,7 @@ namespace velnor::ui {
 
 using hw::CapsuleText;
 using hw::Hairline;
-using hw::SymbolView;
+using hw::symbolView;
 using hw::TextLine;
 using hw::Tint;
 namespace font = hw::font;
@@ -239,8 +239,7 @@ QWidget* DeviceInfoView::cardHeader(const QString& symbol, const QString& title,
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(7);
-    layout->addWidget(
-        new SymbolView(symbol, 13, Tint::themed(kAccent), &theme_, QSize(16, 16), row));
+    layout->addWidget(symbolView(symbol, 13, Tint::themed(kAccent), &theme_, QSize(16, 16), row));
     auto* caption = new TextLine(title.toUpper(), font::make(10, QFont::Bold, 0.6),
                                  Tint::secondary(), &theme_, row);
     layout->addWidget(caption, 1);
@@ -257,8 +256,7 @@ QWidget* DeviceInfoView::buildHeader() {
 
     auto* identity = new QHBoxLayout;
     identity->setSpacing(16);
-    deviceSymbol_ =
-        new SymbolView(QString(), 46, Tint::themed(kAccent), &theme_, QSize(80, 80), body);
+    deviceSymbol_ = symbolView(QString(), 46, Tint::themed(kAccent), &theme_, QSize(80, 80), body);
     identity->addWidget(deviceSymbol_);
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
@@ -524,8 +522,8 @@ QWidget* DeviceInfoView::displaysContent() {
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 6, 0, 6);
         line->setSpacing(14);
-        line->addWidget(new SymbolView(display.symbol(), 22, Tint::themed(kAccent), &theme_,
-                                       QSize(32, 28), row));
+        line->addWidget(
+            symbolView(display.symbol(), 22, Tint::themed(kAccent), &theme_, QSize(32, 28), row));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
         auto* nameLine = new QHBoxLayout;

@@ -140,7 +140,7 @@ private:
     int catalogueBuilds_ = 0;
 
     QList<HeroCard*> cards_;
-    hw::SymbolView* deviceSymbol_ = nullptr;
+    SymbolView* deviceSymbol_ = nullptr;
     hw::TextLine* title_ = nullptr;
     hw::TextLine* chipLine_ = nullptr;
     hw::CapsuleText* osCapsule_ = nullptr;

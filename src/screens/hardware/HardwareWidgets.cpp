@@ -257,58 +257,24 @@ void SelectableText::fit() {
 
 // --- SymbolView ----------------------------------------------------------------------------------
 
-SymbolView::SymbolView(const QString& symbol, double pixelSize, const Tint& tint,
-                       const theme::ThemeService* theme, QSize frame, QWidget* parent)
-    : QWidget(parent),
-      symbol_(symbol),
-      pixelSize_(pixelSize),
-      tint_(tint),
-      theme_(theme),
-      frame_(frame) {
-    setFixedSize(frame);
-    bindThemeToAppearance();
+SymbolView* symbolView(const QString& symbol, double pixelSize, const Tint& tint,
+                       const theme::ThemeService* theme, QSize frame, QWidget* parent) {
+    auto* view = new SymbolView(symbol, pixelSize, {}, 1, parent);
+    view->setFrame(frame);
+    view->setColorSource([tint, theme] { return tint.resolve(theme); });
+    return view;
 }
 
-void SymbolView::setSymbol(const QString& symbol) {
-    if (symbol_ == symbol)
-        return;
-    symbol_ = symbol;
-    update();
-}
-
-void SymbolView::setRotation(double degrees) {
-    if (rotation_ == degrees)
-        return;
-    rotation_ = degrees;
-    update();
-}
-
-void SymbolView::setGradientFill(bool on) {
-    gradient_ = on;
-    update();
-}
-
-void SymbolView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF box(-pixelSize_ / 2 - 1, -pixelSize_ / 2 - 1, pixelSize_ + 2, pixelSize_ + 2);
-    p.translate(width() / 2.0, height() / 2.0);
-    if (rotation_ != 0)
-        p.rotate(rotation_);
-    p.setFont(platform::Symbols::font(pixelSize_));
-    if (gradient_) {
-        const theme::ThemeService* service = theme_;
-        const auto gradient = service ? service->backgroundGradient()
-                                      : theme::BackgroundGradient{appAccentColor().withAlpha(0.2),
-                                                                  appAccentColor().withAlpha(0.1)};
-        // The gradient's stops are faint by design; the glyph takes them at full strength.
+void fillWithBackgroundGradient(SymbolView* view, const theme::ThemeService* theme) {
+    view->setBrushSource([theme](const QRectF& box) {
+        const auto gradient = theme ? theme->backgroundGradient()
+                                    : theme::BackgroundGradient{appAccentColor().withAlpha(0.2),
+                                                                appAccentColor().withAlpha(0.1)};
+        // The gradient's stops are faint by design; the glyph takes them at full strength, over
+        // the glyph's box with a point to spare on each side.
         theme::BackgroundGradient solid{gradient.start.withAlpha(1), gradient.end.withAlpha(1)};
-        p.setPen(QPen(QBrush(solid.linearGradient(box, darkAppearance())), 1));
-    } else {
-        p.setPen(tint_.resolve(theme_));
-    }
-    p.drawText(box, Qt::AlignCenter, QString(platform::Symbols::glyph(symbol_)));
+        return QBrush(solid.linearGradient(box.adjusted(-1, -1, 1, 1), darkAppearance()));
+    });
 }
 
 // --- CapsuleText ---------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "theme/Color.h"
+#include "theme/components/SymbolView.h"
 
 namespace velnor::theme {
 class ThemeService;
@@ -128,36 +129,11 @@ private:
     bool wrapping_ = false;
 };
 
-// A symbol of the symbol table at a pixel size, in a tint (or painted with the theme's
-// background gradient), centred in a fixed frame and turned by `rotation` degrees.
-class SymbolView : public QWidget {
-    Q_OBJECT
-public:
-    SymbolView(const QString& symbol, double pixelSize, const Tint& tint,
-               const theme::ThemeService* theme, QSize frame, QWidget* parent = nullptr);
-
-    const QString& symbol() const { return symbol_; }
-    void setSymbol(const QString& symbol);
-    void setRotation(double degrees);
-    double rotation() const { return rotation_; }
-    // Fills the glyph with the theme's background gradient instead of the tint.
-    void setGradientFill(bool on);
-
-    QSize sizeHint() const override { return frame_; }
-    QSize minimumSizeHint() const override { return frame_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString symbol_;
-    double pixelSize_;
-    Tint tint_;
-    const theme::ThemeService* theme_;
-    QSize frame_;
-    double rotation_ = 0;
-    bool gradient_ = false;
-};
+// A symbol of the symbol table at a pixel size in a tint, centred in a fixed frame.
+SymbolView* symbolView(const QString& symbol, double pixelSize, const Tint& tint,
+                       const theme::ThemeService* theme, QSize frame, QWidget* parent = nullptr);
+// Paints `view`'s glyph with the theme's background gradient at full strength instead of a tint.
+void fillWithBackgroundGradient(SymbolView* view, const theme::ThemeService* theme);
 
 // Text on a continuous capsule: the tint at `fillOpacity` behind the text in the tint. It keeps
 // its ideal size unless allowed to narrow (setMinimumTextWidth).

@@ -15,7 +15,7 @@ namespace velnor::ui {
 
 using hw::CapsuleText;
 using hw::IconBadge;
-using hw::SymbolView;
+using hw::symbolView;
 using hw::TextLine;
 using hw::Tint;
 namespace font = hw::font;
@@ -194,9 +194,9 @@ QWidget* NeuralEngineDetailView::buildHeader(QWidget* parent) {
 
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    titleRow->addWidget(new SymbolView(QStringLiteral("brain.head.profile"), 13,
-                                       Tint::themed(QStringLiteral("neuralEngine")), &theme_,
-                                       QSize(16, 16), tile));
+    titleRow->addWidget(symbolView(QStringLiteral("brain.head.profile"), 13,
+                                   Tint::themed(QStringLiteral("neuralEngine")), &theme_,
+                                   QSize(16, 16), tile));
     titleRow->addWidget(
         new TextLine(QStringLiteral("NEURAL ENGINE"), font::make(11, QFont::Bold, 0.6),
                      Tint::secondary(), &theme_, tile),
@@ -230,8 +230,8 @@ QWidget* NeuralEngineDetailView::buildHeader(QWidget* parent) {
     } else {
         auto* notice = new QHBoxLayout;
         notice->setSpacing(14);
-        notice->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), 32,
-                                         Tint::secondary(0.55), &theme_, QSize(38, 38), tile));
+        notice->addWidget(symbolView(QStringLiteral("exclamationmark.triangle"), 32,
+                                     Tint::secondary(0.55), &theme_, QSize(38, 38), tile));
         auto* words = new QVBoxLayout;
         words->setSpacing(4);
         words->addWidget(new TextLine(QStringLiteral("Not Available"),
@@ -257,7 +257,7 @@ QWidget* NeuralEngineDetailView::buildFacts(QWidget* parent) {
         const Tint tint = factTint(fact.tintKey);
         auto* titleRow = new QHBoxLayout;
         titleRow->setSpacing(6);
-        titleRow->addWidget(new SymbolView(fact.symbol, 12, tint, &theme_, QSize(14, 14), tile));
+        titleRow->addWidget(symbolView(fact.symbol, 12, tint, &theme_, QSize(14, 14), tile));
         titleRow->addWidget(new TextLine(fact.label, font::make(12, QFont::Medium),
                                          Tint::secondary(), &theme_, tile),
                             1);
@@ -282,9 +282,9 @@ QWidget* NeuralEngineDetailView::buildExplainer(QWidget* parent) {
     QWidget* tile = card(parent, QMargins(14, 14, 14, 14), 12, &stack);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    auto* sparkles = new SymbolView(QStringLiteral("sparkles"), 13, Tint::primary(), &theme_,
-                                    QSize(16, 16), tile);
-    sparkles->setGradientFill(true);
+    auto* sparkles =
+        symbolView(QStringLiteral("sparkles"), 13, Tint::primary(), &theme_, QSize(16, 16), tile);
+    hw::fillWithBackgroundGradient(sparkles, &theme_);
     titleRow->addWidget(sparkles);
     titleRow->addWidget(
         new TextLine(QStringLiteral("What runs on the Neural Engine"),

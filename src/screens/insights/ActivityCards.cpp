@@ -124,7 +124,7 @@ void KPISparkline::paintEvent(QPaintEvent*) {
 KPITile::KPITile(QWidget* parent) : InsightsCard(14, 14, 8, parent) {
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    icon_ = new SymbolGlyph(QString(), 11, secondaryLabelColor(), this);
+    icon_ = symbolGlyph(QString(), 11, secondaryLabelColor(), this);
     header->addWidget(icon_);
     label_ = new InsightText(insightsFont(12, QFont::Medium), secondaryLabelColor(), this);
     label_->setMaxLines(1);

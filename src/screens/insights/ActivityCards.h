@@ -50,7 +50,7 @@ public:
     KPISparkline* sparkline() const { return spark_; }
 
 private:
-    SymbolGlyph* icon_;
+    SymbolView* icon_;
     InsightText* label_;
     InsightText* value_;
     InsightText* change_;

@@ -129,35 +129,14 @@ void InsightText::paintEvent(QPaintEvent*) {
     }
 }
 
-// --- SymbolGlyph ---------------------------------------------------------------------------------
+// --- Symbols -------------------------------------------------------------------------------------
 
-SymbolGlyph::SymbolGlyph(const QString& name, double pixels, const theme::ColorPair& color,
-                         QWidget* parent)
-    : QWidget(parent), name_(name), pixels_(pixels), color_(color) {
+SymbolView* symbolGlyph(const QString& name, double pixels, const theme::ColorPair& color,
+                        QWidget* parent) {
+    auto* view = new SymbolView(name, pixels, color, 1, parent);
     const int side = int(std::ceil(pixels * 1.2));
-    setFixedSize(side, side);
-    bindThemeToAppearance();
-}
-
-void SymbolGlyph::setSymbol(const QString& name) {
-    if (name_ == name)
-        return;
-    name_ = name;
-    update();
-}
-
-void SymbolGlyph::setColor(const theme::ColorPair& color) {
-    if (color_ == color)
-        return;
-    color_ = color;
-    update();
-}
-
-void SymbolGlyph::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box((width() - pixels_) / 2, (height() - pixels_) / 2, pixels_, pixels_);
-    platform::Symbols::paint(p, box, name_, resolveColor(color_));
+    view->setFrame(QSize(side, side));
+    return view;
 }
 
 // --- ProminentButton -----------------------------------------------------------------------------
@@ -417,8 +396,7 @@ QWidget* takeawayRow(const screens::Takeaway& takeaway, const theme::ThemeServic
     auto* iconColumn = new QVBoxLayout;
     iconColumn->setContentsMargins(0, 1, 0, 0);
     iconColumn->setSpacing(0);
-    auto* icon =
-        new SymbolGlyph(takeaway.icon, 11, screens::takeawayColor(takeaway.tone, theme), row);
+    auto* icon = symbolGlyph(takeaway.icon, 11, screens::takeawayColor(takeaway.tone, theme), row);
     icon->setFixedSize(14, 14);
     iconColumn->addWidget(icon);
     iconColumn->addStretch(1);
@@ -436,8 +414,8 @@ QWidget* takeawayRow(const screens::Takeaway& takeaway, const theme::ThemeServic
 ScoreHeroCard::ScoreHeroCard(QWidget* parent) : InsightsCard(14, 14, 12, parent) {
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    heart_ = new SymbolGlyph(QStringLiteral("heart.text.square.fill"), 12,
-                             theme::batteryGreenColor(), this);
+    heart_ =
+        symbolGlyph(QStringLiteral("heart.text.square.fill"), 12, theme::batteryGreenColor(), this);
     header->addWidget(heart_);
     auto* caption = new InsightText(insightsFont(11, QFont::Bold), secondaryLabelColor(), this);
     caption->setTracking(0.6);

@@ -13,6 +13,7 @@
 #include "screens/insights/model/Takeaways.h"
 #include "theme/Color.h"
 #include "theme/components/SoftTile.h"
+#include "theme/components/SymbolView.h"
 
 class QVBoxLayout;
 class QProgressBar;
@@ -66,25 +67,9 @@ private:
     Qt::Alignment alignment_ = Qt::AlignLeft;
 };
 
-// A symbol from the shared table, drawn at a pixel size in a colour pair.
-class SymbolGlyph final : public QWidget {
-    Q_OBJECT
-public:
-    SymbolGlyph(const QString& name, double pixels, const theme::ColorPair& color,
-                QWidget* parent = nullptr);
-    QString name() const { return name_; }
-    void setSymbol(const QString& name);
-    void setColor(const theme::ColorPair& color);
-    theme::ColorPair color() const { return color_; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString name_;
-    double pixels_;
-    theme::ColorPair color_;
-};
+// A symbol from the shared table at a pixel size in a colour pair, in a square a fifth larger.
+SymbolView* symbolGlyph(const QString& name, double pixels, const theme::ColorPair& color,
+                        QWidget* parent = nullptr);
 
 // A button filled with the accent, with a symbol and a label in white.
 class ProminentButton final : public QAbstractButton {
@@ -199,7 +184,7 @@ private:
     void applyCompactHeight();
 
     bool compactHeight_ = false;
-    SymbolGlyph* heart_;
+    SymbolView* heart_;
     DeltaChip* chip_;
     InsightText* number_;
     InsightText* outOf_;

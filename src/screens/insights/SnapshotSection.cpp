@@ -81,7 +81,7 @@ SectionHeader::SectionHeader(const QString& symbol, const QString& title, QWidge
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    symbol_ = new SymbolGlyph(symbol, 11, secondaryLabelColor(), this);
+    symbol_ = symbolGlyph(symbol, 11, secondaryLabelColor(), this);
     row->addWidget(symbol_, 0, Qt::AlignVCenter);
     title_ = new InsightText(headlineFont(), primaryLabelColor(), this);
     title_->setMaxLines(1);
@@ -468,8 +468,8 @@ SnapshotSection::SnapshotSection(QWidget* parent) : QWidget(parent) {
     auto* row = new QHBoxLayout(header_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    headerSymbol_ = new SymbolGlyph(QStringLiteral("sparkle.magnifyingglass"), 11,
-                                    secondaryLabelColor(), header_);
+    headerSymbol_ =
+        symbolGlyph(QStringLiteral("sparkle.magnifyingglass"), 11, secondaryLabelColor(), header_);
     row->addWidget(headerSymbol_, 0, Qt::AlignVCenter);
     auto* title = new InsightText(headlineFont(), primaryLabelColor(), header_);
     title->setMaxLines(1);

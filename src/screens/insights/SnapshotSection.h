@@ -33,11 +33,11 @@ class SectionHeader final : public QWidget {
 public:
     SectionHeader(const QString& symbol, const QString& title, QWidget* parent = nullptr);
     void setTint(const theme::ColorPair& tint);
-    SymbolGlyph* symbol() const { return symbol_; }
+    SymbolView* symbol() const { return symbol_; }
     QString title() const { return title_->text(); }
 
 private:
-    SymbolGlyph* symbol_;
+    SymbolView* symbol_;
     InsightText* title_;
 };
 
@@ -245,7 +245,7 @@ private:
     void arrange();
 
     QWidget* header_;
-    SymbolGlyph* headerSymbol_;
+    SymbolView* headerSymbol_;
     ProcessSnapshotCard* mostActive_;
     ProcessSnapshotCard* memoryHogs_;
     BatteryLifecycleCard* battery_;

@@ -1,12 +1,21 @@
 #include "theme/components/SymbolView.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/OnScreen.h"
+#include "theme/components/Spring.h"
 
 namespace velnor::ui {
+
+namespace {
+// The replace effect: quick, without overshoot; the outgoing symbol shrinks to half its size.
+constexpr SpringParams kReplaceSpring{0.3, 1.0};
+constexpr double kReplaceScale = 0.5;
+}  // namespace
 
 SymbolView::SymbolView(const QString& name, double size, const theme::ColorPair& color,
                        double opacity, QWidget* parent)
@@ -17,11 +26,30 @@ SymbolView::SymbolView(const QString& name, double size, const theme::ColorPair&
     bindThemeToAppearance();
 }
 
-void SymbolView::setSymbol(const QString& name) {
+void SymbolView::setSymbol(const QString& name, bool animated) {
     if (name_ == name)
         return;
+    if (animated && !reduceMotion() && isOnScreen(this)) {
+        if (!replace_)
+            replace_ = new SpringAnimation(
+                kReplaceSpring,
+                [this](double v) {
+                    progress_ = v;
+                    update();
+                },
+                this);
+        previous_ = name_;
+        replace_->jumpTo(0);
+        replace_->animateTo(1);
+    } else if (replace_) {
+        replace_->jumpTo(1);
+    }
     name_ = name;
     update();
+}
+
+bool SymbolView::isReplacing() const {
+    return replace_ && replace_->isMoving();
 }
 
 void SymbolView::setColor(const theme::ColorPair& color, double opacity) {
@@ -32,15 +60,64 @@ void SymbolView::setColor(const theme::ColorPair& color, double opacity) {
     update();
 }
 
+void SymbolView::setColorSource(std::function<QColor()> source) {
+    colorSource_ = std::move(source);
+    update();
+}
+
+void SymbolView::setBrushSource(std::function<QBrush(const QRectF& box)> source) {
+    brushSource_ = std::move(source);
+    update();
+}
+
 void SymbolView::setFrameWidth(int width) {
     setFixedWidth(std::max(width, int(std::ceil(size_))));
+}
+
+void SymbolView::setFrame(QSize frame) {
+    setFixedSize(frame);
+}
+
+void SymbolView::setRotation(double degrees) {
+    if (rotation_ == degrees)
+        return;
+    rotation_ = degrees;
+    update();
+}
+
+void SymbolView::paintGlyph(QPainter& p, const QString& name, double scale, double opacity) const {
+    if (opacity <= 0 || scale <= 0)
+        return;
+    p.save();
+    if (scale != 1)
+        p.scale(scale, scale);
+    if (opacity < 1)
+        p.setOpacity(opacity);
+    const QRectF box(-size_ / 2, -size_ / 2, size_, size_);
+    if (brushSource_) {
+        p.setFont(platform::Symbols::font(size_));
+        p.setPen(QPen(brushSource_(box), 1));
+        p.drawText(box, Qt::AlignCenter, QString(platform::Symbols::glyph(name)));
+    } else {
+        const QColor color = colorSource_ ? colorSource_() : resolveColor(color_, opacity_);
+        platform::Symbols::paint(p, box, name, color);
+    }
+    p.restore();
 }
 
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box((width() - size_) / 2, (height() - size_) / 2, size_, size_);
-    platform::Symbols::paint(p, box, name_, resolveColor(color_, opacity_));
+    p.translate(width() / 2.0, height() / 2.0);
+    if (rotation_ != 0)
+        p.rotate(rotation_);
+    const double v = std::clamp(progress_, 0.0, 1.0);
+    if (v < 1) {
+        paintGlyph(p, previous_, 1 - (1 - kReplaceScale) * v, 1 - v);
+        paintGlyph(p, name_, kReplaceScale + (1 - kReplaceScale) * v, v);
+        return;
+    }
+    paintGlyph(p, name_, 1, 1);
 }
 
 }  // namespace velnor::ui

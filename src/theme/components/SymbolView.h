@@ -1,13 +1,20 @@
 #pragma once
 
+#include <QBrush>
 #include <QWidget>
+#include <functional>
 
 #include "theme/Color.h"
 
 namespace velnor::ui {
 
-// One symbol of the symbol table in a colour pair at an opacity, drawn centred in a square of the
-// given size (or in a wider frame, see setFrameWidth). Takes no pointer input.
+class SpringAnimation;
+
+// One symbol of the symbol table, drawn centred in a square of the given size (or in a larger
+// frame, see setFrameWidth and setFrame). Its colour is a colour pair at an opacity, or one
+// worked out at each paint (setColorSource), or a brush (setBrushSource). It can be turned about
+// its centre, and a new symbol can replace the old one with a short spring. Takes no pointer
+// input.
 class SymbolView final : public QWidget {
     Q_OBJECT
 public:
@@ -16,19 +23,42 @@ public:
 
     const QString& name() const { return name_; }
     const theme::ColorPair& color() const { return color_; }
-    void setSymbol(const QString& name);
+    // Changes the symbol. Animated, the old symbol shrinks and fades away while the new one grows
+    // in (at once under reduce motion or while the view is off screen).
+    void setSymbol(const QString& name, bool animated = false);
     void setColor(const theme::ColorPair& color, double opacity = 1);
+    // A colour worked out at each paint (one that follows the theme), in place of the pair.
+    void setColorSource(std::function<QColor()> source);
+    // A brush for the symbol's box, made at each paint, in place of any colour.
+    void setBrushSource(std::function<QBrush(const QRectF& box)> source);
     // A frame wider than the symbol, the symbol centred in it (rows whose texts line up).
     void setFrameWidth(int width);
+    // A fixed frame of any size, the symbol centred in it.
+    void setFrame(QSize frame);
+    // Turns the symbol by `degrees` about its centre.
+    void setRotation(double degrees);
+    double rotation() const { return rotation_; }
+
+    // The spring of the replace effect (tests step it through time).
+    SpringAnimation* replaceAnimation() const { return replace_; }
+    bool isReplacing() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void paintGlyph(QPainter& painter, const QString& name, double scale, double opacity) const;
+
     QString name_;
+    QString previous_;
     double size_;
     theme::ColorPair color_;
     double opacity_;
+    std::function<QColor()> colorSource_;
+    std::function<QBrush(const QRectF&)> brushSource_;
+    double rotation_ = 0;
+    double progress_ = 1;
+    SpringAnimation* replace_ = nullptr;
 };
 
 }  // namespace velnor::ui
