@@ -106,7 +106,7 @@ RemoteDeviceView::RemoteDeviceView(const Environment& environment, QWidget* pare
 
     ui::bindThemeToAppearance();
     observe();
-    rebuildNow();
+    // The content is built when the screen comes into view.
 }
 
 RemoteDeviceView::~RemoteDeviceView() {

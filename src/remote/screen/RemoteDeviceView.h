@@ -56,7 +56,8 @@ public:
     ~RemoteDeviceView() override;
 
     monitorscreen::ScreenState state() const { return state_; }
-    // The content of the current state (a card, the list or the device page).
+    // The content of the current state (a card, the list or the device page); none until the
+    // screen first comes into view.
     QWidget* currentContent() const { return content_; }
     ui::ScreenBar* screenBar() const { return bar_; }
     QScrollArea* scrollArea() const { return scroll_; }

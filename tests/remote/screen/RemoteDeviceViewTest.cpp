@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "app/AppHarness.h"
 #include "remote/DeviceRecord.h"
@@ -17,6 +18,7 @@
 #include "settings/SettingsKit.h"
 #include "support/Screenshot.h"
 #include "theme/RelativeDate.h"
+#include "theme/components/ScreenBar.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
