@@ -161,7 +161,13 @@ int TileGridLayout::place(const QRect& rect, bool apply) const {
             continue;
         const QRect cell(rect.left() + column * (side + spacing),
                          rect.top() + row * (side + spacing), side, side);
-        item->setGeometry(cell.marginsAdded(overhangOf(item)));
+        // Straight to the widget: a tile is square at the cell's size even where its content
+        // would ask for more height.
+        const QRect frame = cell.marginsAdded(overhangOf(item));
+        if (QWidget* w = item->widget())
+            w->setGeometry(frame);
+        else
+            item->setGeometry(frame);
     }
     const int rows = (shown + columns.count - 1) / columns.count;
     return rows == 0 ? 0 : rows * side + (rows - 1) * spacing;

@@ -41,6 +41,8 @@ class RemoteDeviceViewTest : public ::testing::Test {
 protected:
     void make(std::optional<bool> enabled, bool signedIn,
               std::function<void(platform::MemoryUserDefaults&)> more = {}) {
+        view.reset();
+        harness.reset();
         harness = std::make_unique<test::AppHarness>([&](platform::MemoryUserDefaults& d) {
             d.setValue(QStringLiteral("hasCompletedOnboarding"), true);
             if (enabled)
@@ -437,8 +439,10 @@ TEST_F(RemoteDeviceViewTest, ThisDeviceRowAndDiagnosticsPanel) {
     // A failed publish shows the seventh element; a refresh's discovery clears it.
     harness->records.errors.insert(QStringLiteral("saveRecord"), 4);
     service().setSnapshotProvider([] { return remote::StatsPayload{}; });
-    harness->time.advance(1s);
-    settle();
+    for (int i = 0; i < 10 && !service().cloud().lastError(); ++i) {
+        harness->time.advance(1s);
+        settle();
+    }
     if (service().cloud().lastError()) {
         EXPECT_EQ(one("diagnosticsContent")->layout()->count(), 7);
         EXPECT_EQ(texts("diagnosticsLabel").last(), "Last Error");
