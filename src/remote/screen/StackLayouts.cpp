@@ -96,9 +96,15 @@ int StackLayout::place(const QRect& rect, bool apply) const {
         const QMargins o = overhangOf(item);
         const int outerWidth = inner.width() + o.left() + o.right();
         const int height = itemHeight(item, outerWidth) - o.top() - o.bottom();
-        if (apply)
-            item->setGeometry(QRect(inner.left() - o.left(), y - o.top(), outerWidth,
-                                    height + o.top() + o.bottom()));
+        if (apply) {
+            const QRect frame(inner.left() - o.left(), y - o.top(), outerWidth,
+                              height + o.top() + o.bottom());
+            // Straight to the widget: the item would hold a card's frame inside the column.
+            if (QWidget* w = item->widget())
+                w->setGeometry(frame);
+            else
+                item->setGeometry(frame);
+        }
         y += std::max(0, height);
     }
     const QMargins m = contentsMargins();
