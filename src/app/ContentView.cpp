@@ -21,6 +21,7 @@
 #include "menubar/MenuBarNavigation.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
+#include "remote/screen/RemoteDeviceView.h"
 #include "screens/detail/BatteryDetailView.h"
 #include "screens/detail/CPUDetailView.h"
 #include "screens/detail/DiskDetailView.h"
@@ -506,6 +507,8 @@ QWidget* ContentView::detailView(Section section) {
         return new detail::DiskDetailView({services_.monitor, services_.theme,
                                            services_.storageScanner, services_.clock,
                                            services_.scheduler});
+    if (section == Section::remoteDevice)
+        return new remote::RemoteDeviceView(remote::RemoteDeviceView::Environment::from(services_));
     return new PlaceholderPage(section);
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QJsonObject>
 #include <cmath>
 
 #include "app/AppHarness.h"
@@ -11,6 +12,8 @@
 #include "app/RootView.h"
 #include "insights/HistoryService.h"
 #include "platform/gui/Appearance.h"
+#include "remote/DeviceRecord.h"
+#include "remote/RemoteMonitorService.h"
 #include "screens/processes/ProcessTableSupport.h"
 #include "theme/components/AppStyle.h"
 
@@ -28,6 +31,10 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
 
     test::AppHarness harness([](platform::MemoryUserDefaults& d) {
         d.setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        // The Remote Monitor section signed in, with fixed devices.
+        d.setValue(remote::RemoteMonitorService::kEnabledKey, true);
+        d.setValue(remote::RemoteMonitorService::kUserIDKey, QStringLiteral("icloud.u1"));
+        d.setValue(remote::RemoteMonitorService::kDisplayNameKey, QStringLiteral("Ada Lovelace"));
     });
     applyAppStyle(*qApp);
     // A fixed sample for the screens that list processes.
@@ -49,6 +56,22 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
         harness.defaults.setValue(insights::HistoryService::kStorageKey,
                                   *insights::HistoryService::encode(samples));
         harness.services().history.load();
+    }
+
+    {
+        const double now = double(harness.time.now().toMSecsSinceEpoch()) / 1000.0;
+        const struct {
+            const char *id, *name, *model, *symbol;
+            double age;
+        } devices[] = {{"R-1", "Studio Desk", "Precision 3660", "desktopcomputer", 2},
+                       {"R-2", "Ada's Phone", "Pixel 8", "iphone", 900}};
+        for (const auto& d : devices)
+            harness.shared.setExternally(remote::devicerecord::kRegistryPrefix + d.id,
+                                         QJsonObject{{"deviceName", d.name},
+                                                     {"modelName", d.model},
+                                                     {"sfSymbol", d.symbol},
+                                                     {"lastSeen", now - d.age}});
+        harness.services().remoteService.refreshDevices();
     }
 
     MainWindow* window = harness.app().mainWindow();
@@ -89,9 +112,9 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
                 // Detail screens scroll: a scroll bar may cover the corner, so they are
                 // sampled beside their title, on the screen's own background.
                 const bool detailScreen =
-                    QList<Section>{Section::cpu,  Section::memory,  Section::network,
-                                   Section::gpu,  Section::battery, Section::energy,
-                                   Section::disk, Section::settings}
+                    QList<Section>{Section::cpu,  Section::memory,   Section::network,
+                                   Section::gpu,  Section::battery,  Section::energy,
+                                   Section::disk, Section::settings, Section::remoteDevice}
                         .contains(section);
                 const QColor corner = detailScreen
                                           ? image.pixelColor(size.width() - 30, 30)

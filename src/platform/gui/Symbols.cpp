@@ -169,6 +169,14 @@ const QHash<QString, char16_t>& table() {
         {"shippingbox", 0xE1A1},
         {"doc.richtext", 0xEF42},
         {"hammer", 0xE869},
+        // The remote monitor: its cards, the device list and the symbols other devices send.
+        {"network.slash", 0xF1CA},
+        {"person.badge.shield.checkmark", 0xE8E8},
+        {"minus.circle", 0xE15D},
+        {"wrench.adjustable", 0xE869},
+        {"icloud.fill", 0xE627},
+        {"macbook.and.iphone", 0xE1B1},
+        {"applewatch", 0xE334},
     };
     return map;
 }

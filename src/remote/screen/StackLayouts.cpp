@@ -1,0 +1,182 @@
+#include "remote/screen/StackLayouts.h"
+
+#include <QWidget>
+#include <cmath>
+
+#include "remote/RemoteScreenRules.h"
+#include "theme/components/SoftTile.h"
+
+namespace velnor::remote {
+
+QMargins visualOverhang(const QWidget* widget) {
+    if (qobject_cast<const ui::SoftTile*>(widget))
+        return ui::SoftTile::shadowMargins();
+    return {};
+}
+
+namespace {
+
+QMargins overhangOf(const QLayoutItem* item) {
+    return visualOverhang(item->widget());
+}
+
+int itemHeight(const QLayoutItem* item, int width) {
+    const int h =
+        item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
+    return std::max(h, item->minimumSize().height());
+}
+
+}  // namespace
+
+// --- StackLayout ---------------------------------------------------------------------------------
+
+StackLayout::StackLayout(int gap, QWidget* parent) : QLayout(parent), gap_(gap) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+StackLayout::~StackLayout() {
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void StackLayout::addItem(QLayoutItem* item) {
+    items_.append(item);
+    invalidate();
+}
+
+QLayoutItem* StackLayout::takeAt(int index) {
+    if (index < 0 || index >= items_.size())
+        return nullptr;
+    invalidate();
+    return items_.takeAt(index);
+}
+
+int StackLayout::heightForWidth(int width) const {
+    return place(QRect(0, 0, width, 0), false);
+}
+
+QSize StackLayout::sizeHint() const {
+    int width = 0;
+    for (QLayoutItem* item : items_)
+        if (!item->isEmpty()) {
+            const QMargins o = overhangOf(item);
+            width = std::max(width, item->sizeHint().width() - o.left() - o.right());
+        }
+    const QMargins m = contentsMargins();
+    width += m.left() + m.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize StackLayout::minimumSize() const {
+    int width = 0;
+    for (QLayoutItem* item : items_)
+        if (!item->isEmpty()) {
+            const QMargins o = overhangOf(item);
+            width = std::max(width, item->minimumSize().width() - o.left() - o.right());
+        }
+    const QMargins m = contentsMargins();
+    return {width + m.left() + m.right(), 0};
+}
+
+void StackLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    place(rect, true);
+}
+
+int StackLayout::place(const QRect& rect, bool apply) const {
+    const QRect inner = rect.marginsRemoved(contentsMargins());
+    int y = inner.top();
+    bool first = true;
+    for (QLayoutItem* item : items_) {
+        if (item->isEmpty())
+            continue;
+        if (!first)
+            y += gap_;
+        first = false;
+        const QMargins o = overhangOf(item);
+        const int outerWidth = inner.width() + o.left() + o.right();
+        const int height = itemHeight(item, outerWidth) - o.top() - o.bottom();
+        if (apply) {
+            const QRect frame(inner.left() - o.left(), y - o.top(), outerWidth,
+                              height + o.top() + o.bottom());
+            // Straight to the widget: the item would hold a card's frame inside the column.
+            if (QWidget* w = item->widget())
+                w->setGeometry(frame);
+            else
+                item->setGeometry(frame);
+        }
+        y += std::max(0, height);
+    }
+    const QMargins m = contentsMargins();
+    return y - rect.top() + m.bottom();
+}
+
+// --- TileGridLayout ------------------------------------------------------------------------------
+
+TileGridLayout::TileGridLayout(QWidget* parent) : QLayout(parent) {
+    setContentsMargins(0, 0, 0, 0);
+}
+
+TileGridLayout::~TileGridLayout() {
+    while (QLayoutItem* item = takeAt(0))
+        delete item;
+}
+
+void TileGridLayout::addItem(QLayoutItem* item) {
+    items_.append(item);
+    invalidate();
+}
+
+QLayoutItem* TileGridLayout::takeAt(int index) {
+    if (index < 0 || index >= items_.size())
+        return nullptr;
+    invalidate();
+    return items_.takeAt(index);
+}
+
+int TileGridLayout::heightForWidth(int width) const {
+    return place(QRect(0, 0, width, 0), false);
+}
+
+QSize TileGridLayout::sizeHint() const {
+    const int width = int(monitorscreen::kTileMaxWidth);
+    return {width, heightForWidth(width)};
+}
+
+QSize TileGridLayout::minimumSize() const {
+    return {int(monitorscreen::kTileMinWidth), 0};
+}
+
+void TileGridLayout::setGeometry(const QRect& rect) {
+    QLayout::setGeometry(rect);
+    place(rect, true);
+}
+
+int TileGridLayout::place(const QRect& rect, bool apply) const {
+    const monitorscreen::GridColumns columns = monitorscreen::gridColumns(rect.width());
+    const int side = std::max(0, int(std::floor(columns.width)));
+    const int spacing = int(monitorscreen::kTileSpacing);
+    int shown = 0;
+    for (QLayoutItem* item : items_) {
+        if (item->isEmpty())
+            continue;
+        const int column = shown % columns.count;
+        const int row = shown / columns.count;
+        ++shown;
+        if (!apply)
+            continue;
+        const QRect cell(rect.left() + column * (side + spacing),
+                         rect.top() + row * (side + spacing), side, side);
+        // Straight to the widget: a tile is square at the cell's size even where its content
+        // would ask for more height.
+        const QRect frame = cell.marginsAdded(overhangOf(item));
+        if (QWidget* w = item->widget())
+            w->setGeometry(frame);
+        else
+            item->setGeometry(frame);
+    }
+    const int rows = (shown + columns.count - 1) / columns.count;
+    return rows == 0 ? 0 : rows * side + (rows - 1) * spacing;
+}
+
+}  // namespace velnor::remote
