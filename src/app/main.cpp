@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
                      &platform::SyncFolderKeyValueStore::setRoot);
     platform::SyncFolderRecordStore records(syncFolder, platform::systemScheduler(), syncWorker);
     // The key-value store's rescans also notice the account file changing.
-    QObject::connect(&shared, &platform::SyncFolderKeyValueStore::rescanned, &records,
+    QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,
                      &platform::SyncFolderRecordStore::checkAccountFile);
     platform::DialogFolderChooser folderChooser;
     platform::DBusNotifier notifier;

@@ -5,7 +5,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThreadPool>
-#include <QTimer>
+#include <QTimerEvent>
 
 #include <cmath>
 
@@ -25,24 +25,38 @@ std::chrono::nanoseconds SystemClock::monotonic() const {
 Scheduler::Handle SystemScheduler::after(std::chrono::milliseconds delay, QObject* context,
                                          std::function<void()> task) {
     const Handle handle = next_++;
-    auto* timer = new QTimer(this);
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    QPointer<QObject> guard(context);
-    connect(timer, &QTimer::timeout, this, [this, handle, timer, guard, task = std::move(task)] {
-        timers_.remove(handle);
-        timer->deleteLater();
-        if (guard)
-            task();
-    });
-    timers_.insert(handle, timer);
-    timer->start(std::max<std::chrono::milliseconds>(delay, std::chrono::milliseconds(0)));
+    // A plain timer of this object: no timer object to make and no deferred deletion to post for
+    // each task (the remote loops schedule and cancel many).
+    const int id = startTimer(
+        std::max<std::chrono::milliseconds>(delay, std::chrono::milliseconds(0)), Qt::PreciseTimer);
+    if (id == 0)
+        return handle;
+    pending_.insert(id, Pending{handle, QPointer<QObject>(context), std::move(task)});
+    timers_.insert(handle, id);
     return handle;
 }
 
 void SystemScheduler::cancel(Handle handle) {
-    if (QObject* timer = timers_.take(handle))
-        timer->deleteLater();
+    const auto it = timers_.constFind(handle);
+    if (it == timers_.cend())
+        return;
+    killTimer(*it);
+    pending_.remove(*it);
+    timers_.erase(it);
+}
+
+void SystemScheduler::timerEvent(QTimerEvent* event) {
+    const int id = event->timerId();
+    killTimer(id);
+    const auto it = pending_.find(id);
+    if (it == pending_.end())
+        return;
+    // Taken out first: the task may schedule or cancel others.
+    Pending due = std::move(*it);
+    pending_.erase(it);
+    timers_.remove(due.handle);
+    if (due.guard)
+        due.task();
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <chrono>
 #include <functional>
 
@@ -49,9 +51,18 @@ public:
                  std::function<void()> task) override;
     void cancel(Handle handle) override;
 
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
 private:
+    struct Pending {
+        Handle handle = 0;
+        QPointer<QObject> guard;
+        std::function<void()> task;
+    };
     Handle next_ = 1;
-    QHash<Handle, QObject*> timers_;
+    QHash<Handle, int> timers_;    // handle -> timer id
+    QHash<int, Pending> pending_;  // timer id -> task
 };
 
 class ThreadPoolWorker final : public Worker {

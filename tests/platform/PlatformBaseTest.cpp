@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
@@ -223,4 +225,39 @@ TEST(ThreadPoolWorkerTest, StuckWorkNeverHoldsUpQuitting) {
         std::this_thread::yield();
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(0));
     release.set_value();
+}
+
+// The real scheduler: tasks run once, in the order they fall due; a cancelled task, a task whose
+// context is gone and a task cancelled by an earlier one never run; a task may schedule another.
+TEST(SystemSchedulerTest, RunsDueTasksOnceAndHonoursCancelAndContext) {
+    SystemScheduler scheduler;
+    QObject context;
+    auto gone = std::make_unique<QObject>();
+    QStringList ran;
+    using std::chrono::milliseconds;
+    scheduler.after(milliseconds(300), &context, [&] { ran << "300"; });
+    scheduler.after(milliseconds(0), &context, [&] {
+        ran << "0";
+        scheduler.after(milliseconds(5), &context, [&] { ran << "0+5"; });
+    });
+    const auto cancelled =
+        scheduler.after(milliseconds(100), &context, [&] { ran << "cancelled"; });
+    scheduler.after(milliseconds(100), gone.get(), [&] { ran << "gone"; });
+    const auto cancelledByTask =
+        scheduler.after(milliseconds(400), &context, [&] { ran << "cancelled by task"; });
+    scheduler.after(milliseconds(200), &context, [&] {
+        ran << "200";
+        scheduler.cancel(cancelledByTask);
+    });
+    scheduler.after(milliseconds(600), &context, [&] { ran << "600"; });
+    scheduler.cancel(cancelled);
+    scheduler.cancel(cancelled);  // twice is harmless
+    gone.reset();
+
+    QElapsedTimer waited;
+    waited.start();
+    while (!ran.contains("600") && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, (QStringList{"0", "0+5", "200", "300", "600"}));
 }

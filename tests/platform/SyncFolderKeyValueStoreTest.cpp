@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -187,6 +188,99 @@ TEST_F(SharedFolderTest, SlowRescanAndWatcherPickUpChanges) {
         timeB.advance(SyncFolderKeyValueStore::kSettleDelay);
     }
     EXPECT_EQ(b->string("k"), "2");
+}
+
+namespace {
+
+// Counts the file work a store hands to its worker (each rescan and each flush is one job).
+class CountingWorker final : public Worker {
+public:
+    explicit CountingWorker(Worker& inner) : inner_(inner) {}
+    void run(std::function<void()> work, QObject* context, std::function<void()> done) override {
+        ++jobs;
+        inner_.run(std::move(work), context, std::move(done));
+    }
+    int jobs = 0;
+
+private:
+    Worker& inner_;
+};
+
+// Lets the file watcher's reports arrive (real time), then the settle delay pass (virtual time).
+void settleWatcher(VirtualTime& time) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 150)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    time.advance(SyncFolderKeyValueStore::kSettleDelay);
+}
+
+}  // namespace
+
+// The watcher asks for a rescan only for what can change the view or the account: another
+// device's file and the account file. This device's own flushes, sync tools' temporaries,
+// conflict copies and records wake nothing; the account notice comes only with a change.
+TEST_F(SharedFolderTest, WatcherWakesOnlyForOtherDevicesAndTheAccount) {
+    CountingWorker worker(timeA);
+    SyncFolderKeyValueStore a(dir.path(), "A", timeA, timeA, worker);
+    a.setString("k", "1");
+    a.synchronize();
+    timeA.advance(0ms);
+    settleWatcher(timeA);
+    QSignalSpy account(&a, &SyncFolderKeyValueStore::accountFileChanged);
+    const QString kv = dir.path() + "/keyvalue/";
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool rescans;
+    };
+    const Case cases[] = {
+        {"own flush",
+         [&] {
+             a.setString("k", "2");
+             timeA.advance(SyncFolderKeyValueStore::kFlushDelay);
+         },
+         false},
+        {"sync tool temporary", [&] { writeFile(kv + ".B.json.tmp-1", "{}"); }, false},
+        {"partial download", [&] { writeFile(kv + "B.json.part", "{}"); }, false},
+        {"conflict copy", [&] { writeFile(kv + "B.sync-conflict-20240101.json", "{}"); }, false},
+        {"record", [&] { writeFile(dir.path() + "/zones/Z/B.json", "{}"); }, false},
+        {"other device",
+         [&] {
+             writeFile(kv + "B.json",
+                       R"({"format":1,"device":"B","entries":{"b":{"t":1,"v":"from B"}}})");
+         },
+         true},
+        {"account file",
+         [&] {
+             writeFile(dir.path() + "/account.json",
+                       R"({"format":1,"accountID":"6F9619FF-8B86-D011-B42D-00C04FC964FF"})");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        timeA.advance(0ms);
+        const int before = worker.jobs;
+        settleWatcher(timeA);
+        EXPECT_EQ(worker.jobs > before, c.rescans) << c.what;
+    }
+    EXPECT_EQ(a.string("b"), "from B");
+    EXPECT_EQ(account.count(), 1);
+
+    // Rescans that find the account file as it was say nothing.
+    a.synchronize();
+    timeA.advance(SyncFolderKeyValueStore::kRescanInterval);
+    EXPECT_EQ(account.count(), 1);
+    // Removing it is a change; so is a first look at another folder.
+    QFile::remove(dir.path() + "/account.json");
+    settleWatcher(timeA);
+    EXPECT_EQ(account.count(), 2);
+    QTemporaryDir other;
+    a.setRoot(other.path());
+    timeA.advance(0ms);
+    EXPECT_EQ(account.count(), 3);
 }
 
 TEST_F(SharedFolderTest, BadFilesFromOtherDevices) {

@@ -34,7 +34,7 @@ struct Device {
               .identity = [identity] { return identity; },
               .fullUserName = [] { return QStringLiteral("Ada"); },
           }) {
-        QObject::connect(&shared, &platform::SyncFolderKeyValueStore::rescanned, &records,
+        QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,
                          &platform::SyncFolderRecordStore::checkAccountFile);
         service.setSnapshotProvider([cpu] {
             remote::StatsPayload p;

@@ -20,6 +20,8 @@ QString encodeName(const QString& name);
 // The name a stem stands for, or nothing when the stem is not exactly what encodeName() makes of
 // it (conflict copies, temporary files, lower-case escapes, invalid UTF-8, over kMaxStemBytes).
 std::optional<QString> decodeStem(const QString& stem);
+// The account file in the root of the folder.
+inline const QString kAccountFileName = QStringLiteral("account.json");
 // Longest stem a file may have.
 inline constexpr qsizetype kMaxStemBytes = 200;
 

@@ -1,6 +1,8 @@
 #include "platform/linux/SyncFolderKeyValueStore.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -199,6 +201,7 @@ struct SyncFolderKeyValueStore::ScanResult {
     };
     QStringList present;  // other devices' files, by name
     QHash<QString, Read> read;
+    std::optional<FileStamp> accountStamp;
 };
 
 SyncFolderKeyValueStore::SyncFolderKeyValueStore(const QString& root, const QString& deviceID,
@@ -211,14 +214,21 @@ SyncFolderKeyValueStore::SyncFolderKeyValueStore(const QString& root, const QStr
       clock_(clock),
       scheduler_(scheduler),
       worker_(worker) {
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this,
-            [this] { scheduleRescan(kSettleDelay); });
+    watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watchFd_ >= 0) {
+        watchNotifier_ = std::make_unique<QSocketNotifier>(watchFd_, QSocketNotifier::Read);
+        connect(watchNotifier_.get(), &QSocketNotifier::activated, this,
+                &SyncFolderKeyValueStore::readWatchEvents);
+    }
     needsFullView_ = true;
     requestScan();
     scheduleRescan(kRescanInterval);
 }
 
 SyncFolderKeyValueStore::~SyncFolderKeyValueStore() {
+    watchNotifier_.reset();
+    if (watchFd_ >= 0)
+        ::close(watchFd_);
     if (rescanHandle_)
         scheduler_.cancel(rescanHandle_);
     if (flushHandle_)
@@ -366,6 +376,7 @@ void SyncFolderKeyValueStore::requestScan() {
             r.rootExists = rootDir.isOpen();
             if (!r.rootExists)
                 return;
+            r.accountStamp = syncfiles::stampOf(rootDir, syncfiles::kAccountFileName);
             int error = 0;
             const Dir folder = rootDir.sub(kFolder, false, &error);
             r.folderExists = folder.isOpen();
@@ -487,7 +498,11 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
     updateWatches(r.rootExists, r.folderExists);
     if (ownDirty_ && !flushHandle_)
         flush();
-    emit rescanned();
+    if (!accountKnown_ || r.accountStamp != accountStamp_) {
+        accountKnown_ = true;
+        accountStamp_ = r.accountStamp;
+        emit accountFileChanged();
+    }
 }
 
 void SyncFolderKeyValueStore::announce(const QHash<QString, QJsonValue>& before) {
@@ -554,9 +569,10 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
         flushHandle_ = 0;
     }
     flush();
-    if (!watcher_.directories().isEmpty())
-        watcher_.removePaths(watcher_.directories());
+    clearWatches();
     root_ = next;
+    accountKnown_ = false;
+    accountStamp_.reset();
     ++generation_;
     ownLoaded_ = false;
     ownStamp_.reset();
@@ -574,13 +590,82 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
     requestScan();
 }
 
+namespace {
+
+// What the watches report: entries made, removed, renamed or written and closed, and the watched
+// folder itself going away. Plain writes (IN_MODIFY) are left out: a replaced file shows as a
+// rename, a file written in place as its close.
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+}  // namespace
+
 void SyncFolderKeyValueStore::updateWatches(bool rootExists, bool folderExists) {
-    const QStringList watched = watcher_.directories();
-    const QString folder = root_ + QLatin1Char('/') + kFolder;
-    if (rootExists && !watched.contains(root_))
-        watcher_.addPath(root_);
-    if (folderExists && !watched.contains(folder))
-        watcher_.addPath(folder);
+    if (watchFd_ < 0)
+        return;
+    if (rootExists && rootWatch_ < 0)
+        rootWatch_ =
+            ::inotify_add_watch(watchFd_, QFile::encodeName(root_).constData(), kWatchMask);
+    if (folderExists && folderWatch_ < 0) {
+        const QString folder = root_ + QLatin1Char('/') + kFolder;
+        folderWatch_ = ::inotify_add_watch(watchFd_, QFile::encodeName(folder).constData(),
+                                           kWatchMask | IN_DONT_FOLLOW);
+    }
+}
+
+void SyncFolderKeyValueStore::clearWatches() {
+    for (int* wd : {&rootWatch_, &folderWatch_}) {
+        if (*wd >= 0 && watchFd_ >= 0)
+            ::inotify_rm_watch(watchFd_, *wd);
+        *wd = -1;
+    }
+}
+
+void SyncFolderKeyValueStore::readWatchEvents() {
+    // Only what can change the merged view or the account asks for a rescan: another device's
+    // file, the account file, the key-value folder appearing or going. This device's own
+    // replacements of its file and every temporary (names starting with ".") are passed over.
+    bool wanted = false;
+    alignas(struct inotify_event) char buffer[16 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(watchFd_, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event)) + ssize_t(event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                wanted = true;
+                continue;
+            }
+            const bool inRoot = event->wd == rootWatch_;
+            const bool inFolder = event->wd == folderWatch_;
+            if (!inRoot && !inFolder)
+                continue;
+            if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                // The folder went (or moved elsewhere): watched again once a rescan finds it.
+                if (event->mask & IN_MOVE_SELF)
+                    ::inotify_rm_watch(watchFd_, event->wd);
+                (inRoot ? rootWatch_ : folderWatch_) = -1;
+                wanted = true;
+                continue;
+            }
+            if (event->len == 0)
+                continue;
+            const QString name = QFile::decodeName(event->name);
+            if (inRoot) {
+                wanted = wanted || name == kFolder || name == syncfiles::kAccountFileName;
+            } else if (name == ownName_) {
+                // Renamed over by this device's own flush: nothing new. Removed, moved away or
+                // written in place by someone else: it is written again after the rescan.
+                wanted = wanted || (event->mask & IN_MOVED_TO) == 0;
+            } else if (name.endsWith(kSuffix) && !name.startsWith(QLatin1Char('.'))) {
+                wanted = wanted || syncfiles::decodeStem(name.chopped(kSuffix.size())).has_value();
+            }
+        }
+    }
+    if (wanted)
+        scheduleRescan(kSettleDelay);
 }
 
 void SyncFolderKeyValueStore::scheduleRescan(std::chrono::milliseconds delay) {

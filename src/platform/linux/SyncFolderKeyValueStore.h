@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QFileSystemWatcher>
 #include <QHash>
+#include <QSocketNotifier>
 #include <QStringList>
 
 #include "platform/Clock.h"
@@ -15,7 +15,8 @@ namespace velnor::platform {
 // holding its entries with the time of each write; removals stay as markers. Reading merges every
 // device's file, the newest write per key winning. Another device's file that changes (seen by a
 // file watcher, or by a slow rescan) raises changedExternally() with the keys whose merged value
-// changed.
+// changed. The watcher looks only at other devices' files, the account file and the key-value
+// folder itself: this device's own writes and the temporaries of sync tools wake nothing.
 //
 // This device's entries live in memory and are the truth for its file; reads are answered from
 // the merged view at once. All file work runs in order on the given worker (which should have a
@@ -73,9 +74,9 @@ public:
     using Entries = QHash<QString, Entry>;
 
 signals:
-    // A rescan of the folder finished (the account file beside the key-value files may have
-    // changed with it).
-    void rescanned();
+    // A rescan found the account file beside the key-value files appeared, replaced, changed or
+    // gone since the rescan before it (the first rescan of a folder always reports it).
+    void accountFileChanged();
 
 private:
     struct DeviceFile {
@@ -93,6 +94,8 @@ private:
     void announce(const QHash<QString, QJsonValue>& before);
     QHash<QString, QJsonValue> merge() const;
     void updateWatches(bool rootExists, bool folderExists);
+    void clearWatches();
+    void readWatchEvents();
     void scheduleRescan(std::chrono::milliseconds delay);
 
     QString root_;
@@ -119,7 +122,14 @@ private:
     bool scanAgain_ = false;
     Scheduler::Handle rescanHandle_ = 0;
     std::chrono::nanoseconds rescanDue_{0};
-    QFileSystemWatcher watcher_;
+    bool accountKnown_ = false;  // accountStamp_ holds what the last rescan of this root saw
+    std::optional<syncfiles::FileStamp> accountStamp_;
+
+    // inotify: one descriptor, a watch on the root and one on the key-value folder.
+    int watchFd_ = -1;
+    int rootWatch_ = -1;
+    int folderWatch_ = -1;
+    std::unique_ptr<QSocketNotifier> watchNotifier_;
 };
 
 }  // namespace velnor::platform

@@ -27,7 +27,7 @@ using namespace recorderror;
 namespace {
 
 constexpr int kFormat = 1;
-const QString kAccountFile = QStringLiteral("account.json");
+const QString& kAccountFile = syncfiles::kAccountFileName;
 const QString kZones = QStringLiteral("zones");
 const QString kSuffix = QStringLiteral(".json");
 

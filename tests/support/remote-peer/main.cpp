@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     QObject::connect(&syncFolder, &platform::SyncFolder::rootChanged, &shared,
                      &platform::SyncFolderKeyValueStore::setRoot);
     platform::SyncFolderRecordStore records(syncFolder, platform::systemScheduler(), syncWorker);
-    QObject::connect(&shared, &platform::SyncFolderKeyValueStore::rescanned, &records,
+    QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,
                      &platform::SyncFolderRecordStore::checkAccountFile);
 
     remote::RemoteMonitorService service(remote::RemoteEnvironment{
