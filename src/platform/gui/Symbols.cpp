@@ -169,6 +169,8 @@ const QHash<QString, char16_t>& table() {
         {"shippingbox", 0xE1A1},
         {"doc.richtext", 0xEF42},
         {"hammer", 0xE869},
+        {"doc.text.magnifyingglass", 0xE880},
+        {"externaldrive.fill", 0xE623},
     };
     return map;
 }
