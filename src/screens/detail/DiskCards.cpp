@@ -586,8 +586,7 @@ VolumesSection::VolumesSection(QWidget* parent) : QWidget(parent) {
     headerRow->addWidget(mounted_, 0, Qt::AlignVCenter);
     column->addWidget(header);
     auto* card = new SoftTile(12);
-    rowsColumn_ = vbox(card, 0);
-    rowsColumn_->setContentsMargins(shadow);
+    rowsColumn_ = vbox(card, 0);  // the tile keeps its shadow room as contents margins
     column->addWidget(card);
 }
 
