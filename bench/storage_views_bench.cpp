@@ -26,7 +26,7 @@ void BM_ApplyCompletedScan(benchmark::State& state) {
     detail.start();
     ui::StorageAnalyzerView panel(scan.scanner, nullptr);
     ui::detail::DiskDetailView disk(
-        {*detail.hub, *detail.theme, scan.scanner, detail.time, detail.time},
+        {*detail.hub, *detail.theme, scan.scanner, detail.time, detail.time, nullptr},
         ui::detail::CacheClearPrompt{});
     for (QWidget* w : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(&disk)}) {
         w->setAttribute(Qt::WA_DontShowOnScreen);

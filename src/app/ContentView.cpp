@@ -34,6 +34,7 @@
 #include "screens/insights/InsightsView.h"
 #include "screens/processes/ProcessListView.h"
 #include "settings/SettingsView.h"
+#include "storage/panel/StorageAnalyzerView.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
@@ -503,10 +504,19 @@ QWidget* ContentView::detailView(Section section) {
     if (section == Section::energy)
         return new detail::EnergyDetailView(detail::DetailServices::from(services_),
                                             services_.defaults);
-    if (section == Section::disk)
-        return new detail::DiskDetailView({services_.monitor, services_.theme,
-                                           services_.storageScanner, services_.clock,
-                                           services_.scheduler});
+    if (section == Section::disk) {
+        auto* view = new detail::DiskDetailView({services_.monitor, services_.theme,
+                                                 services_.storageScanner, services_.clock,
+                                                 services_.scheduler, services_.revealer});
+        // "Show all" of the largest files: the storage analyser above the disk screen.
+        connect(view, &detail::DiskDetailView::storageAnalyzerRequested, this, [this] {
+            pushPage({QStringLiteral("Storage Analyzer"), [this]() -> QWidget* {
+                          return new StorageAnalyzerView(services_.storageScanner,
+                                                         services_.revealer);
+                      }});
+        });
+        return view;
+    }
     if (section == Section::remoteDevice)
         return new remote::RemoteDeviceView(remote::RemoteDeviceView::Environment::from(services_));
     return new PlaceholderPage(section);

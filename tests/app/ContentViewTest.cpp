@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonObject>
 #include <QMimeData>
 #include <QPointer>
@@ -14,9 +15,14 @@
 #include "menubar/MenuBarNavigation.h"
 #include "remote/RemoteMonitorService.h"
 #include "screens/detail/BatteryDetailView.h"
+#include "screens/detail/DiskCards.h"
+#include "screens/detail/DiskDetailView.h"
 #include "screens/detail/EnergyDetailView.h"
 #include "screens/detail/GPUDetailView.h"
 #include "settings/SettingsView.h"
+#include "storage/StorageScanner.h"
+#include "storage/panel/StorageAnalyzerView.h"
+#include "support/Screenshot.h"
 #include "theme/ThemeService.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/ScreenBar.h"
@@ -212,6 +218,50 @@ TEST_F(ContentViewTest, DetailRoutesPushPagesBesideSections) {
     EXPECT_FALSE(device);  // popped pages are deleted
 
     view->pushPage(DetailPage{QStringLiteral("Nothing"), {}});  // no factory: nothing pushed
+    EXPECT_EQ(view->detailDepth(), 0);
+}
+
+// The disk screen's "Show all" pushes the storage analyser over it: Back returns to the same disk
+// screen, and choosing a section empties the stack.
+TEST_F(ContentViewTest, ShowAllPushesTheStorageAnalyzer) {
+    harness.sampleOnce();
+    storage::StorageScanner& scanner = harness.services().storageScanner;
+    scanner.startScan();
+    storage::ScanSnapshot done;
+    done.isComplete = true;
+    for (int i = 0; i < 12; ++i) {
+        const QString path = QStringLiteral("/home/u/Downloads/file%1.mkv").arg(i);
+        done.found.push_back(
+            {QUrl::fromLocalFile(path), 3'000'000'000 - i * 10'000'000, QFile::encodeName(path)});
+    }
+    harness.storageWalk.last().yield(std::move(done));
+    harness.storageWalk.last().finish();
+    test::ScriptedWalk::deliver();
+
+    view->setSelection(Section::disk);
+    auto* disk = qobject_cast<detail::DiskDetailView*>(view->visibleDetailScreen());
+    ASSERT_TRUE(disk);
+    QAbstractButton* link = disk->largestFilesCard()->showAllLink();
+    EXPECT_EQ(link->text(), QStringLiteral("Show all 12"));
+    link->click();
+    EXPECT_EQ(view->detailDepth(), 1);
+    EXPECT_TRUE(view->detailPath().isEmpty());  // a page, not a section
+    EXPECT_EQ(view->visibleDetailSection(), Section::disk);
+    EXPECT_EQ(view->visibleDetailTitle(), QStringLiteral("Storage Analyzer"));
+    auto* panel = qobject_cast<StorageAnalyzerView*>(view->visibleDetailScreen());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->itemRowCount(), 12);  // the same scan, every file
+    for (const bool dark : {false, true})
+        test::saveScreenshot(test::renderWidget(*view, QSize(1100, 800), dark),
+                             QStringLiteral("main-disk-showall-%1").arg(dark ? "dark" : "light"));
+
+    view->popSection();
+    EXPECT_EQ(view->detailDepth(), 0);
+    EXPECT_EQ(view->visibleDetailScreen(), disk);
+
+    link->click();
+    EXPECT_EQ(view->detailDepth(), 1);
+    view->setSelection(Section::cpu);
     EXPECT_EQ(view->detailDepth(), 0);
 }
 

@@ -177,6 +177,8 @@ const QHash<QString, char16_t>& table() {
         {"icloud.fill", 0xE627},
         {"macbook.and.iphone", 0xE1B1},
         {"applewatch", 0xE334},
+        {"doc.text.magnifyingglass", 0xE880},
+        {"externaldrive.fill", 0xE623},
     };
     return map;
 }

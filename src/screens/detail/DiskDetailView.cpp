@@ -1,5 +1,6 @@
 #include "screens/detail/DiskDetailView.h"
 
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QMessageBox>
@@ -15,9 +16,11 @@
 #include "dashboard/TileBuildingBlocks.h"
 #include "dashboard/model/TileRules.h"
 #include "engine/SystemMonitor.h"
+#include "platform/DesktopServices.h"
 #include "platform/gui/Symbols.h"
 #include "screens/detail/CardStackLayout.h"
 #include "screens/detail/DetailFrame.h"
+#include "screens/detail/DiskCards.h"
 #include "storage/panel/StorageControls.h"
 #include "storage/panel/StoragePanelRules.h"
 #include "theme/Formatters.h"
@@ -289,8 +292,17 @@ DiskDetailView::DiskDetailView(const DiskServices& services, CacheClearPrompt pr
 
     buildAnalyzerCard();
     buildCachesCard();
+    suggestionsCard_ = new SuggestionsCard(services_.theme);
+    largestCard_ = new LargestFilesCard;
+    connect(largestCard_, &LargestFilesCard::showAllRequested, this,
+            &DiskDetailView::storageAnalyzerRequested);
+    connect(largestCard_, &LargestFilesCard::revealRequested, this,
+            &DiskDetailView::revealInFinder);
+    volumesCard_ = new VolumesSection;
     // The content column keeps every card, placed or not.
-    for (QWidget* card : {analyzerCard_, cachesCard_}) {
+    for (QWidget* card :
+         {analyzerCard_, static_cast<QWidget*>(suggestionsCard_), cachesCard_,
+          static_cast<QWidget*>(largestCard_), static_cast<QWidget*>(volumesCard_)}) {
         card->setParent(content_);
         card->hide();
     }
@@ -298,10 +310,13 @@ DiskDetailView::DiskDetailView(const DiskServices& services, CacheClearPrompt pr
     auto& scanner = services_.scanner;
     connect(&scanner, &storage::StorageScanner::isScanningChanged, this, [this] {
         refreshAnalyzer();
+        refreshSuggestions();
         arrange();
     });
     connect(&scanner, &storage::StorageScanner::itemsChanged, this, [this] {
         refreshAnalyzer();
+        refreshSuggestions();
+        refreshLargestFiles();
         arrange();
     });
     connect(&scanner, &storage::StorageScanner::cachesChanged, this, [this] {
@@ -312,13 +327,17 @@ DiskDetailView::DiskDetailView(const DiskServices& services, CacheClearPrompt pr
     connect(&scanner, &storage::StorageScanner::cacheTotalSizeChanged, this, [this] {
         refreshCaches();
         refreshCounts();
+        refreshSuggestions();
     });
     connect(&scanner, &storage::StorageScanner::scannedCountChanged, this,
             &DiskDetailView::refreshCounts);
     connect(&scanner, &storage::StorageScanner::lastScanAtChanged, this,
             &DiskDetailView::refreshLastScan);
-    connect(&services_.monitor, &engine::SystemMonitor::diskChanged, this,
-            &DiskDetailView::refreshColors);
+    // The volume rows follow the hub's figures and the theme's disk colour.
+    connect(&services_.monitor, &engine::SystemMonitor::diskChanged, this, [this] {
+        refreshColors();
+        arrange();
+    });
     connect(&services_.theme, &theme::ThemeService::activePresetIDChanged, this,
             &DiskDetailView::refreshColors);
     connect(&services_.theme, &theme::ThemeService::customThemesChanged, this,
@@ -327,6 +346,8 @@ DiskDetailView::DiskDetailView(const DiskServices& services, CacheClearPrompt pr
     refreshColors();
     refreshAnalyzer();
     refreshCaches();
+    refreshSuggestions();
+    refreshLargestFiles();
     arrange();
     bindThemeToAppearance();
 }
@@ -484,6 +505,32 @@ void DiskDetailView::refreshColors() {
     static_cast<IconTile*>(iconTile_)->setColor(accent);
     scan_->setTint(disk);
     static_cast<Plate*>(progressPanel_)->setColor(disk);
+    suggestionsCard_->update();
+    refreshVolumes();
+}
+
+void DiskDetailView::refreshSuggestions() {
+    const auto& scanner = services_.scanner;
+    suggestionsCard_->refresh(scanner.items(), scanner.cacheTotalSize(), scanner.isScanning());
+}
+
+void DiskDetailView::refreshLargestFiles() {
+    largestCard_->refresh(services_.scanner.items());
+}
+
+void DiskDetailView::refreshVolumes() {
+    volumesCard_->refresh(services_.monitor.disk().volumes, services_.theme.color("disk"));
+}
+
+void DiskDetailView::revealInFinder(const QUrl& url) {
+    if (!services_.revealer || !url.isLocalFile())
+        return;
+    const QString path = url.toLocalFile();
+    // A file that is gone since the scan: nothing to show, nothing said.
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    services_.revealer->reveal(path);
 }
 
 void DiskDetailView::refreshAnalyzer() {
@@ -591,9 +638,13 @@ void DiskDetailView::refreshCaches() {
 
 void DiskDetailView::arrange() {
     const auto& scanner = services_.scanner;
-    QList<QWidget*> cards{analyzerCard_};
+    QList<QWidget*> cards{analyzerCard_, suggestionsCard_};
     if (!scanner.caches().isEmpty())
         cards.append(cachesCard_);
+    if (!scanner.items().isEmpty())
+        cards.append(largestCard_);
+    if (!services_.monitor.disk().volumes.empty())
+        cards.append(volumesCard_);
     if (cards == placed_)
         return;
     column_->clear();

@@ -16,6 +16,9 @@ class QVBoxLayout;
 namespace velnor::engine {
 class SystemMonitor;
 }
+namespace velnor::platform {
+class FileRevealer;
+}
 namespace velnor::theme {
 class ThemeService;
 }
@@ -33,6 +36,9 @@ class StorageButton;
 namespace detail {
 
 class CardStackLayout;
+class LargestFilesCard;
+class SuggestionsCard;
+class VolumesSection;
 class WrappingText;
 
 // The question asked before a cache folder moves to the Trash; tests replace it.
@@ -51,11 +57,14 @@ struct DiskServices {
     storage::StorageScanner& scanner;
     platform::Clock& clock;
     platform::Scheduler& scheduler;
+    // Shows a listed file in the file manager; without one the files cannot be revealed.
+    platform::FileRevealer* revealer = nullptr;
 };
 
-// The disk screen: the storage analyser card and the reclaimable caches, one column of cards. It
-// keeps no state of its own besides the cache group awaiting confirmation; what it shows follows
-// the shared scanner and the hub's volumes.
+// The disk screen, one column of cards: the storage analyser, the storage suggestions, the
+// reclaimable caches, the largest files and the volumes. It keeps no state of its own besides
+// the cache group awaiting confirmation; what it shows follows the shared scanner and the hub's
+// volumes.
 class DiskDetailView final : public QWidget {
     Q_OBJECT
 public:
@@ -75,11 +84,16 @@ public:
     void cancelCacheClear();
     QString cacheClearMessage(const storage::CacheGroup& group) const;
     const std::optional<storage::CacheGroup>& pendingCacheClear() const { return pending_; }
+    // Shows the file selected in the file manager; a file gone since the scan shows nothing.
+    void revealInFinder(const QUrl& url);
 
     // For tests.
     ScreenBar* screenBar() const { return bar_; }
     QWidget* storageAnalyzerCard() const { return analyzerCard_; }
     QWidget* reclaimableCachesCard() const { return cachesCard_; }
+    SuggestionsCard* recommendationsCard() const { return suggestionsCard_; }
+    LargestFilesCard* largestFilesCard() const { return largestCard_; }
+    VolumesSection* volumesCard() const { return volumesCard_; }
     QList<QWidget*> shownCards() const;
     QAbstractButton* scanButton() const;
     QAbstractButton* cancelButton() const;
@@ -97,6 +111,10 @@ public:
     QStringList cacheRowPaths() const;
     QAbstractButton* trashButton(int row) const;
     QList<bool> cacheRowDividers() const;
+
+signals:
+    // The "Show all" link of the largest files: the storage analyser is to be shown above.
+    void storageAnalyzerRequested();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -117,6 +135,9 @@ private:
     void refreshLastScan();
     void refreshCaches();
     void refreshColors();
+    void refreshSuggestions();
+    void refreshLargestFiles();
+    void refreshVolumes();
     void arrange();
     void armLastScanTimer(bool onScreen);
 
@@ -150,6 +171,10 @@ private:
     QVBoxLayout* cacheRowsColumn_ = nullptr;
     QList<CacheRowView> cacheRows_;
     QList<storage::CacheGroup> listedGroups_;
+
+    SuggestionsCard* suggestionsCard_ = nullptr;
+    LargestFilesCard* largestCard_ = nullptr;
+    VolumesSection* volumesCard_ = nullptr;
 };
 
 }  // namespace detail

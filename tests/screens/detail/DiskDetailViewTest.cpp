@@ -2,12 +2,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QTextDocument>
 
 #include "screens/detail/DetailScreenRig.h"
+#include "screens/detail/DiskCards.h"
 #include "screens/detail/DiskDetailView.h"
 #include "storage/panel/StorageControls.h"
 #include "storage/panel/StorageSupport.h"
+#include "support/FakeDesktopServices.h"
 #include "support/Screenshot.h"
 #include "theme/Formatters.h"
 #include "theme/components/ScreenBar.h"
@@ -38,14 +41,22 @@ struct DiskRig : ScanRig {
             return answer == Answer::confirm;
         }};
         view = std::make_unique<DiskDetailView>(
-            DiskServices{*detail.hub, *detail.theme, scanner, detail.time, detail.time}, prompt);
+            DiskServices{*detail.hub, *detail.theme, scanner, detail.time, detail.time, &revealer},
+            prompt);
         view->setAttribute(Qt::WA_DontShowOnScreen);
         view->resize(900, 900);
         view->show();
         QApplication::processEvents();
     }
 
+    // New volume figures reach the screen with the hub's next disk pass.
+    void setVolumes(std::vector<engine::DiskVolume> volumes) {
+        detail.samplers.disk.volumes = std::move(volumes);
+        detail.advance(6s);
+    }
+
     DetailRig detail;
+    FakeFileRevealer revealer;
     Answer answer = Answer::cancel;
     std::function<void()> duringPrompt;
     QList<QPair<QString, QString>> asked;
@@ -273,30 +284,227 @@ TEST(DiskDetailView, ScreenGoneDuringTheDialog) {
     EXPECT_TRUE(rig.trash.moved.empty());
 }
 
-// The screen in every row of its state table, light and dark, wide and narrow.
+// The five cards in their order, each while it has something to show.
+TEST(DiskDetailView, CardOrder) {
+    DiskRig rig;
+    DiskDetailView& v = *rig.view;
+    QWidget* const suggestions = v.recommendationsCard();
+    QWidget* const largest = v.largestFilesCard();
+    QWidget* const volumes = v.volumesCard();
+    EXPECT_EQ(v.shownCards(), (QList<QWidget*>{v.storageAnalyzerCard(), suggestions, volumes}));
+    rig.scan(100, files(3), buckets(1));
+    EXPECT_EQ(v.shownCards(), (QList<QWidget*>{v.storageAnalyzerCard(), suggestions,
+                                               v.reclaimableCachesCard(), largest, volumes}));
+    rig.setVolumes({});
+    EXPECT_EQ(v.shownCards(), (QList<QWidget*>{v.storageAnalyzerCard(), suggestions,
+                                               v.reclaimableCachesCard(), largest}));
+    // A new scan empties the files at its start: the largest files go, the suggestions stay.
+    rig.scanner.startScan();
+    EXPECT_EQ(v.shownCards(), (QList<QWidget*>{v.storageAnalyzerCard(), suggestions}));
+}
+
+// The suggestions card through a scan, a cache cleared, a rescan and a cancel.
+TEST(DiskDetailView, SuggestionsFollowTheScanner) {
+    DiskRig rig;
+    SuggestionsCard& card = *rig.view->recommendationsCard();
+    const auto check = [&](const char* state, const QString& body, bool primary, bool hint,
+                           QStringList icons) {
+        SCOPED_TRACE(state);
+        EXPECT_EQ(card.bodyText(), body);
+        EXPECT_EQ(card.bodyIsPrimary(), primary);
+        EXPECT_EQ(card.hintShown(), hint);
+        QStringList shown;
+        for (const StorageRec& r : card.shownRecommendations())
+            shown << r.icon;
+        EXPECT_EQ(shown, icons);
+        EXPECT_EQ(card.rowCount(), icons.size());
+        EXPECT_EQ(card.dividerShown(), !icons.isEmpty());
+    };
+    const QString before = suggestionsPlaceholder(SuggestionsBody::beforeFirstScan);
+    const QString analyzing = suggestionsPlaceholder(SuggestionsBody::analyzing);
+    check("before a scan", before, false, true, {});
+
+    rig.scanner.startScan();
+    check("first scan", analyzing, false, false, {});
+    rig.complete(100, {foundFile("Downloads/season.mkv", 6'000'000'000)},
+                 {cacheBucket("/.cache", "pip", 1'200'000'000)});
+    check("results", storageSummary(rig.scanner.items(), 1'200'000'000), true, false,
+          {"trash.circle.fill", "doc.text.magnifyingglass", "film", "arrow.down.circle.fill"});
+
+    // Clearing the cache lowers the total below the threshold: the first suggestion goes.
+    rig.answer = DiskRig::Answer::confirm;
+    rig.view->trashButton(0)->click();
+    check("cache cleared", storageSummary(rig.scanner.items(), 0), true, false,
+          {"doc.text.magnifyingglass", "film", "arrow.down.circle.fill"});
+
+    rig.scanner.startScan();
+    check("rescan", analyzing, false, false, {});
+    rig.complete(10, {foundFile("a.bin", 20'000'000)});
+    check("nothing fires", storageSummary(rig.scanner.items(), 0), true, false, {});
+
+    rig.scanner.startScan();
+    rig.scanner.cancelScan();
+    check("cancelled", before, false, true, {});
+}
+
+// Eight rows at most, the link counting every file, and the way to the full list.
+TEST(DiskDetailView, LargestFilesRowsAndLink) {
+    DiskRig rig;
+    rig.scan(100, files(12));
+    LargestFilesCard& card = *rig.view->largestFilesCard();
+    EXPECT_EQ(card.showAllLink()->text(), "Show all 12");
+    QStringList ids;
+    for (qsizetype i = 0; i < 8; ++i)
+        ids << rig.scanner.items()[i].id();
+    EXPECT_EQ(card.rowIds(), ids);
+    EXPECT_EQ(card.rowSeparators(), (QList<bool>{true, true, true, true, true, true, true, false}));
+
+    int requested = 0;
+    QObject::connect(rig.view.get(), &DiskDetailView::storageAnalyzerRequested,
+                     [&] { ++requested; });
+    card.showAllLink()->click();
+    EXPECT_EQ(requested, 1);
+
+    rig.scanner.startScan();
+    rig.complete(100, files(2));
+    EXPECT_EQ(card.showAllLink()->text(), "Show all 2");
+    EXPECT_EQ(card.rowSeparators(), (QList<bool>{true, false}));
+}
+
+// A row's one menu item shows the file in the file manager; a file gone since shows nothing.
+TEST(DiskDetailView, RevealFromTheRowMenu) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString there = home.path() + "/big file.iso";
+    QFile f(there);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    DiskRig rig;
+    rig.scan(100, {foundFile("big file.iso", 3'000'000'000, home.path()),
+                   foundFile("gone.iso", 2'000'000'000, home.path())});
+    LargestFilesCard& card = *rig.view->largestFilesCard();
+    for (const int row : {0, 1}) {
+        const QList<QAction*> actions = card.row(row)->actions();
+        ASSERT_EQ(actions.size(), 1);
+        EXPECT_EQ(actions[0]->text(), "Show in File Manager");
+        EXPECT_EQ(card.row(row)->contextMenuPolicy(), Qt::ActionsContextMenu);
+        actions[0]->trigger();
+    }
+    EXPECT_EQ(rig.revealer.revealed, QStringList{there});
+}
+
+// Rows keyed by mount point: figures update the rows in place; a volume mounted or ejected
+// moves the separators and never leaves a stale or doubled row.
+TEST(DiskDetailView, VolumeRowsByMountPoint) {
+    const auto vol = [](const char* name, const char* mount, uint64_t used) {
+        return engine::DiskVolume{name, mount, 1000, used, 1000 - used, false, false};
+    };
+    DiskRig rig({vol("Root", "/", 500), vol("Data", "/data", 100)});
+    VolumesSection& section = *rig.view->volumesCard();
+    EXPECT_EQ(section.mountPoints(), (QStringList{"/", "/data"}));
+    EXPECT_EQ(section.mountedText(), "2 mounted");
+    EXPECT_EQ(section.separators(), (QList<bool>{false, true}));
+    QWidget* const root = section.row("/");
+    QWidget* const data = section.row("/data");
+
+    rig.setVolumes({vol("Root", "/", 960), vol("Data", "/data", 100)});
+    EXPECT_EQ(section.row("/"), root);
+    EXPECT_EQ(section.row("/data"), data);
+    EXPECT_EQ(static_cast<VolumeRow*>(root)->usageColor(), red());
+    EXPECT_EQ(root->toolTip(), Qt::convertFromPlainText(volumeTooltip(vol("Root", "/", 960))));
+
+    rig.setVolumes(
+        {vol("Root", "/", 960), vol("Stick", "/media/u/Stick", 10), vol("Data", "/data", 100)});
+    EXPECT_EQ(section.mountPoints(), (QStringList{"/", "/media/u/Stick", "/data"}));
+    EXPECT_EQ(section.separators(), (QList<bool>{false, true, true}));
+    EXPECT_EQ(section.row("/data"), data);
+    EXPECT_EQ(section.mountedText(), "3 mounted");
+
+    rig.setVolumes({vol("Stick", "/media/u/Stick", 10), vol("Data", "/data", 100)});
+    EXPECT_EQ(section.mountPoints(), (QStringList{"/media/u/Stick", "/data"}));
+    EXPECT_EQ(section.separators(), (QList<bool>{false, true}));
+    EXPECT_EQ(section.row("/"), nullptr);
+    EXPECT_EQ(section.findChildren<VolumeRow*>().size(), 2);
+}
+
+// Names and mount points from outside: markup stays text, a line break stays on one line, and
+// an overfull volume keeps its bar inside the track.
+TEST(DiskDetailView, VolumeRowOutsideText) {
+    DiskRig rig({{"<b>Stick</b>", "/media/u/My Stick\nTwo", 1000, 1500, 0, true, true}});
+    auto* row = static_cast<VolumeRow*>(rig.view->volumesCard()->row("/media/u/My Stick\nTwo"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->toolTip().contains("&lt;b&gt;Stick&lt;/b&gt;"));
+    EXPECT_FALSE(row->toolTip().contains("<b>"));
+    EXPECT_EQ(row->badges(), (QStringList{"Removable", "Read-only"}));
+    EXPECT_DOUBLE_EQ(row->barFill(), VolumeRow::kBarWidth);
+}
+
+// The screen in every row of its state table and after typical scans, with volumes of every
+// colour and badge, light and dark, wide and narrow.
 TEST(DiskDetailView, Screenshots) {
+    const auto vol = [](const char* name, const char* mount, uint64_t total, uint64_t used,
+                        bool removable = false, bool readOnly = false) {
+        return engine::DiskVolume{name,      mount,   total, used, total > used ? total - used : 0,
+                                  removable, readOnly};
+    };
+    const std::vector<engine::DiskVolume> mixed = {
+        vol("Root", "/", 500'000'000'000, 210'000'000'000),
+        vol("Backup Drive", "/media/u/Backup Drive", 2'000'000'000'000, 1'600'000'000'000, true),
+        vol("Archive", "/srv/archive", 1'000'000'000'000, 960'000'000'000, false, true),
+        vol("INSTALLER", "/media/u/a-very-long-mount-point-for-an-installer-stick/INSTALLER",
+            16'000'000'000, 15'900'000'000, true, true),
+        vol("Empty", "/mnt/empty", 0, 0),
+    };
+    const auto allRules = [](DiskRig& r) {
+        std::vector<storage::FoundFile> found = {
+            foundFile("Downloads/season-one.mkv", 12'400'000'000),
+            foundFile("Movies/holiday.MOV", 3'100'000'000),
+            foundFile("Downloads/ubuntu-24.04-desktop-amd64.iso", 6'200'000'000),
+            foundFile("Music/live.flac", 420'000'000),
+            foundFile("Pictures/raw/IMG_0001.dng", 180'000'000),
+            foundFile("Documents/manual.pdf", 95'000'000),
+            foundFile("projects/build.tar.gz", 1'200'000'000),
+            foundFile("Downloads/Setup.dmg", 900'000'000),
+            foundFile("notes", 60'000'000),
+            foundFile("Desktop/ipa/App.ipa", 55'000'000),
+        };
+        r.scan(1'412'000, found,
+               {cacheBucket("/.cache", "pip", 2'300'000'000, 48'210),
+                cacheBucket("/.cache", "a-very-long-cache-folder-name-that-needs-cutting",
+                            640'000'000, 9'120)});
+    };
     struct State {
         const char* name;
         std::function<void(DiskRig&)> set;
         std::vector<engine::DiskVolume> volumes;
     };
     const std::vector<State> states = {
-        {"none", [](DiskRig&) {}, {volume(1000, 500)}},
+        {"none", [](DiskRig&) {}, mixed},
         {"scanning",
          [](DiskRig& r) {
              r.scanner.startScan();
              r.progress(612'345);
          },
          {volume(1000, 900)}},
-        {"files",
+        {"files", allRules, {volume(1000, 960)}},
+        {"norules",
          [](DiskRig& r) {
-             r.scan(1'412'000, files(12),
-                    {cacheBucket("/.cache", "pip", 2'300'000'000, 48'210),
-                     cacheBucket("/.cache", "a-very-long-cache-folder-name-that-needs-cutting",
-                                 640'000'000, 9'120),
-                     cacheBucket("/.local/share/Trash/files", "old.iso", 70'000'000)});
+             r.scan(20'000,
+                    {foundFile("Documents/thesis.pdf", 240'000'000),
+                     foundFile("Music/album.m4a", 90'000'000)},
+                    {cacheBucket("/.cache", "pip", 40'000'000)});
          },
-         {volume(1000, 960)}},
+         {volume(1000, 500)}},
+        {"onefile",
+         [](DiskRig& r) { r.scan(900, {foundFile("Documents/big.bin", 1'500'000'000)}); },
+         {volume(1000, 500)}},
+        {"cleared",
+         [allRules](DiskRig& r) {
+             allRules(r);
+             r.answer = DiskRig::Answer::confirm;
+             r.view->trashButton(0)->click();
+         },
+         {volume(1000, 500)}},
         {"nofiles", [](DiskRig& r) { r.scan(10, {}, buckets(2)); }, {}},
         {"cancelled",
          [](DiskRig& r) {
@@ -313,7 +521,7 @@ TEST(DiskDetailView, Screenshots) {
                 s.set(rig);
                 const QString name =
                     QStringLiteral("disk_%1_%2_%3").arg(s.name, dark ? "dark" : "light").arg(width);
-                saveScreenshot(renderWidget(*rig.view, QSize(width, 760), dark), name);
+                saveScreenshot(renderWidget(*rig.view, QSize(width, 1700), dark), name);
             }
         }
     }
