@@ -1,0 +1,420 @@
+#include "remote/screen/RemoteDeviceDetail.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "dashboard/TileBuildingBlocks.h"
+#include "dashboard/model/TileRules.h"
+#include "platform/gui/Symbols.h"
+#include "remote/RemoteMonitorService.h"
+#include "remote/model/RemoteTileLayout.h"
+#include "settings/SettingsKit.h"
+#include "theme/ThemeService.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/SymbolView.h"
+
+namespace velnor::ui {
+
+namespace remotescreen {
+
+namespace {
+
+// Text styles of the page, in pixels.
+constexpr double kCaption2 = 11;
+constexpr double kCaption = 12;
+constexpr double kSubheadline = 13;
+constexpr double kBody = 14;
+constexpr double kTitle3 = 16;
+
+QFont textFont(double px, QFont::Weight weight = QFont::Normal) {
+    return tilefont::make(px, weight);
+}
+
+// A later check is set at most this far ahead; it then sets the next one.
+constexpr std::chrono::hours kLongestWait{24};
+
+}  // namespace
+
+bool isStale(const QDateTime& timestamp, const QDateTime& now) {
+    if (!timestamp.isValid())
+        return true;
+    return timestamp.msecsTo(now) > std::chrono::milliseconds(kStaleAfter).count();
+}
+
+std::optional<std::chrono::milliseconds> timeUntilStale(const QDateTime& timestamp,
+                                                        const QDateTime& now) {
+    if (isStale(timestamp, now))
+        return std::nullopt;
+    const qint64 age = timestamp.msecsTo(now);
+    // Stale once the age is past the threshold: one millisecond after it.
+    const qint64 wait = std::chrono::milliseconds(kStaleAfter).count() - age + 1;
+    return std::chrono::milliseconds(std::max<qint64>(1, wait));
+}
+
+// ---- Card frame ------------------------------------------------------------------------------
+
+RemoteCardFrame::RemoteCardFrame(double radius, QWidget* parent)
+    : QWidget(parent), radius_(radius), borderColor_(primaryLabelColor()) {
+    bindThemeToAppearance();
+}
+
+void RemoteCardFrame::setBorder(const theme::ColorPair& color, double opacity, double width) {
+    if (borderColor_ == color && borderOpacity_ == opacity && borderWidth_ == width)
+        return;
+    borderColor_ = color;
+    borderOpacity_ = opacity;
+    borderWidth_ = width;
+    update();
+}
+
+void RemoteCardFrame::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(box, radius_, radius_);
+    p.fillPath(shape, resolveColor(controlBackgroundColor()));
+    // An inner border: the stroke lies wholly inside the card's edge.
+    const double inset = borderWidth_ / 2;
+    QPen pen(resolveColor(borderColor_, borderOpacity_), borderWidth_);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius_ - inset, radius_ - inset);
+}
+
+// ---- Back control ----------------------------------------------------------------------------
+
+namespace {
+constexpr double kChevronSize = kBody;
+constexpr int kChevronGap = 4;
+}  // namespace
+
+BackControl::BackControl(QWidget* parent) : QAbstractButton(parent), tint_(appAccentColor()) {
+    setText(QStringLiteral("Devices"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(text());
+    setFont(textFont(kSubheadline, QFont::Medium));
+    bindThemeToAppearance();
+}
+
+void BackControl::setTint(const theme::ColorPair& tint) {
+    if (tint_ == tint)
+        return;
+    tint_ = tint;
+    update();
+}
+
+QSize BackControl::sizeHint() const {
+    const QFontMetricsF fm(font());
+    const double width = kChevronSize + kChevronGap + fm.horizontalAdvance(text());
+    return QSize(int(std::ceil(width)) + 2, int(std::ceil(std::max(kChevronSize, fm.height()))));
+}
+
+void BackControl::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const double opacity = isDown() ? 0.55 : hovered_ ? 0.8 : 1.0;
+    const QColor color = resolveColor(tint_, opacity);
+    const QRectF chevron(0, (height() - kChevronSize) / 2.0, kChevronSize, kChevronSize);
+    // Drawn a little bolder, as a semibold chevron.
+    platform::Symbols::paint(p, chevron, QStringLiteral("chevron.left"), color);
+    p.setPen(color);
+    p.setFont(font());
+    p.drawText(
+        QRectF(kChevronSize + kChevronGap, 0, width() - kChevronSize - kChevronGap, height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+    if (hasFocus()) {
+        p.setPen(QPen(color, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    }
+}
+
+void BackControl::enterEvent(QEnterEvent* event) {
+    hovered_ = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void BackControl::leaveEvent(QEvent* event) {
+    hovered_ = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+// ---- Stale-data banner -----------------------------------------------------------------------
+
+StaleDataBanner::StaleDataBanner(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(8);
+    const theme::ColorPair orange = tiles::systemOrange();
+    auto* symbol =
+        new SymbolView(QStringLiteral("exclamationmark.triangle.fill"), kCaption, orange);
+    row->addWidget(symbol, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->addWidget(new TileText(kTitle, textFont(kCaption), orange));
+    texts->addWidget(new TileText(kHint, textFont(kCaption), secondaryLabelColor()));
+    row->addLayout(texts, 1);
+    setAccessibleName(kTitle);
+}
+
+void StaleDataBanner::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    p.fillPath(shape, resolveColor(tiles::systemOrange(), 0.10));
+}
+
+namespace {
+
+// The tile area until the tiles themselves exist: one line per displayed tile, with the width
+// and style the layout gives it.
+class TileListStandIn final : public QWidget {
+public:
+    static constexpr int kLineHeight = 20;
+
+    explicit TileListStandIn(QWidget* parent = nullptr) : QWidget(parent) {
+        setFont(textFont(kSubheadline));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    const QStringList& lines() const { return lines_; }
+    void setLines(const QStringList& lines) {
+        if (lines == lines_)
+            return;
+        lines_ = lines;
+        updateGeometry();
+        update();
+    }
+    QSize sizeHint() const override {
+        return QSize(200, int(std::max<qsizetype>(1, lines_.size())) * kLineHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(font());
+        p.setPen(resolveColor(secondaryLabelColor()));
+        for (qsizetype i = 0; i < lines_.size(); ++i) {
+            const QRectF line(4, double(i * kLineHeight), width() - 8, kLineHeight);
+            p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                       QFontMetricsF(font()).elidedText(lines_[i], Qt::ElideRight, line.width()));
+        }
+    }
+
+private:
+    QStringList lines_;
+};
+
+QStringList standInLines(const remote::RemoteTileLayout& layout) {
+    QStringList lines;
+    for (remote::RTileKey key : layout.displayKeys()) {
+        lines << QStringLiteral("%1 \u00B7 %2 slot(s) \u00B7 %3")
+                     .arg(remote::toRaw(key))
+                     .arg(dashboard::slotCount(layout.tileSize(key)))
+                     .arg(dashboard::toRaw(layout.tileVariant(key)));
+    }
+    return lines;
+}
+
+}  // namespace
+
+}  // namespace remotescreen
+
+using namespace remotescreen;
+
+// ---- The page --------------------------------------------------------------------------------
+
+RemoteDeviceDetail::RemoteDeviceDetail(remote::RemoteMonitorService& remote,
+                                       remote::RemoteTileLayout& layout,
+                                       const theme::ThemeService* theme, platform::Clock& clock,
+                                       platform::Scheduler& scheduler,
+                                       const remote::RemoteDevice& device, QWidget* parent)
+    : QWidget(parent),
+      remote_(remote),
+      layout_(layout),
+      theme_(theme),
+      clock_(clock),
+      scheduler_(scheduler),
+      device_(device) {
+    bindThemeToAppearance();
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(14);
+    buildHeader();
+    buildLoading();
+    buildContent();
+    column_->addStretch(1);
+    applyAccent();
+    applyEditBorder();
+    rebuild();
+
+    // Every poll: the page is worked out again (the banner's age with it).
+    connect(&remote_, &remote::RemoteMonitorService::selectedDeviceStatsChanged, this, [this] {
+        if (const auto& stats = remote_.selectedDeviceStats())
+            layout_.reconcileDisplayKeys(*stats);
+        rebuild();
+    });
+    connect(&remote_, &remote::RemoteMonitorService::selectedDeviceHistoryChanged, this,
+            &RemoteDeviceDetail::rebuild);
+    connect(&layout_, &remote::RemoteTileLayout::displayKeysChanged, this, [this] {
+        layout_.storeTileOrder(layout_.displayKeys());
+        rebuild();
+    });
+    connect(&layout_, &remote::RemoteTileLayout::isEditingDashboardChanged, this, [this] {
+        if (!layout_.isEditingDashboard())
+            layout_.setDraggingKey(std::nullopt);
+        applyEditBorder();
+    });
+    if (theme_) {
+        connect(theme_, &theme::ThemeService::activePresetIDChanged, this,
+                &RemoteDeviceDetail::applyAccent);
+        connect(theme_, &theme::ThemeService::customThemesChanged, this,
+                &RemoteDeviceDetail::applyAccent);
+    }
+}
+
+RemoteDeviceDetail::~RemoteDeviceDetail() {
+    if (staleCheck_)
+        scheduler_.cancel(*staleCheck_);
+}
+
+void RemoteDeviceDetail::buildHeader() {
+    header_ = new RemoteCardFrame(12, this);
+    auto* row = new QHBoxLayout(header_);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(12);
+
+    back_ = new BackControl(header_);
+    connect(back_, &QAbstractButton::clicked, this, [this] { remote_.select(std::nullopt); });
+    row->addWidget(back_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+
+    symbol_ = new SymbolView(device_.sfSymbol, kTitle3 + 4, appAccentColor(), 1, header_);
+    row->addWidget(symbol_, 0, Qt::AlignVCenter);
+
+    auto* identity = new QVBoxLayout;
+    identity->setContentsMargins(0, 0, 0, 0);
+    identity->setSpacing(1);
+    name_ = new TileText(device_.name, textFont(kSubheadline, QFont::DemiBold), primaryLabelColor(),
+                         header_);
+    model_ = new TileText(device_.modelName, textFont(kCaption2), secondaryLabelColor(), header_);
+    for (TileText* text : {name_, model_}) {
+        text->setAlignment(Qt::AlignRight);
+        text->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        identity->addWidget(text, 0, Qt::AlignRight);
+    }
+    row->addLayout(identity);
+    column_->addWidget(header_);
+}
+
+void RemoteDeviceDetail::buildLoading() {
+    loading_ = new QWidget(this);
+    auto* box = new QVBoxLayout(loading_);
+    box->setContentsMargins(40, 40, 40, 40);
+    box->setSpacing(8);
+    busy_ = new settings::BusyIndicator(20, loading_);
+    busy_->setAccessibleName(QStringLiteral("Connecting\u2026"));
+    box->addWidget(busy_, 0, Qt::AlignHCenter);
+    box->addWidget(new TileText(QStringLiteral("Connecting\u2026"), textFont(kSubheadline),
+                                secondaryLabelColor(), loading_),
+                   0, Qt::AlignHCenter);
+    column_->addWidget(loading_);
+}
+
+void RemoteDeviceDetail::buildContent() {
+    banner_ = new StaleDataBanner(this);
+    column_->addWidget(banner_);
+
+    editBar_ = new RemoteCardFrame(10, this);
+    editControls_ = new QHBoxLayout(editBar_);
+    editControls_->setContentsMargins(14, 10, 14, 10);
+    editControls_->setSpacing(8);
+    // The row keeps the height of one line of controls while it has none.
+    editBar_->setMinimumHeight(10 + 22 + 10);
+    column_->addWidget(editBar_);
+
+    tiles_ = new TileListStandIn(this);
+    column_->addWidget(tiles_);
+}
+
+void RemoteDeviceDetail::setDevice(const remote::RemoteDevice& device) {
+    device_ = device;
+    symbol_->setSymbol(device.sfSymbol);
+    name_->setText(device.name);
+    model_->setText(device.modelName);
+}
+
+void RemoteDeviceDetail::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (const auto& stats = remote_.selectedDeviceStats())
+        layout_.buildDisplayKeys(*stats);
+    rebuild();
+}
+
+void RemoteDeviceDetail::rebuild() {
+    const auto& stats = remote_.selectedDeviceStats();
+    loading_->setVisible(!stats);
+    editBar_->setVisible(bool(stats));
+    tiles_->setVisible(bool(stats));
+    banner_->setVisible(stats && isStale(stats->timestamp, clock_.now()));
+    static_cast<TileListStandIn*>(tiles_)->setLines(stats ? standInLines(layout_) : QStringList{});
+    scheduleStaleCheck(stats);
+}
+
+void RemoteDeviceDetail::scheduleStaleCheck(const std::optional<remote::RemoteDeviceStats>& stats) {
+    if (staleCheck_) {
+        scheduler_.cancel(*staleCheck_);
+        staleCheck_.reset();
+    }
+    if (!stats)
+        return;
+    const auto wait = timeUntilStale(stats->timestamp, clock_.now());
+    if (!wait)
+        return;
+    const auto delay = std::min<std::chrono::milliseconds>(*wait, kLongestWait);
+    staleCheck_ = scheduler_.after(delay, this, [this] {
+        staleCheck_.reset();
+        rebuild();
+    });
+}
+
+void RemoteDeviceDetail::applyAccent() {
+    const theme::ColorPair accent = theme_ ? theme_->accent() : appAccentColor();
+    back_->setTint(accent);
+    symbol_->setColor(accent);
+    applyEditBorder();
+}
+
+void RemoteDeviceDetail::applyEditBorder() {
+    if (layout_.isEditingDashboard())
+        editBar_->setBorder(theme_ ? theme_->accent() : appAccentColor(), 0.35, 1.0);
+    else
+        editBar_->setBorder(primaryLabelColor(), 0.07, 0.5);
+}
+
+bool RemoteDeviceDetail::showsLoading() const {
+    return !loading_->isHidden();
+}
+bool RemoteDeviceDetail::showsStaleBanner() const {
+    return !banner_->isHidden();
+}
+bool RemoteDeviceDetail::showsEditBar() const {
+    return !editBar_->isHidden();
+}
+QStringList RemoteDeviceDetail::tileLines() const {
+    return static_cast<TileListStandIn*>(tiles_)->lines();
+}
+
+}  // namespace velnor::ui

@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "dashboard/TileBuildingBlocks.h"
+#include "platform/UserDefaults.h"
+#include "remote/RemoteMonitorService.h"
+#include "remote/model/RemoteTileLayout.h"
+#include "remote/screen/RemoteDeviceDetail.h"
+#include "settings/SettingsKit.h"
+#include "support/FakeKeyValueStore.h"
+#include "support/FakeRandomSource.h"
+#include "support/FakeRecordStore.h"
+#include "support/Screenshot.h"
+#include "support/VirtualTime.h"
+#include "theme/components/SymbolView.h"
+
+using namespace std::chrono_literals;
+using namespace velnor;
+using remote::RemoteDevice;
+using remote::RTileKey;
+using ui::RemoteDeviceDetail;
+namespace dr = remote::devicerecord;
+namespace keys = remote::remotelayoutkeys;
+
+namespace {
+
+const RemoteDevice kLaptop{"L-1", "Work Laptop", "MacBook Pro", "laptopcomputer"};
+const RemoteDevice kDesktop{"D-1", "Studio Desk", "Mac mini (2023)", "desktopcomputer"};
+
+// The Remote Monitor screen's services on fakes and virtual time, with one device to look at.
+class DetailRig {
+public:
+    DetailRig() {
+        records.accountID = QStringLiteral("5E1F0A7B-1111-4222-8333-444455556666");
+        records.zones.insert(dr::kZone);
+        service = std::make_unique<remote::RemoteMonitorService>(remote::RemoteEnvironment{
+            .records = records,
+            .shared = shared,
+            .defaults = defaults,
+            .clock = time,
+            .scheduler = time,
+            .jitter = jitter,
+            .identity =
+                [] {
+                    return remote::DeviceIdentity{"ME", "Me", "Me", "laptopcomputer"};
+                },
+            .fullUserName = [] { return QStringLiteral("Ada"); },
+        });
+        time.advance(0ms);
+    }
+
+    // The device's record as it published it `age` seconds ago; no age: without a time.
+    void publish(const RemoteDevice& device, std::optional<double> age, bool gpu = true) {
+        remote::StatsPayload p;
+        p.cpuPercent = 0.25;
+        p.memoryPercent = 0.5;
+        p.thermalState = QStringLiteral("Normal");
+        if (gpu)
+            p.gpuPercent = 0.125;
+        platform::Record record(dr::kRecordType, device.id);
+        const double now = double(time.now().toMSecsSinceEpoch()) / 1000.0;
+        writeStatsFields(record, {device.id, device.name, device.modelName, device.sfSymbol}, p,
+                         now - age.value_or(0));
+        if (!age)
+            record.remove(dr::kLastSeen);
+        records.records.insert(dr::kZone + '/' + device.id, record);
+    }
+    // Selects the device and makes its page, shown.
+    std::unique_ptr<RemoteDeviceDetail> open(const RemoteDevice& device) {
+        service->select(device);
+        auto page =
+            std::make_unique<RemoteDeviceDetail>(*service, layout, nullptr, time, time, device);
+        page->setAttribute(Qt::WA_DontShowOnScreen);
+        page->resize(640, 480);
+        page->show();
+        return page;
+    }
+    QStringList tiles() const {
+        QStringList names;
+        for (RTileKey key : layout.displayKeys())
+            names << remote::toRaw(key);
+        return names;
+    }
+
+    test::VirtualTime time;
+    test::FakeRecordStore records;
+    test::FakeKeyValueStore shared;
+    test::FakeRandomSource jitter;
+    platform::MemoryUserDefaults defaults;
+    std::unique_ptr<remote::RemoteMonitorService> service;
+    remote::RemoteTileLayout layout{defaults, [this] { return service->selectedDevice(); }};
+};
+
+}  // namespace
+
+TEST(RemoteDeviceDetail, LoadingUntilTheFirstRecordThenFiguresWithTheLayoutBuiltAndStored) {
+    DetailRig rig;
+    auto page = rig.open(kLaptop);
+    EXPECT_TRUE(page->showsLoading());
+    EXPECT_FALSE(page->showsEditBar()) << "no editing before the first record";
+    EXPECT_FALSE(page->showsStaleBanner());
+    EXPECT_TRUE(page->tileLines().isEmpty());
+
+    // Polls fail while the device has no record: still loading, no time-out.
+    rig.time.advance(60s);
+    EXPECT_TRUE(page->showsLoading());
+
+    rig.publish(kLaptop, 1);
+    rig.time.advance(300s);  // the polls have backed off meanwhile
+    ASSERT_TRUE(rig.service->selectedDeviceStats());
+    EXPECT_FALSE(page->showsLoading());
+    EXPECT_TRUE(page->showsEditBar());
+    EXPECT_EQ(rig.tiles(), QString("cpu,memory,gpu,power,disk,battery,network,thermal").split(','));
+    EXPECT_EQ(rig.defaults.stringValue(keys::tileOrder),
+              "cpu,memory,gpu,power,disk,battery,network,thermal");
+    EXPECT_EQ(page->tileLines().first(), "cpu \u00B7 1 slot(s) \u00B7 ring");
+    EXPECT_EQ(page->tileLines().size(), 8);
+}
+
+TEST(RemoteDeviceDetail, StaleBannerFollowsTheRecordsAgeAlsoWhilePollsFail) {
+    struct Case {
+        const char* what;
+        std::optional<double> age;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"just published", 0, false},
+        {"exactly 90 s old", 90, false},
+        {"90.5 s old", 90.5, true},
+        {"ten seconds ahead of this clock", -10, false},
+        {"a record without a time", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        DetailRig rig;
+        rig.publish(kLaptop, c.age);
+        auto page = rig.open(kLaptop);
+        rig.time.advance(0ms);
+        ASSERT_FALSE(page->showsLoading()) << c.what;
+        EXPECT_EQ(page->showsStaleBanner(), c.stale) << c.what;
+    }
+
+    // The device stops publishing and its folder goes away: polls fail, yet the banner comes
+    // once the last record passes 90 s, and leaves with a fresh one.
+    DetailRig rig;
+    rig.publish(kLaptop, 0);
+    auto page = rig.open(kLaptop);
+    rig.time.advance(0ms);
+    rig.records.records.clear();
+    rig.time.advance(89s);
+    EXPECT_FALSE(page->showsStaleBanner());
+    rig.time.advance(2s);
+    EXPECT_TRUE(page->showsStaleBanner());
+    // The device publishes again: the next (backed-off) poll brings it back.
+    for (int i = 0; i < 400 && page->showsStaleBanner(); ++i) {
+        rig.publish(kLaptop, 0);
+        rig.time.advance(1s);
+    }
+    EXPECT_FALSE(page->showsStaleBanner());
+}
+
+TEST(RemoteDeviceDetail, BackControlReturnsToTheListAtOnceEvenWhileLoading) {
+    DetailRig rig;
+    auto page = rig.open(kLaptop);
+    ASSERT_TRUE(rig.service->pollTimer());
+    QTest::mouseClick(page->backControl(), Qt::LeftButton);
+    EXPECT_FALSE(rig.service->selectedDevice());
+    EXPECT_TRUE(!rig.service->pollTimer() || rig.service->pollTimer()->isCancelled());
+    rig.publish(kLaptop, 0);
+    rig.time.advance(10s);
+    EXPECT_FALSE(rig.service->selectedDeviceStats()) << "polling stopped";
+}
+
+TEST(RemoteDeviceDetail, ReactionsSkipTheCurrentValueAndFollowChanges) {
+    DetailRig rig;
+    rig.defaults.setValue(keys::tileOrder, "thermal,cpu");
+    rig.publish(kLaptop, 0);
+    auto page = rig.open(kLaptop);
+    rig.time.advance(0ms);
+    EXPECT_EQ(rig.tiles().mid(0, 3), (QStringList{"thermal", "cpu", "memory"}));
+
+    // Editing on, a drag under way; leaving edit mode ends the drag, entering it does nothing.
+    rig.layout.setDraggingKey(QString("cpu"));
+    rig.layout.setEditingDashboard(true);
+    EXPECT_EQ(rig.layout.draggingKey(), QString("cpu"));
+    EXPECT_DOUBLE_EQ(page->editBar()->borderWidth(), 1.0);
+    EXPECT_DOUBLE_EQ(page->editBar()->borderOpacity(), 0.35);
+    rig.layout.setEditingDashboard(false);
+    EXPECT_FALSE(rig.layout.draggingKey());
+    EXPECT_DOUBLE_EQ(page->editBar()->borderWidth(), 0.5);
+    EXPECT_DOUBLE_EQ(page->editBar()->borderOpacity(), 0.07);
+
+    // A record without the graphics figure: gpu leaves the list and the stored order.
+    rig.publish(kLaptop, 0, false);
+    rig.time.advance(2s);
+    EXPECT_FALSE(rig.tiles().contains("gpu"));
+    EXPECT_FALSE(rig.defaults.stringValue(keys::tileOrder).contains("gpu"));
+
+    // Back to the list, then a desktop: the list lives on across devices and is reconciled.
+    QTest::mouseClick(page->backControl(), Qt::LeftButton);
+    page.reset();
+    EXPECT_EQ(rig.tiles().size(), 7) << "a change to no record does nothing";
+    rig.publish(kDesktop, 0);
+    page = rig.open(kDesktop);
+    rig.time.advance(0ms);
+    EXPECT_EQ(rig.tiles(), QString("thermal,cpu,memory,power,disk,network,gpu").split(','));
+    EXPECT_EQ(rig.defaults.stringValue(keys::tileOrder),
+              "thermal,cpu,memory,power,disk,network,gpu");
+}
+
+TEST(RemoteDeviceDetail, PollsRebuildNoWidgetOfTheHeaderOrTheEditBar) {
+    DetailRig rig;
+    rig.publish(kLaptop, 0);
+    auto page = rig.open(kLaptop);
+    rig.time.advance(0ms);
+    const auto children = [&] {
+        QList<QObject*> all = page->headerCard()->findChildren<QObject*>();
+        all += page->editBar()->findChildren<QObject*>();
+        return all;
+    };
+    const QList<QObject*> before = children();
+    QSignalSpy polls(rig.service.get(),
+                     &remote::RemoteMonitorService::selectedDeviceHistoryChanged);
+    for (int i = 0; i < 5; ++i) {
+        rig.publish(kLaptop, 0, i % 2);
+        rig.time.advance(2s);
+    }
+    EXPECT_GE(polls.count(), 5);
+    EXPECT_EQ(children(), before);
+}
+
+TEST(RemoteDeviceDetail, HeaderShowsTheDeviceOnOneLineEachAndTheBusyIndicatorHonoursReduceMotion) {
+    DetailRig rig;
+    const RemoteDevice longNames{"X-1", QString("A very long device name ").repeated(8),
+                                 QString("<b>Model</b> ").repeated(10), "macbook"};
+    auto page = rig.open(longNames);
+    const QList<ui::TileText*> texts = page->headerCard()->findChildren<ui::TileText*>();
+    ASSERT_EQ(texts.size(), 2);
+    for (ui::TileText* text : texts) {
+        EXPECT_LE(text->height(), text->sizeHint().height()) << "one line";
+        EXPECT_LE(text->geometry().right(), page->headerCard()->width());
+    }
+    EXPECT_EQ(texts[1]->text(), longNames.modelName) << "names are shown as plain text";
+
+    test::AppearanceScope still(false, true);
+    auto quiet = rig.open(kLaptop);
+    auto* busy = quiet->findChild<settings::BusyIndicator*>();
+    ASSERT_TRUE(busy);
+    auto* spin = busy->findChild<QVariantAnimation*>();
+    ASSERT_TRUE(spin);
+    EXPECT_NE(spin->state(), QAbstractAnimation::Running);
+}
+
+TEST(RemoteDeviceDetail, Screenshots) {
+    struct Shot {
+        const char* name;
+        std::optional<double> age;  // none: no record yet
+        bool editing;
+    };
+    const Shot shots[] = {
+        {"loading", std::nullopt, false},
+        {"fresh", 5, false},
+        {"stale", 300, false},
+        {"editing", 5, true},
+    };
+    for (bool dark : {false, true}) {
+        for (const Shot& s : shots) {
+            DetailRig rig;
+            rig.defaults.setValue(keys::tileSizes, "power=full");
+            if (s.age)
+                rig.publish(kLaptop, *s.age);
+            rig.service->select(kLaptop);
+            rig.time.advance(0ms);
+            rig.layout.setEditingDashboard(s.editing);
+            RemoteDeviceDetail page(*rig.service, rig.layout, nullptr, rig.time, rig.time, kLaptop);
+            const QImage image = test::renderWidget(page, QSize(620, 440), dark);
+            test::saveScreenshot(
+                image, QString("remote-device-detail-%1-%2").arg(s.name, dark ? "dark" : "light"));
+            EXPECT_EQ(page.showsLoading(), !s.age) << s.name;
+        }
+    }
+}
