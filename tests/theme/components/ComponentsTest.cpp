@@ -174,10 +174,13 @@ TEST(MeterRingTest, ChangeBoxHoldsEveryPixelThatDiffers) {
             const QImage from = draw(a);
             const QImage to = draw(b);
             const QRect box = ringArcChangeRect(bounds, r.lineWidth, a, b);
-            for (int y = 0; y < r.size.height(); ++y)
-                for (int x = 0; x < r.size.width(); ++x)
-                    if (from.pixel(x, y) != to.pixel(x, y))
+            for (int y = 0; y < r.size.height(); ++y) {
+                for (int x = 0; x < r.size.width(); ++x) {
+                    if (from.pixel(x, y) != to.pixel(x, y)) {
                         ASSERT_TRUE(box.contains(x, y)) << "pixel " << x << "," << y;
+                    }
+                }
+            }
             // Drawing the new arc inside the box only, over the old picture with the track
             // restored there, gives the new picture.
             const QImage trackOnly = draw(0);
