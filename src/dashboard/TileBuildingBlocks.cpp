@@ -44,6 +44,7 @@ void TileText::setText(const QString& text) {
         return;
     const QSize before = sizeHint();
     text_ = text;
+    shownWidth_ = -1;
     // Figures change every pass but mostly keep their width (digits share one advance): only a
     // new size re-lays the screen out.
     if (sizeHint() != before)
@@ -92,9 +93,12 @@ void TileText::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(resolveColor(color_));
     p.setFont(font());
-    const QString shown =
-        QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, double(width()) + 0.5);
-    p.drawText(rect(), int(alignment_ | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+    if (shownWidth_ != width() || shownFont_ != font()) {
+        shown_ = QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, double(width()) + 0.5);
+        shownWidth_ = width();
+        shownFont_ = font();
+    }
+    p.drawText(rect(), int(alignment_ | Qt::AlignVCenter | Qt::TextSingleLine), shown_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -193,12 +197,15 @@ LevelBar::LevelBar(double fraction, const theme::ColorPair& color, double height
               // Steps under a quarter pixel draw nothing new: the tail of each move is skipped.
               const double w = drawnWidth(v);
               // Off screen nothing is drawn; whoever shows the bar again repaints it.
-              if (w == paintedWidth_ || !isOnScreen(this))
-                  return;
-              if (paintedWidth_ < 0)
-                  update();
-              else
-                  updateBetween(paintedWidth_, w);
+              if (w != paintedWidth_ && isOnScreen(this)) {
+                  if (paintedWidth_ < 0)
+                      update();
+                  else
+                      updateBetween(paintedWidth_, w);
+              }
+              // Drawn where it settles: the rest of the way would draw the same picture.
+              if (spring_->isMoving() && w == drawnWidth(spring_->target()))
+                  spring_->finishNow();
           },
           this)) {
     spring_->jumpTo(shown_);

@@ -90,6 +90,11 @@ private:
     QString text_;
     theme::ColorPair color_;
     Qt::Alignment alignment_ = Qt::AlignLeft;
+    // The text as last drawn (elided to the width), kept while text, font and width stay: a
+    // repaint of a figure that did not change (a gauge moving over it) lays out nothing.
+    QString shown_;
+    QFont shownFont_;
+    int shownWidth_ = -1;
 };
 
 // A row of texts of different sizes set on one shared baseline (a figure, its unit and a note),

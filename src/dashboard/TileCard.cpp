@@ -65,6 +65,8 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     void setColor(const theme::ColorPair& color) {
+        if (color_ == color)
+            return;
         color_ = color;
         update();
     }
@@ -92,6 +94,8 @@ public:
         setFixedSize(15, 15);
     }
     void setTint(const theme::ColorPair& tint) {
+        if (tint_ == tint)
+            return;
         tint_ = tint;
         update();
     }

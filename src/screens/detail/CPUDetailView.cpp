@@ -1,6 +1,7 @@
 #include "screens/detail/CPUDetailView.h"
 
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -54,7 +55,7 @@ CoreGrid::CoreGrid(QWidget* parent)
           {0.4, 1.0},
           [this](double v) {
               progress_ = v;
-              update();
+              updateMovedBars();
           },
           this)) {
     spring_->jumpTo(1);
@@ -130,6 +131,38 @@ CoreGrid::Geometry CoreGrid::geometry() const {
     return g;
 }
 
+double CoreGrid::drawnHeight(double height) const {
+    const double steps = 4 * devicePixelRatioF();
+    return std::round(std::clamp(height, 0.0, kCoreBarHeight) * steps) / steps;
+}
+
+QRectF CoreGrid::barRect(const Geometry& g, size_t index) {
+    const QRectF inner = cellRect(g, index).adjusted(6, 8, -6, -8);
+    return QRectF(inner.left(), inner.top() + g.labelH + 5, inner.width(), kCoreBarHeight);
+}
+
+void CoreGrid::updateMovedBars() {
+    const auto heights = shownHeights();
+    if (painted_.size() != heights.size()) {
+        update();
+        return;
+    }
+    // Only bars whose drawn height moved are painted again, and only their own track; frames
+    // that move no bar by a quarter pixel paint nothing.
+    const Geometry g = geometry();
+    bool settled = true;
+    for (size_t i = 0; i < heights.size(); ++i) {
+        const double drawn = drawnHeight(heights[i]);
+        if (drawn != drawnHeight(coreFillHeight(to_[i])))
+            settled = false;
+        if (drawn != painted_[i])
+            update(barRect(g, i).toAlignedRect().adjusted(-1, -1, 1, 1));
+    }
+    // Once every bar is drawn where it settles, the rest of the spring would draw nothing new.
+    if (settled && spring_->isMoving())
+        spring_->finishNow();
+}
+
 QRectF CoreGrid::cellRect(const Geometry& g, size_t index) {
     const int row = int(index) / g.cols, col = int(index) % g.cols;
     return QRectF(col * (g.cellW + kSpacing), row * (g.cellH + kSpacing), g.cellW, g.cellH);
@@ -170,27 +203,39 @@ const QImage& CoreGrid::baseLayer(const Geometry& g) {
     return base_;
 }
 
-void CoreGrid::paintEvent(QPaintEvent*) {
+void CoreGrid::paintEvent(QPaintEvent* event) {
     const Geometry g = geometry();
     const QImage& base = baseLayer(g);
+    const QRect dirty = event->rect();
     QPainter p(this);
-    p.drawImage(QPointF(0, 0), base);
+    const qreal dpr = base.devicePixelRatio();
+    p.drawImage(
+        QRectF(dirty), base,
+        QRectF(dirty.x() * dpr, dirty.y() * dpr, dirty.width() * dpr, dirty.height() * dpr));
     p.setRenderHint(QPainter::Antialiasing);
     const QFont valueFont = font::system(10, QFont::DemiBold);
     p.setFont(valueFont);
     const auto heights = shownHeights();
+    painted_.resize(heights.size(), -1);
     for (size_t i = 0; i < to_.size(); ++i) {
-        const QRectF inner = cellRect(g, i).adjusted(6, 8, -6, -8);
-        const QRectF bar(inner.left(), inner.top() + g.labelH + 5, inner.width(), kCoreBarHeight);
+        // A frame of the bars' spring repaints only their tracks: the other cells are left out.
+        const QRectF cell = cellRect(g, i);
+        if (!dirty.intersects(cell.toAlignedRect()))
+            continue;
+        const double h = drawnHeight(heights[i]);
+        painted_[i] = h;
+        const QRectF inner = cell.adjusted(6, 8, -6, -8);
+        const QRectF bar = barRect(g, i);
         const ColorPair color = coreColor(to_[i], colors_);
-        const double h = std::clamp(heights[i], 0.0, kCoreBarHeight);
         p.setPen(Qt::NoPen);
         p.setBrush(resolveColor(color, 0.85));
         p.drawRoundedRect(QRectF(bar.left(), bar.bottom() - h, bar.width(), h),
                           std::min(4.0, h / 2), std::min(4.0, h / 2));
+        const QRectF value(inner.left(), bar.bottom() + 5, inner.width(), g.valueH);
+        if (!dirty.intersects(value.toAlignedRect()))
+            continue;
         p.setPen(resolveColor(color));
-        p.drawText(QRectF(inner.left(), bar.bottom() + 5, inner.width(), g.valueH), Qt::AlignCenter,
-                   theme::formatPercent(to_[i], 0));
+        p.drawText(value, Qt::AlignCenter, theme::formatPercent(to_[i], 0));
     }
 }
 

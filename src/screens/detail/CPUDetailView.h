@@ -63,8 +63,16 @@ private:
     const QImage& baseLayer(const Geometry& g);
 
     std::vector<double> from_;
+    // Repaints the bars whose drawn height changed since they were last painted.
+    void updateMovedBars();
+    // A bar height rounded to a quarter of a device pixel: the height drawn.
+    double drawnHeight(double height) const;
+    static QRectF barRect(const Geometry& g, size_t index);
+
     std::vector<double> to_;
     double progress_ = 1;
+    // The heights the bars were last painted at.
+    std::vector<double> painted_;
     mutable double cellHeight_ = 0;
     QImage base_;
     BaseKey baseKey_;

@@ -53,12 +53,16 @@ RingGauge::RingGauge(double fraction, double lineWidth, const theme::ColorPair& 
               // new: the tail of every animation is skipped this way.
               const double drawn = drawnFraction(animation_->value());
               // Off screen nothing is drawn; whoever shows the ring again repaints it.
-              if (drawn == cacheKey_.fraction || !isOnScreen(this))
-                  return;
-              if (cache_.isNull())
-                  update();
-              else
-                  update(arcChangeRect(cacheKey_.fraction, drawn));
+              if (drawn != cacheKey_.fraction && isOnScreen(this)) {
+                  if (cache_.isNull())
+                      update();
+                  else
+                      update(arcChangeRect(cacheKey_.fraction, drawn));
+              }
+              // Once the arc is drawn where it settles, the rest of the way would draw the same
+              // picture: the spring ends there instead of waking the app for nothing.
+              if (animation_->isMoving() && drawn == drawnFraction(animation_->target()))
+                  animation_->finishNow();
           },
           this)) {
     animation_->jumpTo(fraction_);
@@ -120,9 +124,9 @@ double RingGauge::drawnFraction(double fraction) const {
     return std::round(f * steps) / steps;
 }
 
-QRect RingGauge::arcChangeRect(double a, double b) const {
-    const double lw = std::isfinite(lineWidth_) && lineWidth_ > 0 ? lineWidth_ : 0;
-    const QRectF circle = ringCircleRect(rect(), lw);
+QRect ringArcChangeRect(const QRectF& bounds, double lineWidth, double a, double b) {
+    const double lw = std::isfinite(lineWidth) && lineWidth > 0 ? lineWidth : 0;
+    const QRectF circle = ringCircleRect(bounds, lw);
     const double radius = circle.width() / 2;
     const QPointF c = circle.center();
     // Angles clockwise from 12 o'clock; the box holds the centre line between them (with the
@@ -146,7 +150,11 @@ QRect RingGauge::arcChangeRect(double a, double b) const {
             take(at(angle));
     }
     const double grow = lw / 2 + 2;
-    return box.adjusted(-grow, -grow, grow, grow).toAlignedRect() & rect();
+    return box.adjusted(-grow, -grow, grow, grow).toAlignedRect();
+}
+
+QRect RingGauge::arcChangeRect(double a, double b) const {
+    return ringArcChangeRect(rect(), lineWidth_, a, b) & rect();
 }
 
 void RingGauge::paintEvent(QPaintEvent*) {
@@ -165,12 +173,37 @@ void RingGauge::paintEvent(QPaintEvent*) {
             raster::drawRing(track_, circle.center(), circle.width() / 2, lw * dpr,
                              QColor::fromRgba(key.track), Qt::transparent, 0);
         }
-        // The previous picture's memory is reused: a frame allocates nothing.
-        if (cache_.size() != key.pixels || cache_.format() != track_.format())
-            cache_ = QImage(key.pixels, QImage::Format_ARGB32_Premultiplied);
-        std::memcpy(cache_.bits(), track_.constBits(), size_t(track_.sizeInBytes()));
-        raster::drawRing(cache_, circle.center(), circle.width() / 2, lw * dpr, Qt::transparent,
-                         QColor::fromRgba(key.arc), key.fraction);
+        const bool onlyMoved = !cache_.isNull() && cache_.devicePixelRatio() == dpr &&
+                               key.pixels == cacheKey_.pixels &&
+                               key.lineWidth == cacheKey_.lineWidth &&
+                               key.track == cacheKey_.track && key.arc == cacheKey_.arc;
+        const QRect box = onlyMoved
+                              ? ringArcChangeRect(QRectF(QPointF(0, 0), QSizeF(key.pixels)),
+                                                  lw * dpr, cacheKey_.fraction, key.fraction) &
+                                    cache_.rect()
+                              : QRect();
+        if (onlyMoved) {
+            // Only the arc's end moved: the box between the old and the new end is drawn again
+            // over the track, the rest of the picture stands.
+            const size_t rowBytes = size_t(box.width()) * sizeof(QRgb);
+            uchar* const to = cache_.bits();
+            const qsizetype stride = cache_.bytesPerLine();
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                std::memcpy(to + y * stride + box.left() * qsizetype(sizeof(QRgb)),
+                            track_.constScanLine(y) + box.left() * qsizetype(sizeof(QRgb)),
+                            rowBytes);
+            // (An empty box draws nothing: a null clip would mean the whole ring.)
+            if (!box.isEmpty())
+                raster::drawRing(cache_, circle.center(), circle.width() / 2, lw * dpr,
+                                 Qt::transparent, QColor::fromRgba(key.arc), key.fraction, box);
+        } else {
+            // The previous picture's memory is reused: a frame allocates nothing.
+            if (cache_.size() != key.pixels || cache_.format() != track_.format())
+                cache_ = QImage(key.pixels, QImage::Format_ARGB32_Premultiplied);
+            std::memcpy(cache_.bits(), track_.constBits(), size_t(track_.sizeInBytes()));
+            raster::drawRing(cache_, circle.center(), circle.width() / 2, lw * dpr, Qt::transparent,
+                             QColor::fromRgba(key.arc), key.fraction);
+        }
         cache_.setDevicePixelRatio(dpr);
         cacheKey_ = key;
     }

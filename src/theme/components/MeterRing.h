@@ -21,11 +21,17 @@ double memoryRingFraction(const engine::MemoryStats& memory);
 // width so the stroke (centred on the circle) stays inside.
 QRectF ringCircleRect(const QRectF& bounds, double lineWidth);
 
+// The box (in the coordinates of `bounds`, the gauge's rectangle) holding every pixel that differs
+// between the rings drawn for fractions `a` and `b`: the arc between them, round caps and edge
+// shading included.
+QRect ringArcChangeRect(const QRectF& bounds, double lineWidth, double a, double b);
+
 // The shared ring gauge: a faint full-circle track and, above it, an arc from 12 o'clock
 // clockwise over the shown fraction. A new fraction moves the arc's end with a critically damped
 // spring of response 0.5 s; it jumps instead under reduce motion, while the ring is off screen,
 // when the arc's end would travel less than a pixel, and from or to an undefined figure. Each
-// frame repaints only the box around the part of the arc that changed; the track is drawn once.
+// frame draws and repaints only the box around the part of the arc that changed, over the track
+// drawn once.
 class RingGauge : public QWidget {
     Q_OBJECT
 public:

@@ -72,15 +72,18 @@ bool usable(const QImage& image) {
 }  // namespace
 
 void drawRing(QImage& image, QPointF centre, double radius, double lineWidth, const QColor& track,
-              const QColor& arc, double fraction) {
+              const QColor& arc, double fraction, const QRect& clip) {
     if (!usable(image) || !(radius > 0) || !(lineWidth > 0))
+        return;
+    const QRect area = clip.isNull() ? image.rect() : clip & image.rect();
+    if (area.isEmpty())
         return;
     const double hw = lineWidth / 2;
     const double reach = radius + hw + 1;
-    const int x0 = std::max(0, int(std::floor(centre.x() - reach)));
-    const int x1 = std::min(image.width() - 1, int(std::ceil(centre.x() + reach)));
-    const int y0 = std::max(0, int(std::floor(centre.y() - reach)));
-    const int y1 = std::min(image.height() - 1, int(std::ceil(centre.y() + reach)));
+    const int x0 = std::max(area.left(), int(std::floor(centre.x() - reach)));
+    const int x1 = std::min(area.right(), int(std::ceil(centre.x() + reach)));
+    const int y0 = std::max(area.top(), int(std::floor(centre.y() - reach)));
+    const int y1 = std::min(area.bottom(), int(std::ceil(centre.y() + reach)));
     const Premul trackColor = premul(track);
     const Premul arcColor = premul(arc);
     const double f = std::clamp(std::isfinite(fraction) ? fraction : 0.0, 0.0, 1.0);
@@ -141,7 +144,7 @@ void drawRing(QImage& image, QPointF centre, double radius, double lineWidth, co
             }
         }
         for (int x = left; x <= right; ++x) {
-            if (x == holeLeft && holeRight >= holeLeft) {
+            if (x >= holeLeft && x <= holeRight) {
                 x = holeRight;
                 continue;
             }

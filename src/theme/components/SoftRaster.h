@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QList>
 #include <QPolygonF>
+#include <QRect>
 #include <vector>
 
 namespace velnor::ui::raster {
@@ -16,8 +17,9 @@ namespace velnor::ui::raster {
 
 // A ring: the full circle as the track (flat), and over it the arc from 12 o'clock clockwise
 // over `fraction` of the circle with round caps. The circle's centre line has radius `radius`.
+// With a `clip`, only the pixels inside it are drawn (the others stay as they are).
 void drawRing(QImage& image, QPointF centre, double radius, double lineWidth, const QColor& track,
-              const QColor& arc, double fraction);
+              const QColor& arc, double fraction, const QRect& clip = QRect());
 
 // A sparkline: each run of points (left to right) as a round-joined line of `lineWidth`, and
 // below it an area from the line to `baselineY` filled with `area` whose opacity fades from

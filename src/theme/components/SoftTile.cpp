@@ -1,10 +1,13 @@
 #include "theme/components/SoftTile.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "theme/components/KitColors.h"
 
@@ -16,6 +19,13 @@ namespace {
 constexpr int kShadowSide = 14;
 constexpr int kShadowTop = 11;
 constexpr int kShadowBottom = 17;
+
+// The radius of each box pass: three box passes of width w approximate a Gaussian of
+// sigma^2 = 3 (w^2 - 1) / 12, with sigma = blur / 2.
+int blurBoxRadius(double blur) {
+    const double sigma = blur / 2;
+    return int(std::lround(std::sqrt(sigma * sigma + 1.0 / 3.0) - 0.5));
+}
 
 // One box-blur pass of `radius` along rows (horizontal) or columns, in place.
 void boxBlur(uchar* data, int width, int height, qsizetype stride, int radius, bool horizontal) {
@@ -93,9 +103,7 @@ QImage blurredRoundedRectMask(QSize size, double radius, double blur, int pad) {
 void blurAlphaMask(QImage& mask, double blur) {
     if (mask.format() != QImage::Format_Alpha8 || mask.isNull())
         return;
-    // Three box passes of width w approximate a Gaussian of sigma^2 = 3 (w^2 - 1) / 12.
-    const double sigma = blur / 2;
-    const int boxRadius = int(std::lround(std::sqrt(sigma * sigma + 1.0 / 3.0) - 0.5));
+    const int boxRadius = blurBoxRadius(blur);
     for (int pass = 0; pass < 3; ++pass) {
         boxBlur(mask.bits(), mask.width(), mask.height(), mask.bytesPerLine(), boxRadius, true);
         boxBlur(mask.bits(), mask.width(), mask.height(), mask.bytesPerLine(), boxRadius, false);
@@ -123,26 +131,83 @@ QRectF SoftTile::tileRect() const {
     return QRectF(rect()).marginsRemoved(QMarginsF(shadowMargins()));
 }
 
+QImage renderSoftTileImage(QSize tileSize, double radius, bool dark, qreal dpr) {
+    const QMargins m = SoftTile::shadowMargins();
+    const QSize full = tileSize.grownBy(m);
+    QImage image(full * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    const QRectF tile(m.left(), m.top(), tileSize.width(), tileSize.height());
+    const SoftTileStyle style = softTileStyle(dark);
+    paintShadow(p, tile, radius, style.wide, dpr);
+    paintShadow(p, tile, radius, style.tight, dpr);
+    // The card itself, so that a repaint is a single blit.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(style.fill.toQColor());
+    const double r = std::min(radius, std::min(tile.width(), tile.height()) / 2);
+    p.drawRoundedRect(tile, r, r);
+    return image;
+}
+
+int softTileSliceCore(double radius) {
+    // A corner's shape, the blur's reach (three box passes) and the shadow's offset all stay
+    // within this distance of the card's corner; beyond it every row and column of the picture
+    // repeats the one before.
+    double reach = 0;
+    for (bool dark : {false, true}) {
+        const SoftTileStyle style = softTileStyle(dark);
+        for (const TileShadow& s : {style.wide, style.tight})
+            reach = std::max(reach, 3.0 * blurBoxRadius(s.blur) + std::abs(s.offsetY));
+    }
+    // Two pixels more for the corner's edge shading and rounding.
+    return int(std::ceil(std::max(radius, 0.0) + reach)) + 2;
+}
+
+QImage stretchNineSlice(const QImage& source, QSize size, QPoint centre) {
+    if (source.isNull() || size.width() < source.width() || size.height() < source.height() ||
+        source.format() != QImage::Format_ARGB32_Premultiplied)
+        return {};
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    const int cx = centre.x();
+    const int cy = centre.y();
+    const int extraX = size.width() - source.width();
+    const int extraY = size.height() - source.height();
+    const size_t leftBytes = size_t(cx) * sizeof(QRgb);
+    const size_t rightBytes = size_t(source.width() - cx - 1) * sizeof(QRgb);
+    for (int y = 0; y < size.height(); ++y) {
+        const int sy = y <= cy ? y : (y > cy + extraY ? y - extraY : cy);
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+        auto* to = reinterpret_cast<QRgb*>(out.scanLine(y));
+        std::memcpy(to, from, leftBytes);
+        std::fill(to + cx, to + cx + extraX + 1, from[cx]);
+        std::memcpy(to + cx + extraX + 1, from + cx + 1, rightBytes);
+    }
+    return out;
+}
+
 const QImage& SoftTile::tileImage(QSize tileSize, bool dark, qreal dpr) {
     if (shadowSize_ == tileSize && shadowDark_ == dark && shadowDpr_ == dpr && !shadow_.isNull())
         return shadow_;
-    const QMargins m = shadowMargins();
-    const QSize full = tileSize.grownBy(m);
-    shadow_ = QImage(full * dpr, QImage::Format_ARGB32_Premultiplied);
-    shadow_.setDevicePixelRatio(dpr);
-    shadow_.fill(Qt::transparent);
-    {
-        QPainter p(&shadow_);
-        const QRectF tile(m.left(), m.top(), tileSize.width(), tileSize.height());
-        const SoftTileStyle style = softTileStyle(dark);
-        paintShadow(p, tile, radius_, style.wide, dpr);
-        paintShadow(p, tile, radius_, style.tight, dpr);
-        // The card itself, so that a repaint is a single blit.
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(style.fill.toQColor());
-        const double r = std::min(radius_, std::min(tile.width(), tile.height()) / 2);
-        p.drawRoundedRect(tile, r, r);
+    // A card picture is the picture of the smallest card with the same corners, its middle row
+    // and column repeated: a new size copies pixels instead of blurring again. At whole-pixel
+    // scales only; other scales, and cards smaller than that one, are drawn afresh.
+    const int core = softTileSliceCore(radius_);
+    const QSize smallest(2 * core + 1, 2 * core + 1);
+    const bool sliced =
+        dpr == 1 && tileSize.width() >= smallest.width() && tileSize.height() >= smallest.height();
+    if (sliced) {
+        if (sliceSource_.isNull() || sliceDark_ != dark || sliceRadius_ != radius_) {
+            sliceSource_ = renderSoftTileImage(smallest, radius_, dark, 1);
+            sliceDark_ = dark;
+            sliceRadius_ = radius_;
+        }
+        const QMargins m = shadowMargins();
+        shadow_ = stretchNineSlice(sliceSource_, tileSize.grownBy(m),
+                                   QPoint(m.left() + core, m.top() + core));
+    } else {
+        shadow_ = renderSoftTileImage(tileSize, radius_, dark, dpr);
     }
     shadowSize_ = tileSize;
     shadowDark_ = dark;
@@ -150,7 +215,7 @@ const QImage& SoftTile::tileImage(QSize tileSize, bool dark, qreal dpr) {
     return shadow_;
 }
 
-void SoftTile::paintEvent(QPaintEvent*) {
+void SoftTile::paintEvent(QPaintEvent* event) {
     const QRectF tile = tileRect();
     if (tile.width() <= 0 || tile.height() <= 0)
         return;
@@ -171,9 +236,17 @@ void SoftTile::paintEvent(QPaintEvent*) {
         QRect(0, 0, w, inner.top()), QRect(0, inner.bottom() + 1, w, h - inner.bottom() - 1),
         QRect(0, inner.top(), inner.left(), inner.height()),
         QRect(inner.right() + 1, inner.top(), w - inner.right() - 1, inner.height())};
-    for (const QRect& band : bands)
-        p.drawImage(band.topLeft(), image, band);
-    p.fillRect(inner, softTileStyle(dark).fill.toQColor());
+    // Most repaints are a child's small box (a figure, a gauge's moving end): only the part of
+    // the picture under it is drawn.
+    const QRect dirty = event->rect();
+    for (const QRect& band : bands) {
+        const QRect part = band & dirty;
+        if (!part.isEmpty())
+            p.drawImage(part.topLeft(), image, part);
+    }
+    const QRect fill = inner & dirty;
+    if (!fill.isEmpty())
+        p.fillRect(fill, softTileStyle(dark).fill.toQColor());
 }
 
 void SoftTile::changeEvent(QEvent* event) {

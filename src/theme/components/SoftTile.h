@@ -29,6 +29,17 @@ QImage blurredRoundedRectMask(QSize size, double radius, double blur, int pad);
 // Blurs an Alpha8 mask in place with the same three-pass box blur.
 void blurAlphaMask(QImage& mask, double blur);
 
+// The picture of a card of `tileSize` (points) with its shadows, in the widget's layout: the card
+// sits inside SoftTile::shadowMargins().
+QImage renderSoftTileImage(QSize tileSize, double radius, bool dark, qreal dpr);
+// How far from a card's corner (device pixels, at scale 1) its picture still differs from row to
+// row and column to column; a card at least twice this plus one wide and high has a middle row
+// and column that repeat.
+int softTileSliceCore(double radius);
+// `source` grown to `size` by repeating its row and column through `centre`; the parts on either
+// side are copied unchanged. Null when `size` is smaller than the source.
+QImage stretchNineSlice(const QImage& source, QSize size, QPoint centre);
+
 // The card background that nearly every screen draws on: a rounded fill with two soft shadows.
 // Lay content out inside it with an ordinary layout; the widget's contents margins keep the
 // content (and the fill) clear of the shadows, which need room around the card.
@@ -54,6 +65,10 @@ private:
     const QImage& tileImage(QSize tileSize, bool dark, qreal dpr);
 
     double radius_;
+    // The smallest card's picture that larger cards are stretched from.
+    QImage sliceSource_;
+    bool sliceDark_ = false;
+    double sliceRadius_ = -1;
     QImage shadow_;
     QSize shadowSize_;
     bool shadowDark_ = false;

@@ -5,6 +5,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
+#include <memory>
 
 #include "screens/detail/CPUDetailView.h"
 #include "screens/detail/DetailScreenRig.h"
@@ -12,6 +13,7 @@
 #include "support/Screenshot.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/ScreenBar.h"
+#include "theme/components/Spring.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -133,6 +135,51 @@ TEST(CPUDetailView, PerCoreOrProcessorCardFollowsTheFigures) {
     rig.samplers.cpu.perCore.clear();
     rig.advance(1s);
     EXPECT_FALSE(view->processorCard()->isHidden());
+}
+
+TEST(CoreGrid, BarsSpringToTheirFiguresAndStopOnceDrawnThere) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    const DetailColors colors = DetailColors::from(nullptr);
+    auto render = [](QWidget& w) {
+        QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        w.render(&image);
+        return image;
+    };
+    auto makeGrid = [&](const std::vector<double>& values) {
+        auto grid = std::make_unique<CoreGrid>();
+        grid->setAttribute(Qt::WA_DontShowOnScreen);
+        grid->setValues(values, colors);
+        grid->resize(320, grid->heightForWidth(320));
+        grid->show();
+        return grid;
+    };
+    auto grid = makeGrid({0.2, 0.5, 0.5, 0.5});
+    render(*grid);
+    grid->setValues({0.9, 0.5, 0.05, 0.5}, colors);
+    auto* spring = grid->findChild<SpringAnimation*>();
+    ASSERT_NE(spring, nullptr);
+    ASSERT_TRUE(spring->isMoving());
+    // Midway the bars are between their old and new heights.
+    spring->setCurrentTime(120);
+    const auto mid = grid->shownHeights();
+    EXPECT_GT(mid[0], coreFillHeight(0.2));
+    EXPECT_LT(mid[0], coreFillHeight(0.9));
+    EXPECT_GT(mid[2], coreFillHeight(0.05));
+    EXPECT_DOUBLE_EQ(mid[1], coreFillHeight(0.5));
+    render(*grid);
+    // The spring ends once every bar is drawn where it settles, before its full settling time,
+    // and the picture is the one of a grid shown with these figures from the start.
+    int t = 120;
+    while (spring->isMoving() && t < spring->duration()) {
+        t += 33;
+        spring->setCurrentTime(t);
+        render(*grid);
+    }
+    EXPECT_FALSE(spring->isMoving());
+    EXPECT_LT(t, spring->duration());
+    auto settled = makeGrid({0.9, 0.5, 0.05, 0.5});
+    EXPECT_TRUE(render(*grid) == render(*settled));
 }
 
 TEST(CPUDetailView, BadFiguresDrawNothingNaN) {

@@ -25,6 +25,7 @@
 #include "theme/components/KitColors.h"
 #include "theme/components/MemorySegmentBar.h"
 #include "theme/components/MeterRing.h"
+#include "theme/components/SoftRaster.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/Sparkline.h"
 #include "theme/components/Spring.h"
@@ -146,6 +147,89 @@ TEST(MeterRingTest, ReduceMotionMovesTheArcAtOnce) {
     EXPECT_NEAR(ring.displayedFraction(), 0.7, 1e-12);
 }
 
+TEST(MeterRingTest, ChangeBoxHoldsEveryPixelThatDiffers) {
+    // Pairs of fractions across quarter turns, from and to empty and full, tiny and large moves.
+    const std::pair<double, double> moves[] = {{0.2, 0.8},  {0.1, 0.12},  {0, 0.01},   {0.0, 1.0},
+                                               {0.99, 1.0}, {0.26, 0.24}, {0.5, 0.75}, {0.7, 0.3},
+                                               {1.0, 0.0},  {0.49, 0.51}, {0.0, 0.3}};
+    const struct {
+        QSize size;
+        double lineWidth;
+    } rings[] = {{{80, 80}, 8}, {{120, 90}, 11}, {{44, 44}, 3}};
+    const QColor track = QColor::fromRgbF(0.2f, 0.5f, 0.9f, 0.12f);
+    const QColor arc = QColor::fromRgbF(0.2f, 0.5f, 0.9f, 1.f);
+    for (const auto& r : rings) {
+        const QRectF bounds(QPointF(0, 0), QSizeF(r.size));
+        const QRectF circle = ringCircleRect(bounds, r.lineWidth);
+        auto draw = [&](double f) {
+            QImage image(r.size, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            raster::drawRing(image, circle.center(), circle.width() / 2, r.lineWidth, track, arc,
+                             f);
+            return image;
+        };
+        for (const auto& [a, b] : moves) {
+            SCOPED_TRACE(testing::Message()
+                         << r.size.width() << "x" << r.size.height() << " " << a << " -> " << b);
+            const QImage from = draw(a);
+            const QImage to = draw(b);
+            const QRect box = ringArcChangeRect(bounds, r.lineWidth, a, b);
+            for (int y = 0; y < r.size.height(); ++y) {
+                for (int x = 0; x < r.size.width(); ++x) {
+                    if (from.pixel(x, y) != to.pixel(x, y)) {
+                        ASSERT_TRUE(box.contains(x, y)) << "pixel " << x << "," << y;
+                    }
+                }
+            }
+            // Drawing the new arc inside the box only, over the old picture with the track
+            // restored there, gives the new picture.
+            const QImage trackOnly = draw(0);
+            QImage partial = from;
+            QPainter p(&partial);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(box.topLeft(), trackOnly, box);
+            p.end();
+            QImage arcOnly = partial;
+            raster::drawRing(arcOnly, circle.center(), circle.width() / 2, r.lineWidth,
+                             Qt::transparent, arc, b, box);
+            EXPECT_TRUE(arcOnly == to);
+        }
+    }
+}
+
+TEST(MeterRingTest, EveryFrameOfASpringLooksLikeARingDrawnAfresh) {
+    // Frames redraw only the part of the arc that moved; each must match a ring drawn whole at
+    // the fraction shown.
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    auto render = [](QWidget& w) {
+        QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        w.render(&image);
+        return image;
+    };
+    MeterRing ring(0.15, 8, theme::ThemePalette::tide().accent());
+    ring.setAttribute(Qt::WA_DontShowOnScreen);
+    ring.resize(90, 90);
+    ring.show();
+    render(ring);
+    auto* anim = ring.findChild<SpringAnimation*>();
+    ASSERT_NE(anim, nullptr);
+    for (double target : {0.85, 0.4, 0.42, 1.0, 0.0}) {
+        ring.setValue(target);
+        for (int t = 0; t <= anim->duration(); t += 33) {
+            anim->setCurrentTime(t);
+            MeterRing fresh(ring.displayedFraction(), 8, theme::ThemePalette::tide().accent());
+            fresh.setAttribute(Qt::WA_DontShowOnScreen);
+            fresh.resize(90, 90);
+            fresh.show();
+            ASSERT_TRUE(render(ring) == render(fresh))
+                << "towards " << target << " at " << t << " ms, showing "
+                << ring.displayedFraction();
+        }
+        anim->setCurrentTime(anim->duration());
+    }
+}
+
 TEST(MemorySegmentBarTest, PartWidthsFollowBytesOverTotal) {
     // 203 points wide: 101.5, 40.6, 20.3 and 40.6, which with three gaps come to 206.
     const auto w = memorySegmentWidths(test::StaticSamplers::memoryOf(100, 50, 20, 10, 20), 203);
@@ -257,6 +341,59 @@ TEST(SoftTileTest, BlurredMaskFadesOutsideTheShape) {
     EXPECT_GT(alpha(34, 12), alpha(34, 6));  // fading towards the edge
     EXPECT_EQ(alpha(0, 0), 0);               // the far corner stays clear
     EXPECT_TRUE(blurredRoundedRectMask(QSize(0, 0), 6, 12, 4).size() == QSize(8, 8));
+}
+
+TEST(SoftTileTest, StretchedPictureMatchesOneDrawnAtItsSize) {
+    // Cards of any size are stretched from the smallest one's picture; the pixels must be those
+    // of a card drawn at that size, for both corner radii and both appearances.
+    const QMargins m = SoftTile::shadowMargins();
+    for (double radius : {12.0, 14.0}) {
+        const int core = softTileSliceCore(radius);
+        const QSize smallest(2 * core + 1, 2 * core + 1);
+        const QPoint centre(m.left() + core, m.top() + core);
+        for (bool dark : {false, true}) {
+            const QImage source = renderSoftTileImage(smallest, radius, dark, 1);
+            for (const QSize size : {smallest, QSize(smallest.width() + 1, smallest.height()),
+                                     QSize(352, smallest.height() + 37), QSize(531, 268)}) {
+                SCOPED_TRACE(testing::Message()
+                             << "radius " << radius << " dark " << dark << " size " << size.width()
+                             << "x" << size.height());
+                const QImage stretched = stretchNineSlice(source, size.grownBy(m), centre);
+                const QImage drawn = renderSoftTileImage(size, radius, dark, 1);
+                ASSERT_EQ(stretched.size(), drawn.size());
+                EXPECT_TRUE(stretched == drawn.convertToFormat(stretched.format()));
+            }
+        }
+        // A card smaller than the source cannot be stretched from it.
+        const QImage source = renderSoftTileImage(smallest, radius, false, 1);
+        EXPECT_TRUE(stretchNineSlice(source, source.size() - QSize(1, 0), centre).isNull());
+    }
+}
+
+TEST(SoftTileTest, RepaintOfABoxDrawsTheSamePixelsAsAWholePaint) {
+    // Repaints of small boxes (a figure or a gauge's end changing over the card) draw only the
+    // part of the card under them; the pixels must be those of the card painted whole.
+    SoftTile tile(14);
+    test::renderWidget(tile, QSize(300, 180), false);
+    auto paint = [&](const QRect& box) {
+        QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        tile.render(&image, QPoint(), QRegion(box));
+        return image;
+    };
+    const QImage whole = paint(tile.rect());
+    const QRect boxes[] = {
+        {60, 50, 30, 12},    // inside the card
+        {0, 0, 40, 40},      // a corner and its shadow
+        {20, 100, 50, 60},   // across the left edge and the bottom corner
+        {290, 10, 10, 160},  // the right shadow only
+        {10, 30, 280, 1},    // one row across the card
+    };
+    for (const QRect& box : boxes) {
+        SCOPED_TRACE(testing::Message()
+                     << box.x() << "," << box.y() << " " << box.width() << "x" << box.height());
+        EXPECT_TRUE(paint(box) == whole.copy(box));
+    }
 }
 
 TEST(HeroCardTest, ContentStaysAtTheTopOfATallerCard) {
