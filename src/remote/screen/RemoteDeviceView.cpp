@@ -13,6 +13,8 @@
 #include "dashboard/TileBuildingBlocks.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
+#include "remote/model/RemoteTileLayout.h"
+#include "remote/screen/RemoteDeviceDetail.h"
 #include "remote/screen/RemoteScreenWidgets.h"
 #include "remote/screen/StackLayouts.h"
 #include "remote/screen/SyncFolderStep.h"
@@ -74,12 +76,15 @@ TextLine* wrapping(const QString& text, const QFont& font, const Tint& tint,
 }  // namespace
 
 RemoteDeviceView::Environment RemoteDeviceView::Environment::from(ui::AppServices& services) {
-    return {services.remoteService, services.theme,         services.defaults,
-            services.clock,         services.folderChooser, services.syncFolder};
+    return {services.remoteService, services.theme,      services.defaults, services.clock,
+            services.folderChooser, services.syncFolder, services.scheduler};
 }
 
 RemoteDeviceView::RemoteDeviceView(const Environment& environment, QWidget* parent)
-    : QWidget(parent), env_(environment) {
+    : QWidget(parent),
+      env_(environment),
+      tileLayout_(std::make_unique<RemoteTileLayout>(
+          env_.defaults, [service = &env_.remote] { return service->selectedDevice(); })) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setObjectName(QStringLiteral("remoteDeviceView"));
     auto* layout = new QVBoxLayout(this);
@@ -171,6 +176,16 @@ void RemoteDeviceView::runRebuild() {
     pending_ = 0;
     if (!parts)
         return;
+    if (state_ == ScreenState::deviceDetail) {
+        // A poll that changes the selected device's own fields keeps its page.
+        auto* page = qobject_cast<ui::RemoteDeviceDetail*>(content_.data());
+        const std::optional<RemoteDevice> selected = env_.remote.selectedDevice();
+        if (page && selected && selected->id == page->device().id && env_.remote.isSignedIn() &&
+            env_.defaults.boolValue(RemoteMonitorService::kEnabledKey, false)) {
+            page->setDevice(*selected);
+            return;
+        }
+    }
     if ((parts & allParts) || state_ != ScreenState::deviceList || !listLayout_) {
         rebuildNow();
         return;
@@ -263,7 +278,7 @@ ui::SoftTile* stateCard(const QString& symbol, const Tint& symbolTint, const QSt
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(20);
-    column->addWidget(new ui::hw::SymbolView(symbol, 52, symbolTint, theme, QSize(60, 60), card), 0,
+    column->addWidget(ui::hw::symbolView(symbol, 52, symbolTint, theme, QSize(60, 60), card), 0,
                       Qt::AlignHCenter);
     auto* heading = new TextLine(title, textstyle::make(textstyle::kTitle3, QFont::DemiBold),
                                  Tint::primary(), theme, card);
@@ -317,28 +332,9 @@ void RemoteDeviceView::signIn() {
 }
 
 QWidget* RemoteDeviceView::deviceDetail(const RemoteDevice& device) {
-    // A plain page until the device's own page takes this place.
-    auto* page = plain();
+    auto* page = new ui::RemoteDeviceDetail(env_.remote, *tileLayout_, &env_.theme, env_.clock,
+                                            env_.scheduler, device);
     page->setObjectName(QStringLiteral("deviceDetail"));
-    auto* column = new StackLayout(16, page);
-    auto* back = new KitButton(QStringLiteral("Devices"), KitButton::Style::link,
-                               KitButton::Size::regular, QStringLiteral("chevron.left"), page);
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setTint(tones::blue());
-    auto* backRow = plain(page);
-    auto* backLayout = new QHBoxLayout(backRow);
-    backLayout->setContentsMargins(0, 0, 0, 0);
-    backLayout->addWidget(back);
-    backLayout->addStretch(1);
-    column->addWidget(backRow);
-    connect(back, &QAbstractButton::clicked, this, [this] { env_.remote.select(std::nullopt); });
-    auto* name = new TextLine(monitorscreen::oneLine(device.name),
-                              textstyle::make(textstyle::kTitle3, QFont::DemiBold), Tint::primary(),
-                              &env_.theme, page);
-    column->addWidget(name);
-    column->addWidget(new TextLine(monitorscreen::oneLine(device.modelName),
-                                   textstyle::make(textstyle::kCaption), Tint::secondary(),
-                                   &env_.theme, page));
     return page;
 }
 
@@ -577,8 +573,8 @@ QWidget* RemoteDeviceView::removedDeviceRow(const BlockedDevice& device, bool di
     auto* row = new QHBoxLayout;
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(14);
-    auto* symbol = new ui::hw::SymbolView(device.sfSymbol, 20, Tint::secondary(), &env_.theme,
-                                          QSize(32, 24), holder);
+    auto* symbol = ui::hw::symbolView(device.sfSymbol, 20, Tint::secondary(), &env_.theme,
+                                      QSize(32, 24), holder);
     row->addWidget(symbol, 0, Qt::AlignVCenter);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);

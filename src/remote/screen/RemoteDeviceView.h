@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 #include "remote/RemoteDevice.h"
@@ -13,6 +14,7 @@ class QScrollArea;
 namespace velnor::platform {
 class Clock;
 class FolderChooser;
+class Scheduler;
 class SyncFolder;
 class UserDefaults;
 }  // namespace velnor::platform
@@ -27,6 +29,7 @@ class ScreenBar;
 namespace velnor::remote {
 
 class RemoteMonitorService;
+class RemoteTileLayout;
 class StackLayout;
 
 // The Remote Monitor section: the monitoring-off card, the sign-in card, the list of the user's
@@ -46,6 +49,7 @@ public:
         platform::Clock& clock;
         platform::FolderChooser& folderChooser;
         platform::SyncFolder& syncFolder;
+        platform::Scheduler& scheduler;
 
         static Environment from(ui::AppServices& services);
     };
@@ -115,6 +119,8 @@ private:
     QString relative(const QDateTime& date) const;
 
     Environment env_;
+    // The device page's tile layout and edit state: kept across devices while the view lives.
+    std::unique_ptr<RemoteTileLayout> tileLayout_;
     ui::ScreenBar* bar_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* column_ = nullptr;

@@ -64,7 +64,7 @@ DeviceTile::DeviceTile(const RemoteDevice& device, const Tint& accent,
     column->setSpacing(10);
     column->addStretch(1);
 
-    auto* symbol = new ui::hw::SymbolView(device.sfSymbol, 38, accent, theme, QSize(44, 44), this);
+    auto* symbol = ui::hw::symbolView(device.sfSymbol, 38, accent, theme, QSize(44, 44), this);
     column->addWidget(symbol, 0, Qt::AlignHCenter);
 
     auto* names = new QVBoxLayout;

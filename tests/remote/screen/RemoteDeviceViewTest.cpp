@@ -11,6 +11,7 @@
 #include "app/AppHarness.h"
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
+#include "remote/screen/RemoteDeviceDetail.h"
 #include "remote/screen/RemoteDeviceView.h"
 #include "remote/screen/RemoteScreenWidgets.h"
 #include "remote/screen/StackLayouts.h"
@@ -323,7 +324,7 @@ TEST_F(RemoteDeviceViewTest, TileClickSelectsAndMenuRemovesWithoutDeletingInside
                                            "thisDeviceRow", "diagnosticsPanel"}));
     EXPECT_EQ(one<ui::hw::CapsuleText>("deviceCount")->text(), "1");
 
-    // A click selects and opens the stand-in page; its back control returns to the list.
+    // A click selects and opens the device page; its back control returns to the list.
     auto* tile = one<remote::DeviceTile>("deviceTile");
     const QString secondID = tile->deviceID();
     const QPoint centre = tile->tileRect().center().toPoint();
@@ -333,7 +334,9 @@ TEST_F(RemoteDeviceViewTest, TileClickSelectsAndMenuRemovesWithoutDeletingInside
     ASSERT_TRUE(service().selectedDevice());
     EXPECT_EQ(service().selectedDevice()->id, secondID);
     EXPECT_EQ(view->state(), ScreenState::deviceDetail);
-    click(one<settings::KitButton>("backButton"));
+    auto* page = one<ui::RemoteDeviceDetail>("deviceDetail");
+    EXPECT_EQ(page->device().id, secondID);
+    click(page->backControl());
     EXPECT_FALSE(service().selectedDevice());
     EXPECT_EQ(view->state(), ScreenState::deviceList);
 
