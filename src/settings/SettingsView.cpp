@@ -7,12 +7,12 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QMenu>
-#include <QSet>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -398,32 +398,30 @@ std::optional<int> SettingsView::refreshRateChoice(const platform::UserDefaults&
 }
 
 void SettingsView::buildPreferenceRows() {
-    struct Card {
-        QString title, symbol;
-        Tint tint;
-        QWidget* (SettingsView::*content)(QWidget*);
+    const auto card = [this](const QString& title, const QString& symbol, const Tint& tint) {
+        auto* c = new SectionCard(title, symbol, tint, true, &env_.theme, column_);
+        preferenceCards_.append(c);
+        return c;
     };
-    const Card cards[] = {
-        {QStringLiteral("MONITORING"), QStringLiteral("speedometer"), Tint::of(colors::orange()),
-         &SettingsView::buildMonitoringContent},
-        {QStringLiteral("APPEARANCE"), QStringLiteral("paintpalette.fill"), Tint::themed(kAccent),
-         &SettingsView::buildAppearanceContent},
-        {QStringLiteral("SYSTEM TRAY"), QStringLiteral("menubar.rectangle"),
-         Tint::of(colors::purple()), &SettingsView::buildMenuBarContent},
-        {QStringLiteral("DIAGNOSTICS"), QStringLiteral("waveform.path.ecg"),
-         Tint::of(colors::green()), &SettingsView::buildDiagnosticsContent},
-    };
-    EqualHeightRow* row = nullptr;
-    for (int i = 0; i < 4; ++i) {
-        if (i % 2 == 0) {
-            row = new EqualHeightRow(kSpacing);
-            columnLayout_->addLayout(row);
-        }
-        auto* card = new SectionCard(cards[i].title, cards[i].symbol, cards[i].tint, true,
-                                     &env_.theme, column_);
-        card->setContent((this->*cards[i].content)(card));
-        preferenceCards_.append(card);
-        row->addWidget(card);
+    SectionCard* monitoring = card(QStringLiteral("MONITORING"), QStringLiteral("speedometer"),
+                                   Tint::of(colors::orange()));
+    monitoring->setContent(buildMonitoringContent(monitoring));
+    SectionCard* appearance = card(QStringLiteral("APPEARANCE"),
+                                   QStringLiteral("paintpalette.fill"), Tint::themed(kAccent));
+    appearance->setContent(buildAppearanceContent(appearance));
+    SectionCard* tray = card(QStringLiteral("SYSTEM TRAY"), QStringLiteral("menubar.rectangle"),
+                             Tint::of(colors::purple()));
+    tray->setContent(buildMenuBarContent(tray));
+    SectionCard* diagnostics = card(QStringLiteral("DIAGNOSTICS"),
+                                    QStringLiteral("waveform.path.ecg"), Tint::of(colors::green()));
+    diagnostics->setContent(buildDiagnosticsContent(diagnostics));
+
+    // Two rows of equal height: MONITORING beside APPEARANCE, SYSTEM TRAY beside DIAGNOSTICS.
+    for (int i = 0; i < preferenceCards_.size(); i += 2) {
+        auto* row = new EqualHeightRow(kSpacing);
+        columnLayout_->addLayout(row);
+        row->addWidget(preferenceCards_[i]);
+        row->addWidget(preferenceCards_[i + 1]);
     }
 }
 
