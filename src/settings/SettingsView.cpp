@@ -434,6 +434,13 @@ QWidget* SettingsView::buildMonitoringContent(QWidget* parent) {
     refreshRate_->setPopupMode(QToolButton::InstantPopup);
     refreshRate_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     refreshRate_->setFont(fonts::caption());
+    // The menu's arrow sits at the right edge, clear of the label; a stored value that is no
+    // choice leaves the label empty, not the button narrow.
+    refreshRate_->setStyleSheet(
+        QStringLiteral("QToolButton { padding: 2px 18px 2px 8px; }"
+                       "QToolButton::menu-indicator { subcontrol-origin: padding; "
+                       "subcontrol-position: right center; right: 4px; }"));
+    refreshRate_->setMinimumWidth(130);
     refreshMenu_ = new QMenu(refreshRate_);
     refreshChoices_ = new QActionGroup(refreshMenu_);
     refreshChoices_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
