@@ -61,8 +61,8 @@ struct Rig {
         QApplication::processEvents();
     }
     settings::SettingsView::Environment environment() {
-        return {*remote, *theme,  *updates,   *device, defaults, time,
-                time,    chooser, syncFolder, &opener, {}};
+        return {*remote, *theme,     *updates, *device, defaults, time, time,
+                chooser, syncFolder, &opener,  {},      nullptr,  {}};
     }
 
     test::VirtualTime time;

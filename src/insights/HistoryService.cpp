@@ -75,6 +75,14 @@ void HistoryService::clearHourlyCache() {
     emit hourlyCacheChanged();
 }
 
+void HistoryService::clear() {
+    if (!samples_.empty()) {
+        samples_.clear();
+        emit samplesChanged();
+    }
+    clearHourlyCache();
+}
+
 void HistoryService::currentIdleSeconds(platform::IdleTime::Answer done) {
     idleTime_.query(this, std::move(done));
 }

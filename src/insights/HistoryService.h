@@ -93,6 +93,8 @@ public:
     // The samples dated strictly later than now minus `seconds`, in stored order.
     std::vector<Sample> samplesWithin(double seconds) const;
     void clearHourlyCache();
+    // Forgets every sample and the hourly means (the store is left alone); recording goes on.
+    void clear();
     void currentIdleSeconds(platform::IdleTime::Answer done);
 
     // Findings over the stored history.

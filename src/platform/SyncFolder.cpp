@@ -20,7 +20,7 @@ SyncFolder::SyncFolder(UserDefaults& defaults, QString defaultRoot, QObject* par
     : QObject(parent), defaults_(defaults), defaultRoot_(QDir::cleanPath(defaultRoot)) {
     follow();
     connect(&defaults_, &UserDefaults::valueChanged, this, [this](const QString& key) {
-        if (key == kSettingKey)
+        if (key == kSettingKey && holds_ == 0)
             follow();
     });
 }
@@ -59,6 +59,15 @@ void SyncFolder::setRoot(const QString& folder) {
         defaults_.setValue(kSettingKey, root);
     if (changed)
         emit rootChanged(root_);
+}
+
+SyncFolder::Hold::Hold(SyncFolder& folder) : folder_(folder) {
+    ++folder_.holds_;
+}
+
+SyncFolder::Hold::~Hold() {
+    if (--folder_.holds_ == 0)
+        folder_.follow();
 }
 
 }  // namespace velnor::platform

@@ -31,6 +31,19 @@ public:
     // changes nothing.
     void setRoot(const QString& folder);
 
+    // While a hold lives, a change of the setting is not followed; the last hold to end follows
+    // it. Lets a series of changes finish on the folder in use before the switch.
+    class Hold {
+    public:
+        explicit Hold(SyncFolder& folder);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        SyncFolder& folder_;
+    };
+
 signals:
     void rootChanged(const QString& root);
 
@@ -41,6 +54,7 @@ private:
     QString defaultRoot_;
     QString root_;
     bool isDefault_ = true;
+    int holds_ = 0;
 };
 
 }  // namespace velnor::platform

@@ -115,6 +115,11 @@ QByteArray UserDefaults::dataValue(const QString& key) const {
     return v.toString().toUtf8();
 }
 
+void UserDefaults::removeAll() {
+    for (const QString& key : keys())
+        remove(key);
+}
+
 void UserDefaults::setAside(const QString& key) {
     if (!contains(key))
         return;
@@ -378,6 +383,8 @@ bool SettingsUserDefaults::storeLarge(const QString& key) {
     QDir().mkpath(largeDir_);
     QString error;
     const QString path = largePath(key);
+    // A new value written after the store was emptied is not deleted with the old files.
+    clearedFiles_.remove(fileNameForKey(key));
     if (!writeFile(path, settingsfile::encodeLargeValue(*it), error)) {
         pendingLarge_.insert(key);
         warn(QStringLiteral("could not save \"%1\" to %2: %3; the last saved value is kept on "
@@ -479,13 +486,71 @@ QStringList SettingsUserDefaults::keys() const {
     return out;
 }
 
+void SettingsUserDefaults::removeAll() {
+    const QStringList removed = keys();
+    // Every file of the folder goes, also values set aside and leftovers of unfinished saves;
+    // but only once the emptied settings file is on disk.
+    const QDir dir(largeDir_);
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        clearedFiles_.insert(name);
+    large_.clear();
+    pendingLarge_.clear();
+    staleLarge_.clear();
+    settings_->clear();
+    for (const QString& key : removed)
+        emit valueChanged(key);
+}
+
+namespace {
+
+// What tells one version of a file from the next: a save renames a new file into place.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    off_t size = 0;
+    bool operator==(const FileStamp& o) const {
+        return exists == o.exists && device == o.device && inode == o.inode &&
+               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+               size == o.size;
+    }
+};
+
+FileStamp stampOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {true, st.st_dev, st.st_ino, st.st_mtim, st.st_size};
+}
+
+}  // namespace
+
 void SettingsUserDefaults::sync() {
     for (const QString& key : QStringList(pendingLarge_.begin(), pendingLarge_.end()))
         storeLarge(key);
     dropStaleLargeFiles();
+    const FileStamp before = clearedFiles_.isEmpty() ? FileStamp{} : stampOf(filePath());
     settings_->sync();
     if (settings_->status() == QSettings::AccessError)
         warn(QStringLiteral("settings file %1 could not be saved").arg(settings_->fileName()));
+    if (clearedFiles_.isEmpty())
+        return;
+    // The reader's status keeps its first error, so the file itself tells whether the emptied
+    // settings reached the disk: a saved file is a new file. An empty store may have had
+    // nothing to write.
+    const FileStamp after = stampOf(filePath());
+    const bool saved = !(after == before) || (settings_->allKeys().isEmpty() && !after.exists);
+    if (!saved) {
+        warn(QStringLiteral("settings file %1 could not be saved; its large values are kept until "
+                            "it is")
+                 .arg(filePath()));
+        return;
+    }
+    const QDir dir(largeDir_);
+    for (const QString& name : std::as_const(clearedFiles_))
+        QFile::remove(dir.filePath(name));
+    clearedFiles_.clear();
 }
 
 void MemoryUserDefaults::setValue(const QString& key, const QVariant& value) {

@@ -26,6 +26,8 @@ public:
     virtual void setValue(const QString& key, const QVariant& value) = 0;
     virtual void remove(const QString& key) = 0;
     virtual QStringList keys() const = 0;
+    // Removes every key of the store, announcing each one.
+    virtual void removeAll();
     virtual void sync() {}
 
     // Typed reads with the default used when the key is absent or its value cannot be read.
@@ -66,6 +68,10 @@ public:
     void setValue(const QString& key, const QVariant& value) override;
     void remove(const QString& key) override;
     QStringList keys() const override;
+    // Also empties the folder of large values. Nothing is deleted from disk before the emptied
+    // settings file has been saved (at the next sync): a save that fails leaves the old file and
+    // its large values together, and the next sync tries again.
+    void removeAll() override;
     void sync() override;
 
     QString filePath() const;
@@ -96,6 +102,7 @@ private:
     QHash<QString, QVariant> large_;
     QSet<QString> pendingLarge_;  // large values not yet safely on disk
     QSet<QString> staleLarge_;    // files of values that shrank back into the settings file
+    QSet<QString> clearedFiles_;  // large-value files to delete once the cleared file is saved
 };
 
 // An in-memory store for tests and for running without a writable configuration folder.

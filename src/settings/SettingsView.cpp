@@ -1,20 +1,26 @@
 #include "settings/SettingsView.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QBuffer>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QImageReader>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/AppServices.h"
+#include "dashboard/model/DashboardLayout.h"
 #include "engine/DeviceInfoService.h"
+#include "insights/NotificationService.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
 #include "platform/FolderChooser.h"
@@ -23,6 +29,7 @@
 #include "platform/linux/desktop/DesktopServices.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote/screen/SyncFolderStep.h"
+#include "settings/ResetEverything.h"
 #include "settings/SettingsText.h"
 #include "settings/UpdateCard.h"
 #include "theme/ThemeService.h"
@@ -32,6 +39,7 @@
 #include "theme/components/ScreenBar.h"
 #include "theme/components/ToggleSwitch.h"
 #include "update/UpdateService.h"
+#include "update/UsageEvents.h"
 #include "update/VendorServer.h"
 
 namespace velnor::settings {
@@ -110,10 +118,16 @@ SettingsPrompts SettingsPrompts::system() {
 }
 
 SettingsView::SettingsView(ui::AppServices& services, QWidget* parent)
-    : SettingsView(Environment{services.remoteService, services.theme, services.updateService,
-                               services.deviceInfo, services.defaults, services.clock,
-                               services.scheduler, services.folderChooser, services.syncFolder},
-                   parent) {}
+    : SettingsView(
+          Environment{services.remoteService, services.theme, services.updateService,
+                      services.deviceInfo, services.defaults, services.clock, services.scheduler,
+                      services.folderChooser, services.syncFolder, nullptr,
+                      SettingsPrompts::system(), &services.notifications, services.sendUsageEvent},
+          parent) {
+    // The reset works on the services and stores only: the screen is replaced by the welcome
+    // while it runs.
+    setResetAction([targets = ResetTargets::of(services)] { resetEverything(targets); });
+}
 
 SettingsView::SettingsView(Environment environment, QWidget* parent)
     : QWidget(parent), env_(std::move(environment)) {
@@ -175,12 +189,27 @@ SettingsView::SettingsView(Environment environment, QWidget* parent)
             &SettingsView::refreshAccount);
     connect(&env_.remote, &remote::RemoteMonitorService::emailChanged, this,
             &SettingsView::refreshAccount);
+    // The preference cards follow the store, whoever writes it.
+    connect(
+        &env_.defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
+            static const QSet<QString> shown{prefkeys::refreshInterval, prefkeys::preferBinaryUnits,
+                                             prefkeys::notificationsEnabled,
+                                             prefkeys::menuBarEnabled, prefkeys::shareDiagnostics};
+            if (shown.contains(key))
+                refreshPreferences();
+        });
+    connect(&env_.theme, &theme::ThemeService::activePresetIDChanged, this,
+            &SettingsView::refreshThemeRow);
+    connect(&env_.theme, &theme::ThemeService::customThemesChanged, this,
+            &SettingsView::refreshThemeRow);
 
     refreshHeader();
     refreshUpdateCard();
     refreshAccount();
     refreshUpdates();
     refreshRemote();
+    refreshPreferences();
+    refreshThemeRow();
 }
 
 SettingsView::~SettingsView() = default;
@@ -306,30 +335,302 @@ QString SettingsView::accountSubtitleText() const {
 
 // --- The preference rows -------------------------------------------------------------------------
 
-void SettingsView::buildPreferenceRows() {
-    struct Card {
-        QString title, symbol;
-        Tint tint;
-    };
-    const Card cards[] = {
-        {QStringLiteral("MONITORING"), QStringLiteral("speedometer"), Tint::of(colors::orange())},
-        {QStringLiteral("APPEARANCE"), QStringLiteral("paintpalette.fill"), Tint::themed(kAccent)},
-        {QStringLiteral("SYSTEM TRAY"), QStringLiteral("menubar.rectangle"),
-         Tint::of(colors::purple())},
-        {QStringLiteral("DIAGNOSTICS"), QStringLiteral("waveform.path.ecg"),
-         Tint::of(colors::green())},
-    };
-    EqualHeightRow* row = nullptr;
-    for (int i = 0; i < 4; ++i) {
-        if (i % 2 == 0) {
-            row = new EqualHeightRow(kSpacing);
-            columnLayout_->addLayout(row);
-        }
-        auto* card = new SectionCard(cards[i].title, cards[i].symbol, cards[i].tint, true,
-                                     &env_.theme, column_);
-        preferenceCards_.append(card);
-        row->addWidget(card);
+// The active palette's colour in a small disc.
+class PaletteSwatch final : public QWidget {
+public:
+    explicit PaletteSwatch(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
+    void setColor(const theme::ColorPair& color) {
+        color_ = color;
+        update();
     }
+    const theme::ColorPair& color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(ui::resolveColor(color_));
+        p.drawEllipse(QRectF(rect()));
+    }
+
+private:
+    theme::ColorPair color_;
+};
+
+namespace {
+
+QWidget* rowStack(QWidget* parent, QVBoxLayout*& stack) {
+    auto* body = new QWidget(parent);
+    stack = new QVBoxLayout(body);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    return body;
+}
+
+}  // namespace
+
+const QList<SettingsView::RefreshRateOption>& SettingsView::refreshRateOptions() {
+    static const QList<RefreshRateOption> options{
+        {QStringLiteral("Every second"), 1.0},
+        {QStringLiteral("Every 2 seconds"), 2.0},
+        {QStringLiteral("Every 5 seconds"), 5.0},
+    };
+    return options;
+}
+
+std::optional<int> SettingsView::refreshRateChoice(const platform::UserDefaults& defaults) {
+    double seconds = prefkeys::kDefaultRefreshInterval;
+    const QVariant stored = defaults.value(prefkeys::refreshInterval);
+    if (stored.isValid()) {
+        bool ok = false;
+        const double number = stored.typeId() == QMetaType::QString
+                                  ? stored.toString().trimmed().toDouble(&ok)
+                                  : stored.toDouble(&ok);
+        if (ok)
+            seconds = number;  // also a number that is not finite: it matches no choice
+    }
+    const auto& options = refreshRateOptions();
+    for (int i = 0; i < options.size(); ++i)
+        if (options[i].seconds == seconds)
+            return i;
+    return std::nullopt;
+}
+
+void SettingsView::buildPreferenceRows() {
+    const auto card = [this](const QString& title, const QString& symbol, const Tint& tint) {
+        auto* c = new SectionCard(title, symbol, tint, true, &env_.theme, column_);
+        preferenceCards_.append(c);
+        return c;
+    };
+    SectionCard* monitoring = card(QStringLiteral("MONITORING"), QStringLiteral("speedometer"),
+                                   Tint::of(colors::orange()));
+    monitoring->setContent(buildMonitoringContent(monitoring));
+    SectionCard* appearance = card(QStringLiteral("APPEARANCE"),
+                                   QStringLiteral("paintpalette.fill"), Tint::themed(kAccent));
+    appearance->setContent(buildAppearanceContent(appearance));
+    SectionCard* tray = card(QStringLiteral("SYSTEM TRAY"), QStringLiteral("menubar.rectangle"),
+                             Tint::of(colors::purple()));
+    tray->setContent(buildMenuBarContent(tray));
+    SectionCard* diagnostics = card(QStringLiteral("DIAGNOSTICS"),
+                                    QStringLiteral("waveform.path.ecg"), Tint::of(colors::green()));
+    diagnostics->setContent(buildDiagnosticsContent(diagnostics));
+
+    // Two rows of equal height: MONITORING beside APPEARANCE, SYSTEM TRAY beside DIAGNOSTICS.
+    for (int i = 0; i < preferenceCards_.size(); i += 2) {
+        auto* row = new EqualHeightRow(kSpacing);
+        columnLayout_->addLayout(row);
+        row->addWidget(preferenceCards_[i]);
+        row->addWidget(preferenceCards_[i + 1]);
+    }
+}
+
+QWidget* SettingsView::buildMonitoringContent(QWidget* parent) {
+    QVBoxLayout* stack = nullptr;
+    QWidget* body = rowStack(parent, stack);
+
+    refreshRate_ = new QToolButton;
+    refreshRate_->setAccessibleName(QStringLiteral("Refresh Rate"));
+    refreshRate_->setPopupMode(QToolButton::InstantPopup);
+    refreshRate_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    refreshRate_->setFont(fonts::caption());
+    // The menu's arrow sits at the right edge, clear of the label; a stored value that is no
+    // choice leaves the label empty, not the button narrow.
+    refreshRate_->setStyleSheet(
+        QStringLiteral("QToolButton { padding: 2px 18px 2px 8px; }"
+                       "QToolButton::menu-indicator { subcontrol-origin: padding; "
+                       "subcontrol-position: right center; right: 4px; }"));
+    refreshRate_->setMinimumWidth(130);
+    refreshMenu_ = new QMenu(refreshRate_);
+    refreshChoices_ = new QActionGroup(refreshMenu_);
+    refreshChoices_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const RefreshRateOption& option : refreshRateOptions()) {
+        QAction* action = refreshMenu_->addAction(option.label);
+        action->setCheckable(true);
+        refreshChoices_->addAction(action);
+        const double seconds = option.seconds;
+        // Only stored: sampling stays at once a second.
+        connect(action, &QAction::triggered, this, [this, seconds] {
+            env_.defaults.setValue(prefkeys::refreshInterval, seconds);
+            refreshPreferences();
+        });
+    }
+    refreshRate_->setMenu(refreshMenu_);
+    stack->addWidget(
+        new SettingsRow(QStringLiteral("Refresh Rate"), {}, refreshRate_, &env_.theme, body));
+    stack->addWidget(new RowDivider(body));
+
+    binaryUnits_ = new ui::ToggleSwitch(QStringLiteral("Binary Units"));
+    connect(binaryUnits_, &QAbstractButton::clicked, this,
+            [this](bool on) { env_.defaults.setValue(prefkeys::preferBinaryUnits, on); });
+    stack->addWidget(
+        new SettingsRow(QStringLiteral("Binary Units"),
+                        QStringLiteral("Display sizes in KiB/MiB (1024) instead of KB/MB (1000)."),
+                        binaryUnits_, &env_.theme, body));
+    stack->addWidget(new RowDivider(body));
+
+    alerts_ = new ui::ToggleSwitch(QStringLiteral("Alert Me About Issues"));
+    connect(alerts_, &QAbstractButton::clicked, this, [this](bool on) {
+        env_.defaults.setValue(prefkeys::notificationsEnabled, on);
+        requestNotificationPermission(on);
+    });
+    stack->addWidget(new SettingsRow(
+        QStringLiteral("Alert Me About Issues"),
+        QStringLiteral("Banner notifications when CPU, memory, or thermal cross thresholds."),
+        alerts_, &env_.theme, body));
+    return body;
+}
+
+QWidget* SettingsView::buildAppearanceContent(QWidget* parent) {
+    QVBoxLayout* stack = nullptr;
+    QWidget* body = rowStack(parent, stack);
+
+    auto* summary = new QWidget;
+    auto* line = new QHBoxLayout(summary);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    themeSwatch_ = new PaletteSwatch(summary);
+    line->addWidget(themeSwatch_, 0, Qt::AlignVCenter);
+    themeName_ = new TextLine({}, ui::hw::font::make(12), Tint::secondary(), &env_.theme, summary);
+    themeName_->setHugging(true);
+    line->addWidget(themeName_, 0, Qt::AlignVCenter);
+    line->addWidget(new SymbolView(QStringLiteral("chevron.right"), 11, Tint::tertiary(),
+                                   &env_.theme, QSize(12, 12), summary),
+                    0, Qt::AlignVCenter);
+    themeRow_ = new SettingsRow(QStringLiteral("Theme"), {}, summary, &env_.theme, body);
+    themeRow_->setClickable(true);
+    connect(themeRow_, &QAbstractButton::clicked, this, [this] { setShowThemePicker(true); });
+    stack->addWidget(themeRow_);
+    stack->addWidget(new RowDivider(body));
+
+    resetTiles_ =
+        new SettingsRow(QStringLiteral("Reset Tile Layout"),
+                        QStringLiteral("Restores the default dashboard arrangement."),
+                        new SymbolView(QStringLiteral("arrow.counterclockwise"), 11,
+                                       Tint::of(colors::orange()), &env_.theme, QSize(12, 12)),
+                        &env_.theme, body);
+    resetTiles_->titleLine()->setTint(Tint::of(colors::orange()));
+    resetTiles_->setClickable(true);
+    connect(resetTiles_, &QAbstractButton::clicked, this, &SettingsView::resetTileLayout);
+    stack->addWidget(resetTiles_);
+    return body;
+}
+
+QWidget* SettingsView::buildMenuBarContent(QWidget* parent) {
+    QVBoxLayout* stack = nullptr;
+    QWidget* body = rowStack(parent, stack);
+
+    menuBar_ = new ui::ToggleSwitch(QStringLiteral("Show in System Tray"));
+    connect(menuBar_, &QAbstractButton::clicked, this,
+            [this](bool on) { env_.defaults.setValue(prefkeys::menuBarEnabled, on); });
+    stack->addWidget(new SettingsRow(QStringLiteral("Show in System Tray"),
+                                     QStringLiteral("Adds a Velnor waveform to the system tray."),
+                                     menuBar_, &env_.theme, body));
+    customizeDivider_ = new RowDivider(body);
+    stack->addWidget(customizeDivider_);
+    customizeItems_ =
+        navigationRow(QStringLiteral("Customize Items"),
+                      QStringLiteral("Reorder and hide items in the popover."), &env_.theme, body);
+    connect(customizeItems_, &QAbstractButton::clicked, this,
+            [this] { setShowMenuBarItems(true); });
+    stack->addWidget(customizeItems_);
+    return body;
+}
+
+QWidget* SettingsView::buildDiagnosticsContent(QWidget* parent) {
+    shareDiagnostics_ = new ui::ToggleSwitch(QStringLiteral("Share Diagnostics"));
+    connect(shareDiagnostics_, &QAbstractButton::clicked, this, [this](bool on) {
+        // Stored first: the sender reads the setting as its gate.
+        env_.defaults.setValue(prefkeys::shareDiagnostics, on);
+        sendDiagnosticsOptIn(on);
+    });
+    return new SettingsRow(
+        QStringLiteral("Share Diagnostics"),
+        QStringLiteral("Sends anonymized logs and aggregate usage counts to help "
+                       "improve Velnor. No personal content or device "
+                       "identifiers."),
+        shareDiagnostics_, &env_.theme, parent);
+}
+
+void SettingsView::refreshPreferences() {
+    const std::optional<int> choice = refreshRateChoice(env_.defaults);
+    const QList<QAction*> actions = refreshChoices_->actions();
+    for (int i = 0; i < actions.size(); ++i)
+        actions[i]->setChecked(choice == i);
+    refreshRate_->setText(choice ? refreshRateOptions()[*choice].label : QString());
+
+    // Moved by the store: toggled, not clicked, so nothing is asked or sent.
+    const auto follow = [this](ui::ToggleSwitch* toggle, const QString& key) {
+        const bool on = env_.defaults.boolValue(key, false);
+        if (toggle->isChecked() != on)
+            toggle->setChecked(on);
+        return on;
+    };
+    follow(binaryUnits_, prefkeys::preferBinaryUnits);
+    follow(alerts_, prefkeys::notificationsEnabled);
+    follow(shareDiagnostics_, prefkeys::shareDiagnostics);
+    const bool tray = follow(menuBar_, prefkeys::menuBarEnabled);
+    customizeDivider_->setVisible(tray);
+    customizeItems_->setVisible(tray);
+}
+
+std::optional<int> SettingsView::markedRefreshRate() const {
+    const QList<QAction*> actions = refreshChoices_->actions();
+    for (int i = 0; i < actions.size(); ++i)
+        if (actions[i]->isChecked())
+            return i;
+    return std::nullopt;
+}
+
+bool SettingsView::showsCustomizeItems() const {
+    return !customizeItems_->isHidden();
+}
+
+void SettingsView::refreshThemeRow() {
+    const theme::ThemePalette palette = env_.theme.activePalette();
+    themeSwatch_->setColor(palette.accent());
+    themeName_->setText(palette.name);
+}
+
+QString SettingsView::themeNameText() const {
+    return themeName_->text();
+}
+
+theme::ColorPair SettingsView::themeSwatchColor() const {
+    return themeSwatch_->color();
+}
+
+void SettingsView::setShowThemePicker(bool show) {
+    if (showThemePicker_ == show)
+        return;
+    showThemePicker_ = show;
+    emit showThemePickerChanged(show);
+}
+
+void SettingsView::setShowMenuBarItems(bool show) {
+    if (showMenuBarItems_ == show)
+        return;
+    showMenuBarItems_ = show;
+    emit showMenuBarItemsChanged(show);
+}
+
+void SettingsView::resetTileLayout() {
+    env_.defaults.setValue(dashboard::layoutkeys::zoneOrder, dashboard::kDefaultZoneOrder);
+    env_.defaults.setValue(dashboard::layoutkeys::tileSizes, QString());
+    env_.defaults.setValue(dashboard::layoutkeys::hiddenZones, QString());
+    env_.defaults.setValue(dashboard::layoutkeys::tileStyleVariants, QString());
+}
+
+void SettingsView::requestNotificationPermission(bool on) {
+    // Turning alerts off revokes nothing; the answer to the request is not used.
+    if (on && env_.notifications)
+        env_.notifications->requestAuthorization();
+}
+
+void SettingsView::sendDiagnosticsOptIn(bool on) {
+    // The sender's own gate decides whether anything leaves the machine.
+    if (on && env_.sendUsageEvent)
+        env_.sendUsageEvent(kEventsPath, update::launchEventBody());
 }
 
 // --- SOFTWARE UPDATES ----------------------------------------------------------------------------
@@ -538,8 +839,11 @@ void SettingsView::requestReset() {
     if (!self)
         return;
     showResetConfirm_ = false;
-    if (confirmed && resetAction_)
-        resetAction_();
+    if (confirmed && resetAction_) {
+        // The screen is taken down in the middle of the reset; the action must not be its own.
+        const std::function<void()> action = resetAction_;
+        action();
+    }
 }
 
 // --- The screen ----------------------------------------------------------------------------------

@@ -4,14 +4,22 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "app/AppServices.h"
 #include "settings/SettingsKit.h"
 
+class QActionGroup;
+class QMenu;
 class QScrollArea;
 class QStackedWidget;
+class QToolButton;
 
 namespace velnor::engine {
 class DeviceInfoService;
+}
+namespace velnor::insights {
+class NotificationService;
 }
 namespace velnor::platform {
 class Clock;
@@ -31,7 +39,6 @@ namespace velnor::update {
 class UpdateService;
 }
 namespace velnor::ui {
-struct AppServices;
 class FadeTransition;
 class ScreenBar;
 class ToggleSwitch;
@@ -39,6 +46,7 @@ class ToggleSwitch;
 
 namespace velnor::settings {
 
+class PaletteSwatch;
 class UpdateCard;
 
 // The question asked before everything is reset; tests replace it.
@@ -78,7 +86,22 @@ public:
         // Null: the desktop's browser.
         platform::UrlOpener* urlOpener = nullptr;
         SettingsPrompts prompts = SettingsPrompts::system();
+        // Asked for permission when the user turns alerts on; none: nothing is asked.
+        insights::NotificationService* notifications = nullptr;
+        // Takes the opt-in event when the user turns diagnostics sharing on.
+        ui::UsageEventSender sendUsageEvent;
     };
+
+    // The refresh-rate choices, in menu order.
+    struct RefreshRateOption {
+        QString label;
+        double seconds;
+    };
+    static const QList<RefreshRateOption>& refreshRateOptions();
+    // The choice a stored value marks: absent or unreadable text reads as one second; any
+    // other number that is not a choice marks none.
+    static std::optional<int> refreshRateChoice(const platform::UserDefaults& defaults);
+    static inline const QString kEventsPath = QStringLiteral("/api/events");
 
     explicit SettingsView(Environment environment, QWidget* parent = nullptr);
     // On the app's services, with the desktop's browser and message boxes.
@@ -94,16 +117,25 @@ public:
     void checkNow();
     // "Reset Velnor…": asks first; runs the reset when confirmed.
     void requestReset();
-    // What a confirmed reset runs.
+    // What a confirmed reset runs. The screen built on the app's services resets everything.
     void setResetAction(std::function<void()> action) { resetAction_ = std::move(action); }
+
+    // The preference cards' actions.
+    void resetTileLayout();
+    void requestNotificationPermission(bool on);
+    void sendDiagnosticsOptIn(bool on);
 
     // View state.
     bool showUpToDate() const { return showUpToDate_; }
     bool showResetConfirm() const { return showResetConfirm_; }
     bool showRemoteMonitor() const { return showRemoteMonitor_; }
     void setShowRemoteMonitor(bool show);
+    // The theme sheet and the tray items sheet are shown while these are set; each sheet
+    // clears its flag when it closes.
     bool showThemePicker() const { return showThemePicker_; }
+    void setShowThemePicker(bool show);
     bool showMenuBarItems() const { return showMenuBarItems_; }
+    void setShowMenuBarItems(bool show);
 
     // Parts, for tests.
     QString headerVersionText() const;
@@ -115,6 +147,20 @@ public:
     KitButton* signInButton() const { return signIn_; }
     KitButton* signOutButton() const { return signOut_; }
     QList<SectionCard*> preferenceCards() const { return preferenceCards_; }
+    QToolButton* refreshRateButton() const { return refreshRate_; }
+    QMenu* refreshRateMenu() const { return refreshMenu_; }
+    // The index of the choice marked in the menu, or none.
+    std::optional<int> markedRefreshRate() const;
+    ui::ToggleSwitch* binaryUnitsSwitch() const { return binaryUnits_; }
+    ui::ToggleSwitch* alertsSwitch() const { return alerts_; }
+    SettingsRow* themeRow() const { return themeRow_; }
+    QString themeNameText() const;
+    theme::ColorPair themeSwatchColor() const;
+    SettingsRow* resetTileLayoutRow() const { return resetTiles_; }
+    ui::ToggleSwitch* menuBarSwitch() const { return menuBar_; }
+    SettingsRow* customizeItemsRow() const { return customizeItems_; }
+    bool showsCustomizeItems() const;
+    ui::ToggleSwitch* shareDiagnosticsSwitch() const { return shareDiagnostics_; }
     SectionCard* softwareUpdatesCard() const { return updatesCard_; }
     ui::ToggleSwitch* autoCheckSwitch() const { return autoCheck_; }
     QString autoCheckCaptionText() const;
@@ -134,6 +180,8 @@ public:
 
 signals:
     void showRemoteMonitorChanged(bool shown);
+    void showThemePickerChanged(bool shown);
+    void showMenuBarItemsChanged(bool shown);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -143,6 +191,12 @@ private:
     QWidget* buildHeader();
     void buildAccountCard();
     void buildPreferenceRows();
+    QWidget* buildMonitoringContent(QWidget* parent);
+    QWidget* buildAppearanceContent(QWidget* parent);
+    QWidget* buildMenuBarContent(QWidget* parent);
+    QWidget* buildDiagnosticsContent(QWidget* parent);
+    void refreshPreferences();
+    void refreshThemeRow();
     void buildUpdatesCard();
     void buildRemoteCard();
     QWidget* buildFooter();
@@ -179,6 +233,19 @@ private:
     KitButton* signIn_ = nullptr;
     KitButton* signOut_ = nullptr;
     QList<SectionCard*> preferenceCards_;
+    QToolButton* refreshRate_ = nullptr;
+    QMenu* refreshMenu_ = nullptr;
+    QActionGroup* refreshChoices_ = nullptr;
+    ui::ToggleSwitch* binaryUnits_ = nullptr;
+    ui::ToggleSwitch* alerts_ = nullptr;
+    SettingsRow* themeRow_ = nullptr;
+    ui::hw::TextLine* themeName_ = nullptr;
+    PaletteSwatch* themeSwatch_ = nullptr;
+    SettingsRow* resetTiles_ = nullptr;
+    ui::ToggleSwitch* menuBar_ = nullptr;
+    RowDivider* customizeDivider_ = nullptr;
+    SettingsRow* customizeItems_ = nullptr;
+    ui::ToggleSwitch* shareDiagnostics_ = nullptr;
     SectionCard* updatesCard_ = nullptr;
     ui::ToggleSwitch* autoCheck_ = nullptr;
     ui::hw::TextLine* autoCheckCaption_ = nullptr;

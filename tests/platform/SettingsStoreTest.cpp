@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <cstdio>
 #include <map>
 
 #include <sys/stat.h>
@@ -257,4 +258,75 @@ TEST(SettingsStoreTest, LargeValueEncodingRoundTripsAndRejectsCuts) {
         EXPECT_FALSE(settingsfile::decodeLargeValue(encoded.first(n)).has_value()) << n;
     EXPECT_FALSE(settingsfile::decodeLargeValue(encoded + "x").has_value());
     EXPECT_FALSE(settingsfile::decodeLargeValue("?what").has_value());
+}
+
+// Clearing the whole store: the large values go only with a settings file that was really
+// saved, so a failed save leaves the old file and its large values together on disk.
+TEST(SettingsStoreTest, RemoveAllDeletesLargeValuesOnlyOnceTheClearedFileIsSaved) {
+    QTemporaryDir dir;
+    // The settings path leads through a link, so its folder can vanish under a running store
+    // (what a full or unmounted disk does to the save) while the values folder stays.
+    const QString real = dir.filePath("real");
+    const QString away = dir.filePath("away");
+    ASSERT_TRUE(QDir().mkpath(real));
+    const QString path = dir.filePath("velnor.ini");
+    ASSERT_TRUE(QFile::link(real + "/velnor.ini", path));
+    const QString values = dir.filePath("velnor.values");
+    const QByteArray big(SettingsUserDefaults::kLargeValueBytes + 1, 'h');
+    {
+        SettingsUserDefaults store(path);
+        store.setValue("history", big);
+        store.setValue("history.unreadable", big + "x");
+        store.setValue("small", 7);
+        store.sync();
+    }
+    const QByteArray oldFile = readFile(real + "/velnor.ini");
+    ASSERT_FALSE(oldFile.isEmpty());
+    ASSERT_EQ(QDir(values).entryList(QDir::Files).size(), 2);
+
+    SettingsUserDefaults store(path);
+    QStringList announced;
+    QObject::connect(&store, &UserDefaults::valueChanged,
+                     [&](const QString& key) { announced << key; });
+    store.removeAll();
+    announced.sort();
+    EXPECT_EQ(announced, QStringList({"history", "history.unreadable", "small"}));
+    EXPECT_TRUE(store.keys().isEmpty());
+    EXPECT_FALSE(store.contains("history"));
+    store.setValue("after", QString("kept"));
+
+    ASSERT_EQ(::rename(QFile::encodeName(real).constData(), QFile::encodeName(away).constData()),
+              0);
+    store.sync();
+    EXPECT_EQ(QDir(values).entryList(QDir::Files).size(), 2) << "nothing deleted before the save";
+    EXPECT_EQ(readFile(away + "/velnor.ini"), oldFile);
+
+    // The disk is back: the next sync saves the file and only then empties the folder.
+    ASSERT_EQ(::rename(QFile::encodeName(away).constData(), QFile::encodeName(real).constData()),
+              0);
+    store.sync();
+    EXPECT_TRUE(QDir(values).entryList(QDir::Files).isEmpty());
+    SettingsUserDefaults reopened(path);
+    EXPECT_EQ(reopened.keys(), QStringList({"after"}));
+    EXPECT_EQ(reopened.stringValue("after"), "kept");
+}
+
+TEST(SettingsStoreTest, ALargeValueWrittenAfterRemoveAllSurvivesTheSync) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("velnor.ini");
+    const QByteArray big(SettingsUserDefaults::kLargeValueBytes + 1, 'a');
+    {
+        SettingsUserDefaults store(path);
+        store.setValue("history", big);
+        store.setValue("other", big);
+    }
+    {
+        SettingsUserDefaults store(path);
+        store.removeAll();
+        store.setValue("history", big + "new");
+        store.sync();
+    }
+    SettingsUserDefaults reopened(path);
+    EXPECT_EQ(reopened.keys(), QStringList({"history"}));
+    EXPECT_EQ(reopened.dataValue("history"), big + "new");
 }

@@ -61,6 +61,8 @@ protected:
                                       harness->folderChooser,
                                       harness->syncFolder,
                                       &opener,
+                                      {},
+                                      nullptr,
                                       {}};
         env.prompts.confirmReset = [this](QWidget*) {
             ++prompts;
