@@ -31,6 +31,7 @@
 #include "remote/screen/SyncFolderStep.h"
 #include "settings/ResetEverything.h"
 #include "settings/SettingsText.h"
+#include "settings/ThemeSheet.h"
 #include "settings/UpdateCard.h"
 #include "theme/ThemeService.h"
 #include "theme/components/AppIcon.h"
@@ -494,8 +495,8 @@ QWidget* SettingsView::buildAppearanceContent(QWidget* parent) {
     themeName_ = new TextLine({}, ui::hw::font::make(12), Tint::secondary(), &env_.theme, summary);
     themeName_->setHugging(true);
     line->addWidget(themeName_, 0, Qt::AlignVCenter);
-    line->addWidget(new SymbolView(QStringLiteral("chevron.right"), 11, Tint::tertiary(),
-                                   &env_.theme, QSize(12, 12), summary),
+    line->addWidget(ui::hw::symbolView(QStringLiteral("chevron.right"), 11, Tint::tertiary(),
+                                       &env_.theme, QSize(12, 12), summary),
                     0, Qt::AlignVCenter);
     themeRow_ = new SettingsRow(QStringLiteral("Theme"), {}, summary, &env_.theme, body);
     themeRow_->setClickable(true);
@@ -506,8 +507,8 @@ QWidget* SettingsView::buildAppearanceContent(QWidget* parent) {
     resetTiles_ =
         new SettingsRow(QStringLiteral("Reset Tile Layout"),
                         QStringLiteral("Restores the default dashboard arrangement."),
-                        new SymbolView(QStringLiteral("arrow.counterclockwise"), 11,
-                                       Tint::of(colors::orange()), &env_.theme, QSize(12, 12)),
+                        ui::hw::symbolView(QStringLiteral("arrow.counterclockwise"), 11,
+                                           Tint::of(colors::orange()), &env_.theme, QSize(12, 12)),
                         &env_.theme, body);
     resetTiles_->titleLine()->setTint(Tint::of(colors::orange()));
     resetTiles_->setClickable(true);
@@ -605,6 +606,14 @@ void SettingsView::setShowThemePicker(bool show) {
         return;
     showThemePicker_ = show;
     emit showThemePickerChanged(show);
+    if (show && !themeSheet_) {
+        themeSheet_ = openThemeSheet(window(), env_.theme, [guard = QPointer<SettingsView>(this)] {
+            if (guard)
+                guard->setShowThemePicker(false);
+        });
+    } else if (!show && themeSheet_) {
+        themeSheet_->close();
+    }
 }
 
 void SettingsView::setShowMenuBarItems(bool show) {

@@ -46,6 +46,8 @@ class ToggleSwitch;
 
 namespace velnor::settings {
 
+class ThemeSheet;
+
 class PaletteSwatch;
 class UpdateCard;
 
@@ -218,6 +220,7 @@ private:
     bool showResetConfirm_ = false;
     bool showRemoteMonitor_ = false;
     bool showThemePicker_ = false;
+    QPointer<ThemeSheet> themeSheet_;
     bool showMenuBarItems_ = false;
 
     ui::ScreenBar* bar_ = nullptr;

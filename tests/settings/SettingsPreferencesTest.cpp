@@ -23,6 +23,7 @@
 #include "remote/RemoteMonitorService.h"
 #include "settings/ResetEverything.h"
 #include "settings/SettingsView.h"
+#include "settings/ThemeSheet.h"
 #include "support/FakeDesktopServices.h"
 #include "support/Screenshot.h"
 #include "theme/ThemeService.h"
@@ -235,6 +236,15 @@ TEST_F(SettingsPreferencesTest, TheThemeRowShowsTheActivePaletteOrTide) {
     EXPECT_EQ(asked.count(), 1);
     // Only the sheet changes the theme.
     EXPECT_EQ(themes.activePresetID(), mine.id);
+
+    // The row opened the sheet over the window; closing the sheet clears the flag.
+    auto* sheet = view->window()->findChild<ThemeSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    sheet->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->showThemePicker());
+    EXPECT_EQ(asked.count(), 2);
 }
 
 // The confirmed reset from the real screen in the main window: the screen makes way for the
