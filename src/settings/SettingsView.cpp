@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -50,6 +51,47 @@ using ui::hw::Tint;
 using Kind = update::UpdatePhase::Kind;
 
 namespace {
+
+// A pop-up button drawn in the kit's colours, so it follows light and dark like the rest of the
+// screen: a rounded field, the current choice, and a small arrow at the right edge.
+class PopupButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        return {std::max(80, metrics.horizontalAdvance(text()) + 30), metrics.height() + 8};
+    }
+    // In a narrow column the choice is shortened before the row's title is.
+    QSize minimumSizeHint() const override { return {80, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(ui::resolveColor(ui::primaryLabelColor(), 0.14), 1));
+        p.setBrush(ui::resolveColor(ui::controlBackgroundColor()));
+        if (isDown())
+            p.setBrush(ui::resolveColor(ui::primaryLabelColor(), 0.10));
+        p.drawRoundedRect(frame, 5, 5);
+        const QColor ink = ui::resolveColor(ui::primaryLabelColor(), isEnabled() ? 1.0 : 0.4);
+        p.setPen(ink);
+        p.setFont(font());
+        const QRectF label = frame.adjusted(8, 0, -20, 0);
+        p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(label.width())));
+        // The arrow: a small chevron pointing down.
+        const QPointF c(frame.right() - 10, frame.center().y());
+        QPainterPath arrow;
+        arrow.moveTo(c + QPointF(-3.5, -1.5));
+        arrow.lineTo(c + QPointF(0, 2));
+        arrow.lineTo(c + QPointF(3.5, -1.5));
+        p.setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(arrow);
+    }
+};
 
 const QString kAccent = QStringLiteral("accent");
 
@@ -430,18 +472,12 @@ QWidget* SettingsView::buildMonitoringContent(QWidget* parent) {
     QVBoxLayout* stack = nullptr;
     QWidget* body = rowStack(parent, stack);
 
-    refreshRate_ = new QToolButton;
+    refreshRate_ = new PopupButton;
     refreshRate_->setAccessibleName(QStringLiteral("Refresh Rate"));
     refreshRate_->setPopupMode(QToolButton::InstantPopup);
     refreshRate_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     refreshRate_->setFont(fonts::caption());
-    // The menu's arrow sits at the right edge, clear of the label; a stored value that is no
-    // choice leaves the label empty, not the button narrow.
-    refreshRate_->setStyleSheet(
-        QStringLiteral("QToolButton { padding: 2px 18px 2px 8px; }"
-                       "QToolButton::menu-indicator { subcontrol-origin: padding; "
-                       "subcontrol-position: right center; right: 4px; }"));
-    refreshRate_->setMinimumWidth(130);
+    // A stored value that is no choice leaves the label empty, not the button narrow.
     refreshMenu_ = new QMenu(refreshRate_);
     refreshChoices_ = new QActionGroup(refreshMenu_);
     refreshChoices_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
