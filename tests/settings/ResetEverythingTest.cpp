@@ -265,9 +265,9 @@ TEST(ResetEverythingTest, TheWelcomeGateClosesAfterSignOutAndTheDefaultsFollow) 
         if (settings::resetRemovedKeys().contains(key) && !firstHeard.contains(key))
             firstHeard << key;
     QStringList expected = settings::resetRemovedKeys();
-    for (const QString& gone : {RemoteMonitorService::kUserIDKey,
-                                RemoteMonitorService::kDisplayNameKey,
-                                RemoteMonitorService::kEmailKey})
+    for (const QString& gone :
+         {RemoteMonitorService::kUserIDKey, RemoteMonitorService::kDisplayNameKey,
+          RemoteMonitorService::kEmailKey})
         expected.removeAll(gone);
     EXPECT_EQ(firstHeard, expected);
     // The defaults come last, the device identifier before them, the theme after them.
