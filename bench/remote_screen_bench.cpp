@@ -74,7 +74,7 @@ void BM_RemoteDeviceListBuild200(benchmark::State& state) {
     }
     Rig rig(200);
     remote::RemoteDeviceView view(
-        {*rig.remote, *rig.theme, rig.defaults, rig.time, rig.chooser, rig.syncFolder});
+        {*rig.remote, *rig.theme, rig.defaults, rig.time, rig.chooser, rig.syncFolder, rig.time});
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1000, 800);
     view.show();
