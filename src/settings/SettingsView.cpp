@@ -60,7 +60,7 @@ public:
 
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
-        return {std::max(80, metrics.horizontalAdvance(text()) + 30), metrics.height() + 8};
+        return {std::max(80, metrics.horizontalAdvance(text()) + 24), metrics.height() + 8};
     }
     // In a narrow column the choice is shortened before the row's title is.
     QSize minimumSizeHint() const override { return {80, sizeHint().height()}; }
@@ -78,11 +78,11 @@ protected:
         const QColor ink = ui::resolveColor(ui::primaryLabelColor(), isEnabled() ? 1.0 : 0.4);
         p.setPen(ink);
         p.setFont(font());
-        const QRectF label = frame.adjusted(8, 0, -20, 0);
+        const QRectF label = frame.adjusted(6, 0, -16, 0);
         p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(label.width())));
         // The arrow: a small chevron pointing down.
-        const QPointF c(frame.right() - 10, frame.center().y());
+        const QPointF c(frame.right() - 8.5, frame.center().y());
         QPainterPath arrow;
         arrow.moveTo(c + QPointF(-3.5, -1.5));
         arrow.lineTo(c + QPointF(0, 2));
@@ -493,8 +493,11 @@ QWidget* SettingsView::buildMonitoringContent(QWidget* parent) {
         });
     }
     refreshRate_->setMenu(refreshMenu_);
-    stack->addWidget(
-        new SettingsRow(QStringLiteral("Refresh Rate"), {}, refreshRate_, &env_.theme, body));
+    auto* refreshRow =
+        new SettingsRow(QStringLiteral("Refresh Rate"), {}, refreshRate_, &env_.theme, body);
+    // In a narrow column the choice gives way before the row's title does.
+    refreshRow->titleLine()->setHugging(true);
+    stack->addWidget(refreshRow);
     stack->addWidget(new RowDivider(body));
 
     binaryUnits_ = new ui::ToggleSwitch(QStringLiteral("Binary Units"));
