@@ -243,6 +243,9 @@ UpdateCard::UpdateCard(update::UpdateService& updates, theme::ThemeService& them
     bar_ = new UpdateProgressBar(working_);
     workingLayout->addWidget(bar_);
     stack->addWidget(working_);
+    // The working row fades in and out as a download, check or install starts and ends.
+    working_->hide();
+    workingFade_ = new ui::FadeTransition(working_);
 
     // Failure: the message with "Try Again".
     QHBoxLayout* failureRow = nullptr;
@@ -336,7 +339,7 @@ void UpdateCard::refresh() {
     if (notesShown && notesOpen_ && notesShown_ != offer->notes)
         buildNotes();
 
-    working_->setVisible(group == PhaseGroup::working);
+    workingFade_->setShown(group == PhaseGroup::working);
     if (group == PhaseGroup::working) {
         status_->setText(workingStatusText(phase));
         const auto amount = downloadAmountText(phase, offer->sizeBytes);
@@ -464,10 +467,10 @@ bool UpdateCard::notesOpen() const {
     return notesOpen_;
 }
 QString UpdateCard::statusText() const {
-    return working_->isHidden() ? QString() : status_->text();
+    return !workingFade_->isShown() ? QString() : status_->text();
 }
 QString UpdateCard::amountText() const {
-    return working_->isHidden() || amount_->isHidden() ? QString() : amount_->text();
+    return !workingFade_->isShown() || amount_->isHidden() ? QString() : amount_->text();
 }
 QString UpdateCard::failureText() const {
     return failure_->isHidden() ? QString() : failureMessage_->text();

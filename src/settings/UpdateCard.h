@@ -23,6 +23,7 @@ class UpdateService;
 namespace velnor::ui {
 class CrossFade;
 class SpringAnimation;
+class FadeTransition;
 class SymbolView;
 }  // namespace velnor::ui
 
@@ -87,6 +88,7 @@ public:
     bool showsInstallerNotice() const;
     ui::CrossFade* titleFade() const { return titleFade_; }
     ui::SymbolView* badgeSymbol() const;
+    ui::FadeTransition* workingFade() const { return workingFade_; }
     ui::SpringAnimation* heightSpring() const { return heightSpring_; }
 
 protected:
@@ -118,6 +120,7 @@ private:
     ui::SymbolView* notesChevron_ = nullptr;
     QLabel* notes_ = nullptr;
     QWidget* working_ = nullptr;
+    ui::FadeTransition* workingFade_ = nullptr;
     ui::hw::TextLine* status_ = nullptr;
     ui::hw::TextLine* amount_ = nullptr;
     UpdateProgressBar* bar_ = nullptr;

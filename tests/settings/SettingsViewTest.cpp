@@ -324,8 +324,13 @@ TEST_F(SettingsViewTest, UpdateCardAnimatesItsPhaseChanges) {
     updates().setPhase(UpdatePhase::downloading(0.2));
     EXPECT_EQ(card->titleText(), "Updating to Velnor 9.0.0");
     EXPECT_TRUE(card->titleFade()->isMoving());
+    // The working row fades in with it.
+    ui::FadeTransition* working = card->workingFade();
+    EXPECT_TRUE(working->isShown());
+    EXPECT_TRUE(working->isMoving());
     test::settleAnimations(*view);
     EXPECT_FALSE(card->titleFade()->isMoving());
+    EXPECT_DOUBLE_EQ(working->opacity(), 1);
 
     // Verification replaces the badge's symbol with the replace effect.
     updates().setPhase(UpdatePhase::verifying());
@@ -347,6 +352,10 @@ TEST_F(SettingsViewTest, UpdateCardAnimatesItsPhaseChanges) {
     EXPECT_GT(card->height(), before);
     EXPECT_GT(partWay, before);
     EXPECT_LT(partWay, card->height());
+    // Leaving the working group fades the row out; it is gone once the fade ends.
+    EXPECT_FALSE(working->isShown());
+    test::settleAnimations(*view);
+    EXPECT_TRUE(working->target()->isHidden());
 }
 
 TEST_F(SettingsViewTest, UpdateCardChangesAtOnceUnderReduceMotion) {
