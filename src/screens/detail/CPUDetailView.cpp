@@ -488,22 +488,9 @@ void CPUDetailView::refreshLoad() {
 void CPUDetailView::buildTopConsumers() {
     topCard_ = new DetailCard(14);
     adoptCard(topCard_);
-    auto* header = new QWidget;
-    auto* row = hbox(8);
-    row->setContentsMargins(0, 0, 0, 2);
-    header->setLayout(row);
-    row->addWidget(label(QStringLiteral("Top CPU Consumers"), font::subheadline(QFont::DemiBold),
-                         primaryLabelColor()));
-    row->addStretch(1);
-    auto* cpuHeading = label(QStringLiteral("CPU %"), font::caption2(), secondaryLabelColor());
-    cpuHeading->setFixedWidth(40);
-    cpuHeading->setAlignment(Qt::AlignRight);
-    row->addWidget(cpuHeading);
-    auto* memHeading = label(QStringLiteral("Memory"), font::caption2(), secondaryLabelColor());
-    memHeading->setFixedWidth(64);
-    memHeading->setAlignment(Qt::AlignRight);
-    row->addWidget(memHeading);
-    topCard_->addContent(header);
+    topCard_->addContent(
+        consumersHeader(QStringLiteral("Top CPU Consumers"),
+                        {{QStringLiteral("CPU %"), 40}, {QStringLiteral("Memory"), 64}}));
     for (size_t i = 0; i < kTopConsumerCount; ++i) {
         ProcessRowView v;
         v.box = new QWidget;

@@ -331,6 +331,21 @@ QVBoxLayout* vbox(QWidget* owner, int spacing) {
     return column;
 }
 
+QWidget* consumersHeader(const QString& title, std::initializer_list<ColumnHeading> columns) {
+    auto* header = new QWidget;
+    auto* row = hbox(header, 8);
+    row->setContentsMargins(0, 0, 0, 2);
+    row->addWidget(label(title, font::subheadline(QFont::DemiBold), primaryLabelColor()));
+    row->addStretch(1);
+    for (const ColumnHeading& column : columns) {
+        auto* heading = label(column.text, font::caption2(), secondaryLabelColor());
+        heading->setFixedWidth(column.width);
+        heading->setAlignment(Qt::AlignRight);
+        row->addWidget(heading);
+    }
+    return header;
+}
+
 // ---- Capsule bar -----------------------------------------------------------------------------
 
 CapsuleBar::CapsuleBar(double height, double trackOpacity, QWidget* parent)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 // The frame every resource detail screen is built in, and the pieces its cards share.
 //
 // A screen derives from DetailScreen, builds its cards once in its constructor, registers how
@@ -265,6 +267,13 @@ TileText* label(const QString& text, const QFont& font, const ColorPair& color);
 QHBoxLayout* hbox(int spacing);
 QHBoxLayout* hbox(QWidget* owner, int spacing);
 QVBoxLayout* vbox(QWidget* owner, int spacing);
+// The header row of a top-consumers card: the title, then the column headings right-aligned at
+// their fixed widths.
+struct ColumnHeading {
+    QString text;
+    int width;
+};
+QWidget* consumersHeader(const QString& title, std::initializer_list<ColumnHeading> columns);
 
 // Sets a one-line text in a frame `width` wide, shrinking the font down to `minimumScale` of its
 // size when the text would not fit (past that it is cut).

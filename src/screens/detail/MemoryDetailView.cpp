@@ -279,22 +279,9 @@ double MemoryDetailView::swapFillWidth() const {
 void MemoryDetailView::buildTopConsumers() {
     topCard_ = new DetailCard(14);
     adoptCard(topCard_);
-    auto* header = new QWidget;
-    auto* row = hbox(8);
-    row->setContentsMargins(0, 0, 0, 2);
-    header->setLayout(row);
-    row->addWidget(label(QStringLiteral("Top Memory Consumers"), font::subheadline(QFont::DemiBold),
-                         primaryLabelColor()));
-    row->addStretch(1);
-    auto* memHeading = label(QStringLiteral("Memory"), font::caption2(), secondaryLabelColor());
-    memHeading->setFixedWidth(64);
-    memHeading->setAlignment(Qt::AlignRight);
-    row->addWidget(memHeading);
-    auto* cpuHeading = label(QStringLiteral("CPU %"), font::caption2(), secondaryLabelColor());
-    cpuHeading->setFixedWidth(40);
-    cpuHeading->setAlignment(Qt::AlignRight);
-    row->addWidget(cpuHeading);
-    topCard_->addContent(header);
+    topCard_->addContent(
+        consumersHeader(QStringLiteral("Top Memory Consumers"),
+                        {{QStringLiteral("Memory"), 64}, {QStringLiteral("CPU %"), 40}}));
     for (size_t i = 0; i < kTopConsumerCount; ++i) {
         ConsumerRowView v;
         v.box = new QWidget;
