@@ -283,6 +283,56 @@ TEST_F(SharedFolderTest, WatcherWakesOnlyForOtherDevicesAndTheAccount) {
     EXPECT_EQ(account.count(), 3);
 }
 
+// synchronize() reads the folder again only when the watcher saw another device's change since
+// the last reading (reports still queued count) or cannot watch the folder; otherwise the merged
+// view is current and nothing is read.
+TEST_F(SharedFolderTest, SynchronizeReadsTheFolderOnlyAfterAChange) {
+    CountingWorker worker(timeA);
+    SyncFolderKeyValueStore a(dir.path(), "A", timeA, timeA, worker);
+    a.setString("k", "1");
+    a.synchronize();
+    timeA.advance(0ms);
+    settleWatcher(timeA);
+    ASSERT_TRUE(QFile::exists(a.ownFilePath()));
+    const QString kv = dir.path() + "/keyvalue/";
+    const auto deviceB = [](const char* value) {
+        return QByteArray(R"({"format":1,"device":"B","entries":{"b":{"t":1,"v":")") + value +
+               R"("}}})";
+    };
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int jobs;      // file jobs the next synchronize() hands to the worker
+        QJsonValue b;  // the other device's value after it
+    };
+    const QJsonValue none(QJsonValue::Undefined);
+    const Case cases[] = {
+        {"nothing new", [] {}, 0, none},
+        // The flush is the only job; its own replacement of the file is no change.
+        {"own write", [&] { a.setString("k", "2"); }, 1, none},
+        {"own file written back", [] {}, 0, none},
+        // Not yet delivered to the event loop: synchronize() takes the report itself.
+        {"other device", [&] { writeFile(kv + "B.json", deviceB("one")); }, 1, "one"},
+        {"read once", [] {}, 0, "one"},
+        {"other device again", [&] { writeFile(kv + "B.json", deviceB("two")); }, 1, "two"},
+        // The rescan, then this device's file written again; the last reading stays until the
+        // folder can be listed again.
+        {"folder gone", [&] { QDir(kv).removeRecursively(); }, 2, "two"},
+        {"watched again", [] {}, 0, none},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        const int before = worker.jobs;
+        a.synchronize();
+        timeA.advance(0ms);
+        EXPECT_EQ(worker.jobs - before, c.jobs) << c.what;
+        EXPECT_EQ(a.value("b"), c.b) << c.what;
+        // Later watcher reports of this step are read before the next one.
+        settleWatcher(timeA);
+    }
+}
+
 TEST_F(SharedFolderTest, BadFilesFromOtherDevices) {
     auto a = open("A", timeA);
     QSignalSpy spy(a.get(), &KeyValueStore::changedExternally);

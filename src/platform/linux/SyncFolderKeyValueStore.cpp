@@ -305,8 +305,17 @@ bool SyncFolderKeyValueStore::synchronize() {
         flushHandle_ = 0;
     }
     flush();
-    scheduleRescan(std::chrono::milliseconds(0));
+    // The folder is read again only when something may have changed since the last reading:
+    // the watcher reported another device's file (reports not yet delivered are taken now), or
+    // the watcher does not cover the folder. Otherwise the merged view is already current.
+    readWatchEvents();
+    if (unscannedChange_ || !watcherCoversFolder())
+        scheduleRescan(std::chrono::milliseconds(0));
     return true;
+}
+
+bool SyncFolderKeyValueStore::watcherCoversFolder() const {
+    return watchFd_ >= 0 && rootWatch_ >= 0 && folderWatch_ >= 0;
 }
 
 void SyncFolderKeyValueStore::scheduleFlush(std::chrono::milliseconds delay) {
@@ -361,6 +370,8 @@ void SyncFolderKeyValueStore::requestScan() {
         return;
     }
     ++scansInFlight_;
+    // What the watcher reported so far is read by this scan.
+    unscannedChange_ = false;
     QHash<QString, FileStamp> known;
     for (auto it = others_.cbegin(); it != others_.cend(); ++it)
         known.insert(it.key(), it->stamp);
@@ -570,6 +581,7 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
     }
     flush();
     clearWatches();
+    unscannedChange_ = true;
     root_ = next;
     accountKnown_ = false;
     accountStamp_.reset();
@@ -625,6 +637,8 @@ void SyncFolderKeyValueStore::readWatchEvents() {
     // Only what can change the merged view or the account asks for a rescan: another device's
     // file, the account file, the key-value folder appearing or going. This device's own
     // replacements of its file and every temporary (names starting with ".") are passed over.
+    if (watchFd_ < 0)
+        return;
     bool wanted = false;
     alignas(struct inotify_event) char buffer[16 * 1024];
     for (;;) {
@@ -664,8 +678,10 @@ void SyncFolderKeyValueStore::readWatchEvents() {
             }
         }
     }
-    if (wanted)
+    if (wanted) {
+        unscannedChange_ = true;
         scheduleRescan(kSettleDelay);
+    }
 }
 
 void SyncFolderKeyValueStore::scheduleRescan(std::chrono::milliseconds delay) {

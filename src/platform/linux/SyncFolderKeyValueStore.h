@@ -44,7 +44,8 @@ public:
     void setValue(const QString& key, const QJsonValue& value) override;
     void remove(const QString& key) override;
     QStringList keys() const override;
-    // Writes this device's file at once and rescans the folder soon. Always true: unwritten
+    // Writes this device's file at once and rescans the folder soon when the watcher saw another
+    // device's change since the last rescan, or cannot watch the folder. Always true: unwritten
     // entries stay in memory and are written at the next write that succeeds.
     bool synchronize() override;
 
@@ -96,6 +97,7 @@ private:
     void updateWatches(bool rootExists, bool folderExists);
     void clearWatches();
     void readWatchEvents();
+    bool watcherCoversFolder() const;
     void scheduleRescan(std::chrono::milliseconds delay);
 
     QString root_;
@@ -122,7 +124,8 @@ private:
     bool scanAgain_ = false;
     Scheduler::Handle rescanHandle_ = 0;
     std::chrono::nanoseconds rescanDue_{0};
-    bool accountKnown_ = false;  // accountStamp_ holds what the last rescan of this root saw
+    bool unscannedChange_ = true;  // the watcher reported a change no scan has read since
+    bool accountKnown_ = false;    // accountStamp_ holds what the last rescan of this root saw
     std::optional<syncfiles::FileStamp> accountStamp_;
 
     // inotify: one descriptor, a watch on the root and one on the key-value folder.
