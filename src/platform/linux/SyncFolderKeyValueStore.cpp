@@ -2,6 +2,7 @@
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -108,6 +109,29 @@ Dir openRoot(const QString& root, bool create) {
     return Dir::open(root);
 }
 
+// Whether the watcher sees every change of the folder: not on network and FUSE file systems,
+// where other machines' writes give no events.
+bool watcherSeesEveryChange(const Dir& folder) {
+    struct statfs st {};
+    if (::fstatfs(folder.fd(), &st) != 0)
+        return false;
+    switch (static_cast<unsigned long>(st.f_type)) {
+        case 0x6969:      // NFS
+        case 0x517B:      // SMB
+        case 0xFF534D42:  // CIFS
+        case 0xFE534D42:  // SMB2
+        case 0x65735546:  // FUSE (sshfs, rclone, cloud drives)
+        case 0x01021997:  // 9P
+        case 0x00C36400:  // Ceph
+        case 0x5346414F:  // AFS
+        case 0x73757245:  // Coda
+        case 0x564C:      // NCP
+            return false;
+        default:
+            return true;
+    }
+}
+
 enum class Own { Missing, Ok, Garbage, Foreign, Failed };
 
 struct OwnRead {
@@ -189,6 +213,7 @@ FlushResult writeOwn(const QString& root, bool createRoot, const QString& name,
 struct SyncFolderKeyValueStore::ScanResult {
     quint64 generation = 0;
     bool rootExists = false;
+    bool rootSeenWhole = false;  // the watcher sees every change there
     bool folderExists = false;
     bool listed = false;
     bool ownWasRead = false;
@@ -307,7 +332,8 @@ bool SyncFolderKeyValueStore::synchronize() {
     flush();
     // The folder is read again only when something may have changed since the last reading:
     // the watcher reported another device's file (reports not yet delivered are taken now), or
-    // the watcher does not cover the folder. Otherwise the merged view is already current.
+    // the watcher does not cover the folder (not watched yet, or a network or FUSE file system
+    // where other machines' writes give no events). Otherwise the merged view is current.
     readWatchEvents();
     if (unscannedChange_ || !watcherCoversFolder())
         scheduleRescan(std::chrono::milliseconds(0));
@@ -315,7 +341,7 @@ bool SyncFolderKeyValueStore::synchronize() {
 }
 
 bool SyncFolderKeyValueStore::watcherCoversFolder() const {
-    return watchFd_ >= 0 && rootWatch_ >= 0 && folderWatch_ >= 0;
+    return rootSeenWhole_ && watchFd_ >= 0 && rootWatch_ >= 0 && folderWatch_ >= 0;
 }
 
 void SyncFolderKeyValueStore::scheduleFlush(std::chrono::milliseconds delay) {
@@ -387,6 +413,7 @@ void SyncFolderKeyValueStore::requestScan() {
             r.rootExists = rootDir.isOpen();
             if (!r.rootExists)
                 return;
+            r.rootSeenWhole = watcherSeesEveryChange(rootDir);
             r.accountStamp = syncfiles::stampOf(rootDir, syncfiles::kAccountFileName);
             int error = 0;
             const Dir folder = rootDir.sub(kFolder, false, &error);
@@ -506,6 +533,7 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
     }
     merged_ = merge();
     announce(before);
+    rootSeenWhole_ = r.rootSeenWhole;
     updateWatches(r.rootExists, r.folderExists);
     if (ownDirty_ && !flushHandle_)
         flush();

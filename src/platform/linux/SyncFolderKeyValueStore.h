@@ -45,7 +45,8 @@ public:
     void remove(const QString& key) override;
     QStringList keys() const override;
     // Writes this device's file at once and rescans the folder soon when the watcher saw another
-    // device's change since the last rescan, or cannot watch the folder. Always true: unwritten
+    // device's change since the last rescan, or cannot see every change of the folder (not
+    // watched, or on a network or FUSE file system). Always true: unwritten
     // entries stay in memory and are written at the next write that succeeds.
     bool synchronize() override;
 
@@ -125,6 +126,7 @@ private:
     Scheduler::Handle rescanHandle_ = 0;
     std::chrono::nanoseconds rescanDue_{0};
     bool unscannedChange_ = true;  // the watcher reported a change no scan has read since
+    bool rootSeenWhole_ = false;   // the last scan found a folder whose changes all give events
     bool accountKnown_ = false;    // accountStamp_ holds what the last rescan of this root saw
     std::optional<syncfiles::FileStamp> accountStamp_;
 
