@@ -1,7 +1,8 @@
 // Start-up of the whole application on this machine: from opening the settings file to the
 // main window's first frame after the hub's first figures, with no history stored and with a
 // full thirty-day history (8,640 samples). Budget: the full history costs nothing noticeable
-// beside the empty start; the settings file check adds under 5 ms.
+// beside the empty start; the settings file check adds under 5 ms. The wall time swings with
+// the machine's load; the main thread's CPU time (the CPU column) is the steadier figure.
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,6 @@
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeFolderChooser.h"
-#include "support/FakeIdleTime.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeLanguageModel.h"
 #include "support/FakeNotifier.h"
@@ -45,6 +45,16 @@ QByteArray fullHistory() {
     return *HistoryService::encode(samples);
 }
 
+// The desktop's idle time answers over the session bus, a little later: never before the
+// question returns.
+class LaterIdleTime final : public platform::IdleTime {
+public:
+    void query(QObject* context, Answer done) override {
+        QMetaObject::invokeMethod(
+            context, [done = std::move(done)] { done(12.0); }, Qt::QueuedConnection);
+    }
+};
+
 // Watches for the first paint of the main window's widgets after the hub's first figures.
 class FirstFrame final : public QObject {
 public:
@@ -70,7 +80,7 @@ double startOnce(const QString& settingsPath) {
     platform::SettingsUserDefaults defaults(settingsPath);
     test::FakeKeyValueStore shared;
     test::FakeNotifier notifier;
-    test::FakeIdleTime idleTime;
+    LaterIdleTime idleTime;
     test::FakeLanguageModel model;
     model.modelAvailability = {false, QStringLiteral("Not on this system.")};
     platform::SyncFolder syncFolder(defaults, QStringLiteral("/nonexistent/velnor-sync"));
