@@ -204,18 +204,25 @@ TEST(OffScreenWork, GaugeFramesRepaintTheGaugesAloneAndDrawWhatAFreshPaintDraws)
     view->show();
     QApplication::processEvents();
 
-    // A move that keeps every status level: only the rings and bars have frames to draw.
+    // A move that keeps every status level: only the tiles' rings and bars have frames to draw
+    // (the wellness card above them is not a tile).
     setLoad(rig, 0.45);
     rig.pass();
     QApplication::processEvents();
     QList<ui::SpringAnimation*> gauges;
-    for (QWidget* w : view->findChildren<QWidget*>())
-        if (qobject_cast<ui::RingGauge*>(w) || qobject_cast<ui::LevelBar*>(w))
-            if (auto* spring =
-                    w->findChild<ui::SpringAnimation*>(QString(), Qt::FindDirectChildrenOnly);
-                spring && spring->isMoving())
-                gauges.append(spring);
+    for (ui::TileCard* card : view->cards())
+        for (QWidget* w : card->findChildren<QWidget*>())
+            if (qobject_cast<ui::RingGauge*>(w) || qobject_cast<ui::LevelBar*>(w))
+                if (auto* spring =
+                        w->findChild<ui::SpringAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+                    spring && spring->isMoving())
+                    gauges.append(spring);
     ASSERT_GE(gauges.size(), 3);
+    // Whatever else moves (the wellness card's rings) is brought to its end first.
+    for (ui::SpringAnimation* spring : view->findChildren<ui::SpringAnimation*>())
+        if (!gauges.contains(spring))
+            spring->finishNow();
+    QApplication::processEvents();
 
     // Every widget that paints during a frame, by class.
     class PaintLog : public QObject {
