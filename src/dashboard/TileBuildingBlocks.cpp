@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -255,12 +256,22 @@ void LevelBar::setColor(const theme::ColorPair& color) {
     update();
 }
 
+void LevelBar::setBackdrop(std::optional<theme::ColorPair> backdrop) {
+    if (backdrop_ == backdrop)
+        return;
+    backdrop_ = std::move(backdrop);
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.has_value());
+    update();
+}
+
 QSize LevelBar::sizeHint() const {
     return QSize(60, int(std::ceil(height_)));
 }
 
-void LevelBar::paintEvent(QPaintEvent*) {
+void LevelBar::paintEvent(QPaintEvent* event) {
     QPainter p(this);
+    if (backdrop_)
+        p.fillRect(event->rect(), resolveColor(*backdrop_));
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const double r = cornerRadius();

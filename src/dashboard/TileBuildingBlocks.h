@@ -148,6 +148,9 @@ public:
     double shownFraction() const { return shown_; }
     // The fill's width for a fraction at a given bar width.
     static double fillWidth(double fraction, double width);
+    // The plain colour the bar sits on (a card's fill), or none. With one, the bar paints it
+    // under itself and counts as opaque: a frame of the moving fill repaints the bar alone.
+    void setBackdrop(std::optional<theme::ColorPair> backdrop);
 
     QSize sizeHint() const override;
 
@@ -165,6 +168,7 @@ private:
     double height_;
     double shown_;
     double paintedWidth_ = -1;
+    std::optional<theme::ColorPair> backdrop_;
     SpringAnimation* spring_;
 };
 

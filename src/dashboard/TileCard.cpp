@@ -19,6 +19,7 @@
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/MeterRing.h"
 #include "theme/components/OnScreen.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
@@ -64,27 +65,40 @@ public:
         setFixedHeight(kBandHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
+    // A colour that draws the same pixels as the current one (a step of a slow fade) repaints
+    // nothing.
     void setColor(const theme::ColorPair& color) {
         if (color_ == color)
             return;
+        const bool differs = resolveColor(color).rgba() != resolveColor(color_).rgba();
         color_ = color;
-        update();
+        if (differs)
+            update();
     }
+    const theme::ColorPair& color() const { return color_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath card;
-        card.addRoundedRect(QRectF(0, 0, width(), std::max<double>(height(), 2 * radius_ + 2)),
-                            radius_, radius_);
+        const QSize size(width(), std::max(height(), int(std::ceil(2 * radius_ + 2))));
+        if (size != pathSize_) {
+            shape_ = QPainterPath();
+            shape_.addRoundedRect(
+                QRectF(0, 0, width(), std::max<double>(height(), 2 * radius_ + 2)), radius_,
+                radius_);
+            pathSize_ = size;
+        }
         p.setClipRect(rect());
-        p.fillPath(card, resolveColor(color_));
+        p.fillPath(shape_, resolveColor(color_));
     }
 
 private:
     double radius_;
     theme::ColorPair color_;
+    // The card's outline the band follows, kept while the width stays.
+    QPainterPath shape_;
+    QSize pathSize_;
 };
 
 // The zone symbol in a tint.
@@ -320,15 +334,31 @@ TileCard::TileCard(const dashboard::DashboardTile& tile, TileContent* content,
     if (!fills)
         column->addStretch(1);
     stack->addWidget(body, 1);
+    // The gauges of a tile lie on the card's plain fill: painting it under themselves, they
+    // redraw their moving parts without the card and the screen beneath them.
+    for (RingGauge* ring : content_->findChildren<RingGauge*>())
+        ring->setBackdrop(softTileFill());
+    for (LevelBar* bar : content_->findChildren<LevelBar*>())
+        bar->setBackdrop(softTileFill());
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     bandSpring_ = new SpringAnimation(
         {0.45, 1.0},
         [this](double t) {
-            static_cast<TileBand*>(band_)->setColor(mixPair(bandFrom_, bandTarget_, t));
+            auto* band = static_cast<TileBand*>(band_);
+            band->setColor(mixPair(bandFrom_, bandTarget_, t));
+            // Once the band shows the pixels it settles on, the rest of the fade would draw
+            // nothing new: it ends there, drawn once in the exact colour.
+            if (bandSpring_->isMoving() &&
+                resolveColor(band->color()).rgba() == resolveColor(bandTarget_).rgba()) {
+                bandSpring_->finishNow();
+                band->update();
+            }
         },
         this);
+    // On the frames the gauges move on.
+    bandSpring_->setLiveFrames(true);
 
     onScreen_ = new OnScreenWatch(this);
     connect(onScreen_, &OnScreenWatch::onScreenChanged, this, [this](bool onScreen) {
@@ -438,13 +468,12 @@ void TileCard::applyStatus(bool animate) {
     pill_->setColor(statusColor_);
 
     const theme::ColorPair band = content_->bandColor().value_or(statusColor_);
-    if (band == bandTarget_ && bandSpring_->state() != QAbstractAnimation::Running) {
+    if (band == bandTarget_ && !bandSpring_->isMoving()) {
         static_cast<TileBand*>(band_)->setColor(band);
         return;
     }
-    bandFrom_ = bandSpring_->state() == QAbstractAnimation::Running
-                    ? mixPair(bandFrom_, bandTarget_, bandSpring_->value())
-                    : bandTarget_;
+    bandFrom_ = bandSpring_->isMoving() ? mixPair(bandFrom_, bandTarget_, bandSpring_->value())
+                                        : bandTarget_;
     bandTarget_ = band;
     if (animate) {
         bandSpring_->jumpTo(0);

@@ -1,6 +1,7 @@
 // Nothing works for what nobody sees: a minimised dashboard draws nothing and animates nothing
 // across sampling passes and catches up in one step when restored; the processes tile holds
-// the hub's process data only while it lies inside the viewport of a shown window.
+// the hub's process data only while it lies inside the viewport of a shown window; a moving
+// gauge repaints itself alone, over the card it sits on.
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,16 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cmath>
+#include <optional>
 
 #include "DashboardScreenSupport.h"
+#include "dashboard/TileBuildingBlocks.h"
 #include "dashboard/model/DashboardLayout.h"
 #include "dashboard/tiles/ZoneTiles.h"
 #include "support/Screenshot.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/OnScreen.h"
+#include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
 
 using namespace velnor;
@@ -186,5 +190,85 @@ TEST(OffScreenWork, GaugesJumpInsteadOfAnimatingFromUndefinedOrBySubPixelSteps) 
             EXPECT_DOUBLE_EQ(ring.displayedFraction(), ring.fraction()) << c.what;
         }
         const_cast<ui::SpringAnimation*>(spring)->finishNow();
+    }
+}
+
+TEST(OffScreenWork, GaugeFramesRepaintTheGaugesAloneAndDrawWhatAFreshPaintDraws) {
+    test::AppearanceScope scope(false, false);
+    test::DashboardRig rig;
+    rig.contents = ui::makeZoneTileContent;
+    setLoad(rig, 0.2);
+    rig.start();
+    auto view = rig.makeView();
+    view->resize(1100, 900);
+    view->show();
+    QApplication::processEvents();
+
+    // A move that keeps every status level: only the tiles' rings and bars have frames to draw
+    // (the wellness card above them is not a tile).
+    setLoad(rig, 0.45);
+    rig.pass();
+    QApplication::processEvents();
+    QList<ui::SpringAnimation*> gauges;
+    for (ui::TileCard* card : view->cards())
+        for (QWidget* w : card->findChildren<QWidget*>())
+            if (qobject_cast<ui::RingGauge*>(w) || qobject_cast<ui::LevelBar*>(w))
+                if (auto* spring =
+                        w->findChild<ui::SpringAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+                    spring && spring->isMoving())
+                    gauges.append(spring);
+    ASSERT_GE(gauges.size(), 3);
+    // Whatever else moves (the wellness card's rings) is brought to its end first.
+    for (ui::SpringAnimation* spring : view->findChildren<ui::SpringAnimation*>())
+        if (!gauges.contains(spring))
+            spring->finishNow();
+    QApplication::processEvents();
+
+    // Every widget that paints during a frame, by class.
+    class PaintLog : public QObject {
+    public:
+        PaintLog() { qApp->installEventFilter(this); }
+        ~PaintLog() override { qApp->removeEventFilter(this); }
+        QStringList painted;
+
+    protected:
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                painted.append(QString::fromLatin1(o->metaObject()->className()));
+            return false;
+        }
+    } log;
+    for (int t : {66, 132, 200}) {
+        for (ui::SpringAnimation* spring : gauges)
+            spring->setCurrentTime(t);
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(log.painted.isEmpty());
+    for (const char* beneath : {"velnor::ui::SoftTile", "velnor::ui::TileCard",
+                                "velnor::ui::DashboardView", "QScrollArea"})
+        EXPECT_FALSE(log.painted.contains(QLatin1String(beneath))) << beneath;
+
+    // Mid-way, in either appearance, each card looks as it does with its gauges drawn over the
+    // card like any other view.
+    auto render = [](QWidget& w) {
+        QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        w.render(&image);
+        return image;
+    };
+    auto setBackdrops = [](QWidget& card, std::optional<theme::ColorPair> backdrop) {
+        for (auto* ring : card.findChildren<ui::RingGauge*>())
+            ring->setBackdrop(backdrop);
+        for (auto* bar : card.findChildren<ui::LevelBar*>())
+            bar->setBackdrop(backdrop);
+    };
+    for (bool dark : {false, true}) {
+        test::AppearanceScope appearance(dark, false);
+        for (ui::TileCard* card : view->cards()) {
+            const QImage framed = render(*card);
+            setBackdrops(*card, std::nullopt);
+            EXPECT_TRUE(framed == render(*card)) << card->title().toStdString() << " " << dark;
+            setBackdrops(*card, ui::softTileFill());
+        }
     }
 }

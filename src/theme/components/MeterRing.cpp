@@ -1,6 +1,7 @@
 #include "theme/components/MeterRing.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 #include <cstring>
@@ -84,6 +85,14 @@ void RingGauge::setColor(const theme::ColorPair& color) {
     update();
 }
 
+void RingGauge::setBackdrop(std::optional<theme::ColorPair> backdrop) {
+    if (backdrop_ == backdrop)
+        return;
+    backdrop_ = std::move(backdrop);
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.has_value());
+    update();
+}
+
 double RingGauge::displayedFraction() const {
     return animation_->value();
 }
@@ -157,7 +166,9 @@ QRect RingGauge::arcChangeRect(double a, double b) const {
     return ringArcChangeRect(rect(), lineWidth_, a, b) & rect();
 }
 
-void RingGauge::paintEvent(QPaintEvent*) {
+void RingGauge::paintEvent(QPaintEvent* event) {
+    if (backdrop_)
+        QPainter(this).fillRect(event->rect(), resolveColor(*backdrop_));
     const double lw = std::isfinite(lineWidth_) && lineWidth_ > 0 ? lineWidth_ : 0;
     if (lw <= 0 || ringCircleRect(rect(), lw).width() <= 0)
         return;

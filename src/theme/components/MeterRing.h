@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 #include "engine/Stats.h"
 #include "theme/Color.h"
@@ -40,6 +41,12 @@ public:
     const theme::ColorPair& color() const { return color_; }
     void setColor(const theme::ColorPair& color);
 
+    // The plain colour the ring sits on (a card's fill), or none. With one, the ring paints it
+    // under itself and counts as opaque, so that a frame of the moving arc repaints the ring
+    // alone rather than every widget beneath it.
+    void setBackdrop(std::optional<theme::ColorPair> backdrop);
+    const std::optional<theme::ColorPair>& backdrop() const { return backdrop_; }
+
     // The fraction the ring shows once settled, and the one drawn right now.
     double fraction() const { return fraction_; }
     double displayedFraction() const;
@@ -66,6 +73,7 @@ private:
     double given_;
     double lineWidth_;
     theme::ColorPair color_;
+    std::optional<theme::ColorPair> backdrop_;
     SpringAnimation* animation_;
     // The last picture and what it was drawn from; repaints with the same inputs only blit it.
     QImage cache_;

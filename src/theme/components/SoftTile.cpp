@@ -83,6 +83,10 @@ SoftTileStyle softTileStyle(bool dark) {
     return SoftTileStyle{theme::kWhite, TileShadow{0.06, 14, 3}, TileShadow{0.03, 3, 1}};
 }
 
+theme::ColorPair softTileFill() {
+    return theme::ColorPair(softTileStyle(false).fill, softTileStyle(true).fill);
+}
+
 QImage blurredRoundedRectMask(QSize size, double radius, double blur, int pad) {
     QImage mask(size + QSize(2 * pad, 2 * pad), QImage::Format_Alpha8);
     mask.fill(0);

@@ -22,6 +22,8 @@ struct SoftTileStyle {
     TileShadow tight;
 };
 SoftTileStyle softTileStyle(bool dark);
+// The card's fill in both appearances: what a view laid inside a card sits on.
+theme::ColorPair softTileFill();
 
 // The alpha mask of a blurred rounded rectangle of `size` (device pixels), padded by `pad` pixels
 // on each side so the blur has room. A three-pass box blur close to a Gaussian of sigma blur / 2.

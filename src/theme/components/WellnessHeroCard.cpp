@@ -142,7 +142,10 @@ public:
                   shown_ = mixPair(from_, to_, t);
                   apply_(shown_);
               },
-              this)) {}
+              this)) {
+        // On the frames the gauges move on.
+        animation_->setLiveFrames(true);
+    }
 
     void setTarget(const ColorPair& target, bool animate) {
         if (target == to_ && (animate || shown_ == to_))
