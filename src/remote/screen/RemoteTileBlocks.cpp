@@ -242,9 +242,17 @@ void UsageRing::paintEvent(QPaintEvent*) {
 
 // ---- History chart ----------------------------------------------------------------------------
 
+void plotSeries(Sparkline* chart, const std::vector<double>& values,
+                const theme::ColorPair& color) {
+    // An empty history has no storage to copy from.
+    chart->setValues(values.empty() ? QList<double>()
+                                    : QList<double>(values.begin(), values.end()));
+    chart->setColor(color);
+}
+
 void HistoryChart::set(const std::vector<double>& values, const theme::ColorPair& color,
                        const std::optional<QString>& captionText) const {
-    tileblocks::plot(chart, values, color);
+    plotSeries(chart, values, color);
     caption->setVisible(captionText.has_value());
     if (captionText)
         caption->setText(*captionText);

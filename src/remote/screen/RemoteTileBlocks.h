@@ -142,6 +142,9 @@ struct RateLabel {
 };
 RateLabel addRateLabel(QHBoxLayout* row, const QString& symbol, const QString& label);
 
+// Shows a history (oldest first) in a sparkline of a colour.
+void plotSeries(Sparkline* chart, const std::vector<double>& values, const theme::ColorPair& color);
+
 // The fill bar: a faint rounded track and a fill over the fraction (below 0 none, 1 or more and
 // not a number full), its width moving with a spring of 0.5 s.
 LevelBar* addFillBar(QBoxLayout* parent, double height);

@@ -50,7 +50,7 @@ Sparkline* spark(QBoxLayout* parent, int height, std::optional<ValueRange> range
 }
 
 void plot(Sparkline* chart, const std::vector<double>& values, const theme::ColorPair& color) {
-    tileblocks::plot(chart, values, color);
+    plotSeries(chart, values, color);
 }
 
 // The usage ring beside the history chart.
@@ -332,6 +332,7 @@ void TileCard::showRecord(const remote::RemoteDeviceStats& stats,
         content_->setParent(body_);
         // Between the header and the flexible space below.
         inner->insertWidget(1, content_);
+        content_->show();
     }
     color_ = key_ == RTileKey::thermal ? remote::thermalColor(stats.thermalState)
                                        : remote::tileColor(key_, theme_);

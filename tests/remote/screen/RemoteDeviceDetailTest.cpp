@@ -127,7 +127,8 @@ TEST(RemoteDeviceDetail, LoadingUntilTheFirstRecordThenFiguresWithTheLayoutBuilt
               (QList<RTileKey>{RTileKey::cpu, RTileKey::memory, RTileKey::gpu}));
     ASSERT_TRUE(grid->cellFor(RTileKey::cpu));
     EXPECT_EQ(grid->cellFor(RTileKey::cpu)->card()->tileLayout(), remote::TileLayout::gaugeRing);
-    EXPECT_TRUE(grid->cellFor(RTileKey::cpu)->card()->texts().contains("25%"));
+    const QStringList texts = grid->cellFor(RTileKey::cpu)->card()->texts();
+    EXPECT_TRUE(texts.contains("25%")) << texts.join('|').toStdString();
 }
 
 TEST(RemoteDeviceDetail, StaleBannerFollowsTheRecordsAgeAlsoWhilePollsFail) {
