@@ -126,6 +126,7 @@ void BM_RemoteTilesPollUpdate(benchmark::State& state) {
         return;
     }
     Rig rig(1);
+    rig.records.accountID = QStringLiteral("5E1F0A7B-1111-4222-8333-444455556666");
     rig.records.zones.insert(remote::devicerecord::kZone);
     remote::RemoteDeviceView view(
         {*rig.remote, *rig.theme, rig.defaults, rig.time, rig.chooser, rig.syncFolder, rig.time});

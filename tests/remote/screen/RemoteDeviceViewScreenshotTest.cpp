@@ -238,6 +238,9 @@ TEST(RemoteDeviceViewScreenshots, TileGridsAtEachSlotThreshold) {
             const QMargins m = grid->visualOverhang();
             const int outer = w.drawn + m.left() + m.right();
             grid->setGeometry(0, 0, outer, grid->heightForWidth(outer));
+            // Laid out once shown, the cards know their heights: the picture takes them all.
+            test::renderWidget(page, grid->size(), dark);
+            grid->setGeometry(0, 0, outer, grid->heightForWidth(outer));
             const QImage image = test::renderWidget(page, grid->size(), dark);
             ASSERT_TRUE(
                 image.save(shotPath(QStringLiteral("tile-grid-%1").arg(int(w.width)), dark)));
