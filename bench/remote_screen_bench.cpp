@@ -142,25 +142,44 @@ void BM_RemoteTilesPollUpdate(benchmark::State& state) {
     for (int i = 0; i < 60; ++i) {
         publish(rig, device, ++step);
         rig.time.advance(std::chrono::seconds(2));
+        QApplication::processEvents();
     }
-    QApplication::processEvents();
     auto* page = qobject_cast<ui::RemoteDeviceDetail*>(view.currentContent());
     if (!page || page->tileGrid()->rows().isEmpty() ||
         page->tileGrid()->findChildren<ui::remotetiles::TileCell*>().size() != 8) {
-        state.SkipWithError("the device page did not show eight tiles");
+        const std::string why =
+            !page ? "no device page"
+            : !rig.remote->selectedDeviceStats()
+                ? "no record fetched"
+                : "tiles: " +
+                      std::to_string(
+                          page->tileGrid()->findChildren<ui::remotetiles::TileCell*>().size());
+        state.SkipWithError(("the device page did not show eight tiles: " + why).c_str());
         return;
     }
     ui::RemoteTileGrid* grid = page->tileGrid();
     const int builds = grid->rowBuilds();
+    const bool tilesOnly = state.range(0) == 1;
+    remote::RemoteDeviceStats stats = *rig.remote->selectedDeviceStats();
+    remote::RemoteDeviceHistory history = rig.remote->selectedDeviceHistory();
     for (auto _ : state) {
-        // One poll: a new record fetched, every tile's figures updated and repainted.
-        publish(rig, device, ++step);
-        rig.time.advance(std::chrono::seconds(2));
+        if (tilesOnly) {
+            // The tiles' share: the eight cards given a new record and history, and repainted.
+            stats.cpuPercent = 0.4 + 0.3 * std::sin(++step / 3.0);
+            stats.downloadBytesPerSec = 1e6 * (1.5 + std::sin(step / 2.0));
+            history.append(stats);
+            grid->showRecord(stats, history);
+        } else {
+            // One poll: a new record fetched through the service, the page and its tiles
+            // updated.
+            publish(rig, device, ++step);
+            rig.time.advance(std::chrono::seconds(2));
+        }
         grid->repaint();
     }
     if (grid->rowBuilds() != builds)
         state.SkipWithError("a poll rebuilt the rows");
 }
-BENCHMARK(BM_RemoteTilesPollUpdate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoteTilesPollUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
