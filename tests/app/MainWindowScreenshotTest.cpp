@@ -14,6 +14,7 @@
 #include "platform/gui/Appearance.h"
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
+#include "remote/StatsPayload.h"
 #include "screens/processes/ProcessTableSupport.h"
 #include "theme/components/AppStyle.h"
 
@@ -123,8 +124,58 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
             }
         }
     }
+    // The Remote Monitor section on a device's page: its tiles, with a few polls of history.
+    {
+        content->setSelection(Section::remoteDevice);
+        test::AppHarness::settle();
+        remote::RemoteMonitorService& service = harness.services().remoteService;
+        const remote::RemoteDevice device = service.remoteDevices().value(0);
+        ASSERT_EQ(device.id, "R-1");
+        harness.records.zones.insert(remote::devicerecord::kZone);
+        service.select(device);
+        for (int poll = 0; poll < 12; ++poll) {
+            remote::StatsPayload p;
+            p.cpuPercent = 0.35 + 0.2 * std::sin(poll / 2.0);
+            p.memoryPercent = 0.62;
+            p.diskPercent = 0.71;
+            p.batteryLevel = 1;
+            p.thermalState = QStringLiteral("Normal");
+            p.downloadBytesPerSec = 1.2e6 + 4e5 * std::cos(poll / 2.0);
+            p.uploadBytesPerSec = 2.5e5;
+            p.gpuPercent = 0.18;
+            p.memoryUsedBytes = 20'000'000'000;
+            p.memoryTotalBytes = 32'000'000'000;
+            p.diskUsedBytes = 710'000'000'000;
+            p.diskTotalBytes = 1'000'000'000'000;
+            p.systemPowerWatts = 38 + 4 * std::sin(poll / 3.0);
+            platform::Record record(remote::devicerecord::kRecordType, device.id);
+            const double now = double(harness.time.now().toMSecsSinceEpoch()) / 1000.0;
+            remote::writeStatsFields(
+                record, {device.id, device.name, device.modelName, device.sfSymbol}, p, now);
+            harness.records.records.insert(remote::devicerecord::kZone + '/' + device.id, record);
+            harness.time.advance(2s);
+        }
+        test::AppHarness::settle();
+        ASSERT_TRUE(service.selectedDeviceStats());
+        for (const bool dark : {false, true}) {
+            platform::Appearance::instance().setDark(dark);
+            for (const QSize size : {QSize(1100, 880), QSize(800, 600)}) {
+                window->resize(size);
+                test::AppHarness::settle();
+                const QImage image = window->grab().toImage();
+                const QString name =
+                    QStringLiteral("%1/main-remoteDevice-detail-%2-%3x%4.png")
+                        .arg(folder, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                        .arg(size.width())
+                        .arg(size.height());
+                ASSERT_TRUE(image.save(name)) << name.toStdString();
+                ++written;
+            }
+        }
+    }
+
     platform::Appearance::instance().setDark(false);
-    EXPECT_EQ(written, 56);
+    EXPECT_EQ(written, 60);
 }
 
 }  // namespace

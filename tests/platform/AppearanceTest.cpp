@@ -39,6 +39,7 @@ TEST(SymbolsTest, KnownNamesAndFallback) {
     EXPECT_TRUE(Symbols::fontLoaded());
     EXPECT_EQ(Symbols::glyph("cpu").unicode(), 0xE322);
     EXPECT_EQ(Symbols::glyph("info.circle.fill").unicode(), 0xE88E);
+    EXPECT_EQ(Symbols::glyph("rectangle.3.group").unicode(), 0xE871);
     EXPECT_FALSE(Symbols::isKnown("../../etc/passwd"));
     EXPECT_EQ(Symbols::glyph("no.such.symbol").unicode(), 0xE8FD);
     EXPECT_EQ(Symbols::font(13).pixelSize(), 13);

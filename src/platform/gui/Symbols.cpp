@@ -179,6 +179,8 @@ const QHash<QString, char16_t>& table() {
         {"applewatch", 0xE334},
         {"doc.text.magnifyingglass", 0xE880},
         {"externaldrive.fill", 0xE623},
+        // The remote device page's graphics tile: grouped rectangles.
+        {"rectangle.3.group", 0xE871},
     };
     return map;
 }

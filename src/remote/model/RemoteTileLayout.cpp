@@ -279,7 +279,8 @@ RemoteTileLayout::RemoteTileLayout(platform::UserDefaults& defaults, DeviceSourc
     : QObject(parent), defaults_(defaults), selectedDevice_(std::move(selectedDevice)) {}
 
 void RemoteTileLayout::setDisplayKeys(const QList<RTileKey>& keys) {
-    if (keys == displayKeys_)
+    // Two empty lists are equal without comparing their (possibly absent) storage.
+    if (keys.size() == displayKeys_.size() && (keys.isEmpty() || keys == displayKeys_))
         return;
     displayKeys_ = keys;
     emit displayKeysChanged();

@@ -13,9 +13,11 @@
 #include "platform/gui/Symbols.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote/model/RemoteTileLayout.h"
+#include "remote/screen/RemoteTileGrid.h"
 #include "settings/SettingsKit.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/SoftTile.h"
 #include "theme/components/SymbolView.h"
 
 namespace velnor::ui {
@@ -176,60 +178,6 @@ void StaleDataBanner::paintEvent(QPaintEvent*) {
     p.fillPath(shape, resolveColor(tiles::systemOrange(), 0.10));
 }
 
-namespace {
-
-// The tile area until the tiles themselves exist: one line per displayed tile, with the width
-// and style the layout gives it.
-class TileListStandIn final : public QWidget {
-public:
-    static constexpr int kLineHeight = 20;
-
-    explicit TileListStandIn(QWidget* parent = nullptr) : QWidget(parent) {
-        setFont(textFont(kSubheadline));
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    const QStringList& lines() const { return lines_; }
-    void setLines(const QStringList& lines) {
-        if (lines == lines_)
-            return;
-        lines_ = lines;
-        updateGeometry();
-        update();
-    }
-    QSize sizeHint() const override {
-        return QSize(200, int(std::max<qsizetype>(1, lines_.size())) * kLineHeight);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(font());
-        p.setPen(resolveColor(secondaryLabelColor()));
-        for (qsizetype i = 0; i < lines_.size(); ++i) {
-            const QRectF line(4, double(i * kLineHeight), width() - 8, kLineHeight);
-            p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                       QFontMetricsF(font()).elidedText(lines_[i], Qt::ElideRight, line.width()));
-        }
-    }
-
-private:
-    QStringList lines_;
-};
-
-QStringList standInLines(const remote::RemoteTileLayout& layout) {
-    QStringList lines;
-    for (remote::RTileKey key : layout.displayKeys()) {
-        lines << QStringLiteral("%1 \u00B7 %2 slot(s) \u00B7 %3")
-                     .arg(remote::toRaw(key))
-                     .arg(dashboard::slotCount(layout.tileSize(key)))
-                     .arg(dashboard::toRaw(layout.tileVariant(key)));
-    }
-    return lines;
-}
-
-}  // namespace
-
 }  // namespace remotescreen
 
 using namespace remotescreen;
@@ -249,13 +197,11 @@ RemoteDeviceDetail::RemoteDeviceDetail(remote::RemoteMonitorService& remote,
       scheduler_(scheduler),
       device_(device) {
     bindThemeToAppearance();
-    column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(0, 0, 0, 0);
-    column_->setSpacing(14);
+    column_ = new remote::StackLayout(14, this);
+    column_->setContentsMargins(visualOverhang());
     buildHeader();
     buildLoading();
     buildContent();
-    column_->addStretch(1);
     applyAccent();
     applyEditBorder();
     rebuild();
@@ -272,6 +218,13 @@ RemoteDeviceDetail::RemoteDeviceDetail(remote::RemoteMonitorService& remote,
         layout_.storeTileOrder(layout_.displayKeys());
         rebuild();
     });
+    if (theme_) {
+        // Tile colours follow the theme.
+        connect(theme_, &theme::ThemeService::activePresetIDChanged, tiles_,
+                &RemoteTileGrid::refresh);
+        connect(theme_, &theme::ThemeService::customThemesChanged, tiles_,
+                &RemoteTileGrid::refresh);
+    }
     connect(&layout_, &remote::RemoteTileLayout::isEditingDashboardChanged, this, [this] {
         if (!layout_.isEditingDashboard())
             layout_.setDraggingKey(std::nullopt);
@@ -345,8 +298,17 @@ void RemoteDeviceDetail::buildContent() {
     editBar_->setMinimumHeight(10 + 22 + 10);
     column_->addWidget(editBar_);
 
-    tiles_ = new TileListStandIn(this);
+    tiles_ = new RemoteTileGrid(layout_, theme_, this);
+    tiles_->setObjectName(QStringLiteral("tileGrid"));
     column_->addWidget(tiles_);
+}
+
+void RemoteDeviceDetail::setContainerWidth(double width) {
+    tiles_->setContainerWidth(width);
+}
+
+QMargins RemoteDeviceDetail::visualOverhang() const {
+    return SoftTile::shadowMargins();
 }
 
 void RemoteDeviceDetail::setDevice(const remote::RemoteDevice& device) {
@@ -369,7 +331,8 @@ void RemoteDeviceDetail::rebuild() {
     editBar_->setVisible(bool(stats));
     tiles_->setVisible(bool(stats));
     banner_->setVisible(stats && isStale(stats->timestamp, clock_.now()));
-    static_cast<TileListStandIn*>(tiles_)->setLines(stats ? standInLines(layout_) : QStringList{});
+    if (stats)
+        tiles_->showRecord(*stats, remote_.selectedDeviceHistory());
     scheduleStaleCheck(stats);
 }
 
@@ -412,9 +375,6 @@ bool RemoteDeviceDetail::showsStaleBanner() const {
 }
 bool RemoteDeviceDetail::showsEditBar() const {
     return !editBar_->isHidden();
-}
-QStringList RemoteDeviceDetail::tileLines() const {
-    return static_cast<TileListStandIn*>(tiles_)->lines();
 }
 
 }  // namespace velnor::ui

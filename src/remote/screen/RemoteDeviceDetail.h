@@ -11,6 +11,7 @@
 
 #include "platform/Clock.h"
 #include "remote/RemoteDevice.h"
+#include "remote/screen/StackLayouts.h"
 #include "theme/Color.h"
 
 class QHBoxLayout;
@@ -29,6 +30,7 @@ class BusyIndicator;
 
 namespace velnor::ui {
 
+class RemoteTileGrid;
 class SymbolView;
 class TileText;
 
@@ -103,13 +105,13 @@ protected:
 
 // The page of one selected device: the header card (back to the list, the device's symbol, name
 // and model), "Connecting…" until the device's first record has come, then the stale-data
-// banner when the record is old, the editing bar and the tiles.
+// banner when the record is old, the editing bar and the tile grid.
 //
 // The page keeps no state of its own: the tile layout and the edit mode live in `layout`, which
 // outlives the page. It carries the layout's reactions: built from the stored order when shown,
 // reconciled with every new record, stored at every change, and the drag ended when editing
 // ends. Widgets are made once; a poll only updates what is shown.
-class RemoteDeviceDetail final : public QWidget {
+class RemoteDeviceDetail final : public QWidget, public remote::VisualOverhang {
     Q_OBJECT
 public:
     RemoteDeviceDetail(remote::RemoteMonitorService& remote, remote::RemoteTileLayout& layout,
@@ -126,8 +128,12 @@ public:
     bool showsLoading() const;
     bool showsStaleBanner() const;
     bool showsEditBar() const;
-    // The stand-in of the tile area: one line per displayed tile.
-    QStringList tileLines() const;
+    RemoteTileGrid* tileGrid() const { return tiles_; }
+    // The width of the screen's content column, for the grid's slots (0 until measured).
+    void setContainerWidth(double width);
+
+    // The tiles' cards cast shadows beyond the page's edges.
+    QMargins visualOverhang() const override;
 
     remotescreen::BackControl* backControl() const { return back_; }
     remotescreen::RemoteCardFrame* headerCard() const { return header_; }
@@ -155,7 +161,7 @@ private:
     platform::Scheduler& scheduler_;
     remote::RemoteDevice device_;
 
-    QVBoxLayout* column_ = nullptr;
+    remote::StackLayout* column_ = nullptr;
     remotescreen::RemoteCardFrame* header_ = nullptr;
     remotescreen::BackControl* back_ = nullptr;
     SymbolView* symbol_ = nullptr;
@@ -166,8 +172,7 @@ private:
     remotescreen::StaleDataBanner* banner_ = nullptr;
     remotescreen::RemoteCardFrame* editBar_ = nullptr;
     QHBoxLayout* editControls_ = nullptr;
-    QWidget* tiles_ = nullptr;
-    QVBoxLayout* tileColumn_ = nullptr;
+    RemoteTileGrid* tiles_ = nullptr;
     std::optional<platform::Scheduler::Handle> staleCheck_;
 };
 

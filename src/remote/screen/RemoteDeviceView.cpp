@@ -335,6 +335,9 @@ QWidget* RemoteDeviceView::deviceDetail(const RemoteDevice& device) {
     auto* page = new ui::RemoteDeviceDetail(env_.remote, *tileLayout_, &env_.theme, env_.clock,
                                             env_.scheduler, device);
     page->setObjectName(QStringLiteral("deviceDetail"));
+    page->setContainerWidth(containerWidth_);
+    connect(this, &RemoteDeviceView::containerWidthChanged, page,
+            &ui::RemoteDeviceDetail::setContainerWidth);
     return page;
 }
 

@@ -11,6 +11,8 @@ namespace velnor::remote {
 QMargins visualOverhang(const QWidget* widget) {
     if (qobject_cast<const ui::SoftTile*>(widget))
         return ui::SoftTile::shadowMargins();
+    if (const auto* overhang = dynamic_cast<const VisualOverhang*>(widget))
+        return overhang->visualOverhang();
     return {};
 }
 

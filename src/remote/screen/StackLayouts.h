@@ -5,8 +5,16 @@
 
 namespace velnor::remote {
 
+// A widget whose drawing reaches beyond its visible edge (cards it holds cast shadows).
+class VisualOverhang {
+public:
+    virtual ~VisualOverhang() = default;
+    virtual QMargins visualOverhang() const = 0;
+};
+
 // The room a widget's drawing takes beyond what it shows as its edge: a card background's shadow
-// margins, nothing for other widgets. The layouts below line up the visible edges.
+// margins, what a VisualOverhang widget tells, nothing for other widgets. The layouts below line
+// up the visible edges.
 QMargins visualOverhang(const QWidget* widget);
 
 // A column of items stretched to its full width, `gap` apart between the visible edges of

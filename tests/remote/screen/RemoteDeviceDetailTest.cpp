@@ -10,6 +10,7 @@
 #include "remote/RemoteMonitorService.h"
 #include "remote/model/RemoteTileLayout.h"
 #include "remote/screen/RemoteDeviceDetail.h"
+#include "remote/screen/RemoteTileGrid.h"
 #include "settings/SettingsKit.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeRandomSource.h"
@@ -103,7 +104,8 @@ TEST(RemoteDeviceDetail, LoadingUntilTheFirstRecordThenFiguresWithTheLayoutBuilt
     EXPECT_TRUE(page->showsLoading());
     EXPECT_FALSE(page->showsEditBar()) << "no editing before the first record";
     EXPECT_FALSE(page->showsStaleBanner());
-    EXPECT_TRUE(page->tileLines().isEmpty());
+    EXPECT_TRUE(page->tileGrid()->isHidden());
+    EXPECT_TRUE(page->tileGrid()->rows().isEmpty());
 
     // Polls fail while the device has no record: still loading, no time-out.
     rig.time.advance(60s);
@@ -117,8 +119,16 @@ TEST(RemoteDeviceDetail, LoadingUntilTheFirstRecordThenFiguresWithTheLayoutBuilt
     EXPECT_EQ(rig.tiles(), QString("cpu,memory,gpu,power,disk,battery,network,thermal").split(','));
     EXPECT_EQ(rig.defaults.stringValue(keys::tileOrder),
               "cpu,memory,gpu,power,disk,battery,network,thermal");
-    EXPECT_EQ(page->tileLines().first(), "cpu \u00B7 1 slot(s) \u00B7 ring");
-    EXPECT_EQ(page->tileLines().size(), 8);
+    // The grid shows every tile, packed for three slots until the width is measured.
+    ui::RemoteTileGrid* grid = page->tileGrid();
+    EXPECT_FALSE(grid->isHidden());
+    ASSERT_EQ(grid->rows().size(), 4);
+    EXPECT_EQ(grid->rows()[0].keys,
+              (QList<RTileKey>{RTileKey::cpu, RTileKey::memory, RTileKey::gpu}));
+    ASSERT_TRUE(grid->cellFor(RTileKey::cpu));
+    EXPECT_EQ(grid->cellFor(RTileKey::cpu)->card()->tileLayout(), remote::TileLayout::gaugeRing);
+    const QStringList texts = grid->cellFor(RTileKey::cpu)->card()->texts();
+    EXPECT_TRUE(texts.contains("25%")) << texts.join('|').toStdString();
 }
 
 TEST(RemoteDeviceDetail, StaleBannerFollowsTheRecordsAgeAlsoWhilePollsFail) {

@@ -2,12 +2,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGridLayout>
 #include <QJsonObject>
+#include <cmath>
 
 #include "app/AppHarness.h"
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
+#include "remote/model/RemoteTileLayout.h"
+#include "remote/model/RemoteTileRules.h"
 #include "remote/screen/RemoteDeviceView.h"
+#include "remote/screen/RemoteTileGrid.h"
 #include "support/Screenshot.h"
 
 using namespace std::chrono_literals;
@@ -128,3 +133,117 @@ TEST(RemoteDeviceViewScreenshots, EveryStateLightAndDark) {
 }
 
 }  // namespace
+
+namespace {
+
+remote::RemoteDeviceStats tileRecord() {
+    remote::RemoteDeviceStats s;
+    s.cpuPercent = 0.42;
+    s.memoryPercent = 0.5;
+    s.diskPercent = 0.83;
+    s.batteryLevel = 0.8;
+    s.isCharging = true;
+    s.thermalState = QStringLiteral("Fair");
+    s.downloadBytesPerSec = 2'000'000;
+    s.uploadBytesPerSec = 500'000;
+    s.gpuPercent = 0.3;
+    s.memoryUsedBytes = 8'000'000'000;
+    s.memoryTotalBytes = 16'000'000'000;
+    s.diskUsedBytes = 415'000'000'000;
+    s.diskTotalBytes = 500'000'000'000;
+    s.systemPowerWatts = 12.44;
+    return s;
+}
+
+remote::RemoteDeviceHistory tileHistory() {
+    remote::RemoteDeviceHistory h;
+    for (int i = 0; i < remote::RemoteDeviceHistory::kCapacity; ++i) {
+        const double wave = 0.5 + 0.3 * std::sin(i / 6.0);
+        remote::RemoteDeviceStats s = tileRecord();
+        s.cpuPercent = wave;
+        s.memoryPercent = 0.45 + 0.05 * std::cos(i / 9.0);
+        s.diskPercent = 0.83;
+        s.batteryLevel = 0.62 + i * 0.003;
+        s.gpuPercent = 0.3 * wave;
+        s.downloadBytesPerSec = 1e6 * (1 + wave);
+        s.uploadBytesPerSec = 3e5 * (1.6 - wave);
+        s.systemPowerWatts = 8 + 6 * wave;
+        h.append(s);
+    }
+    return h;
+}
+
+QString shotPath(const QString& name, bool dark) {
+    return QStringLiteral(VELNOR_BUILD_DIR "/screenshots/remote-%1-%2.png")
+        .arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"));
+}
+
+}  // namespace
+
+// Every tile in every style its menu offers, then one style it does not offer (its fallback).
+TEST(RemoteDeviceViewScreenshots, EveryTileInEveryStyle) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(VELNOR_BUILD_DIR "/screenshots")));
+    using S = remote::TileStyleVariant;
+    for (const bool dark : {false, true}) {
+        QWidget gallery;
+        gallery.setAutoFillBackground(true);
+        QPalette palette = gallery.palette();
+        palette.setColor(QPalette::Window, dark ? QColor(0x16, 0x15, 0x18) : QColor(Qt::white));
+        gallery.setPalette(palette);
+        auto* grid = new QGridLayout(&gallery);
+        grid->setContentsMargins(8, 8, 8, 8);
+        grid->setHorizontalSpacing(0);
+        grid->setVerticalSpacing(0);
+        int row = 0;
+        for (remote::RTileKey key : remote::kAllTileKeys) {
+            QList<S> styles = remote::styleOptions(key);
+            styles.append(key == remote::RTileKey::power ? S::bar : S::cores);  // a fallback
+            int column = 0;
+            for (S style : styles) {
+                auto* card = new ui::remotetiles::TileCard(key, nullptr);
+                card->showRecord(tileRecord(), tileHistory(), style);
+                card->setFixedWidth(
+                    key == remote::RTileKey::network || key == remote::RTileKey::power ? 440 : 300);
+                grid->addWidget(card, row, column++, Qt::AlignTop | Qt::AlignLeft);
+            }
+            ++row;
+        }
+        const QImage image = test::renderWidget(gallery, QSize(2250, 1960), dark);
+        ASSERT_TRUE(image.save(shotPath(QStringLiteral("tiles-gallery"), dark)));
+    }
+}
+
+// The grid on both sides of each slot threshold, and before the width is measured.
+TEST(RemoteDeviceViewScreenshots, TileGridsAtEachSlotThreshold) {
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(VELNOR_BUILD_DIR "/screenshots")));
+    const remote::RemoteDevice laptop{"L-1", "Work Laptop", "MacBook Pro", "laptopcomputer"};
+    const struct {
+        double width;  // the content column; 0: not measured yet
+        int drawn;     // the width the grid is drawn at
+    } widths[] = {{0, 900}, {499, 499}, {500, 500}, {759, 759}, {760, 760}};
+    for (const auto& w : widths) {
+        for (const bool dark : {false, true}) {
+            platform::MemoryUserDefaults defaults;
+            defaults.setValue(remote::remotelayoutkeys::tileSizes, QStringLiteral("thermal=full"));
+            remote::RemoteTileLayout layout(defaults, [&] { return std::optional(laptop); });
+            layout.buildDisplayKeys(tileRecord());
+            QWidget page;
+            page.setAutoFillBackground(true);
+            QPalette palette = page.palette();
+            palette.setColor(QPalette::Window, dark ? QColor(0x16, 0x15, 0x18) : QColor(Qt::white));
+            page.setPalette(palette);
+            auto* grid = new ui::RemoteTileGrid(layout, nullptr, &page);
+            grid->setContainerWidth(w.width);
+            grid->showRecord(tileRecord(), tileHistory());
+            const QMargins m = grid->visualOverhang();
+            const int outer = w.drawn + m.left() + m.right();
+            grid->setGeometry(0, 0, outer, grid->heightForWidth(outer));
+            // Laid out once shown, the cards know their heights: the picture takes them all.
+            test::renderWidget(page, grid->size(), dark);
+            grid->setGeometry(0, 0, outer, grid->heightForWidth(outer));
+            const QImage image = test::renderWidget(page, grid->size(), dark);
+            ASSERT_TRUE(
+                image.save(shotPath(QStringLiteral("tile-grid-%1").arg(int(w.width)), dark)));
+        }
+    }
+}
