@@ -41,12 +41,9 @@ void BM_TrayItemsSheetDragOverRows(benchmark::State& state) {
     mime.setText(QStringLiteral("wellness"));
     int at = 0;
     for (auto _ : state) {
-        // Leave one row for the next, as the pointer crossing the list does.
-        settings::MenuBarItemRow* from = rows[at];
+        // The pointer crossing onto the next row: entering it moves the bar off the last one.
         at = (at + 1) % int(rows.size());
         settings::MenuBarItemRow* to = rows[at];
-        QDragLeaveEvent leave;
-        QApplication::sendEvent(from, &leave);
         QDragEnterEvent enter(to->rect().center(), Qt::MoveAction, &mime, Qt::LeftButton,
                               Qt::NoModifier);
         QApplication::sendEvent(to, &enter);
