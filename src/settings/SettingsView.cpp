@@ -507,8 +507,13 @@ QWidget* SettingsView::buildMonitoringContent(QWidget* parent) {
     refreshRate_->setMenu(refreshMenu_);
     auto* refreshRow =
         new SettingsRow(QStringLiteral("Refresh Rate"), {}, refreshRate_, &env_.theme, body);
-    // In a narrow column the title wraps; the choice always shows whole.
+    // In a narrow column the title wraps; the choice always shows whole. A wrapped title draws
+    // from its top, so it is centred in the row like the one-line titles of the other rows.
     refreshRow->titleLine()->setWrap(true);
+    if (auto* row = qobject_cast<QBoxLayout*>(refreshRow->layout())) {
+        if (QLayout* labels = row->itemAt(0) ? row->itemAt(0)->layout() : nullptr)
+            labels->setAlignment(refreshRow->titleLine(), Qt::AlignVCenter);
+    }
     stack->addWidget(refreshRow);
     stack->addWidget(new RowDivider(body));
 
