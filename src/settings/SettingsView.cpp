@@ -30,6 +30,7 @@
 #include "platform/linux/desktop/DesktopServices.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote/screen/SyncFolderStep.h"
+#include "settings/MenuBarItemsSheet.h"
 #include "settings/ResetEverything.h"
 #include "settings/SettingsText.h"
 #include "settings/ThemeSheet.h"
@@ -58,12 +59,23 @@ class PopupButton final : public QToolButton {
 public:
     using QToolButton::QToolButton;
 
+    // As wide as the longest choice (and the current text), so a choice never shows cut and
+    // the button keeps its width when another is picked.
     QSize sizeHint() const override {
         const QFontMetrics metrics(font());
-        return {std::max(80, metrics.horizontalAdvance(text()) + 24), metrics.height() + 8};
+        int text = metrics.horizontalAdvance(this->text());
+        if (const QMenu* choices = menu()) {
+            for (const QAction* action : choices->actions())
+                text = std::max(text, metrics.horizontalAdvance(action->text()));
+        }
+        return {std::max(80, text + kChrome), metrics.height() + 8};
     }
-    // In a narrow column the choice is shortened before the row's title is.
-    QSize minimumSizeHint() const override { return {80, sizeHint().height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The room around the text: the leading inset and the arrow's column.
+    static constexpr int kLeadingInset = 6;
+    static constexpr int kArrowColumn = 16;
+    static constexpr int kChrome = kLeadingInset + kArrowColumn + 3;
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -78,7 +90,7 @@ protected:
         const QColor ink = ui::resolveColor(ui::primaryLabelColor(), isEnabled() ? 1.0 : 0.4);
         p.setPen(ink);
         p.setFont(font());
-        const QRectF label = frame.adjusted(6, 0, -16, 0);
+        const QRectF label = frame.adjusted(kLeadingInset, 0, -kArrowColumn, 0);
         p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
                    QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(label.width())));
         // The arrow: a small chevron pointing down.
@@ -495,8 +507,13 @@ QWidget* SettingsView::buildMonitoringContent(QWidget* parent) {
     refreshRate_->setMenu(refreshMenu_);
     auto* refreshRow =
         new SettingsRow(QStringLiteral("Refresh Rate"), {}, refreshRate_, &env_.theme, body);
-    // In a narrow column the choice gives way before the row's title does.
-    refreshRow->titleLine()->setHugging(true);
+    // In a narrow column the title wraps; the choice always shows whole. A wrapped title draws
+    // from its top, so it is centred in the row like the one-line titles of the other rows.
+    refreshRow->titleLine()->setWrap(true);
+    if (auto* row = qobject_cast<QBoxLayout*>(refreshRow->layout())) {
+        if (QLayout* labels = row->itemAt(0) ? row->itemAt(0)->layout() : nullptr)
+            labels->setAlignment(refreshRow->titleLine(), Qt::AlignVCenter);
+    }
     stack->addWidget(refreshRow);
     stack->addWidget(new RowDivider(body));
 
@@ -660,6 +677,15 @@ void SettingsView::setShowMenuBarItems(bool show) {
         return;
     showMenuBarItems_ = show;
     emit showMenuBarItemsChanged(show);
+    if (show && !menuBarItemsSheet_) {
+        menuBarItemsSheet_ = openMenuBarItemsSheet(window(), env_.defaults, env_.theme,
+                                                   [guard = QPointer<SettingsView>(this)] {
+                                                       if (guard)
+                                                           guard->setShowMenuBarItems(false);
+                                                   });
+    } else if (!show && menuBarItemsSheet_) {
+        menuBarItemsSheet_->close();
+    }
 }
 
 void SettingsView::resetTileLayout() {

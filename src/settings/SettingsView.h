@@ -46,6 +46,7 @@ class ToggleSwitch;
 
 namespace velnor::settings {
 
+class MenuBarItemsSheet;
 class ThemeSheet;
 
 class PaletteSwatch;
@@ -222,6 +223,7 @@ private:
     bool showThemePicker_ = false;
     QPointer<ThemeSheet> themeSheet_;
     bool showMenuBarItems_ = false;
+    QPointer<MenuBarItemsSheet> menuBarItemsSheet_;
 
     ui::ScreenBar* bar_ = nullptr;
     QScrollArea* scroll_ = nullptr;

@@ -21,6 +21,8 @@
 #include "app/RootView.h"
 #include "insights/HistoryService.h"
 #include "remote/RemoteMonitorService.h"
+#include "screens/hardware/HardwareWidgets.h"
+#include "settings/MenuBarItemsSheet.h"
 #include "settings/ResetEverything.h"
 #include "settings/SettingsView.h"
 #include "settings/ThemeSheet.h"
@@ -247,6 +249,37 @@ TEST_F(SettingsPreferencesTest, TheThemeRowShowsTheActivePaletteOrTide) {
     EXPECT_EQ(asked.count(), 2);
 }
 
+TEST_F(SettingsPreferencesTest, CustomizeItemsOpensTheTraySheetUntilDone) {
+    make([](platform::MemoryUserDefaults& d) { d.setValue(prefkeys::menuBarEnabled, true); });
+    QSignalSpy asked(view.get(), &SettingsView::showMenuBarItemsChanged);
+    view->customizeItemsRow()->click();
+    EXPECT_TRUE(view->showMenuBarItems());
+    auto* sheet = view->window()->findChild<MenuBarItemsSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    // A second request while it is open opens no second sheet.
+    view->setShowMenuBarItems(true);
+    EXPECT_EQ(view->window()->findChildren<MenuBarItemsSheet*>().size(), 1);
+
+    // The sheet works on the screen's store.
+    sheet->choices().setVisible(ui::MenuBarItem::cpu, false);
+    EXPECT_EQ(defaults().stringValue(ui::menubarkeys::hiddenItems), QStringLiteral("battery,cpu"));
+
+    sheet->doneButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(view->showMenuBarItems());
+    EXPECT_EQ(asked.count(), 2);
+    EXPECT_TRUE(view->window()->findChildren<MenuBarItemsSheet*>().isEmpty());
+
+    // Cleared from outside, the flag closes the sheet.
+    view->setShowMenuBarItems(true);
+    ASSERT_NE(view->window()->findChild<MenuBarItemsSheet*>(), nullptr);
+    view->setShowMenuBarItems(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(view->window()->findChildren<MenuBarItemsSheet*>().isEmpty());
+}
+
 // The confirmed reset from the real screen in the main window: the screen makes way for the
 // welcome in the middle of it and nothing touches it afterwards.
 TEST_F(SettingsPreferencesTest, ConfirmedResetFromTheWindowShowsTheWelcome) {
@@ -298,6 +331,29 @@ TEST_F(SettingsPreferencesTest, ConfirmedResetFromTheWindowShowsTheWelcome) {
 }
 
 // The four cards, switches on and off, "Customize Items" shown and hidden, light and dark.
+// The narrow two-column layout has the least room beside the refresh-rate title: every choice
+// still shows whole, and the title yields by wrapping, never by being cut.
+TEST_F(SettingsPreferencesTest, RefreshRateChoiceAndTitleShowWholeInEveryLayout) {
+    make([](platform::MemoryUserDefaults& d) { d.setValue(prefkeys::refreshInterval, 2.0); });
+    for (const int width : {560, 700, 980}) {
+        view->resize(width, 1300);
+        QApplication::processEvents();
+        QToolButton* button = view->refreshRateButton();
+        const QFontMetrics fm(button->font());
+        for (const auto& option : SettingsView::refreshRateOptions())
+            EXPECT_LE(fm.horizontalAdvance(option.label) + 22, button->width())
+                << option.label.toStdString() << " at " << width;
+        const auto* row = qobject_cast<SettingsRow*>(button->parentWidget());
+        ASSERT_NE(row, nullptr);
+        const ui::hw::TextLine* title = row->titleLine();
+        const QFontMetrics titleFm(title->font());
+        for (const QString& word : title->text().split(u' '))
+            EXPECT_LE(titleFm.horizontalAdvance(word), title->width()) << width;
+        EXPECT_GE(title->height(), title->heightForWidth(title->width())) << width;
+        EXPECT_LE(title->geometry().right(), button->geometry().left()) << width;
+    }
+}
+
 TEST_F(SettingsPreferencesTest, Screenshots) {
     struct State {
         const char* name;

@@ -43,12 +43,20 @@ void ToggleSwitch::setTint(std::optional<theme::ColorPair> tint) {
     update();
 }
 
+void ToggleSwitch::setControlSize(ControlSize size) {
+    if (size_ == size)
+        return;
+    size_ = size;
+    updateGeometry();
+    update();
+}
+
 QSize ToggleSwitch::sizeHint() const {
-    return kTrackSize + QSize(2 * kFocusRing, 2 * kFocusRing);
+    return track() + QSize(2 * kFocusRing, 2 * kFocusRing);
 }
 
 QRectF ToggleSwitch::trackRect() const {
-    const QSizeF track(kTrackSize);
+    const QSizeF track(this->track());
     return QRectF((width() - track.width()) / 2, (height() - track.height()) / 2, track.width(),
                   track.height());
 }

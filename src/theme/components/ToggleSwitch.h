@@ -16,6 +16,9 @@ class ToggleSwitch : public QAbstractButton {
     Q_OBJECT
 public:
     static constexpr QSize kTrackSize{38, 22};
+    // The track of the mini control size, for switches inside dense rows.
+    static constexpr QSize kMiniTrackSize{26, 15};
+    enum class ControlSize { regular, mini };
 
     // `accessibleName` says what the switch turns on; `tint` replaces the app's accent colour.
     explicit ToggleSwitch(const QString& accessibleName = {},
@@ -23,6 +26,8 @@ public:
                           QWidget* parent = nullptr);
 
     void setTint(std::optional<theme::ColorPair> tint);
+    void setControlSize(ControlSize size);
+    ControlSize controlSize() const { return size_; }
     // Where the knob is drawn, 0 off to 1 on (between the two while it slides).
     double knobPosition() const { return knob_; }
 
@@ -39,7 +44,10 @@ private:
     void followCheckedState(bool animate);
     QRectF trackRect() const;
 
+    QSize track() const { return size_ == ControlSize::mini ? kMiniTrackSize : kTrackSize; }
+
     std::optional<theme::ColorPair> tint_;
+    ControlSize size_ = ControlSize::regular;
     double knob_ = 0;
     QVariantAnimation slide_;
 };
