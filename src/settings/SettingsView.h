@@ -46,6 +46,7 @@ class ToggleSwitch;
 
 namespace velnor::settings {
 
+class RemoteMonitorSheet;
 class ThemeSheet;
 
 class PaletteSwatch;
@@ -221,6 +222,7 @@ private:
     bool showRemoteMonitor_ = false;
     bool showThemePicker_ = false;
     QPointer<ThemeSheet> themeSheet_;
+    QPointer<RemoteMonitorSheet> remoteSheet_;
     bool showMenuBarItems_ = false;
 
     ui::ScreenBar* bar_ = nullptr;
