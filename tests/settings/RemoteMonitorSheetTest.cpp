@@ -75,8 +75,8 @@ protected:
     struct Setup {
         bool signedIn = true;
         std::optional<bool> enabled = true;
-        QList<BlockedDevice> blocked;
-        QList<BlockedDevice> removed;
+        QList<BlockedDevice> blocked = {};
+        QList<BlockedDevice> removed = {};
     };
     void make(const Setup& setup) {
         sheet.reset();
