@@ -180,9 +180,12 @@ TEST_F(RemoteMonitorSheetTest, DeviceRowsShowOnlineAndOfflineAndFollowTheList) {
                             }));
     EXPECT_EQ(sheet->height(), 360);
 
-    // The device turns up again: its row follows at the next refresh.
+    // The device turns up again (and so leads the list): its row follows at the next refresh.
     list({{"D-2", "Ada's Phone", "Pixel 8", "iphone", 1}});
-    EXPECT_EQ(rows(*sheet).back(), (Row{"Ada's Phone", "Pixel 8", "Online"}));
+    EXPECT_EQ(rows(*sheet), (std::vector<Row>{
+                                {"Ada's Phone", "Pixel 8", "Online"},
+                                {"Studio", "Precision 3660", "Online"},
+                            }));
 }
 
 TEST_F(RemoteMonitorSheetTest, OnlyTheUsersChangeOfTheSwitchReachesTheService) {
@@ -328,7 +331,7 @@ TEST_F(RemoteMonitorSheetTest, TheSettingsRowOpensItAndDoneOrReturnClosesIt) {
         else
             QTest::mouseClick(opened->doneButton(), Qt::LeftButton);
         test::AppHarness::settle();
-        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(view->showRemoteMonitor()) << byReturn;
         EXPECT_TRUE(opened.isNull()) << byReturn;
     }
