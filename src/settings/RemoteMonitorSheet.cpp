@@ -340,6 +340,8 @@ RemoteMonitorSheet::RemoteMonitorSheet(remote::RemoteMonitorService& remote,
     form->addStretch(1);
 
     scroll_->setWidget(content);
+    // The scroll area fills the widget it is given: the page colour must show through.
+    content->setAutoFillBackground(false);
     body()->addWidget(scroll_, 1);
 
     connect(&remote_, &remote::RemoteMonitorService::isSignedInChanged, this,
