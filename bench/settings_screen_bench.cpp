@@ -1,16 +1,20 @@
-// The Settings screen: building it when the section opens (budget 30 ms), and the update card's
-// work for one download progress report, its repaint included (budget 2 ms).
+// The Settings screen: building it when the section opens (budget 30 ms), the update card's
+// work for one download progress report, its repaint included (budget 2 ms), and the remote
+// monitor sheet opening over 200 listed devices, first picture included (budget 50 ms).
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QJsonObject>
 
 #include "bench_app.h"
 #include "engine/DeviceInfoService.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
+#include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
+#include "settings/RemoteMonitorSheet.h"
 #include "settings/SettingsView.h"
 #include "settings/UpdateCard.h"
 #include "support/FakeDesktopServices.h"
@@ -121,5 +125,38 @@ void BM_SettingsDownloadProgressReport(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SettingsDownloadProgressReport)->Unit(benchmark::kMicrosecond);
+
+void BM_SettingsRemoteSheetOpenTwoHundredDevices(benchmark::State& state) {
+    if (!bench::guiApp()) {
+        state.SkipWithError("needs a GUI application; run with --benchmark_filter=Settings");
+        return;
+    }
+    Rig rig;
+    rig.defaults.setValue(remote::RemoteMonitorService::kEnabledKey, true);
+    const double now = double(rig.time.now().toMSecsSinceEpoch()) / 1000.0;
+    for (int i = 0; i < 200; ++i) {
+        rig.shared.setExternally(
+            remote::devicerecord::kRegistryPrefix + QStringLiteral("D-%1").arg(i),
+            QJsonObject{{"deviceName", QStringLiteral("Device number %1").arg(i)},
+                        {"modelName", QStringLiteral("ThinkPad X1 Carbon Gen 11")},
+                        {"sfSymbol", QStringLiteral("laptopcomputer")},
+                        {"lastSeen", now - (i % 3 ? 5 : 7200)}});
+    }
+    rig.remote->refreshDevices();
+    if (rig.remote->remoteDevices().size() != 200) {
+        state.SkipWithError("the devices were not listed");
+        return;
+    }
+    for (auto _ : state) {
+        settings::RemoteMonitorSheet sheet(*rig.remote, rig.theme.get());
+        sheet.setAttribute(Qt::WA_DontShowOnScreen);
+        sheet.show();
+        QApplication::processEvents();
+        QImage image(sheet.size(), QImage::Format_ARGB32_Premultiplied);
+        sheet.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_SettingsRemoteSheetOpenTwoHundredDevices)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -31,6 +31,7 @@
 #include "remote/RemoteMonitorService.h"
 #include "remote/screen/SyncFolderStep.h"
 #include "settings/MenuBarItemsSheet.h"
+#include "settings/RemoteMonitorSheet.h"
 #include "settings/ResetEverything.h"
 #include "settings/SettingsText.h"
 #include "settings/ThemeSheet.h"
@@ -861,6 +862,15 @@ void SettingsView::setShowRemoteMonitor(bool show) {
         return;
     showRemoteMonitor_ = show;
     emit showRemoteMonitorChanged(show);
+    if (show && !remoteSheet_) {
+        remoteSheet_ = openRemoteMonitorSheet(window(), env_.remote, &env_.theme,
+                                              [guard = QPointer<SettingsView>(this)] {
+                                                  if (guard)
+                                                      guard->setShowRemoteMonitor(false);
+                                              });
+    } else if (!show && remoteSheet_) {
+        remoteSheet_->close();
+    }
 }
 
 // --- The footer ----------------------------------------------------------------------------------

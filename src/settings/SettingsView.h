@@ -47,6 +47,7 @@ class ToggleSwitch;
 namespace velnor::settings {
 
 class MenuBarItemsSheet;
+class RemoteMonitorSheet;
 class ThemeSheet;
 
 class PaletteSwatch;
@@ -222,6 +223,7 @@ private:
     bool showRemoteMonitor_ = false;
     bool showThemePicker_ = false;
     QPointer<ThemeSheet> themeSheet_;
+    QPointer<RemoteMonitorSheet> remoteSheet_;
     bool showMenuBarItems_ = false;
     QPointer<MenuBarItemsSheet> menuBarItemsSheet_;
 

@@ -469,61 +469,35 @@ void ThemePicker::wheelEvent(QWheelEvent* event) {
 
 // --- ThemeSheet ----------------------------------------------------------------------------------
 
-ThemeSheet::ThemeSheet(theme::ThemeService& theme, QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Theme"));
-    setWindowModality(Qt::WindowModal);
-    setFixedSize(kSize);
-    setSizeGripEnabled(false);
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(20, 16, 20, 16);
-    auto* title = new TextLine(QStringLiteral("Theme"),
-                               ui::hw::font::make(ui::hw::font::kTitle3, QFont::DemiBold),
-                               Tint::primary(), &theme, this);
-    title->setHugging(true);
-    header->addWidget(title, 0, Qt::AlignVCenter);
-    header->addStretch(1);
-    done_ = new QPushButton(QStringLiteral("Done"), this);
-    done_->setDefault(true);
-    connect(done_, &QPushButton::clicked, this, &QDialog::accept);
-    header->addWidget(done_, 0, Qt::AlignVCenter);
-    column->addLayout(header);
-    column->addWidget(new ui::hw::Hairline(Qt::Horizontal, 0, this));
-
+ThemeSheet::ThemeSheet(theme::ThemeService& theme, QWidget* parent)
+    : SheetFrame(QStringLiteral("Theme"), kSize, &theme, std::nullopt, parent) {
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget;
-    body->setAutoFillBackground(false);
-    auto* stack = new QVBoxLayout(body);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(20, 20, 20, 20);
     stack->setSpacing(18);
     auto* caption = new TextLine(
         QStringLiteral("One accent colour flows through every ring, bar, and chart. Battery stays "
                        "green, energy keeps its yellow spark."),
-        ui::hw::font::make(12.5), Tint::secondary(), &theme, body);
+        ui::hw::font::make(12.5), Tint::secondary(), &theme, content);
     caption->setWrap(true);
     stack->addWidget(caption);
-    picker_ = new ThemePicker(theme, body);
+    picker_ = new ThemePicker(theme, content);
     stack->addWidget(picker_);
     stack->addStretch(1);
-    scroll->setWidget(body);
-    column->addWidget(scroll, 1);
+    scroll->setWidget(content);
+    body()->addWidget(scroll, 1);
 }
 
 ThemeSheet* openThemeSheet(QWidget* parent, theme::ThemeService& theme,
                            std::function<void()> onClosed) {
     auto* sheet = new ThemeSheet(theme, parent);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    if (onClosed)
-        QObject::connect(sheet, &QDialog::finished, sheet, [onClosed](int) { onClosed(); });
-    sheet->open();
+    presentSheet(sheet, std::move(onClosed));
     return sheet;
 }
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 
+#include "settings/SheetFrame.h"
 #include "theme/Color.h"
 #include "theme/ThemePalette.h"
 
@@ -166,7 +167,7 @@ private:
 };
 
 // The sheet: the title "Theme" with "Done", a divider, and below it the caption and the row.
-class ThemeSheet : public QDialog {
+class ThemeSheet : public SheetFrame {
     Q_OBJECT
 public:
     static constexpr QSize kSize{540, 560};
@@ -174,11 +175,9 @@ public:
     explicit ThemeSheet(theme::ThemeService& theme, QWidget* parent = nullptr);
 
     ThemePicker* picker() const { return picker_; }
-    QPushButton* doneButton() const { return done_; }
 
 private:
     ThemePicker* picker_;
-    QPushButton* done_;
 };
 
 // Opens the theme sheet window-modal over `parent` (no nested event loop). `onClosed` runs once
