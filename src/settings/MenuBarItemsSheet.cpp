@@ -15,6 +15,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/gui/Symbols.h"
 #include "screens/hardware/HardwareWidgets.h"
+#include "settings/SettingsKit.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/ToggleSwitch.h"
@@ -25,54 +26,6 @@ using ui::MenuBarItem;
 using ui::resolveColor;
 using ui::hw::TextLine;
 using ui::hw::Tint;
-
-// --- Sheet frame ---------------------------------------------------------------------------------
-// The frame shared by the settings sheets: the page colour, the title with "Done" (the default
-// button, so Return closes) and a divider below. The caller adds the body to `column`.
-
-namespace {
-
-struct SheetFrame {
-    QVBoxLayout* column;
-    QPushButton* done;
-};
-
-theme::ColorPair sheetPageColor() {
-    return theme::ColorPair(0xFFFFFF, 0x161518);
-}
-
-SheetFrame buildSheetFrame(QDialog& dialog, const QString& title,
-                           const theme::ThemeService& theme) {
-    dialog.setWindowTitle(title);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setSizeGripEnabled(false);
-
-    auto* column = new QVBoxLayout(&dialog);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto* header = new QHBoxLayout;
-    header->setContentsMargins(20, 16, 20, 16);
-    auto* heading = new TextLine(title, ui::hw::font::make(ui::hw::font::kTitle3, QFont::DemiBold),
-                                 Tint::primary(), &theme, &dialog);
-    heading->setHugging(true);
-    header->addWidget(heading, 0, Qt::AlignVCenter);
-    header->addStretch(1);
-    auto* done = new QPushButton(QStringLiteral("Done"), &dialog);
-    done->setDefault(true);
-    QObject::connect(done, &QPushButton::clicked, &dialog, &QDialog::accept);
-    header->addWidget(done, 0, Qt::AlignVCenter);
-    column->addLayout(header);
-    column->addWidget(new ui::hw::Hairline(Qt::Horizontal, 0, &dialog));
-    return {column, done};
-}
-
-void paintSheetPage(QWidget& dialog) {
-    QPainter p(&dialog);
-    p.fillRect(dialog.rect(), resolveColor(sheetPageColor()));
-}
-
-}  // namespace
 
 // --- Rows ----------------------------------------------------------------------------------------
 
@@ -209,7 +162,7 @@ QPixmap MenuBarItemRow::dragPreview() const {
     p.setRenderHint(QPainter::TextAntialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 7, 7);
-    p.fillPath(shape, resolveColor(sheetPageColor(), 0.92));
+    p.fillPath(shape, resolveColor(colors::page(), 0.92));
     p.setPen(QPen(resolveColor(ui::secondaryLabelColor(), 0.25), 0.5));
     p.drawPath(shape);
     platform::Symbols::paint(p,
@@ -337,11 +290,10 @@ QString MenuBarItemsSheet::symbolName(MenuBarItem item) {
 
 MenuBarItemsSheet::MenuBarItemsSheet(platform::UserDefaults& defaults,
                                      const theme::ThemeService& theme, QWidget* parent)
-    : QDialog(parent), defaults_(defaults), theme_(theme), choices_(defaults) {
-    setFixedSize(kSize);
-    const SheetFrame frame = buildSheetFrame(*this, QStringLiteral("System Tray Items"), theme);
-    done_ = frame.done;
-
+    : SheetFrame(QStringLiteral("System Tray Items"), kSize, &theme, colors::page(), parent),
+      defaults_(defaults),
+      theme_(theme),
+      choices_(defaults) {
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -365,9 +317,9 @@ MenuBarItemsSheet::MenuBarItemsSheet(platform::UserDefaults& defaults,
     // The scroll area paints its content on the palette's window colour; the sheet's own page
     // shows through instead.
     body->setAutoFillBackground(false);
-    frame.column->addWidget(scroll, 1);
+    body()->addWidget(scroll, 1);
 
-    frame.column->addWidget(new ui::hw::Hairline(Qt::Horizontal, 0, this));
+    body()->addWidget(new ui::hw::Hairline(Qt::Horizontal, 0, this));
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(20, 12, 20, 12);
     reset_ = new QPushButton(QStringLiteral("Reset to Default"), this);
@@ -375,7 +327,7 @@ MenuBarItemsSheet::MenuBarItemsSheet(platform::UserDefaults& defaults,
     connect(reset_, &QPushButton::clicked, this, [this] { choices_.resetToDefault(); });
     footer->addWidget(reset_, 0, Qt::AlignVCenter);
     footer->addStretch(1);
-    frame.column->addLayout(footer);
+    body()->addLayout(footer);
 
     syncRows();
     connect(&defaults_, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
@@ -454,18 +406,11 @@ void MenuBarItemsSheet::syncRows() {
         setDragTargetRow(std::nullopt);
 }
 
-void MenuBarItemsSheet::paintEvent(QPaintEvent*) {
-    paintSheetPage(*this);
-}
-
 MenuBarItemsSheet* openMenuBarItemsSheet(QWidget* parent, platform::UserDefaults& defaults,
                                          const theme::ThemeService& theme,
                                          std::function<void()> onClosed) {
     auto* sheet = new MenuBarItemsSheet(defaults, theme, parent);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    if (onClosed)
-        QObject::connect(sheet, &QDialog::finished, sheet, [onClosed](int) { onClosed(); });
-    sheet->open();
+    presentSheet(sheet, std::move(onClosed));
     return sheet;
 }
 

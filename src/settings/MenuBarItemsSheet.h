@@ -14,6 +14,7 @@
 
 #include "menubar/MenuBarItem.h"
 #include "menubar/MenuBarItemChoices.h"
+#include "settings/SheetFrame.h"
 
 class QPushButton;
 class QVBoxLayout;
@@ -79,7 +80,7 @@ private:
     std::optional<QPoint> pressAt_;
 };
 
-class MenuBarItemsSheet : public QDialog {
+class MenuBarItemsSheet : public SheetFrame {
     Q_OBJECT
 public:
     static constexpr QSize kSize{420, 520};
@@ -96,7 +97,6 @@ public:
     ui::MenuBarItemChoices& choices() { return choices_; }
     const theme::ThemeService& theme() const { return theme_; }
     QList<MenuBarItemRow*> rows() const { return rows_; }
-    QPushButton* doneButton() const { return done_; }
     QPushButton* resetButton() const { return reset_; }
 
     // The row a drag is over (its position), or none.
@@ -108,9 +108,6 @@ public:
     // meanwhile is applied when it returns.
     void runDrag(MenuBarItemRow& source, const QPoint& hotSpot);
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void syncRows();
 
@@ -119,7 +116,6 @@ private:
     ui::MenuBarItemChoices choices_;
     QVBoxLayout* rowStack_ = nullptr;
     QList<MenuBarItemRow*> rows_;
-    QPushButton* done_ = nullptr;
     QPushButton* reset_ = nullptr;
     std::optional<int> dragTarget_;
     bool dragRunning_ = false;
