@@ -96,36 +96,60 @@ QString encodeTileKeySet(const QSet<RTileKey>& keys) {
 }
 
 QString withPair(const QString& raw, const QString& name, const QString& value) {
-    QList<std::pair<QStringView, QStringView>> entries;
-    QHash<QStringView, qsizetype> place;
-    for (QStringView item : items(raw)) {
-        auto pair = parsePairItem(item);
-        if (!pair)
+    // One walk over the stored text splits items at "," and pieces at "=" as it goes; each name
+    // keeps the place it first had (looked up in a table sized for the text) and the value of
+    // its last item.
+    struct Entry {
+        QStringView name;
+        QStringView value;
+    };
+    const qsizetype expected = raw.size() / 8 + 1;
+    QList<Entry> entries;
+    entries.reserve(expected);
+    QHash<QStringView, qsizetype> place;  // a name's place in `entries`, plus one
+    place.reserve(expected);
+    const QStringView text(raw);
+    qsizetype pieceStart = 0;
+    QStringView pieces[2];
+    int pieceCount = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool itemEnd = i == text.size() || text[i] == u',';
+        if (!itemEnd && text[i] != u'=')
             continue;
-        auto found = place.constFind(pair->first);
-        if (found != place.constEnd()) {
-            entries[*found].second = pair->second;
-        } else {
-            place.insert(pair->first, entries.size());
-            entries.append(*pair);
+        if (i > pieceStart) {
+            if (pieceCount < 2)
+                pieces[pieceCount] = text.sliced(pieceStart, i - pieceStart);
+            ++pieceCount;
         }
+        pieceStart = i + 1;
+        if (!itemEnd)
+            continue;
+        if (pieceCount == 2) {
+            qsizetype& slot = place[pieces[0]];
+            if (slot == 0) {
+                entries.append({pieces[0], pieces[1]});
+                slot = entries.size();
+            } else {
+                entries[slot - 1].value = pieces[1];
+            }
+        }
+        pieceCount = 0;
     }
-    auto found = place.constFind(QStringView(name));
-    if (found != place.constEnd())
-        entries[*found].second = value;
+    if (const auto found = place.constFind(QStringView(name)); found != place.constEnd())
+        entries[*found - 1].value = value;
     else
         entries.append({name, value});
 
-    QString text;
-    text.reserve(raw.size() + name.size() + value.size() + 2);
-    for (const auto& [entryName, entryValue] : entries) {
-        if (!text.isEmpty())
-            text += QLatin1Char(',');
-        text += entryName;
-        text += QLatin1Char('=');
-        text += entryValue;
+    QString out;
+    out.reserve(raw.size() + name.size() + value.size() + 2);
+    for (const Entry& entry : entries) {
+        if (!out.isEmpty())
+            out += QLatin1Char(',');
+        out += entry.name;
+        out += QLatin1Char('=');
+        out += entry.value;
     }
-    return text;
+    return out;
 }
 
 // ---- Per-tile tables --------------------------------------------------------------------------

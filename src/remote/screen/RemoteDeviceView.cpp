@@ -84,7 +84,8 @@ RemoteDeviceView::RemoteDeviceView(const Environment& environment, QWidget* pare
     : QWidget(parent),
       env_(environment),
       tileLayout_(std::make_unique<RemoteTileLayout>(
-          env_.defaults, [service = &env_.remote] { return service->selectedDevice(); })) {
+          env_.defaults, [service = &env_.remote] { return service->selectedDevice(); })),
+      cardPictures_(std::make_shared<ui::SoftTilePictures>()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setObjectName(QStringLiteral("remoteDeviceView"));
     auto* layout = new QVBoxLayout(this);
@@ -391,6 +392,7 @@ void RemoteDeviceView::fillList(unsigned parts) {
 QWidget* RemoteDeviceView::listHeader() {
     auto* card = new ui::SoftTile(12);
     card->setObjectName(QStringLiteral("listHeader"));
+    card->setSharedPictures(cardPictures_);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);
@@ -458,6 +460,7 @@ QWidget* RemoteDeviceView::deviceRow(const RemoteDevice& device) {
         monitorscreen::tileStatus(device.isOnline, device.lastSeen,
                                   [this](const QDateTime& d) { return relative(d); }),
         &env_.theme);
+    tile->setSharedPictures(cardPictures_);
     connect(tile, &DeviceTile::activated, this, [this, device] { openDevice(device); });
     connect(tile, &DeviceTile::removeRequested, this,
             [this, device] { env_.remote.block(device); });
@@ -472,6 +475,7 @@ void RemoteDeviceView::openDevice(const RemoteDevice& device) {
 QWidget* RemoteDeviceView::emptyState() {
     auto* card = new ui::SoftTile(16);
     card->setObjectName(QStringLiteral("emptyState"));
+    card->setSharedPictures(cardPictures_);
     auto* column = new QVBoxLayout;
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
@@ -552,6 +556,7 @@ QWidget* RemoteDeviceView::removedDevicesSection() {
 
     auto* card = new ui::SoftTile(12, section);
     card->setObjectName(QStringLiteral("removedDevicesCard"));
+    card->setSharedPictures(cardPictures_);
     auto* rows = new QVBoxLayout;
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);

@@ -24,6 +24,7 @@ class ThemeService;
 namespace velnor::ui {
 struct AppServices;
 class ScreenBar;
+class SoftTilePictures;
 }  // namespace velnor::ui
 
 namespace velnor::remote {
@@ -121,6 +122,9 @@ private:
     Environment env_;
     // The device page's tile layout and edit state: kept across devices while the view lives.
     std::unique_ptr<RemoteTileLayout> tileLayout_;
+    // The card pictures the list's cards and device tiles share: a card built anew at a size
+    // seen before copies its picture instead of blurring one.
+    std::shared_ptr<ui::SoftTilePictures> cardPictures_;
     ui::ScreenBar* bar_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     QWidget* column_ = nullptr;

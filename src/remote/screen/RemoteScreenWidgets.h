@@ -39,15 +39,23 @@ theme::ColorPair red();
 }  // namespace tones
 
 // A square device tile: the symbol in the tile's accent, the name, the model and the status
-// line, on the card background. A click activates it; its context menu offers "Remove Device".
+// line, on the card background. The tile paints all of them itself (a grid of many tiles builds
+// quickly); box layouts place each one as they would place a label widget of the same size
+// rules. Each text is drawn on its own, so one cannot reorder another. A click activates it; its
+// context menu offers "Remove Device".
 class DeviceTile final : public ui::SoftTile {
     Q_OBJECT
 public:
     DeviceTile(const RemoteDevice& device, const ui::hw::Tint& accent,
                const monitorscreen::DotLine& status, const theme::ThemeService* theme,
                QWidget* parent = nullptr);
+    ~DeviceTile() override;
 
     const QString& deviceID() const { return id_; }
+    // The texts shown, each on one line.
+    const QString& nameText() const { return name_; }
+    const QString& modelText() const { return model_; }
+    const QString& statusText() const { return status_.text; }
     // The context menu, made anew (the caller owns it).
     QMenu* makeMenu(QWidget* parent);
 
@@ -59,12 +67,34 @@ signals:
     void removeRequested();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    class Part;
+
+    QFont resolved(const QFont& base) const { return base.resolve(font()); }
+
     QString id_;
+    QString symbol_;
+    ui::hw::Tint accent_;
+    QString name_;
+    QString model_;
+    monitorscreen::DotLine status_;
+    theme::ColorPair statusColor_;
+    const theme::ThemeService* theme_;
+    QFont nameFont_;
+    QFont modelFont_;
+    QFont statusFont_;
+    // Owned by the tile's layouts.
+    Part* symbolPart_ = nullptr;
+    Part* namePart_ = nullptr;
+    Part* modelPart_ = nullptr;
+    Part* dotPart_ = nullptr;
+    Part* statusPart_ = nullptr;
     bool pressed_ = false;
 };
 

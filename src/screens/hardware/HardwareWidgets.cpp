@@ -148,11 +148,10 @@ void TextLine::setHugging(bool hug) {
 }
 
 QSize TextLine::sizeHint() const {
-    const QFontMetricsF fm(font());
-    const int w = int(std::ceil(fm.horizontalAdvance(text_))) + 1;
+    const QSize line = textLineSize(text_, font());
     if (wrap_)
-        return QSize(w, heightForWidth(w));
-    return QSize(w, int(std::ceil(fm.height())));
+        return QSize(line.width(), heightForWidth(line.width()));
+    return line;
 }
 
 QSize TextLine::minimumSizeHint() const {
@@ -175,24 +174,37 @@ int TextLine::heightForWidth(int width) const {
 void TextLine::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(tint_.resolve(theme_));
+    const QColor color = tint_.resolve(theme_);
     const QRectF area = rect();
-    if (wrap_) {
-        p.setFont(font());
-        const QFontMetricsF fm(font());
-        double y = 0;
-        for (const QString& line : wrappedLines(text_, font(), area.width(), maxLines_)) {
-            p.drawText(QRectF(0, y, area.width(), fm.lineSpacing()),
-                       (alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine,
-                       line);
-            y += fm.lineSpacing();
-        }
+    if (!wrap_) {
+        paintTextLine(p, area, text_, font(), color, alignment_, minimumScale_, elide_);
         return;
     }
-    const QFont f = fittedFont(font(), text_, area.width(), minimumScale_);
-    p.setFont(f);
-    const QString shown = QFontMetricsF(f).elidedText(text_, elide_, area.width());
-    p.drawText(area, alignment_ | Qt::TextSingleLine, shown);
+    p.setPen(color);
+    p.setFont(font());
+    const QFontMetricsF fm(font());
+    double y = 0;
+    for (const QString& line : wrappedLines(text_, font(), area.width(), maxLines_)) {
+        p.drawText(QRectF(0, y, area.width(), fm.lineSpacing()),
+                   (alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine,
+                   line);
+        y += fm.lineSpacing();
+    }
+}
+
+void paintTextLine(QPainter& painter, const QRectF& area, const QString& text, const QFont& font,
+                   const QColor& color, Qt::Alignment alignment, double minimumScale,
+                   Qt::TextElideMode elide) {
+    painter.setPen(color);
+    const QFont f = fittedFont(font, text, area.width(), minimumScale);
+    painter.setFont(f);
+    const QString shown = QFontMetricsF(f).elidedText(text, elide, area.width());
+    painter.drawText(area, alignment | Qt::TextSingleLine, shown);
+}
+
+QSize textLineSize(const QString& text, const QFont& font) {
+    const QFontMetricsF fm(font);
+    return QSize(int(std::ceil(fm.horizontalAdvance(text))) + 1, int(std::ceil(fm.height())));
 }
 
 // --- SelectableText ------------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include "theme/Color.h"
 #include "theme/components/SymbolView.h"
 
+class QPainter;
+
 namespace velnor::theme {
 class ThemeService;
 }
@@ -57,6 +59,15 @@ struct Tint {
     }
     QColor resolve(const theme::ThemeService* theme) const;
 };
+
+// One line of text as TextLine draws it in `area`: the font shrunk no further than
+// `minimumScale` of its size until the text fits, then the text cut. For widgets that paint
+// several texts themselves.
+void paintTextLine(QPainter& painter, const QRectF& area, const QString& text, const QFont& font,
+                   const QColor& color, Qt::Alignment alignment, double minimumScale = 1,
+                   Qt::TextElideMode elide = Qt::ElideRight);
+// The natural size of one line of text as TextLine measures it.
+QSize textLineSize(const QString& text, const QFont& font);
 
 // A run of text in a tint. One line by default: when it does not fit it first shrinks down to
 // `minimumScale` of its size, then is cut (at the end or in the middle). With wrapping on it

@@ -191,25 +191,44 @@ QImage stretchNineSlice(const QImage& source, QSize size, QPoint centre) {
     return out;
 }
 
+namespace {
+
+// The smallest card with the corners of `radius` that larger cards are stretched from.
+QSize smallestSlicedCard(double radius) {
+    const int core = softTileSliceCore(radius);
+    return QSize(2 * core + 1, 2 * core + 1);
+}
+
+// A card picture is the picture of the smallest card with the same corners, its middle row and
+// column repeated: a new size copies pixels instead of blurring again. At whole-pixel scales
+// only; other scales, and cards smaller than that one, are drawn afresh.
+bool isSliced(QSize tileSize, double radius, qreal dpr) {
+    const QSize smallest = smallestSlicedCard(radius);
+    return dpr == 1 && tileSize.width() >= smallest.width() &&
+           tileSize.height() >= smallest.height();
+}
+
+// The picture of a card of `tileSize` stretched from the smallest card's `source`.
+QImage stretchedCard(const QImage& source, QSize tileSize, double radius) {
+    const int core = softTileSliceCore(radius);
+    const QMargins m = SoftTile::shadowMargins();
+    return stretchNineSlice(source, tileSize.grownBy(m), QPoint(m.left() + core, m.top() + core));
+}
+
+}  // namespace
+
 const QImage& SoftTile::tileImage(QSize tileSize, bool dark, qreal dpr) {
     if (shadowSize_ == tileSize && shadowDark_ == dark && shadowDpr_ == dpr && !shadow_.isNull())
         return shadow_;
-    // A card picture is the picture of the smallest card with the same corners, its middle row
-    // and column repeated: a new size copies pixels instead of blurring again. At whole-pixel
-    // scales only; other scales, and cards smaller than that one, are drawn afresh.
-    const int core = softTileSliceCore(radius_);
-    const QSize smallest(2 * core + 1, 2 * core + 1);
-    const bool sliced =
-        dpr == 1 && tileSize.width() >= smallest.width() && tileSize.height() >= smallest.height();
-    if (sliced) {
+    if (pictures_) {
+        shadow_ = pictures_->picture(tileSize, radius_, dark, dpr);
+    } else if (isSliced(tileSize, radius_, dpr)) {
         if (sliceSource_.isNull() || sliceDark_ != dark || sliceRadius_ != radius_) {
-            sliceSource_ = renderSoftTileImage(smallest, radius_, dark, 1);
+            sliceSource_ = renderSoftTileImage(smallestSlicedCard(radius_), radius_, dark, 1);
             sliceDark_ = dark;
             sliceRadius_ = radius_;
         }
-        const QMargins m = shadowMargins();
-        shadow_ = stretchNineSlice(sliceSource_, tileSize.grownBy(m),
-                                   QPoint(m.left() + core, m.top() + core));
+        shadow_ = stretchedCard(sliceSource_, tileSize, radius_);
     } else {
         shadow_ = renderSoftTileImage(tileSize, radius_, dark, dpr);
     }
@@ -217,6 +236,66 @@ const QImage& SoftTile::tileImage(QSize tileSize, bool dark, qreal dpr) {
     shadowDark_ = dark;
     shadowDpr_ = dpr;
     return shadow_;
+}
+
+void SoftTile::setSharedPictures(std::shared_ptr<SoftTilePictures> pictures) {
+    if (pictures_ == pictures)
+        return;
+    pictures_ = std::move(pictures);
+    sliceSource_ = QImage();
+    shadowSize_ = QSize();
+    update();
+}
+
+// --- SoftTilePictures ----------------------------------------------------------------------------
+
+namespace {
+
+// How many smallest cards and stretched pictures a shared store keeps.
+constexpr size_t kKeptSources = 4;
+constexpr size_t kKeptPictures = 8;
+
+template <typename Key>
+QImage recall(std::vector<std::pair<Key, QImage>>& list, const Key& key) {
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if (it->first == key) {
+            std::rotate(list.begin(), it, it + 1);
+            return list.front().second;
+        }
+    }
+    return {};
+}
+
+template <typename Key>
+void remember(std::vector<std::pair<Key, QImage>>& list, const Key& key, const QImage& image,
+              size_t kept) {
+    list.insert(list.begin(), {key, image});
+    if (list.size() > kept)
+        list.pop_back();
+}
+
+}  // namespace
+
+QImage SoftTilePictures::picture(QSize tileSize, double radius, bool dark, qreal dpr) {
+    const Key key{tileSize, radius, dark, dpr};
+    QImage image = recall(pictures_, key);
+    if (!image.isNull())
+        return image;
+    if (isSliced(tileSize, radius, dpr)) {
+        const Key sourceKey{QSize(), radius, dark, 1};
+        QImage source = recall(sources_, sourceKey);
+        if (source.isNull()) {
+            source = renderSoftTileImage(smallestSlicedCard(radius), radius, dark, 1);
+            ++blurs_;
+            remember(sources_, sourceKey, source, kKeptSources);
+        }
+        image = stretchedCard(source, tileSize, radius);
+    } else {
+        image = renderSoftTileImage(tileSize, radius, dark, dpr);
+        ++blurs_;
+    }
+    remember(pictures_, key, image, kKeptPictures);
+    return image;
 }
 
 void SoftTile::paintEvent(QPaintEvent* event) {

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QMargins>
 #include <QWidget>
+#include <memory>
+#include <vector>
 
 #include "theme/Color.h"
 
@@ -42,6 +44,33 @@ int softTileSliceCore(double radius);
 // side are copied unchanged. Null when `size` is smaller than the source.
 QImage stretchNineSlice(const QImage& source, QSize size, QPoint centre);
 
+// Card pictures shared by many cards: the blurred smallest card for each corner radius and
+// appearance (which fixes the colours), and the pictures stretched from it for the last few card
+// sizes asked for. A screen that shows many cards of one look (a grid of tiles) owns one and
+// hands it to each card, so a new card copies a picture instead of blurring one. Cards without
+// one keep pictures of their own.
+class SoftTilePictures {
+public:
+    // The picture of a card of `tileSize` (points) with its shadows, laid out as SoftTile lays it
+    // out; the same as renderSoftTileImage draws.
+    QImage picture(QSize tileSize, double radius, bool dark, qreal dpr);
+    // How many pictures were drawn with a blur so far (the rest were copies).
+    int blurCount() const { return blurs_; }
+
+private:
+    struct Key {
+        QSize size;
+        double radius = 0;
+        bool dark = false;
+        qreal dpr = 1;
+        bool operator==(const Key&) const = default;
+    };
+    // Most recently used first; a few entries only.
+    std::vector<std::pair<Key, QImage>> sources_;
+    std::vector<std::pair<Key, QImage>> pictures_;
+    int blurs_ = 0;
+};
+
 // The card background that nearly every screen draws on: a rounded fill with two soft shadows.
 // Lay content out inside it with an ordinary layout; the widget's contents margins keep the
 // content (and the fill) clear of the shadows, which need room around the card.
@@ -58,6 +87,10 @@ public:
     // The card itself inside the widget.
     QRectF tileRect() const;
 
+    // Takes the card's pictures from `pictures` (shared with other cards) instead of drawing its
+    // own; none goes back to its own.
+    void setSharedPictures(std::shared_ptr<SoftTilePictures> pictures);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -67,6 +100,7 @@ private:
     const QImage& tileImage(QSize tileSize, bool dark, qreal dpr);
 
     double radius_;
+    std::shared_ptr<SoftTilePictures> pictures_;
     // The smallest card's picture that larger cards are stretched from.
     QImage sliceSource_;
     bool sliceDark_ = false;

@@ -336,6 +336,12 @@ TEST(RemoteTileLayout, WritersKeepOtherNamesOnceInFirstPlaceOrder) {
         {"", RTileKey::cpu, TileSize::single, "cpu=third"},
         {"", RTileKey::cpu, TileSize::fiveSixths, "cpu=full"},
         {"Cpu=full", RTileKey::cpu, TileSize::third, "Cpu=full,cpu=third"},
+        // Separators at either end of items and of the text, and pieces split at every "=".
+        {",,gpu2=full,,=cpu=bar=,x=,,", RTileKey::memory, TileSize::full,
+         "gpu2=full,cpu=bar,memory=full"},
+        {"=,=,,==", RTileKey::gpu, TileSize::twoThirds, "gpu=twoThirds"},
+        {"cpu=third,gpu2=full,cpu==full=", RTileKey::gpu, TileSize::third,
+         "cpu=full,gpu2=full,gpu=third"},
     };
     for (const Case& c : cases) {
         Rig rig;

@@ -109,8 +109,14 @@ protected:
     QStringList tileNames() const {
         QStringList names;
         for (auto* tile : visible<remote::DeviceTile>(QStringLiteral("deviceTile")))
-            names << tile->findChild<ui::hw::TextLine*>(QStringLiteral("tileName"))->text();
+            names << tile->nameText();
         return names;
+    }
+    QStringList tileStatuses() const {
+        QStringList statuses;
+        for (auto* tile : visible<remote::DeviceTile>(QStringLiteral("deviceTile")))
+            statuses << tile->statusText();
+        return statuses;
     }
     QStringList texts(const QString& name) const {
         QStringList out;
@@ -293,7 +299,7 @@ TEST_F(RemoteDeviceViewTest, ListElementsOrderCountAndTiles) {
         expectedOrder << d.name;
     EXPECT_EQ(tileNames(), expectedOrder);
     EXPECT_EQ(expectedOrder.first(), "Phone");
-    EXPECT_EQ(texts("tileStatus"), QStringList({"Online", "10 minutes ago"}));
+    EXPECT_EQ(tileStatuses(), QStringList({"Online", "10 minutes ago"}));
 }
 
 TEST_F(RemoteDeviceViewTest, TileClickSelectsAndMenuRemovesWithoutDeletingInsideTheHandler) {
@@ -510,9 +516,7 @@ TEST_F(RemoteDeviceViewTest, HostileTextsShowAsSingleLinesAndOddTimesDoNotBreakT
                 c.device.isOnline, c.device.lastSeen,
                 [&](const QDateTime& d) { return theme::relativeDateText(d, harness->time); }),
             nullptr);
-        auto* name = tile.findChild<ui::hw::TextLine*>("tileName");
-        ASSERT_TRUE(name);
-        EXPECT_EQ(name->text(), c.shownName);
+        EXPECT_EQ(tile.nameText(), c.shownName);
         const QImage image = test::renderWidget(tile, QSize(228, 228), false);
         EXPECT_FALSE(image.isNull());
     }

@@ -370,6 +370,34 @@ TEST(SoftTileTest, StretchedPictureMatchesOneDrawnAtItsSize) {
     }
 }
 
+TEST(SoftTileTest, CardsSharingPicturesLookLikeCardsWithTheirOwn) {
+    // Many cards hand over one store: each must still show its own radius, size and appearance,
+    // and the store blurs once per corner and appearance, whatever the number of cards and sizes
+    // at or above the smallest stretched card; smaller cards are drawn afresh.
+    auto pictures = std::make_shared<SoftTilePictures>();
+    const QSize sizes[] = {{228, 228}, {229, 240}, {900, 150}, {228, 228}, {60, 40}};
+    int blurs = 0;
+    for (bool dark : {false, true}) {
+        for (double radius : {12.0, 14.0}) {
+            for (const QSize size : sizes) {
+                SCOPED_TRACE(testing::Message()
+                             << "radius " << radius << " dark " << dark << " size " << size.width()
+                             << "x" << size.height());
+                SoftTile own(radius);
+                SoftTile shared(radius);
+                shared.setSharedPictures(pictures);
+                EXPECT_TRUE(test::renderWidget(shared, size, dark) ==
+                            test::renderWidget(own, size, dark));
+            }
+            blurs += 2;  // the smallest card, and the one card below its size
+            EXPECT_EQ(pictures->blurCount(), blurs);
+        }
+    }
+    // A picture asked for again is the same picture, not a copy.
+    const QImage first = pictures->picture(QSize(300, 200), 14, false, 1);
+    EXPECT_EQ(pictures->picture(QSize(300, 200), 14, false, 1).constBits(), first.constBits());
+}
+
 TEST(SoftTileTest, RepaintOfABoxDrawsTheSamePixelsAsAWholePaint) {
     // Repaints of small boxes (a figure or a gauge's end changing over the card) draw only the
     // part of the card under them; the pixels must be those of the card painted whole.
