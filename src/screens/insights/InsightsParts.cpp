@@ -12,6 +12,7 @@
 #include "platform/gui/Symbols.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
+#include "theme/components/CapsuleText.h"
 #include "theme/components/KitColors.h"
 
 namespace velnor::ui {
@@ -353,15 +354,8 @@ void DeltaChip::paintEvent(QPaintEvent*) {
     if (!shown_)
         return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF r = QRectF(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(color_, 0.12));
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.setPen(resolveColor(color_));
-    p.setFont(font());
-    p.drawText(r, Qt::AlignCenter, text_);
+    paintCapsuleText(p, QRectF(rect()), resolveColor(color_, 0.12), resolveColor(color_), font(),
+                     text_);
 }
 
 namespace {
