@@ -144,7 +144,7 @@ SymbolView* symbolGlyph(const QString& name, double pixels, const theme::ColorPa
 
 ProminentButton::ProminentButton(const QString& symbol, const QString& text,
                                  const theme::ColorPair& accent, QWidget* parent)
-    : QAbstractButton(parent), symbol_(symbol), accent_(accent) {
+    : HoverButton(parent), symbol_(symbol), accent_(accent) {
     setText(text);
     setAccessibleName(text);
     setFont(insightsFont(13, QFont::DemiBold));
@@ -166,18 +166,6 @@ QSize ProminentButton::sizeHint() const {
     return QSize(fm.horizontalAdvance(text()) + 14 + 6 + 28, 30);
 }
 
-void ProminentButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ProminentButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void ProminentButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -185,7 +173,7 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     QColor fill = resolveColor(accent_);
     if (isDown())
         fill = fill.darker(115);
-    else if (hovered_)
+    else if (isHovered())
         fill = fill.lighter(108);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(Qt::NoPen);
