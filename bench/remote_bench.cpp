@@ -14,6 +14,7 @@
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "remote/CloudKitRemoteService.h"
 #include "remote/RemoteMonitorService.h"
+#include "remote_rig.h"
 #include "support/FakeRandomSource.h"
 #include "support/FakeRecordStore.h"
 #include "support/VirtualTime.h"
@@ -37,11 +38,7 @@ void BM_RemotePublishOnce(benchmark::State& state) {
         .clock = time,
         .scheduler = time,
         .jitter = jitter,
-        .identity =
-            [] {
-                return remote::DeviceIdentity{"0A1B2C3D-0000-4000-8000-00000000A001", "Workstation",
-                                              "ThinkPad X1 Carbon Gen 11", "laptopcomputer"};
-            },
+        .identity = bench::workstationIdentity,
     });
     time.advance(0ms);
 

@@ -9,8 +9,6 @@
 #include <cmath>
 
 #include "bench_app.h"
-#include "platform/SyncFolder.h"
-#include "platform/UserDefaults.h"
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote/screen/RemoteDeviceDetail.h"
@@ -22,32 +20,16 @@
 #include "support/FakeRecordStore.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"
+#include "remote/screen/RemoteDeviceView.h"
+#include "remote_rig.h"
 
 namespace {
 
 using namespace velnor;
 
-struct Rig {
-    explicit Rig(int devices) {
-        defaults.setValue(remote::RemoteMonitorService::kEnabledKey, true);
-        defaults.setValue(remote::RemoteMonitorService::kUserIDKey, QStringLiteral("icloud.A"));
-        defaults.setValue(remote::RemoteMonitorService::kDisplayNameKey, QStringLiteral("Ada"));
-        theme = std::make_unique<theme::ThemeService>(defaults, shared, time, time);
-        remote = std::make_unique<remote::RemoteMonitorService>(remote::RemoteEnvironment{
-            .records = records,
-            .shared = shared,
-            .defaults = defaults,
-            .clock = time,
-            .scheduler = time,
-            .jitter = jitter,
-            .identity =
-                [] {
-                    return remote::DeviceIdentity{"0A1B2C3D-0000-4000-8000-00000000A001",
-                                                  "Workstation", "ThinkPad X1 Carbon Gen 11",
-                                                  "laptopcomputer"};
-                },
-            .fullUserName = [] { return QStringLiteral("Ada"); },
-        });
+// The monitor switched on, with `devices` other devices in the shared registry.
+struct Rig : bench::RemoteRig {
+    explicit Rig(int devices) : RemoteRig({{remote::RemoteMonitorService::kEnabledKey, true}}) {
         const double now = double(time.now().toMSecsSinceEpoch()) / 1000.0;
         for (int i = 0; i < devices; ++i)
             shared.setExternally(
@@ -59,16 +41,6 @@ struct Rig {
         remote->refreshDevices();
         QApplication::processEvents();
     }
-
-    test::VirtualTime time;
-    platform::MemoryUserDefaults defaults;
-    test::FakeKeyValueStore shared;
-    test::FakeRecordStore records;
-    test::FakeRandomSource jitter;
-    test::FakeFolderChooser chooser;
-    platform::SyncFolder syncFolder{defaults, QStringLiteral("/nonexistent/velnor-sync")};
-    std::unique_ptr<theme::ThemeService> theme;
-    std::unique_ptr<remote::RemoteMonitorService> remote;
 };
 
 void BM_RemoteDeviceListBuild200(benchmark::State& state) {

@@ -15,47 +15,25 @@
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
 #include "settings/RemoteMonitorSheet.h"
+#include "remote_rig.h"
 #include "settings/SettingsView.h"
 #include "settings/UpdateCard.h"
 #include "support/FakeDesktopServices.h"
-#include "support/FakeFolderChooser.h"
-#include "support/FakeKeyValueStore.h"
-#include "support/FakeRandomSource.h"
-#include "support/FakeRecordStore.h"
-#include "support/VirtualTime.h"
-#include "theme/ThemeService.h"
 #include "update/UpdateService.h"
 
 namespace {
 
 using namespace velnor;
 
-struct Rig {
-    Rig() {
-        defaults.setValue(remote::RemoteMonitorService::kUserIDKey, QStringLiteral("icloud.A"));
-        defaults.setValue(remote::RemoteMonitorService::kDisplayNameKey, QStringLiteral("Ada"));
-        defaults.setValue(update::UpdateService::kAutoCheckKey, false);
-        defaults.setValue(QStringLiteral("velnor.server.url"),
-                          QStringLiteral("https://updates.example.org"));
-        theme = std::make_unique<theme::ThemeService>(defaults, shared, time, time);
+// An update on offer (automatic checks off) and the laptop fixture's device facts.
+struct Rig : bench::RemoteRig {
+    Rig()
+        : RemoteRig({{update::UpdateService::kAutoCheckKey, false},
+                     {QStringLiteral("velnor.server.url"),
+                      QStringLiteral("https://updates.example.org")}}) {
         device = std::make_unique<engine::DeviceInfoService>(
             QStringLiteral(VELNOR_FIXTURES_DIR "/laptop"), time, time);
         device->refresh();
-        remote = std::make_unique<remote::RemoteMonitorService>(remote::RemoteEnvironment{
-            .records = records,
-            .shared = shared,
-            .defaults = defaults,
-            .clock = time,
-            .scheduler = time,
-            .jitter = jitter,
-            .identity =
-                [] {
-                    return remote::DeviceIdentity{"0A1B2C3D-0000-4000-8000-00000000A001",
-                                                  "Workstation", "ThinkPad X1 Carbon Gen 11",
-                                                  "laptopcomputer"};
-                },
-            .fullUserName = [] { return QStringLiteral("Ada"); },
-        });
         updates = std::make_unique<update::UpdateService>(defaults, time, time);
         update::UpdateInfo offer;
         offer.version = QStringLiteral("9.0.0");
@@ -69,17 +47,8 @@ struct Rig {
                 chooser, syncFolder, &opener,  {},      nullptr,  {}};
     }
 
-    test::VirtualTime time;
-    platform::MemoryUserDefaults defaults;
-    test::FakeKeyValueStore shared;
-    test::FakeRecordStore records;
-    test::FakeRandomSource jitter;
-    test::FakeFolderChooser chooser;
     test::FakeUrlOpener opener;
-    platform::SyncFolder syncFolder{defaults, QStringLiteral("/nonexistent/velnor-sync")};
-    std::unique_ptr<theme::ThemeService> theme;
     std::unique_ptr<engine::DeviceInfoService> device;
-    std::unique_ptr<remote::RemoteMonitorService> remote;
     std::unique_ptr<update::UpdateService> updates;
 };
 

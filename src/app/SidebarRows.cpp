@@ -306,7 +306,7 @@ void SidebarGroupHeader::paintEvent(QPaintEvent*) {
 // --- SidebarSettingsButton -----------------------------------------------------------------------
 
 SidebarSettingsButton::SidebarSettingsButton(theme::ThemeService& theme, QWidget* parent)
-    : QAbstractButton(parent), theme_(theme) {
+    : HoverButton(parent), theme_(theme) {
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
     setText(QStringLiteral("Settings"));
@@ -339,18 +339,6 @@ QSize SidebarSettingsButton::sizeHint() const {
     return QSize(200, 6 + 8 + 18 + 8 + 6);
 }
 
-void SidebarSettingsButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SidebarSettingsButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void SidebarSettingsButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -363,18 +351,18 @@ void SidebarSettingsButton::paintEvent(QPaintEvent*) {
         p.scale(0.97, 0.97);
         p.translate(-label.center());
     }
-    if (hovered_) {
+    if (isHovered()) {
         QPainterPath shape;
         shape.addRoundedRect(label, 8, 8);
         p.fillPath(shape, resolveColor(theme_.accent(), 0.1));
     }
     const QColor ink =
-        hovered_ ? resolveColor(theme_.accent()) : resolveColor(secondaryLabelColor());
+        isHovered() ? resolveColor(theme_.accent()) : resolveColor(secondaryLabelColor());
     const QRectF inner = label.adjusted(10, 8, -10, -8);
     const double cy = inner.center().y();
     const QRectF gear = symbolRect(inner.left(), cy);
     platform::Symbols::paint(
-        p, gear, hovered_ ? QStringLiteral("gearshape.fill") : QStringLiteral("gearshape"), ink);
+        p, gear, isHovered() ? QStringLiteral("gearshape.fill") : QStringLiteral("gearshape"), ink);
 
     p.setFont(pixelFont(13));
     p.setPen(ink);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 #include <optional>
 
 #include "app/Section.h"
 #include "app/SidebarModel.h"
+#include "theme/components/HoverButton.h"
 
 namespace velnor::theme {
 class ThemeService;
@@ -128,7 +128,7 @@ private:
 };
 
 // The settings button at the foot of the sidebar, with the update badge on its gear.
-class SidebarSettingsButton : public QAbstractButton {
+class SidebarSettingsButton : public HoverButton {
     Q_OBJECT
 public:
     SidebarSettingsButton(theme::ThemeService& theme, QWidget* parent = nullptr);
@@ -136,19 +136,15 @@ public:
 
     bool showsBadge() const { return showsBadge_; }
     void setShowsBadge(bool shows);
-    bool isHovered() const { return hovered_; }
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     theme::ThemeService& theme_;
     bool showsBadge_ = false;
-    bool hovered_ = false;
     double badgeProgress_ = 0;
     SpringAnimation* badgeSpring_ = nullptr;
 };

@@ -11,6 +11,7 @@
 #include "dashboard/model/TileRules.h"
 #include "platform/gui/Symbols.h"
 #include "theme/Formatters.h"
+#include "theme/components/CapsuleText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/OnScreen.h"
@@ -513,14 +514,8 @@ QSize ThermalBadge::sizeHint() const {
 
 void ThermalBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(color_, 0.12));
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.setFont(cap2(QFont::Medium));
-    p.setPen(resolveColor(color_));
-    p.drawText(r, Qt::AlignCenter, word_);
+    paintCapsuleText(p, QRectF(rect()), resolveColor(color_, 0.12), resolveColor(color_),
+                     cap2(QFont::Medium), word_);
 }
 
 CellBox::CellBox() {

@@ -300,23 +300,23 @@ MenuBarItemsSheet::MenuBarItemsSheet(platform::UserDefaults& defaults,
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->viewport()->setAutoFillBackground(false);
-    auto* body = new QWidget;
-    auto* stack = new QVBoxLayout(body);
+    auto* content = new QWidget;
+    auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(20, 20, 20, 20);
     stack->setSpacing(12);
     auto* caption = new TextLine(QStringLiteral("Drag to reorder. Flip the switch to hide an item "
                                                 "from the system tray popover."),
-                                 ui::hw::font::make(12), Tint::secondary(), &theme, body);
+                                 ui::hw::font::make(12), Tint::secondary(), &theme, content);
     caption->setWrap(true);
     stack->addWidget(caption);
     rowStack_ = new QVBoxLayout;
     rowStack_->setSpacing(6);
     stack->addLayout(rowStack_);
     stack->addStretch(1);
-    scroll->setWidget(body);
+    scroll->setWidget(content);
     // The scroll area paints its content on the palette's window colour; the sheet's own page
     // shows through instead.
-    body->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
     body()->addWidget(scroll, 1);
 
     body()->addWidget(new ui::hw::Hairline(Qt::Horizontal, 0, this));

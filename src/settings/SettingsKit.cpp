@@ -107,7 +107,7 @@ void SectionCard::setContent(QWidget* content) {
 
 SettingsRow::SettingsRow(const QString& title, const QString& subtitle, QWidget* trailing,
                          const theme::ThemeService* theme, QWidget* parent)
-    : QAbstractButton(parent), trailing_(trailing) {
+    : HoverButton(parent), trailing_(trailing) {
     setAccessibleName(title);
     setFocusPolicy(Qt::NoFocus);
     // A button is one line high by default; a row grows with a wrapped subtitle.
@@ -142,18 +142,6 @@ void SettingsRow::setClickable(bool clickable) {
 
 bool SettingsRow::hitButton(const QPoint& pos) const {
     return clickable_ && rect().contains(pos);
-}
-
-void SettingsRow::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SettingsRow::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 void SettingsRow::paintEvent(QPaintEvent*) {
@@ -407,7 +395,7 @@ void SettingsColumn::setGeometry(const QRect& rect) {
 
 KitButton::KitButton(const QString& text, Style style, Size size, const QString& symbol,
                      QWidget* parent)
-    : QAbstractButton(parent), style_(style), size_(size), symbol_(symbol), tint_(colors::blue()) {
+    : HoverButton(parent), style_(style), size_(size), symbol_(symbol), tint_(colors::blue()) {
     setText(text);
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
@@ -461,18 +449,6 @@ QSize KitButton::sizeHint() const {
     return QSize(w, h);
 }
 
-void KitButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void KitButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void KitButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -484,7 +460,7 @@ void KitButton::paintEvent(QPaintEvent*) {
             QColor fill = ui::resolveColor(tint_, enabledOpacity);
             if (isDown())
                 fill = fill.darker(115);
-            else if (hovered_ && isEnabled())
+            else if (isHovered() && isEnabled())
                 fill = fill.lighter(108);
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
@@ -494,7 +470,7 @@ void KitButton::paintEvent(QPaintEvent*) {
         }
         case Style::bordered:
         case Style::borderedDestructive: {
-            const double base = isDown() ? 0.16 : hovered_ ? 0.11 : 0.08;
+            const double base = isDown() ? 0.16 : isHovered() ? 0.11 : 0.08;
             p.setPen(Qt::NoPen);
             p.setBrush(ui::resolveColor(ui::primaryLabelColor(), base * enabledOpacity));
             p.drawRoundedRect(r, 6, 6);

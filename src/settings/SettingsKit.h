@@ -4,7 +4,6 @@
 // trailing control, the chevron row, the hairline between rows, the two-column row of equal
 // height, the screen's column and the buttons; and the colours they are drawn in.
 
-#include <QAbstractButton>
 #include <QLayout>
 #include <QList>
 #include <QVariantAnimation>
@@ -14,6 +13,7 @@
 
 #include "screens/hardware/HardwareWidgets.h"
 #include "theme/Color.h"
+#include "theme/components/HoverButton.h"
 #include "theme/components/SoftTile.h"
 
 class QVBoxLayout;
@@ -74,7 +74,7 @@ private:
 
 // One row of a card: the title (and an optional subtitle) at the leading edge, the trailing
 // control at the other. A clickable row is a button over its whole rectangle.
-class SettingsRow : public QAbstractButton {
+class SettingsRow : public ui::HoverButton {
     Q_OBJECT
 public:
     SettingsRow(const QString& title, const QString& subtitle, QWidget* trailing,
@@ -89,15 +89,12 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool hitButton(const QPoint& pos) const override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     ui::hw::TextLine* title_;
     ui::hw::TextLine* subtitle_ = nullptr;
     QWidget* trailing_;
     bool clickable_ = false;
-    bool hovered_ = false;
 };
 
 // A clickable row whose trailing control is the chevron.
@@ -197,7 +194,7 @@ private:
 };
 
 // The buttons of the cards.
-class KitButton : public QAbstractButton {
+class KitButton : public ui::HoverButton {
     Q_OBJECT
 public:
     enum class Style {
@@ -222,8 +219,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QFont labelFont() const;
@@ -233,7 +228,6 @@ private:
     QString symbol_;
     theme::ColorPair tint_;
     QSize maxLabel_;
-    bool hovered_ = false;
 };
 
 // A small spinning indicator that shows work of unknown length.

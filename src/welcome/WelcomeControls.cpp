@@ -157,7 +157,7 @@ void CrossFadeText::paintEvent(QPaintEvent*) {
 
 PlainTextButton::PlainTextButton(const QString& text, double pixelSize, QFont::Weight weight,
                                  QWidget* parent)
-    : QAbstractButton(parent) {
+    : HoverButton(parent) {
     setText(text);
     setFont(pixelFont(pixelSize, weight));
     setCursor(Qt::PointingHandCursor);
@@ -170,23 +170,11 @@ QSize PlainTextButton::sizeHint() const {
     return QSize(m.horizontalAdvance(text()) + 8, m.height() + 6);
 }
 
-void PlainTextButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void PlainTextButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void PlainTextButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font());
-    p.setPen(resolveColor(hovered_ || isDown() ? primaryLabelColor() : secondaryLabelColor()));
+    p.setPen(resolveColor(isHovered() || isDown() ? primaryLabelColor() : secondaryLabelColor()));
     p.drawText(rect(), Qt::AlignCenter, text());
     if (hasFocus()) {
         p.setPen(QPen(resolveColor(secondaryLabelColor(), 0.6), 1, Qt::DotLine));

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QFont>
 #include <QWidget>
 #include <functional>
 
 #include "theme/Color.h"
+#include "theme/components/HoverButton.h"
 
 namespace velnor::ui {
 class SpringAnimation;
@@ -52,7 +52,7 @@ private:
 };
 
 // A borderless text button in the secondary text colour.
-class PlainTextButton : public QAbstractButton {
+class PlainTextButton : public HoverButton {
     Q_OBJECT
 public:
     PlainTextButton(const QString& text, double pixelSize, QFont::Weight weight,
@@ -61,11 +61,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
-    bool hovered_ = false;
 };
 
 // The welcome's main button: a white label and arrow on a rounded gradient, up to 320 wide and

@@ -14,6 +14,7 @@
 #include "dashboard/TileBuildingBlocks.h"
 #include "platform/gui/Symbols.h"
 #include "settings/SettingsKit.h"
+#include "theme/components/CapsuleText.h"
 #include "theme/components/KitColors.h"
 
 namespace velnor::remote {
@@ -365,16 +366,10 @@ QSize CapsuleButton::sizeHint() const {
 
 void CapsuleButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect());
-    QColor fill = tint_.resolve(theme_);
+    const QColor ink = tint_.resolve(theme_);
+    QColor fill = ink;
     fill.setAlphaF(float(fill.alphaF() * (isDown() ? 0.2 : 0.1)));
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.setPen(tint_.resolve(theme_));
-    p.setFont(font());
-    p.drawText(r, Qt::AlignCenter, text());
+    ui::paintCapsuleText(p, QRectF(rect()), fill, ink, font(), text());
 }
 
 // --- DisclosureHeader ----------------------------------------------------------------------------

@@ -22,44 +22,15 @@ QMargins overhangOf(const QLayoutItem* item) {
     return visualOverhang(item->widget());
 }
 
-int itemHeight(const QLayoutItem* item, int width) {
-    const int h =
-        item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
-    return std::max(h, item->minimumSize().height());
-}
-
 }  // namespace
 
 // --- StackLayout ---------------------------------------------------------------------------------
 
-StackLayout::StackLayout(int gap, QWidget* parent) : QLayout(parent), gap_(gap) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-StackLayout::~StackLayout() {
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void StackLayout::addItem(QLayoutItem* item) {
-    items_.append(item);
-    invalidate();
-}
-
-QLayoutItem* StackLayout::takeAt(int index) {
-    if (index < 0 || index >= items_.size())
-        return nullptr;
-    invalidate();
-    return items_.takeAt(index);
-}
-
-int StackLayout::heightForWidth(int width) const {
-    return place(QRect(0, 0, width, 0), false);
-}
+StackLayout::StackLayout(int gap, QWidget* parent) : ItemListLayout(parent), gap_(gap) {}
 
 QSize StackLayout::sizeHint() const {
     int width = 0;
-    for (QLayoutItem* item : items_)
+    for (QLayoutItem* item : items())
         if (!item->isEmpty()) {
             const QMargins o = overhangOf(item);
             width = std::max(width, item->sizeHint().width() - o.left() - o.right());
@@ -71,7 +42,7 @@ QSize StackLayout::sizeHint() const {
 
 QSize StackLayout::minimumSize() const {
     int width = 0;
-    for (QLayoutItem* item : items_)
+    for (QLayoutItem* item : items())
         if (!item->isEmpty()) {
             const QMargins o = overhangOf(item);
             width = std::max(width, item->minimumSize().width() - o.left() - o.right());
@@ -80,16 +51,11 @@ QSize StackLayout::minimumSize() const {
     return {width + m.left() + m.right(), 0};
 }
 
-void StackLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    place(rect, true);
-}
-
 int StackLayout::place(const QRect& rect, bool apply) const {
     const QRect inner = rect.marginsRemoved(contentsMargins());
     int y = inner.top();
     bool first = true;
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         if (!first)
@@ -97,15 +63,12 @@ int StackLayout::place(const QRect& rect, bool apply) const {
         first = false;
         const QMargins o = overhangOf(item);
         const int outerWidth = inner.width() + o.left() + o.right();
-        const int height = itemHeight(item, outerWidth) - o.top() - o.bottom();
+        const int height = ui::layoutItemHeight(item, outerWidth) - o.top() - o.bottom();
         if (apply) {
             const QRect frame(inner.left() - o.left(), y - o.top(), outerWidth,
                               height + o.top() + o.bottom());
             // Straight to the widget: the item would hold a card's frame inside the column.
-            if (QWidget* w = item->widget())
-                w->setGeometry(frame);
-            else
-                item->setGeometry(frame);
+            ui::placeLayoutItem(item, frame);
         }
         y += std::max(0, height);
     }
@@ -115,30 +78,7 @@ int StackLayout::place(const QRect& rect, bool apply) const {
 
 // --- TileGridLayout ------------------------------------------------------------------------------
 
-TileGridLayout::TileGridLayout(QWidget* parent) : QLayout(parent) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-TileGridLayout::~TileGridLayout() {
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void TileGridLayout::addItem(QLayoutItem* item) {
-    items_.append(item);
-    invalidate();
-}
-
-QLayoutItem* TileGridLayout::takeAt(int index) {
-    if (index < 0 || index >= items_.size())
-        return nullptr;
-    invalidate();
-    return items_.takeAt(index);
-}
-
-int TileGridLayout::heightForWidth(int width) const {
-    return place(QRect(0, 0, width, 0), false);
-}
+TileGridLayout::TileGridLayout(QWidget* parent) : ItemListLayout(parent) {}
 
 QSize TileGridLayout::sizeHint() const {
     const int width = int(monitorscreen::kTileMaxWidth);
@@ -149,17 +89,12 @@ QSize TileGridLayout::minimumSize() const {
     return {int(monitorscreen::kTileMinWidth), 0};
 }
 
-void TileGridLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    place(rect, true);
-}
-
 int TileGridLayout::place(const QRect& rect, bool apply) const {
     const monitorscreen::GridColumns columns = monitorscreen::gridColumns(rect.width());
     const int side = std::max(0, int(std::floor(columns.width)));
     const int spacing = int(monitorscreen::kTileSpacing);
     int shown = 0;
-    for (QLayoutItem* item : items_) {
+    for (QLayoutItem* item : items()) {
         if (item->isEmpty())
             continue;
         const int column = shown % columns.count;
@@ -171,11 +106,7 @@ int TileGridLayout::place(const QRect& rect, bool apply) const {
                          rect.top() + row * (side + spacing), side, side);
         // Straight to the widget: a tile is square at the cell's size even where its content
         // would ask for more height.
-        const QRect frame = cell.marginsAdded(overhangOf(item));
-        if (QWidget* w = item->widget())
-            w->setGeometry(frame);
-        else
-            item->setGeometry(frame);
+        ui::placeLayoutItem(item, cell.marginsAdded(overhangOf(item)));
     }
     const int rows = (shown + columns.count - 1) / columns.count;
     return rows == 0 ? 0 : rows * side + (rows - 1) * spacing;

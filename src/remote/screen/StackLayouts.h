@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QLayout>
-#include <QList>
+#include "theme/components/ItemListLayout.h"
 
 namespace velnor::remote {
 
@@ -20,51 +19,30 @@ QMargins visualOverhang(const QWidget* widget);
 // A column of items stretched to its full width, `gap` apart between the visible edges of
 // neighbours (cards line up with plain rows though their shadows reach further). Hidden items
 // take no room and no gap.
-class StackLayout final : public QLayout {
+class StackLayout final : public ui::ItemListLayout {
 public:
     explicit StackLayout(int gap, QWidget* parent = nullptr);
-    ~StackLayout() override;
 
-    void addItem(QLayoutItem* item) override;
-    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
-    QLayoutItem* takeAt(int index) override;
-    int count() const override { return int(items_.size()); }
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
-    void setGeometry(const QRect& rect) override;
 
 private:
-    int place(const QRect& rect, bool apply) const;
+    int place(const QRect& rect, bool apply) const override;
 
-    QList<QLayoutItem*> items_;
     int gap_;
 };
 
 // The adaptive grid of square device tiles: as many columns as fit, each 170 to 200 points wide,
 // 12 points apart both ways, filled row by row from the top-leading corner.
-class TileGridLayout final : public QLayout {
+class TileGridLayout final : public ui::ItemListLayout {
 public:
     explicit TileGridLayout(QWidget* parent = nullptr);
-    ~TileGridLayout() override;
 
-    void addItem(QLayoutItem* item) override;
-    QLayoutItem* itemAt(int index) const override { return items_.value(index); }
-    QLayoutItem* takeAt(int index) override;
-    int count() const override { return int(items_.size()); }
-    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
-    void setGeometry(const QRect& rect) override;
 
 private:
-    int place(const QRect& rect, bool apply) const;
-
-    QList<QLayoutItem*> items_;
+    int place(const QRect& rect, bool apply) const override;
 };
 
 }  // namespace velnor::remote

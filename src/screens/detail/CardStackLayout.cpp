@@ -3,6 +3,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "theme/components/ItemListLayout.h"
+
 namespace velnor::ui::detail {
 
 CardStackLayout::CardStackLayout(Qt::Orientation orientation, int spacing, QMargins margins,
@@ -52,12 +54,6 @@ QList<CardStackLayout::Entry> CardStackLayout::shown() const {
     return list;
 }
 
-int CardStackLayout::itemHeight(QLayoutItem* item, int width) {
-    const int h =
-        item->hasHeightForWidth() ? item->heightForWidth(width) : item->sizeHint().height();
-    return std::max(h, item->minimumSize().height());
-}
-
 int CardStackLayout::heightForWidth(int width) const {
     const QList<Entry> list = shown();
     if (list.isEmpty())
@@ -66,13 +62,13 @@ int CardStackLayout::heightForWidth(int width) const {
     int height = 0;
     if (orientation_ == Qt::Vertical) {
         for (const Entry& e : list)
-            height += itemHeight(e.item, inner);
+            height += layoutItemHeight(e.item, inner);
         height += spacing_ * int(list.size() - 1);
     } else {
         const int n = int(list.size());
         const int each = std::max(0, (inner - spacing_ * (n - 1)) / n);
         for (const Entry& e : list)
-            height = std::max(height, itemHeight(e.item, each));
+            height = std::max(height, layoutItemHeight(e.item, each));
     }
     return std::max(0, height + margins_.top() + margins_.bottom());
 }
@@ -109,7 +105,7 @@ void CardStackLayout::setGeometry(const QRect& rect) {
     int natural = spacing_ * int(list.size() - 1);
     QList<int> heights;
     for (const Entry& e : list) {
-        heights.append(itemHeight(e.item, inner.width()));
+        heights.append(layoutItemHeight(e.item, inner.width()));
         natural += heights.last();
     }
     const int stretchers =

@@ -37,7 +37,6 @@ private:
         bool stretch;
     };
     QList<Entry> shown() const;
-    static int itemHeight(QLayoutItem* item, int width);
 
     Qt::Orientation orientation_;
     int spacing_;

@@ -20,6 +20,7 @@
 #include "engine/SystemMonitor.h"
 #include "platform/ProcessorCount.h"
 #include "theme/ThemeService.h"
+#include "theme/components/CapsuleText.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
@@ -134,14 +135,8 @@ QSize CapsuleBadge::sizeHint() const {
 
 void CapsuleBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(color_, fillOpacity_));
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.setFont(font_);
-    p.setPen(resolveColor(color_));
-    p.drawText(r, Qt::AlignCenter | Qt::TextSingleLine, text_);
+    paintCapsuleText(p, QRectF(rect()), resolveColor(color_, fillOpacity_), resolveColor(color_),
+                     font_, text_);
 }
 
 // ---- Wrapping text ---------------------------------------------------------------------------

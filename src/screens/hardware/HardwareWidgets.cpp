@@ -9,6 +9,7 @@
 
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
+#include "theme/components/CapsuleText.h"
 #include "theme/components/KitColors.h"
 
 namespace velnor::ui::hw {
@@ -336,16 +337,12 @@ void CapsuleText::setMinimumTextWidth(int width) {
 
 void CapsuleText::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = rect();
-    p.setPen(Qt::NoPen);
-    p.setBrush(tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(theme_));
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.setPen(tint_.resolve(theme_));
-    p.setFont(font());
     const QRectF inner = r.marginsRemoved(QMarginsF(padding_));
-    p.drawText(inner, Qt::AlignCenter | Qt::TextSingleLine,
-               QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, inner.width() + 0.5));
+    paintCapsuleText(p, r, tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(theme_),
+                     tint_.resolve(theme_), font(),
+                     QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, inner.width() + 0.5),
+                     inner);
 }
 
 // --- IconBadge -----------------------------------------------------------------------------------

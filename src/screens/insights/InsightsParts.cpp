@@ -12,6 +12,7 @@
 #include "platform/gui/Symbols.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
+#include "theme/components/CapsuleText.h"
 #include "theme/components/KitColors.h"
 
 namespace velnor::ui {
@@ -143,7 +144,7 @@ SymbolView* symbolGlyph(const QString& name, double pixels, const theme::ColorPa
 
 ProminentButton::ProminentButton(const QString& symbol, const QString& text,
                                  const theme::ColorPair& accent, QWidget* parent)
-    : QAbstractButton(parent), symbol_(symbol), accent_(accent) {
+    : HoverButton(parent), symbol_(symbol), accent_(accent) {
     setText(text);
     setAccessibleName(text);
     setFont(insightsFont(13, QFont::DemiBold));
@@ -165,18 +166,6 @@ QSize ProminentButton::sizeHint() const {
     return QSize(fm.horizontalAdvance(text()) + 14 + 6 + 28, 30);
 }
 
-void ProminentButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void ProminentButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void ProminentButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -184,7 +173,7 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     QColor fill = resolveColor(accent_);
     if (isDown())
         fill = fill.darker(115);
-    else if (hovered_)
+    else if (isHovered())
         fill = fill.lighter(108);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(Qt::NoPen);
@@ -353,15 +342,8 @@ void DeltaChip::paintEvent(QPaintEvent*) {
     if (!shown_)
         return;
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const QRectF r = QRectF(rect());
-    p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(color_, 0.12));
-    p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.setPen(resolveColor(color_));
-    p.setFont(font());
-    p.drawText(r, Qt::AlignCenter, text_);
+    paintCapsuleText(p, QRectF(rect()), resolveColor(color_, 0.12), resolveColor(color_), font(),
+                     text_);
 }
 
 namespace {

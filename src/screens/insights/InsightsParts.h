@@ -3,7 +3,6 @@
 // The building blocks of the Insights screen's cards: wrapped text and symbols drawn in colour
 // pairs resolved at paint time, the card frame, the thinking and empty cards, and the score card.
 
-#include <QAbstractButton>
 #include <QFont>
 #include <QWidget>
 #include <functional>
@@ -12,6 +11,7 @@
 #include "screens/insights/model/InsightsScore.h"
 #include "screens/insights/model/Takeaways.h"
 #include "theme/Color.h"
+#include "theme/components/HoverButton.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/SymbolView.h"
 
@@ -72,7 +72,7 @@ SymbolView* symbolGlyph(const QString& name, double pixels, const theme::ColorPa
                         QWidget* parent = nullptr);
 
 // A button filled with the accent, with a symbol and a label in white.
-class ProminentButton final : public QAbstractButton {
+class ProminentButton final : public HoverButton {
     Q_OBJECT
 public:
     ProminentButton(const QString& symbol, const QString& text, const theme::ColorPair& accent,
@@ -82,13 +82,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     QString symbol_;
     theme::ColorPair accent_;
-    bool hovered_ = false;
 };
 
 // A card of the screen: the soft tile with its content stacked inside `padding` points.

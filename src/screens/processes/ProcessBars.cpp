@@ -149,7 +149,7 @@ void ProcessStatusLine::paintEvent(QPaintEvent*) {
 
 BarButton::BarButton(const QString& text, std::optional<theme::ColorPair> prominentTint,
                      QWidget* parent)
-    : QAbstractButton(parent), tint_(std::move(prominentTint)) {
+    : HoverButton(parent), tint_(std::move(prominentTint)) {
     setText(text);
     setAccessibleName(text);
     setFont(buttonFont());
@@ -160,18 +160,6 @@ BarButton::BarButton(const QString& text, std::optional<theme::ColorPair> promin
 QSize BarButton::sizeHint() const {
     const QFontMetrics fm(font());
     return {fm.horizontalAdvance(text()) + 2 * 10, 22};
-}
-
-void BarButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void BarButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 void BarButton::paintEvent(QPaintEvent*) {
@@ -189,7 +177,7 @@ void BarButton::paintEvent(QPaintEvent*) {
         p.setBrush(fill);
         text = Qt::white;
     } else {
-        const double fill = isDown() ? 0.16 : hovered_ && isEnabled() ? 0.11 : 0.07;
+        const double fill = isDown() ? 0.16 : isHovered() && isEnabled() ? 0.11 : 0.07;
         p.setPen(QPen(resolveColor(tablePrimaryColor(), 0.12 / 0.85), 0.5));
         p.setBrush(resolveColor(tablePrimaryColor(), fill / 0.85));
         text = resolveColor(tablePrimaryColor());

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QWidget>
 #include <optional>
 
 #include "theme/Color.h"
+#include "theme/components/HoverButton.h"
 
 namespace velnor::theme {
 class ThemeService;
@@ -41,7 +41,7 @@ private:
 };
 
 // A small rounded button of the bulk bar: bordered, or prominent in a tint.
-class BarButton : public QAbstractButton {
+class BarButton : public ui::HoverButton {
 public:
     BarButton(const QString& text, std::optional<theme::ColorPair> prominentTint,
               QWidget* parent = nullptr);
@@ -49,12 +49,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     std::optional<theme::ColorPair> tint_;
-    bool hovered_ = false;
 };
 
 // The bar shown while processes are selected: "N processes selected", then "Deselect All",

@@ -29,7 +29,7 @@ StorageButton::Metrics StorageButton::large() {
 
 StorageButton::StorageButton(Look look, const QString& symbol, const QString& text,
                              const Metrics& metrics, QWidget* parent)
-    : QAbstractButton(parent),
+    : HoverButton(parent),
       look_(look),
       symbol_(symbol),
       metrics_(metrics),
@@ -68,18 +68,6 @@ QSize StorageButton::sizeHint() const {
     return QSize(int(std::ceil(w + 2 * metrics_.padX)), int(std::ceil(h + 2 * metrics_.padY)));
 }
 
-void StorageButton::enterEvent(QEnterEvent* event) {
-    hovered_ = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void StorageButton::leaveEvent(QEvent* event) {
-    hovered_ = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
 void StorageButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -93,7 +81,7 @@ void StorageButton::paintEvent(QPaintEvent*) {
             QColor fill = resolveColor(tint_);
             if (isDown())
                 fill = fill.darker(115);
-            else if (hovered_)
+            else if (isHovered())
                 fill = fill.lighter(108);
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
@@ -103,7 +91,7 @@ void StorageButton::paintEvent(QPaintEvent*) {
         }
         case Look::bordered:
         case Look::destructive: {
-            const double opacity = isDown() ? 0.16 : hovered_ ? 0.12 : 0.08;
+            const double opacity = isDown() ? 0.16 : isHovered() ? 0.12 : 0.08;
             p.setPen(Qt::NoPen);
             p.setBrush(resolveColor(primaryLabelColor(), opacity));
             p.drawRoundedRect(r, radius, radius);
@@ -113,7 +101,7 @@ void StorageButton::paintEvent(QPaintEvent*) {
         }
         case Look::borderless:
             label = resolveColor(secondaryLabelColor(), isDown() ? 0.6 : 1);
-            if (hovered_)
+            if (isHovered())
                 label = resolveColor(primaryLabelColor());
             break;
     }

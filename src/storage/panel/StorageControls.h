@@ -3,10 +3,10 @@
 // Controls the storage analyser panel and the disk screen share: a painted push button in the
 // desktop's four looks, and a linear progress bar that eases to each new value.
 
-#include <QAbstractButton>
 #include <QFont>
 
 #include "theme/Color.h"
+#include "theme/components/HoverButton.h"
 
 class QVariantAnimation;
 
@@ -24,7 +24,7 @@ inline constexpr double kTitle3 = 16;
 QFont make(double px, QFont::Weight weight = QFont::Normal, bool monoDigits = false);
 }  // namespace font
 
-class StorageButton final : public QAbstractButton {
+class StorageButton final : public HoverButton {
     Q_OBJECT
 public:
     enum class Look {
@@ -54,15 +54,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     Look look_;
     QString symbol_;
     Metrics metrics_;
     theme::ColorPair tint_;
-    bool hovered_ = false;
 };
 
 // A linear progress bar out of 1.0 whose fill eases out to each new value over half a second.
