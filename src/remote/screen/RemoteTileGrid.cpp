@@ -30,19 +30,11 @@ namespace remotetiles {
 namespace {
 
 QVBoxLayout* column(QBoxLayout* parent, int spacing) {
-    auto* col = new QVBoxLayout;
-    col->setContentsMargins(0, 0, 0, 0);
-    col->setSpacing(spacing);
-    parent->addLayout(col);
-    return col;
+    return tileblocks::vcol(parent, spacing);
 }
 
 QHBoxLayout* row(QBoxLayout* parent, int spacing) {
-    auto* r = new QHBoxLayout;
-    r->setContentsMargins(0, 0, 0, 0);
-    r->setSpacing(spacing);
-    parent->addLayout(r);
-    return r;
+    return tileblocks::hrow(parent, spacing);
 }
 
 Sparkline* spark(QBoxLayout* parent, int height, std::optional<ValueRange> range) {
