@@ -709,6 +709,10 @@ void WellnessHeroCard::applyLayout() {
     placeRings();
 }
 
+void WellnessHeroCard::setRingBackdrop(std::optional<theme::ColorPair> backdrop) {
+    rings_[0]->setBackdrop(std::move(backdrop));
+}
+
 void WellnessHeroCard::placeRings() {
     const QPointF centre = QRectF(ringFrame_->geometry()).center();
     for (size_t i = 0; i < rings_.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <optional>
 
 #include "platform/Clock.h"
 #include "theme/Color.h"
@@ -80,6 +81,12 @@ public:
     QString noteText() const;
     // How many times the card has switched between its layouts.
     int layoutSwitches() const { return layoutSwitches_; }
+
+    // The plain colour the card is laid on (a tile's fill), or none. With one, the outermost ring
+    // paints it under the ring group, so a frame of any ring repaints the rings alone rather than
+    // the card and the screen beneath them. (The inner rings overlap the outer one's box and stay
+    // see-through.)
+    void setRingBackdrop(std::optional<theme::ColorPair> backdrop);
 
     // Re-grades and updates everything at once (changes are otherwise gathered and applied on
     // the next turn of the event loop).
