@@ -62,8 +62,14 @@ void SystemScheduler::timerEvent(QTimerEvent* event) {
 namespace {
 // Work runs on a pool of its own that is never torn down: the application object waits for the
 // global pool when it is destroyed, and a read stuck in the kernel must not hold up quitting.
+// Its threads are kept once started: the samplers post a burst of reads every second, and a
+// thread retired after the default half minute of idling would be created again next burst.
 QThreadPool& workerPool() {
-    static auto* pool = new QThreadPool;
+    static auto* pool = [] {
+        auto* p = new QThreadPool;
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
     return *pool;
 }
 }  // namespace
