@@ -14,14 +14,13 @@
 #include "remote/screen/RemoteDeviceDetail.h"
 #include "remote/screen/RemoteDeviceView.h"
 #include "remote/screen/RemoteTileGrid.h"
+#include "remote_rig.h"
 #include "support/FakeFolderChooser.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeRandomSource.h"
 #include "support/FakeRecordStore.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"
-#include "remote/screen/RemoteDeviceView.h"
-#include "remote_rig.h"
 
 namespace {
 
