@@ -46,9 +46,8 @@ NoBatteryPage::NoBatteryPage(QWidget* parent) : QWidget(parent) {
     title_ =
         label(QStringLiteral("No Battery"), font::system(20, QFont::Bold), primaryLabelColor());
     col->addWidget(title_, 0, Qt::AlignHCenter);
-    description_ =
-        new WrappingText(QStringLiteral("This device does not have an installed battery."),
-                         font::subheadline(), secondaryLabelColor());
+    description_ = detailText(QStringLiteral("This device does not have an installed battery."),
+                              font::subheadline(), secondaryLabelColor());
     col->addWidget(description_, 0, Qt::AlignHCenter);
 }
 

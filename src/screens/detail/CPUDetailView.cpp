@@ -392,8 +392,8 @@ void CPUDetailView::buildProcessor() {
     noteRow->addWidget(
         new SymbolView(QStringLiteral("lock.fill"), tilefont::kCaption2, secondaryLabelColor()), 0,
         Qt::AlignVCenter);
-    noteRow->addWidget(
-        new WrappingText(kPerCoreUnavailableNote, font::caption2(), secondaryLabelColor()), 1);
+    noteRow->addWidget(detailText(kPerCoreUnavailableNote, font::caption2(), secondaryLabelColor()),
+                       1);
     processorCard_->addContent(note);
     processorRefresh_ = addCardRefresh(processorCard_, [this] { refreshProcessor(); });
 }
@@ -460,7 +460,7 @@ void CPUDetailView::buildLoad() {
         loadTiles_.push_back({value, bar});
     }
     loadCard_->addContent(tiles);
-    explanation_ = new WrappingText({}, font::caption2(), secondaryLabelColor(), 2);
+    explanation_ = detailText({}, font::caption2(), secondaryLabelColor(), 2);
     loadCard_->addContent(explanation_);
     loadRefresh_ = addCardRefresh(loadCard_, [this] { refreshLoad(); });
 }

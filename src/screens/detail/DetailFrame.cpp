@@ -141,74 +141,14 @@ void CapsuleBadge::paintEvent(QPaintEvent*) {
 
 // ---- Wrapping text ---------------------------------------------------------------------------
 
-WrappingText::WrappingText(const QString& text, const QFont& font, const ColorPair& color,
-                           int maxLines, QWidget* parent)
-    : QWidget(parent), text_(text), color_(color), maxLines_(maxLines) {
-    setFont(font);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    bindThemeToAppearance();
-}
-
-void WrappingText::setText(const QString& text) {
-    if (text_ == text)
-        return;
-    text_ = text;
-    heights_.clear();
-    updateGeometry();
-    update();
-}
-
-void WrappingText::setColor(const ColorPair& color) {
-    if (color_ == color)
-        return;
-    color_ = color;
-    update();
-}
-
-int WrappingText::heightForWidth(int width) const {
-    // Layouts ask again for every relayout of the screen; laying the text out is the costly part.
-    for (const auto& [w, h] : heights_)
-        if (w == width)
-            return h;
-    const QFontMetricsF fm(font());
-    const QRectF box = fm.boundingRect(QRectF(0, 0, std::max(1, width), 1e6),
-                                       Qt::TextWordWrap | Qt::AlignLeft, text_);
-    double height = box.height();
-    if (maxLines_ > 0)
-        height = std::min(height, maxLines_ * fm.lineSpacing());
-    const int result = int(std::ceil(std::max(height, fm.height())));
-    // Layouts ask at a few widths in turn (the natural one, the column's): keep the last few.
-    if (heights_.size() >= 4)
-        heights_.erase(heights_.begin());
-    heights_.emplace_back(width, result);
-    return result;
-}
-
-void WrappingText::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange)
-        heights_.clear();
-    QWidget::changeEvent(event);
-}
-
-QSize WrappingText::sizeHint() const {
-    const QFontMetricsF fm(font());
-    const int width = int(std::ceil(std::min(fm.horizontalAdvance(text_), 420.0)));
-    return QSize(width, heightForWidth(width));
-}
-
-QSize WrappingText::minimumSizeHint() const {
-    return QSize(40, int(std::ceil(QFontMetricsF(font()).height())));
-}
-
-void WrappingText::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(resolveColor(color_));
-    p.setFont(font());
-    p.setClipRect(rect());
-    p.drawText(QRectF(rect()), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text_);
+WrappingText* detailText(const QString& text, const QFont& font, const ColorPair& color,
+                         int maxLines, QWidget* parent) {
+    auto* label = new WrappingText(text, font, color, parent);
+    label->setOverflow(WrappingText::Overflow::clip);
+    label->setMaxLines(maxLines);
+    label->setWidthCap(420);
+    label->setMinimumTextWidth(40);
+    return label;
 }
 
 // ---- Usage hero -------------------------------------------------------------------------------

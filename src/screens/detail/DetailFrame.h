@@ -26,6 +26,7 @@
 #include "screens/detail/DetailRules.h"
 #include "theme/Color.h"
 #include "theme/components/SoftTile.h"
+#include "theme/components/WrappingText.h"
 
 class QHBoxLayout;
 class QScrollArea;
@@ -149,32 +150,10 @@ private:
     ColorPair color_;
 };
 
-// Text that wraps onto as many lines as it needs (or at most `maxLines`), in a colour pair
-// resolved at paint time. Plain text only.
-class WrappingText : public QWidget {
-    Q_OBJECT
-public:
-    WrappingText(const QString& text, const QFont& font, const ColorPair& color, int maxLines = 0,
-                 QWidget* parent = nullptr);
-    const QString& text() const { return text_; }
-    void setText(const QString& text);
-    void setColor(const ColorPair& color);
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    QString text_;
-    ColorPair color_;
-    int maxLines_;
-    // Heights already measured, by width.
-    mutable std::vector<std::pair<int, int>> heights_;
-};
+// Text of the detail screens: wraps as one block, cut off below `maxLines` lines (0: no limit),
+// asks for no more than 420 pixels of width and lets a layout narrow it to 40.
+WrappingText* detailText(const QString& text, const QFont& font, const ColorPair& color,
+                         int maxLines = 0, QWidget* parent = nullptr);
 
 // A capsule bar over a faint track: the fill's width comes from the owner (its minimum and
 // rules are the card's). Does not animate.

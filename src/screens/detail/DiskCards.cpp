@@ -108,9 +108,8 @@ QWidget* recommendationRow(const StorageRec& rec) {
     auto* texts = transparent(new QWidget);
     auto* column = vbox(texts, 2);
     column->addWidget(
-        new WrappingText(storageui::oneLine(rec.title), callout(QFont::DemiBold), primary()));
-    column->addWidget(
-        new WrappingText(storageui::oneLine(rec.detail), font::caption(), secondary()));
+        detailText(storageui::oneLine(rec.title), callout(QFont::DemiBold), primary()));
+    column->addWidget(detailText(storageui::oneLine(rec.detail), font::caption(), secondary()));
     layout->addWidget(texts, 1, Qt::AlignTop);
     return row;
 }
@@ -137,7 +136,7 @@ SuggestionsCard::SuggestionsCard(const theme::ThemeService& theme, QWidget* pare
     headerRow->addWidget(hint_, 0, Qt::AlignVCenter);
     column->addWidget(header);
 
-    body_ = new WrappingText({}, callout(), secondary());
+    body_ = detailText({}, callout(), secondary());
     column->addWidget(body_);
 
     divider_ = transparent(new QWidget);

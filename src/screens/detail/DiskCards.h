@@ -26,9 +26,9 @@ namespace velnor::ui {
 class TileDivider;
 class TileText;
 
-namespace detail {
-
 class WrappingText;
+
+namespace detail {
 
 // The storage suggestions: a summary of the last scan and the suggestions that fire for it, on
 // a plate of the theme's accent (no soft tile). The widget keeps a soft tile's shadow room around

@@ -396,7 +396,7 @@ void DiskDetailView::buildAnalyzerCard() {
         new TileText(QStringLiteral("STORAGE ANALYZER"), font::cardTitle(), secondaryLabelColor()));
     titleColumn->addWidget(new TileText(QStringLiteral("Find what's taking up space"),
                                         font::system(20, QFont::Bold), primaryLabelColor()));
-    subtitle_ = new WrappingText({}, font::caption(), secondaryLabelColor());
+    subtitle_ = detailText({}, font::caption(), secondaryLabelColor());
     titleColumn->addWidget(subtitle_);
     headerRow->addWidget(titles, 1, Qt::AlignVCenter);
     headerRow->addSpacing(8);
@@ -427,7 +427,7 @@ void DiskDetailView::buildAnalyzerCard() {
     progressCount_ = new TileText({}, font::caption(), secondaryLabelColor());
     row->addWidget(progressCount_, 0, Qt::AlignVCenter);
     panelColumn->addWidget(panelRow);
-    panelColumn->addWidget(new WrappingText(
+    panelColumn->addWidget(detailText(
         QStringLiteral(
             "Continue browsing other pages \u2014 the scan keeps running in the background."),
         font::caption2(), tertiary()));

@@ -33,13 +33,14 @@ namespace storageui {
 class StorageButton;
 }
 
+class WrappingText;
+
 namespace detail {
 
 class CardStackLayout;
 class LargestFilesCard;
 class SuggestionsCard;
 class VolumesSection;
-class WrappingText;
 
 // The question asked before a cache folder moves to the Trash; tests replace it.
 struct CacheClearPrompt {

@@ -478,7 +478,7 @@ void EnergyDetailView::buildHero() {
     powerRow_->installEventFilter(this);
     power->addContent(powerRow_);
 
-    powerCaption_ = new WrappingText({}, font::subheadline(), secondaryLabelColor());
+    powerCaption_ = detailText({}, font::subheadline(), secondaryLabelColor());
     power->addContent(powerCaption_);
     rowLayout->addCard(power);
 
@@ -566,7 +566,7 @@ void EnergyDetailView::buildEfficiency() {
     auto* verdict = new QWidget;
     auto* verdictLayout = vbox(verdict, 6);
     rating_ = label({}, callout(QFont::DemiBold), {});
-    sentence_ = new WrappingText({}, font::caption(), secondaryLabelColor());
+    sentence_ = detailText({}, font::caption(), secondaryLabelColor());
     verdictLayout->addWidget(rating_);
     verdictLayout->addWidget(sentence_);
     efficiencyCard_->addContent(verdict);
@@ -585,7 +585,7 @@ void EnergyDetailView::buildEfficiency() {
         auto* symbol = new SymbolView(QStringLiteral("checkmark.circle"), tilefont::kCaption,
                                       secondaryLabelColor());
         line->addWidget(symbol, 0, Qt::AlignTop);
-        t.text = new WrappingText({}, font::caption(), secondaryLabelColor());
+        t.text = detailText({}, font::caption(), secondaryLabelColor());
         line->addWidget(t.text, 1);
         tipsLayout->addWidget(t.box);
         tips_.push_back(t);
@@ -635,7 +635,7 @@ void EnergyDetailView::buildPorts() {
     none->setContentsMargins(0, 4, 0, 4);
     none->addWidget(label(QStringLiteral("No external devices attached"), callout(QFont::Medium),
                           secondaryLabelColor()));
-    none->addWidget(new WrappingText(
+    none->addWidget(detailText(
         QStringLiteral("Plug in a USB or Thunderbolt device to see its allocated power."),
         font::caption(), tertiary()));
     portCard_->addContent(portNone_);
@@ -646,7 +646,7 @@ void EnergyDetailView::buildPorts() {
 
     portDivider_ = new TileDivider(Qt::Horizontal);
     portCard_->addContent(portDivider_);
-    portFootnote_ = new WrappingText(
+    portFootnote_ = detailText(
         QStringLiteral(
             "Allocated = power the OS budgeted via the USB descriptor at 5 V. USB-PD devices "
             "(phones, power banks, fast chargers) negotiate their charging current outside the "
@@ -812,7 +812,7 @@ void EnergyDetailView::buildCostSettings() {
         addRow(QStringLiteral("Device Wattage"), detail::wattageStepper());
     costCard_->addContent(rowsBox);
     costCard_->addContent(new TileDivider(Qt::Horizontal));
-    costCard_->addContent(new WrappingText(
+    costCard_->addContent(detailText(
         QStringLiteral("Costs shown are estimates. Actual electricity costs depend on local rates, "
                        "usage patterns, and device configuration."),
         font::caption2(), tertiary()));

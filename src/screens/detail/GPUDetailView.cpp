@@ -162,8 +162,7 @@ void GPUDetailView::buildHero() {
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(4);
     texts->addWidget(label(gpu::kUnavailableTitle, headline(), primaryLabelColor()));
-    texts->addWidget(
-        new WrappingText(gpu::kUnavailableNote, font::caption(), secondaryLabelColor()));
+    texts->addWidget(detailText(gpu::kUnavailableNote, font::caption(), secondaryLabelColor()));
     missing->addLayout(texts, 1);
     hero_.card->addContent(unavailable_);
 
@@ -308,7 +307,7 @@ void GPUDetailView::refreshHardware() {
         auto* col = new QVBoxLayout(texts);
         col->setContentsMargins(0, 0, 0, 0);
         col->setSpacing(4);
-        v.name = new WrappingText({}, headline(), primaryLabelColor(), 2);
+        v.name = detailText({}, headline(), primaryLabelColor(), 2);
         v.kind = label({}, font::caption(), secondaryLabelColor());
         v.memory = label({}, font::caption2(), tertiary());
         col->addWidget(v.name);
@@ -351,7 +350,7 @@ void GPUDetailView::buildThermal() {
     texts->setSpacing(2);
     texts->addWidget(
         label(QStringLiteral("Thermal State"), font::subheadline(), primaryLabelColor()));
-    texts->addWidget(new WrappingText(gpu::kThermalNote, font::caption2(), tertiary()));
+    texts->addWidget(detailText(gpu::kThermalNote, font::caption2(), tertiary()));
     line->addLayout(texts, 1);
     thermalBadge_ = new CapsuleBadge(font::subheadline(QFont::DemiBold), 12, 5, 0.12);
     line->addWidget(thermalBadge_, 0, Qt::AlignVCenter);
@@ -409,7 +408,7 @@ void GPUDetailView::buildImpact() {
         impactRows_.push_back(v);
     }
     impact_->addContent(list);
-    auto* note = new WrappingText(gpu::kImpactNote, font::caption2(), tertiary());
+    auto* note = detailText(gpu::kImpactNote, font::caption2(), tertiary());
     auto* noteBox = new QWidget;
     auto* noteLayout = new QVBoxLayout(noteBox);
     noteLayout->setContentsMargins(0, 4, 0, 0);

@@ -142,7 +142,7 @@ InsightCard::InsightCard(const Insight& insight, const ColorPair& accent, const 
     age_ = new TileText({}, font::caption2(), tertiary());
     header->addWidget(age_, 0, Qt::AlignVCenter);
 
-    column->addWidget(new WrappingText(insight_.summary, font::subheadline(), primaryLabelColor()));
+    column->addWidget(detailText(insight_.summary, font::subheadline(), primaryLabelColor()));
 
     if (!visible_.empty()) {
         column->addWidget(new TileDivider(Qt::Horizontal));
@@ -152,8 +152,8 @@ InsightCard::InsightCard(const Insight& insight, const ColorPair& accent, const 
             severitySymbols_.append(qMakePair(symbol, issue.severity));
             column->addWidget(symbolRow(
                 symbol,
-                {new WrappingText(issue.title, font::caption(QFont::DemiBold), primaryLabelColor()),
-                 new WrappingText(issue.detail, font::caption(), secondaryLabelColor())}));
+                {detailText(issue.title, font::caption(QFont::DemiBold), primaryLabelColor()),
+                 detailText(issue.detail, font::caption(), secondaryLabelColor())}));
         }
     }
     const QStringList suggestions = shownSuggestions(insight_);
@@ -164,7 +164,7 @@ InsightCard::InsightCard(const Insight& insight, const ColorPair& accent, const 
             auto* symbol = new SymbolView(QStringLiteral("arrow.right.circle.fill"),
                                           tilefont::kCaption, accent, 0.7);
             column->addWidget(symbolRow(
-                symbol, {new WrappingText(suggestion, font::caption(), secondaryLabelColor())}));
+                symbol, {detailText(suggestion, font::caption(), secondaryLabelColor())}));
         }
     }
     setColors(colors);

@@ -208,7 +208,7 @@ void MemoryDetailView::buildPressure() {
     words->setSpacing(1);
     pressureName_ = label({}, font::caption(QFont::DemiBold), c.memory);
     words->addWidget(pressureName_);
-    pressureSentence_ = new WrappingText({}, font::caption2(), secondaryLabelColor(), 2);
+    pressureSentence_ = detailText({}, font::caption2(), secondaryLabelColor(), 2);
     words->addWidget(pressureSentence_);
     line->addLayout(words, 1);
     pressureCard_->addContent(row);

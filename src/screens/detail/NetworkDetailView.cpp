@@ -249,7 +249,7 @@ void NetworkDetailView::buildActivity() {
     auto* footnote = new QWidget;
     auto* footBox = vbox(footnote, 0);
     footBox->setContentsMargins(0, 4, 0, 0);
-    footBox->addWidget(new WrappingText(kSocketFootnote, font::caption2(), tertiary()));
+    footBox->addWidget(detailText(kSocketFootnote, font::caption2(), tertiary()));
     activityCard_->addContent(footnote);
     activityRefresh_ = addCardRefresh(activityCard_, [this] { refreshActivity(); });
 }

@@ -50,31 +50,6 @@ QFont fittedFont(const QFont& base, const QString& text, double width, double mi
     return f;
 }
 
-// The lines `text` breaks into at `width` (at word boundaries where it can); with `maxLines`
-// above 0, no more than that many, the last one cut with an ellipsis when text is left over.
-QStringList wrappedLines(const QString& text, const QFont& font, double width, int maxLines) {
-    QStringList lines;
-    if (text.isEmpty() || width <= 0)
-        return lines;
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        if (maxLines > 0 && lines.size() == maxLines - 1) {
-            // The last line allowed takes all the rest, cut to fit.
-            const QString rest = text.mid(line.textStart());
-            lines.append(QFontMetricsF(font).elidedText(rest.simplified(), Qt::ElideRight, width));
-            break;
-        }
-        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
-}
-
 }  // namespace
 
 QColor Tint::resolve(const theme::ThemeService* theme) const {
@@ -105,21 +80,13 @@ QColor Tint::resolve(const theme::ThemeService* theme) const {
 
 TextLine::TextLine(const QString& text, const QFont& f, const Tint& tint,
                    const theme::ThemeService* theme, QWidget* parent)
-    : QWidget(parent), text_(text), tint_(tint), theme_(theme) {
-    setFont(f);
+    : WrappingText(text, f, {}, parent), tint_(tint), theme_(theme) {
+    setColorSource([this] { return tint_.resolve(theme_); });
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Wrapped lines hang from the top of their boxes.
+    setLineBoxAlignment(Qt::AlignTop);
+    setBreakLongWords(true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setAccessibleName(text);
-    bindThemeToAppearance();
-}
-
-void TextLine::setText(const QString& text) {
-    if (text_ == text)
-        return;
-    text_ = text;
-    setAccessibleName(text);
-    if (!stableFrame_)
-        updateGeometry();
-    update();
 }
 
 void TextLine::setTint(const Tint& tint) {
@@ -127,15 +94,10 @@ void TextLine::setTint(const Tint& tint) {
     update();
 }
 
-void TextLine::setAlignment(Qt::Alignment alignment) {
-    alignment_ = alignment;
-    update();
-}
-
 void TextLine::setWrap(bool wrap, int maxLines, int reservedLines) {
     wrap_ = wrap;
-    maxLines_ = maxLines;
-    reservedLines_ = reservedLines;
+    setMaxLines(maxLines);
+    setReservedLines(reservedLines);
     QSizePolicy policy(QSizePolicy::Preferred, wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(wrap);
     setSizePolicy(policy);
@@ -149,48 +111,29 @@ void TextLine::setHugging(bool hug) {
 }
 
 QSize TextLine::sizeHint() const {
-    const QSize line = textLineSize(text_, font());
     if (wrap_)
-        return QSize(line.width(), heightForWidth(line.width()));
-    return line;
+        return WrappingText::sizeHint();
+    return textLineSize(text(), font());
 }
 
 QSize TextLine::minimumSizeHint() const {
-    const QFontMetricsF fm(font());
     if (sizePolicy().horizontalPolicy() == QSizePolicy::Fixed)
         return sizeHint();
     // A wrapped text's height comes from heightForWidth; its minimum is one line (or the lines
     // it reserves), never its height at some narrow width.
-    const int lines = wrap_ ? std::max(1, reservedLines_) : 1;
-    return QSize(0, int(std::ceil(lines * (wrap_ ? fm.lineSpacing() : fm.height()))));
+    if (wrap_)
+        return WrappingText::minimumSizeHint();
+    return QSize(0, int(std::ceil(QFontMetricsF(font()).height())));
 }
 
-int TextLine::heightForWidth(int width) const {
-    const QFontMetricsF fm(font());
-    int lines = int(wrappedLines(text_, font(), width, maxLines_).size());
-    lines = std::max({lines, 1, reservedLines_});
-    return int(std::ceil(lines * fm.lineSpacing()));
-}
-
-void TextLine::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    const QColor color = tint_.resolve(theme_);
-    const QRectF area = rect();
-    if (!wrap_) {
-        paintTextLine(p, area, text_, font(), color, alignment_, minimumScale_, elide_);
+void TextLine::paintEvent(QPaintEvent* event) {
+    if (wrap_) {
+        WrappingText::paintEvent(event);
         return;
     }
-    p.setPen(color);
-    p.setFont(font());
-    const QFontMetricsF fm(font());
-    double y = 0;
-    for (const QString& line : wrappedLines(text_, font(), area.width(), maxLines_)) {
-        p.drawText(QRectF(0, y, area.width(), fm.lineSpacing()),
-                   (alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine,
-                   line);
-        y += fm.lineSpacing();
-    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    paintTextLine(p, rect(), text(), font(), textColor(), alignment(), minimumScale_, elide_);
 }
 
 void paintTextLine(QPainter& painter, const QRectF& area, const QString& text, const QFont& font,

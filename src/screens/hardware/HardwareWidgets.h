@@ -11,6 +11,7 @@
 
 #include "theme/Color.h"
 #include "theme/components/SymbolView.h"
+#include "theme/components/WrappingText.h"
 
 class QPainter;
 
@@ -71,46 +72,35 @@ QSize textLineSize(const QString& text, const QFont& font);
 
 // A run of text in a tint. One line by default: when it does not fit it first shrinks down to
 // `minimumScale` of its size, then is cut (at the end or in the middle). With wrapping on it
-// flows over as many lines as it needs (or `maxLines`), reserving `reservedLines`.
-class TextLine : public QWidget {
+// flows over as many lines as it needs (or `maxLines`), reserving `reservedLines`, as a
+// wrapping text that breaks words too long for a line.
+class TextLine : public WrappingText {
     Q_OBJECT
 public:
     TextLine(const QString& text, const QFont& font, const Tint& tint,
              const theme::ThemeService* theme, QWidget* parent = nullptr);
 
-    const QString& text() const { return text_; }
-    void setText(const QString& text);
     void setTint(const Tint& tint);
     const Tint& tint() const { return tint_; }
     void setMinimumScale(double scale) { minimumScale_ = scale; }
     void setElideMode(Qt::TextElideMode mode) { elide_ = mode; }
-    void setAlignment(Qt::Alignment alignment);
     void setWrap(bool wrap, int maxLines = 0, int reservedLines = 0);
     // Sizes to the text instead of taking the width it is given.
     void setHugging(bool hug);
-    // The frame never depends on the text (a cell of a grid): a new text repaints the line
-    // without asking the layout around it to run again.
-    void setStableFrame(bool stable) { stableFrame_ = stable; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return wrap_; }
-    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QString text_;
     Tint tint_;
     const theme::ThemeService* theme_;
     double minimumScale_ = 1;
     Qt::TextElideMode elide_ = Qt::ElideRight;
-    Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     bool wrap_ = false;
-    int maxLines_ = 0;
-    int reservedLines_ = 0;
-    bool stableFrame_ = false;
 };
 
 // A value the user can select with the mouse (plain text, primary colour). One line that

@@ -126,14 +126,14 @@ KPITile::KPITile(QWidget* parent) : InsightsCard(14, 14, 8, parent) {
     header->setSpacing(6);
     icon_ = symbolGlyph(QString(), 11, secondaryLabelColor(), this);
     header->addWidget(icon_);
-    label_ = new InsightText(insightsFont(12, QFont::Medium), secondaryLabelColor(), this);
+    label_ = new WrappingText({}, insightsFont(12, QFont::Medium), secondaryLabelColor(), this);
     label_->setMaxLines(1);
     header->addWidget(label_, 1);
     body()->addLayout(header);
-    value_ = new InsightText(insightsFont(26, QFont::Bold, true), primaryLabelColor(), this);
+    value_ = new WrappingText({}, insightsFont(26, QFont::Bold, true), primaryLabelColor(), this);
     value_->setMaxLines(1);
     body()->addWidget(value_);
-    change_ = new InsightText(insightsFont(11, QFont::Medium), tertiaryLabelColor(), this);
+    change_ = new WrappingText({}, insightsFont(11, QFont::Medium), tertiaryLabelColor(), this);
     change_->setMaxLines(1);
     body()->addWidget(change_);
     sparkRoom_ = new QWidget(this);
@@ -328,10 +328,11 @@ void ActivityChart::paintEvent(QPaintEvent*) {
 
 ActivityTrendCard::ActivityTrendCard(QWidget* parent) : InsightsCard(14, 14, 10, parent) {
     auto* header = new QHBoxLayout;
-    auto* title = new InsightText(insightsFont(13, QFont::DemiBold), primaryLabelColor(), this);
+    auto* title =
+        new WrappingText({}, insightsFont(13, QFont::DemiBold), primaryLabelColor(), this);
     title->setText(QStringLiteral("Activity Trend"));
     header->addWidget(title, 1);
-    average_ = new InsightText(insightsFont(12), secondaryLabelColor(), this);
+    average_ = new WrappingText({}, insightsFont(12), secondaryLabelColor(), this);
     average_->setAlignment(Qt::AlignRight);
     header->addWidget(average_);
     body()->addLayout(header);

@@ -51,9 +51,9 @@ public:
 
 private:
     SymbolView* icon_;
-    InsightText* label_;
-    InsightText* value_;
-    InsightText* change_;
+    WrappingText* label_;
+    WrappingText* value_;
+    WrappingText* change_;
     QWidget* sparkRoom_;
     KPISparkline* spark_;
     theme::ColorPair changeColor_;
@@ -104,7 +104,7 @@ public:
     QString averageText() const { return average_->text(); }
 
 private:
-    InsightText* average_;
+    WrappingText* average_;
     ActivityChart* chart_;
 };
 

@@ -131,7 +131,8 @@ void HealthFactorRow::paintEvent(QPaintEvent*) {
 // --- HealthFactorsCard ---------------------------------------------------------------------------
 
 HealthFactorsCard::HealthFactorsCard(QWidget* parent) : InsightsCard(14, 14, 10, parent) {
-    auto* heading = new InsightText(insightsFont(13, QFont::DemiBold), primaryLabelColor(), this);
+    auto* heading =
+        new WrappingText({}, insightsFont(13, QFont::DemiBold), primaryLabelColor(), this);
     heading->setText(QStringLiteral("Health Factors"));
     heading->setMaxLines(1);
     body()->addWidget(heading);

@@ -30,106 +30,6 @@ theme::ColorPair tertiaryLabelColor() {
     return theme::ColorPair(theme::kBlack.withAlpha(0.3), theme::kWhite.withAlpha(0.3));
 }
 
-// --- InsightText ---------------------------------------------------------------------------------
-
-InsightText::InsightText(const QFont& font, const theme::ColorPair& color, QWidget* parent)
-    : QWidget(parent), font_(font), color_(color) {
-    setFont(font);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    QSizePolicy policy = sizePolicy();
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    bindThemeToAppearance();
-}
-
-void InsightText::setText(const QString& text) {
-    if (text_ == text)
-        return;
-    text_ = text;
-    setAccessibleName(text);
-    updateGeometry();
-    update();
-}
-
-void InsightText::setColor(const theme::ColorPair& color) {
-    if (color_ == color)
-        return;
-    color_ = color;
-    update();
-}
-
-void InsightText::setTextFont(const QFont& font) {
-    font_ = font;
-    setFont(font);
-    updateGeometry();
-    update();
-}
-
-void InsightText::setTracking(double pixels) {
-    font_.setLetterSpacing(QFont::AbsoluteSpacing, pixels);
-    setFont(font_);
-    updateGeometry();
-}
-
-QStringList InsightText::linesFor(int width) const {
-    QStringList lines;
-    if (text_.isEmpty())
-        return lines;
-    const QFontMetricsF fm(font_);
-    QTextLayout layout(text_, font_);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WordWrap);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    const double lineWidth = std::max(1, width);
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(lineWidth);
-        const bool last = maxLines_ > 0 && lines.size() + 1 == maxLines_;
-        if (last && line.textStart() + line.textLength() < text_.size()) {
-            lines.append(
-                fm.elidedText(text_.mid(line.textStart()).simplified(), Qt::ElideRight, lineWidth));
-            break;
-        }
-        lines.append(text_.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    layout.endLayout();
-    return lines;
-}
-
-int InsightText::heightForWidth(int width) const {
-    const QFontMetricsF fm(font_);
-    const int count = std::max<int>(int(linesFor(width).size()), reservedLines_);
-    return int(std::ceil(fm.lineSpacing() * std::max(count, 1)));
-}
-
-QSize InsightText::sizeHint() const {
-    const QFontMetricsF fm(font_);
-    const int w = int(std::ceil(fm.horizontalAdvance(text_))) + 1;
-    return QSize(w, heightForWidth(w));
-}
-
-QSize InsightText::minimumSizeHint() const {
-    return QSize(0, QFontMetrics(font_).height());
-}
-
-void InsightText::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::TextAntialiasing);
-    p.setFont(font_);
-    p.setPen(resolveColor(color_));
-    const QFontMetricsF fm(font_);
-    const QStringList lines = linesFor(width());
-    double y = 0;
-    for (const QString& line : lines) {
-        p.drawText(QRectF(0, y, width(), fm.lineSpacing()),
-                   int(alignment_ | Qt::AlignVCenter) | Qt::TextSingleLine, line);
-        y += fm.lineSpacing();
-    }
-}
-
 // --- Symbols -------------------------------------------------------------------------------------
 
 SymbolView* symbolGlyph(const QString& name, double pixels, const theme::ColorPair& color,
@@ -216,7 +116,7 @@ void InsightsCard::setSpacing(int spacing) {
 
 SectionPlaceholderCard::SectionPlaceholderCard(const QString& title, QWidget* parent)
     : InsightsCard(14, 14, 10, parent) {
-    title_ = new InsightText(insightsFont(15, QFont::DemiBold), primaryLabelColor(), this);
+    title_ = new WrappingText({}, insightsFont(15, QFont::DemiBold), primaryLabelColor(), this);
     title_->setText(title);
     body()->addWidget(title_);
     body()->addStretch(1);
@@ -235,11 +135,12 @@ ThinkingCard::ThinkingCard(QWidget* parent) : InsightsCard(16, 48, 16, parent) {
     indicator_->setFixedSize(160, 8);
     indicator_->setAccessibleName(QStringLiteral("Analyzing"));
     body()->addWidget(indicator_, 0, Qt::AlignHCenter);
-    auto* headline = new InsightText(insightsFont(13, QFont::DemiBold), primaryLabelColor(), this);
+    auto* headline =
+        new WrappingText({}, insightsFont(13, QFont::DemiBold), primaryLabelColor(), this);
     headline->setText(QStringLiteral("Analyzing your device…"));
     headline->setAlignment(Qt::AlignHCenter);
     body()->addWidget(headline);
-    auto* note = new InsightText(insightsFont(12), secondaryLabelColor(), this);
+    auto* note = new WrappingText({}, insightsFont(12), secondaryLabelColor(), this);
     note->setText(QStringLiteral("Running on-device intelligence. No data leaves your device."));
     note->setAlignment(Qt::AlignHCenter);
     body()->addWidget(note);
@@ -289,11 +190,12 @@ EmptyInsightsCard::EmptyInsightsCard(const theme::ThemeService& theme,
     : InsightsCard(16, 48, 16, parent), theme_(theme) {
     sparkles_ = new GradientSymbol(theme, this);
     body()->addWidget(sparkles_, 0, Qt::AlignHCenter);
-    auto* title = new InsightText(insightsFont(20, QFont::DemiBold), primaryLabelColor(), this);
+    auto* title =
+        new WrappingText({}, insightsFont(20, QFont::DemiBold), primaryLabelColor(), this);
     title->setText(QStringLiteral("Device Health Insights"));
     title->setAlignment(Qt::AlignHCenter);
     body()->addWidget(title);
-    auto* note = new InsightText(insightsFont(12), secondaryLabelColor(), this);
+    auto* note = new WrappingText({}, insightsFont(12), secondaryLabelColor(), this);
     note->setText(QStringLiteral(
         "Velnor analyzes your device automatically — your first insight is moments away."));
     note->setAlignment(Qt::AlignHCenter);
@@ -383,7 +285,7 @@ QWidget* takeawayRow(const screens::Takeaway& takeaway, const theme::ThemeServic
     iconColumn->addWidget(icon);
     iconColumn->addStretch(1);
     h->addLayout(iconColumn);
-    auto* text = new InsightText(insightsFont(12), primaryLabelColor(), row);
+    auto* text = new WrappingText({}, insightsFont(12), primaryLabelColor(), row);
     text->setMaxLines(2);
     text->setText(takeaway.text);
     h->addWidget(text, 1);
@@ -399,7 +301,8 @@ ScoreHeroCard::ScoreHeroCard(QWidget* parent) : InsightsCard(14, 14, 12, parent)
     heart_ =
         symbolGlyph(QStringLiteral("heart.text.square.fill"), 12, theme::batteryGreenColor(), this);
     header->addWidget(heart_);
-    auto* caption = new InsightText(insightsFont(11, QFont::Bold), secondaryLabelColor(), this);
+    auto* caption =
+        new WrappingText({}, insightsFont(11, QFont::Bold), secondaryLabelColor(), this);
     caption->setTracking(0.6);
     caption->setText(QStringLiteral("HEALTH SCORE"));
     header->addWidget(caption);
@@ -413,9 +316,9 @@ ScoreHeroCard::ScoreHeroCard(QWidget* parent) : InsightsCard(14, 14, 12, parent)
     auto* numberColumn = new QVBoxLayout;
     numberColumn->setSpacing(0);
     number_ =
-        new InsightText(insightsFont(56, QFont::Bold, true), theme::batteryGreenColor(), this);
+        new WrappingText({}, insightsFont(56, QFont::Bold, true), theme::batteryGreenColor(), this);
     numberColumn->addWidget(number_);
-    outOf_ = new InsightText(insightsFont(11), tertiaryLabelColor(), this);
+    outOf_ = new WrappingText({}, insightsFont(11), tertiaryLabelColor(), this);
     outOf_->setText(QStringLiteral("out of 100"));
     numberColumn->addWidget(outOf_);
     scoreRow->addLayout(numberColumn);
@@ -423,17 +326,19 @@ ScoreHeroCard::ScoreHeroCard(QWidget* parent) : InsightsCard(14, 14, 12, parent)
     scoreRow->addWidget(divider_, 0, Qt::AlignVCenter);
     auto* gradeColumn = new QVBoxLayout;
     gradeColumn->setSpacing(2);
-    grade_ = new InsightText(insightsFont(44, QFont::Bold, true), theme::batteryGreenColor(), this);
+    grade_ =
+        new WrappingText({}, insightsFont(44, QFont::Bold, true), theme::batteryGreenColor(), this);
     grade_->setAlignment(Qt::AlignHCenter);
     gradeColumn->addWidget(grade_);
-    label_ = new InsightText(insightsFont(11, QFont::DemiBold), theme::batteryGreenColor(), this);
+    label_ =
+        new WrappingText({}, insightsFont(11, QFont::DemiBold), theme::batteryGreenColor(), this);
     label_->setAlignment(Qt::AlignHCenter);
     gradeColumn->addWidget(label_);
     scoreRow->addLayout(gradeColumn);
     scoreRow->addStretch(1);
     body()->addLayout(scoreRow);
 
-    narrative_ = new InsightText(insightsFont(13), secondaryLabelColor(), this);
+    narrative_ = new WrappingText({}, insightsFont(13), secondaryLabelColor(), this);
     narrative_->setMaxLines(2);
     narrative_->setReservedLines(2);
     body()->addWidget(narrative_);

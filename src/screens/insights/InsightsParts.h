@@ -1,7 +1,7 @@
 #pragma once
 
-// The building blocks of the Insights screen's cards: wrapped text and symbols drawn in colour
-// pairs resolved at paint time, the card frame, the thinking and empty cards, and the score card.
+// The building blocks of the Insights screen's cards: symbols drawn in colour pairs resolved at
+// paint time, the card frame, the thinking and empty cards, and the score card.
 
 #include <QFont>
 #include <QWidget>
@@ -14,6 +14,7 @@
 #include "theme/components/HoverButton.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/SymbolView.h"
+#include "theme/components/WrappingText.h"
 
 class QVBoxLayout;
 class QProgressBar;
@@ -28,44 +29,6 @@ namespace velnor::ui {
 QFont insightsFont(double pixels, QFont::Weight weight = QFont::Normal, bool rounded = false);
 // The faintest text colour (captions under figures).
 theme::ColorPair tertiaryLabelColor();
-
-// Text in one colour pair: wrapped to the width it is given, at most `maxLines` lines (the last
-// one elided), optionally keeping the height of `reservedLines` lines whatever the text. Always
-// plain text, so texts from the insight engine are shown as written.
-class InsightText final : public QWidget {
-    Q_OBJECT
-public:
-    InsightText(const QFont& font, const theme::ColorPair& color, QWidget* parent = nullptr);
-
-    QString text() const { return text_; }
-    void setText(const QString& text);
-    void setColor(const theme::ColorPair& color);
-    void setTextFont(const QFont& font);
-    void setMaxLines(int lines) { maxLines_ = lines; }
-    void setReservedLines(int lines) { reservedLines_ = lines; }
-    void setAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
-    // Letter spacing in pixels (small capitals headers).
-    void setTracking(double pixels);
-
-    // The lines the text breaks into at `width`, after the line limit.
-    QStringList linesFor(int width) const;
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QString text_;
-    QFont font_;
-    theme::ColorPair color_;
-    int maxLines_ = 0;  // 0: no limit
-    int reservedLines_ = 0;
-    Qt::Alignment alignment_ = Qt::AlignLeft;
-};
 
 // A symbol from the shared table at a pixel size in a colour pair, in a square a fifth larger.
 SymbolView* symbolGlyph(const QString& name, double pixels, const theme::ColorPair& color,
@@ -109,7 +72,7 @@ public:
     QString title() const;
 
 private:
-    InsightText* title_;
+    WrappingText* title_;
 };
 
 // Shown while the first insight is being written.
@@ -183,12 +146,12 @@ private:
     bool compactHeight_ = false;
     SymbolView* heart_;
     DeltaChip* chip_;
-    InsightText* number_;
-    InsightText* outOf_;
+    WrappingText* number_;
+    WrappingText* outOf_;
     QWidget* divider_;
-    InsightText* grade_;
-    InsightText* label_;
-    InsightText* narrative_;
+    WrappingText* grade_;
+    WrappingText* label_;
+    WrappingText* narrative_;
     QWidget* strip_;
     QVBoxLayout* stripRows_;
     std::vector<QWidget*> rows_;

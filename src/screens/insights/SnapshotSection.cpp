@@ -65,8 +65,8 @@ int visibleCardHeight(const QWidget* w, int visibleWidth) {
     return std::max(0, h - m.top() - m.bottom());
 }
 
-InsightText* placeholderText(QWidget* parent) {
-    auto* text = new InsightText(captionFont(), secondaryLabelColor(), parent);
+WrappingText* placeholderText(QWidget* parent) {
+    auto* text = new WrappingText({}, captionFont(), secondaryLabelColor(), parent);
     text->setText(QStringLiteral("Sampling processes…"));
     text->setAlignment(Qt::AlignHCenter);
     return text;
@@ -83,7 +83,7 @@ SectionHeader::SectionHeader(const QString& symbol, const QString& title, QWidge
     row->setSpacing(6);
     symbol_ = symbolGlyph(symbol, 11, secondaryLabelColor(), this);
     row->addWidget(symbol_, 0, Qt::AlignVCenter);
-    title_ = new InsightText(headlineFont(), primaryLabelColor(), this);
+    title_ = new WrappingText({}, headlineFont(), primaryLabelColor(), this);
     title_->setMaxLines(1);
     title_->setText(title);
     row->addWidget(title_, 1, Qt::AlignVCenter);
@@ -206,7 +206,7 @@ SnapshotCard::SnapshotCard(QWidget* parent) : InsightsCard(14, 14, 10, parent) {
 ProcessSnapshotCard::ProcessSnapshotCard(Kind kind, QWidget* parent)
     : SnapshotCard(parent), kind_(kind) {
     if (kind == Kind::cpu) {
-        plainTitle_ = new InsightText(headlineFont(), primaryLabelColor(), this);
+        plainTitle_ = new WrappingText({}, headlineFont(), primaryLabelColor(), this);
         plainTitle_->setMaxLines(1);
         plainTitle_->setText(QStringLiteral("Most Active Apps"));
         body()->addWidget(plainTitle_);
@@ -234,7 +234,7 @@ ProcessSnapshotCard::ProcessSnapshotCard(Kind kind, QWidget* parent)
     body()->addWidget(placeholder_);
     body()->addStretch(1);
 
-    caption_ = new InsightText(caption2Font(), tertiaryLabelColor(), this);
+    caption_ = new WrappingText({}, caption2Font(), tertiaryLabelColor(), this);
     caption_->setText(kind == Kind::cpu ? QStringLiteral("Snapshot — top by current CPU share")
                                         : QStringLiteral("Snapshot — top by resident memory"));
     body()->addWidget(caption_);
@@ -396,7 +396,7 @@ BatteryLifecycleCard::BatteryLifecycleCard(QWidget* parent) : SnapshotCard(paren
     body()->addWidget(count_);
     bar_ = new CycleBar(this);
     body()->addWidget(bar_);
-    narrative_ = new InsightText(captionFont(), secondaryLabelColor(), this);
+    narrative_ = new WrappingText({}, captionFont(), secondaryLabelColor(), this);
     body()->addWidget(narrative_);
     body()->addStretch(1);
     setAccessibleName(QStringLiteral("Battery Lifecycle"));
@@ -424,13 +424,13 @@ SystemContinuityCard::SystemContinuityCard(QWidget* parent) : SnapshotCard(paren
     body()->addWidget(header_);
     value_ = new FigureRow(this);
     body()->addWidget(value_);
-    auto* since = new InsightText(captionFont(), secondaryLabelColor(), this);
+    auto* since = new WrappingText({}, captionFont(), secondaryLabelColor(), this);
     since->setText(QStringLiteral("since last reboot"));
     body()->addWidget(since);
-    advice_ = new InsightText(captionFont(), secondaryLabelColor(), this);
+    advice_ = new WrappingText({}, captionFont(), secondaryLabelColor(), this);
     body()->addWidget(advice_);
     body()->addStretch(1);
-    device_ = new InsightText(caption2Font(), tertiaryLabelColor(), this);
+    device_ = new WrappingText({}, caption2Font(), tertiaryLabelColor(), this);
     device_->setMaxLines(2);
     body()->addWidget(device_);
     device_->hide();
@@ -471,12 +471,12 @@ SnapshotSection::SnapshotSection(QWidget* parent) : QWidget(parent) {
     headerSymbol_ =
         symbolGlyph(QStringLiteral("sparkle.magnifyingglass"), 11, secondaryLabelColor(), header_);
     row->addWidget(headerSymbol_, 0, Qt::AlignVCenter);
-    auto* title = new InsightText(headlineFont(), primaryLabelColor(), header_);
+    auto* title = new WrappingText({}, headlineFont(), primaryLabelColor(), header_);
     title->setMaxLines(1);
     title->setText(QStringLiteral("Snapshot"));
     row->addWidget(title, 0, Qt::AlignVCenter);
     row->addStretch(1);
-    auto* note = new InsightText(caption2Font(), tertiaryLabelColor(), header_);
+    auto* note = new WrappingText({}, caption2Font(), tertiaryLabelColor(), header_);
     note->setMaxLines(1);
     note->setText(QStringLiteral("Current snapshot"));
     row->addWidget(note, 0, Qt::AlignVCenter);

@@ -38,7 +38,7 @@ public:
 
 private:
     SymbolView* symbol_;
-    InsightText* title_;
+    WrappingText* title_;
 };
 
 // A relative bar: the track and, over it, the fill of the fraction (held to 0...1, not a number
@@ -110,12 +110,12 @@ public:
 
 private:
     Kind kind_;
-    InsightText* plainTitle_ = nullptr;
+    WrappingText* plainTitle_ = nullptr;
     SectionHeader* header_ = nullptr;
     QWidget* rowsBox_;
     std::vector<SnapshotProcessRowView*> rows_;
     QWidget* placeholder_;
-    InsightText* caption_;
+    WrappingText* caption_;
 };
 
 // A row of texts on one baseline, 6 points apart; the first in the big figure's style. An
@@ -180,7 +180,7 @@ private:
     SectionHeader* header_;
     FigureRow* count_;
     CycleBar* bar_;
-    InsightText* narrative_;
+    WrappingText* narrative_;
     theme::ColorPair tint_;
 };
 
@@ -199,8 +199,8 @@ public:
 private:
     SectionHeader* header_;
     FigureRow* value_;
-    InsightText* advice_;
-    InsightText* device_;
+    WrappingText* advice_;
+    WrappingText* device_;
     theme::ColorPair tint_;
 };
 
