@@ -40,6 +40,7 @@ class ColorDot : public QWidget {
 public:
     ColorDot(double size, const theme::ColorPair& color, QWidget* parent = nullptr);
     void setColor(const theme::ColorPair& color);
+    const theme::ColorPair& color() const { return color_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

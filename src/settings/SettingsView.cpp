@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppServices.h"
+#include "dashboard/TileBuildingBlocks.h"
 #include "dashboard/model/DashboardLayout.h"
 #include "engine/DeviceInfoService.h"
 #include "insights/NotificationService.h"
@@ -392,27 +393,6 @@ QString SettingsView::accountSubtitleText() const {
 // --- The preference rows -------------------------------------------------------------------------
 
 // The active palette's colour in a small disc.
-class PaletteSwatch final : public QWidget {
-public:
-    explicit PaletteSwatch(QWidget* parent) : QWidget(parent) { setFixedSize(14, 14); }
-    void setColor(const theme::ColorPair& color) {
-        color_ = color;
-        update();
-    }
-    const theme::ColorPair& color() const { return color_; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(ui::resolveColor(color_));
-        p.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    theme::ColorPair color_;
-};
 
 namespace {
 
@@ -547,7 +527,7 @@ QWidget* SettingsView::buildAppearanceContent(QWidget* parent) {
     auto* line = new QHBoxLayout(summary);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    themeSwatch_ = new PaletteSwatch(summary);
+    themeSwatch_ = new ui::ColorDot(14, theme::ColorPair(), summary);
     line->addWidget(themeSwatch_, 0, Qt::AlignVCenter);
     themeName_ = new TextLine({}, ui::hw::font::make(12), Tint::secondary(), &env_.theme, summary);
     themeName_->setHugging(true);

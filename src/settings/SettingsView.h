@@ -39,6 +39,7 @@ namespace velnor::update {
 class UpdateService;
 }
 namespace velnor::ui {
+class ColorDot;
 class FadeTransition;
 class ScreenBar;
 class ToggleSwitch;
@@ -50,7 +51,6 @@ class MenuBarItemsSheet;
 class RemoteMonitorSheet;
 class ThemeSheet;
 
-class PaletteSwatch;
 class UpdateCard;
 
 // The question asked before everything is reset; tests replace it.
@@ -247,7 +247,7 @@ private:
     ui::ToggleSwitch* alerts_ = nullptr;
     SettingsRow* themeRow_ = nullptr;
     ui::hw::TextLine* themeName_ = nullptr;
-    PaletteSwatch* themeSwatch_ = nullptr;
+    ui::ColorDot* themeSwatch_ = nullptr;
     SettingsRow* resetTiles_ = nullptr;
     ui::ToggleSwitch* menuBar_ = nullptr;
     RowDivider* customizeDivider_ = nullptr;
