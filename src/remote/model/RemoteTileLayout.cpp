@@ -4,6 +4,7 @@
 #include <QStringTokenizer>
 
 #include "platform/UserDefaults.h"
+#include "remote/model/RemoteTileRules.h"
 
 namespace velnor::remote {
 
@@ -257,6 +258,25 @@ QList<RTileKey> availableTileKeys(const RemoteDeviceStats& stats, bool desktop) 
     return keys;
 }
 
+QList<RTileKey> addableTileKeys(const QList<RTileKey>& available,
+                                const QList<RTileKey>& displayed) {
+    QList<RTileKey> keys;
+    for (RTileKey key : kAllTileKeys) {
+        if (available.contains(key) && !displayed.contains(key))
+            keys.append(key);
+    }
+    return keys;
+}
+
+QString addTileTitle(RTileKey key) {
+    QStringList words = tileTitle(key).split(QLatin1Char(' '));
+    for (QString& word : words) {
+        if (!word.isEmpty())
+            word = word.left(1).toUpper() + word.mid(1).toLower();
+    }
+    return words.join(QLatin1Char(' '));
+}
+
 namespace {
 
 // `kept` followed by every available tile that is neither kept nor hidden, in key order.
@@ -359,6 +379,10 @@ QList<RTileKey> RemoteTileLayout::availableTileKeys(const RemoteDeviceStats& sta
 
 QSet<RTileKey> RemoteTileLayout::hiddenTileKeys() const {
     return parseTileKeySet(hiddenTilesRaw());
+}
+
+QList<RTileKey> RemoteTileLayout::addableTileKeys(const RemoteDeviceStats& stats) const {
+    return remote::addableTileKeys(availableTileKeys(stats), displayKeys_);
 }
 
 void RemoteTileLayout::buildDisplayKeys(const RemoteDeviceStats& stats) {

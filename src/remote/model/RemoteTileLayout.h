@@ -93,6 +93,11 @@ TileStyleVariant tileVariantIn(const QString& variantsRaw, RTileKey key);
 bool isDesktop(const std::optional<RemoteDevice>& device);
 // The tiles a device can show with this record, in key order.
 QList<RTileKey> availableTileKeys(const RemoteDeviceStats& stats, bool desktop);
+// The tiles that can be added: the available ones not displayed, in key order. Hidden tiles are
+// among them, as they are not displayed.
+QList<RTileKey> addableTileKeys(const QList<RTileKey>& available, const QList<RTileKey>& displayed);
+// A tile's title in the "Add Tile" menu: the header title capitalised word by word ("Cpu").
+QString addTileTitle(RTileKey key);
 
 // The displayed list built from the stored order: `current` when it holds tiles; else the stored
 // order's available tiles (each at its first place only) followed by the other available tiles
@@ -141,6 +146,7 @@ public:
     bool isDesktop() const;
     QList<RTileKey> availableTileKeys(const RemoteDeviceStats& stats) const;
     QSet<RTileKey> hiddenTileKeys() const;
+    QList<RTileKey> addableTileKeys(const RemoteDeviceStats& stats) const;
 
     // Fills an empty displayed list from the stored order.
     void buildDisplayKeys(const RemoteDeviceStats& stats);

@@ -13,6 +13,7 @@
 #include "platform/gui/Symbols.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote/model/RemoteTileLayout.h"
+#include "remote/screen/RemoteLayoutEditing.h"
 #include "remote/screen/RemoteTileGrid.h"
 #include "settings/SettingsKit.h"
 #include "theme/ThemeService.h"
@@ -229,6 +230,7 @@ RemoteDeviceDetail::RemoteDeviceDetail(remote::RemoteMonitorService& remote,
         if (!layout_.isEditingDashboard())
             layout_.setDraggingKey(std::nullopt);
         applyEditBorder();
+        syncEditControls();
     });
     if (theme_) {
         connect(theme_, &theme::ThemeService::activePresetIDChanged, this,
@@ -298,13 +300,53 @@ void RemoteDeviceDetail::buildContent() {
     editBar_->setMinimumHeight(10 + 22 + 10);
     column_->addWidget(editBar_);
 
+    const bool editing = layout_.isEditingDashboard();
+    hint_ = new TileText(remoteediting::kHintText, textFont(kCaption, QFont::Medium),
+                         primaryLabelColor(), editBar_);
+    hint_->setObjectName(QStringLiteral("editHint"));
+    hint_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    hintFader_ = new remoteediting::Fader(hint_, editing);
+    editControls_->addWidget(hint_, 0, Qt::AlignVCenter);
+    editControls_->addStretch(1);
+
+    addTile_ = new remoteediting::AddTileButton(theme_, editBar_);
+    addTileFader_ = new remoteediting::Fader(addTile_, false);
+    connect(addTile_, &remoteediting::AddTileButton::tileChosen, this,
+            [this](remote::RTileKey key) { layout_.addTile(key); });
+    editControls_->addWidget(addTile_, 0, Qt::AlignVCenter);
+
+    customize_ = new remoteediting::CustomizeButton(editing, theme_, editBar_);
+    // Only the edit mode changes; leaving it ends a drag through the page's reaction.
+    connect(customize_, &QAbstractButton::clicked, this,
+            [this] { layout_.setEditingDashboard(!layout_.isEditingDashboard()); });
+    editControls_->addWidget(customize_, 0, Qt::AlignVCenter);
+
     tiles_ = new RemoteTileGrid(layout_, theme_, this);
     tiles_->setObjectName(QStringLiteral("tileGrid"));
+    RemoteTileGrid* grid = tiles_;
+    tiles_->setCellSetup([this, grid](remotetiles::TileCell* cell) {
+        cell->setEditOverlay(new remotetiles::EditOverlay(
+            cell, layout_, [grid] { return grid->slotsPerRow(); }, [grid] { grid->refresh(); }));
+    });
     column_->addWidget(tiles_);
+}
+
+void RemoteDeviceDetail::syncEditControls() {
+    const bool editing = layout_.isEditingDashboard();
+    customize_->setEditing(editing);
+    hintFader_->setPresent(editing);
+    const auto& stats = remote_.selectedDeviceStats();
+    const QList<remote::RTileKey> addable =
+        stats ? layout_.addableTileKeys(*stats) : QList<remote::RTileKey>{};
+    addTile_->setTiles(addable);
+    addTileFader_->setPresent(editing && stats && !addable.isEmpty());
+    for (auto* overlay : tiles_->findChildren<remotetiles::EditOverlay*>())
+        overlay->sync();
 }
 
 void RemoteDeviceDetail::setContainerWidth(double width) {
     tiles_->setContainerWidth(width);
+    syncEditControls();
 }
 
 QMargins RemoteDeviceDetail::visualOverhang() const {
@@ -333,6 +375,7 @@ void RemoteDeviceDetail::rebuild() {
     banner_->setVisible(stats && isStale(stats->timestamp, clock_.now()));
     if (stats)
         tiles_->showRecord(*stats, remote_.selectedDeviceHistory());
+    syncEditControls();
     scheduleStaleCheck(stats);
 }
 
@@ -357,6 +400,8 @@ void RemoteDeviceDetail::applyAccent() {
     const theme::ColorPair accent = theme_ ? theme_->accent() : appAccentColor();
     back_->setTint(accent);
     symbol_->setColor(accent);
+    customize_->update();
+    addTile_->update();
     applyEditBorder();
 }
 

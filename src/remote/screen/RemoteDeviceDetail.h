@@ -30,6 +30,12 @@ class BusyIndicator;
 
 namespace velnor::ui {
 
+namespace remoteediting {
+class AddTileButton;
+class CustomizeButton;
+class Fader;
+}  // namespace remoteediting
+
 class RemoteTileGrid;
 class SymbolView;
 class TileText;
@@ -140,6 +146,10 @@ public:
     remotescreen::RemoteCardFrame* editBar() const { return editBar_; }
     // The row the editing controls go in.
     QHBoxLayout* editControls() const { return editControls_; }
+    // The editing bar's controls; the hint and "Add Tile" are hidden while not offered.
+    TileText* editHint() const { return hint_; }
+    remoteediting::AddTileButton* addTileButton() const { return addTile_; }
+    remoteediting::CustomizeButton* customizeButton() const { return customize_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -152,6 +162,9 @@ private:
     void rebuild();
     void applyAccent();
     void applyEditBorder();
+    // The editing bar's controls and the tiles' overlays, after the edit mode, the record or the
+    // displayed tiles changed.
+    void syncEditControls();
     void scheduleStaleCheck(const std::optional<remote::RemoteDeviceStats>& stats);
 
     remote::RemoteMonitorService& remote_;
@@ -172,6 +185,11 @@ private:
     remotescreen::StaleDataBanner* banner_ = nullptr;
     remotescreen::RemoteCardFrame* editBar_ = nullptr;
     QHBoxLayout* editControls_ = nullptr;
+    TileText* hint_ = nullptr;
+    remoteediting::Fader* hintFader_ = nullptr;
+    remoteediting::AddTileButton* addTile_ = nullptr;
+    remoteediting::Fader* addTileFader_ = nullptr;
+    remoteediting::CustomizeButton* customize_ = nullptr;
     RemoteTileGrid* tiles_ = nullptr;
     std::optional<platform::Scheduler::Handle> staleCheck_;
 };

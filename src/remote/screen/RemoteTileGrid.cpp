@@ -412,6 +412,18 @@ void TileCell::setDragged(bool dragged) {
     lookAnimation_->start();
 }
 
+void TileCell::setEditOverlay(QWidget* overlay) {
+    if (overlay_ == overlay)
+        return;
+    delete overlay_;
+    overlay_ = overlay;
+    if (overlay_) {
+        if (overlay_->parentWidget() != this)
+            overlay_->setParent(this);
+        overlay_->raise();
+    }
+}
+
 void TileCell::setDraggedLook(double look) {
     look_ = std::clamp(look, 0.0, 1.0);
     auto* effect = static_cast<DraggedLookEffect*>(graphicsEffect());
@@ -519,6 +531,8 @@ void RemoteTileGrid::buildRows(const QList<remote::TileRow>& rows, int perRow) {
             if (!cell) {
                 cell = new remotetiles::TileCell(key, theme_, this);
                 cell->setObjectName(QStringLiteral("tile-") + remote::toRaw(key));
+                if (cellSetup_)
+                    cellSetup_(cell);
             }
             cell->show();
             rowLayout->addItem(new OverhangItem(cell));

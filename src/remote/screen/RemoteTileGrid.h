@@ -106,9 +106,13 @@ public:
     void setDraggedLook(double look);
     double shownOpacity() const { return 1 - 0.55 * look_; }
     double shownScale() const { return 1 - 0.03 * look_; }
+    // The editing controls laid over the card (a child of the cell), when the page gives them.
+    void setEditOverlay(QWidget* overlay);
+    QWidget* editOverlay() const { return overlay_; }
 
 private:
     TileCard* card_;
+    QPointer<QWidget> overlay_;
     bool dragged_ = false;
     double look_ = 0;
     QVariantAnimation* lookAnimation_;
@@ -141,6 +145,10 @@ public:
     remotetiles::TileCell* cellFor(remote::RTileKey key) const { return cells_.value(key); }
     // How often the rows were built (a poll that changes nothing keeps them).
     int rowBuilds() const { return rowBuilds_; }
+    // Called with every cell as it is made (the page lays its editing controls over it).
+    void setCellSetup(std::function<void(remotetiles::TileCell*)> setup) {
+        cellSetup_ = std::move(setup);
+    }
 
     QMargins visualOverhang() const override;
 
@@ -158,6 +166,7 @@ private:
     std::optional<remote::RemoteDeviceStats> stats_;
     remote::RemoteDeviceHistory history_;
     int rowBuilds_ = 0;
+    std::function<void(remotetiles::TileCell*)> cellSetup_;
 };
 
 }  // namespace velnor::ui
