@@ -269,24 +269,36 @@ TEST(RemoteDeviceDetail, Screenshots) {
         const char* name;
         std::optional<double> age;  // none: no record yet
         bool editing;
+        const char* hidden = "";  // tiles hidden
+        QSize size = QSize(620, 440);
+        double containerWidth = 0;  // 0: not measured
     };
     const Shot shots[] = {
         {"loading", std::nullopt, false},
         {"fresh", 5, false},
         {"stale", 300, false},
         {"editing", 5, true},
+        // Tiles of each width with their controls; all displayed, so no "Add Tile".
+        {"editing-all-shown", 5, true, "", QSize(900, 1020), 860},
+        // Two tiles hidden: "Add Tile" beside "Done".
+        {"editing-add-tile", 5, true, "battery,gpu", QSize(900, 860), 860},
+        // Two slots per row, then one (no width selector).
+        {"editing-two-slots", 5, true, "battery,gpu", QSize(640, 1100), 600},
+        {"editing-one-slot", 5, true, "battery,gpu,memory,disk", QSize(460, 1200), 420},
     };
     for (bool dark : {false, true}) {
         for (const Shot& s : shots) {
             DetailRig rig;
             rig.defaults.setValue(keys::tileSizes, "power=full");
+            rig.defaults.setValue(keys::hiddenTiles, s.hidden);
             if (s.age)
                 rig.publish(kLaptop, *s.age);
             rig.service->select(kLaptop);
             rig.time.advance(0ms);
             rig.layout.setEditingDashboard(s.editing);
             RemoteDeviceDetail page(*rig.service, rig.layout, nullptr, rig.time, rig.time, kLaptop);
-            const QImage image = test::renderWidget(page, QSize(620, 440), dark);
+            page.setContainerWidth(s.containerWidth);
+            const QImage image = test::renderWidget(page, s.size, dark);
             test::saveScreenshot(
                 image, QString("remote-device-detail-%1-%2").arg(s.name, dark ? "dark" : "light"));
             EXPECT_EQ(page.showsLoading(), !s.age) << s.name;
