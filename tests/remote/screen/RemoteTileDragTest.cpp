@@ -90,8 +90,9 @@ public:
 
     RemoteTileGrid* grid() const { return page->tileGrid(); }
     TileCell* cell(RTileKey key) const { return grid()->cellFor(key); }
-    QString order() const { return defaults.stringValue(keys::tileOrder); }
-    QString shown() const { return remote::encodeTileKeys(layout.displayKeys()); }
+    // The stored and the displayed order, as text for readable failures.
+    std::string order() const { return defaults.stringValue(keys::tileOrder).toStdString(); }
+    std::string shown() const { return remote::encodeTileKeys(layout.displayKeys()).toStdString(); }
 
     // Presses on `at` (a widget inside a cell, or the cell) and moves past the drag distance;
     // a drag that starts runs once the events are handled.
@@ -322,7 +323,7 @@ TEST(RemoteTileDrag, APollDuringTheDragDeletesNoCell) {
         // A poll brings a record without the graphics figure: the gpu tile leaves the page.
         rig.publish(false);
         rig.time.advance(2s);
-        ASSERT_FALSE(rig.shown().contains("gpu"));
+        ASSERT_EQ(rig.shown().find("gpu"), std::string::npos);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QApplication::processEvents();
         ASSERT_TRUE(gpu) << "a tile left while the drag ran";
