@@ -365,13 +365,14 @@ TEST(RemoteTileDrag, TilesGlideToTheirNewPlacesUnlessMotionIsReduced) {
         own.setData(ui::remotetiles::kTileMimeType, "cpu");
         ASSERT_TRUE(deliver(rig.cell(RTileKey::gpu), QEvent::DragEnter, &own));
         ASSERT_EQ(rig.shown(), "memory,gpu,cpu,power,disk,battery,network,thermal");
-        QApplication::processEvents();  // the page lays itself out again meanwhile
         if (reduce) {
+            QApplication::processEvents();
             EXPECT_FALSE(rig.grid()->isGliding(RTileKey::cpu));
             EXPECT_EQ(rig.cell(RTileKey::cpu)->geometry(), gpuWas);
             continue;
         }
         // cpu sets off from its old place towards gpu's, over 0.2 s eased in and out.
+        EXPECT_EQ(rig.cell(RTileKey::cpu)->geometry(), cpuWas);
         EXPECT_TRUE(rig.grid()->isGliding(RTileKey::cpu));
         EXPECT_TRUE(rig.grid()->isGliding(RTileKey::gpu));
         EXPECT_FALSE(rig.grid()->isGliding(RTileKey::thermal)) << "tiles that stay, stay";
@@ -381,7 +382,10 @@ TEST(RemoteTileDrag, TilesGlideToTheirNewPlacesUnlessMotionIsReduced) {
         ASSERT_TRUE(glide);
         EXPECT_EQ(glide->duration(), 200);
         EXPECT_EQ(glide->easingCurve().type(), QEasingCurve::InOutQuad);
-        EXPECT_EQ(rig.cell(RTileKey::cpu)->geometry(), cpuWas);
+        // The page lays itself out again meanwhile: the glide keeps its course.
+        QApplication::processEvents();
+        EXPECT_EQ(glide->startValue().toRect(), cpuWas);
+        EXPECT_EQ(glide->endValue().toRect(), gpuWas);
         glide->setCurrentTime(100);
         const QRect midway = rig.cell(RTileKey::cpu)->geometry();
         EXPECT_GT(midway.left(), cpuWas.left());
