@@ -1,11 +1,21 @@
 // The remote device page's tile layout on settings of 100 KB: every read parses the setting at
 // its point of use, so each operation pays for a whole pass over the text. Budget: under 1 ms
-// each.
+// each. And one step of a tile drag on the device page: the tile moved, the order stored and the
+// grid re-packed and laid out. Budget: under 4 ms.
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+
+#include "bench_app.h"
 #include "platform/UserDefaults.h"
+#include "remote/DeviceRecord.h"
 #include "remote/model/RemoteTileLayout.h"
+#include "remote/screen/RemoteDeviceDetail.h"
+#include "remote/screen/RemoteTileGrid.h"
+#include "remote_rig.h"
 
 namespace {
 
@@ -102,5 +112,58 @@ void BM_RemoteLayoutHideAndAdd(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RemoteLayoutHideAndAdd)->Unit(benchmark::kMicrosecond);
+
+void BM_RemoteTileReorderStep(benchmark::State& state) {
+    if (!bench::guiApp()) {
+        state.SkipWithError("needs a GUI application; run with --benchmark_filter=Remote");
+        return;
+    }
+    bench::RemoteRig rig;
+    rig.records.accountID = QStringLiteral("5E1F0A7B-1111-4222-8333-444455556666");
+    rig.records.zones.insert(remote::devicerecord::kZone);
+    const remote::RemoteDevice device{"L-1", "Work Laptop", "MacBook Pro", "laptopcomputer"};
+    remote::StatsPayload p;
+    p.cpuPercent = 0.4;
+    p.memoryPercent = 0.55;
+    p.gpuPercent = 0.2;
+    p.systemPowerWatts = 15;
+    p.thermalState = QStringLiteral("Normal");
+    platform::Record record(remote::devicerecord::kRecordType, device.id);
+    remote::writeStatsFields(record, {device.id, device.name, device.modelName, device.sfSymbol}, p,
+                             double(rig.time.now().toMSecsSinceEpoch()) / 1000.0);
+    rig.records.records.insert(remote::devicerecord::kZone + '/' + device.id, record);
+    rig.remote->select(device);
+    remote::RemoteTileLayout layout{rig.defaults, [&] { return rig.remote->selectedDevice(); }};
+    ui::RemoteDeviceDetail page(*rig.remote, layout, rig.theme.get(), rig.time, rig.time, device);
+    page.setAttribute(Qt::WA_DontShowOnScreen);
+    page.resize(1000, 1400);
+    page.show();
+    rig.time.advance(std::chrono::seconds(0));
+    QApplication::processEvents();
+    ui::RemoteTileGrid* grid = page.tileGrid();
+    if (layout.displayKeys().size() != 8 || !grid->cellFor(RTileKey::thermal)) {
+        state.SkipWithError("the device page did not show eight tiles");
+        return;
+    }
+    layout.setEditingDashboard(true);
+    layout.setDraggingKey(QStringLiteral("cpu"));
+    QMimeData mime;
+    mime.setText(QStringLiteral("cpu"));
+    mime.setData(ui::remotetiles::kTileMimeType, "cpu");
+    // cpu dragged from one end of the grid to the other and back: every step re-packs every row.
+    bool toEnd = true;
+    const int builds = grid->rowBuilds();
+    for (auto _ : state) {
+        QWidget* over = grid->cellFor(toEnd ? RTileKey::thermal : RTileKey::memory);
+        QDragEnterEvent enter(over->rect().center(), Qt::MoveAction, &mime, Qt::LeftButton, {});
+        QApplication::sendEvent(over, &enter);
+        QApplication::processEvents();
+        toEnd = !toEnd;
+    }
+    if (grid->rowBuilds() == builds ||
+        rig.defaults.stringValue(keys::tileOrder) != remote::encodeTileKeys(layout.displayKeys()))
+        state.SkipWithError("the drag did not re-pack the grid and store the order");
+}
+BENCHMARK(BM_RemoteTileReorderStep)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QStringTokenizer>
+#include <algorithm>
 
 #include "platform/UserDefaults.h"
 #include "remote/model/RemoteTileRules.h"
@@ -316,6 +317,24 @@ QList<RTileKey> reconcileDisplayKeys(const QList<RTileKey>& current,
     return appendMissing(keepAvailable(current, available), available, hidden);
 }
 
+std::optional<QList<RTileKey>> movedTileKeys(const QList<RTileKey>& keys,
+                                             const std::optional<QString>& dragging,
+                                             RTileKey target) {
+    if (!dragging)
+        return std::nullopt;
+    const auto draggedAt =
+        std::find_if(keys.cbegin(), keys.cend(), [&](RTileKey k) { return toRaw(k) == *dragging; });
+    if (draggedAt == keys.cend())
+        return std::nullopt;
+    const qsizetype from = draggedAt - keys.cbegin();
+    const qsizetype to = keys.indexOf(target);
+    if (to < 0 || to == from)
+        return std::nullopt;
+    QList<RTileKey> moved = keys;
+    moved.move(from, to);
+    return moved;
+}
+
 // ---- The layout -------------------------------------------------------------------------------
 
 RemoteTileLayout::RemoteTileLayout(platform::UserDefaults& defaults, DeviceSource selectedDevice,
@@ -420,6 +439,14 @@ void RemoteTileLayout::addTile(RTileKey key) {
     QSet<RTileKey> hidden = hiddenTileKeys();
     hidden.remove(key);
     write(remotelayoutkeys::hiddenTiles, encodeTileKeySet(hidden));
+}
+
+bool RemoteTileLayout::moveDraggedTile(RTileKey target) {
+    std::optional<QList<RTileKey>> moved = movedTileKeys(displayKeys_, draggingKey_, target);
+    if (!moved)
+        return false;
+    setDisplayKeys(*moved);
+    return true;
 }
 
 TileSize RemoteTileLayout::tileSize(RTileKey key) const {

@@ -111,6 +111,14 @@ QList<RTileKey> reconcileDisplayKeys(const QList<RTileKey>& current,
                                      const QList<RTileKey>& available, const QString& tileOrderRaw,
                                      const QSet<RTileKey>& hidden);
 
+// The displayed list after the dragged tile (raw value `dragging`) entered the tile `target`: the
+// first tile with that raw value takes the place of the first `target`, the tiles in between
+// shift by one towards the place it left. None when nothing is dragged, the dragged value names
+// no displayed tile, `target` is not displayed or is the dragged tile itself.
+std::optional<QList<RTileKey>> movedTileKeys(const QList<RTileKey>& keys,
+                                             const std::optional<QString>& dragging,
+                                             RTileKey target);
+
 // The layout as the screen holds it: the displayed list, the drag and edit-mode state (for as
 // long as the screen's view lives, never stored) and the four settings, read at each use and
 // written at once.
@@ -155,6 +163,10 @@ public:
     // Takes a tile off the list and adds it to the hidden set; addTile puts it back at the end.
     void hideTile(RTileKey key);
     void addTile(RTileKey key);
+
+    // A drag entered the tile `target`: the dragged tile moves to its place (movedTileKeys).
+    // Returns whether the displayed list changed.
+    bool moveDraggedTile(RTileKey target);
 
     TileSize tileSize(RTileKey key) const;
     void setTileSize(TileSize size, RTileKey key);

@@ -1,10 +1,19 @@
 #include "remote/screen/RemoteTileGrid.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QBoxLayout>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QEasingCurve>
 #include <QGraphicsEffect>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidgetItem>
 #include <algorithm>
@@ -395,6 +404,87 @@ TileCell::TileCell(RTileKey key, const theme::ThemeService* theme, QWidget* pare
     lookAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
     connect(lookAnimation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& v) { setDraggedLook(v.toDouble()); });
+    setAcceptDrops(true);
+}
+
+namespace {
+
+// Whether a press on `hit` (a widget in `cell`) lands on a control laid over the card: a button,
+// or anything that takes focus. Such presses never start a drag, also when the control is
+// disabled and lets the press through.
+bool isControl(const QWidget* hit, const QWidget* cell) {
+    for (const QWidget* w = hit; w && w != cell; w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractButton*>(w) || w->focusPolicy() != Qt::NoFocus)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void TileCell::mousePressEvent(QMouseEvent* event) {
+    pressedAt_.reset();
+    const QPoint at = event->position().toPoint();
+    if (event->button() != Qt::LeftButton || isControl(childAt(at), this)) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    pressedAt_ = at;
+    event->accept();
+}
+
+void TileCell::mouseMoveEvent(QMouseEvent* event) {
+    if (!pressedAt_ || !(event->buttons() & Qt::LeftButton)) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    if ((event->position().toPoint() - *pressedAt_).manhattanLength() <
+        QApplication::startDragDistance())
+        return;
+    pressedAt_.reset();
+    emit dragRequested(key());
+}
+
+void TileCell::mouseReleaseEvent(QMouseEvent* event) {
+    pressedAt_.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+bool TileCell::isTileDrag(const QDropEvent& event) {
+    const QMimeData* mime = event.mimeData();
+    return mime && mime->hasFormat(QString::fromLatin1(kTileMimeType)) &&
+           (event.possibleActions() & Qt::MoveAction);
+}
+
+void TileCell::dragEnterEvent(QDragEnterEvent* event) {
+    if (!isTileDrag(*event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    emit tileDragEntered(key());
+}
+
+void TileCell::dragMoveEvent(QDragMoveEvent* event) {
+    if (!isTileDrag(*event)) {
+        event->ignore();
+        return;
+    }
+    // Over a tile a move is proposed.
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void TileCell::dropEvent(QDropEvent* event) {
+    if (!isTileDrag(*event)) {
+        event->ignore();
+        return;
+    }
+    // The dropped data is never read: the order has already moved while the drag went over tiles.
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    emit tileDropped(key());
 }
 
 void TileCell::setDragged(bool dragged) {
@@ -450,7 +540,8 @@ namespace {
 // shadows around them.
 class OverhangItem final : public QWidgetItem {
 public:
-    using QWidgetItem::QWidgetItem;
+    // While `*glide` is set the cell glides to the place it is given.
+    OverhangItem(QWidget* cell, const bool* glide) : QWidgetItem(cell), glide_(glide) {}
 
     static QMargins margins() { return SoftTile::shadowMargins(); }
     QSize sizeHint() const override { return QWidgetItem::sizeHint().shrunkBy(margins()); }
@@ -463,8 +554,42 @@ public:
         return h < 0 ? h : h - m.top() - m.bottom();
     }
     void setGeometry(const QRect& rect) override {
-        widget()->setGeometry(rect.marginsAdded(margins()));
+        place(widget(), rect.marginsAdded(margins()), *glide_);
     }
+
+    static constexpr char kGlideName[] = "glide";
+
+    // Puts a cell at `target`: at once, or over 0.2 s eased in and out when `glide` is set (a
+    // reorder), the cell is shown where it was and motion is not reduced. A glide under way keeps
+    // running while the layout asks for the same place again.
+    static void place(QWidget* cell, const QRect& target, bool glide) {
+        auto* anim = cell->findChild<QVariantAnimation*>(QLatin1String(kGlideName),
+                                                         Qt::FindDirectChildrenOnly);
+        if (anim && anim->state() == QAbstractAnimation::Running) {
+            if (anim->endValue().toRect() == target)
+                return;
+            anim->stop();
+        }
+        const QRect from = cell->geometry();
+        if (!glide || reduceMotion() || !cell->isVisible() || from.isEmpty() || from == target) {
+            cell->setGeometry(target);
+            return;
+        }
+        if (!anim) {
+            anim = new QVariantAnimation(cell);
+            anim->setObjectName(QLatin1String(kGlideName));
+            anim->setDuration(200);
+            anim->setEasingCurve(QEasingCurve::InOutQuad);
+            QObject::connect(anim, &QVariantAnimation::valueChanged, cell,
+                             [cell](const QVariant& v) { cell->setGeometry(v.toRect()); });
+        }
+        anim->setStartValue(from);
+        anim->setEndValue(target);
+        anim->start();
+    }
+
+private:
+    const bool* glide_;
 };
 
 }  // namespace
@@ -477,6 +602,15 @@ RemoteTileGrid::RemoteTileGrid(remote::RemoteTileLayout& layout, const theme::Th
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     connect(&layout_, &remote::RemoteTileLayout::draggingKeyChanged, this,
             &RemoteTileGrid::applyDragging);
+}
+
+bool RemoteTileGrid::isGliding(RTileKey key) const {
+    const remotetiles::TileCell* cell = cells_.value(key);
+    const auto* anim =
+        cell ? cell->findChild<QVariantAnimation*>(QLatin1String(OverhangItem::kGlideName),
+                                                   Qt::FindDirectChildrenOnly)
+             : nullptr;
+    return anim && anim->state() == QAbstractAnimation::Running;
 }
 
 QMargins RemoteTileGrid::visualOverhang() const {
@@ -533,27 +667,106 @@ void RemoteTileGrid::buildRows(const QList<remote::TileRow>& rows, int perRow) {
                 cell->setObjectName(QStringLiteral("tile-") + remote::toRaw(key));
                 if (cellSetup_)
                     cellSetup_(cell);
+                connectCell(cell);
             }
             cell->show();
-            rowLayout->addItem(new OverhangItem(cell));
+            rowLayout->addItem(new OverhangItem(cell, &glide_));
             shown.insert(key);
         }
         column_->addItem(rowLayout);
     }
+    for (auto it = cells_.cbegin(); it != cells_.cend(); ++it) {
+        if (!shown.contains(it.key()))
+            it.value()->hide();  // deleted once no drag runs
+    }
+    rows_ = rows;
+    slots_ = perRow;
+    dropRetiredCells();
+    applyDragging();
+    column_->invalidate();
+    if (glide_)
+        column_->activate();  // the cells set off from where they are now
+    updateGeometry();
+}
+
+void RemoteTileGrid::dropRetiredCells() {
+    // While a drag runs its event loop, polls keep re-packing the rows: a tile that leaves is only
+    // hidden then, and deleted after the drag.
+    if (dragRunning_)
+        return;
+    QSet<RTileKey> shown;
+    for (const remote::TileRow& row : rows_)
+        for (RTileKey key : row.keys)
+            shown.insert(key);
     for (auto it = cells_.begin(); it != cells_.end();) {
         if (!shown.contains(it.key())) {
-            it.value()->hide();
             it.value()->deleteLater();
             it = cells_.erase(it);
         } else {
             ++it;
         }
     }
-    rows_ = rows;
-    slots_ = perRow;
-    applyDragging();
-    column_->invalidate();
-    updateGeometry();
+}
+
+void RemoteTileGrid::connectCell(remotetiles::TileCell* cell) {
+    using remotetiles::TileCell;
+    connect(cell, &TileCell::dragRequested, this, &RemoteTileGrid::beginDrag);
+    connect(cell, &TileCell::tileDragEntered, this, &RemoteTileGrid::dragEntered);
+    connect(cell, &TileCell::tileDropped, this, [this] { layout_.setDraggingKey(std::nullopt); });
+}
+
+void RemoteTileGrid::beginDrag(RTileKey key) {
+    // Outside edit mode nothing is dragged.
+    if (!layout_.isEditingDashboard() || dragPending_ || dragRunning_)
+        return;
+    // The drag runs once the press has been handled, so no cell is on the call stack meanwhile.
+    dragPending_ = true;
+    QTimer::singleShot(0, this, [this, key] { runDrag(key); });
+}
+
+void RemoteTileGrid::runDrag(RTileKey key) {
+    dragPending_ = false;
+    remotetiles::TileCell* cell = cells_.value(key);
+    if (!layout_.isEditingDashboard() || !cell || cell->isHidden())
+        return;
+    // The picture is taken before the tile dims.
+    const QPixmap picture = cell->grab();
+    const QString raw = remote::toRaw(key);
+    layout_.setDraggingKey(raw);
+
+    auto* mime = new QMimeData;
+    mime->setText(raw);
+    mime->setData(QString::fromLatin1(remotetiles::kTileMimeType), raw.toUtf8());
+    // The drag belongs to the grid, which outlives every cell.
+    QPointer<QDrag> drag = new QDrag(this);
+    drag->setMimeData(mime);
+    if (!picture.isNull()) {
+        drag->setPixmap(picture);
+        const QPoint cursor = cell->mapFromGlobal(QCursor::pos());
+        drag->setHotSpot(cell->rect().contains(cursor) ? cursor : cell->rect().center());
+    }
+    dragRunning_ = true;
+    const QPointer<RemoteTileGrid> self(this);
+    if (dragRunner_)
+        dragRunner_(*drag);
+    else
+        drag->exec(Qt::MoveAction);
+    if (!self)
+        return;  // the page went away while the drag ran
+    dragRunning_ = false;
+    // A drag released outside every tile leaves the dragged mark until a drop or the end of edit
+    // mode.
+    dropRetiredCells();
+    if (drag)
+        drag->deleteLater();
+}
+
+void RemoteTileGrid::dragEntered(RTileKey key) {
+    glide_ = true;
+    // Moving the tile changes the displayed list; the page stores it and re-packs this grid at
+    // once, and the cells glide to their new places.
+    layout_.moveDraggedTile(key);
+    glide_ = false;
 }
 
 void RemoteTileGrid::applyDragging() {

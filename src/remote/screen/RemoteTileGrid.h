@@ -15,6 +15,8 @@
 #include "remote/screen/StackLayouts.h"
 #include "theme/Color.h"
 
+class QDrag;
+class QDropEvent;
 class QVariantAnimation;
 
 namespace velnor::theme {
@@ -26,6 +28,10 @@ namespace velnor::ui {
 class SoftTile;
 
 namespace remotetiles {
+
+// The MIME type a dragged tile carries besides its raw value as plain text. Only drags that carry
+// it reorder tiles: text, files or images dragged in from elsewhere never move one.
+inline constexpr char kTileMimeType[] = "application/x-velnor-remote-tile";
 
 // A tile's content below its header for one layout; refresh() shows a record and histories in
 // the card colour.
@@ -90,6 +96,9 @@ private:
 
 // A tile's place in the grid: its card, and the look of a tile being dragged (45 % opacity, 97 %
 // size about its centre, eased in and out over 0.15 s). Editing controls go over the card.
+// The whole cell is a drag source and a drop target: a press that reaches the cell (not one on a
+// control over the card) and moves the drag distance asks for a drag; tile drags entering the
+// cell and dropped on it are reported. Drags without the tile MIME type are ignored.
 class TileCell final : public QWidget {
     Q_OBJECT
     Q_PROPERTY(double draggedLook READ draggedLook WRITE setDraggedLook)
@@ -110,9 +119,26 @@ public:
     void setEditOverlay(QWidget* overlay);
     QWidget* editOverlay() const { return overlay_; }
 
+    // Whether a drag event carries a tile of this screen.
+    static bool isTileDrag(const QDropEvent& event);
+
+signals:
+    void dragRequested(velnor::remote::RTileKey key);
+    void tileDragEntered(velnor::remote::RTileKey key);
+    void tileDropped(velnor::remote::RTileKey key);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
 private:
     TileCard* card_;
     QPointer<QWidget> overlay_;
+    std::optional<QPoint> pressedAt_;
     bool dragged_ = false;
     double look_ = 0;
     QVariantAnimation* lookAnimation_;
@@ -150,11 +176,23 @@ public:
         cellSetup_ = std::move(setup);
     }
 
+    // Runs a started tile drag (QDrag::exec by default); tests replace it.
+    void setDragRunner(std::function<void(QDrag&)> runner) { dragRunner_ = std::move(runner); }
+    // Whether a tile drag is running: no cell is deleted meanwhile.
+    bool isDragRunning() const { return dragRunning_; }
+    // Whether the cell is gliding to a new place after a reorder.
+    bool isGliding(remote::RTileKey key) const;
+
     QMargins visualOverhang() const override;
 
 private:
     void buildRows(const QList<remote::TileRow>& rows, int perRow);
     void applyDragging();
+    void connectCell(remotetiles::TileCell* cell);
+    void beginDrag(remote::RTileKey key);
+    void runDrag(remote::RTileKey key);
+    void dragEntered(remote::RTileKey key);
+    void dropRetiredCells();
 
     remote::RemoteTileLayout& layout_;
     const theme::ThemeService* theme_;
@@ -167,6 +205,11 @@ private:
     remote::RemoteDeviceHistory history_;
     int rowBuilds_ = 0;
     std::function<void(remotetiles::TileCell*)> cellSetup_;
+    std::function<void(QDrag&)> dragRunner_;
+    bool dragPending_ = false;
+    bool dragRunning_ = false;
+    // Set while a reorder is laid out: the cells glide to their new places.
+    bool glide_ = false;
 };
 
 }  // namespace velnor::ui

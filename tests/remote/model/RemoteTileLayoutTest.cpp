@@ -422,3 +422,68 @@ TEST(RemoteTileLayout, ViewStateNotifiesOnlyOnChange) {
     EXPECT_EQ(dragging.count(), 1);
     EXPECT_TRUE(rig.defaults.keys().isEmpty()) << "view state is never stored";
 }
+
+TEST(RemoteTileLayout, DraggedTileTakesTheTargetsPlace) {
+    const QList<RTileKey> keys = parseTileKeys("cpu,memory,power,disk");
+    struct Case {
+        std::optional<QString> dragging;
+        RTileKey target;
+        const char* expected;  // nullptr: no move
+    };
+    const Case cases[] = {
+        {QString("cpu"), RTileKey::power, "memory,power,cpu,disk"},
+        {QString("disk"), RTileKey::memory, "cpu,disk,memory,power"},
+        {QString("cpu"), RTileKey::disk, "memory,power,disk,cpu"},
+        {QString("disk"), RTileKey::cpu, "disk,cpu,memory,power"},
+        {QString("memory"), RTileKey::power, "cpu,power,memory,disk"},
+        {QString("memory"), RTileKey::memory, nullptr},  // over itself
+        {std::nullopt, RTileKey::power, nullptr},        // nothing dragged
+        {QString("gpu"), RTileKey::power, nullptr},      // dragged tile not displayed
+        {QString("CPU"), RTileKey::power, nullptr},      // raw values match exactly
+        {QString(""), RTileKey::power, nullptr},
+        {QString("cpu"), RTileKey::gpu, nullptr},  // target not displayed
+    };
+    for (const Case& c : cases) {
+        const auto moved = movedTileKeys(keys, c.dragging, c.target);
+        const std::string label =
+            c.dragging.value_or("<none>").toStdString() + " onto " + toRaw(c.target).toStdString();
+        if (!c.expected) {
+            EXPECT_FALSE(moved) << label;
+            continue;
+        }
+        ASSERT_TRUE(moved) << label;
+        EXPECT_EQ(raw(*moved), split(c.expected)) << label;
+    }
+    EXPECT_FALSE(movedTileKeys({}, QString("cpu"), RTileKey::cpu));
+}
+
+TEST(RemoteTileLayout, EveryStepOfADragIsStoredAtOnce) {
+    Rig rig;
+    rig.layout.setDisplayKeys(parseTileKeys("cpu,memory,power,disk"));
+    QSignalSpy changes(&rig.layout, &RemoteTileLayout::displayKeysChanged);
+    rig.layout.setDraggingKey(QString("cpu"));
+
+    // cpu dragged across memory, power and disk; passing over itself changes nothing.
+    struct Step {
+        RTileKey over;
+        bool moves;
+        const char* stored;
+    };
+    const Step steps[] = {
+        {RTileKey::memory, true, "memory,cpu,power,disk"},
+        {RTileKey::cpu, false, "memory,cpu,power,disk"},
+        {RTileKey::power, true, "memory,power,cpu,disk"},
+        {RTileKey::disk, true, "memory,power,disk,cpu"},
+        {RTileKey::gpu, false, "memory,power,disk,cpu"},
+    };
+    for (const Step& s : steps) {
+        EXPECT_EQ(rig.layout.moveDraggedTile(s.over), s.moves) << toRaw(s.over).toStdString();
+        EXPECT_EQ(rig.stored(keys::tileOrder), s.stored) << toRaw(s.over).toStdString();
+    }
+    EXPECT_EQ(changes.count(), 3);
+
+    // Without a dragged tile nothing moves (the leftover of a finished drag is cleared).
+    rig.layout.setDraggingKey(std::nullopt);
+    EXPECT_FALSE(rig.layout.moveDraggedTile(RTileKey::memory));
+    EXPECT_EQ(rig.stored(keys::tileOrder), "memory,power,disk,cpu");
+}
