@@ -204,6 +204,57 @@ std::optional<Record::Value> decodeField(const QJsonValue& json) {
     return std::nullopt;
 }
 
+using FetchAnswer = std::pair<std::optional<Record>, int>;
+
+FetchAnswer fetchIn(const Place& where, const std::optional<QString>& zoneStem,
+                    const std::optional<QString>& stem, const QString& name) {
+    if (!zoneStem || !stem)
+        return {std::nullopt, kInvalidName};
+    int code = 0;
+    const Dir root = openRoot(where, code);
+    if (!root.isOpen())
+        return {std::nullopt, code};
+    int error = 0;
+    const Dir folder = root.sub(kZones, false, &error).sub(*zoneStem, false, &error);
+    if (!folder.isOpen())
+        return {std::nullopt, error == ENOENT ? kZoneNotFound : kReadWriteFailed};
+    if (fault(where, FileCall::ReadRecord))
+        return {std::nullopt, kReadWriteFailed};
+    const ReadResult read =
+        syncfiles::readFile(folder, *stem + kSuffix, SyncFolderRecordStore::kMaxRecordBytes);
+    if (read.status == ReadResult::Status::Missing)
+        return {std::nullopt, kUnknownItem};
+    if (read.status != ReadResult::Status::Ok)
+        return {std::nullopt, kReadWriteFailed};
+    std::optional<Record> record = SyncFolderRecordStore::decodeRecord(read.data, name);
+    if (!record)
+        return {std::nullopt, kReadWriteFailed};
+    return {std::move(record), 0};
+}
+
+int saveIn(const Place& where, const std::optional<QString>& zoneStem,
+           const std::optional<QString>& stem, const Record& record) {
+    if (!zoneStem || !stem)
+        return kInvalidName;
+    const std::optional<QByteArray> data = SyncFolderRecordStore::encodeRecord(record);
+    if (!data)
+        return kInvalidName;
+    if (data->size() > SyncFolderRecordStore::kMaxRecordBytes)
+        return kTooLarge;
+    int code = 0;
+    const Dir root = openRoot(where, code);
+    if (!root.isOpen())
+        return code;
+    int error = 0;
+    // Never made here: a missing zone is answered, so the caller sets it up again.
+    const Dir folder = root.sub(kZones, false, &error).sub(*zoneStem, false, &error);
+    if (!folder.isOpen())
+        return error == ENOENT ? kZoneNotFound : kReadWriteFailed;
+    if (const int e = fault(where, FileCall::WriteRecord))
+        return writeCode(e);
+    return writeCode(syncfiles::writeFileAtomic(folder, *stem + kSuffix, *data, false));
+}
+
 }  // namespace
 
 SyncFolderRecordStore::SyncFolderRecordStore(SyncFolder& folder, Scheduler& scheduler,
@@ -416,27 +467,7 @@ void SyncFolderRecordStore::fetchRecord(const QString& zone, const QString& name
     submit<Answer>(
         context,
         [zoneStem, stem, name](const Place& where) -> Answer {
-            if (!zoneStem || !stem)
-                return {std::nullopt, kInvalidName};
-            int code = 0;
-            const Dir root = openRoot(where, code);
-            if (!root.isOpen())
-                return {std::nullopt, code};
-            int error = 0;
-            const Dir folder = root.sub(kZones, false, &error).sub(*zoneStem, false, &error);
-            if (!folder.isOpen())
-                return {std::nullopt, error == ENOENT ? kZoneNotFound : kReadWriteFailed};
-            if (fault(where, FileCall::ReadRecord))
-                return {std::nullopt, kReadWriteFailed};
-            const ReadResult read = syncfiles::readFile(folder, *stem + kSuffix, kMaxRecordBytes);
-            if (read.status == ReadResult::Status::Missing)
-                return {std::nullopt, kUnknownItem};
-            if (read.status != ReadResult::Status::Ok)
-                return {std::nullopt, kReadWriteFailed};
-            std::optional<Record> record = decodeRecord(read.data, name);
-            if (!record)
-                return {std::nullopt, kReadWriteFailed};
-            return {std::move(record), 0};
+            return fetchIn(where, zoneStem, stem, name);
         },
         [done = std::move(done)](Answer a) { done(std::move(a.first), a.second); },
         Answer{std::nullopt, kNotAvailable});
@@ -449,25 +480,22 @@ void SyncFolderRecordStore::saveRecord(const QString& zone, const Record& record
     submit<int>(
         context,
         [zoneStem, stem, record](const Place& where) -> int {
-            if (!zoneStem || !stem)
-                return kInvalidName;
-            const std::optional<QByteArray> data = encodeRecord(record);
-            if (!data)
-                return kInvalidName;
-            if (data->size() > kMaxRecordBytes)
-                return kTooLarge;
-            int code = 0;
-            const Dir root = openRoot(where, code);
-            if (!root.isOpen())
-                return code;
-            int error = 0;
-            // Never made here: a missing zone is answered, so the caller sets it up again.
-            const Dir folder = root.sub(kZones, false, &error).sub(*zoneStem, false, &error);
-            if (!folder.isOpen())
-                return error == ENOENT ? kZoneNotFound : kReadWriteFailed;
-            if (const int e = fault(where, FileCall::WriteRecord))
-                return writeCode(e);
-            return writeCode(syncfiles::writeFileAtomic(folder, *stem + kSuffix, *data, false));
+            return saveIn(where, zoneStem, stem, record);
+        },
+        std::move(done), kNotAvailable);
+}
+
+void SyncFolderRecordStore::updateRecord(const QString& zone, const QString& name,
+                                         RecordChange change, QObject* context,
+                                         std::function<void(int)> done) {
+    const std::optional<QString> zoneStem = stemFor(zone);
+    const std::optional<QString> stem = stemFor(name);
+    submit<int>(
+        context,
+        [zoneStem, stem, name, change = std::move(change)](const Place& where) -> int {
+            FetchAnswer fetched = fetchIn(where, zoneStem, stem, name);
+            const Record record = change(fetched.second ? std::nullopt : std::move(fetched.first));
+            return saveIn(where, zoneStem, stemFor(record.name()), record);
         },
         std::move(done), kNotAvailable);
 }

@@ -48,6 +48,9 @@ public:
                     std::function<void(int error)> done) override;
     void deleteRecord(const QString& zone, const QString& name, QObject* context,
                       std::function<void(int error)> done) override;
+    // The fetch and the save in one step on the worker.
+    void updateRecord(const QString& zone, const QString& name, RecordChange change,
+                      QObject* context, std::function<void(int error)> done) override;
 
     // The bytes of a record's file, or nothing when a field cannot be stored (a non-finite
     // number).
