@@ -85,7 +85,7 @@ struct SerialWorker::Queue {
         }
     }
 
-    static constexpr std::chrono::milliseconds kHoldAnswers{20};
+    static constexpr std::chrono::milliseconds kHoldAnswers{100};
 };
 
 SerialWorker::SerialWorker() : queue_(std::make_shared<Queue>()) {

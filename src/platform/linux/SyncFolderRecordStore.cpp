@@ -12,15 +12,18 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "platform/SyncFolder.h"
 
 namespace velnor::platform {
 
 using syncfiles::Dir;
+using syncfiles::FileStamp;
 using syncfiles::ReadResult;
 using namespace recorderror;
 
@@ -206,6 +209,52 @@ std::optional<Record::Value> decodeField(const QJsonValue& json) {
 
 using FetchAnswer = std::pair<std::optional<Record>, int>;
 
+// A record as a reading of its file gives it: fields in the order of their keys.
+Record asRead(const Record& record) {
+    QList<Record::Field> fields = record.fields();
+    std::sort(fields.begin(), fields.end(),
+              [](const Record::Field& a, const Record::Field& b) { return a.first < b.first; });
+    Record out(record.type(), record.name());
+    for (Record::Field& f : fields)
+        out.set(f.first, std::move(f.second));
+    return out;
+}
+
+}  // namespace
+
+class SyncFolderRecordStore::Recent {
+public:
+    std::optional<Record> find(const QString& path, const FileStamp& stamp) {
+        std::lock_guard lock(mutex_);
+        const auto it = records_.constFind(path);
+        if (it == records_.cend() || it->first != stamp)
+            return std::nullopt;
+        return it->second;
+    }
+    void keep(const QString& path, const FileStamp& stamp, Record record) {
+        std::lock_guard lock(mutex_);
+        // A handful of devices; a folder full of them is not kept.
+        if (records_.size() >= kMaxFiles && !records_.contains(path))
+            records_.clear();
+        records_.insert(path, {stamp, std::move(record)});
+    }
+    void forget(const QString& path) {
+        std::lock_guard lock(mutex_);
+        records_.remove(path);
+    }
+
+private:
+    static constexpr qsizetype kMaxFiles = 64;
+    std::mutex mutex_;
+    QHash<QString, std::pair<FileStamp, Record>> records_;
+};
+
+namespace {
+
+QString recentKey(const Place& where, const QString& zoneStem, const QString& stem) {
+    return where.root + u'/' + zoneStem + u'/' + stem;
+}
+
 FetchAnswer fetchIn(const Place& where, const std::optional<QString>& zoneStem,
                     const std::optional<QString>& stem, const QString& name) {
     if (!zoneStem || !stem)
@@ -220,8 +269,16 @@ FetchAnswer fetchIn(const Place& where, const std::optional<QString>& zoneStem,
         return {std::nullopt, error == ENOENT ? kZoneNotFound : kReadWriteFailed};
     if (fault(where, FileCall::ReadRecord))
         return {std::nullopt, kReadWriteFailed};
+    const QString file = *stem + kSuffix;
+    const QString key = recentKey(where, *zoneStem, *stem);
+    if (where.recent) {
+        if (const std::optional<FileStamp> stamp = syncfiles::stampOf(folder, file)) {
+            if (std::optional<Record> known = where.recent->find(key, *stamp))
+                return {std::move(known), 0};
+        }
+    }
     const ReadResult read =
-        syncfiles::readFile(folder, *stem + kSuffix, SyncFolderRecordStore::kMaxRecordBytes);
+        syncfiles::readFile(folder, file, SyncFolderRecordStore::kMaxRecordBytes);
     if (read.status == ReadResult::Status::Missing)
         return {std::nullopt, kUnknownItem};
     if (read.status != ReadResult::Status::Ok)
@@ -229,6 +286,8 @@ FetchAnswer fetchIn(const Place& where, const std::optional<QString>& zoneStem,
     std::optional<Record> record = SyncFolderRecordStore::decodeRecord(read.data, name);
     if (!record)
         return {std::nullopt, kReadWriteFailed};
+    if (where.recent)
+        where.recent->keep(key, read.stamp, *record);
     return {std::move(record), 0};
 }
 
@@ -252,14 +311,27 @@ int saveIn(const Place& where, const std::optional<QString>& zoneStem,
         return error == ENOENT ? kZoneNotFound : kReadWriteFailed;
     if (const int e = fault(where, FileCall::WriteRecord))
         return writeCode(e);
-    return writeCode(syncfiles::writeFileAtomic(folder, *stem + kSuffix, *data, false));
+    const QString key = recentKey(where, *zoneStem, *stem);
+    FileStamp written;
+    const int failed = syncfiles::writeFileAtomic(folder, *stem + kSuffix, *data, false, &written);
+    if (where.recent) {
+        if (failed)
+            where.recent->forget(key);
+        else
+            where.recent->keep(key, written, asRead(record));
+    }
+    return writeCode(failed);
 }
 
 }  // namespace
 
 SyncFolderRecordStore::SyncFolderRecordStore(SyncFolder& folder, Scheduler& scheduler,
                                              Worker& worker, QObject* parent)
-    : RecordStore(parent), folder_(folder), scheduler_(scheduler), worker_(worker) {
+    : RecordStore(parent),
+      folder_(folder),
+      scheduler_(scheduler),
+      worker_(worker),
+      recent_(std::make_shared<Recent>()) {
     connect(&folder_, &SyncFolder::rootChanged, this, [this] {
         ++accountGeneration_;
         accountSeen_ = false;
@@ -271,7 +343,7 @@ SyncFolderRecordStore::SyncFolderRecordStore(SyncFolder& folder, Scheduler& sche
 }
 
 SyncFolderRecordStore::Place SyncFolderRecordStore::place() const {
-    return Place{folder_.root(), folder_.isDefault(), folder_.namesNoFolder(), faults_};
+    return Place{folder_.root(), folder_.isDefault(), folder_.namesNoFolder(), faults_, recent_};
 }
 
 template <class Result>
@@ -311,7 +383,7 @@ void SyncFolderRecordStore::checkAccountFile() {
     worker_.run(
         [stamp, where = place()] {
             int code = 0;
-            const Place quiet{where.root, false, where.noFolder, {}};
+            const Place quiet{where.root, false, where.noFolder, {}, {}};
             const Dir root = openRoot(quiet, code);
             *stamp = syncfiles::stampOf(root, kAccountFile);
         },
@@ -415,7 +487,7 @@ void SyncFolderRecordStore::readAccountIdentifier(
         context,
         [](const Place& where) -> Answer {
             int code = 0;
-            const Place noCreate{where.root, false, where.noFolder, where.faults};
+            const Place noCreate{where.root, false, where.noFolder, where.faults, where.recent};
             const Dir root = openRoot(noCreate, code);
             if (!root.isOpen())
                 return {std::nullopt, code};
@@ -520,6 +592,8 @@ void SyncFolderRecordStore::deleteRecord(const QString& zone, const QString& nam
             if (const int e = fault(where, FileCall::Remove))
                 return writeCode(e);
             const QByteArray file = QFile::encodeName(*stem + kSuffix);
+            if (where.recent)
+                where.recent->forget(recentKey(where, *zoneStem, *stem));
             if (::unlinkat(folder.fd(), file.constData(), 0) == 0)
                 return 0;
             return errno == ENOENT ? kUnknownItem : writeCode(errno);
