@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include "platform/DeviceIdentity.h"
+#include "platform/SerialWorker.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "support/VirtualTime.h"
@@ -290,11 +291,21 @@ TEST_F(SharedFolderTest, WatcherWakesOnlyForOtherDevicesAndTheAccount) {
 // the write is under way the watch is not listened to, so the flush wakes the thread once, not
 // once per report. Another device's change still wakes it.
 TEST_F(SharedFolderTest, OwnFlushIsNoWatcherWakeUp) {
-    SyncFolderKeyValueStore a(dir.path(), "A", timeA, timeA, timeA);
+    // The writes run on a thread of their own, as in the app, so their reports can reach the
+    // event loop before the answer does.
+    SerialWorker worker;
+    SyncFolderKeyValueStore a(dir.path(), "A", timeA, timeA, worker);
+    const auto written = [&](const QByteArray& value) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!readFile(a.ownFilePath()).contains(value) && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        settleWatcher(timeA);
+    };
     a.setString("k", "1");
     a.synchronize();
     timeA.advance(0ms);
-    settleWatcher(timeA);
+    written(R"("v":"1")");
     auto* watch = a.findChild<QSocketNotifier*>();
     ASSERT_NE(watch, nullptr);
     QSignalSpy wakes(watch, &QSocketNotifier::activated);
@@ -302,8 +313,7 @@ TEST_F(SharedFolderTest, OwnFlushIsNoWatcherWakeUp) {
     for (const char* value : {"2", "3", "4"}) {
         a.setString("k", value);
         a.synchronize();
-        timeA.advance(0ms);
-        settleWatcher(timeA);
+        written(QByteArray(R"("v":")") + value + '"');
     }
     EXPECT_EQ(wakes.count(), 0);
     EXPECT_TRUE(watch->isEnabled());
@@ -312,6 +322,10 @@ TEST_F(SharedFolderTest, OwnFlushIsNoWatcherWakeUp) {
     writeFile(dir.path() + "/keyvalue/B.json",
               R"({"format":1,"device":"B","entries":{"b":{"t":1,"v":"from B"}}})");
     settleWatcher(timeA);
+    QElapsedTimer waited;
+    waited.start();
+    while (a.string("b") != "from B" && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_GE(wakes.count(), 1);
     EXPECT_EQ(a.string("b"), "from B");
     // Nothing but the device files is left in the folder.
