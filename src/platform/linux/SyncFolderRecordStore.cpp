@@ -255,30 +255,54 @@ QString recentKey(const Place& where, const QString& zoneStem, const QString& st
     return where.root + u'/' + zoneStem + u'/' + stem;
 }
 
-FetchAnswer fetchIn(const Place& where, const std::optional<QString>& zoneStem,
-                    const std::optional<QString>& stem, const QString& name) {
-    if (!zoneStem || !stem)
-        return {std::nullopt, kInvalidName};
+// A zone's folder, opened on first use and kept for the rest of one job, so a fetch and a
+// save in one step open it once.
+class ZoneFolder {
+public:
+    ZoneFolder(const Place& where, const QString& zoneStem) : where_(where), zoneStem_(zoneStem) {}
+    // The open folder, or nothing with `code` set to the answer.
+    const Dir* open(int& code) {
+        if (!tried_) {
+            tried_ = true;
+            const Dir root = openRoot(where_, code_);
+            if (root.isOpen()) {
+                int error = 0;
+                // Never made here: a missing zone is answered, so the caller sets it up again.
+                folder_ = root.sub(kZones, false, &error).sub(zoneStem_, false, &error);
+                if (!folder_.isOpen())
+                    code_ = error == ENOENT ? kZoneNotFound : kReadWriteFailed;
+            }
+        }
+        code = code_;
+        return folder_.isOpen() ? &folder_ : nullptr;
+    }
+
+private:
+    const Place& where_;
+    QString zoneStem_;
+    bool tried_ = false;
+    int code_ = 0;
+    Dir folder_;
+};
+
+FetchAnswer fetchIn(const Place& where, ZoneFolder& zone, const QString& zoneStem,
+                    const QString& stem, const QString& name) {
     int code = 0;
-    const Dir root = openRoot(where, code);
-    if (!root.isOpen())
+    const Dir* folder = zone.open(code);
+    if (!folder)
         return {std::nullopt, code};
-    int error = 0;
-    const Dir folder = root.sub(kZones, false, &error).sub(*zoneStem, false, &error);
-    if (!folder.isOpen())
-        return {std::nullopt, error == ENOENT ? kZoneNotFound : kReadWriteFailed};
     if (fault(where, FileCall::ReadRecord))
         return {std::nullopt, kReadWriteFailed};
-    const QString file = *stem + kSuffix;
-    const QString key = recentKey(where, *zoneStem, *stem);
+    const QString file = stem + kSuffix;
+    const QString key = recentKey(where, zoneStem, stem);
     if (where.recent) {
-        if (const std::optional<FileStamp> stamp = syncfiles::stampOf(folder, file)) {
+        if (const std::optional<FileStamp> stamp = syncfiles::stampOf(*folder, file)) {
             if (std::optional<Record> known = where.recent->find(key, *stamp))
                 return {std::move(known), 0};
         }
     }
     const ReadResult read =
-        syncfiles::readFile(folder, file, SyncFolderRecordStore::kMaxRecordBytes);
+        syncfiles::readFile(*folder, file, SyncFolderRecordStore::kMaxRecordBytes);
     if (read.status == ReadResult::Status::Missing)
         return {std::nullopt, kUnknownItem};
     if (read.status != ReadResult::Status::Ok)
@@ -291,9 +315,9 @@ FetchAnswer fetchIn(const Place& where, const std::optional<QString>& zoneStem,
     return {std::move(record), 0};
 }
 
-int saveIn(const Place& where, const std::optional<QString>& zoneStem,
+int saveIn(const Place& where, ZoneFolder& zone, const QString& zoneStem,
            const std::optional<QString>& stem, const Record& record) {
-    if (!zoneStem || !stem)
+    if (!stem)
         return kInvalidName;
     const std::optional<QByteArray> data = SyncFolderRecordStore::encodeRecord(record);
     if (!data)
@@ -301,19 +325,14 @@ int saveIn(const Place& where, const std::optional<QString>& zoneStem,
     if (data->size() > SyncFolderRecordStore::kMaxRecordBytes)
         return kTooLarge;
     int code = 0;
-    const Dir root = openRoot(where, code);
-    if (!root.isOpen())
+    const Dir* folder = zone.open(code);
+    if (!folder)
         return code;
-    int error = 0;
-    // Never made here: a missing zone is answered, so the caller sets it up again.
-    const Dir folder = root.sub(kZones, false, &error).sub(*zoneStem, false, &error);
-    if (!folder.isOpen())
-        return error == ENOENT ? kZoneNotFound : kReadWriteFailed;
     if (const int e = fault(where, FileCall::WriteRecord))
         return writeCode(e);
-    const QString key = recentKey(where, *zoneStem, *stem);
+    const QString key = recentKey(where, zoneStem, *stem);
     FileStamp written;
-    const int failed = syncfiles::writeFileAtomic(folder, *stem + kSuffix, *data, false, &written);
+    const int failed = syncfiles::writeFileAtomic(*folder, *stem + kSuffix, *data, false, &written);
     if (where.recent) {
         if (failed)
             where.recent->forget(key);
@@ -539,7 +558,10 @@ void SyncFolderRecordStore::fetchRecord(const QString& zone, const QString& name
     submit<Answer>(
         context,
         [zoneStem, stem, name](const Place& where) -> Answer {
-            return fetchIn(where, zoneStem, stem, name);
+            if (!zoneStem || !stem)
+                return {std::nullopt, kInvalidName};
+            ZoneFolder folder(where, *zoneStem);
+            return fetchIn(where, folder, *zoneStem, *stem, name);
         },
         [done = std::move(done)](Answer a) { done(std::move(a.first), a.second); },
         Answer{std::nullopt, kNotAvailable});
@@ -552,7 +574,10 @@ void SyncFolderRecordStore::saveRecord(const QString& zone, const Record& record
     submit<int>(
         context,
         [zoneStem, stem, record](const Place& where) -> int {
-            return saveIn(where, zoneStem, stem, record);
+            if (!zoneStem)
+                return kInvalidName;
+            ZoneFolder folder(where, *zoneStem);
+            return saveIn(where, folder, *zoneStem, stem, record);
         },
         std::move(done), kNotAvailable);
 }
@@ -565,9 +590,13 @@ void SyncFolderRecordStore::updateRecord(const QString& zone, const QString& nam
     submit<int>(
         context,
         [zoneStem, stem, name, change = std::move(change)](const Place& where) -> int {
-            FetchAnswer fetched = fetchIn(where, zoneStem, stem, name);
+            if (!zoneStem)
+                return kInvalidName;
+            ZoneFolder folder(where, *zoneStem);
+            FetchAnswer fetched = stem ? fetchIn(where, folder, *zoneStem, *stem, name)
+                                       : FetchAnswer{std::nullopt, kInvalidName};
             const Record record = change(fetched.second ? std::nullopt : std::move(fetched.first));
-            return saveIn(where, zoneStem, stemFor(record.name()), record);
+            return saveIn(where, folder, *zoneStem, stemFor(record.name()), record);
         },
         std::move(done), kNotAvailable);
 }
