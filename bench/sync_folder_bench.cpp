@@ -1,5 +1,6 @@
 // The sync folder's file work at the sizes the remote monitor uses: rescans of an unchanged
-// folder, one registry write and one publish (fetch plus save of a whole record). The work runs
+// folder, one registry write and one publish (fetch plus save of a whole record, as two
+// operations and as the store's one step). The work runs
 // inline on the benchmark thread, so its CPU time is all counted.
 
 #include <benchmark/benchmark.h>
@@ -105,5 +106,36 @@ void BM_RecordPublish(benchmark::State& state) {
         state.SkipWithError("store answered an error");
 }
 BENCHMARK(BM_RecordPublish)->Unit(benchmark::kMicrosecond);
+
+// The same publish as the store's one step: the zone's folder opened once, and the fetch of the
+// file this device wrote last answered from that write.
+void BM_RecordUpdate(benchmark::State& state) {
+    QTemporaryDir dir;
+    VirtualTime time;
+    MemoryUserDefaults defaults;
+    defaults.setValue(SyncFolder::kSettingKey, dir.path());
+    SyncFolder folder(defaults, "/nonexistent");
+    SyncFolderRecordStore store(folder, time, time);
+    QObject context;
+    store.saveZone("VelnorDevices", &context, [](int) {});
+    int errors = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        cpu += 1;
+        store.updateRecord(
+            "VelnorDevices", "ME",
+            [cpu](std::optional<Record> fetched) {
+                Record record = fetched ? std::move(*fetched) : Record("DeviceStats", "ME");
+                for (int f = 0; f < 20; ++f)
+                    record.set(QString("double%1").arg(f), cpu + 0.125 * f);
+                return record;
+            },
+            &context, [&](int e) { errors += e; });
+        time.advance(std::chrono::milliseconds(0));
+    }
+    if (errors)
+        state.SkipWithError("store answered an error");
+}
+BENCHMARK(BM_RecordUpdate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

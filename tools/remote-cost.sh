@@ -15,6 +15,8 @@ cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -r
 trap cleanup EXIT
 # Nanoseconds on the CPU, all threads of the process.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat | awk '{ s += $1 } END { print s }'; }
+# Times a thread of the process went to sleep and was woken, all threads.
+wakes() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s }'; }
 for run in $(seq "$runs"); do
   dir="$work/$run"
   mkdir -p "$dir/folder"
@@ -27,11 +29,15 @@ for run in $(seq "$runs"); do
   done
   sleep 8
   a0=$(cpu_ns "${pids[0]}"); b0=$(cpu_ns "${pids[1]}")
+  wa0=$(wakes "${pids[0]}"); wb0=$(wakes "${pids[1]}")
   sleep "$seconds"
   a1=$(cpu_ns "${pids[0]}"); b1=$(cpu_ns "${pids[1]}")
+  wa1=$(wakes "${pids[0]}"); wb1=$(wakes "${pids[1]}")
   polls=$(grep -c '"stats"' "$dir/A.out" || true)
   awk -v a=$((a1 - a0)) -v b=$((b1 - b0)) -v s="$seconds" -v p="$polls" -v r="$run" \
-    'BEGIN { printf "run %d: A %.3f  B %.3f CPU-s/min (A polled %d times)\n", r, a/1e9*60/s, b/1e9*60/s, p }'
+    -v wa=$((wa1 - wa0)) -v wb=$((wb1 - wb0)) \
+    'BEGIN { printf "run %d: A %.3f  B %.3f CPU-s/min (A polled %d times; wakes/min A %d  B %d)\n",
+             r, a/1e9*60/s, b/1e9*60/s, p, wa*60/s, wb*60/s }'
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
 done

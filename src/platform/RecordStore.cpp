@@ -1,8 +1,20 @@
 #include "platform/RecordStore.h"
 
+#include <QPointer>
 #include <cmath>
 
 namespace velnor::platform {
+
+void RecordStore::updateRecord(const QString& zone, const QString& name, RecordChange change,
+                               QObject* context, std::function<void(int error)> done) {
+    QPointer<QObject> guard(context);
+    fetchRecord(zone, name, context,
+                [this, zone, guard, change = std::move(change), done = std::move(done)](
+                    std::optional<Record> fetched, int) {
+                    if (guard)
+                        saveRecord(zone, change(std::move(fetched)), guard, done);
+                });
+}
 
 void Record::set(const QString& key, Value value) {
     for (Field& f : fields_) {

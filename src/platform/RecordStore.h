@@ -101,6 +101,14 @@ public:
     virtual void deleteRecord(const QString& zone, const QString& name, QObject* context,
                               std::function<void(int error)> done) = 0;
 
+    // Fetches a record and saves what `change` makes of it; `change` gets nothing when the fetch
+    // failed, whatever the reason. Answers the save's code. A store may do both in one step off
+    // the main thread: `change` then runs there and must own everything it uses. By default, a
+    // fetchRecord, then a saveRecord once it answered.
+    using RecordChange = std::function<Record(std::optional<Record> fetched)>;
+    virtual void updateRecord(const QString& zone, const QString& name, RecordChange change,
+                              QObject* context, std::function<void(int error)> done);
+
 signals:
     // The folder changed, or its account file appeared, changed or vanished.
     void accountChanged();

@@ -113,45 +113,43 @@ void CloudKitRemoteService::publish(const StatsPayload& payload, std::function<v
         if (generation != publishGeneration_)
             return finish(false);
         registerInKVS();
-        records_.fetchRecord(
-            dr::kZone, identity_.deviceID, this,
-            [this, payload, generation, finish](std::optional<platform::Record> fetched, int) {
-                if (generation != publishGeneration_)
-                    return finish(false);
+        // The fetch, the fields and the save are one step of the store: the change may run off
+        // the main thread, so it holds copies. A sign-out meanwhile deletes the record after it.
+        records_.updateRecord(
+            dr::kZone, identity_.deviceID,
+            [identity = identity_, payload,
+             now = nowSeconds()](std::optional<platform::Record> fetched) {
                 // Whatever kept the fetch from answering, a new record takes its place.
                 platform::Record record =
                     fetched ? std::move(*fetched)
-                            : platform::Record(dr::kRecordType, identity_.deviceID);
-                writeStatsFields(record, identity_, payload, nowSeconds());
-                saveStats(std::move(record), generation, finish);
-            });
+                            : platform::Record(dr::kRecordType, identity.deviceID);
+                writeStatsFields(record, identity, payload, now);
+                return record;
+            },
+            this, [this, generation, finish](int error) { saved(error, generation, finish); });
     });
 }
 
-void CloudKitRemoteService::saveStats(platform::Record record, quint64 generation,
-                                      std::function<void(bool)> done) {
-    records_.saveRecord(dr::kZone, record, this, [this, generation, done](int error) {
-        if (generation != publishGeneration_)
-            return done(false);
-        if (!error) {
-            setLastPublishedAt(clock_.now());
-            setLastError(std::nullopt);
-            setConsecutivePublishFailures(0);
-            return done(true);
-        }
-        if (error == platform::recorderror::kZoneNotFound) {
-            // The zone went away: make it again; the next publish saves into it.
-            setZoneEnsured(false);
-            ensureZone([this, generation, done] {
-                if (generation != publishGeneration_)
-                    return done(false);
-                publishFailed(kRecreatedMessage, done);
-            });
-            return;
-        }
-        publishFailed(QStringLiteral("Publish failed: ") + platform::recorderror::message(error),
-                      done);
-    });
+void CloudKitRemoteService::saved(int error, quint64 generation, std::function<void(bool)> done) {
+    if (generation != publishGeneration_)
+        return done(false);
+    if (!error) {
+        setLastPublishedAt(clock_.now());
+        setLastError(std::nullopt);
+        setConsecutivePublishFailures(0);
+        return done(true);
+    }
+    if (error == platform::recorderror::kZoneNotFound) {
+        // The zone went away: make it again; the next publish saves into it.
+        setZoneEnsured(false);
+        ensureZone([this, generation, done] {
+            if (generation != publishGeneration_)
+                return done(false);
+            publishFailed(kRecreatedMessage, done);
+        });
+        return;
+    }
+    publishFailed(QStringLiteral("Publish failed: ") + platform::recorderror::message(error), done);
 }
 
 void CloudKitRemoteService::publishFailed(const QString& message, std::function<void(bool)> done) {

@@ -132,7 +132,7 @@ private:
     void setZoneEnsured(bool ensured);
     void setConsecutivePublishFailures(int failures);
 
-    void saveStats(platform::Record record, quint64 generation, std::function<void(bool)> done);
+    void saved(int error, quint64 generation, std::function<void(bool)> done);
     void publishFailed(const QString& message, std::function<void(bool)> done);
     void runPass(std::weak_ptr<LoopTask> task, SnapshotProvider snapshot,
                  std::chrono::milliseconds interval);

@@ -9,9 +9,11 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 
 #include "platform/DeviceIdentity.h"
+#include "platform/SerialWorker.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "support/VirtualTime.h"
@@ -242,6 +244,8 @@ TEST_F(SharedFolderTest, WatcherWakesOnlyForOtherDevicesAndTheAccount) {
              timeA.advance(SyncFolderKeyValueStore::kFlushDelay);
          },
          false},
+        // Someone else's change of this device's file: it is read and written again.
+        {"own file removed", [&] { QFile::remove(a.ownFilePath()); }, true},
         {"sync tool temporary", [&] { writeFile(kv + ".B.json.tmp-1", "{}"); }, false},
         {"partial download", [&] { writeFile(kv + "B.json.part", "{}"); }, false},
         {"conflict copy", [&] { writeFile(kv + "B.sync-conflict-20240101.json", "{}"); }, false},
@@ -281,6 +285,52 @@ TEST_F(SharedFolderTest, WatcherWakesOnlyForOtherDevicesAndTheAccount) {
     a.setRoot(other.path());
     timeA.advance(0ms);
     EXPECT_EQ(account.count(), 3);
+}
+
+// The watcher's reports of this device's own flush are read with the flush's answer: while
+// the write is under way the watch is not listened to, so the flush wakes the thread once, not
+// once per report. Another device's change still wakes it.
+TEST_F(SharedFolderTest, OwnFlushIsNoWatcherWakeUp) {
+    // The writes run on a thread of their own, as in the app, so their reports can reach the
+    // event loop before the answer does.
+    SerialWorker worker;
+    SyncFolderKeyValueStore a(dir.path(), "A", timeA, timeA, worker);
+    const auto written = [&](const QByteArray& value) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!readFile(a.ownFilePath()).contains(value) && waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        settleWatcher(timeA);
+    };
+    a.setString("k", "1");
+    a.synchronize();
+    timeA.advance(0ms);
+    written(R"("v":"1")");
+    auto* watch = a.findChild<QSocketNotifier*>();
+    ASSERT_NE(watch, nullptr);
+    QSignalSpy wakes(watch, &QSocketNotifier::activated);
+
+    for (const char* value : {"2", "3", "4"}) {
+        a.setString("k", value);
+        a.synchronize();
+        written(QByteArray(R"("v":")") + value + '"');
+    }
+    EXPECT_EQ(wakes.count(), 0);
+    EXPECT_TRUE(watch->isEnabled());
+    EXPECT_TRUE(readFile(a.ownFilePath()).contains(R"("v":"4")"));
+
+    writeFile(dir.path() + "/keyvalue/B.json",
+              R"({"format":1,"device":"B","entries":{"b":{"t":1,"v":"from B"}}})");
+    settleWatcher(timeA);
+    QElapsedTimer waited;
+    waited.start();
+    while (a.string("b") != "from B" && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_GE(wakes.count(), 1);
+    EXPECT_EQ(a.string("b"), "from B");
+    // Nothing but the device files is left in the folder.
+    EXPECT_EQ(QDir(dir.path() + "/keyvalue").entryList(QDir::Files | QDir::Hidden),
+              (QStringList{"A.json", "B.json"}));
 }
 
 // synchronize() reads the folder again only when the watcher saw another device's change since

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -469,4 +470,122 @@ TEST(SyncFolderRecordStore, AccountChangesAreAnnounced) {
     d.folder.setRoot(other.path());  // another folder
     EXPECT_EQ(spy.count(), 3);
     EXPECT_EQ(d.store->containerIdentifier(), other.path());
+}
+
+// An update is one job of the worker: the fetch, the caller's change and the save. The change
+// gets the stored record (its other fields carried over), or nothing whenever it could not be
+// fetched; the answer is the save's.
+TEST(SyncFolderRecordStore, UpdateFetchesChangesAndSavesInOneStep) {
+    QTemporaryDir dir;
+    VirtualTime time;
+    MemoryUserDefaults defaults;
+    defaults.setValue(SyncFolder::kSettingKey, dir.path());
+    SyncFolder folder(defaults, "/nonexistent/default");
+    HeldWorker worker;
+    SyncFolderRecordStore store(folder, time, worker);
+    worker.releaseAll();
+    QObject context;
+    const QString file = dir.filePath("zones/VelnorDevices/DEVICE-1.json");
+
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        bool fetched;  // the change got the stored record
+        int code;
+    };
+    const Case cases[] = {
+        {"zone missing", [] {}, false, kZoneNotFound},
+        {"record missing", [&] { QDir().mkpath(QFileInfo(file).absolutePath()); }, false, 0},
+        {"record stored",
+         [&] { writeFile(file, readFile(VELNOR_FIXTURES_DIR "/syncfolder/record.json")); }, true,
+         0},
+        {"record cut short", [&] { writeFile(file, R"({"format":1,"recordType":"DeviceSt)"); },
+         false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        std::optional<Record> seen;
+        int code = -1;
+        store.updateRecord(
+            kZone, "DEVICE-1",
+            [&seen](std::optional<Record> fetched) {
+                seen = fetched;
+                Record r = fetched ? *fetched : Record("DeviceStats", "DEVICE-1");
+                r.set("cpuUsage", 0.75);
+                return r;
+            },
+            &context, [&](int e) { code = e; });
+        ASSERT_EQ(worker.jobs.size(), 1u);
+        worker.releaseAll();
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(seen.has_value(), c.fetched);
+        if (c.code)
+            continue;
+        const std::optional<Record> stored =
+            SyncFolderRecordStore::decodeRecord(readFile(file), "DEVICE-1");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->doubleValue("cpuUsage"), 0.75);
+        EXPECT_EQ(stored->stringValue("deviceName"),
+                  c.fetched ? std::optional<QString>("Laptop") : std::nullopt);
+    }
+    // No file is left behind but the record.
+    EXPECT_EQ(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{"DEVICE-1.json"});
+}
+
+// A fetch answers from the last reading or writing of a file whose size, time and inode are
+// unchanged since, and reads every other change: another device's replacement, a damaged or
+// removed file, an edit in place.
+TEST(SyncFolderRecordStore, UnchangedFilesAreNotReadAgain) {
+    QTemporaryDir dir;
+    Device d(dir.path());
+    ASSERT_EQ(d.saveZone(), 0);
+    const QString file = dir.filePath("zones/VelnorDevices/DEVICE-1.json");
+    const auto cpu = [&]() -> std::optional<double> {
+        const auto [record, error] = d.fetch("DEVICE-1");
+        return record ? record->doubleValue("cpuUsage") : std::nullopt;
+    };
+    const auto replace = [&](double value) {
+        Record r = sampleRecord();
+        r.set("cpuUsage", value);
+        const QString temp = file + ".new";
+        writeFile(temp, *SyncFolderRecordStore::encodeRecord(r));
+        ::rename(QFile::encodeName(temp).constData(), QFile::encodeName(file).constData());
+    };
+    // Same size, same time, same file: what a stamp cannot tell apart.
+    const auto editKeepingStamp = [&](double value) {
+        struct stat st {};
+        ::stat(QFile::encodeName(file).constData(), &st);
+        Record r = sampleRecord();
+        r.set("cpuUsage", value);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.write(*SyncFolderRecordStore::encodeRecord(r));
+        f.close();
+        const struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(AT_FDCWD, QFile::encodeName(file).constData(), times, 0);
+    };
+
+    ASSERT_EQ(d.save(sampleRecord()), 0);
+    const auto [saved, error] = d.fetch("DEVICE-1");
+    ASSERT_EQ(error, 0);
+    // What was kept is what a reading of the file gives.
+    EXPECT_EQ(saved, SyncFolderRecordStore::decodeRecord(readFile(file), "DEVICE-1"));
+
+    editKeepingStamp(0.35);
+    EXPECT_EQ(cpu(), 0.25) << "an unchanged stamp is not read again";
+    replace(0.5);
+    EXPECT_EQ(cpu(), 0.5) << "replaced by another device";
+    editKeepingStamp(0.7);
+    EXPECT_EQ(cpu(), 0.5) << "the replacement was kept";
+    writeFile(file, "{\"format\":1,\"recordTy");
+    EXPECT_EQ(d.fetch("DEVICE-1").second, kReadWriteFailed) << "damaged";
+    replace(0.6);
+    EXPECT_EQ(cpu(), 0.6);
+    QFile::remove(file);
+    EXPECT_EQ(d.fetch("DEVICE-1").second, kUnknownItem) << "removed";
+    ASSERT_EQ(d.save(sampleRecord()), 0);
+    ASSERT_EQ(d.remove("DEVICE-1"), 0);
+    EXPECT_EQ(d.fetch("DEVICE-1").second, kUnknownItem) << "deleted";
 }

@@ -241,9 +241,9 @@ SyncFolderKeyValueStore::SyncFolderKeyValueStore(const QString& root, const QStr
       worker_(worker) {
     watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watchFd_ >= 0) {
-        watchNotifier_ = std::make_unique<QSocketNotifier>(watchFd_, QSocketNotifier::Read);
+        watchNotifier_ = std::make_unique<QSocketNotifier>(watchFd_, QSocketNotifier::Read, this);
         connect(watchNotifier_.get(), &QSocketNotifier::activated, this,
-                &SyncFolderKeyValueStore::readWatchEvents);
+                [this] { readWatchEvents(); });
     }
     needsFullView_ = true;
     requestScan();
@@ -362,6 +362,9 @@ void SyncFolderKeyValueStore::flush() {
         return;
     }
     ++flushesInFlight_;
+    // The watcher's reports of this write are read with its answer, not one wake each.
+    if (watchNotifier_)
+        watchNotifier_->setEnabled(false);
     auto result = std::make_shared<FlushResult>();
     worker_.run(
         [result, root = root_, create = root_ == defaultFolder(), name = ownName_,
@@ -370,6 +373,9 @@ void SyncFolderKeyValueStore::flush() {
         this,
         [this, result, generation = generation_, version = ownVersion_] {
             --flushesInFlight_;
+            readWatchEvents(WatchRead::AfterOwnWrite);
+            if (watchNotifier_)
+                watchNotifier_->setEnabled(true);
             if (generation != generation_) {
                 flushAgain_ = false;
                 flush();
@@ -661,10 +667,11 @@ void SyncFolderKeyValueStore::clearWatches() {
     }
 }
 
-void SyncFolderKeyValueStore::readWatchEvents() {
+void SyncFolderKeyValueStore::readWatchEvents(WatchRead when) {
     // Only what can change the merged view or the account asks for a rescan: another device's
     // file, the account file, the key-value folder appearing or going. This device's own
     // replacements of its file and every temporary (names starting with ".") are passed over.
+    // Right after a flush, every report on this device's file is that flush's own.
     if (watchFd_ < 0)
         return;
     bool wanted = false;
@@ -700,7 +707,8 @@ void SyncFolderKeyValueStore::readWatchEvents() {
             } else if (name == ownName_) {
                 // Renamed over by this device's own flush: nothing new. Removed, moved away or
                 // written in place by someone else: it is written again after the rescan.
-                wanted = wanted || (event->mask & IN_MOVED_TO) == 0;
+                wanted = wanted ||
+                         (when != WatchRead::AfterOwnWrite && (event->mask & IN_MOVED_TO) == 0);
             } else if (name.endsWith(kSuffix) && !name.startsWith(QLatin1Char('.'))) {
                 wanted = wanted || syncfiles::decodeStem(name.chopped(kSuffix.size())).has_value();
             }

@@ -97,7 +97,8 @@ private:
     QHash<QString, QJsonValue> merge() const;
     void updateWatches(bool rootExists, bool folderExists);
     void clearWatches();
-    void readWatchEvents();
+    enum class WatchRead { Reported, AfterOwnWrite };
+    void readWatchEvents(WatchRead when = WatchRead::Reported);
     bool watcherCoversFolder() const;
     void scheduleRescan(std::chrono::milliseconds delay);
 

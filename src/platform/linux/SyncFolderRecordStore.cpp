@@ -12,15 +12,18 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "platform/SyncFolder.h"
 
 namespace velnor::platform {
 
 using syncfiles::Dir;
+using syncfiles::FileStamp;
 using syncfiles::ReadResult;
 using namespace recorderror;
 
@@ -204,11 +207,150 @@ std::optional<Record::Value> decodeField(const QJsonValue& json) {
     return std::nullopt;
 }
 
+using FetchAnswer = std::pair<std::optional<Record>, int>;
+
+// A record as a reading of its file gives it: fields in the order of their keys.
+Record asRead(const Record& record) {
+    QList<Record::Field> fields = record.fields();
+    std::sort(fields.begin(), fields.end(),
+              [](const Record::Field& a, const Record::Field& b) { return a.first < b.first; });
+    Record out(record.type(), record.name());
+    for (Record::Field& f : fields)
+        out.set(f.first, std::move(f.second));
+    return out;
+}
+
+}  // namespace
+
+class SyncFolderRecordStore::Recent {
+public:
+    std::optional<Record> find(const QString& path, const FileStamp& stamp) {
+        std::lock_guard lock(mutex_);
+        const auto it = records_.constFind(path);
+        if (it == records_.cend() || it->first != stamp)
+            return std::nullopt;
+        return it->second;
+    }
+    void keep(const QString& path, const FileStamp& stamp, Record record) {
+        std::lock_guard lock(mutex_);
+        // A handful of devices; a folder full of them is not kept.
+        if (records_.size() >= kMaxFiles && !records_.contains(path))
+            records_.clear();
+        records_.insert(path, {stamp, std::move(record)});
+    }
+    void forget(const QString& path) {
+        std::lock_guard lock(mutex_);
+        records_.remove(path);
+    }
+
+private:
+    static constexpr qsizetype kMaxFiles = 64;
+    std::mutex mutex_;
+    QHash<QString, std::pair<FileStamp, Record>> records_;
+};
+
+namespace {
+
+QString recentKey(const Place& where, const QString& zoneStem, const QString& stem) {
+    return where.root + u'/' + zoneStem + u'/' + stem;
+}
+
+// A zone's folder, opened on first use and kept for the rest of one job, so a fetch and a
+// save in one step open it once.
+class ZoneFolder {
+public:
+    ZoneFolder(const Place& where, const QString& zoneStem) : where_(where), zoneStem_(zoneStem) {}
+    // The open folder, or nothing with `code` set to the answer.
+    const Dir* open(int& code) {
+        if (!tried_) {
+            tried_ = true;
+            const Dir root = openRoot(where_, code_);
+            if (root.isOpen()) {
+                int error = 0;
+                // Never made here: a missing zone is answered, so the caller sets it up again.
+                folder_ = root.sub(kZones, false, &error).sub(zoneStem_, false, &error);
+                if (!folder_.isOpen())
+                    code_ = error == ENOENT ? kZoneNotFound : kReadWriteFailed;
+            }
+        }
+        code = code_;
+        return folder_.isOpen() ? &folder_ : nullptr;
+    }
+
+private:
+    const Place& where_;
+    QString zoneStem_;
+    bool tried_ = false;
+    int code_ = 0;
+    Dir folder_;
+};
+
+FetchAnswer fetchIn(const Place& where, ZoneFolder& zone, const QString& zoneStem,
+                    const QString& stem, const QString& name) {
+    int code = 0;
+    const Dir* folder = zone.open(code);
+    if (!folder)
+        return {std::nullopt, code};
+    if (fault(where, FileCall::ReadRecord))
+        return {std::nullopt, kReadWriteFailed};
+    const QString file = stem + kSuffix;
+    const QString key = recentKey(where, zoneStem, stem);
+    if (where.recent) {
+        if (const std::optional<FileStamp> stamp = syncfiles::stampOf(*folder, file)) {
+            if (std::optional<Record> known = where.recent->find(key, *stamp))
+                return {std::move(known), 0};
+        }
+    }
+    const ReadResult read =
+        syncfiles::readFile(*folder, file, SyncFolderRecordStore::kMaxRecordBytes);
+    if (read.status == ReadResult::Status::Missing)
+        return {std::nullopt, kUnknownItem};
+    if (read.status != ReadResult::Status::Ok)
+        return {std::nullopt, kReadWriteFailed};
+    std::optional<Record> record = SyncFolderRecordStore::decodeRecord(read.data, name);
+    if (!record)
+        return {std::nullopt, kReadWriteFailed};
+    if (where.recent)
+        where.recent->keep(key, read.stamp, *record);
+    return {std::move(record), 0};
+}
+
+int saveIn(const Place& where, ZoneFolder& zone, const QString& zoneStem,
+           const std::optional<QString>& stem, const Record& record) {
+    if (!stem)
+        return kInvalidName;
+    const std::optional<QByteArray> data = SyncFolderRecordStore::encodeRecord(record);
+    if (!data)
+        return kInvalidName;
+    if (data->size() > SyncFolderRecordStore::kMaxRecordBytes)
+        return kTooLarge;
+    int code = 0;
+    const Dir* folder = zone.open(code);
+    if (!folder)
+        return code;
+    if (const int e = fault(where, FileCall::WriteRecord))
+        return writeCode(e);
+    const QString key = recentKey(where, zoneStem, *stem);
+    FileStamp written;
+    const int failed = syncfiles::writeFileAtomic(*folder, *stem + kSuffix, *data, false, &written);
+    if (where.recent) {
+        if (failed)
+            where.recent->forget(key);
+        else
+            where.recent->keep(key, written, asRead(record));
+    }
+    return writeCode(failed);
+}
+
 }  // namespace
 
 SyncFolderRecordStore::SyncFolderRecordStore(SyncFolder& folder, Scheduler& scheduler,
                                              Worker& worker, QObject* parent)
-    : RecordStore(parent), folder_(folder), scheduler_(scheduler), worker_(worker) {
+    : RecordStore(parent),
+      folder_(folder),
+      scheduler_(scheduler),
+      worker_(worker),
+      recent_(std::make_shared<Recent>()) {
     connect(&folder_, &SyncFolder::rootChanged, this, [this] {
         ++accountGeneration_;
         accountSeen_ = false;
@@ -220,7 +362,7 @@ SyncFolderRecordStore::SyncFolderRecordStore(SyncFolder& folder, Scheduler& sche
 }
 
 SyncFolderRecordStore::Place SyncFolderRecordStore::place() const {
-    return Place{folder_.root(), folder_.isDefault(), folder_.namesNoFolder(), faults_};
+    return Place{folder_.root(), folder_.isDefault(), folder_.namesNoFolder(), faults_, recent_};
 }
 
 template <class Result>
@@ -260,7 +402,7 @@ void SyncFolderRecordStore::checkAccountFile() {
     worker_.run(
         [stamp, where = place()] {
             int code = 0;
-            const Place quiet{where.root, false, where.noFolder, {}};
+            const Place quiet{where.root, false, where.noFolder, {}, {}};
             const Dir root = openRoot(quiet, code);
             *stamp = syncfiles::stampOf(root, kAccountFile);
         },
@@ -364,7 +506,7 @@ void SyncFolderRecordStore::readAccountIdentifier(
         context,
         [](const Place& where) -> Answer {
             int code = 0;
-            const Place noCreate{where.root, false, where.noFolder, where.faults};
+            const Place noCreate{where.root, false, where.noFolder, where.faults, where.recent};
             const Dir root = openRoot(noCreate, code);
             if (!root.isOpen())
                 return {std::nullopt, code};
@@ -418,25 +560,8 @@ void SyncFolderRecordStore::fetchRecord(const QString& zone, const QString& name
         [zoneStem, stem, name](const Place& where) -> Answer {
             if (!zoneStem || !stem)
                 return {std::nullopt, kInvalidName};
-            int code = 0;
-            const Dir root = openRoot(where, code);
-            if (!root.isOpen())
-                return {std::nullopt, code};
-            int error = 0;
-            const Dir folder = root.sub(kZones, false, &error).sub(*zoneStem, false, &error);
-            if (!folder.isOpen())
-                return {std::nullopt, error == ENOENT ? kZoneNotFound : kReadWriteFailed};
-            if (fault(where, FileCall::ReadRecord))
-                return {std::nullopt, kReadWriteFailed};
-            const ReadResult read = syncfiles::readFile(folder, *stem + kSuffix, kMaxRecordBytes);
-            if (read.status == ReadResult::Status::Missing)
-                return {std::nullopt, kUnknownItem};
-            if (read.status != ReadResult::Status::Ok)
-                return {std::nullopt, kReadWriteFailed};
-            std::optional<Record> record = decodeRecord(read.data, name);
-            if (!record)
-                return {std::nullopt, kReadWriteFailed};
-            return {std::move(record), 0};
+            ZoneFolder folder(where, *zoneStem);
+            return fetchIn(where, folder, *zoneStem, *stem, name);
         },
         [done = std::move(done)](Answer a) { done(std::move(a.first), a.second); },
         Answer{std::nullopt, kNotAvailable});
@@ -449,25 +574,29 @@ void SyncFolderRecordStore::saveRecord(const QString& zone, const Record& record
     submit<int>(
         context,
         [zoneStem, stem, record](const Place& where) -> int {
-            if (!zoneStem || !stem)
+            if (!zoneStem)
                 return kInvalidName;
-            const std::optional<QByteArray> data = encodeRecord(record);
-            if (!data)
+            ZoneFolder folder(where, *zoneStem);
+            return saveIn(where, folder, *zoneStem, stem, record);
+        },
+        std::move(done), kNotAvailable);
+}
+
+void SyncFolderRecordStore::updateRecord(const QString& zone, const QString& name,
+                                         RecordChange change, QObject* context,
+                                         std::function<void(int)> done) {
+    const std::optional<QString> zoneStem = stemFor(zone);
+    const std::optional<QString> stem = stemFor(name);
+    submit<int>(
+        context,
+        [zoneStem, stem, name, change = std::move(change)](const Place& where) -> int {
+            if (!zoneStem)
                 return kInvalidName;
-            if (data->size() > kMaxRecordBytes)
-                return kTooLarge;
-            int code = 0;
-            const Dir root = openRoot(where, code);
-            if (!root.isOpen())
-                return code;
-            int error = 0;
-            // Never made here: a missing zone is answered, so the caller sets it up again.
-            const Dir folder = root.sub(kZones, false, &error).sub(*zoneStem, false, &error);
-            if (!folder.isOpen())
-                return error == ENOENT ? kZoneNotFound : kReadWriteFailed;
-            if (const int e = fault(where, FileCall::WriteRecord))
-                return writeCode(e);
-            return writeCode(syncfiles::writeFileAtomic(folder, *stem + kSuffix, *data, false));
+            ZoneFolder folder(where, *zoneStem);
+            FetchAnswer fetched = stem ? fetchIn(where, folder, *zoneStem, *stem, name)
+                                       : FetchAnswer{std::nullopt, kInvalidName};
+            const Record record = change(fetched.second ? std::nullopt : std::move(fetched.first));
+            return saveIn(where, folder, *zoneStem, stemFor(record.name()), record);
         },
         std::move(done), kNotAvailable);
 }
@@ -492,6 +621,8 @@ void SyncFolderRecordStore::deleteRecord(const QString& zone, const QString& nam
             if (const int e = fault(where, FileCall::Remove))
                 return writeCode(e);
             const QByteArray file = QFile::encodeName(*stem + kSuffix);
+            if (where.recent)
+                where.recent->forget(recentKey(where, *zoneStem, *stem));
             if (::unlinkat(folder.fd(), file.constData(), 0) == 0)
                 return 0;
             return errno == ENOENT ? kUnknownItem : writeCode(errno);

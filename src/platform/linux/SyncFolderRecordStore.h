@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <memory>
 
 #include "platform/Clock.h"
 #include "platform/RecordStore.h"
@@ -48,6 +49,9 @@ public:
                     std::function<void(int error)> done) override;
     void deleteRecord(const QString& zone, const QString& name, QObject* context,
                       std::function<void(int error)> done) override;
+    // The fetch and the save in one step on the worker.
+    void updateRecord(const QString& zone, const QString& name, RecordChange change,
+                      QObject* context, std::function<void(int error)> done) override;
 
     // The bytes of a record's file, or nothing when a field cannot be stored (a non-finite
     // number).
@@ -55,12 +59,17 @@ public:
     // The record in a file's bytes, or nothing when they are not a readable record of that name.
     static std::optional<Record> decodeRecord(const QByteArray& data, const QString& name);
 
+    // The last record read or written per file, with the file's stamp then: a fetch of a file
+    // that has not changed since is answered without reading and decoding it again.
+    class Recent;
+
     // Where the work runs: a snapshot of the folder taken when an operation starts.
     struct Place {
         QString root;
         bool isDefault = false;
         bool noFolder = false;
         Faults faults;
+        std::shared_ptr<Recent> recent;
     };
 
 private:
@@ -73,6 +82,7 @@ private:
     Scheduler& scheduler_;
     Worker& worker_;
     Faults faults_;
+    std::shared_ptr<Recent> recent_;
     quint64 accountGeneration_ = 0;
     bool accountSeen_ = false;
     std::optional<syncfiles::FileStamp> accountStamp_;
