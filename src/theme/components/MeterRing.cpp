@@ -167,8 +167,11 @@ QRect RingGauge::arcChangeRect(double a, double b) const {
 }
 
 void RingGauge::paintEvent(QPaintEvent* event) {
+    // One painter for the backdrop and the picture: opening a painter on a widget costs more
+    // than the few pixels a frame draws.
+    QPainter p(this);
     if (backdrop_)
-        QPainter(this).fillRect(event->rect(), resolveColor(*backdrop_));
+        p.fillRect(event->rect(), resolveColor(*backdrop_));
     const double lw = std::isfinite(lineWidth_) && lineWidth_ > 0 ? lineWidth_ : 0;
     if (lw <= 0 || ringCircleRect(rect(), lw).width() <= 0)
         return;
@@ -218,7 +221,6 @@ void RingGauge::paintEvent(QPaintEvent* event) {
         cache_.setDevicePixelRatio(dpr);
         cacheKey_ = key;
     }
-    QPainter p(this);
     p.drawImage(QPointF(0, 0), cache_);
 }
 
