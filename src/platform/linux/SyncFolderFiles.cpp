@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,18 +49,6 @@ bool writeAll(int fd, const QByteArray& data) {
         p += n;
         left -= n;
     }
-    return true;
-}
-
-// Puts the new file in place of the old one as one step and removes the old one: readers see
-// the old content or the new, never neither. A rename over the old file does the same, but ext4
-// then starts writing the new file's data back at once, which costs several times the whole
-// write; an exchange does not. False when the file system cannot exchange (or the old file went
-// away): the caller renames.
-bool swapIn(const Dir& dir, const QByteArray& temp, const QByteArray& target) {
-    if (::renameat2(dir.fd(), temp.constData(), dir.fd(), target.constData(), RENAME_EXCHANGE) != 0)
-        return false;
-    ::unlinkat(dir.fd(), temp.constData(), 0);
     return true;
 }
 
@@ -248,12 +235,9 @@ int writeFileAtomic(const Dir& dir, const QString& name, const QByteArray& data,
         return EBADF;
     const QByteArray target = plain(name);
     struct stat st {};
-    bool replacing = false;
-    if (::fstatat(dir.fd(), target.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISLNK(st.st_mode))
-            ::unlinkat(dir.fd(), target.constData(), 0);
-        replacing = S_ISREG(st.st_mode);
-    }
+    if (::fstatat(dir.fd(), target.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISLNK(st.st_mode))
+        ::unlinkat(dir.fd(), target.constData(), 0);
 
     QByteArray temp;
     int fd = -1;
@@ -274,8 +258,9 @@ int writeFileAtomic(const Dir& dir, const QString& name, const QByteArray& data,
         error = errno;
     if (::close(fd) != 0 && !error)
         error = errno;
-    if (!error && !(replacing && swapIn(dir, temp, target)) &&
-        ::renameat(dir.fd(), temp.constData(), dir.fd(), target.constData()) != 0)
+    // A rename over the old file, not an exchange: these writes skip fsync, and ext4 flushes
+    // the new data before such a rename commits, so a crash never leaves an empty record.
+    if (!error && ::renameat(dir.fd(), temp.constData(), dir.fd(), target.constData()) != 0)
         error = errno;
     if (error) {
         ::unlinkat(dir.fd(), temp.constData(), 0);
