@@ -23,6 +23,7 @@
 #include "theme/components/CapsuleText.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/MiniBar.h"
 #include "theme/components/OnScreen.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/Sparkline.h"
@@ -279,6 +280,55 @@ QWidget* consumersHeader(const QString& title, std::initializer_list<ColumnHeadi
         row->addWidget(heading);
     }
     return header;
+}
+
+std::vector<ConsumerRowView> addConsumerRows(DetailCard* card, size_t count, int firstWidth,
+                                             int secondWidth) {
+    std::vector<ConsumerRowView> rows;
+    for (size_t i = 0; i < count; ++i) {
+        ConsumerRowView v;
+        v.box = new QWidget;
+        auto* col = vbox(v.box, 4);
+        col->setContentsMargins(0, 2, 0, 2);
+        auto* line = hbox(8);
+        v.dot = new ColorDot(5, {});
+        v.name = label({}, font::caption(QFont::Medium), primaryLabelColor());
+        v.name->setMinimumWidth(20);
+        v.first = label({}, font::caption2(QFont::DemiBold), {});
+        v.first->setFixedWidth(firstWidth);
+        v.first->setAlignment(Qt::AlignRight);
+        v.second = label({}, font::caption2(), secondaryLabelColor());
+        v.second->setFixedWidth(secondWidth);
+        v.second->setAlignment(Qt::AlignRight);
+        line->addWidget(v.dot, 0, Qt::AlignVCenter);
+        line->addWidget(v.name, 1);
+        line->addWidget(v.first);
+        line->addWidget(v.second);
+        col->addLayout(line);
+        v.bar = new MiniBar(0, {});
+        v.bar->setFixedHeight(3);
+        col->addWidget(v.bar);
+        card->addContent(v.box);
+        v.divider = new TileDivider(Qt::Horizontal);
+        card->addContent(v.divider);
+        rows.push_back(v);
+    }
+    return rows;
+}
+
+void showConsumerRow(const ConsumerRowView& row, bool shown, bool divider) {
+    row.box->setVisible(shown);
+    row.divider->setVisible(shown && divider);
+}
+
+int shownConsumerRows(const std::vector<ConsumerRowView>& rows) {
+    return int(std::count_if(rows.begin(), rows.end(),
+                             [](const ConsumerRowView& v) { return !v.box->isHidden(); }));
+}
+
+int shownConsumerDividers(const std::vector<ConsumerRowView>& rows) {
+    return int(std::count_if(rows.begin(), rows.end(),
+                             [](const ConsumerRowView& v) { return !v.divider->isHidden(); }));
 }
 
 // ---- Capsule bar -----------------------------------------------------------------------------
