@@ -277,6 +277,18 @@ void showConsumerRow(const ConsumerRowView& row, bool shown, bool divider);
 int shownConsumerRows(const std::vector<ConsumerRowView>& rows);
 int shownConsumerDividers(const std::vector<ConsumerRowView>& rows);
 
+// The scrolling page of a detail screen, built into `screen` (which paints its own opaque
+// backdrop): the screen bar with the title on top, then a frameless scroll area on the window
+// background whose content column stacks cards `gap` points apart and `gap` points from the
+// page's edges, counted from the tiles (their shadows' room inside each card is taken back).
+struct ScrollPage {
+    ScreenBar* bar;
+    QScrollArea* scroll;
+    QWidget* content;
+    CardStackLayout* column;
+};
+ScrollPage buildScrollPage(QWidget* screen, const QString& title, int gap);
+
 // Sets a one-line text in a frame `width` wide, shrinking the font down to `minimumScale` of its
 // size when the text would not fit (past that it is cut).
 void fitText(TileText* text, const QString& value, const QFont& font, double width,
