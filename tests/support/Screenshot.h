@@ -71,8 +71,10 @@ inline void settleAnimations(QWidget& widget) {
 
 // Lays the widget out at `size` in the given appearance, lets its animations settle and paints
 // it into an image. The widget is shown off screen (so layouts and show-time behaviour run) and
-// left shown.
+// left shown. Pictures are drawn in the app's own style (its slim scroll bars), whichever tests
+// ran before in the same process: the style is process-wide and some tests put the app on it.
 inline QImage renderWidget(QWidget& widget, QSize size, bool dark) {
+    ui::applyAppStyle(*qApp);
     AppearanceScope scope(dark);
     const QPalette palette = ui::appPalette(dark);
     widget.setPalette(palette);

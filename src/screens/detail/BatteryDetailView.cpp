@@ -23,13 +23,6 @@ namespace velnor::ui::detail {
 
 namespace {
 
-QWidget* transparentWidget() {
-    auto* w = new QWidget;
-    w->setAutoFillBackground(false);
-    w->setAttribute(Qt::WA_NoSystemBackground);
-    return w;
-}
-
 // The page's cards stand 16 points apart and 16 points from its edges, counted from the tiles.
 constexpr int kGap = 16;
 
@@ -62,29 +55,11 @@ QString NoBatteryPage::description() const {
 
 BatteryDetailView::BatteryDetailView(const DetailServices& services, QWidget* parent)
     : QWidget(parent), services_(services) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    bar_ = new ScreenBar(QStringLiteral("Battery"), this);
-    layout->addWidget(bar_);
-
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setAutoFillBackground(false);
-    content_ = transparentWidget();
-    const QMargins shadow = SoftTile::shadowMargins();
-    column_ = new CardStackLayout(Qt::Vertical, kGap - shadow.top() - shadow.bottom(),
-                                  QMargins(kGap - shadow.left(), kGap - shadow.top(),
-                                           kGap - shadow.right(), kGap - shadow.bottom()),
-                                  content_);
-    scroll_->setWidget(content_);
-    content_->setAutoFillBackground(false);
-    layout->addWidget(scroll_, 1);
+    const ScrollPage page = buildScrollPage(this, QStringLiteral("Battery"), kGap);
+    bar_ = page.bar;
+    scroll_ = page.scroll;
+    content_ = page.content;
+    column_ = page.column;
 
     noBattery_ = new NoBatteryPage;
     column_->addCard(noBattery_);

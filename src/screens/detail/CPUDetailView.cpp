@@ -491,35 +491,7 @@ void CPUDetailView::buildTopConsumers() {
     topCard_->addContent(
         consumersHeader(QStringLiteral("Top CPU Consumers"),
                         {{QStringLiteral("CPU %"), 40}, {QStringLiteral("Memory"), 64}}));
-    for (size_t i = 0; i < kTopConsumerCount; ++i) {
-        ProcessRowView v;
-        v.box = new QWidget;
-        auto* col = new QVBoxLayout(v.box);
-        col->setContentsMargins(0, 2, 0, 2);
-        col->setSpacing(4);
-        auto* line = hbox(8);
-        v.dot = new ColorDot(5, {});
-        v.name = label({}, font::caption(QFont::Medium), primaryLabelColor());
-        v.name->setMinimumWidth(20);
-        v.share = label({}, font::caption2(QFont::DemiBold), {});
-        v.share->setFixedWidth(40);
-        v.share->setAlignment(Qt::AlignRight);
-        v.memory = label({}, font::caption2(), secondaryLabelColor());
-        v.memory->setFixedWidth(64);
-        v.memory->setAlignment(Qt::AlignRight);
-        line->addWidget(v.dot, 0, Qt::AlignVCenter);
-        line->addWidget(v.name, 1);
-        line->addWidget(v.share);
-        line->addWidget(v.memory);
-        col->addLayout(line);
-        v.bar = new MiniBar(0, {});
-        v.bar->setFixedHeight(3);
-        col->addWidget(v.bar);
-        topCard_->addContent(v.box);
-        v.divider = new TileDivider(Qt::Horizontal);
-        topCard_->addContent(v.divider);
-        processRows_.push_back(v);
-    }
+    consumerRows_ = addConsumerRows(topCard_, kTopConsumerCount, 40, 64);
     topRefresh_ = addCardRefresh(topCard_, [this] { refreshTopConsumers(); });
 }
 
@@ -527,32 +499,29 @@ void CPUDetailView::refreshTopConsumers() {
     const DetailColors c = colors();
     const int processors = services().processorCount ? services().processorCount() : 1;
     const auto rows = topCPUConsumers(services().monitor.processes(), processors, c);
-    for (size_t i = 0; i < processRows_.size(); ++i) {
-        ProcessRowView& v = processRows_[i];
+    for (size_t i = 0; i < consumerRows_.size(); ++i) {
+        const ConsumerRowView& v = consumerRows_[i];
         const bool shown = i < rows.size();
-        v.box->setVisible(shown);
-        v.divider->setVisible(shown && rows[i].divider);
+        showConsumerRow(v, shown, shown && rows[i].divider);
         if (!shown)
             continue;
         const CPUConsumerRow& r = rows[i];
         v.dot->setColor(r.ownedByCurrentUser ? c.accent.withAlpha(0.6) : secondary(0.3));
         v.name->setText(r.name);
-        fitText(v.share, r.shareText, font::caption2(QFont::DemiBold), 40);
-        v.share->setColor(r.color);
-        v.memory->setText(r.memoryText);
+        fitText(v.first, r.shareText, font::caption2(QFont::DemiBold), 40);
+        v.first->setColor(r.color);
+        v.second->setText(r.memoryText);
         v.bar->setFraction(r.barFraction);
         v.bar->setColor(r.color);
     }
 }
 
 int CPUDetailView::topConsumerRowCount() const {
-    return int(std::count_if(processRows_.begin(), processRows_.end(),
-                             [](const ProcessRowView& v) { return !v.box->isHidden(); }));
+    return shownConsumerRows(consumerRows_);
 }
 
 int CPUDetailView::topConsumerDividerCount() const {
-    return int(std::count_if(processRows_.begin(), processRows_.end(),
-                             [](const ProcessRowView& v) { return !v.divider->isHidden(); }));
+    return shownConsumerDividers(consumerRows_);
 }
 
 }  // namespace velnor::ui::detail

@@ -109,15 +109,6 @@ private:
         TileText* value;
         CapsuleBar* bar;
     };
-    struct ProcessRowView {
-        QWidget* box;
-        ColorDot* dot;
-        TileText* name;
-        TileText* share;
-        TileText* memory;
-        MiniBar* bar;
-        QWidget* divider;
-    };
 
     void buildHero();
     void buildPerCore();
@@ -148,7 +139,7 @@ private:
     std::vector<LoadTileView> loadTiles_;
     WrappingText* explanation_ = nullptr;
     DetailCard* topCard_ = nullptr;
-    std::vector<ProcessRowView> processRows_;
+    std::vector<ConsumerRowView> consumerRows_;
     CardRefresh* heroRefresh_ = nullptr;
     CardRefresh* historyRefresh_ = nullptr;
     CardRefresh* perCoreRefresh_ = nullptr;

@@ -23,6 +23,7 @@
 #include "theme/components/CapsuleText.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/MiniBar.h"
 #include "theme/components/OnScreen.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/Sparkline.h"
@@ -281,6 +282,55 @@ QWidget* consumersHeader(const QString& title, std::initializer_list<ColumnHeadi
     return header;
 }
 
+std::vector<ConsumerRowView> addConsumerRows(DetailCard* card, size_t count, int firstWidth,
+                                             int secondWidth) {
+    std::vector<ConsumerRowView> rows;
+    for (size_t i = 0; i < count; ++i) {
+        ConsumerRowView v;
+        v.box = new QWidget;
+        auto* col = vbox(v.box, 4);
+        col->setContentsMargins(0, 2, 0, 2);
+        auto* line = hbox(8);
+        v.dot = new ColorDot(5, {});
+        v.name = label({}, font::caption(QFont::Medium), primaryLabelColor());
+        v.name->setMinimumWidth(20);
+        v.first = label({}, font::caption2(QFont::DemiBold), {});
+        v.first->setFixedWidth(firstWidth);
+        v.first->setAlignment(Qt::AlignRight);
+        v.second = label({}, font::caption2(), secondaryLabelColor());
+        v.second->setFixedWidth(secondWidth);
+        v.second->setAlignment(Qt::AlignRight);
+        line->addWidget(v.dot, 0, Qt::AlignVCenter);
+        line->addWidget(v.name, 1);
+        line->addWidget(v.first);
+        line->addWidget(v.second);
+        col->addLayout(line);
+        v.bar = new MiniBar(0, {});
+        v.bar->setFixedHeight(3);
+        col->addWidget(v.bar);
+        card->addContent(v.box);
+        v.divider = new TileDivider(Qt::Horizontal);
+        card->addContent(v.divider);
+        rows.push_back(v);
+    }
+    return rows;
+}
+
+void showConsumerRow(const ConsumerRowView& row, bool shown, bool divider) {
+    row.box->setVisible(shown);
+    row.divider->setVisible(shown && divider);
+}
+
+int shownConsumerRows(const std::vector<ConsumerRowView>& rows) {
+    return int(std::count_if(rows.begin(), rows.end(),
+                             [](const ConsumerRowView& v) { return !v.box->isHidden(); }));
+}
+
+int shownConsumerDividers(const std::vector<ConsumerRowView>& rows) {
+    return int(std::count_if(rows.begin(), rows.end(),
+                             [](const ConsumerRowView& v) { return !v.divider->isHidden(); }));
+}
+
 // ---- Capsule bar -----------------------------------------------------------------------------
 
 CapsuleBar::CapsuleBar(double height, double trackOpacity, QWidget* parent)
@@ -372,37 +422,46 @@ int cardGapAcross() {
     const QMargins shadow = SoftTile::shadowMargins();
     return kGap - shadow.left() - shadow.right();
 }
-QMargins pageMargins() {
-    const QMargins shadow = SoftTile::shadowMargins();
-    return QMargins(kGap - shadow.left(), kGap - shadow.top(), kGap - shadow.right(),
-                    kGap - shadow.bottom());
-}
 
 }  // namespace
+
+ScrollPage buildScrollPage(QWidget* screen, const QString& title, int gap) {
+    screen->setAttribute(Qt::WA_OpaquePaintEvent);
+    auto* layout = new QVBoxLayout(screen);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ScrollPage page;
+    page.bar = new ScreenBar(title, screen);
+    layout->addWidget(page.bar);
+
+    page.scroll = new QScrollArea(screen);
+    page.scroll->setFrameShape(QFrame::NoFrame);
+    page.scroll->setWidgetResizable(true);
+    page.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    page.scroll->viewport()->setAutoFillBackground(false);
+    page.scroll->setAutoFillBackground(false);
+    page.content = transparentWidget();
+    const QMargins shadow = SoftTile::shadowMargins();
+    page.column = new CardStackLayout(Qt::Vertical, gap - shadow.top() - shadow.bottom(),
+                                      QMargins(gap - shadow.left(), gap - shadow.top(),
+                                               gap - shadow.right(), gap - shadow.bottom()),
+                                      page.content);
+    page.scroll->setWidget(page.content);
+    // setWidget turns the fill on; the page colour is the screen's own painting.
+    page.content->setAutoFillBackground(false);
+    layout->addWidget(page.scroll, 1);
+    return page;
+}
 
 DetailScreen::DetailScreen(const QString& title, const DetailServices& services, ColumnRule rule,
                            QWidget* parent)
     : QWidget(parent), services_(services), rule_(rule), lease_(&services.monitor) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    bar_ = new ScreenBar(title, this);
-    layout->addWidget(bar_);
-
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setAutoFillBackground(false);
-    content_ = transparentWidget();
-    column_ = new CardStackLayout(Qt::Vertical, cardGap(), pageMargins(), content_);
-    scroll_->setWidget(content_);
-    // setWidget turns the fill on; the page colour is the screen's own painting.
-    content_->setAutoFillBackground(false);
-    layout->addWidget(scroll_, 1);
+    const ScrollPage page = buildScrollPage(this, title, kGap);
+    bar_ = page.bar;
+    scroll_ = page.scroll;
+    content_ = page.content;
+    column_ = page.column;
     scroll_->installEventFilter(this);
 
     connect(&services_.monitor, &engine::SystemMonitor::processesChanged, this,

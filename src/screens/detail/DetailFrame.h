@@ -50,7 +50,9 @@ class ThemeService;
 namespace velnor::ui {
 
 struct AppServices;
+class ColorDot;
 class HeroCard;
+class MiniBar;
 class OnScreenWatch;
 class ScreenBar;
 class Sparkline;
@@ -253,6 +255,39 @@ struct ColumnHeading {
     int width;
 };
 QWidget* consumersHeader(const QString& title, std::initializer_list<ColumnHeading> columns);
+
+// One row of a top-consumers card: the owner dot, the name, two figures right-aligned at their
+// columns' widths (the first semibold in a colour set with it, the second secondary), a 3-point
+// bar under them, and the divider that follows the row.
+struct ConsumerRowView {
+    QWidget* box;
+    ColorDot* dot;
+    TileText* name;
+    TileText* first;
+    TileText* second;
+    MiniBar* bar;
+    QWidget* divider;
+};
+// Adds `count` rows to `card`, each row followed by its divider.
+std::vector<ConsumerRowView> addConsumerRows(DetailCard* card, size_t count, int firstWidth,
+                                             int secondWidth);
+// Shows the row, and its divider where `divider` says so, or hides both.
+void showConsumerRow(const ConsumerRowView& row, bool shown, bool divider);
+// How many of the rows, and of their dividers, are shown.
+int shownConsumerRows(const std::vector<ConsumerRowView>& rows);
+int shownConsumerDividers(const std::vector<ConsumerRowView>& rows);
+
+// The scrolling page of a detail screen, built into `screen` (which paints its own opaque
+// backdrop): the screen bar with the title on top, then a frameless scroll area on the window
+// background whose content column stacks cards `gap` points apart and `gap` points from the
+// page's edges, counted from the tiles (their shadows' room inside each card is taken back).
+struct ScrollPage {
+    ScreenBar* bar;
+    QScrollArea* scroll;
+    QWidget* content;
+    CardStackLayout* column;
+};
+ScrollPage buildScrollPage(QWidget* screen, const QString& title, int gap);
 
 // Sets a one-line text in a frame `width` wide, shrinking the font down to `minimumScale` of its
 // size when the text would not fit (past that it is cut).

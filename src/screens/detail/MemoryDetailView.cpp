@@ -282,34 +282,7 @@ void MemoryDetailView::buildTopConsumers() {
     topCard_->addContent(
         consumersHeader(QStringLiteral("Top Memory Consumers"),
                         {{QStringLiteral("Memory"), 64}, {QStringLiteral("CPU %"), 40}}));
-    for (size_t i = 0; i < kTopConsumerCount; ++i) {
-        ConsumerRowView v;
-        v.box = new QWidget;
-        auto* col = vbox(v.box, 4);
-        col->setContentsMargins(0, 2, 0, 2);
-        auto* line = hbox(8);
-        v.dot = new ColorDot(5, {});
-        v.name = label({}, font::caption(QFont::Medium), primaryLabelColor());
-        v.name->setMinimumWidth(20);
-        v.memory = label({}, font::caption2(QFont::DemiBold), {});
-        v.memory->setFixedWidth(64);
-        v.memory->setAlignment(Qt::AlignRight);
-        v.share = label({}, font::caption2(), secondaryLabelColor());
-        v.share->setFixedWidth(40);
-        v.share->setAlignment(Qt::AlignRight);
-        line->addWidget(v.dot, 0, Qt::AlignVCenter);
-        line->addWidget(v.name, 1);
-        line->addWidget(v.memory);
-        line->addWidget(v.share);
-        col->addLayout(line);
-        v.bar = new MiniBar(0, {});
-        v.bar->setFixedHeight(3);
-        col->addWidget(v.bar);
-        topCard_->addContent(v.box);
-        v.divider = new TileDivider(Qt::Horizontal);
-        topCard_->addContent(v.divider);
-        consumerRows_.push_back(v);
-    }
+    consumerRows_ = addConsumerRows(topCard_, kTopConsumerCount, 64, 40);
     topRefresh_ = addCardRefresh(topCard_, [this] { refreshTopConsumers(); });
 }
 
@@ -319,31 +292,28 @@ void MemoryDetailView::refreshTopConsumers() {
     const int processors = services().processorCount ? services().processorCount() : 1;
     const auto rows = topMemoryConsumers(services().monitor.processes(), processors);
     for (size_t i = 0; i < consumerRows_.size(); ++i) {
-        ConsumerRowView& v = consumerRows_[i];
+        const ConsumerRowView& v = consumerRows_[i];
         const bool shown = i < rows.size();
-        v.box->setVisible(shown);
-        v.divider->setVisible(shown && rows[i].divider);
+        showConsumerRow(v, shown, shown && rows[i].divider);
         if (!shown)
             continue;
         const MemoryConsumerRow& r = rows[i];
         v.dot->setColor(r.ownedByCurrentUser ? tileblocks::scaled(c.memory, 0.6) : secondary(0.3));
         v.name->setText(r.name);
-        v.memory->setText(r.memoryText);
-        v.memory->setColor(c.memory);
-        fitText(v.share, r.shareText, font::caption2(), 40);
+        v.first->setText(r.memoryText);
+        v.first->setColor(c.memory);
+        fitText(v.second, r.shareText, font::caption2(), 40);
         v.bar->setFraction(r.barFraction);
         v.bar->setColor(c.memory);
     }
 }
 
 int MemoryDetailView::topConsumerRowCount() const {
-    return int(std::count_if(consumerRows_.begin(), consumerRows_.end(),
-                             [](const ConsumerRowView& v) { return !v.box->isHidden(); }));
+    return shownConsumerRows(consumerRows_);
 }
 
 int MemoryDetailView::topConsumerDividerCount() const {
-    return int(std::count_if(consumerRows_.begin(), consumerRows_.end(),
-                             [](const ConsumerRowView& v) { return !v.divider->isHidden(); }));
+    return shownConsumerDividers(consumerRows_);
 }
 
 }  // namespace velnor::ui::detail

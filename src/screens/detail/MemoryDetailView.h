@@ -61,16 +61,6 @@ private:
         KeySquare* key;
         tileblocks::MemoryLegendText texts;
     };
-    struct ConsumerRowView {
-        QWidget* box;
-        ColorDot* dot;
-        TileText* name;
-        TileText* memory;
-        TileText* share;
-        MiniBar* bar;
-        QWidget* divider;
-    };
-
     void buildHero();
     void buildBreakdown();
     void buildPressure();

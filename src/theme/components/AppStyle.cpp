@@ -234,8 +234,11 @@ private:
 
 void applyAppStyle(QApplication& app) {
     bindThemeToAppearance();
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        app.setStyle(new SlimScrollBarStyle(fusion));
+    // Once on the app style, a second call keeps it: the widgets stay polished by one style.
+    if (!dynamic_cast<const SlimScrollBarStyle*>(QApplication::style())) {
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+            app.setStyle(new SlimScrollBarStyle(fusion));
+    }
     auto& appearance = platform::Appearance::instance();
     app.setPalette(appPalette(appearance.isDark()));
     static QMetaObject::Connection follow;

@@ -19,7 +19,8 @@ inline constexpr double kSlimBarWide = 8;
 // Puts the app on the Fusion style with its own light or dark palette, following the desktop's
 // appearance (platform::Appearance) from then on so a switch of scheme repaints the running app.
 // Also keeps the theme's colour pairs in step with the appearance. Every scroll bar of the app is
-// slim and rounded, without arrow buttons (see kSlimBarExtent). Call once at start-up.
+// slim and rounded, without arrow buttons (see kSlimBarExtent). Call once at start-up; a
+// later call keeps the style in place and sets the palette again.
 void applyAppStyle(QApplication& app);
 
 }  // namespace velnor::ui

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
-#include <QTimer>
+#include <QVariantAnimation>
 #include <cmath>
 
 #include "engine/SystemMonitor.h"
@@ -71,21 +71,28 @@ protected:
     }
 };
 
-// The small spinning indicator of a reading in progress.
+// The small spinning indicator of a reading in progress: one turn of its spokes every 0.64 s,
+// a step of the turn every 80 ms, while it is shown.
 class MiniSpinner final : public QWidget {
 public:
-    explicit MiniSpinner(QWidget* parent) : QWidget(parent) {
+    explicit MiniSpinner(QWidget* parent) : QWidget(parent), turn_(new QVariantAnimation(this)) {
         setFixedSize(12, 12);
-        timer_.setInterval(80);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            step_ = (step_ + 1) % kSpokes;
+        turn_->setStartValue(0);
+        turn_->setEndValue(kSpokes);
+        turn_->setDuration(80 * kSpokes);
+        turn_->setLoopCount(-1);
+        QObject::connect(turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            const int step = v.toInt() % kSpokes;
+            if (step == step_)
+                return;
+            step_ = step;
             update();
         });
     }
 
 protected:
-    void showEvent(QShowEvent*) override { timer_.start(); }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
+    void showEvent(QShowEvent*) override { turn_->start(); }
+    void hideEvent(QHideEvent*) override { turn_->stop(); }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -107,7 +114,7 @@ protected:
 
 private:
     static constexpr int kSpokes = 8;
-    QTimer timer_;
+    QVariantAnimation* turn_;
     int step_ = 0;
 };
 

@@ -481,6 +481,28 @@ TEST(AppStyleTest, FusionWithPalettesThatFollowTheAppearance) {
               appPalette(false).color(QPalette::Window));
 }
 
+// The style is process-wide: a second call keeps the style the widgets were polished by, and a
+// picture comes out in the app's style even when a test before it put the app on another one
+// (the screenshots would otherwise depend on which tests ran first in the process).
+TEST(AppStyleTest, KeptOnASecondCallAndUsedByEveryPicture) {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(app, nullptr);
+    applyAppStyle(*app);
+    const QStyle* first = QApplication::style();
+    applyAppStyle(*app);
+    EXPECT_EQ(QApplication::style(), first);
+
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QScrollArea area;
+    auto* content = new QWidget;
+    content->setMinimumSize(100, 2000);
+    area.setWidget(content);
+    test::renderWidget(area, QSize(200, 300), false);
+    ASSERT_TRUE(area.verticalScrollBar()->isVisible());
+    EXPECT_EQ(area.verticalScrollBar()->width(), kSlimBarExtent);
+    EXPECT_NE(qobject_cast<QProxyStyle*>(QApplication::style()), nullptr);
+}
+
 // Every scroll bar of the app: slim, no arrow buttons, a rounded handle that stands out from
 // the background in both appearances and widens while hovered; nothing animates on its own.
 TEST(AppStyleTest, SlimScrollBarsInBothAppearances) {
