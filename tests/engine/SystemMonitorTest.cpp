@@ -27,7 +27,10 @@ namespace {
 // completion is held until the test lets it go. Each task's sampler calls are recorded.
 class HoldingWorker final : public velnor::platform::Worker {
 public:
-    explicit HoldingWorker(std::vector<std::string>& calls) : calls_(calls) {}
+    // `mayStall` says whether a sampler may block now; while it does not, tasks run on the calling
+    // thread, which is much quicker than a thread each.
+    HoldingWorker(std::vector<std::string>& calls, std::function<bool()> mayStall)
+        : calls_(calls), mayStall_(std::move(mayStall)) {}
     ~HoldingWorker() override {
         // Nothing is handed back any more; blocked tasks finish so their threads can be joined.
         {
@@ -43,6 +46,15 @@ public:
     void run(std::function<void()> work, QObject* context, std::function<void()> done) override {
         if (deferTasks) {
             deferred_.push_back({std::move(work), QPointer<QObject>(context), std::move(done)});
+            return;
+        }
+        if (!mayStall_()) {
+            const size_t before = calls_.size();
+            QPointer<QObject> guard(context);
+            work();
+            tasks.emplace_back(calls_.begin() + static_cast<std::ptrdiff_t>(before), calls_.end());
+            if (guard)
+                done();
             return;
         }
         auto job = std::make_shared<Job>();
@@ -119,6 +131,7 @@ private:
     };
     static thread_local Job* current_;
     std::vector<std::string>& calls_;
+    std::function<bool()> mayStall_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::shared_ptr<Job>> held_;
@@ -210,7 +223,7 @@ protected:
     VirtualTime time;
     QDateTime start = time.now();
     FakeSamplers fake;  // outlives the worker: a blocked task may still call its samplers
-    HoldingWorker worker{fake.calls};
+    HoldingWorker worker{fake.calls, [this] { return !fake.stalled.empty(); }};
     std::unique_ptr<SystemMonitor> monitor;
 };
 
