@@ -1,7 +1,9 @@
 #include "engine/SystemMonitor.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <mutex>
 
 #include "platform/Clock.h"
 
@@ -32,7 +34,6 @@ double finiteOrZero(double v) {
 // What one pass expects from one sampler.
 template <typename T>
 struct SystemMonitor::Arrival {
-    bool launched = false;
     bool waiting = false;  // the call is out and the pass still waits for it
     std::optional<T> value;
 };
@@ -55,6 +56,10 @@ struct SystemMonitor::Pass {
     quint64 id = 0;
     Step step = Step::disk;
     std::function<void()> done;
+    // The tasks this pass sent to the worker, and whether its deadline has already moved the
+    // reads queued behind a stuck one onto tasks of their own.
+    std::vector<std::shared_ptr<Batch>> batches;
+    bool rescued = false;
 
     Arrival<CPUStats> cpu;
     Arrival<MemoryStats> memory;
@@ -64,12 +69,74 @@ struct SystemMonitor::Pass {
     Arrival<DiskStats> disk;
     Arrival<std::vector<ProcessRecord>> processes;
     Arrival<PortPowerStats> ports;
+};
 
-    // Stops waiting for every call still out; their records keep their previous values.
-    void giveUp() {
-        cpu.waiting = memory.waiting = network.waiting = battery.waiting = gpu.waiting = false;
-        disk.waiting = processes.waiting = ports.waiting = false;
+// One sampler call inside a batch. `state` belongs to the batch's lock; the rest is either
+// written once on the main thread before the batch is handed over, or (the result) written by the
+// worker before it marks the read finished.
+struct SystemMonitor::Read {
+    enum class State { queued, running, finished, withdrawn };
+    State state = State::queued;
+    bool delivered = false;  // main thread only
+
+    virtual ~Read() = default;
+    virtual void call() = 0;                           // on the worker
+    virtual void deliver(SystemMonitor& hub) = 0;      // on the main thread, once
+    virtual void stopWaiting(SystemMonitor& hub) = 0;  // the pass carries on without it
+    virtual std::unique_ptr<Read> again() const = 0;   // the same call, not started yet
+};
+
+template <typename T>
+struct SystemMonitor::SamplerRead final : Read {
+    SamplerRead(Call<T>& c, Arrival<T> Pass::*m, quint64 pass, std::function<T()> f)
+        : callState(c), member(m), passId(pass), fn(std::move(f)) {}
+
+    void call() override {
+        try {
+            result = fn();
+        } catch (...) {
+            // A failing sampler leaves its previous record in place.
+        }
     }
+
+    Arrival<T>* arrival(SystemMonitor& hub) const {
+        if (!hub.pass_ || hub.pass_->id != passId)
+            return nullptr;
+        return &((*hub.pass_).*member);
+    }
+
+    void deliver(SystemMonitor& hub) override {
+        callState.outstanding = false;
+        if (Arrival<T>* target = arrival(hub); target && target->waiting) {
+            target->waiting = false;
+            target->value = std::move(result);
+        } else if (result) {
+            callState.late = std::move(result);
+            callState.lateAt = hub.clock_.monotonicSeconds();
+        }
+    }
+
+    void stopWaiting(SystemMonitor& hub) override {
+        if (Arrival<T>* target = arrival(hub))
+            target->waiting = false;
+    }
+
+    std::unique_ptr<Read> again() const override {
+        return std::make_unique<SamplerRead>(callState, member, passId, fn);
+    }
+
+    Call<T>& callState;
+    Arrival<T> Pass::*member;
+    quint64 passId;
+    std::function<T()> fn;
+    std::optional<T> result;
+};
+
+// Sampler calls run one after another on one worker task, handed back together. The reads are
+// fixed once the batch is handed over; only their states change.
+struct SystemMonitor::Batch {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<Read>> reads;
 };
 
 SystemMonitor::SystemMonitor(QObject* parent)
@@ -160,9 +227,9 @@ void SystemMonitor::appendHistory(History& history, double value,
 }
 
 template <typename T>
-void SystemMonitor::launch(Call<T>& call, Arrival<T> Pass::*member, const std::function<T()>& fn) {
+void SystemMonitor::enqueue(Batch& batch, Call<T>& call, Arrival<T> Pass::*member,
+                            const std::function<T()>& fn) {
     Arrival<T>& arrival = (*pass_).*member;
-    arrival.launched = true;
     if (!fn || call.outstanding)
         return;  // no sampler, or its previous call has not come back yet
     if (call.late) {
@@ -175,29 +242,43 @@ void SystemMonitor::launch(Call<T>& call, Arrival<T> Pass::*member, const std::f
     }
     call.outstanding = true;
     arrival.waiting = true;
-    auto result = std::make_shared<std::optional<T>>();
-    const quint64 passId = pass_->id;
+    batch.reads.push_back(std::make_unique<SamplerRead<T>>(call, member, pass_->id, fn));
+}
+
+void SystemMonitor::dispatch(std::shared_ptr<Batch> batch) {
+    if (batch->reads.empty())
+        return;
+    pass_->batches.push_back(batch);
     worker_.run(
-        [fn, owner = samplers_.owner, result] {
-            try {
-                *result = fn();
-            } catch (...) {
-                // A failing sampler leaves its previous record in place.
+        [batch, owner = samplers_.owner] {
+            for (const auto& read : batch->reads) {
+                {
+                    std::lock_guard lock(batch->mutex);
+                    if (read->state != Read::State::queued)
+                        continue;  // taken over by a task of its own
+                    read->state = Read::State::running;
+                }
+                read->call();
+                std::lock_guard lock(batch->mutex);
+                read->state = Read::State::finished;
             }
         },
-        this,
-        [this, &call, member, passId, result] {
-            call.outstanding = false;
-            if (pass_ && pass_->id == passId && ((*pass_).*member).waiting) {
-                Arrival<T>& target = (*pass_).*member;
-                target.waiting = false;
-                target.value = std::move(*result);
-                advance();
-            } else if (*result) {
-                call.late = std::move(*result);
-                call.lateAt = clock_.monotonicSeconds();
+        this, [this, batch] { handBack(*batch); });
+}
+
+void SystemMonitor::handBack(Batch& batch) {
+    std::vector<Read*> finished;
+    {
+        std::lock_guard lock(batch.mutex);
+        for (const auto& read : batch.reads)
+            if (read->state == Read::State::finished && !read->delivered) {
+                read->delivered = true;
+                finished.push_back(read.get());
             }
-        });
+    }
+    for (Read* read : finished)
+        read->deliver(*this);
+    advance();
 }
 
 void SystemMonitor::armDeadline() {
@@ -206,11 +287,67 @@ void SystemMonitor::armDeadline() {
     const quint64 passId = pass_->id;
     deadlineHandle_ = scheduler_.after(kSamplerPatience, this, [this, passId] {
         deadlineHandle_ = 0;
-        if (!pass_ || pass_->id != passId)
-            return;
-        pass_->giveUp();
-        advance();
+        if (pass_ && pass_->id == passId)
+            passDeadline();
     });
+}
+
+// The pass has waited long enough. Reads that have finished are taken as they are; a read still
+// running is left to come back late. Reads queued behind a stuck one are moved, once per pass,
+// onto tasks of their own so that one stuck sampler holds up none of the others; after that,
+// whatever is still out is given up.
+void SystemMonitor::passDeadline() {
+    const bool rescue = !pass_->rescued;
+    pass_->rescued = true;
+    std::vector<Read*> finished, abandoned;
+    std::vector<std::unique_ptr<Read>> moved;
+    for (const auto& batch : pass_->batches) {
+        std::lock_guard lock(batch->mutex);
+        const bool stuck = std::any_of(batch->reads.begin(), batch->reads.end(), [](const auto& r) {
+            return r->state == Read::State::running;
+        });
+        for (const auto& read : batch->reads) {
+            switch (read->state) {
+                case Read::State::finished:
+                    if (!read->delivered) {
+                        read->delivered = true;
+                        finished.push_back(read.get());
+                    }
+                    break;
+                case Read::State::queued:
+                    if (rescue && stuck) {
+                        read->state = Read::State::withdrawn;
+                        moved.push_back(read->again());
+                    } else {
+                        abandoned.push_back(read.get());
+                    }
+                    break;
+                case Read::State::running:
+                    abandoned.push_back(read.get());
+                    break;
+                case Read::State::withdrawn:
+                    break;
+            }
+        }
+    }
+    for (Read* read : finished)
+        read->deliver(*this);
+    for (Read* read : abandoned)
+        read->stopWaiting(*this);
+
+    const bool nested = advancing_;
+    advancing_ = true;
+    if (!moved.empty()) {
+        armDeadline();
+        for (auto& read : moved) {
+            auto alone = std::make_shared<Batch>();
+            alone->reads.push_back(std::move(read));
+            dispatch(std::move(alone));
+        }
+    }
+    advancing_ = nested;
+    if (!nested)
+        advance();
 }
 
 void SystemMonitor::sampleOnce(std::function<void()> done) {
@@ -218,17 +355,26 @@ void SystemMonitor::sampleOnce(std::function<void()> done) {
     pass_->id = ++passCount_;
     pass_->done = std::move(done);
 
-    // Calls may finish while they are being started; the steps run once all are out.
+    // Every read due in this pass goes out in one task, handed back in one piece; the slow and
+    // rarely due ones last, so a stuck volume or process read holds up no per-second figure.
+    auto batch = std::make_shared<Batch>();
+    enqueue(*batch, cpuCall_, &Pass::cpu, samplers_.cpu);
+    enqueue(*batch, memoryCall_, &Pass::memory, samplers_.memory);
+    enqueue(*batch, networkCall_, &Pass::network, samplers_.network);
+    enqueue(*batch, batteryCall_, &Pass::battery, samplers_.battery);
+    enqueue(*batch, gpuCall_, &Pass::gpu, samplers_.gpu);
+    if (due(lastDiskSampleAt_, kDiskInterval))
+        enqueue(*batch, diskCall_, &Pass::disk, samplers_.disk);
+    if (processConsumers_ >= 1 && due(lastProcessSampleAt_, kProcessInterval))
+        enqueue(*batch, processCall_, &Pass::processes, samplers_.processes);
+    if (due(lastPortSampleAt_, kPortInterval))
+        enqueue(*batch, portCall_, &Pass::ports, samplers_.ports);
+
+    // The batch may come back while it is being handed over; the steps run once it is out.
     const bool nested = advancing_;
     advancing_ = true;
     armDeadline();
-    launch(cpuCall_, &Pass::cpu, samplers_.cpu);
-    launch(memoryCall_, &Pass::memory, samplers_.memory);
-    launch(networkCall_, &Pass::network, samplers_.network);
-    launch(batteryCall_, &Pass::battery, samplers_.battery);
-    launch(gpuCall_, &Pass::gpu, samplers_.gpu);
-    if (due(lastDiskSampleAt_, kDiskInterval))
-        launch(diskCall_, &Pass::disk, samplers_.disk);
+    dispatch(std::move(batch));
     advancing_ = nested;
     if (!nested)
         advance();
@@ -321,14 +467,7 @@ bool SystemMonitor::step() {
             return true;
         }
         case Step::processes:
-            if (!p.processes.launched) {
-                if (processConsumers_ < 1 || !due(lastProcessSampleAt_, kProcessInterval)) {
-                    p.step = Step::neuralEngine;
-                    return true;
-                }
-                armDeadline();
-                launch(processCall_, &Pass::processes, samplers_.processes);
-            }
+            // Read with the others when the pass began, if someone wanted them and they were due.
             if (p.processes.waiting)
                 return false;
             if (p.processes.value) {
@@ -348,14 +487,6 @@ bool SystemMonitor::step() {
             p.step = Step::ports;
             return true;
         case Step::ports:
-            if (!p.ports.launched) {
-                if (!due(lastPortSampleAt_, kPortInterval)) {
-                    p.step = Step::finish;
-                    return true;
-                }
-                armDeadline();
-                launch(portCall_, &Pass::ports, samplers_.ports);
-            }
             if (p.ports.waiting)
                 return false;
             if (p.ports.value) {

@@ -132,15 +132,23 @@ private:
     template <typename T>
     struct Arrival;
     struct Pass;
+    struct Read;
+    template <typename T>
+    struct SamplerRead;
+    struct Batch;
 
     void sampleOnce(std::function<void()> done);
     void scheduleNext();
     void advance();
     bool step();
     void armDeadline();
+    void passDeadline();
     bool due(const std::optional<QDateTime>& stamp, double seconds) const;
     template <typename T>
-    void launch(Call<T>& call, Arrival<T> Pass::*arrival, const std::function<T()>& fn);
+    void enqueue(Batch& batch, Call<T>& call, Arrival<T> Pass::*arrival,
+                 const std::function<T()>& fn);
+    void dispatch(std::shared_ptr<Batch> batch);
+    void handBack(Batch& batch);
     template <typename T>
     void assign(T& field, T&& value, void (SystemMonitor::*changed)());
     void appendHistory(History& history, double value, void (SystemMonitor::*changed)());

@@ -3,11 +3,14 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "engine/SystemMonitor.h"
 #include "support/VirtualTime.h"
@@ -18,33 +21,129 @@ using velnor::test::VirtualTime;
 
 namespace {
 
-// Runs work at once, like the virtual time worker, except the calls a sampler marks as stalled:
-// their completion is held back until the test lets it go.
+// Runs each task at once on a thread of its own and waits for it, so it finishes before run()
+// returns, like the virtual time worker. A sampler the test marks as stalled blocks its task
+// there, as a read stuck in the kernel would: the rest of that task waits with it, and its
+// completion is held until the test lets it go. Each task's sampler calls are recorded.
 class HoldingWorker final : public velnor::platform::Worker {
 public:
+    // `mayStall` says whether a sampler may block now; while it does not, tasks run on the calling
+    // thread, which is much quicker than a thread each.
+    HoldingWorker(std::vector<std::string>& calls, std::function<bool()> mayStall)
+        : calls_(calls), mayStall_(std::move(mayStall)) {}
+    ~HoldingWorker() override {
+        // Nothing is handed back any more; blocked tasks finish so their threads can be joined.
+        {
+            std::lock_guard lock(mutex_);
+            for (auto& job : held_)
+                job->released = true;
+        }
+        changed_.notify_all();
+        for (auto& job : held_)
+            job->thread.join();
+    }
+
     void run(std::function<void()> work, QObject* context, std::function<void()> done) override {
-        holdThis_ = false;
-        work();
-        if (holdThis_) {
-            held_.push_back({QPointer<QObject>(context), std::move(done)});
+        if (deferTasks) {
+            deferred_.push_back({std::move(work), QPointer<QObject>(context), std::move(done)});
             return;
         }
-        done();
+        if (!mayStall_()) {
+            const size_t before = calls_.size();
+            QPointer<QObject> guard(context);
+            work();
+            tasks.emplace_back(calls_.begin() + static_cast<std::ptrdiff_t>(before), calls_.end());
+            if (guard)
+                done();
+            return;
+        }
+        auto job = std::make_shared<Job>();
+        job->context = context;
+        job->done = std::move(done);
+        const size_t before = calls_.size();
+        job->thread = std::thread([this, job, work = std::move(work)] {
+            current_ = job.get();
+            work();
+            std::lock_guard lock(mutex_);
+            job->finished = true;
+            changed_.notify_all();
+        });
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return job->finished || job->stalled; });
+        tasks.emplace_back(calls_.begin() + static_cast<std::ptrdiff_t>(before), calls_.end());
+        if (job->stalled) {
+            held_.push_back(job);
+            return;
+        }
+        lock.unlock();
+        job->thread.join();
+        if (job->context)
+            job->done();
     }
-    void holdThisCall() { holdThis_ = true; }
+
+    // Called by a sampler on the task's thread: blocks until the test releases the task.
+    void holdThisCall() {
+        Job* job = current_;
+        std::unique_lock lock(mutex_);
+        if (job->released)
+            return;
+        job->stalled = true;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return job->released; });
+    }
     size_t heldCount() const { return held_.size(); }
+    // Lets every blocked task finish, then hands each back, in the order they were held.
     void releaseAll() {
         auto held = std::move(held_);
         held_.clear();
-        for (auto& [context, done] : held)
-            if (context)
-                done();
+        for (auto& job : held) {
+            {
+                std::lock_guard lock(mutex_);
+                job->released = true;
+            }
+            changed_.notify_all();
+            job->thread.join();
+            if (job->context)
+                job->done();
+        }
     }
 
+    // Runs the tasks handed over while `deferTasks` was set, as a pool with no free thread would
+    // once one is free.
+    void runDeferred() {
+        auto deferred = std::move(deferred_);
+        deferred_.clear();
+        for (auto& [work, context, done] : deferred)
+            run(std::move(work), context, std::move(done));
+    }
+
+    bool deferTasks = false;  // tasks wait for runDeferred()
+    // The sampler calls of each task, in the order the tasks were handed over (calls a held task
+    // makes after its release are not added).
+    std::vector<std::vector<std::string>> tasks;
+
 private:
-    bool holdThis_ = false;
-    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> held_;
+    struct Job {
+        QPointer<QObject> context;
+        std::function<void()> done;
+        std::thread thread;
+        bool stalled = false, released = false, finished = false;
+    };
+    static thread_local Job* current_;
+    std::vector<std::string>& calls_;
+    std::function<bool()> mayStall_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::shared_ptr<Job>> held_;
+    struct Deferred {
+        std::function<void()> work;
+        QPointer<QObject> context;
+        std::function<void()> done;
+    };
+    std::vector<Deferred> deferred_;
 };
+
+thread_local HoldingWorker::Job* HoldingWorker::current_ = nullptr;
 
 // Samplers returning whatever the test puts in, counting their calls.
 struct FakeSamplers {
@@ -123,8 +222,8 @@ protected:
 
     VirtualTime time;
     QDateTime start = time.now();
-    HoldingWorker worker;
-    FakeSamplers fake;
+    FakeSamplers fake;  // outlives the worker: a blocked task may still call its samplers
+    HoldingWorker worker{fake.calls, [this] { return !fake.stalled.empty(); }};
     std::unique_ptr<SystemMonitor> monitor;
 };
 
@@ -478,4 +577,119 @@ TEST_F(SystemMonitorTest, ACallComingBackAfterTheHubIsGoneIsDropped) {
     worker.releaseAll();
     time.advance(5s);
     EXPECT_EQ(time.pendingTasks(), 0u);
+}
+
+namespace {
+using Calls = std::vector<std::string>;
+const Calls kEveryPass{"cpu", "memory", "network", "battery", "gpu"};
+
+Calls everyPassAnd(std::initializer_list<const char*> more) {
+    Calls calls = kEveryPass;
+    calls.insert(calls.end(), more.begin(), more.end());
+    return calls;
+}
+}  // namespace
+
+TEST_F(SystemMonitorTest, EachPassSendsAllItsReadsAsOneTask) {
+    QSignalSpy passes(monitor.get(), &SystemMonitor::passFinished);
+    monitor->requestProcessData();
+    monitor->start();
+    time.advance(5s);  // passes at 0 ... 5 s; processes every 3 s, volumes and ports every 5 s
+    EXPECT_EQ(worker.tasks, (std::vector<Calls>{everyPassAnd({"disk", "processes", "ports"}),
+                                                kEveryPass, kEveryPass, everyPassAnd({"processes"}),
+                                                kEveryPass, everyPassAnd({"disk", "ports"})}));
+    EXPECT_EQ(passes.count(), 6);
+    EXPECT_EQ(monitor->processes(), fake.processes);
+}
+
+TEST_F(SystemMonitorTest, AThrowingSamplerLeavesTheRestOfItsTaskToRun) {
+    monitor->start();
+    const CPUStats before = monitor->cpu();
+    fake.failing = {"cpu"};
+    fake.cpu = FakeSamplers::busyCPU(0.9);
+    fake.memory.appBytes = 3'000;
+    fake.gpu.utilization = 0.5;
+    time.advance(1s);
+    EXPECT_EQ(worker.tasks.back(), kEveryPass);
+    EXPECT_EQ(monitor->cpu(), before);
+    EXPECT_EQ(monitor->memory(), fake.memory);
+    EXPECT_EQ(monitor->gpu(), fake.gpu);
+    EXPECT_EQ(monitor->lastSampledAt(), time.now());
+}
+
+TEST_F(SystemMonitorTest, ReadsQueuedBehindAStuckOneMoveToTasksOfTheirOwn) {
+    monitor->start();
+    worker.tasks.clear();
+    fake.stalled = {"memory"};
+    fake.cpu = FakeSamplers::busyCPU(0.4);
+    fake.network.downloadBytesPerSec = 300;
+    time.advance(1s);  // the pass at 1 s reads the processor, then the memory read sticks
+    EXPECT_EQ(worker.tasks, (std::vector<Calls>{{"cpu", "memory"}}));
+    EXPECT_NE(monitor->lastSampledAt(), time.now());
+
+    // At the deadline the reads waiting behind it go out one by one, and the pass ends with them.
+    time.advance(2s);
+    EXPECT_EQ(worker.tasks,
+              (std::vector<Calls>{{"cpu", "memory"}, {"network"}, {"battery"}, {"gpu"}}));
+    EXPECT_EQ(monitor->lastSampledAt(), time.now());
+    EXPECT_EQ(monitor->cpu(), fake.cpu);
+    EXPECT_EQ(monitor->network(), fake.network);
+
+    // Later passes leave the stuck sampler out and send the rest as one task again.
+    worker.tasks.clear();
+    time.advance(2s);  // passes at 4 and 5 s
+    EXPECT_EQ(worker.tasks,
+              (std::vector<Calls>{{"cpu", "network", "battery", "gpu"},
+                                  {"cpu", "network", "battery", "gpu", "disk", "ports"}}));
+    EXPECT_EQ(monitor->cpuHistory().size(), 4);
+
+    // The stuck read comes back: its result is taken by the next pass without a new call.
+    fake.stalled.clear();
+    fake.memory.appBytes = 3'000;
+    worker.releaseAll();
+    worker.tasks.clear();
+    time.advance(2s);  // passes at 6 and 7 s
+    EXPECT_EQ(monitor->memory(), fake.memory);
+    EXPECT_EQ(worker.tasks, (std::vector<Calls>{{"cpu", "network", "battery", "gpu"}, kEveryPass}));
+}
+
+TEST_F(SystemMonitorTest, AMovedReadThatSticksTooIsGivenUpAtTheNextDeadline) {
+    monitor->start();
+    fake.stalled = {"memory", "battery"};
+    fake.gpu.utilization = 0.5;
+    time.advance(1s);  // memory sticks
+    time.advance(2s);  // network, battery and gpu move; battery sticks as well
+    EXPECT_NE(monitor->lastSampledAt(), time.now());
+    time.advance(2s);  // the pass waits no longer
+    EXPECT_EQ(monitor->lastSampledAt(), time.now());
+    EXPECT_EQ(monitor->gpu(), fake.gpu);
+    EXPECT_EQ(monitor->battery().level, 0.8);
+    EXPECT_EQ(worker.heldCount(), 2u);
+
+    worker.tasks.clear();
+    time.advance(1s);
+    EXPECT_EQ(worker.tasks, (std::vector<Calls>{{"cpu", "network", "gpu", "disk", "ports"}}));
+    EXPECT_EQ(monitor->lastSampledAt(), time.now());
+}
+
+TEST_F(SystemMonitorTest, ATaskTheWorkerHasNotStartedIsGivenUpWithoutCallingTwice) {
+    monitor->start();
+    const CPUStats before = monitor->cpu();
+    worker.deferTasks = true;  // no free thread for the next task
+    fake.cpu = FakeSamplers::busyCPU(0.9);
+    time.advance(3s);  // the pass at 1 s gives up at 3 s with the previous records
+    EXPECT_EQ(monitor->lastSampledAt(), time.now());
+    EXPECT_EQ(monitor->cpu(), before);
+    time.advance(1s);  // every sampler still has a call out: the pass at 4 s asks nothing
+    EXPECT_EQ(monitor->lastSampledAt(), time.now());
+    EXPECT_EQ(fake.count["cpu"], 1);
+
+    worker.deferTasks = false;
+    worker.runDeferred();  // the task finally runs; its results come back late
+    EXPECT_EQ(fake.count["cpu"], 2);
+    time.advance(1s);
+    EXPECT_EQ(monitor->cpu(), fake.cpu);
+    EXPECT_EQ(fake.count["cpu"], 2);
+    time.advance(1s);
+    EXPECT_EQ(fake.count["cpu"], 3);
 }
