@@ -379,13 +379,15 @@ TEST(ProcessListView, ChildProcessesGetExactlyTheChosenSignals) {
     QApplication::processEvents();
     EXPECT_EQ(s.view->actions().lastOutcomes().at(0).result, platform::SignalResult::refused);
     EXPECT_TRUE(reused.running());
-    // So is a record that is not the user's.
+    // So is a record that is not the user's, by its owner or by the row's flag.
+    notMine.ownerUid = uint32_t(::getuid()) + 1;
     s.view->actions().sendSignal(SIGKILL, notMine);
-    EXPECT_TRUE(cancelled.running());
+    EXPECT_EQ(s.view->actions().lastOutcomes().at(0).result, platform::SignalResult::refused);
+    notMine.ownerUid = uint32_t(::getuid());
     notMine.ownedByCurrentUser = false;
     s.view->actions().sendSignal(SIGKILL, notMine);
     EXPECT_EQ(s.view->actions().lastOutcomes().at(0).result, platform::SignalResult::refused);
-    EXPECT_TRUE(cancelled.running());
+    EXPECT_EQ(cancelled.endedBy(), 0);  // waits a while: a signal sent by mistake would show
 }
 
 // The screen with the search open, with a selection and its bulk bar, and both dialogs.
