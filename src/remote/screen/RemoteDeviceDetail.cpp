@@ -217,7 +217,13 @@ RemoteDeviceDetail::RemoteDeviceDetail(remote::RemoteMonitorService& remote,
             &RemoteDeviceDetail::rebuild);
     connect(&layout_, &remote::RemoteTileLayout::displayKeysChanged, this, [this] {
         layout_.storeTileOrder(layout_.displayKeys());
-        rebuild();
+        if (!remote_.selectedDeviceStats() || !tiles_->hasRecord()) {
+            rebuild();
+            return;
+        }
+        // The record is already on the cards: only the rows and the editing bar change.
+        tiles_->repack();
+        syncEditControls();
     });
     if (theme_) {
         // Tile colours follow the theme.

@@ -636,6 +636,29 @@ void RemoteTileGrid::showRecord(const remote::RemoteDeviceStats& stats,
 void RemoteTileGrid::refresh() {
     if (!stats_)
         return;
+    packRows();
+    for (RTileKey key : layout_.displayKeys()) {
+        if (remotetiles::TileCell* cell = cells_.value(key))
+            cell->card()->showRecord(*stats_, history_, layout_.tileVariant(key));
+    }
+}
+
+void RemoteTileGrid::repack() {
+    if (!stats_)
+        return;
+    QSet<RTileKey> shownBefore;
+    for (const remote::TileRow& row : std::as_const(rows_))
+        for (RTileKey key : row.keys)
+            shownBefore.insert(key);
+    packRows();
+    for (RTileKey key : layout_.displayKeys()) {
+        remotetiles::TileCell* cell = cells_.value(key);
+        if (cell && !shownBefore.contains(key))
+            cell->card()->showRecord(*stats_, history_, layout_.tileVariant(key));
+    }
+}
+
+void RemoteTileGrid::packRows() {
     const QList<RTileKey>& keys = layout_.displayKeys();
     QList<remote::TileSize> sizes;
     sizes.reserve(keys.size());
@@ -645,10 +668,6 @@ void RemoteTileGrid::refresh() {
     const QList<remote::TileRow> rows = remote::tileRows(keys, sizes, perRow);
     if (rows != rows_ || perRow != slots_)
         buildRows(rows, perRow);
-    for (RTileKey key : keys) {
-        if (remotetiles::TileCell* cell = cells_.value(key))
-            cell->card()->showRecord(*stats_, history_, layout_.tileVariant(key));
-    }
 }
 
 void RemoteTileGrid::buildRows(const QList<remote::TileRow>& rows, int perRow) {

@@ -166,6 +166,10 @@ public:
                     const remote::RemoteDeviceHistory& history);
     // Refreshes with the last record (a theme or layout change).
     void refresh();
+    // Packs the rows again after the displayed tiles changed (reordered, added or removed):
+    // only tiles coming into view are given the last record; the others show it already.
+    void repack();
+    bool hasRecord() const { return stats_.has_value(); }
 
     const QList<remote::TileRow>& rows() const { return rows_; }
     remotetiles::TileCell* cellFor(remote::RTileKey key) const { return cells_.value(key); }
@@ -187,6 +191,7 @@ public:
 
 private:
     void buildRows(const QList<remote::TileRow>& rows, int perRow);
+    void packRows();
     void applyDragging();
     void connectCell(remotetiles::TileCell* cell);
     void beginDrag(remote::RTileKey key);
