@@ -26,9 +26,6 @@ namespace {
 
 constexpr int kControlInset = 8;
 constexpr double kRemoveGlyph = 20;  // the title-3 symbol
-const theme::ColorPair kRemoveRed(0xFF3B30, 0xFF453A);
-// The regular material behind the width picker.
-const theme::ColorPair kMaterial(theme::Color{1, 1, 1, 0.78}, theme::Color{0.23, 0.23, 0.24, 0.78});
 
 QPainterPath roundedPath(const QRectF& rect, double radius) {
     QPainterPath path;
@@ -51,14 +48,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF glyph(kControlInset, kControlInset, kRemoveGlyph, kRemoveGlyph);
-        p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(controlBackgroundColor()));
-        p.drawEllipse(glyph.adjusted(2, 2, -2, -2));
-        QColor red = resolveColor(kRemoveRed);
-        if (isDown())
-            red = red.darker(115);
-        platform::Symbols::paint(p, glyph, QStringLiteral("minus.circle.fill"), red);
+        editcontrols::paintRemove(
+            p, QRectF(kControlInset, kControlInset, kRemoveGlyph, kRemoveGlyph), isDown());
     }
 };
 
@@ -116,14 +107,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const theme::ColorPair color = overlay_->controlColor();
-        const QRectF glyph = QRectF(rect()).adjusted(7, 3, -7, -3);
-        if (isCurrent()) {
-            p.fillPath(roundedPath(QRectF(rect()), 5), resolveColor(color));
-            platform::Symbols::paint(p, glyph, option_.icon, Qt::white);
-        } else {
-            platform::Symbols::paint(p, glyph, option_.icon,
-                                     resolveColor(color, isDown() ? 1.0 : 0.85));
-        }
+        editcontrols::paintWidthChoice(p, QRectF(rect()), QRectF(rect()).adjusted(7, 3, -7, -3),
+                                       option_.icon, color, isCurrent(), isDown());
     }
 
 private:
@@ -140,32 +125,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF plate = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-        p.fillPath(roundedPath(plate, 8), resolveColor(kMaterial));
-        p.setPen(QPen(resolveColor(overlay_->controlColor(), 0.25), 0.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(roundedPath(plate, 8));
+        editcontrols::paintWidthPlate(p, QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25),
+                                      overlay_->controlColor());
     }
 
 private:
     TileEditOverlay* overlay_;
-};
-
-// The controls on their way in or out: faded and scaled about the centre by `progress`.
-class AppearEffect final : public ScaleFadeEffect {
-public:
-    using ScaleFadeEffect::ScaleFadeEffect;
-    void setProgress(double progress) {
-        progress_ = progress;
-        update();
-    }
-
-protected:
-    double scale() const override { return 0.95 + 0.05 * progress_; }
-    double opacity() const override { return std::clamp(progress_, 0.0, 1.0); }
-
-private:
-    double progress_ = 1;
 };
 
 QIcon symbolIcon(const QString& name) {
@@ -386,5 +351,47 @@ void TileEditOverlay::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     pressed_ = false;
 }
+
+void AppearEffect::setProgress(double progress) {
+    progress_ = progress;
+    update();
+}
+
+namespace editcontrols {
+
+namespace {
+const theme::ColorPair kRemoveRed(0xFF3B30, 0xFF453A);
+// The regular material.
+const theme::ColorPair kMaterial(theme::Color{1, 1, 1, 0.78}, theme::Color{0.23, 0.23, 0.24, 0.78});
+}  // namespace
+
+void paintRemove(QPainter& p, const QRectF& glyph, bool down) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(resolveColor(controlBackgroundColor()));
+    p.drawEllipse(glyph.adjusted(2, 2, -2, -2));
+    QColor red = resolveColor(kRemoveRed);
+    if (down)
+        red = red.darker(115);
+    platform::Symbols::paint(p, glyph, QStringLiteral("minus.circle.fill"), red);
+}
+
+void paintWidthChoice(QPainter& p, const QRectF& box, const QRectF& glyph, const QString& icon,
+                      const theme::ColorPair& color, bool current, bool down) {
+    if (current) {
+        p.fillPath(roundedPath(box, 5), resolveColor(color));
+        platform::Symbols::paint(p, glyph, icon, Qt::white);
+    } else {
+        platform::Symbols::paint(p, glyph, icon, resolveColor(color, down ? 1.0 : 0.85));
+    }
+}
+
+void paintWidthPlate(QPainter& p, const QRectF& plate, const theme::ColorPair& rim) {
+    p.fillPath(roundedPath(plate, 8), resolveColor(kMaterial));
+    p.setPen(QPen(resolveColor(rim, 0.25), 0.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(roundedPath(plate, 8));
+}
+
+}  // namespace editcontrols
 
 }  // namespace velnor::ui

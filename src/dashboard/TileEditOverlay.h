@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 
 #include "dashboard/model/DashboardLayout.h"
@@ -18,6 +19,7 @@
 #include "theme/Color.h"
 
 class QMenu;
+class QPainter;
 
 namespace velnor::ui {
 
@@ -35,6 +37,36 @@ protected:
     virtual double opacity() const = 0;
     void draw(QPainter* painter) override;
 };
+
+// The look of editing controls on their way in or out: faded and scaled from 0.95 about the
+// centre as `progress` goes from 0 to 1.
+class AppearEffect final : public ScaleFadeEffect {
+public:
+    using ScaleFadeEffect::ScaleFadeEffect;
+    void setProgress(double progress);
+
+protected:
+    double scale() const override { return 0.95 + 0.05 * progress_; }
+    double opacity() const override { return std::clamp(progress_, 0.0, 1.0); }
+
+private:
+    double progress_ = 1;
+};
+
+// Painting shared by the editing controls of the dashboards.
+namespace editcontrols {
+
+// "minus.circle.fill" in its own colours (a red disc with a white bar) on a control-coloured disc
+// inset by 2 points; darker while pressed.
+void paintRemove(QPainter& p, const QRectF& glyph, bool down);
+// One width choice: its symbol white on a rounded box of `color` when current, otherwise in
+// `color` at 85 % (full while pressed).
+void paintWidthChoice(QPainter& p, const QRectF& box, const QRectF& glyph, const QString& icon,
+                      const theme::ColorPair& color, bool current, bool down);
+// The plate under the width choices: the regular material with a thin rim of `rim` at 25 %.
+void paintWidthPlate(QPainter& p, const QRectF& plate, const theme::ColorPair& rim);
+
+}  // namespace editcontrols
 
 class TileEditOverlay final : public QWidget {
     Q_OBJECT

@@ -322,9 +322,6 @@ namespace {
 
 constexpr int kControlPad = 8;
 constexpr double kRemoveGlyph = kTitle3 + 4;  // the title-3 symbol
-const theme::ColorPair kRemoveRed(0xFF3B30, 0xFF453A);
-// The regular material behind the width buttons.
-const theme::ColorPair kMaterial(theme::Color{1, 1, 1, 0.78}, theme::Color{0.23, 0.23, 0.24, 0.78});
 
 // "minus.circle.fill" in its own colours: a red disc with a white bar, on a control-coloured disc
 // inset by 2 points behind it.
@@ -343,14 +340,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF glyph(kControlPad, kControlPad, kRemoveGlyph, kRemoveGlyph);
-        p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(controlBackgroundColor()));
-        p.drawEllipse(glyph.adjusted(2, 2, -2, -2));
-        QColor red = resolveColor(kRemoveRed);
-        if (isDown())
-            red = red.darker(115);
-        platform::Symbols::paint(p, glyph, QStringLiteral("minus.circle.fill"), red);
+        editcontrols::paintRemove(p, QRectF(kControlPad, kControlPad, kRemoveGlyph, kRemoveGlyph),
+                                  isDown());
     }
 };
 
@@ -412,14 +403,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const theme::ColorPair color = overlay_->tileColor();
-        const QRectF glyph = QRectF(rect()).adjusted(8, 4, -8, -4);
-        if (isSelected()) {
-            p.fillPath(roundedPath(QRectF(rect()), 5), resolveColor(color));
-            platform::Symbols::paint(p, glyph, option_.icon, Qt::white);
-        } else {
-            platform::Symbols::paint(p, glyph, option_.icon,
-                                     resolveColor(color, isDown() ? 1.0 : 0.85));
-        }
+        editcontrols::paintWidthChoice(p, QRectF(rect()), QRectF(rect()).adjusted(8, 4, -8, -4),
+                                       option_.icon, color, isSelected(), isDown());
     }
 
 private:
@@ -437,12 +422,11 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF plate = QRectF(rect()).adjusted(kControlPad + 0.25, kControlPad + 0.25,
-                                                     -kControlPad - 0.25, -kControlPad - 0.25);
-        p.fillPath(roundedPath(plate, 8), resolveColor(kMaterial));
-        p.setPen(QPen(resolveColor(overlay_->tileColor(), 0.25), 0.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(roundedPath(plate, 8));
+        editcontrols::paintWidthPlate(
+            p,
+            QRectF(rect()).adjusted(kControlPad + 0.25, kControlPad + 0.25, -kControlPad - 0.25,
+                                    -kControlPad - 0.25),
+            overlay_->tileColor());
     }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseMoveEvent(QMouseEvent* event) override { event->accept(); }
@@ -450,23 +434,6 @@ protected:
 
 private:
     EditOverlay* overlay_;
-};
-
-// The overlay on its way in or out: faded and scaled from 0.95 about its centre.
-class AppearEffect final : public ScaleFadeEffect {
-public:
-    using ScaleFadeEffect::ScaleFadeEffect;
-    void setProgress(double progress) {
-        progress_ = progress;
-        update();
-    }
-
-protected:
-    double scale() const override { return 0.95 + 0.05 * progress_; }
-    double opacity() const override { return std::clamp(progress_, 0.0, 1.0); }
-
-private:
-    double progress_ = 1;
 };
 
 }  // namespace
