@@ -15,6 +15,7 @@
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeRandomSource.h"
 #include "support/FakeRecordStore.h"
+#include "support/RemoteServiceRig.h"
 #include "support/Screenshot.h"
 #include "support/VirtualTime.h"
 #include "theme/components/SymbolView.h"
@@ -33,27 +34,8 @@ const RemoteDevice kLaptop{"L-1", "Work Laptop", "MacBook Pro", "laptopcomputer"
 const RemoteDevice kDesktop{"D-1", "Studio Desk", "Mac mini (2023)", "desktopcomputer"};
 
 // The Remote Monitor screen's services on fakes and virtual time, with one device to look at.
-class DetailRig {
+class DetailRig : public test::RemoteServiceRig {
 public:
-    DetailRig() {
-        records.accountID = QStringLiteral("5E1F0A7B-1111-4222-8333-444455556666");
-        records.zones.insert(dr::kZone);
-        service = std::make_unique<remote::RemoteMonitorService>(remote::RemoteEnvironment{
-            .records = records,
-            .shared = shared,
-            .defaults = defaults,
-            .clock = time,
-            .scheduler = time,
-            .jitter = jitter,
-            .identity =
-                [] {
-                    return remote::DeviceIdentity{"ME", "Me", "Me", "laptopcomputer"};
-                },
-            .fullUserName = [] { return QStringLiteral("Ada"); },
-        });
-        time.advance(0ms);
-    }
-
     // The device's record as it published it `age` seconds ago; no age: without a time.
     void publish(const RemoteDevice& device, std::optional<double> age, bool gpu = true) {
         remote::StatsPayload p;
@@ -87,12 +69,6 @@ public:
         return names;
     }
 
-    test::VirtualTime time;
-    test::FakeRecordStore records;
-    test::FakeKeyValueStore shared;
-    test::FakeRandomSource jitter;
-    platform::MemoryUserDefaults defaults;
-    std::unique_ptr<remote::RemoteMonitorService> service;
     remote::RemoteTileLayout layout{defaults, [this] { return service->selectedDevice(); }};
 };
 

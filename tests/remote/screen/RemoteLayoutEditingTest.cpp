@@ -15,6 +15,7 @@
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeRandomSource.h"
 #include "support/FakeRecordStore.h"
+#include "support/RemoteServiceRig.h"
 #include "support/Screenshot.h"
 #include "support/VirtualTime.h"
 #include "theme/components/AppStyle.h"
@@ -38,25 +39,9 @@ const RemoteDevice kLaptop{"L-1", "Work Laptop", "MacBook Pro", "laptopcomputer"
 const RemoteDevice kDesktop{"D-1", "Studio Desk", "Mac mini (2023)", "desktopcomputer"};
 
 // The screen's services on fakes and virtual time, with one device's page open.
-class EditRig {
+class EditRig : public test::RemoteServiceRig {
 public:
     explicit EditRig(const RemoteDevice& device = kLaptop, bool gpu = true) : device_(device) {
-        records.accountID = QStringLiteral("5E1F0A7B-1111-4222-8333-444455556666");
-        records.zones.insert(dr::kZone);
-        service = std::make_unique<remote::RemoteMonitorService>(remote::RemoteEnvironment{
-            .records = records,
-            .shared = shared,
-            .defaults = defaults,
-            .clock = time,
-            .scheduler = time,
-            .jitter = jitter,
-            .identity =
-                [] {
-                    return remote::DeviceIdentity{"ME", "Me", "Me", "laptopcomputer"};
-                },
-            .fullUserName = [] { return QStringLiteral("Ada"); },
-        });
-        time.advance(0ms);
         remote::StatsPayload p;
         p.cpuPercent = 0.25;
         p.memoryPercent = 0.5;
@@ -107,12 +92,6 @@ public:
     }
     void toggleEditing() { QTest::mouseClick(page->customizeButton(), Qt::LeftButton); }
 
-    test::VirtualTime time;
-    test::FakeRecordStore records;
-    test::FakeKeyValueStore shared;
-    test::FakeRandomSource jitter;
-    platform::MemoryUserDefaults defaults;
-    std::unique_ptr<remote::RemoteMonitorService> service;
     remote::RemoteTileLayout layout{defaults, [this] { return service->selectedDevice(); }};
     std::unique_ptr<RemoteDeviceDetail> page;
 

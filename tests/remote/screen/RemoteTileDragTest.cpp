@@ -22,6 +22,7 @@
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeRandomSource.h"
 #include "support/FakeRecordStore.h"
+#include "support/RemoteServiceRig.h"
 #include "support/VirtualTime.h"
 
 using namespace std::chrono_literals;
@@ -40,25 +41,9 @@ const RemoteDevice kLaptop{"L-1", "Work Laptop", "MacBook Pro", "laptopcomputer"
 
 // The device page on fakes and virtual time, showing a laptop with every tile. The page stores
 // the order at every change of the displayed tiles, as it does in the app.
-class DragRig {
+class DragRig : public test::RemoteServiceRig {
 public:
     DragRig() {
-        records.accountID = QStringLiteral("5E1F0A7B-1111-4222-8333-444455556666");
-        records.zones.insert(dr::kZone);
-        service = std::make_unique<remote::RemoteMonitorService>(remote::RemoteEnvironment{
-            .records = records,
-            .shared = shared,
-            .defaults = defaults,
-            .clock = time,
-            .scheduler = time,
-            .jitter = jitter,
-            .identity =
-                [] {
-                    return remote::DeviceIdentity{"ME", "Me", "Me", "laptopcomputer"};
-                },
-            .fullUserName = [] { return QStringLiteral("Ada"); },
-        });
-        time.advance(0ms);
         publish(true);
         service->select(kLaptop);
         page = std::make_unique<RemoteDeviceDetail>(*service, layout, nullptr, time, time, kLaptop);
@@ -104,12 +89,6 @@ public:
         QApplication::processEvents();
     }
 
-    test::VirtualTime time;
-    test::FakeRecordStore records;
-    test::FakeKeyValueStore shared;
-    test::FakeRandomSource jitter;
-    platform::MemoryUserDefaults defaults;
-    std::unique_ptr<remote::RemoteMonitorService> service;
     remote::RemoteTileLayout layout{defaults, [this] { return service->selectedDevice(); }};
     std::unique_ptr<RemoteDeviceDetail> page;
     int drags = 0;
