@@ -36,22 +36,6 @@ const RemoteDevice kDesktop{"D-1", "Studio Desk", "Mac mini (2023)", "desktopcom
 // The Remote Monitor screen's services on fakes and virtual time, with one device to look at.
 class DetailRig : public test::RemoteServiceRig {
 public:
-    // The device's record as it published it `age` seconds ago; no age: without a time.
-    void publish(const RemoteDevice& device, std::optional<double> age, bool gpu = true) {
-        remote::StatsPayload p;
-        p.cpuPercent = 0.25;
-        p.memoryPercent = 0.5;
-        p.thermalState = QStringLiteral("Normal");
-        if (gpu)
-            p.gpuPercent = 0.125;
-        platform::Record record(dr::kRecordType, device.id);
-        const double now = double(time.now().toMSecsSinceEpoch()) / 1000.0;
-        writeStatsFields(record, {device.id, device.name, device.modelName, device.sfSymbol}, p,
-                         now - age.value_or(0));
-        if (!age)
-            record.remove(dr::kLastSeen);
-        records.records.insert(dr::kZone + '/' + device.id, record);
-    }
     // Selects the device and makes its page, shown.
     std::unique_ptr<RemoteDeviceDetail> open(const RemoteDevice& device) {
         service->select(device);

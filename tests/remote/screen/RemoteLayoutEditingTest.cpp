@@ -42,17 +42,7 @@ const RemoteDevice kDesktop{"D-1", "Studio Desk", "Mac mini (2023)", "desktopcom
 class EditRig : public test::RemoteServiceRig {
 public:
     explicit EditRig(const RemoteDevice& device = kLaptop, bool gpu = true) : device_(device) {
-        remote::StatsPayload p;
-        p.cpuPercent = 0.25;
-        p.memoryPercent = 0.5;
-        p.thermalState = QStringLiteral("Normal");
-        if (gpu)
-            p.gpuPercent = 0.125;
-        platform::Record record(dr::kRecordType, device.id);
-        const double now = double(time.now().toMSecsSinceEpoch()) / 1000.0;
-        writeStatsFields(record, {device.id, device.name, device.modelName, device.sfSymbol}, p,
-                         now);
-        records.records.insert(dr::kZone + '/' + device.id, record);
+        publish(device, 0, gpu);
     }
 
     // Selects the device and opens its page with its first record, shown off screen.

@@ -59,19 +59,7 @@ public:
         });
     }
 
-    void publish(bool gpu) {
-        remote::StatsPayload p;
-        p.cpuPercent = 0.25;
-        p.memoryPercent = 0.5;
-        p.thermalState = QStringLiteral("Normal");
-        if (gpu)
-            p.gpuPercent = 0.125;
-        platform::Record record(dr::kRecordType, kLaptop.id);
-        const double now = double(time.now().toMSecsSinceEpoch()) / 1000.0;
-        writeStatsFields(record, {kLaptop.id, kLaptop.name, kLaptop.modelName, kLaptop.sfSymbol}, p,
-                         now);
-        records.records.insert(dr::kZone + '/' + kLaptop.id, record);
-    }
+    void publish(bool gpu) { RemoteServiceRig::publish(kLaptop, 0, gpu); }
 
     RemoteTileGrid* grid() const { return page->tileGrid(); }
     TileCell* cell(RTileKey key) const { return grid()->cellFor(key); }
