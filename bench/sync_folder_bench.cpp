@@ -64,15 +64,22 @@ void BM_KeyValueRegistryWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyValueRegistryWrite)->Unit(benchmark::kMicrosecond);
 
-void BM_RecordPublish(benchmark::State& state) {
+// A record store on a fresh sync folder with the devices' zone, on virtual time.
+struct RecordStoreRig {
+    RecordStoreRig() {
+        defaults.setValue(SyncFolder::kSettingKey, dir.path());
+        store.saveZone("VelnorDevices", &context, [](int) {});
+    }
     QTemporaryDir dir;
     VirtualTime time;
     MemoryUserDefaults defaults;
-    defaults.setValue(SyncFolder::kSettingKey, dir.path());
-    SyncFolder folder(defaults, "/nonexistent");
-    SyncFolderRecordStore store(folder, time, time);
+    SyncFolder folder{defaults, "/nonexistent"};
+    SyncFolderRecordStore store{folder, time, time};
     QObject context;
-    store.saveZone("VelnorDevices", &context, [](int) {});
+};
+
+// A device's record of twenty fields of every kind.
+Record deviceRecord() {
     Record record("DeviceStats", "ME");
     for (int f = 0; f < 20; ++f) {
         switch (f % 4) {
@@ -90,17 +97,24 @@ void BM_RecordPublish(benchmark::State& state) {
                 break;
         }
     }
-    store.saveRecord("VelnorDevices", record, &context, [](int) {});
+    return record;
+}
+
+void BM_RecordPublish(benchmark::State& state) {
+    RecordStoreRig rig;
+    Record record = deviceRecord();
+    rig.store.saveRecord("VelnorDevices", record, &rig.context, [](int) {});
     int errors = 0;
     for (auto _ : state) {
-        store.fetchRecord("VelnorDevices", "ME", &context, [&](std::optional<Record> r, int e) {
-            errors += e;
-            if (r)
-                record = *r;
-        });
+        rig.store.fetchRecord("VelnorDevices", "ME", &rig.context,
+                              [&](std::optional<Record> r, int e) {
+                                  errors += e;
+                                  if (r)
+                                      record = *r;
+                              });
         record.set("double1", record.doubleValue("double1").value_or(0) + 1);
-        store.saveRecord("VelnorDevices", record, &context, [&](int e) { errors += e; });
-        time.advance(std::chrono::milliseconds(0));
+        rig.store.saveRecord("VelnorDevices", record, &rig.context, [&](int e) { errors += e; });
+        rig.time.advance(std::chrono::milliseconds(0));
     }
     if (errors)
         state.SkipWithError("store answered an error");
@@ -110,28 +124,19 @@ BENCHMARK(BM_RecordPublish)->Unit(benchmark::kMicrosecond);
 // The same publish as the store's one step: the zone's folder opened once, and the fetch of the
 // file this device wrote last answered from that write.
 void BM_RecordUpdate(benchmark::State& state) {
-    QTemporaryDir dir;
-    VirtualTime time;
-    MemoryUserDefaults defaults;
-    defaults.setValue(SyncFolder::kSettingKey, dir.path());
-    SyncFolder folder(defaults, "/nonexistent");
-    SyncFolderRecordStore store(folder, time, time);
-    QObject context;
-    store.saveZone("VelnorDevices", &context, [](int) {});
+    RecordStoreRig rig;
+    rig.store.saveRecord("VelnorDevices", deviceRecord(), &rig.context, [](int) {});
     int errors = 0;
-    double cpu = 0;
     for (auto _ : state) {
-        cpu += 1;
-        store.updateRecord(
+        rig.store.updateRecord(
             "VelnorDevices", "ME",
-            [cpu](std::optional<Record> fetched) {
-                Record record = fetched ? std::move(*fetched) : Record("DeviceStats", "ME");
-                for (int f = 0; f < 20; ++f)
-                    record.set(QString("double%1").arg(f), cpu + 0.125 * f);
+            [](std::optional<Record> fetched) {
+                Record record = fetched ? std::move(*fetched) : deviceRecord();
+                record.set("double1", record.doubleValue("double1").value_or(0) + 1);
                 return record;
             },
-            &context, [&](int e) { errors += e; });
-        time.advance(std::chrono::milliseconds(0));
+            &rig.context, [&](int e) { errors += e; });
+        rig.time.advance(std::chrono::milliseconds(0));
     }
     if (errors)
         state.SkipWithError("store answered an error");
