@@ -70,15 +70,6 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
     return path;
 }
 
-QIcon symbolIcon(const QString& name, const QColor& color) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    platform::Symbols::paint(p, QRectF(0, 0, 16, 16), name, color);
-    return QIcon(pixmap);
-}
-
 // A toolbar button showing one symbol, with a soft fill under the pointer.
 class SymbolToolButton final : public QToolButton {
 public:
@@ -338,15 +329,16 @@ DashboardEditBar::DashboardEditBar(DashboardEditor& editor, QWidget* parent)
     auto* menu = new RoleMenu(layoutButton_);
     const QColor iconColor = resolveColor(primaryLabelColor());
     QAction* exportAction =
-        menu->addAction(symbolIcon(QStringLiteral("square.and.arrow.up"), iconColor),
+        menu->addAction(platform::Symbols::icon(QStringLiteral("square.and.arrow.up"), iconColor),
                         QStringLiteral("Export Layout…"));
     QAction* importAction =
-        menu->addAction(symbolIcon(QStringLiteral("square.and.arrow.down"), iconColor),
+        menu->addAction(platform::Symbols::icon(QStringLiteral("square.and.arrow.down"), iconColor),
                         QStringLiteral("Import Layout…"));
     menu->addSeparator();
-    QAction* resetAction = menu->addDestructiveAction(
-        symbolIcon(QStringLiteral("arrow.counterclockwise"), resolveColor(kDestructiveRed)),
-        QStringLiteral("Reset Layout"));
+    QAction* resetAction =
+        menu->addDestructiveAction(platform::Symbols::icon(QStringLiteral("arrow.counterclockwise"),
+                                                           resolveColor(kDestructiveRed)),
+                                   QStringLiteral("Reset Layout"));
     // The panels run modally: start them once the menu has closed.
     connect(exportAction, &QAction::triggered, this, [this] {
         QTimer::singleShot(

@@ -133,16 +133,6 @@ private:
     TileEditOverlay* overlay_;
 };
 
-QIcon symbolIcon(const QString& name) {
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    platform::Symbols::paint(p, QRectF(0, 0, 16, 16), name,
-                             QApplication::palette().color(QPalette::Text));
-    return QIcon(pixmap);
-}
-
 }  // namespace
 
 void ScaleFadeEffect::draw(QPainter* painter) {
@@ -286,8 +276,10 @@ void TileEditOverlay::rebuildStyleMenu() {
     menu->clear();
     const TileStyleVariant current = currentStyle();
     for (TileStyleVariant style : dashboard::zoneStyleVariants(card_->tile().zone)) {
-        QAction* action = menu->addAction(symbolIcon(dashboard::styleSymbolName(style)),
-                                          dashboard::styleMenuTitle(style));
+        QAction* action =
+            menu->addAction(platform::Symbols::icon(dashboard::styleSymbolName(style),
+                                                    QApplication::palette().color(QPalette::Text)),
+                            dashboard::styleMenuTitle(style));
         action->setData(int(style));
         action->setEnabled(style != current);
         connect(action, &QAction::triggered, this, [this, style] {

@@ -1,5 +1,7 @@
 #include "platform/gui/Symbols.h"
 
+#include <QPixmap>
+
 #include <QFontDatabase>
 #include <QHash>
 #include <QPainter>
@@ -234,6 +236,16 @@ void Symbols::paint(QPainter& painter, const QRectF& rect, const QString& name,
     painter.setPen(color);
     painter.drawText(rect, Qt::AlignCenter, QString(glyph(name)));
     painter.restore();
+}
+
+QIcon Symbols::icon(const QString& name, const QColor& color) {
+    QPixmap pixmap(32, 32);
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p, QRectF(0, 0, 16, 16), name, color);
+    return QIcon(pixmap);
 }
 
 }  // namespace velnor::platform

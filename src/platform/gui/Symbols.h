@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QRectF>
 #include <QString>
 
@@ -22,6 +23,8 @@ public:
     // Draws the symbol centred in `rect`, sized to fit its smaller side.
     static void paint(QPainter& painter, const QRectF& rect, const QString& name,
                       const QColor& color);
+    // The symbol as a 16-point menu or button icon, drawn at twice the pixels for sharp screens.
+    static QIcon icon(const QString& name, const QColor& color);
     // Whether the bundled font could be loaded (false only in a broken build).
     static bool fontLoaded();
 };

@@ -64,16 +64,6 @@ QMenu* makeKitMenu(QWidget* parent) {
     return menu;
 }
 
-QIcon menuSymbol(const QString& name, const QColor& color) {
-    QPixmap pixmap(32, 32);
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    platform::Symbols::paint(p, QRectF(0, 0, 16, 16), name, color);
-    return QIcon(pixmap);
-}
-
 // ---- Fader -----------------------------------------------------------------------------------
 
 Fader::Fader(QWidget* widget, bool present)
@@ -277,8 +267,8 @@ void AddTileButton::rebuildMenu() {
     entries->clear();
     const QColor ink = appPalette(darkAppearance()).color(QPalette::Text);
     for (RTileKey key : tiles_) {
-        QAction* action =
-            entries->addAction(menuSymbol(remote::tileSymbol(key), ink), remote::addTileTitle(key));
+        QAction* action = entries->addAction(platform::Symbols::icon(remote::tileSymbol(key), ink),
+                                             remote::addTileTitle(key));
         action->setObjectName(QStringLiteral("add-") + remote::toRaw(key));
         action->setData(remote::toRaw(key));
         action->setProperty("symbol", remote::tileSymbol(key));
@@ -578,7 +568,7 @@ void EditOverlay::rebuildStyleMenu() {
     const TileStyleVariant current = currentStyle();
     for (TileStyleVariant style : remote::styleOptions(key())) {
         QAction* action =
-            menu->addAction(remoteediting::menuSymbol(dashboard::styleSymbolName(style), ink),
+            menu->addAction(platform::Symbols::icon(dashboard::styleSymbolName(style), ink),
                             dashboard::styleMenuTitle(style));
         action->setData(dashboard::toRaw(style));
         action->setProperty("symbol", dashboard::styleSymbolName(style));

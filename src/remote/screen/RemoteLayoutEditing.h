@@ -40,8 +40,6 @@ inline const QString kHintText = QStringLiteral("Drag to reorder \u00B7 tap to r
 // A menu in the kit's colours of the appearance in use when it opens (a menu is a window of its
 // own and would otherwise take the desktop's colours).
 QMenu* makeKitMenu(QWidget* parent);
-// A menu entry's symbol in the menu's text colour.
-QIcon menuSymbol(const QString& name, const QColor& color);
 
 // Fades a widget in and out with the edit-mode spring; the widget is hidden once faded out and
 // drawn directly once fully in. At once under reduce motion or while its window is not shown.

@@ -313,15 +313,8 @@ QMenu* DeviceTile::makeMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     QAction* remove = menu->addAction(QStringLiteral("Remove Device"));
     remove->setObjectName(QStringLiteral("removeDevice"));
-    QPixmap glyph(32, 32);
-    glyph.setDevicePixelRatio(2);
-    glyph.fill(Qt::transparent);
-    {
-        QPainter painter(&glyph);
-        platform::Symbols::paint(painter, QRectF(0, 0, 16, 16), QStringLiteral("minus.circle"),
-                                 ui::resolveColor(tones::red()));
-    }
-    remove->setIcon(QIcon(glyph));
+    remove->setIcon(
+        platform::Symbols::icon(QStringLiteral("minus.circle"), ui::resolveColor(tones::red())));
     connect(remove, &QAction::triggered, this, &DeviceTile::removeRequested);
     return menu;
 }
