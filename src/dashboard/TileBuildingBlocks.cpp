@@ -4,9 +4,9 @@
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "dashboard/model/TileRules.h"
 #include "platform/gui/Symbols.h"
@@ -15,6 +15,7 @@
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/OnScreen.h"
+#include "theme/components/SoftRaster.h"
 #include "theme/components/Sparkline.h"
 #include "theme/components/Spring.h"
 
@@ -228,11 +229,18 @@ double LevelBar::drawnWidth(double shown) const {
     return std::round(fillWidth(shown, width()) * dpr * 4) / (dpr * 4);
 }
 
+std::pair<double, double> LevelBar::changedColumns(double a, double b, double radius) {
+    // The fill's rounded end reaches back a corner radius; a pixel more covers edge shading. A
+    // fill shorter than two radii has its left end squeezed as well, so it changes as a whole.
+    const double low = std::min(a, b);
+    const double left = low < 2 * radius ? 0.0 : low - radius - 1;
+    return {left, std::max(a, b) + 1};
+}
+
 void LevelBar::updateBetween(double a, double b) {
-    // The fill's rounded end reaches back a corner radius; a pixel more covers edge shading.
-    const double margin = cornerRadius() + 1;
-    const int left = int(std::floor(std::min(a, b) - margin));
-    const int right = int(std::ceil(std::max(a, b) + 1));
+    const auto [from, to] = changedColumns(a, b, cornerRadius());
+    const int left = int(std::floor(from));
+    const int right = int(std::ceil(to));
     update(QRect(left, 0, right - left, height()) & rect());
 }
 
@@ -273,22 +281,48 @@ void LevelBar::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     if (backdrop_)
         p.fillRect(event->rect(), resolveColor(*backdrop_));
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    const double r = cornerRadius();
-    const QRectF track(0, (height() - height_) / 2, width(), height_);
-    p.setBrush(resolveColor(primaryLabelColor(), 0.07));
-    p.drawRoundedRect(track, r, r);
     const double w = drawnWidth(shown_);
     paintedWidth_ = w;
-    if (w <= 0)
+    const qreal dpr = devicePixelRatioF();
+    const PictureKey key{(QSizeF(size()) * dpr).toSize(),
+                         dpr,
+                         height_,
+                         resolveColor(primaryLabelColor(), 0.07).rgba(),
+                         resolveColor(color_).rgba(),
+                         w * dpr};
+    if (key.pixels.isEmpty())
         return;
-    p.setBrush(resolveColor(color_));
-    // A fill shorter than its height stays inside the track's rounded ends.
-    QPainterPath clip;
-    clip.addRoundedRect(track, r, r);
-    p.setClipPath(clip);
-    p.drawRoundedRect(QRectF(track.left(), track.top(), w, track.height()), r, r);
+    if (picture_.isNull() || key != pictureKey_) {
+        const double r = cornerRadius() * dpr;
+        const QRectF track(0, (height() - height_) / 2 * dpr, width() * dpr, height_ * dpr);
+        PictureKey same = key;
+        same.fillPixels = pictureKey_.fillPixels;
+        QRect columns;
+        if (!picture_.isNull() && same == pictureKey_) {
+            // Only the fill's end moved: the columns it passed are drawn again, the rest stands.
+            const auto [from, to] = changedColumns(pictureKey_.fillPixels, key.fillPixels, r);
+            const int left = int(std::floor(from));
+            columns =
+                QRect(left, 0, int(std::ceil(to)) - left, key.pixels.height()) & picture_.rect();
+        } else {
+            // The previous picture's memory is reused when the size stays.
+            if (picture_.size() != key.pixels)
+                picture_ = QImage(key.pixels, QImage::Format_ARGB32_Premultiplied);
+            columns = picture_.rect();
+        }
+        if (!columns.isEmpty()) {
+            const qsizetype rowBytes = qsizetype(columns.width()) * qsizetype(sizeof(QRgb));
+            for (int y = columns.top(); y <= columns.bottom(); ++y)
+                std::memset(picture_.scanLine(y) + columns.left() * qsizetype(sizeof(QRgb)), 0,
+                            size_t(rowBytes));
+            raster::drawRoundedBar(picture_, track, r, QColor::fromRgba(key.track),
+                                   QColor::fromRgba(key.fill), key.fillPixels, columns);
+        }
+        picture_.setDevicePixelRatio(dpr);
+        pictureKey_ = key;
+    }
+    // The painter is clipped to the event's region: only that part of the picture is drawn.
+    p.drawImage(QPointF(0, 0), picture_);
 }
 
 // ---------------------------------------------------------------------------------------------

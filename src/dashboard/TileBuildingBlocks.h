@@ -4,11 +4,13 @@
 // horizontal level bar, the label-and-percent line above a bar and the legend row beside a ring.
 
 #include <QFont>
+#include <QImage>
 #include <QLayout>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "theme/Color.h"
@@ -163,6 +165,9 @@ private:
     double drawnWidth(double shown) const;
     // Repaints the stretch between two fill widths (their rounded ends included).
     void updateBetween(double a, double b);
+    // The columns whose look changes when the fill's end moves from `a` to `b` (same units as
+    // the corner radius `radius`, one unit a pixel of shading).
+    static std::pair<double, double> changedColumns(double a, double b, double radius);
 
     double fraction_;
     theme::ColorPair color_;
@@ -171,6 +176,19 @@ private:
     double paintedWidth_ = -1;
     std::optional<theme::ColorPair> backdrop_;
     SpringAnimation* spring_;
+    // The bar (track and fill, no backdrop) in device pixels, and what it was drawn for. A frame
+    // of the moving fill draws only the columns around the fill's end again.
+    struct PictureKey {
+        QSize pixels;
+        qreal dpr = 0;
+        double barHeight = 0;
+        QRgb track = 0;
+        QRgb fill = 0;
+        double fillPixels = 0;
+        bool operator==(const PictureKey&) const = default;
+    };
+    QImage picture_;
+    PictureKey pictureKey_;
 };
 
 // The text the label-and-percent line and the legend row show for a fraction: one decimal,

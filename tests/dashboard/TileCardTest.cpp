@@ -15,6 +15,7 @@
 #include "support/Screenshot.h"
 #include "theme/Formatters.h"
 #include "theme/components/SoftTile.h"
+#include "theme/components/Spring.h"
 
 using namespace velnor;
 using dashboard::DashboardTile;
@@ -220,4 +221,56 @@ TEST(TileBuildingBlocks, LineAndLegendRowsShowTheirTexts) {
     EXPECT_EQ(legend.label->width(), 48);
     EXPECT_EQ(legend.dot->size(), QSize(5, 5));
     EXPECT_EQ(legend.percent->text(), theme::formatPercent(1.25, 1));
+}
+
+TEST(TileBuildingBlocks, LevelBarFramesDrawWhatAFreshBarDraws) {
+    // Each frame of a moving fill redraws only the columns around its end; the picture must be
+    // the one a bar showing that fraction from the start draws, growing and shrinking, across a
+    // fill shorter than its height, and after the appearance changes.
+    struct Move {
+        const char* what;
+        double from, to;
+    };
+    const Move moves[] = {{"growing", 0.2, 0.9},
+                          {"shrinking", 0.8, 0.3},
+                          {"down to a sliver", 0.5, 0.004},
+                          {"up from a sliver", 0.01, 0.6}};
+    const theme::ColorPair green(0x2E9E4F, 0x4CD964);
+    auto grab = [](QWidget& w) {
+        QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        w.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+        return image;
+    };
+    for (const Move& m : moves) {
+        for (bool dark : {false, true}) {
+            SCOPED_TRACE(testing::Message() << m.what << (dark ? ", dark" : ", light"));
+            test::AppearanceScope appearance(false, false);
+            QWidget host;
+            auto* column = new QVBoxLayout(&host);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* bar = new ui::LevelBar(m.from, green, 10);
+            column->addWidget(bar);
+            host.resize(200, 10);
+            host.show();
+            QApplication::processEvents();
+            grab(*bar);  // the first picture, drawn in full
+            auto* spring = bar->findChild<ui::SpringAnimation*>();
+            ASSERT_NE(spring, nullptr);
+            bar->setFraction(m.to);
+            ASSERT_TRUE(spring->isMoving());
+            std::optional<test::AppearanceScope> switched;
+            for (int t : {16, 50, 120, 260, 2000}) {
+                if (t == 260 && dark) {
+                    switched.emplace(true);
+                    QApplication::processEvents();
+                }
+                spring->setCurrentTime(t);
+                const QImage framed = grab(*bar);
+                ui::LevelBar fresh(bar->shownFraction(), green, 10);
+                fresh.resize(bar->size());
+                EXPECT_TRUE(framed == grab(fresh)) << "at " << t << " ms";
+            }
+        }
+    }
 }

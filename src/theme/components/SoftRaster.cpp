@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace velnor::ui::raster {
 
@@ -68,6 +69,73 @@ inline double distanceToSegment2(double px, double py, const QPointF& a, const Q
 bool usable(const QImage& image) {
     return !image.isNull() && image.format() == QImage::Format_ARGB32_Premultiplied;
 }
+
+// A rectangle with elliptic corners, as a painter's rounded rectangle is built.
+struct RoundedRect {
+    double left = 0, top = 0, right = 0, bottom = 0;
+    double rx = 0, ry = 0;
+
+    RoundedRect(const QRectF& r, double radius)
+        : left(r.left()), top(r.top()), right(r.right()), bottom(r.bottom()) {
+        const double rr = std::isfinite(radius) && radius > 0 ? radius : 0;
+        rx = std::min(rr, r.width() / 2);
+        ry = std::min(rr, r.height() / 2);
+        if (!(rx > 0) || !(ry > 0))
+            rx = ry = 0;
+    }
+    bool empty() const { return !(right > left) || !(bottom > top); }
+    // Whether the column from `x` to `x + 1` lies within the straight stretch between the ends.
+    bool straightAt(int x) const { return x >= left + rx && x + 1 <= right - rx; }
+    // The shape's vertical extent at the horizontal position `s` (empty: top >= bottom).
+    std::pair<double, double> extentAt(double s) const {
+        if (s < left || s > right)
+            return {0, 0};
+        double inset = 0;
+        const double centreL = left + rx;
+        const double centreR = right - rx;
+        double dx = 0;
+        if (s < centreL)
+            dx = (centreL - s) / rx;
+        else if (s > centreR)
+            dx = (s - centreR) / rx;
+        if (dx > 0)
+            inset = ry * (1 - std::sqrt(std::max(0.0, 1 - dx * dx)));
+        return {top + inset, bottom - inset};
+    }
+};
+
+// Sub-columns a pixel column is split into where an end's curve crosses it.
+constexpr int kBarSamples = 16;
+
+// A column's coverage profile: the shape's extent at each sub-column.
+struct ColumnProfile {
+    std::pair<double, double> spans[kBarSamples];
+    int count = 0;
+
+    void take(const RoundedRect& shape, int x) {
+        if (shape.empty()) {
+            count = 0;
+        } else if (shape.straightAt(x)) {
+            spans[0] = {shape.top, shape.bottom};
+            count = 1;
+        } else {
+            for (int k = 0; k < kBarSamples; ++k)
+                spans[k] = shape.extentAt(x + (k + 0.5) / kBarSamples);
+            count = kBarSamples;
+        }
+    }
+    // The area of the pixel in row `y` the shape covers.
+    double coverage(int y) const {
+        double sum = 0;
+        for (int k = 0; k < count; ++k) {
+            const double c =
+                std::min(y + 1.0, spans[k].second) - std::max(double(y), spans[k].first);
+            if (c > 0)
+                sum += c;
+        }
+        return count > 0 ? sum / count : 0;
+    }
+};
 
 }  // namespace
 
@@ -149,6 +217,45 @@ void drawRing(QImage& image, QPointF centre, double radius, double lineWidth, co
                 continue;
             }
             shade(row, x, py);
+        }
+    }
+}
+
+void drawRoundedBar(QImage& image, const QRectF& track, double radius, const QColor& trackColor,
+                    const QColor& fillColor, double fillWidth, const QRect& clip) {
+    if (!usable(image) || !track.isValid())
+        return;
+    const QRect area = clip.isNull() ? image.rect() : clip & image.rect();
+    const RoundedRect trackShape(track, radius);
+    if (area.isEmpty() || trackShape.empty())
+        return;
+    const bool withFill = fillWidth > 0;  // not NaN
+    const RoundedRect fillShape(
+        QRectF(track.left(), track.top(), withFill ? std::min(fillWidth, 1e9) : 0, track.height()),
+        radius);
+    const int x0 = std::max(area.left(), int(std::floor(track.left())));
+    const int x1 = std::min(area.right(), int(std::ceil(track.right())));
+    const int y0 = std::max(area.top(), int(std::floor(track.top())));
+    const int y1 = std::min(area.bottom(), int(std::ceil(track.bottom())));
+    const Premul trackPremul = premul(trackColor);
+    const Premul fillPremul = premul(fillColor);
+    uchar* const bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    ColumnProfile trackColumn;
+    ColumnProfile fillColumn;
+    for (int x = x0; x <= x1; ++x) {
+        trackColumn.take(trackShape, x);
+        const bool filled = withFill && x < fillShape.right;
+        if (filled)
+            fillColumn.take(fillShape, x);
+        for (int y = y0; y <= y1; ++y) {
+            QRgb& px = reinterpret_cast<QRgb*>(bits + y * stride)[x];
+            const double t = trackColumn.coverage(y);
+            if (t <= 0)
+                continue;
+            blend(px, trackPremul, float(t));
+            if (filled)
+                blend(px, fillPremul, float(fillColumn.coverage(y) * t));
         }
     }
 }

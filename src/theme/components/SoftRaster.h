@@ -36,6 +36,17 @@ struct SparklineStyle {
 void drawSparkline(QImage& image, const QList<QPolygonF>& runs, double baselineY,
                    const SparklineStyle& style);
 
+// A level bar: the track, a rectangle whose corners are rounded by `radius` (as far as its size
+// allows: a corner never reaches past half the width or half the height), and over it the fill,
+// the same shape from the track's left edge `fillWidth` long, drawn only where the track is (a
+// fill shorter than its height stays inside the track's rounded end). The fill's coverage is
+// its own times the track's, the way a painter clipped to the track's outline draws it. A
+// `fillWidth` that is not above 0 draws no fill. With a `clip`, only the pixels inside it are
+// drawn. Coverage is each pixel's area inside the shape, so the picture matches a painter's
+// anti-aliased rounded rectangles.
+void drawRoundedBar(QImage& image, const QRectF& track, double radius, const QColor& trackColor,
+                    const QColor& fillColor, double fillWidth, const QRect& clip = QRect());
+
 // Colours an alpha mask column by column: pixel (x, y) becomes columnColors[x] at the mask's
 // coverage. `out` must have the mask's size.
 void tintMask(QImage& out, const QImage& alphaMask, const std::vector<QColor>& columnColors);

@@ -113,3 +113,88 @@ TEST(SoftRasterTest, RingIgnoresUnusableInput) {
     EXPECT_EQ(image.pixel(10, 2) >> 24, 0xFFu);  // the track at 12 o'clock
     EXPECT_EQ(QColor(image.pixel(10, 2)), QColor(Qt::red));
 }
+
+namespace {
+
+// The level bar as a painter draws it: the track, then the fill clipped to the track's outline.
+QImage referenceBar(QSize logical, double dpr, const QRectF& track, double radius,
+                    QColor trackColor, QColor fillColor, double fillWidth) {
+    QImage image =
+        blank(int(std::lround(logical.width() * dpr)), int(std::lround(logical.height() * dpr)));
+    image.setDevicePixelRatio(dpr);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(trackColor);
+    p.drawRoundedRect(track, radius, radius);
+    if (fillWidth > 0) {
+        QPainterPath clip;
+        clip.addRoundedRect(track, radius, radius);
+        p.setClipPath(clip);
+        p.setBrush(fillColor);
+        p.drawRoundedRect(QRectF(track.left(), track.top(), fillWidth, track.height()), radius,
+                          radius);
+    }
+    p.end();
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+QImage softBar(QSize logical, double dpr, const QRectF& track, double radius, QColor trackColor,
+               QColor fillColor, double fillWidth, const QRect& clip = QRect()) {
+    QImage image =
+        blank(int(std::lround(logical.width() * dpr)), int(std::lround(logical.height() * dpr)));
+    raster::drawRoundedBar(image, QRectF(track.topLeft() * dpr, track.size() * dpr), radius * dpr,
+                           trackColor, fillColor, fillWidth * dpr, clip);
+    return image;
+}
+
+}  // namespace
+
+TEST(SoftRasterTest, RoundedBarMatchesAPaintersClippedRoundedRectangles) {
+    struct Bar {
+        const char* name;
+        QSize size;
+        double barHeight;  // centred in the height
+    };
+    const Bar bars[] = {
+        {"thin", {120, 4}, 4},
+        {"regular", {200, 10}, 10},
+        {"thick and short", {40, 12}, 12},
+        {"fractional height", {90, 6}, 5.5},
+    };
+    struct Fill {
+        const char* name;
+        double fraction;
+    };
+    const Fill fills[] = {
+        {"empty", 0},           {"a sliver", 0.002}, {"under its height", 0.03}, {"half", 0.5},
+        {"almost full", 0.987}, {"full", 1},         {"undefined", std::nan("")}};
+    const QColor track = QColor::fromRgbF(0.05f, 0.05f, 0.1f, 0.07f);
+    const QColor fill = QColor::fromRgbF(0.2f, 0.7f, 0.35f, 1.f);
+    const QColor translucentFill = QColor::fromRgbF(0.9f, 0.3f, 0.1f, 0.6f);
+    for (const Bar& bar : bars) {
+        for (const Fill& f : fills) {
+            for (double dpr : {1.0, 1.5, 2.0}) {
+                for (const QColor& fillColor : {fill, translucentFill}) {
+                    SCOPED_TRACE(testing::Message() << bar.name << ", " << f.name << ", at " << dpr
+                                                    << "x, alpha " << fillColor.alphaF());
+                    const QRectF trackRect(0, (bar.size.height() - bar.barHeight) / 2,
+                                           bar.size.width(), bar.barHeight);
+                    const double w =
+                        std::isnan(f.fraction) ? f.fraction : f.fraction * bar.size.width();
+                    const QImage mine =
+                        softBar(bar.size, dpr, trackRect, bar.barHeight / 2, track, fillColor, w);
+                    const QImage theirs = referenceBar(bar.size, dpr, trackRect, bar.barHeight / 2,
+                                                       track, fillColor, w);
+                    ASSERT_EQ(mine.size(), theirs.size());
+                    // The painter's shading of the rounded ends runs a little lighter than the
+                    // exact pixel area; the straight stretch and the fill's end agree closely.
+                    const Difference d = compare(mine, theirs);
+                    EXPECT_LT(d.mean, 1.0);
+                    EXPECT_LE(d.worst, 40);
+                }
+            }
+        }
+    }
+}
