@@ -6,10 +6,28 @@
 
 namespace velnor::ui {
 
-bool isOnScreen(const QWidget* widget) {
-    if (!widget || !widget->isVisible())
-        return false;
-    const QWidget* top = widget->window();
+namespace {
+
+// The widget's window when some of the widget lies inside every ancestor, null when it is
+// clipped away. One walk up serves both: the widget's rectangle clipped by each ancestor in
+// turn, in the ancestor's coordinates.
+const QWidget* windowIfUnclipped(const QWidget* widget) {
+    QRect r = widget->rect();
+    const QWidget* w = widget;
+    while (!w->isWindow()) {
+        const QWidget* parent = w->parentWidget();
+        if (!parent)
+            break;
+        r = r.translated(w->pos()) & parent->rect();
+        if (r.isEmpty())
+            return nullptr;
+        w = parent;
+    }
+    return r.isEmpty() ? nullptr : w;
+}
+
+// Whether the window `top` is shown: not minimised, and exposed where the platform says.
+bool isWindowShown(const QWidget* top) {
     if (top->isMinimized())
         return false;
     if (!top->testAttribute(Qt::WA_DontShowOnScreen)) {
@@ -21,17 +39,30 @@ bool isOnScreen(const QWidget* widget) {
                 return false;
         }
     }
-    // The widget's rectangle clipped by each ancestor in turn, in the ancestor's coordinates.
-    QRect r = widget->rect();
-    for (const QWidget* w = widget; w != top; w = w->parentWidget()) {
-        const QWidget* parent = w->parentWidget();
-        if (!parent)
-            break;
-        r = r.translated(w->pos()) & parent->rect();
-        if (r.isEmpty())
-            return false;
-    }
-    return !r.isEmpty();
+    return true;
+}
+
+}  // namespace
+
+bool isOnScreen(const QWidget* widget) {
+    if (!widget || !widget->isVisible())
+        return false;
+    const QWidget* top = windowIfUnclipped(widget);
+    return top && isWindowShown(top);
+}
+
+bool OnScreenProbe::isOnScreen(const QWidget* widget) {
+    if (!widget || !widget->isVisible())
+        return false;
+    const QWidget* top = windowIfUnclipped(widget);
+    if (!top)
+        return false;
+    for (const auto& [window, shown] : windows_)
+        if (window == top)
+            return shown;
+    const bool shown = isWindowShown(top);
+    windows_.append({top, shown});
+    return shown;
 }
 
 OnScreenWatch::OnScreenWatch(QWidget* widget) : QObject(widget), widget_(widget) {

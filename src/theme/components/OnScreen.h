@@ -3,6 +3,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QVarLengthArray>
+#include <utility>
 
 class QWidget;
 class QWindow;
@@ -15,6 +17,16 @@ namespace velnor::ui {
 // area's viewport is off screen). Where the platform cannot say (windows kept off the display
 // with WA_DontShowOnScreen, say), a visible window counts as shown.
 bool isOnScreen(const QWidget* widget);
+
+// isOnScreen() for many widgets at one moment (one frame of the live gauges): each window's
+// state is asked once, however many of its widgets are asked about.
+class OnScreenProbe {
+public:
+    bool isOnScreen(const QWidget* widget);
+
+private:
+    QVarLengthArray<std::pair<const QWidget*, bool>, 4> windows_;
+};
 
 // Watches one widget and tells when isOnScreen() turns. It listens to the widget, each of its
 // ancestors (shown, hidden, moved, resized, reparented, window state) and the window's exposure,
