@@ -54,15 +54,27 @@ bool isOnScreen(const QWidget* widget) {
 bool OnScreenProbe::isOnScreen(const QWidget* widget) {
     if (!widget || !widget->isVisible())
         return false;
-    const QWidget* top = windowIfUnclipped(widget);
-    if (!top)
-        return false;
-    for (const auto& [window, shown] : windows_)
-        if (window == top)
-            return shown;
-    const bool shown = isWindowShown(top);
-    windows_.append({top, shown});
-    return shown;
+    const Seen seen = visit(widget);
+    return seen.windowShown && !seen.visible.isEmpty();
+}
+
+OnScreenProbe::Seen OnScreenProbe::visit(const QWidget* widget) {
+    for (const Seen& seen : seen_)
+        if (seen.widget == widget)
+            return seen;
+    Seen seen{widget, widget->rect(), false};
+    const QWidget* parent = widget->isWindow() ? nullptr : widget->parentWidget();
+    if (!parent) {
+        seen.windowShown = isWindowShown(widget);
+    } else {
+        const Seen above = visit(parent);
+        seen.windowShown = above.windowShown;
+        seen.visible = above.visible.isEmpty()
+                           ? QRect()
+                           : above.visible.translated(-widget->pos()) & widget->rect();
+    }
+    seen_.append(seen);
+    return seen;
 }
 
 OnScreenWatch::OnScreenWatch(QWidget* widget) : QObject(widget), widget_(widget) {

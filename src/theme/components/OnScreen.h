@@ -3,8 +3,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QVarLengthArray>
-#include <utility>
 
 class QWidget;
 class QWindow;
@@ -19,13 +19,21 @@ namespace velnor::ui {
 bool isOnScreen(const QWidget* widget);
 
 // isOnScreen() for many widgets at one moment (one frame of the live gauges): each window's
-// state is asked once, however many of its widgets are asked about.
+// state, and the part of each ancestor left inside its own ancestors, is worked out once however
+// many widgets beneath it are asked about. Only valid while nothing moves, shows or hides.
 class OnScreenProbe {
 public:
     bool isOnScreen(const QWidget* widget);
 
 private:
-    QVarLengthArray<std::pair<const QWidget*, bool>, 4> windows_;
+    struct Seen {
+        const QWidget* widget;
+        QRect visible;  // the part inside every ancestor, in the widget's own coordinates
+        bool windowShown;
+    };
+    Seen visit(const QWidget* widget);
+
+    QVarLengthArray<Seen, 32> seen_;
 };
 
 // Watches one widget and tells when isOnScreen() turns. It listens to the widget, each of its
