@@ -54,15 +54,20 @@ bool isOnScreen(const QWidget* widget) {
 bool OnScreenProbe::isOnScreen(const QWidget* widget) {
     if (!widget || !widget->isVisible())
         return false;
-    const Seen seen = visit(widget);
-    return seen.windowShown && !seen.visible.isEmpty();
+    // The widget itself is not remembered: asked about once a frame, it would only lengthen the
+    // list every later question searches.
+    const QWidget* parent = widget->isWindow() ? nullptr : widget->parentWidget();
+    if (!parent)
+        return !widget->rect().isEmpty() && isWindowShown(widget);
+    const Seen above = visit(parent);
+    return above.windowShown && !above.visible.isEmpty() &&
+           !(above.visible.translated(-widget->pos()) & widget->rect()).isEmpty();
 }
 
 OnScreenProbe::Seen OnScreenProbe::visit(const QWidget* widget) {
-    for (const Seen& seen : seen_)
-        if (seen.widget == widget)
-            return seen;
-    Seen seen{widget, widget->rect(), false};
+    if (const auto it = seen_.constFind(widget); it != seen_.constEnd())
+        return *it;
+    Seen seen{widget->rect(), false};
     const QWidget* parent = widget->isWindow() ? nullptr : widget->parentWidget();
     if (!parent) {
         seen.windowShown = isWindowShown(widget);
@@ -73,7 +78,7 @@ OnScreenProbe::Seen OnScreenProbe::visit(const QWidget* widget) {
                            ? QRect()
                            : above.visible.translated(-widget->pos()) & widget->rect();
     }
-    seen_.append(seen);
+    seen_.insert(widget, seen);
     return seen;
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
-#include <QVarLengthArray>
 
 class QWidget;
 class QWindow;
@@ -27,13 +27,12 @@ public:
 
 private:
     struct Seen {
-        const QWidget* widget;
         QRect visible;  // the part inside every ancestor, in the widget's own coordinates
         bool windowShown;
     };
     Seen visit(const QWidget* widget);
 
-    QVarLengthArray<Seen, 32> seen_;
+    QHash<const QWidget*, Seen> seen_;
 };
 
 // Watches one widget and tells when isOnScreen() turns. It listens to the widget, each of its
