@@ -53,8 +53,9 @@ RingGauge::RingGauge(double fraction, double lineWidth, const theme::ColorPair& 
               // Frames that would move the arc's end by less than a quarter pixel draw nothing
               // new: the tail of every animation is skipped this way.
               const double drawn = drawnFraction(animation_->value());
-              // Off screen nothing is drawn; whoever shows the ring again repaints it.
-              if (drawn != cacheKey_.fraction && isOnScreen(this)) {
+              // Off screen nothing is drawn; whoever shows the ring again repaints it. (A frame of
+              // the live clock has just found the ring on screen.)
+              if (drawn != cacheKey_.fraction && (animation_->isShownFrame() || isOnScreen(this))) {
                   if (cache_.isNull())
                       update();
                   else
@@ -75,6 +76,7 @@ void RingGauge::setLineWidth(double width) {
     if (lineWidth_ == width)
         return;
     lineWidth_ = width;
+    forgetGeometry();
     update();
 }
 
@@ -120,8 +122,28 @@ void RingGauge::hideEvent(QHideEvent* event) {
 }
 
 double RingGauge::circumference() const {
-    const double lw = std::isfinite(lineWidth_) && lineWidth_ > 0 ? lineWidth_ : 0;
-    return std::numbers::pi * ringCircleRect(rect(), lw).width() * devicePixelRatioF();
+    // Asked twice on every frame; the pixel ratio behind it walks up to the window's screen.
+    // (A hidden widget's resize event waits for its show: the size itself is the key.)
+    if (!(circumference_ >= 0) || circleSize_ != size()) {
+        circleSize_ = size();
+        if (!(dpr_ > 0))
+            dpr_ = devicePixelRatioF();
+        const double lw = std::isfinite(lineWidth_) && lineWidth_ > 0 ? lineWidth_ : 0;
+        circumference_ = std::numbers::pi * ringCircleRect(rect(), lw).width() * dpr_;
+    }
+    return circumference_;
+}
+
+void RingGauge::forgetGeometry() {
+    circumference_ = -1;
+    dpr_ = 0;
+}
+
+bool RingGauge::event(QEvent* event) {
+    // Moved to another screen (or its scale changed): another pixel ratio.
+    if (event->type() == QEvent::ScreenChangeInternal)
+        forgetGeometry();
+    return QWidget::event(event);
 }
 
 double RingGauge::drawnFraction(double fraction) const {
@@ -176,6 +198,10 @@ void RingGauge::paintEvent(QPaintEvent* event) {
     if (lw <= 0 || ringCircleRect(rect(), lw).width() <= 0)
         return;
     const qreal dpr = devicePixelRatioF();
+    if (dpr != dpr_) {
+        forgetGeometry();
+        dpr_ = dpr;
+    }
     const CacheKey key{(QSizeF(size()) * dpr).toSize(), lw, resolveColor(color_, 0.12).rgba(),
                        resolveColor(color_).rgba(), drawnFraction(animation_->value())};
     if (key != cacheKey_ || cache_.isNull()) {

@@ -56,14 +56,16 @@ public:
 protected:
     RingGauge(double fraction, double lineWidth, const theme::ColorPair& color, QWidget* parent);
     void setFraction(double fraction);
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     // The fraction as drawn: rounded to steps of a quarter pixel along the circle.
     double drawnFraction(double fraction) const;
-    // The circle's length in device pixels.
+    // The circle's length in device pixels (kept until the size, line or pixel ratio changes).
     double circumference() const;
+    void forgetGeometry();
     // The box (widget coordinates) holding every pixel that differs between the arcs drawn for
     // fractions `a` and `b`, round caps and edge shading included.
     QRect arcChangeRect(double a, double b) const;
@@ -75,6 +77,9 @@ private:
     theme::ColorPair color_;
     std::optional<theme::ColorPair> backdrop_;
     SpringAnimation* animation_;
+    mutable double circumference_ = -1;
+    mutable double dpr_ = 0;
+    mutable QSize circleSize_;
     // The last picture and what it was drawn from; repaints with the same inputs only blit it.
     QImage cache_;
     // The track alone, the picture every arc is drawn over.

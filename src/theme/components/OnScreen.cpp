@@ -6,10 +6,28 @@
 
 namespace velnor::ui {
 
-bool isOnScreen(const QWidget* widget) {
-    if (!widget || !widget->isVisible())
-        return false;
-    const QWidget* top = widget->window();
+namespace {
+
+// The widget's window when some of the widget lies inside every ancestor, null when it is
+// clipped away. One walk up serves both: the widget's rectangle clipped by each ancestor in
+// turn, in the ancestor's coordinates.
+const QWidget* windowIfUnclipped(const QWidget* widget) {
+    QRect r = widget->rect();
+    const QWidget* w = widget;
+    while (!w->isWindow()) {
+        const QWidget* parent = w->parentWidget();
+        if (!parent)
+            break;
+        r = r.translated(w->pos()) & parent->rect();
+        if (r.isEmpty())
+            return nullptr;
+        w = parent;
+    }
+    return r.isEmpty() ? nullptr : w;
+}
+
+// Whether the window `top` is shown: not minimised, and exposed where the platform says.
+bool isWindowShown(const QWidget* top) {
     if (top->isMinimized())
         return false;
     if (!top->testAttribute(Qt::WA_DontShowOnScreen)) {
@@ -21,17 +39,47 @@ bool isOnScreen(const QWidget* widget) {
                 return false;
         }
     }
-    // The widget's rectangle clipped by each ancestor in turn, in the ancestor's coordinates.
-    QRect r = widget->rect();
-    for (const QWidget* w = widget; w != top; w = w->parentWidget()) {
-        const QWidget* parent = w->parentWidget();
-        if (!parent)
-            break;
-        r = r.translated(w->pos()) & parent->rect();
-        if (r.isEmpty())
-            return false;
+    return true;
+}
+
+}  // namespace
+
+bool isOnScreen(const QWidget* widget) {
+    if (!widget || !widget->isVisible())
+        return false;
+    const QWidget* top = windowIfUnclipped(widget);
+    return top && isWindowShown(top);
+}
+
+bool OnScreenProbe::isOnScreen(const QWidget* widget) {
+    if (!widget || !widget->isVisible())
+        return false;
+    // The widget itself is not remembered: asked about once a frame, it would only lengthen the
+    // list every later question searches.
+    const QWidget* parent = widget->isWindow() ? nullptr : widget->parentWidget();
+    if (!parent)
+        return !widget->rect().isEmpty() && isWindowShown(widget);
+    const Seen above = visit(parent);
+    return above.windowShown && !above.visible.isEmpty() &&
+           !(above.visible.translated(-widget->pos()) & widget->rect()).isEmpty();
+}
+
+OnScreenProbe::Seen OnScreenProbe::visit(const QWidget* widget) {
+    if (const auto it = seen_.constFind(widget); it != seen_.constEnd())
+        return *it;
+    Seen seen{widget->rect(), false};
+    const QWidget* parent = widget->isWindow() ? nullptr : widget->parentWidget();
+    if (!parent) {
+        seen.windowShown = isWindowShown(widget);
+    } else {
+        const Seen above = visit(parent);
+        seen.windowShown = above.windowShown;
+        seen.visible = above.visible.isEmpty()
+                           ? QRect()
+                           : above.visible.translated(-widget->pos()) & widget->rect();
     }
-    return !r.isEmpty();
+    seen_.insert(widget, seen);
+    return seen;
 }
 
 OnScreenWatch::OnScreenWatch(QWidget* widget) : QObject(widget), widget_(widget) {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 class QWidget;
 class QWindow;
@@ -15,6 +17,23 @@ namespace velnor::ui {
 // area's viewport is off screen). Where the platform cannot say (windows kept off the display
 // with WA_DontShowOnScreen, say), a visible window counts as shown.
 bool isOnScreen(const QWidget* widget);
+
+// isOnScreen() for many widgets at one moment (one frame of the live gauges): each window's
+// state, and the part of each ancestor left inside its own ancestors, is worked out once however
+// many widgets beneath it are asked about. Only valid while nothing moves, shows or hides.
+class OnScreenProbe {
+public:
+    bool isOnScreen(const QWidget* widget);
+
+private:
+    struct Seen {
+        QRect visible;  // the part inside every ancestor, in the widget's own coordinates
+        bool windowShown;
+    };
+    Seen visit(const QWidget* widget);
+
+    QHash<const QWidget*, Seen> seen_;
+};
 
 // Watches one widget and tells when isOnScreen() turns. It listens to the widget, each of its
 // ancestors (shown, hidden, moved, resized, reparented, window state) and the window's exposure,

@@ -169,14 +169,26 @@ void drawRing(QImage& image, QPointF centre, double radius, double lineWidth, co
     const double inner = radius - hw - 0.5;
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
+    // Pixels whose coverage is whole take a colour made once; a transparent colour is skipped.
+    const QRgb trackSolid = toPixel(trackColor, 1.f);
+    const QRgb arcSolid = toPixel(arcColor, 1.f);
+    const bool drawTrack = qAlpha(trackSolid) != 0;
+    const bool drawArc = f > 0 && qAlpha(arcSolid) != 0;
+    auto put = [](QRgb& dst, const Premul& src, QRgb solid, float coverage) {
+        if (coverage >= 1.f)
+            blendPixel(dst, solid);
+        else
+            blend(dst, src, coverage);
+    };
     auto shade = [&](QRgb* row, int x, double py) {
         const double px = x + 0.5 - centre.x();
         const double d = std::sqrt(px * px + py * py);
         const double radial = std::abs(d - radius);
         if (radial > hw + 0.5)
             return;  // the caps lie on the circle, so they are no nearer than this
-        blend(row[x], trackColor, ramp(hw, radial));
-        if (f <= 0)
+        if (drawTrack)
+            put(row[x], trackColor, trackSolid, ramp(hw, radial));
+        if (!drawArc)
             return;
         double dist = radial;
         if (f < 1) {
@@ -187,10 +199,14 @@ void drawRing(QImage& image, QPointF centre, double radius, double lineWidth, co
             if (!inside) {
                 const double sx = px - startCap.x(), sy = py - startCap.y();
                 const double qx = px - endCap.x(), qy = py - endCap.y();
-                dist = std::sqrt(std::min(sx * sx + sy * sy, qx * qx + qy * qy));
+                const double cap2 = std::min(sx * sx + sy * sy, qx * qx + qy * qy);
+                // Beyond both caps' reach nothing of the arc is drawn: no root needed.
+                if (cap2 >= (hw + 0.5) * (hw + 0.5))
+                    return;
+                dist = std::sqrt(cap2);
             }
         }
-        blend(row[x], arcColor, ramp(hw, dist));
+        put(row[x], arcColor, arcSolid, ramp(hw, dist));
     };
     for (int y = y0; y <= y1; ++y) {
         QRgb* row = reinterpret_cast<QRgb*>(bits + y * stride);

@@ -78,11 +78,13 @@ protected:
         if (event->timerId() != timer_.timerId())
             return;
         const qint64 t = now();
+        // One answer per window for the whole frame: every gauge of a window asks the same.
+        OnScreenProbe probe;
         // A step may start or stop other animations: walk a copy.
         const QList<SpringAnimation*> moving = moving_;
         for (SpringAnimation* animation : moving)
             if (moving_.contains(animation))
-                animation->liveFrame(t);
+                animation->liveFrame(t, probe);
         const QList<LiveFrameTicker*> tickers = tickers_;
         for (LiveFrameTicker* ticker : tickers)
             if (tickers_.contains(ticker) && ticker->frame_)
@@ -174,10 +176,12 @@ void SpringAnimation::animateTo(double target) {
     LiveFrameClock::instance().add(this);
 }
 
-void SpringAnimation::liveFrame(qint64 now) {
+void SpringAnimation::liveFrame(qint64 now, OnScreenProbe& probe) {
     // A gauge nobody can see (its window minimised or unmapped, scrolled out of view) does not
     // move: it takes its target at once and draws when it is shown again.
-    if (auto* owner = qobject_cast<QWidget*>(parent()); owner && !isOnScreen(owner)) {
+    QObject* const owner = parent();
+    const bool widget = owner && owner->isWidgetType();
+    if (widget && !probe.isOnScreen(static_cast<QWidget*>(owner))) {
         finishNow();
         return;
     }
@@ -186,7 +190,9 @@ void SpringAnimation::liveFrame(qint64 now) {
         liveMoving_ = false;
         LiveFrameClock::instance().remove(this);
     }
+    shownFrame_ = widget;
     setCurrentTime(int(std::min<qint64>(t, durationMs_)));
+    shownFrame_ = false;
 }
 
 void SpringAnimation::stop() {

@@ -21,6 +21,7 @@ double springSettleTime(const SpringParams& spring);
 inline constexpr int kLiveFrameMs = 33;
 
 class LiveFrameClock;
+class OnScreenProbe;
 
 // Animates one number with a spring. Each step hands the new value to `apply`. Retargeting while
 // running starts again from the current value; a move from or to a non-finite value is a jump.
@@ -50,6 +51,9 @@ public:
     // Running, on either clock.
     bool isMoving() const;
     double value() const { return value_; }
+    // True while a frame of the live clock applies a value and the parent widget was found on
+    // screen for that frame: `apply` need not ask isOnScreen() again.
+    bool isShownFrame() const { return shownFrame_; }
     double target() const { return to_; }
     const SpringParams& spring() const { return spring_; }
     int duration() const override { return durationMs_; }
@@ -59,7 +63,7 @@ protected:
 
 private:
     friend class LiveFrameClock;
-    void liveFrame(qint64 now);
+    void liveFrame(qint64 now, OnScreenProbe& probe);
 
     SpringParams spring_;
     std::function<void(double)> apply_;
@@ -69,6 +73,7 @@ private:
     double value_ = 0;
     bool live_ = false;
     bool liveMoving_ = false;
+    bool shownFrame_ = false;
     qint64 liveStart_ = 0;
 };
 

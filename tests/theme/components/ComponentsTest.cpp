@@ -138,6 +138,44 @@ TEST(MeterRingTest, ValueSpringsWhileTheLabelChangesAtOnce) {
     EXPECT_DOUBLE_EQ(ring.displayedFraction(), 0);
 }
 
+TEST(MeterRingTest, WhetherAMoveIsWorthASpringFollowsTheRingsSize) {
+    // A move of 0.002 is about a third of a pixel along a 60-pixel ring and several pixels along
+    // a 700-pixel one; the ring's length must follow each resize, shown or not.
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    MeterRing ring(0.5, 6, theme::ThemePalette::tide().accent());
+    ring.setAttribute(Qt::WA_DontShowOnScreen);
+    ring.resize(66, 66);
+    ring.show();
+    auto* anim = ring.findChild<SpringAnimation*>();
+    ASSERT_NE(anim, nullptr);
+    struct Step {
+        QSize size;
+        bool hideFirst;
+        bool springs;
+    };
+    const Step steps[] = {{{66, 66}, false, false},
+                          {{706, 706}, false, true},
+                          {{66, 66}, false, false},
+                          {{706, 706}, true, true},
+                          {{66, 66}, true, false}};
+    double start = 0.3;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.size.width() << (step.hideFirst ? " hidden" : ""));
+        if (step.hideFirst)
+            ring.hide();
+        ring.resize(step.size);
+        // (Hidden, this asks for the ring's length before the resize event comes with the show.)
+        start = start == 0.3 ? 0.6 : 0.3;
+        ring.setValue(start);
+        anim->finishNow();
+        ring.show();
+        QCoreApplication::processEvents();
+        ring.setValue(start + 0.002);
+        EXPECT_EQ(anim->isMoving(), step.springs);
+        anim->finishNow();
+    }
+}
+
 TEST(MeterRingTest, ReduceMotionMovesTheArcAtOnce) {
     test::AppearanceScope scope(false, /*reduceMotion=*/true);
     CPURing ring(0.1, 0.1, theme::ThemePalette::tide().accent(), 6);
