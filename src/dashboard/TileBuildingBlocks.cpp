@@ -200,7 +200,7 @@ LevelBar::LevelBar(double fraction, const theme::ColorPair& color, double height
               // Steps under a quarter pixel draw nothing new: the tail of each move is skipped.
               const double w = drawnWidth(v);
               // Off screen nothing is drawn; whoever shows the bar again repaints it.
-              if (w != paintedWidth_ && isOnScreen(this)) {
+              if (w != paintedWidth_ && (spring_->isShownFrame() || isOnScreen(this))) {
                   if (paintedWidth_ < 0)
                       update();
                   else
