@@ -196,7 +196,7 @@ DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoS
 
     wellness_ = new WellnessHeroCard(monitor, intelligence, &theme, clock);
     header_ = softTile(wellness_, kHeaderRadius, content_);
-    wellness_->setRingBackdrop(softTileFill());
+    wellness_->setBackdrop(softTileFill());
     header_->setObjectName(QStringLiteral("dashboardTop"));
     stack->addWidget(header_);
 
@@ -399,6 +399,8 @@ TileCard* DashboardView::makeCard(qsizetype index) {
     const TileEnvironment env = environment();
     TileContent* content = buildTileContent(contents_, tile, style, layout_->tileSize(tile), env);
     auto* card = new TileCard(tile, content, env);
+    // Nothing but the screen's own fill lies under the cards.
+    card->setBackdrop(backgroundColor());
     card->setProperty("velnorStyle", int(style));
     // Its link, drop target and edit controls, in the current edit mode and drag state.
     editor_->attach(card);
