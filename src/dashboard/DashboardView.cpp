@@ -399,8 +399,6 @@ TileCard* DashboardView::makeCard(qsizetype index) {
     const TileEnvironment env = environment();
     TileContent* content = buildTileContent(contents_, tile, style, layout_->tileSize(tile), env);
     auto* card = new TileCard(tile, content, env);
-    // Nothing but the screen's own fill lies under the cards.
-    card->setBackdrop(backgroundColor());
     card->setProperty("velnorStyle", int(style));
     // Its link, drop target and edit controls, in the current edit mode and drag state.
     editor_->attach(card);

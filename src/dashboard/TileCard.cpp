@@ -2,10 +2,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
-#include <QBackingStore>
 #include <QHBoxLayout>
 #include <QMouseEvent>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
@@ -62,20 +60,18 @@ theme::ColorPair mixPair(const theme::ColorPair& a, const theme::ColorPair& b, d
 }
 
 // The band along the card's top edge, following the card's rounded top corners. A fade draws
-// many frames of it; to keep each frame to the band alone, it is drawn in three pieces. The
-// middle lies on the card's plain fill and paints that fill under the colour, so nothing beneath
-// it is ever repainted for it. The two ends, where the corners leave the card's shadow and the
-// screen showing through, are see-through; while a fade runs on a card that knows the colour of
-// the screen beneath it, they paint that colour and the card's own picture under the band
-// themselves instead, so that the fade's frames reach no widget beneath the band.
+// many frames of it; to keep each frame small, it is drawn in three pieces. The middle lies on
+// the card's plain fill and paints that fill under the colour, so nothing beneath it is
+// repainted for it. The two ends, where the corners leave the card's shadow and the screen
+// showing through, stay see-through: a frame repaints only their few pixels from beneath.
 class TileBand : public QWidget {
 public:
     TileBand(double radius, QWidget* parent)
         : QWidget(parent),
           radius_(radius),
-          left_(new Piece(this, Piece::end)),
-          middle_(new Piece(this, Piece::middle)),
-          right_(new Piece(this, Piece::end)) {
+          left_(new Piece(this, false)),
+          middle_(new Piece(this, true)),
+          right_(new Piece(this, false)) {
         setFixedHeight(kBandHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -94,22 +90,6 @@ public:
         for (QWidget* piece : {left_, middle_, right_})
             piece->update();
     }
-    // The screen's colour beneath the card, or none.
-    void setBackdrop(std::optional<theme::ColorPair> backdrop) {
-        backdrop_ = std::move(backdrop);
-        if (!backdrop_)
-            setFading(false);
-    }
-    // Whether a fade runs: only then do the ends paint what lies beneath them.
-    void setFading(bool fading) {
-        const bool opaque = fading && backdrop_.has_value();
-        if (opaque == left_->testAttribute(Qt::WA_OpaquePaintEvent))
-            return;
-        for (QWidget* piece : {left_, right_}) {
-            piece->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
-            piece->update();
-        }
-    }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -126,26 +106,15 @@ protected:
 private:
     class Piece : public QWidget {
     public:
-        enum Kind { middle, end };
-        Piece(TileBand* band, Kind kind) : QWidget(band), band_(band), kind_(kind) {
-            setAttribute(Qt::WA_OpaquePaintEvent, kind == middle);
+        Piece(TileBand* band, bool onFill) : QWidget(band), band_(band), onFill_(onFill) {
+            setAttribute(Qt::WA_OpaquePaintEvent, onFill);
         }
 
     protected:
         void paintEvent(QPaintEvent* event) override {
             QPainter p(this);
-            if (kind_ == middle) {
+            if (onFill_)
                 p.fillRect(event->rect(), resolveColor(softTileFill()));
-            } else if (testAttribute(Qt::WA_OpaquePaintEvent)) {
-                // Into the window, the screen's colour lies under the card. Drawn into a picture
-                // of the card alone (a snapshot, the dragged look's effect), the card lies on
-                // nothing.
-                const QPaintDevice* target = p.paintEngine()->paintDevice();
-                QBackingStore* store = window()->backingStore();
-                if (store && target == store->paintDevice())
-                    p.fillRect(event->rect(), resolveColor(*band_->backdrop_));
-                p.drawImage(QPointF(0, 0), cardBeneath(target->devicePixelRatio()));
-            }
             p.setRenderHint(QPainter::Antialiasing);
             p.setClipRect(event->rect());
             p.translate(-pos());
@@ -153,37 +122,12 @@ private:
         }
 
     private:
-        // The card's picture (its corner and shadow) under this end, as the card draws it into a
-        // target of pixel ratio `dpr`.
-        const QImage& cardBeneath(qreal dpr) {
-            QWidget* card = band_->parentWidget();
-            const QRect place(mapTo(card, QPoint(0, 0)), size());
-            const bool dark = darkAppearance();
-            if (beneath_.isNull() || place != beneathPlace_ || card->size() != cardSize_ ||
-                dpr != beneath_.devicePixelRatio() || dark != beneathDark_) {
-                beneath_ =
-                    QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-                beneath_.setDevicePixelRatio(dpr);
-                beneath_.fill(Qt::transparent);
-                card->render(&beneath_, QPoint(), QRegion(place), QWidget::RenderFlags());
-                beneathPlace_ = place;
-                cardSize_ = card->size();
-                beneathDark_ = dark;
-            }
-            return beneath_;
-        }
-
         TileBand* band_;
-        Kind kind_;
-        QImage beneath_;
-        QRect beneathPlace_;
-        QSize cardSize_;
-        bool beneathDark_ = false;
+        bool onFill_;
     };
 
     double radius_;
     theme::ColorPair color_;
-    std::optional<theme::ColorPair> backdrop_;
     // The card's outline the band follows, in the band's coordinates.
     QPainterPath shape_;
     Piece* left_;
@@ -445,7 +389,6 @@ TileCard::TileCard(const dashboard::DashboardTile& tile, TileContent* content,
                 bandSpring_->finishNow();
                 band->repaintPieces();
             }
-            band->setFading(bandSpring_->isMoving());
         },
         this);
     // On the frames the gauges move on.
@@ -476,10 +419,6 @@ TileCard::TileCard(const dashboard::DashboardTile& tile, TileContent* content,
 TileCard::~TileCard() {
     // The watch hears the hide events of the teardown; it must not call back into a half-gone card.
     delete onScreen_;
-}
-
-void TileCard::setBackdrop(std::optional<theme::ColorPair> backdrop) {
-    static_cast<TileBand*>(band_)->setBackdrop(std::move(backdrop));
 }
 
 QString TileCard::title() const {

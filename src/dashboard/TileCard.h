@@ -111,10 +111,6 @@ public:
     QRect headerRect() const;
     QRect contentRect() const;
 
-    // The plain colour of the screen the card is laid on, or none (the default). With one, the
-    // frames of a band fade repaint the band alone rather than the card and the screen beneath.
-    void setBackdrop(std::optional<theme::ColorPair> backdrop);
-
     // Re-evaluates the status and refreshes the content. After every sampling pass this is done
     // only while the card is on screen; a card off screen (scrolled away, window minimised or
     // unmapped) catches up in one step, without animations, when it comes back.
