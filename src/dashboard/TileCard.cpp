@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -59,19 +58,10 @@ theme::ColorPair mixPair(const theme::ColorPair& a, const theme::ColorPair& b, d
     return theme::ColorPair(one(a.light, b.light), one(a.dark, b.dark));
 }
 
-// The band along the card's top edge, following the card's rounded top corners. A fade draws
-// many frames of it; to keep each frame small, it is drawn in three pieces. The middle lies on
-// the card's plain fill and paints that fill under the colour, so nothing beneath it is
-// repainted for it. The two ends, where the corners leave the card's shadow and the screen
-// showing through, stay see-through: a frame repaints only their few pixels from beneath.
+// The band along the card's top edge, following the card's rounded top corners.
 class TileBand : public QWidget {
 public:
-    TileBand(double radius, QWidget* parent)
-        : QWidget(parent),
-          radius_(radius),
-          left_(new Piece(this, false)),
-          middle_(new Piece(this, true)),
-          right_(new Piece(this, false)) {
+    TileBand(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {
         setFixedHeight(kBandHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
@@ -83,56 +73,32 @@ public:
         const bool differs = resolveColor(color).rgba() != resolveColor(color_).rgba();
         color_ = color;
         if (differs)
-            repaintPieces();
+            update();
     }
     const theme::ColorPair& color() const { return color_; }
-    void repaintPieces() {
-        for (QWidget* piece : {left_, middle_, right_})
-            piece->update();
-    }
 
 protected:
-    void resizeEvent(QResizeEvent*) override {
-        // The ends reach as far as the corners curve; the middle is the straight edge between.
-        const int end = std::min(int(std::ceil(radius_)), width() / 2);
-        left_->setGeometry(0, 0, end, height());
-        middle_->setGeometry(end, 0, width() - 2 * end, height());
-        right_->setGeometry(width() - end, 0, end, height());
-        shape_ = QPainterPath();
-        shape_.addRoundedRect(QRectF(0, 0, width(), std::max<double>(height(), 2 * radius_ + 2)),
-                              radius_, radius_);
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QSize size(width(), std::max(height(), int(std::ceil(2 * radius_ + 2))));
+        if (size != pathSize_) {
+            shape_ = QPainterPath();
+            shape_.addRoundedRect(
+                QRectF(0, 0, width(), std::max<double>(height(), 2 * radius_ + 2)), radius_,
+                radius_);
+            pathSize_ = size;
+        }
+        p.setClipRect(rect());
+        p.fillPath(shape_, resolveColor(color_));
     }
 
 private:
-    class Piece : public QWidget {
-    public:
-        Piece(TileBand* band, bool onFill) : QWidget(band), band_(band), onFill_(onFill) {
-            setAttribute(Qt::WA_OpaquePaintEvent, onFill);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent* event) override {
-            QPainter p(this);
-            if (onFill_)
-                p.fillRect(event->rect(), resolveColor(softTileFill()));
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setClipRect(event->rect());
-            p.translate(-pos());
-            p.fillPath(band_->shape_, resolveColor(band_->color_));
-        }
-
-    private:
-        TileBand* band_;
-        bool onFill_;
-    };
-
     double radius_;
     theme::ColorPair color_;
-    // The card's outline the band follows, in the band's coordinates.
+    // The card's outline the band follows, kept while the width stays.
     QPainterPath shape_;
-    Piece* left_;
-    Piece* middle_;
-    Piece* right_;
+    QSize pathSize_;
 };
 
 // The zone symbol in a tint.
@@ -387,7 +353,7 @@ TileCard::TileCard(const dashboard::DashboardTile& tile, TileContent* content,
             if (bandSpring_->isMoving() &&
                 resolveColor(band->color()).rgba() == resolveColor(bandTarget_).rgba()) {
                 bandSpring_->finishNow();
-                band->repaintPieces();
+                band->update();
             }
         },
         this);

@@ -1,14 +1,11 @@
 // Nothing works for what nobody sees: a minimised dashboard draws nothing and animates nothing
 // across sampling passes and catches up in one step when restored; the processes tile holds
 // the hub's process data only while it lies inside the viewport of a shown window; a moving
-// gauge repaints itself alone, over the card it sits on, and a fading status band little more.
+// gauge repaints itself alone, over the card it sits on.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QHash>
-#include <QPaintEvent>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cmath>
@@ -43,27 +40,6 @@ protected:
             ++requests;
         else if (event->type() == QEvent::Paint)
             ++paints;
-        return false;
-    }
-};
-
-// Every widget that paints, by class.
-class PaintLog : public QObject {
-public:
-    PaintLog() { qApp->installEventFilter(this); }
-    ~PaintLog() override { qApp->removeEventFilter(this); }
-    QStringList painted;
-    // The widest region painted of each class.
-    QHash<QString, int> widest;
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            const QString name = QString::fromLatin1(o->metaObject()->className());
-            painted.append(name);
-            for (const QRect& r : static_cast<QPaintEvent*>(e)->region())
-                widest[name] = std::max(widest.value(name), r.width());
-        }
         return false;
     }
 };
@@ -248,7 +224,20 @@ TEST(OffScreenWork, GaugeFramesRepaintTheGaugesAloneAndDrawWhatAFreshPaintDraws)
             spring->finishNow();
     QApplication::processEvents();
 
-    PaintLog log;
+    // Every widget that paints during a frame, by class.
+    class PaintLog : public QObject {
+    public:
+        PaintLog() { qApp->installEventFilter(this); }
+        ~PaintLog() override { qApp->removeEventFilter(this); }
+        QStringList painted;
+
+    protected:
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                painted.append(QString::fromLatin1(o->metaObject()->className()));
+            return false;
+        }
+    } log;
     for (int t : {66, 132, 200}) {
         for (ui::SpringAnimation* spring : gauges)
             spring->setCurrentTime(t);
@@ -281,54 +270,5 @@ TEST(OffScreenWork, GaugeFramesRepaintTheGaugesAloneAndDrawWhatAFreshPaintDraws)
             EXPECT_TRUE(framed == render(*card)) << card->title().toStdString() << " " << dark;
             setBackdrops(*card, ui::softTileFill());
         }
-    }
-}
-
-TEST(OffScreenWork, BandFadeFramesRepaintLittleMoreThanTheBandAndDrawWhatAFreshPaintDraws) {
-    for (bool dark : {false, true}) {
-        SCOPED_TRACE(dark ? "dark" : "light");
-        test::AppearanceScope scope(dark, false);
-        test::DashboardRig rig;
-        rig.contents = ui::makeZoneTileContent;
-        setLoad(rig, 0.2);
-        rig.start();
-        auto view = rig.makeView();
-        view->resize(1100, 900);
-        view->show();
-        QApplication::processEvents();
-
-        // Levels change: the bands start fading to their new colours.
-        setLoad(rig, 0.99);
-        rig.pass();
-        QList<ui::SpringAnimation*> bands;
-        for (ui::TileCard* card : view->cards())
-            if (auto* spring =
-                    card->findChild<ui::SpringAnimation*>(QString(), Qt::FindDirectChildrenOnly);
-                spring && spring->isMoving())
-                bands.append(spring);
-        ASSERT_GE(bands.size(), 2);
-        // Whatever else moves is brought to its end, and the new words and symbols are drawn.
-        for (ui::SpringAnimation* spring : view->findChildren<ui::SpringAnimation*>())
-            if (!bands.contains(spring))
-                spring->finishNow();
-        QApplication::processEvents();
-
-        // Beneath the band, only the corners' few pixels are repainted, not the band's width.
-        PaintLog log;
-        for (int t : {66, 132}) {
-            for (ui::SpringAnimation* spring : bands)
-                spring->setCurrentTime(t);
-            QApplication::processEvents();
-        }
-        ASSERT_FALSE(log.painted.isEmpty());
-        for (const char* beneath :
-             {"velnor::ui::SoftTile", "velnor::ui::TileCard", "velnor::ui::DashboardView"})
-            EXPECT_LE(log.widest.value(QLatin1String(beneath)), 14) << beneath;
-
-        // The window as the frames left it is what a fresh paint of it draws.
-        auto window = [&] { return view->screen()->grabWindow(view->winId()).toImage(); };
-        const QImage framed = window();
-        view->repaint();
-        EXPECT_TRUE(framed == window());
     }
 }
