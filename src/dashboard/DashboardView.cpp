@@ -196,7 +196,7 @@ DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoS
 
     wellness_ = new WellnessHeroCard(monitor, intelligence, &theme, clock);
     header_ = softTile(wellness_, kHeaderRadius, content_);
-    wellness_->setRingBackdrop(softTileFill());
+    wellness_->setBackdrop(softTileFill());
     header_->setObjectName(QStringLiteral("dashboardTop"));
     stack->addWidget(header_);
 

@@ -380,7 +380,8 @@ private:
     mutable Laid scratch_;
 };
 
-// The 7-point dot of a row.
+// The 7-point dot of a row. On a card of a known plain fill, it paints that fill around the dot
+// itself, so a frame of its colour fade repaints the dot alone.
 class WellnessDot final : public QWidget {
 public:
     explicit WellnessDot(QWidget* parent)
@@ -388,14 +389,24 @@ public:
           spring_(new WellnessColorSpring(
               SpringParams{0.35, 1.0},
               [this](const ColorPair& c) {
+                  // A step of a slow fade that draws the same pixels repaints nothing.
+                  const bool differs = resolveColor(c).rgba() != resolveColor(shown_).rgba();
                   shown_ = c;
-                  update();
+                  if (differs)
+                      update();
               },
               this)) {
         setFixedSize(7, 7);
     }
     void setColor(const ColorPair& color) { spring_->setTarget(color, animating(this)); }
     const ColorPair& shown() const { return shown_; }
+    void setBackdrop(std::optional<ColorPair> backdrop) {
+        if (backdrop_ == backdrop)
+            return;
+        backdrop_ = std::move(backdrop);
+        setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.has_value());
+        update();
+    }
 
 protected:
     void hideEvent(QHideEvent* event) override {
@@ -404,6 +415,8 @@ protected:
     }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
+        if (backdrop_)
+            p.fillRect(rect(), resolveColor(*backdrop_));
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(resolveColor(shown_));
@@ -413,6 +426,7 @@ protected:
 private:
     WellnessColorSpring* spring_;
     ColorPair shown_;
+    std::optional<ColorPair> backdrop_;
 };
 
 theme::ColorPair wellnessBadgeFill(HealthLevel level) {
@@ -716,7 +730,9 @@ void WellnessHeroCard::applyLayout() {
     placeRings();
 }
 
-void WellnessHeroCard::setRingBackdrop(std::optional<theme::ColorPair> backdrop) {
+void WellnessHeroCard::setBackdrop(std::optional<theme::ColorPair> backdrop) {
+    for (const Row& row : rowViews_)
+        row.dot->setBackdrop(backdrop);
     rings_[0]->setBackdrop(std::move(backdrop));
 }
 

@@ -83,10 +83,10 @@ public:
     int layoutSwitches() const { return layoutSwitches_; }
 
     // The plain colour the card is laid on (a tile's fill), or none. With one, the outermost ring
-    // paints it under the ring group, so a frame of any ring repaints the rings alone rather than
-    // the card and the screen beneath them. (The inner rings overlap the outer one's box and stay
-    // see-through.)
-    void setRingBackdrop(std::optional<theme::ColorPair> backdrop);
+    // paints it under the ring group and each row's dot around itself, so a frame of any ring or
+    // dot repaints the rings or the dot alone rather than the card and the screen beneath them.
+    // (The inner rings overlap the outer one's box and stay see-through.)
+    void setBackdrop(std::optional<theme::ColorPair> backdrop);
 
     // Re-grades and updates everything at once (changes are otherwise gathered and applied on
     // the next turn of the event loop).

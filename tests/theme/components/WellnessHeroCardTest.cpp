@@ -21,6 +21,7 @@
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"
+#include "theme/components/Spring.h"
 #include "theme/components/WellnessHeroCard.h"
 
 using namespace velnor;
@@ -263,6 +264,63 @@ TEST_F(WellnessCardTest, GradesChangeRingsRowsAndHeadline) {
     EXPECT_EQ(c.headlineText(), QStringLiteral("All clear."));
     EXPECT_TRUE(c.rowBadge(1).isEmpty());
     EXPECT_EQ(c.ringColor(2), theme::batteryGreenColor());
+}
+
+TEST_F(WellnessCardTest, DotFadeFramesOnAPlainFillRepaintTheDotAlone) {
+    test::AppearanceScope scope(false, false);
+    WellnessHeroCard& c = makeCard();
+    ui::SoftTile* tile = ui::softTile(card.release(), 16);
+    std::unique_ptr<ui::SoftTile> owner(tile);
+    c.setBackdrop(ui::softTileFill());
+    tile->resize(700, 260);
+    tile->show();
+    QApplication::processEvents();
+
+    // The memory grade changes: its row's dot fades to the new colour.
+    samplers.memory = memoryUsed(0.97);
+    pass();
+    QList<ui::SpringAnimation*> dots;
+    for (QWidget* w : c.findChildren<QWidget*>())
+        if (w->size() == QSize(7, 7))
+            for (ui::SpringAnimation* spring : w->findChildren<ui::SpringAnimation*>())
+                if (spring->isMoving())
+                    dots.append(spring);
+    ASSERT_EQ(dots.size(), 1);
+    // Whatever else moves (rings, figures) is brought to its end first.
+    for (ui::SpringAnimation* spring : tile->findChildren<ui::SpringAnimation*>())
+        if (!dots.contains(spring))
+            spring->finishNow();
+    QApplication::processEvents();
+
+    class PaintLog : public QObject {
+    public:
+        PaintLog() { qApp->installEventFilter(this); }
+        ~PaintLog() override { qApp->removeEventFilter(this); }
+        QStringList painted;
+
+    protected:
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                painted.append(QString::fromLatin1(o->metaObject()->className()));
+            return false;
+        }
+    } log;
+    for (int t : {60, 120}) {
+        dots.front()->setCurrentTime(t);
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(log.painted.isEmpty());
+    for (const char* beneath : {"velnor::ui::WellnessHeroCard", "velnor::ui::SoftTile"})
+        EXPECT_FALSE(log.painted.contains(QLatin1String(beneath))) << beneath;
+
+    // Mid-fade, the card looks as it does with a see-through dot.
+    for (bool dark : {false, true}) {
+        test::AppearanceScope appearance(dark, false);
+        const QImage withBackdrop = tile->grab().toImage();
+        c.setBackdrop(std::nullopt);
+        EXPECT_TRUE(withBackdrop == tile->grab().toImage()) << dark;
+        c.setBackdrop(ui::softTileFill());
+    }
 }
 
 TEST_F(WellnessCardTest, WithoutABatteryTheThirdRingIsStorage) {
