@@ -15,6 +15,7 @@
 #include "dashboard/TileBuildingBlocks.h"
 #include "dashboard/model/DashboardLayout.h"
 #include "dashboard/tiles/ZoneTiles.h"
+#include "support/PaintedClasses.h"
 #include "support/Screenshot.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/OnScreen.h"
@@ -224,20 +225,7 @@ TEST(OffScreenWork, GaugeFramesRepaintTheGaugesAloneAndDrawWhatAFreshPaintDraws)
             spring->finishNow();
     QApplication::processEvents();
 
-    // Every widget that paints during a frame, by class.
-    class PaintLog : public QObject {
-    public:
-        PaintLog() { qApp->installEventFilter(this); }
-        ~PaintLog() override { qApp->removeEventFilter(this); }
-        QStringList painted;
-
-    protected:
-        bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Paint)
-                painted.append(QString::fromLatin1(o->metaObject()->className()));
-            return false;
-        }
-    } log;
+    test::PaintedClasses log;
     for (int t : {66, 132, 200}) {
         for (ui::SpringAnimation* spring : gauges)
             spring->setCurrentTime(t);

@@ -14,6 +14,7 @@
 #include "insights/GeneratedForms.h"
 #include "insights/IntelligenceService.h"
 #include "support/FakeLanguageModel.h"
+#include "support/PaintedClasses.h"
 #include "support/Screenshot.h"
 #include "support/StaticSamplers.h"
 #include "support/VirtualTime.h"
@@ -292,19 +293,7 @@ TEST_F(WellnessCardTest, DotFadeFramesOnAPlainFillRepaintTheDotAlone) {
             spring->finishNow();
     QApplication::processEvents();
 
-    class PaintLog : public QObject {
-    public:
-        PaintLog() { qApp->installEventFilter(this); }
-        ~PaintLog() override { qApp->removeEventFilter(this); }
-        QStringList painted;
-
-    protected:
-        bool eventFilter(QObject* o, QEvent* e) override {
-            if (e->type() == QEvent::Paint)
-                painted.append(QString::fromLatin1(o->metaObject()->className()));
-            return false;
-        }
-    } log;
+    test::PaintedClasses log;
     for (int t : {60, 120}) {
         dots.front()->setCurrentTime(t);
         QApplication::processEvents();
