@@ -200,7 +200,7 @@ LevelBar::LevelBar(double fraction, const theme::ColorPair& color, double height
               // Steps under a quarter pixel draw nothing new: the tail of each move is skipped.
               const double w = drawnWidth(v);
               // Off screen nothing is drawn; whoever shows the bar again repaints it.
-              if (w != paintedWidth_ && (spring_->isShownFrame() || isOnScreen(this))) {
+              if (w != paintedWidth_ && spring_->isOwnerOnScreen()) {
                   if (paintedWidth_ < 0)
                       update();
                   else
@@ -266,11 +266,7 @@ void LevelBar::setColor(const theme::ColorPair& color) {
 }
 
 void LevelBar::setBackdrop(std::optional<theme::ColorPair> backdrop) {
-    if (backdrop_ == backdrop)
-        return;
-    backdrop_ = std::move(backdrop);
-    setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.has_value());
-    update();
+    setPaintedBackdrop(*this, backdrop_, std::move(backdrop));
 }
 
 QSize LevelBar::sizeHint() const {

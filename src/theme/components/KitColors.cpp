@@ -78,4 +78,13 @@ theme::ColorPair themeColor(const theme::ThemeService* service, const QString& k
     return theme::ThemePalette::tide().accent();
 }
 
+void setPaintedBackdrop(QWidget& widget, std::optional<theme::ColorPair>& current,
+                        std::optional<theme::ColorPair> next) {
+    if (current == next)
+        return;
+    current = std::move(next);
+    widget.setAttribute(Qt::WA_OpaquePaintEvent, current.has_value());
+    widget.update();
+}
+
 }  // namespace velnor::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <optional>
 
 #include "theme/Color.h"
 
@@ -8,7 +9,15 @@ namespace velnor::theme {
 class ThemeService;
 }
 
+class QWidget;
+
 namespace velnor::ui {
+
+// A plain colour a widget paints under itself (the fill of the card it lies on). With one the
+// widget is opaque, so a repaint of it draws the widget alone, not the card and screen beneath.
+// Keeps `next` in `current`, sets the widget's opaque flag and repaints it when it changed.
+void setPaintedBackdrop(QWidget& widget, std::optional<theme::ColorPair>& current,
+                        std::optional<theme::ColorPair> next);
 
 // Whether the app draws in the dark appearance right now. Reading it also makes sure the theme's
 // colour pairs follow the desktop's appearance (see bindThemeToAppearance).

@@ -53,9 +53,8 @@ RingGauge::RingGauge(double fraction, double lineWidth, const theme::ColorPair& 
               // Frames that would move the arc's end by less than a quarter pixel draw nothing
               // new: the tail of every animation is skipped this way.
               const double drawn = drawnFraction(animation_->value());
-              // Off screen nothing is drawn; whoever shows the ring again repaints it. (A frame of
-              // the live clock has just found the ring on screen.)
-              if (drawn != cacheKey_.fraction && (animation_->isShownFrame() || isOnScreen(this))) {
+              // Off screen nothing is drawn; whoever shows the ring again repaints it.
+              if (drawn != cacheKey_.fraction && animation_->isOwnerOnScreen()) {
                   if (cache_.isNull())
                       update();
                   else
@@ -88,11 +87,7 @@ void RingGauge::setColor(const theme::ColorPair& color) {
 }
 
 void RingGauge::setBackdrop(std::optional<theme::ColorPair> backdrop) {
-    if (backdrop_ == backdrop)
-        return;
-    backdrop_ = std::move(backdrop);
-    setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.has_value());
-    update();
+    setPaintedBackdrop(*this, backdrop_, std::move(backdrop));
 }
 
 double RingGauge::displayedFraction() const {

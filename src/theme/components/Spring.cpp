@@ -195,6 +195,13 @@ void SpringAnimation::liveFrame(qint64 now, OnScreenProbe& probe) {
     shownFrame_ = false;
 }
 
+bool SpringAnimation::isOwnerOnScreen() const {
+    if (shownFrame_)
+        return true;
+    QObject* const owner = parent();
+    return owner && owner->isWidgetType() && isOnScreen(static_cast<QWidget*>(owner));
+}
+
 void SpringAnimation::stop() {
     if (liveMoving_) {
         liveMoving_ = false;

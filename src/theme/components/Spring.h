@@ -51,9 +51,9 @@ public:
     // Running, on either clock.
     bool isMoving() const;
     double value() const { return value_; }
-    // True while a frame of the live clock applies a value and the parent widget was found on
-    // screen for that frame: `apply` need not ask isOnScreen() again.
-    bool isShownFrame() const { return shownFrame_; }
+    // Whether the parent widget can be seen now, for `apply` to decide whether to repaint: a
+    // frame of the live clock has just found it on screen, any other step asks isOnScreen().
+    bool isOwnerOnScreen() const;
     double target() const { return to_; }
     const SpringParams& spring() const { return spring_; }
     int duration() const override { return durationMs_; }

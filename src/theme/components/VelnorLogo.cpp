@@ -336,11 +336,7 @@ void LiveVelnorLogoView::setTint(std::optional<theme::ColorPair> tint) {
 }
 
 void LiveVelnorLogoView::setBackdrop(std::optional<theme::ColorPair> backdrop) {
-    if (backdrop_ == backdrop)
-        return;
-    backdrop_ = std::move(backdrop);
-    setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.has_value());
-    update();
+    setPaintedBackdrop(*this, backdrop_, std::move(backdrop));
 }
 
 std::pair<theme::ColorPair, theme::ColorPair> LiveVelnorLogoView::levelColors(

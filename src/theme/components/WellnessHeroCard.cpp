@@ -401,11 +401,7 @@ public:
     void setColor(const ColorPair& color) { spring_->setTarget(color, animating(this)); }
     const ColorPair& shown() const { return shown_; }
     void setBackdrop(std::optional<ColorPair> backdrop) {
-        if (backdrop_ == backdrop)
-            return;
-        backdrop_ = std::move(backdrop);
-        setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.has_value());
-        update();
+        setPaintedBackdrop(*this, backdrop_, std::move(backdrop));
     }
 
 protected:
