@@ -421,10 +421,10 @@ private:
     QSet<QString> links_;
 };
 
-// Runs on a thread of its own: the thread gets a working folder of its own (the unpacking
-// writes relative to it), leaving the rest of the process where it was.
-std::optional<QString> unpackOnThisThread(const QString& archivePath, const QString& folder,
-                                          const ArchiveLimits& limits) {
+}  // namespace
+
+std::optional<QString> extractTarGzOnThisThread(const QString& archivePath, const QString& folder,
+                                                const ArchiveLimits& limits) {
     if (::unshare(CLONE_FS) != 0)
         return QStringLiteral("The archive could not be unpacked: %1.")
             .arg(QString::fromLocal8Bit(strerror(errno)));
@@ -436,12 +436,10 @@ std::optional<QString> unpackOnThisThread(const QString& archivePath, const QStr
     return Unpacker(limits).run(archivePath, root.get());
 }
 
-}  // namespace
-
 std::optional<QString> extractTarGz(const QString& archive, const QString& folder,
                                     const ArchiveLimits& limits) {
     std::optional<QString> result;
-    std::thread worker([&] { result = unpackOnThisThread(archive, folder, limits); });
+    std::thread worker([&] { result = extractTarGzOnThisThread(archive, folder, limits); });
     worker.join();
     return result;
 }

@@ -54,5 +54,11 @@ struct ArchiveLimits {
 // and the reason (or why the archive could not be read).
 std::optional<QString> extractTarGz(const QString& archive, const QString& folder,
                                     const ArchiveLimits& limits = {});
+// The same unpacking on the calling thread, which it gives a working folder of its own (the
+// unpacking writes relative to it; the rest of the process keeps its own). extractTarGz runs
+// it on a new thread; a caller that unpacks many archives may keep one thread of its own for
+// them instead. Never call it on a thread whose working folder anything else relies on.
+std::optional<QString> extractTarGzOnThisThread(const QString& archive, const QString& folder,
+                                                const ArchiveLimits& limits = {});
 
 }  // namespace velnor::update

@@ -3,16 +3,22 @@
 // the tar itself), odd hands the rest over as the downloaded file. Whatever the input, nothing
 // may be written outside the extraction folder, and what was unpacked holds only files,
 // folders and links without special mode bits.
+//
+// Speed: the gzip wrapping uses stored blocks (no compressor to set up per input), and every
+// unpacking runs on one long-lived thread of the target's own rather than a new thread each.
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <sys/stat.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
+#include <array>
+#include <condition_variable>
 #include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "FuzzSupport.h"
 #include "update/UpdateArchive.h"
@@ -20,23 +26,75 @@
 
 namespace {
 
+uint32_t crc32(const uint8_t* data, size_t size) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i)
+        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void putLE(QByteArray& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// `data` as a gzip member of stored (uncompressed) deflate blocks.
 QByteArray gzipped(const uint8_t* data, size_t size) {
-    QByteArray out(qsizetype(size) + 4096, Qt::Uninitialized);
-    size_t used = 0;
-    archive* a = archive_write_new();
-    archive_write_add_filter_gzip(a);
-    archive_write_set_format_raw(a);
-    archive_write_open_memory(a, out.data(), size_t(out.size()), &used);
-    archive_entry* entry = archive_entry_new();
-    archive_entry_set_filetype(entry, AE_IFREG);
-    archive_write_header(a, entry);
-    archive_write_data(a, data, size);
-    archive_entry_free(entry);
-    archive_write_close(a);
-    archive_write_free(a);
-    out.truncate(qsizetype(used));
+    QByteArray out;
+    out.reserve(qsizetype(size + size / 65535 * 5 + 32));
+    out.append("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    size_t at = 0;
+    do {
+        const size_t chunk = std::min<size_t>(size - at, 65535);
+        const bool last = at + chunk == size;
+        out.append(char(last ? 1 : 0));
+        putLE(out, uint32_t(chunk), 2);
+        putLE(out, uint32_t(~chunk & 0xFFFF), 2);
+        out.append(reinterpret_cast<const char*>(data + at), qsizetype(chunk));
+        at += chunk;
+    } while (at < size);
+    putLE(out, crc32(data, size), 4);
+    putLE(out, uint32_t(size), 4);
     return out;
 }
+
+// One thread that runs each unpacking handed to it, so that its working folder changes never
+// reach the fuzzer's own thread (which finds the corpus by relative paths).
+class UnpackThread {
+public:
+    UnpackThread() : thread_([this] { loop(); }) {}
+    void run(std::function<void()> work) {
+        std::unique_lock lock(mutex_);
+        work_ = std::move(work);
+        wake_.notify_all();
+        wake_.wait(lock, [this] { return !work_; });
+    }
+
+private:
+    [[noreturn]] void loop() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return bool(work_); });
+            work_();
+            work_ = nullptr;
+            wake_.notify_all();
+        }
+    }
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::function<void()> work_;
+    std::thread thread_;
+};
 
 void checkTree(const QString& root) {
     QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -75,7 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     velnor::update::ArchiveLimits limits;
     limits.maxBytes = 8 << 20;
     limits.maxEntries = 2000;
-    const std::optional<QString> problem = velnor::update::extractTarGz(archive, extract, limits);
+    static UnpackThread* unpacker = new UnpackThread;  // never joined: lives as long as the process
+    std::optional<QString> problem;
+    unpacker->run(
+        [&] { problem = velnor::update::extractTarGzOnThisThread(archive, extract, limits); });
     if (QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
                                 QDir::System) != QStringList{QStringLiteral("extract")})
         std::abort();
