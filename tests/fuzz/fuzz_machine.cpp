@@ -94,6 +94,13 @@ const std::map<std::string_view, Reader>& readers() {
            "sys/bus/pci/devices/0000:0b:00.0/vendor", "sys/bus/pci/devices/0000:0b:00.0/device",
            "proc/sys/kernel/arch"},
           [](const QString& root) {
+              // Every pass reads each memory block, and none of them is fuzzed: two keep that
+              // path covered at a fraction of the fixture's 34.
+              const QString blocks = root + QStringLiteral("/sys/devices/system/memory");
+              for (const QString& name : QDir(blocks).entryList({QStringLiteral("memory*")},
+                                                                QDir::Dirs | QDir::NoDotAndDotDot))
+                  if (name != QLatin1String("memory0") && name != QLatin1String("memory1"))
+                      QDir(blocks + QLatin1Char('/') + name).removeRecursively();
               static fuzz::InlineWorker worker;
               auto service = std::make_shared<engine::DeviceInfoService>(
                   root, platform::systemClock(), worker);
