@@ -163,6 +163,26 @@ TEST(DeviceInfo, MissingOrGarbageSourcesGiveTheFallbacks) {
               QStringList{QStringLiteral("Unknown")});  // no PCI bus
 }
 
+TEST(DeviceInfo, CoreCountsReadOnlyTheProcessorsThatExist) {
+    // A damaged list naming 4,096 processors on a machine with four: the count comes from the
+    // four, and the other names cost no reads (they have no folder to read from).
+    TempRoot root;
+    root.write("sys/devices/system/cpu/online", "0-4095\n");
+    root.write("sys/devices/cpu_core/cpus", "0-4095\n");
+    root.write("sys/devices/cpu_atom/cpus", "2-3\n");
+    const char* siblings[] = {"0-1", "0-1", "2", "3"};
+    for (int cpu = 0; cpu < 4; ++cpu)
+        root.write(QStringLiteral("sys/devices/system/cpu/cpu%1/topology/core_cpus_list").arg(cpu),
+                   QByteArray(siblings[cpu]) + "\n");
+    root.write("sys/devices/system/cpu/cpufreq/boost", "1\n");
+    root.write("sys/devices/system/cpu/cpuidle/current_driver", "intel_idle\n");
+    const DeviceInfo info = DeviceInfo::gather(root.path());
+    EXPECT_EQ(info.logicalCores, 4096);
+    EXPECT_EQ(info.physicalCores, 3);
+    EXPECT_EQ(info.performanceCores, 3);
+    EXPECT_EQ(info.efficiencyCores, 2);
+}
+
 TEST(DeviceInfo, DeviceTreeBoardsNameThemselvesAndTheirArchitecture) {
     TempRoot root;
     root.write("proc/device-tree/model", QByteArray("Raspberry Pi 4 Model B Rev 1.4\0", 31));

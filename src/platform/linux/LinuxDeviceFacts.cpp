@@ -130,9 +130,28 @@ QString vendorOf(std::string_view cpuinfo, const QString& machine) {
 }
 
 // Number of distinct cores (sets of sibling threads) among these processors.
-int64_t countCores(RootFs& fs, const std::vector<int>& cpus) {
+// The processors that have a folder under sys/devices/system/cpu. A list that names more (a
+// damaged or hostile one can name 4,096) costs no file reads for the missing ones. Empty when
+// the folder cannot be listed.
+std::set<int> presentCpus(RootFs& fs) {
+    std::set<int> present;
+    for (const std::string& name : fs.listDir("sys/devices/system/cpu")) {
+        if (name.size() <= 3 || name.compare(0, 3, "cpu") != 0)
+            continue;
+        int cpu = 0;
+        const char* end = name.data() + name.size();
+        auto [ptr, ec] = std::from_chars(name.data() + 3, end, cpu);
+        if (ec == std::errc() && ptr == end)
+            present.insert(cpu);
+    }
+    return present;
+}
+
+int64_t countCores(RootFs& fs, const std::vector<int>& cpus, const std::set<int>& present) {
     std::set<std::string> cores;
     for (int cpu : cpus) {
+        if (!present.empty() && !present.contains(cpu))
+            continue;
         const std::string base = "sys/devices/system/cpu/cpu" + std::to_string(cpu) + "/topology/";
         auto siblings = fs.readLine(base + "core_cpus_list");
         if (!siblings)
@@ -393,13 +412,14 @@ public:
         if (auto text = fs.readLine("sys/devices/system/cpu/online"))
             online = parseCpuList(*text);
         facts.logicalCores = static_cast<int64_t>(online.size());
-        facts.physicalCores = countCores(fs, online);
+        const std::set<int> present = presentCpus(fs);
+        facts.physicalCores = countCores(fs, online, present);
         // Hybrid processors list their performance and efficiency threads separately.
         auto coreCpus = fs.readLine("sys/devices/cpu_core/cpus");
         auto atomCpus = fs.readLine("sys/devices/cpu_atom/cpus");
         if (coreCpus && atomCpus) {
-            facts.performanceCores = countCores(fs, parseCpuList(*coreCpus));
-            facts.efficiencyCores = countCores(fs, parseCpuList(*atomCpus));
+            facts.performanceCores = countCores(fs, parseCpuList(*coreCpus), present);
+            facts.efficiencyCores = countCores(fs, parseCpuList(*atomCpus), present);
         } else {
             facts.performanceCores = facts.physicalCores;
         }
