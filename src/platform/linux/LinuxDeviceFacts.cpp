@@ -129,7 +129,6 @@ QString vendorOf(std::string_view cpuinfo, const QString& machine) {
     return {};
 }
 
-// Number of distinct cores (sets of sibling threads) among these processors.
 // The processors that have a folder under sys/devices/system/cpu. A list that names more (a
 // damaged or hostile one can name 4,096) costs no file reads for the missing ones. Empty when
 // the folder cannot be listed.
@@ -147,6 +146,7 @@ std::set<int> presentCpus(RootFs& fs) {
     return present;
 }
 
+// Number of distinct cores (sets of sibling threads) among these processors.
 int64_t countCores(RootFs& fs, const std::vector<int>& cpus, const std::set<int>& present) {
     std::set<std::string> cores;
     for (int cpu : cpus) {
