@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-material-design-icons-iconfont hwdata
-  ccache dbus libsodium-dev libssl-dev libarchive-dev desktop-file-utils
+  ccache dbus libsodium-dev libssl-dev libarchive-dev zlib1g-dev desktop-file-utils
   # The two-device test under a real sync engine.
   syncthing
   # The fuzz targets: clang, and the libFuzzer runtime that clang only recommends.

@@ -8,12 +8,12 @@
 // unpacking runs on one long-lived thread of the target's own rather than a new thread each.
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
-#include <array>
 #include <condition_variable>
 #include <cstdlib>
 #include <functional>
@@ -25,23 +25,6 @@
 #include "update/UpdateInstall.h"
 
 namespace {
-
-uint32_t crc32(const uint8_t* data, size_t size) {
-    static const std::array<uint32_t, 256> table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i)
-        c = table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
 
 void putLE(QByteArray& out, uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
@@ -63,7 +46,7 @@ QByteArray gzipped(const uint8_t* data, size_t size) {
         out.append(reinterpret_cast<const char*>(data + at), qsizetype(chunk));
         at += chunk;
     } while (at < size);
-    putLE(out, crc32(data, size), 4);
+    putLE(out, uint32_t(::crc32(0, data, uInt(size))), 4);
     putLE(out, uint32_t(size), 4);
     return out;
 }
