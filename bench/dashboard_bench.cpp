@@ -7,7 +7,9 @@
 // second, with a budget of 4 ms. In that second every gauge moves a long way (the processor by
 // up to a tenth of its ring) while each tile keeps its status; a second in which every status
 // changes as well (bands, pills and symbols fading to new colours on nine tiles) is measured
-// beside it, without a budget: on a real machine that is a rare second. Another benchmark loads an
+// beside it, without a budget: on a real machine that is a rare second. So is a bare window
+// drawing as many frames of one small square, the floor that waking for frames costs on the
+// machine at hand (BM_BareFramesSecond). Another benchmark loads an
 // imported layout of 10,000 tiles and shows it; a last one imports a layout file at the 1 MiB limit
 // (every tile with its own width and style entry) and shows it, which must stay under a second.
 
@@ -16,7 +18,10 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QTimer>
+#include <QWidget>
 #include <cmath>
 #include <memory>
 
@@ -24,6 +29,7 @@
 #include "dashboard/DashboardScreenSupport.h"
 #include "dashboard/model/DashboardLayout.h"
 #include "dashboard/tiles/ZoneTiles.h"
+#include "theme/components/LiveFrames.h"
 
 namespace {
 
@@ -141,6 +147,55 @@ BENCHMARK(BM_DashboardSecond)
     ->MeasureProcessCPUTime()
     ->Iterations(10);
 BENCHMARK(BM_DashboardSecondLevelsChanging)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->Iterations(10);
+
+// The floor beneath BM_DashboardSecond on this machine: a bare window that repaints one small
+// square on each frame of the same live clock, for as many frames as the dashboard's springs
+// draw after a pass (22), then rests for the rest of the second. What it costs is the price of
+// waking for a frame and putting one through Qt's repaint path, before any gauge is drawn.
+class BareFrames final : public QWidget {
+public:
+    BareFrames() : ticker_([this] { frame(); }, this) {}
+    void run(int frames) {
+        left_ = frames;
+        ticker_.start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.fillRect(event->rect(), left_ % 2 ? Qt::darkGray : Qt::lightGray);
+    }
+
+private:
+    void frame() {
+        update(QRect(8 * (left_ % 16), 8, 8, 8));
+        if (--left_ <= 0)
+            ticker_.stop();
+    }
+    ui::LiveFrameTicker ticker_;
+    int left_ = 0;
+};
+
+void BM_BareFramesSecond(benchmark::State& state) {
+    if (!bench::guiApp()) {
+        state.SkipWithError("needs a GUI application");
+        return;
+    }
+    BareFrames window;
+    window.resize(1100, 900);
+    window.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        window.run(22);
+        QEventLoop second;
+        QTimer::singleShot(1000, &second, &QEventLoop::quit);
+        second.exec();
+    }
+}
+BENCHMARK(BM_BareFramesSecond)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->Iterations(10);

@@ -65,8 +65,9 @@ bool OnScreenProbe::isOnScreen(const QWidget* widget) {
 }
 
 OnScreenProbe::Seen OnScreenProbe::visit(const QWidget* widget) {
-    if (const auto it = seen_.constFind(widget); it != seen_.constEnd())
-        return *it;
+    for (qsizetype i = seen_.size() - 1; i >= 0; --i)
+        if (seen_[i].widget == widget)
+            return seen_[i].seen;
     Seen seen{widget->rect(), false};
     const QWidget* parent = widget->isWindow() ? nullptr : widget->parentWidget();
     if (!parent) {
@@ -78,7 +79,7 @@ OnScreenProbe::Seen OnScreenProbe::visit(const QWidget* widget) {
                            ? QRect()
                            : above.visible.translated(-widget->pos()) & widget->rect();
     }
-    seen_.insert(widget, seen);
+    seen_.append({widget, seen});
     return seen;
 }
 

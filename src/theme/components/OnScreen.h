@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QVarLengthArray>
 
 class QWidget;
 class QWindow;
@@ -32,7 +32,13 @@ private:
     };
     Seen visit(const QWidget* widget);
 
-    QHash<const QWidget*, Seen> seen_;
+    // The ancestors seen this frame: a few dozen at most, searched from the newest (siblings
+    // ask one after the other), cheaper than a hash that allocates on every frame.
+    struct Entry {
+        const QWidget* widget;
+        Seen seen;
+    };
+    QVarLengthArray<Entry, 48> seen_;
 };
 
 // Watches one widget and tells when isOnScreen() turns. It listens to the widget, each of its
