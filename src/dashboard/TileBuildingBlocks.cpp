@@ -224,21 +224,14 @@ double LevelBar::fillWidth(double fraction, double width) {
     return width * std::min(fraction, 1.0);
 }
 
-qreal LevelBar::pixelRatio() const {
-    if (!(dpr_ > 0))
-        dpr_ = devicePixelRatioF();
-    return dpr_;
-}
-
 bool LevelBar::event(QEvent* event) {
-    // Moved to another screen (or its scale changed): another pixel ratio.
-    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::ParentChange)
-        dpr_ = 0;
+    if (RememberedPixelRatio::mayChange(event))
+        pixelRatio_.forget();
     return QWidget::event(event);
 }
 
 double LevelBar::drawnWidth(double shown) const {
-    const double dpr = pixelRatio();
+    const double dpr = pixelRatio_.of(*this);
     return std::round(fillWidth(shown, width()) * dpr * 4) / (dpr * 4);
 }
 
@@ -263,7 +256,7 @@ void LevelBar::setFraction(double fraction) {
     const bool wasDefined = std::isfinite(fraction_);
     fraction_ = fraction;
     const double target = fillWidth(fraction, 1.0);
-    const double travel = std::abs(target - spring_->value()) * width() * pixelRatio();
+    const double travel = std::abs(target - spring_->value()) * width() * pixelRatio_.of(*this);
     if (reduceMotion() || !wasDefined || !std::isfinite(fraction) || travel < 1 ||
         !isOnScreen(this))
         spring_->jumpTo(target);
@@ -291,7 +284,7 @@ void LevelBar::paintEvent(QPaintEvent* event) {
     if (backdrop_)
         p.fillRect(event->rect(), resolveColor(*backdrop_));
     const qreal dpr = devicePixelRatioF();
-    dpr_ = dpr;
+    pixelRatio_.take(dpr);
     const double w = drawnWidth(shown_);
     paintedWidth_ = w;
     const PictureKey key{(QSizeF(size()) * dpr).toSize(),

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "theme/Color.h"
+#include "theme/components/PixelRatio.h"
 #include "theme/components/Sparkline.h"
 
 class QBoxLayout;
@@ -162,9 +163,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    // The device pixel ratio, remembered: every frame of the moving fill asks for it, and the
-    // answer walks up to the window's screen.
-    qreal pixelRatio() const;
     // The fill's width as drawn for a shown fraction: to a quarter device pixel.
     double drawnWidth(double shown) const;
     // Repaints the stretch between two fill widths (their rounded ends included).
@@ -178,7 +176,7 @@ private:
     double height_;
     double shown_;
     double paintedWidth_ = -1;
-    mutable qreal dpr_ = 0;
+    RememberedPixelRatio pixelRatio_;
     std::optional<theme::ColorPair> backdrop_;
     SpringAnimation* spring_;
     // The bar (track and fill, no backdrop) in device pixels, and what it was drawn for. A frame

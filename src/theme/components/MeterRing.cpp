@@ -121,22 +121,20 @@ double RingGauge::circumference() const {
     // (A hidden widget's resize event waits for its show: the size itself is the key.)
     if (!(circumference_ >= 0) || circleSize_ != size()) {
         circleSize_ = size();
-        if (!(dpr_ > 0))
-            dpr_ = devicePixelRatioF();
         const double lw = std::isfinite(lineWidth_) && lineWidth_ > 0 ? lineWidth_ : 0;
-        circumference_ = std::numbers::pi * ringCircleRect(rect(), lw).width() * dpr_;
+        circumference_ =
+            std::numbers::pi * ringCircleRect(rect(), lw).width() * pixelRatio_.of(*this);
     }
     return circumference_;
 }
 
 void RingGauge::forgetGeometry() {
     circumference_ = -1;
-    dpr_ = 0;
+    pixelRatio_.forget();
 }
 
 bool RingGauge::event(QEvent* event) {
-    // Moved to another screen (or its scale changed): another pixel ratio.
-    if (event->type() == QEvent::ScreenChangeInternal)
+    if (RememberedPixelRatio::mayChange(event))
         forgetGeometry();
     return QWidget::event(event);
 }
@@ -193,10 +191,8 @@ void RingGauge::paintEvent(QPaintEvent* event) {
     if (lw <= 0 || ringCircleRect(rect(), lw).width() <= 0)
         return;
     const qreal dpr = devicePixelRatioF();
-    if (dpr != dpr_) {
-        forgetGeometry();
-        dpr_ = dpr;
-    }
+    if (pixelRatio_.take(dpr))
+        circumference_ = -1;
     const CacheKey key{(QSizeF(size()) * dpr).toSize(), lw, resolveColor(color_, 0.12).rgba(),
                        resolveColor(color_).rgba(), drawnFraction(animation_->value())};
     if (key != cacheKey_ || cache_.isNull()) {

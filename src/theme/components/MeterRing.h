@@ -7,6 +7,7 @@
 
 #include "engine/Stats.h"
 #include "theme/Color.h"
+#include "theme/components/PixelRatio.h"
 
 namespace velnor::ui {
 
@@ -78,7 +79,7 @@ private:
     std::optional<theme::ColorPair> backdrop_;
     SpringAnimation* animation_;
     mutable double circumference_ = -1;
-    mutable double dpr_ = 0;
+    RememberedPixelRatio pixelRatio_;
     mutable QSize circleSize_;
     // The last picture and what it was drawn from; repaints with the same inputs only blit it.
     QImage cache_;
