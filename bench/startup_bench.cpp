@@ -16,6 +16,7 @@
 #include "insights/HistoryService.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/Appearance.h"
 #include "support/FakeFolderChooser.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeLanguageModel.h"
@@ -86,6 +87,7 @@ double startOnce(const QString& settingsPath) {
     platform::SyncFolder syncFolder(defaults, QStringLiteral("/nonexistent/velnor-sync"));
     test::FakeFolderChooser folderChooser;
     test::FakeRecordStore records;
+    platform::Appearance appearance;
     FirstFrame frame;
     qApp->installEventFilter(&frame);
     ui::VelnorApp app(ui::AppEnvironment{
@@ -97,9 +99,16 @@ double startOnce(const QString& settingsPath) {
         .syncFolder = syncFolder,
         .folderChooser = folderChooser,
         .records = records,
+        .appearance = appearance,
         .samplers = engine::Samplers::forMachine(),
+        .clock = platform::systemClock(),
+        .scheduler = platform::systemScheduler(),
+        .worker = platform::threadPoolWorker(),
+        .jitter = platform::systemRandom(),
         .sendUsageEvent = [](const QString&, const QJsonObject&) {},
         .trayAllowed = false,
+        .storageWalk = [] { return storage::startHomeWalk(); },
+        .trash = platform::systemTrash(),
     });
     QObject::connect(&app.monitor(), &engine::SystemMonitor::cpuChanged, &frame,
                      [&frame] { frame.figures = true; });

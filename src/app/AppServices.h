@@ -20,6 +20,7 @@ namespace velnor::platform {
 class Clipboard;
 class Displays;
 class FileRevealer;
+class UrlOpener;
 class FolderChooser;
 class KeyValueStore;
 class SyncFolder;
@@ -44,6 +45,8 @@ struct ProcessScreenServices;
 }
 
 namespace velnor::ui {
+
+struct Environment;
 
 class MenuBarNavigation;
 
@@ -78,6 +81,11 @@ struct AppServices {
     // The desktop's clipboard and screens (Device Info).
     platform::Clipboard* clipboard = nullptr;
     const platform::Displays* displays = nullptr;
+    // Opens web addresses in the desktop's browser.
+    platform::UrlOpener* urlOpener = nullptr;
+    // What the app's windows are drawn with: the desktop's appearance, the settings, the frame
+    // clock of the live gauges.
+    const Environment* environment = nullptr;
 };
 
 }  // namespace velnor::ui

@@ -89,6 +89,9 @@ std::optional<WindowFrame> restoredWindowFrame(const WindowFrame& saved,
 
 MainWindow::MainWindow(AppServices& services, QWidget* parent)
     : QWidget(parent), defaults_(services.defaults) {
+    // Before anything is built in it: the screens read the appearance as they are made.
+    if (services.environment)
+        setEnvironment(*this, services.environment);
     setWindowTitle(update::appDisplayName());
     setObjectName(QStringLiteral("main"));
     setMinimumSize(kMinimumWindowSize);
@@ -117,12 +120,13 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     theme::ThemeService* theme = &services.theme;
     auto tint = [this, theme] {
         QPalette p;
-        p.setColor(QPalette::Highlight, resolveColor(theme->accent()));
+        p.setColor(QPalette::Highlight, resolveColor(*this, theme->accent()));
         setPalette(p);
     };
     connect(theme, &theme::ThemeService::activePresetIDChanged, this, tint);
     connect(theme, &theme::ThemeService::customThemesChanged, this, tint);
-    connect(&platform::Appearance::instance(), &platform::Appearance::isDarkChanged, this, tint);
+    if (services.environment && services.environment->appearance)
+        connect(services.environment->appearance, &platform::Appearance::isDarkChanged, this, tint);
     tint();
 }
 

@@ -30,9 +30,10 @@ void PlaceholderPage::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const QPointF centre = QRectF(rect()).center();
     platform::Symbols::paint(p, QRectF(centre.x() - 22, centre.y() - 58, 44, 44),
-                             section_.systemImage(), resolveColor(secondaryLabelColor(), 0.6));
+                             section_.systemImage(),
+                             resolveColor(*this, secondaryLabelColor(), 0.6));
     p.setFont(pixelFont(22, QFont::DemiBold));
-    p.setPen(resolveColor(primaryLabelColor()));
+    p.setPen(resolveColor(*this, primaryLabelColor()));
     p.drawText(QRectF(0, centre.y() - 4, width(), 30), Qt::AlignHCenter | Qt::AlignTop,
                section_.title());
 }

@@ -24,7 +24,6 @@
 #include "platform/linux/desktop/SingleInstance.h"
 #include "theme/WindowIcon.h"
 #include "theme/components/AppStyle.h"
-#include "theme/components/KitColors.h"
 
 using namespace velnor;
 
@@ -45,10 +44,10 @@ int main(int argc, char** argv) {
 
     // What the desktop suggested before the app puts on its own palette.
     const bool desktopDark = app.palette().color(QPalette::Window).lightness() < 128;
-    platform::PortalAppearanceSource appearanceSource(platform::Appearance::instance(),
-                                                      desktopDark);
-    ui::bindThemeToAppearance();
+    platform::Appearance appearance;
+    platform::PortalAppearanceSource appearanceSource(appearance, desktopDark);
     ui::applyAppStyle(app);
+    ui::followAppearance(app, appearance);
     theme::setDefaultWindowIcon(ui::MenuBarExtra::windowMarkIcon());
     theme::applyWindowIconImage(QImage());
 
@@ -80,7 +79,14 @@ int main(int argc, char** argv) {
         .syncFolder = syncFolder,
         .folderChooser = folderChooser,
         .records = records,
+        .appearance = appearance,
         .samplers = engine::Samplers::forMachine(),
+        .clock = platform::systemClock(),
+        .scheduler = platform::systemScheduler(),
+        .worker = platform::threadPoolWorker(),
+        .jitter = platform::systemRandom(),
+        .storageWalk = [] { return storage::startHomeWalk(); },
+        .trash = platform::systemTrash(),
         .trayHost = &trayHost,
     });
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &velnor,

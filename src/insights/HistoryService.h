@@ -68,8 +68,7 @@ public:
     static constexpr std::chrono::seconds kRecordInterval{300};
 
     HistoryService(platform::UserDefaults& defaults, platform::IdleTime& idleTime,
-                   platform::Clock& clock = platform::systemClock(),
-                   platform::Scheduler& scheduler = platform::systemScheduler(),
+                   platform::Clock& clock, platform::Scheduler& scheduler,
                    QObject* parent = nullptr);
     ~HistoryService() override;
 

@@ -79,7 +79,7 @@ struct HealthInputs {
 
     // The hub's current figures. The process table is referenced, not copied.
     static HealthInputs from(const engine::SystemMonitor& hub, const QDateTime& now,
-                             double processorCount = platform::processorCount());
+                             double processorCount);
 };
 
 // The grades, ring values and texts of one set of figures. Cheap to build; every call

@@ -57,6 +57,7 @@ AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>&
         .syncFolder = syncFolder,
         .folderChooser = folderChooser,
         .records = records,
+        .appearance = appearance,
         .samplers = FakeMachine::samplers(machine),
         .deviceRoot = QStringLiteral(VELNOR_FIXTURES_DIR "/laptop"),
         .clock = time,

@@ -10,6 +10,7 @@
 #include "engine/SystemMonitor.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/Appearance.h"
 #include "support/FakeFolderChooser.h"
 #include "support/FakeIdleTime.h"
 #include "support/FakeInstalledApps.h"
@@ -69,6 +70,8 @@ public:
     platform::SyncFolder syncFolder{defaults, QStringLiteral("/nonexistent/velnor-sync")};
     FakeFolderChooser folderChooser;
     FakeRecordStore records;
+    // Light, with motion, until a test switches it.
+    platform::Appearance appearance;
     FakeRandomSource jitter;
     std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
     std::vector<std::pair<QString, QJsonObject>> usageEvents;

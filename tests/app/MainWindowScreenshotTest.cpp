@@ -38,6 +38,7 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
         d.setValue(remote::RemoteMonitorService::kDisplayNameKey, QStringLiteral("Ada Lovelace"));
     });
     applyAppStyle(*qApp);
+    followAppearance(*qApp, harness.appearance);
     // A fixed sample for the screens that list processes.
     harness.machine->processes = test::desktopSample();
     harness.app().showMainWindow();
@@ -81,7 +82,7 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
 
     int written = 0;
     for (const bool dark : {false, true}) {
-        platform::Appearance::instance().setDark(dark);
+        harness.appearance.setDark(dark);
         for (const QSize size : {QSize(1100, 880), QSize(800, 600)}) {
             window->resize(size);
             for (Section section : Section::allCases()) {
@@ -158,7 +159,7 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
         test::AppHarness::settle();
         ASSERT_TRUE(service.selectedDeviceStats());
         for (const bool dark : {false, true}) {
-            platform::Appearance::instance().setDark(dark);
+            harness.appearance.setDark(dark);
             for (const QSize size : {QSize(1100, 880), QSize(800, 600)}) {
                 window->resize(size);
                 test::AppHarness::settle();
@@ -174,7 +175,7 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
         }
     }
 
-    platform::Appearance::instance().setDark(false);
+    harness.appearance.setDark(false);
     EXPECT_EQ(written, 60);
 }
 

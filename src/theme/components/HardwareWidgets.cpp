@@ -52,7 +52,7 @@ QFont fittedFont(const QFont& base, const QString& text, double width, double mi
 
 }  // namespace
 
-QColor Tint::resolve(const theme::ThemeService* theme) const {
+QColor Tint::resolve(const QWidget& widget, const theme::ThemeService* theme) const {
     theme::ColorPair pair;
     double extra = 1;
     switch (kind) {
@@ -73,7 +73,7 @@ QColor Tint::resolve(const theme::ThemeService* theme) const {
             pair = fixed;
             break;
     }
-    return resolveColor(pair, opacity * extra);
+    return resolveColor(widget, pair, opacity * extra);
 }
 
 // --- TextLine ------------------------------------------------------------------------------------
@@ -81,7 +81,7 @@ QColor Tint::resolve(const theme::ThemeService* theme) const {
 TextLine::TextLine(const QString& text, const QFont& f, const Tint& tint,
                    const theme::ThemeService* theme, QWidget* parent)
     : WrappingText(text, f, {}, parent), tint_(tint), theme_(theme) {
-    setColorSource([this] { return tint_.resolve(theme_); });
+    setColorSource([this] { return tint_.resolve(*this, theme_); });
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Wrapped lines hang from the top of their boxes.
     setLineBoxAlignment(Qt::AlignTop);
@@ -217,19 +217,19 @@ SymbolView* symbolView(const QString& symbol, double pixelSize, const Tint& tint
                        const theme::ThemeService* theme, QSize frame, QWidget* parent) {
     auto* view = new SymbolView(symbol, pixelSize, {}, 1, parent);
     view->setFrame(frame);
-    view->setColorSource([tint, theme] { return tint.resolve(theme); });
+    view->setColorSource([view, tint, theme] { return tint.resolve(*view, theme); });
     return view;
 }
 
 void fillWithBackgroundGradient(SymbolView* view, const theme::ThemeService* theme) {
-    view->setBrushSource([theme](const QRectF& box) {
+    view->setBrushSource([view, theme](const QRectF& box) {
         const auto gradient = theme ? theme->backgroundGradient()
                                     : theme::BackgroundGradient{appAccentColor().withAlpha(0.2),
                                                                 appAccentColor().withAlpha(0.1)};
         // The gradient's stops are faint by design; the glyph takes them at full strength, over
         // the glyph's box with a point to spare on each side.
         theme::BackgroundGradient solid{gradient.start.withAlpha(1), gradient.end.withAlpha(1)};
-        return QBrush(solid.linearGradient(box.adjusted(-1, -1, 1, 1), darkAppearance()));
+        return QBrush(solid.linearGradient(box.adjusted(-1, -1, 1, 1), darkAppearance(*view)));
     });
 }
 
@@ -246,7 +246,6 @@ CapsuleText::CapsuleText(const QString& text, const QFont& f, const Tint& tint, 
     setFont(f);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
-    bindThemeToAppearance();
 }
 
 void CapsuleText::setText(const QString& text) {
@@ -282,8 +281,8 @@ void CapsuleText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF r = rect();
     const QRectF inner = r.marginsRemoved(QMarginsF(padding_));
-    paintCapsuleText(p, r, tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(theme_),
-                     tint_.resolve(theme_), font(),
+    paintCapsuleText(p, r, tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(*this, theme_),
+                     tint_.resolve(*this, theme_), font(),
                      QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, inner.width() + 0.5),
                      inner);
 }
@@ -302,7 +301,6 @@ IconBadge::IconBadge(const QString& symbol, double size, double cornerRadius, do
       fillOpacity_(fillOpacity),
       theme_(theme) {
     setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
-    bindThemeToAppearance();
 }
 
 void IconBadge::paintEvent(QPaintEvent*) {
@@ -310,14 +308,14 @@ void IconBadge::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(0, 0, size_, size_);
     p.setPen(Qt::NoPen);
-    p.setBrush(tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(theme_));
+    p.setBrush(tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(*this, theme_));
     if (radius_ < 0)
         p.drawEllipse(r);
     else
         p.drawRoundedRect(r, radius_, radius_);
     const double s = symbolPixels_ + 2;
     platform::Symbols::paint(p, QRectF(r.center().x() - s / 2, r.center().y() - s / 2, s, s),
-                             symbol_, tint_.resolve(theme_));
+                             symbol_, tint_.resolve(*this, theme_));
 }
 
 // --- Hairline ------------------------------------------------------------------------------------
@@ -334,7 +332,7 @@ Hairline::Hairline(Qt::Orientation orientation, int length, QWidget* parent)
 
 void Hairline::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(primaryLabelColor(), 0.1));
+    p.fillRect(rect(), resolveColor(*this, primaryLabelColor(), 0.1));
 }
 
 // --- PageBackground ------------------------------------------------------------------------------
@@ -345,7 +343,7 @@ PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
 
 void PageBackground::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(theme::ColorPair(0xFFFFFF, 0x161518)));
+    p.fillRect(rect(), resolveColor(*this, theme::ColorPair(0xFFFFFF, 0x161518)));
 }
 
 }  // namespace velnor::ui::hw

@@ -58,7 +58,7 @@ struct Tint {
         t.opacity = o;
         return t;
     }
-    QColor resolve(const theme::ThemeService* theme) const;
+    QColor resolve(const QWidget& widget, const theme::ThemeService* theme) const;
 };
 
 // One line of text as TextLine draws it in `area`: the font shrunk no further than

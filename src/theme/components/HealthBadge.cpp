@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "theme/ThemeService.h"
+#include "theme/components/Environment.h"
 #include "zones/ZoneStatus.h"
 
 namespace velnor::dashboard {
@@ -73,7 +74,7 @@ QSize HealthBadge::sizeHint() const {
 void HealthBadge::paintEvent(QPaintEvent*) {
     if (!theme_)
         return;
-    const QColor tint = color(status_, *theme_).toQColor();
+    const QColor tint = color(status_, *theme_).toQColor(ui::darkAppearance(*this));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

@@ -150,7 +150,7 @@ void SettingsRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(ui::resolveColor(ui::primaryLabelColor(), isDown() ? 0.06 : 0.03));
+    p.setBrush(ui::resolveColor(*this, ui::primaryLabelColor(), isDown() ? 0.06 : 0.03));
     p.drawRoundedRect(QRectF(rect()).adjusted(-4, 1, 4, -1), 6, 6);
 }
 
@@ -172,7 +172,7 @@ RowDivider::RowDivider(QWidget* parent) : QWidget(parent) {
 
 void RowDivider::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(QRectF(0, 0, width(), 0.5), ui::resolveColor(ui::primaryLabelColor(), 0.06));
+    p.fillRect(QRectF(0, 0, width(), 0.5), ui::resolveColor(*this, ui::primaryLabelColor(), 0.06));
 }
 
 // --- Visible rectangles --------------------------------------------------------------------------
@@ -457,7 +457,7 @@ void KitButton::paintEvent(QPaintEvent*) {
     QColor textColor;
     switch (style_) {
         case Style::prominent: {
-            QColor fill = ui::resolveColor(tint_, enabledOpacity);
+            QColor fill = ui::resolveColor(*this, tint_, enabledOpacity);
             if (isDown())
                 fill = fill.darker(115);
             else if (isHovered() && isEnabled())
@@ -472,25 +472,25 @@ void KitButton::paintEvent(QPaintEvent*) {
         case Style::borderedDestructive: {
             const double base = isDown() ? 0.16 : isHovered() ? 0.11 : 0.08;
             p.setPen(Qt::NoPen);
-            p.setBrush(ui::resolveColor(ui::primaryLabelColor(), base * enabledOpacity));
+            p.setBrush(ui::resolveColor(*this, ui::primaryLabelColor(), base * enabledOpacity));
             p.drawRoundedRect(r, 6, 6);
             textColor = style_ == Style::bordered
-                            ? ui::resolveColor(ui::primaryLabelColor(), enabledOpacity)
-                            : ui::resolveColor(colors::red(), enabledOpacity);
+                            ? ui::resolveColor(*this, ui::primaryLabelColor(), enabledOpacity)
+                            : ui::resolveColor(*this, colors::red(), enabledOpacity);
             break;
         }
         case Style::plain:
-            textColor = ui::resolveColor(ui::secondaryLabelColor(), enabledOpacity);
+            textColor = ui::resolveColor(*this, ui::secondaryLabelColor(), enabledOpacity);
             break;
         case Style::link:
-            textColor = ui::resolveColor(tint_, enabledOpacity);
+            textColor = ui::resolveColor(*this, tint_, enabledOpacity);
             break;
         case Style::destructive:
-            textColor = ui::resolveColor(colors::red(), enabledOpacity);
+            textColor = ui::resolveColor(*this, colors::red(), enabledOpacity);
             break;
     }
     if (hasFocus()) {
-        p.setPen(QPen(ui::resolveColor(tint_, 0.6), 1.5));
+        p.setPen(QPen(ui::resolveColor(*this, tint_, 0.6), 1.5));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
     }
@@ -533,7 +533,7 @@ BusyIndicator::BusyIndicator(int size, QWidget* parent)
 
 void BusyIndicator::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!ui::reduceMotion())
+    if (!ui::reduceMotion(*this))
         spin_->start();
 }
 
@@ -553,7 +553,7 @@ void BusyIndicator::paintEvent(QPaintEvent*) {
     for (int i = 0; i < spokes; ++i) {
         const double angle = 2 * M_PI * i / spokes - M_PI / 2;
         const int age = (lead - i + spokes) % spokes;
-        QPen pen(ui::resolveColor(ui::secondaryLabelColor(), 1.0 - age * 0.1), 1.8);
+        QPen pen(ui::resolveColor(*this, ui::secondaryLabelColor(), 1.0 - age * 0.1), 1.8);
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
         p.drawLine(c + QPointF(std::cos(angle) * inner, std::sin(angle) * inner),

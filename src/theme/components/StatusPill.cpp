@@ -18,7 +18,6 @@ StatusPill::StatusPill(const QString& text, const theme::ColorPair& color, QWidg
     setFont(pillFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
-    bindThemeToAppearance();
 }
 
 QFont StatusPill::pillFont() {
@@ -54,7 +53,7 @@ QSize StatusPill::sizeHint() const {
 void StatusPill::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor c = resolveColor(color_);
+    const QColor c = resolveColor(*this, color_);
     const double cy = height() / 2.0;
     p.setPen(Qt::NoPen);
     p.setBrush(c);

@@ -45,7 +45,6 @@ WrappingText::WrappingText(const QString& text, const QFont& font, const theme::
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(text);
-    bindThemeToAppearance();
 }
 
 void WrappingText::relayout() {
@@ -190,7 +189,7 @@ void WrappingText::changeEvent(QEvent* event) {
 }
 
 QColor WrappingText::textColor() const {
-    return source_ ? source_() : resolveColor(color_);
+    return source_ ? source_() : resolveColor(*this, color_);
 }
 
 void WrappingText::paintEvent(QPaintEvent*) {

@@ -153,7 +153,7 @@ std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info) {
 }
 
 std::vector<ImpactRow> impactRows(const std::vector<engine::ProcessRecord>& processes,
-                                  const DetailColors& colors) {
+                                  const DetailColors& colors, theme::ByteUnits units) {
     std::vector<ImpactRow> rows;
     const size_t count = std::min(processes.size(), kImpactRowCount);
     if (count == 0)
@@ -169,7 +169,7 @@ std::vector<ImpactRow> impactRows(const std::vector<engine::ProcessRecord>& proc
         row.barFraction = drawableFraction(p.cpuPercent) / scale;
         row.color = gpu::processColor(p.cpuPercent, colors);
         row.word = impactWord(p.cpuPercent);
-        row.memoryText = memoryText(p.memoryBytes);
+        row.memoryText = memoryText(p.memoryBytes, units);
         row.divider = i + 1 < count;
         rows.push_back(std::move(row));
     }

@@ -98,7 +98,7 @@ inline constexpr size_t kImpactRowCount = 5;
 // The first five processes as sampled (busiest first), against the larger of the first share
 // and 0.001.
 std::vector<ImpactRow> impactRows(const std::vector<engine::ProcessRecord>& processes,
-                                  const DetailColors& colors);
+                                  const DetailColors& colors, theme::ByteUnits units);
 
 inline const QString kUnavailableTitle = QStringLiteral("Utilization unavailable");
 inline const QString kUnavailableNote =

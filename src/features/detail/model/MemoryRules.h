@@ -53,7 +53,7 @@ bool showsSwap(const engine::MemoryStats& memory);
 // Used over total (over 1 without a total); not limited, the bar limits what it draws.
 double swapFraction(const engine::MemoryStats& memory);
 // "<used> of <total>", as the record says.
-QString swapText(const engine::MemoryStats& memory);
+QString swapText(const engine::MemoryStats& memory, theme::ByteUnits units);
 // The fill of a usage-row or swap bar: the fraction of the width (at most all of it), at least
 // 4 points.
 double memoryBarWidth(double fraction, double width);
@@ -72,6 +72,7 @@ struct MemoryConsumerRow {
 // The five largest resident sizes (a stable sort: ties keep the hub's order), largest first;
 // shares are shown per processor (`processorCount` of them).
 std::vector<MemoryConsumerRow> topMemoryConsumers(
-    const std::vector<engine::ProcessRecord>& processes, int processorCount);
+    const std::vector<engine::ProcessRecord>& processes, int processorCount,
+    theme::ByteUnits units);
 
 }  // namespace velnor::ui::detail

@@ -40,7 +40,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(primaryLabelColor(), 0.035));
+        p.setBrush(resolveColor(*this, primaryLabelColor(), 0.035));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
 };
@@ -63,7 +63,6 @@ CoreGrid::CoreGrid(QWidget* parent)
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
-    bindThemeToAppearance();
 }
 
 int CoreGrid::columns(double width) {
@@ -108,7 +107,7 @@ void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& 
         current[i] = heights[i] / kCoreBarHeight;
     from_ = current;
     to_ = values;
-    if (relayout || reduceMotion() || !isOnScreen(this)) {
+    if (relayout || reduceMotion(*this) || !isOnScreen(this)) {
         spring_->jumpTo(1);
         progress_ = 1;
     } else {
@@ -172,9 +171,9 @@ const QImage& CoreGrid::baseLayer(const Geometry& g) {
     // Plates, tracks and core labels only change with the size, the count or the appearance:
     // they are drawn once into a picture and the bars and figures go over it.
     const qreal dpr = devicePixelRatioF();
-    const QColor plate = resolveColor(controlBackgroundColor());
-    const QColor track = resolveColor(primaryLabelColor(), 0.06);
-    const QColor labelColor = resolveColor(secondaryLabelColor());
+    const QColor plate = resolveColor(*this, controlBackgroundColor());
+    const QColor track = resolveColor(*this, primaryLabelColor(), 0.06);
+    const QColor labelColor = resolveColor(*this, secondaryLabelColor());
     const BaseKey key{size(), dpr, to_.size(), plate.rgba(), track.rgba(), labelColor.rgba()};
     if (key == baseKey_ && !base_.isNull())
         return base_;
@@ -228,13 +227,13 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
         const QRectF bar = barRect(g, i);
         const ColorPair color = coreColor(to_[i], colors_);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(color, 0.85));
+        p.setBrush(resolveColor(*this, color, 0.85));
         p.drawRoundedRect(QRectF(bar.left(), bar.bottom() - h, bar.width(), h),
                           std::min(4.0, h / 2), std::min(4.0, h / 2));
         const QRectF value(inner.left(), bar.bottom() + 5, inner.width(), g.valueH);
         if (!dirty.intersects(value.toAlignedRect()))
             continue;
-        p.setPen(resolveColor(color));
+        p.setPen(resolveColor(*this, color));
         p.drawText(value, Qt::AlignCenter, theme::formatPercent(to_[i], 0));
     }
 }
@@ -498,7 +497,8 @@ void CPUDetailView::buildTopConsumers() {
 void CPUDetailView::refreshTopConsumers() {
     const DetailColors c = colors();
     const int processors = services().processorCount ? services().processorCount() : 1;
-    const auto rows = topCPUConsumers(services().monitor.processes(), processors, c);
+    const auto rows =
+        topCPUConsumers(services().monitor.processes(), processors, c, byteUnits(*this));
     for (size_t i = 0; i < consumerRows_.size(); ++i) {
         const ConsumerRowView& v = consumerRows_[i];
         const bool shown = i < rows.size();

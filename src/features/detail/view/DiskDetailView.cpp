@@ -76,12 +76,13 @@ protected:
         if (strip_) {
             p.save();
             p.setClipPath(shape);
-            p.fillRect(QRectF(tile.left(), tile.top(), tile.width(), 3), resolveColor(*strip_));
+            p.fillRect(QRectF(tile.left(), tile.top(), tile.width(), 3),
+                       resolveColor(*this, *strip_));
             p.restore();
         }
         if (borderWidth_ > 0) {
             const double inset = borderWidth_ / 2;
-            p.setPen(QPen(resolveColor(border_, borderOpacity_), borderWidth_));
+            p.setPen(QPen(resolveColor(*this, border_, borderOpacity_), borderWidth_));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(tile.adjusted(inset, inset, -inset, -inset), radius() - inset,
                               radius() - inset);
@@ -115,7 +116,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF tile(kRoom.left(), kRoom.top(), 60, 60);
-        const QColor c = resolveColor(color_);
+        const QColor c = resolveColor(*this, color_);
         const int pad = 10;
         if (shadow_.isNull() || shadowColor_ != c) {
             const QImage mask = blurredRoundedRectMask(QSize(60, 60), 14, 10, pad);
@@ -165,7 +166,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(color_, opacity_));
+        p.setBrush(resolveColor(*this, color_, opacity_));
         p.drawRoundedRect(QRectF(rect()), radius_, radius_);
     }
 
@@ -190,7 +191,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(resolveColor(color_));
+        p.setPen(resolveColor(*this, color_));
         const QFontMetricsF fm(font());
         p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    fm.elidedText(text_, Qt::ElideMiddle, width()));
@@ -218,7 +219,7 @@ public:
 
 protected:
     void showEvent(QShowEvent*) override {
-        if (!reduceMotion())
+        if (!reduceMotion(*this))
             spin_->start();
     }
     void hideEvent(QHideEvent*) override { spin_->stop(); }
@@ -226,9 +227,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-        p.setPen(QPen(resolveColor(secondaryLabelColor(), 0.25), 2));
+        p.setPen(QPen(resolveColor(*this, secondaryLabelColor(), 0.25), 2));
         p.drawEllipse(r);
-        p.setPen(QPen(resolveColor(secondaryLabelColor()), 2, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(resolveColor(*this, secondaryLabelColor()), 2, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(r, int(-angle_ * 16), 100 * 16);
     }
 
@@ -349,7 +350,6 @@ DiskDetailView::DiskDetailView(const DiskServices& services, CacheClearPrompt pr
     refreshSuggestions();
     refreshLargestFiles();
     arrange();
-    bindThemeToAppearance();
 }
 
 DiskDetailView::~DiskDetailView() {
@@ -552,9 +552,9 @@ void DiskDetailView::refreshCounts() {
     const auto& scanner = services_.scanner;
     progressCount_->setText(storageui::groupedItemsText(scanner.scannedCount()));
     const ScanStats stats = scanStats(scanner);
-    statValues_[0].first->setText(theme::formatBytes(stats.topFilesBytes));
+    statValues_[0].first->setText(theme::formatBytes(stats.topFilesBytes, byteUnits(*this)));
     statValues_[0].second->setText(stats.topFilesCaption);
-    statValues_[1].first->setText(theme::formatBytes(stats.clearableBytes));
+    statValues_[1].first->setText(theme::formatBytes(stats.clearableBytes, byteUnits(*this)));
     statValues_[1].second->setText(stats.clearableCaption);
     statValues_[2].first->setText(stats.scannedValue);
     statValues_[2].second->setText(QStringLiteral("items examined"));
@@ -585,7 +585,7 @@ void DiskDetailView::armLastScanTimer(bool onScreen) {
 
 void DiskDetailView::refreshCaches() {
     const auto& scanner = services_.scanner;
-    cachesTotal_->setText(cachesTotalText(scanner.cacheTotalSize()));
+    cachesTotal_->setText(cachesTotalText(scanner.cacheTotalSize(), byteUnits(*this)));
     const QList<CacheGroup> listed = listedCacheGroups(scanner.caches());
     if (listed == listedGroups_ && !cacheRows_.isEmpty() == !listed.isEmpty())
         return;
@@ -611,7 +611,7 @@ void DiskDetailView::refreshCaches() {
         textColumn->addWidget(new TileText(cacheRowItemsText(group.itemCount), font::caption2(),
                                            secondaryLabelColor()));
         rowLayout->addWidget(texts, 1, Qt::AlignVCenter);
-        rowLayout->addWidget(new TileText(theme::formatBytes(group.sizeBytes),
+        rowLayout->addWidget(new TileText(theme::formatBytes(group.sizeBytes, byteUnits(*this)),
                                           font::caption(QFont::DemiBold), orange),
                              0, Qt::AlignVCenter);
         StorageButton* trash = nullptr;
@@ -701,7 +701,7 @@ void DiskDetailView::cancelCacheClear() {
 }
 
 QString DiskDetailView::cacheClearMessage(const CacheGroup& group) const {
-    return detail::cacheClearMessage(group);
+    return detail::cacheClearMessage(group, byteUnits(*this));
 }
 
 QAbstractButton* DiskDetailView::scanButton() const {
@@ -778,7 +778,7 @@ bool DiskDetailView::eventFilter(QObject* watched, QEvent* event) {
 
 void DiskDetailView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), resolveColor(windowBackground()));
+    p.fillRect(event->rect(), resolveColor(*this, windowBackground()));
 }
 
 }  // namespace velnor::ui::detail

@@ -41,7 +41,6 @@ WorkloadTile::WorkloadTile(QWidget* parent) : QWidget(parent) {
     label_->setAlignment(Qt::AlignHCenter);
     col->addWidget(value_);
     col->addWidget(label_);
-    bindThemeToAppearance();
 }
 
 void WorkloadTile::set(const QString& value, const QString& text, const ColorPair& color) {
@@ -65,8 +64,8 @@ void WorkloadTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    p.setBrush(resolveColor(controlBackgroundColor()));
-    p.setPen(QPen(resolveColor(color_, 0.2), 0.5));
+    p.setBrush(resolveColor(*this, controlBackgroundColor()));
+    p.setPen(QPen(resolveColor(*this, color_, 0.2), 0.5));
     p.drawRoundedRect(r, 10, 10);
 }
 
@@ -420,7 +419,7 @@ void GPUDetailView::buildImpact() {
 void GPUDetailView::refreshImpact() {
     const DetailColors c = colors();
     impactHeader_->setColor(c.accent);
-    const auto rows = gpu::impactRows(services().monitor.processes(), c);
+    const auto rows = gpu::impactRows(services().monitor.processes(), c, byteUnits(*this));
     for (size_t i = 0; i < impactRows_.size(); ++i) {
         ImpactRowView& v = impactRows_[i];
         const bool shown = i < rows.size();

@@ -55,7 +55,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(color_));
+        p.setBrush(resolveColor(*this, color_));
         p.drawEllipse(QRectF(0, 0, size_, size_));
     }
 
@@ -565,7 +565,7 @@ QString DeviceInfoView::systemValue(const QString& label) const {
 }
 
 QColor DeviceInfoView::thermalColour() const {
-    return thermalWord_->tint().resolve(&theme_);
+    return thermalWord_->tint().resolve(*this, &theme_);
 }
 
 QList<CopyableRow*> DeviceInfoView::specRows() const {

@@ -51,7 +51,6 @@ ProminentButton::ProminentButton(const QString& symbol, const QString& text,
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void ProminentButton::setAccent(const theme::ColorPair& accent) {
@@ -70,7 +69,7 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QColor fill = resolveColor(accent_);
+    QColor fill = resolveColor(*this, accent_);
     if (isDown())
         fill = fill.darker(115);
     else if (isHovered())
@@ -81,7 +80,7 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     p.drawRoundedRect(r, 7, 7);
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(resolveColor(accent_, 0.5), 2));
+        p.setPen(QPen(resolveColor(*this, accent_, 0.5), 2));
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
     }
     const QFontMetricsF fm(font());
@@ -171,9 +170,12 @@ protected:
             const theme::BackgroundGradient g = theme_.backgroundGradient();
             // The wash is faint by design; drawn at full strength it reads as the accent.
             QLinearGradient strong(box.topLeft(), box.bottomRight());
-            strong.setColorAt(0,
-                              resolveColor(g.start, 1 / std::max(0.01, g.start.resolved().alpha)));
-            strong.setColorAt(1, resolveColor(g.end, 0.6 / std::max(0.01, g.end.resolved().alpha)));
+            strong.setColorAt(
+                0, resolveColor(*this, g.start,
+                                1 / std::max(0.01, g.start.resolve(darkAppearance(*this)).alpha)));
+            strong.setColorAt(
+                1, resolveColor(*this, g.end,
+                                0.6 / std::max(0.01, g.end.resolve(darkAppearance(*this)).alpha)));
             m.fillRect(mask.rect(), strong);
         }
         p.drawImage(0, 0, mask);
@@ -219,7 +221,6 @@ void EmptyInsightsCard::refreshColors() {
 DeltaChip::DeltaChip(QWidget* parent) : QWidget(parent) {
     setFont(insightsFont(11, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void DeltaChip::setChip(const QString& text, const theme::ColorPair& color, bool visible) {
@@ -244,8 +245,8 @@ void DeltaChip::paintEvent(QPaintEvent*) {
     if (!shown_)
         return;
     QPainter p(this);
-    paintCapsuleText(p, QRectF(rect()), resolveColor(color_, 0.12), resolveColor(color_), font(),
-                     text_);
+    paintCapsuleText(p, QRectF(rect()), resolveColor(*this, color_, 0.12),
+                     resolveColor(*this, color_), font(), text_);
 }
 
 namespace {
@@ -263,7 +264,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), resolveColor(primaryLabelColor(), 0.12));
+        p.fillRect(rect(), resolveColor(*this, primaryLabelColor(), 0.12));
     }
 
 private:

@@ -26,11 +26,12 @@ void AppIconView::setProcess(std::optional<QString> path, bool ownedByCurrentUse
 
 void AppIconView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paint(p, QRectF(rect()), cache_, theme_, path_, sandboxAppID_, owned_);
+    paint(*this, p, QRectF(rect()), cache_, theme_, path_, sandboxAppID_, owned_);
 }
 
-void AppIconView::paint(QPainter& painter, const QRectF& frame, AppIconCache& cache,
-                        const theme::ThemeService& theme, const std::optional<QString>& path,
+void AppIconView::paint(const QWidget& widget, QPainter& painter, const QRectF& frame,
+                        AppIconCache& cache, const theme::ThemeService& theme,
+                        const std::optional<QString>& path,
                         const std::optional<QString>& sandboxAppID, bool ownedByCurrentUser) {
     if (path) {
         if (const auto image = cache.icon(*path, sandboxAppID)) {
@@ -44,24 +45,24 @@ void AppIconView::paint(QPainter& painter, const QRectF& frame, AppIconCache& ca
             return;
         }
     }
-    paintPlaceholder(painter, frame, theme, ownedByCurrentUser);
+    paintPlaceholder(widget, painter, frame, theme, ownedByCurrentUser);
 }
 
-void AppIconView::paintPlaceholder(QPainter& painter, const QRectF& frame,
+void AppIconView::paintPlaceholder(const QWidget& widget, QPainter& painter, const QRectF& frame,
                                    const theme::ThemeService& theme, bool ownedByCurrentUser) {
     const theme::ColorPair tint =
         ownedByCurrentUser ? theme.color(QStringLiteral("cpu")) : tableSecondaryColor();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(ui::resolveColor(tint, 0.18));
+    painter.setBrush(ui::resolveColor(widget, tint, 0.18));
     painter.drawRoundedRect(frame, 5, 5);
     painter.restore();
     const QRectF glyph(frame.center() - QPointF(5.5, 5.5), QSizeF(11, 11));
     platform::Symbols::paint(
         painter, glyph,
         ownedByCurrentUser ? QStringLiteral("app.fill") : QStringLiteral("gearshape.fill"),
-        ui::resolveColor(tint));
+        ui::resolveColor(widget, tint));
 }
 
 }  // namespace velnor::screens

@@ -28,10 +28,11 @@ public:
 
     // Draws into `frame`: the cached icon scaled to fit (aspect kept, smooth), else the
     // placeholder. A process without a path never touches the cache.
-    static void paint(QPainter& painter, const QRectF& frame, AppIconCache& cache,
-                      const theme::ThemeService& theme, const std::optional<QString>& path,
+    static void paint(const QWidget& widget, QPainter& painter, const QRectF& frame,
+                      AppIconCache& cache, const theme::ThemeService& theme,
+                      const std::optional<QString>& path,
                       const std::optional<QString>& sandboxAppID, bool ownedByCurrentUser);
-    static void paintPlaceholder(QPainter& painter, const QRectF& frame,
+    static void paintPlaceholder(const QWidget& widget, QPainter& painter, const QRectF& frame,
                                  const theme::ThemeService& theme, bool ownedByCurrentUser);
 
 protected:

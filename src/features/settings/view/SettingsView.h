@@ -87,8 +87,7 @@ public:
         platform::Scheduler& scheduler;
         platform::FolderChooser& folderChooser;
         platform::SyncFolder& syncFolder;
-        // Null: the desktop's browser.
-        platform::UrlOpener* urlOpener = nullptr;
+        platform::UrlOpener& urlOpener;
         SettingsPrompts prompts = SettingsPrompts::system();
         // Asked for permission when the user turns alerts on; none: nothing is asked.
         insights::NotificationService* notifications = nullptr;
@@ -212,7 +211,6 @@ private:
     void signIn();
 
     Environment env_;
-    std::unique_ptr<platform::UrlOpener> ownOpener_;
     std::function<void()> resetAction_;
     QUrl serverRoot_;
 

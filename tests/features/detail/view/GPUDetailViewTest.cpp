@@ -163,10 +163,11 @@ std::vector<engine::ProcessRecord> processes(std::initializer_list<double> share
 
 TEST(GPURules, ImpactRowsKeepTheSampledOrder) {
     const DetailColors c = tide();
-    EXPECT_TRUE(gpu::impactRows({}, c).empty());
+    EXPECT_TRUE(gpu::impactRows({}, c, velnor::theme::ByteUnits::decimal).empty());
 
     // Six processes: five rows, four dividers, the first bar full, no re-sort.
-    const auto rows = gpu::impactRows(processes({0.2, 0.4, 0.1, 0.05, 0.01, 0.3}), c);
+    const auto rows = gpu::impactRows(processes({0.2, 0.4, 0.1, 0.05, 0.01, 0.3}), c,
+                                      velnor::theme::ByteUnits::decimal);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].pid, 10);
     EXPECT_EQ(rows[1].pid, 11);
@@ -176,11 +177,15 @@ TEST(GPURules, ImpactRowsKeepTheSampledOrder) {
     EXPECT_FALSE(rows.back().divider);
 
     // A first share of 0 gives the scale 0.001: empty bars, nothing divided by zero.
-    for (const auto& r : gpu::impactRows(processes({0, 0, NAN}), c)) {
+    for (const auto& r :
+         gpu::impactRows(processes({0, 0, NAN}), c, velnor::theme::ByteUnits::decimal)) {
         EXPECT_TRUE(std::isfinite(r.barFraction));
         EXPECT_DOUBLE_EQ(r.barFraction, 0);
     }
-    EXPECT_DOUBLE_EQ(gpu::impactRows(processes({0.001, 0.0005}), c)[0].barFraction, 1);
+    EXPECT_DOUBLE_EQ(
+        gpu::impactRows(processes({0.001, 0.0005}), c, velnor::theme::ByteUnits::decimal)[0]
+            .barFraction,
+        1);
 }
 
 TEST(GPURules, FilterKeywords) {

@@ -61,7 +61,7 @@ protected:
                                       harness->time,
                                       harness->folderChooser,
                                       harness->syncFolder,
-                                      &opener,
+                                      opener,
                                       {},
                                       &s.notifications,
                                       s.sendUsageEvent};

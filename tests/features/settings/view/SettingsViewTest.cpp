@@ -60,7 +60,7 @@ protected:
                                       harness->time,
                                       harness->folderChooser,
                                       harness->syncFolder,
-                                      &opener,
+                                      opener,
                                       {},
                                       nullptr,
                                       {}};
