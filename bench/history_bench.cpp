@@ -41,7 +41,8 @@ void BM_HistoryLoad(benchmark::State& state) {
     velnor::platform::MemoryUserDefaults defaults;
     defaults.setValue(HistoryService::kStorageKey, stored());
     for (auto _ : state) {
-        HistoryService service(defaults, noIdle);
+        HistoryService service(defaults, noIdle, velnor::platform::systemClock(),
+                               velnor::platform::systemScheduler());
         service.load();
         benchmark::DoNotOptimize(service.samples().data());
         if (service.samples().size() != HistoryService::kMaxSamples)
@@ -54,7 +55,8 @@ BENCHMARK(BM_HistoryLoad)->Unit(benchmark::kMillisecond);
 void BM_HistoryRecord(benchmark::State& state) {
     velnor::platform::MemoryUserDefaults defaults;
     defaults.setValue(HistoryService::kStorageKey, stored());
-    HistoryService service(defaults, noIdle);
+    HistoryService service(defaults, noIdle, velnor::platform::systemClock(),
+                           velnor::platform::systemScheduler());
     service.load();
     for (auto _ : state)
         service.record({}, {}, {});
@@ -68,7 +70,8 @@ void BM_HistoryRecordToSettingsFile(benchmark::State& state) {
     QTemporaryDir dir;
     velnor::platform::SettingsUserDefaults defaults(dir.filePath(QStringLiteral("velnor.ini")));
     defaults.setValue(HistoryService::kStorageKey, stored());
-    HistoryService service(defaults, noIdle);
+    HistoryService service(defaults, noIdle, velnor::platform::systemClock(),
+                           velnor::platform::systemScheduler());
     service.load();
     for (auto _ : state)
         service.record({}, {}, {});
@@ -79,7 +82,8 @@ BENCHMARK(BM_HistoryRecordToSettingsFile)->Unit(benchmark::kMillisecond);
 void BM_PatternInsights(benchmark::State& state) {
     velnor::platform::MemoryUserDefaults defaults;
     defaults.setValue(HistoryService::kStorageKey, stored());
-    HistoryService service(defaults, noIdle);
+    HistoryService service(defaults, noIdle, velnor::platform::systemClock(),
+                           velnor::platform::systemScheduler());
     service.load();
     for (auto _ : state) {
         service.clearHourlyCache();

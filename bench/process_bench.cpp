@@ -137,7 +137,7 @@ BENCHMARK(BM_SocketCountPass)->Unit(benchmark::kMillisecond);
 void BM_SampleCall(benchmark::State& state) {
     IdleChildren::instance();
     const bool even = state.range(0) == 1;
-    velnor::engine::ProcessMonitor monitor;
+    velnor::engine::ProcessMonitor monitor(QStringLiteral("/"), velnor::platform::systemClock());
     monitor.sample();
     monitor.sample();
     monitor.sample();  // warm: the next call is the fourth

@@ -12,6 +12,7 @@
 #include "engine/ProcessMonitor.h"
 #include "engine/SystemMonitor.h"
 #include "platform/Clock.h"
+#include "platform/TrafficCounters.h"
 
 namespace velnor::engine {
 
@@ -25,7 +26,8 @@ struct MachineSamplerSet {
         : cpu(root),
           memory(root),
           disk(root, {}, platform::systemClock()),
-          network(root, platform::systemClock()),
+          network(root, platform::systemClock(),
+                  platform::makeNetworkPathMonitor(root, platform::systemScheduler())),
           battery(root),
           gpu(root),
           processes(root, platform::systemClock()),

@@ -139,10 +139,6 @@ struct SystemMonitor::Batch {
     std::vector<std::unique_ptr<Read>> reads;
 };
 
-SystemMonitor::SystemMonitor(QObject* parent)
-    : SystemMonitor(Samplers::forMachine(QStringLiteral("/")), platform::systemClock(),
-                    platform::systemScheduler(), platform::threadPoolWorker(), parent) {}
-
 SystemMonitor::SystemMonitor(Samplers samplers, platform::Clock& clock,
                              platform::Scheduler& scheduler, platform::Worker& worker,
                              QObject* parent)
