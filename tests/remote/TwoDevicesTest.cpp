@@ -23,7 +23,7 @@ struct Device {
            double cpu)
         : syncFolder(defaults, folder),
           shared(folder, identity.deviceID, time, time, time),
-          records(syncFolder, time, time),
+          records(syncFolder, time, time, time),
           service(remote::RemoteEnvironment{
               .records = records,
               .shared = shared,
