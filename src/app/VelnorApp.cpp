@@ -76,10 +76,11 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     install.revealer = env_.revealer;
     updateService_->setInstallEnvironment(install);
 
-    services_ = std::make_unique<AppServices>(AppServices{
-        *monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
-        *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock, env_.scheduler,
-        *notifications_, usageEventSender(), env_.shared, env_.syncFolder, env_.folderChooser});
+    services_ = std::make_unique<AppServices>(
+        AppServices{*monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
+                    *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock,
+                    env_.scheduler, *notifications_, usageEventSender(), env_.shared,
+                    env_.syncFolder, env_.folderChooser, env_.folderSharing});
     services_->revealer = env_.revealer;
     setUpProcessScreen();
 

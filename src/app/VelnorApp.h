@@ -22,6 +22,7 @@ class QNetworkAccessManager;
 namespace velnor::platform {
 class FileRevealer;
 class FolderChooser;
+class FolderSharingLookup;
 class IdleTime;
 class KeyValueStore;
 class RecordStore;
@@ -54,6 +55,8 @@ struct AppEnvironment {
     platform::LanguageModel& model;
     platform::SyncFolder& syncFolder;
     platform::FolderChooser& folderChooser;
+    // Whether a sync tool shares a folder (the folder step of sign-in).
+    platform::FolderSharingLookup& folderSharing;
     platform::RecordStore& records;
     engine::Samplers samplers;
     QString deviceRoot = QStringLiteral("/");

@@ -12,8 +12,10 @@
 #include "platform/LanguageModel.h"
 #include "platform/SerialWorker.h"
 #include "platform/SyncFolder.h"
+#include "platform/SyncthingLink.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
+#include "platform/linux/LinuxSyncthing.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "platform/linux/SyncFolderRecordStore.h"
 #include "platform/linux/desktop/DBusIdleTime.h"
@@ -22,6 +24,8 @@
 #include "platform/linux/desktop/DialogFolderChooser.h"
 #include "platform/linux/desktop/PortalAppearanceSource.h"
 #include "platform/linux/desktop/SingleInstance.h"
+#include "remote/RemoteMonitorService.h"
+#include "remote/SyncToolAnnouncing.h"
 #include "theme/WindowIcon.h"
 #include "theme/components/AppStyle.h"
 #include "theme/components/KitColors.h"
@@ -66,6 +70,15 @@ int main(int argc, char** argv) {
     // The key-value store's rescans also notice the account file changing.
     QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,
                      &platform::SyncFolderRecordStore::checkAccountFile);
+    // The user's Syncthing, told at once of the files written into the sync folder; its
+    // requests wait on a thread of their own.
+    const platform::SyncthingConfigFiles syncthingConfig =
+        platform::SyncthingConfigFiles::forUser();
+    platform::SyncthingRestApi syncthingApi;
+    platform::SerialWorker syncthingWorker;
+    platform::SyncthingLink syncthing(syncthingConfig, syncthingApi, platform::systemClock(),
+                                      platform::systemScheduler(), syncthingWorker);
+    platform::linkSyncFolder(syncthing, syncFolder, shared, records);
     platform::DialogFolderChooser folderChooser;
     platform::DBusNotifier notifier;
     platform::DBusIdleTime idleTime;
@@ -79,10 +92,12 @@ int main(int argc, char** argv) {
         .model = platform::systemLanguageModel(),
         .syncFolder = syncFolder,
         .folderChooser = folderChooser,
+        .folderSharing = syncthing,
         .records = records,
         .samplers = engine::Samplers::forMachine(),
         .trayHost = &trayHost,
     });
+    remote::announceWhilePublishing(velnor.services().remoteService.cloud(), syncthing);
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &velnor,
                      &ui::VelnorApp::showMainWindow);
     velnor.showMainWindow();

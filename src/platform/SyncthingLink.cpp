@@ -46,15 +46,11 @@ bool SyncthingLink::announcing() const {
 void SyncthingLink::fileChanged(const QString& path) {
     if (!announcing() || root_.isEmpty() || !path.startsWith(root_ + u'/'))
         return;
-    switch (lookup_) {
-        case Lookup::notYet:
+    if (lookup_ != Lookup::done) {
+        waiting_.insert(path);
+        if (lookup_ == Lookup::notYet)
             findFolder();
-            [[fallthrough]];
-        case Lookup::running:
-            waiting_.insert(path);
-            return;
-        case Lookup::done:
-            break;
+        return;
     }
     if (folder_ && folder_->api)
         request(path);

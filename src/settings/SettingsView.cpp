@@ -178,7 +178,7 @@ SettingsView::SettingsView(ui::AppServices& services, QWidget* parent)
     : SettingsView(
           Environment{services.remoteService, services.theme, services.updateService,
                       services.deviceInfo, services.defaults, services.clock, services.scheduler,
-                      services.folderChooser, services.syncFolder, nullptr,
+                      services.folderChooser, services.syncFolder, services.folderSharing, nullptr,
                       SettingsPrompts::system(), &services.notifications, services.sendUsageEvent},
           parent) {
     // The reset works on the services and stores only: the screen is replaced by the welcome
@@ -354,10 +354,11 @@ void SettingsView::buildAccountCard() {
 
 void SettingsView::signIn() {
     QPointer<remote::RemoteMonitorService> service(&env_.remote);
-    remote::chooseSyncFolderThenSignIn(this, env_.folderChooser, env_.syncFolder, [service] {
-        if (service)
-            remote::RemoteMonitorService::signInTask(*service);
-    });
+    remote::chooseSyncFolderThenSignIn(
+        this, {env_.folderChooser, env_.syncFolder, env_.folderSharing, &env_.theme}, [service] {
+            if (service)
+                remote::RemoteMonitorService::signInTask(*service);
+        });
 }
 
 void SettingsView::refreshAccount() {

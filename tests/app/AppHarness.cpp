@@ -56,6 +56,7 @@ AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>&
         .model = model,
         .syncFolder = syncFolder,
         .folderChooser = folderChooser,
+        .folderSharing = folderSharing,
         .records = records,
         .samplers = FakeMachine::samplers(machine),
         .deviceRoot = QStringLiteral(VELNOR_FIXTURES_DIR "/laptop"),

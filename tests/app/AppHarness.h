@@ -11,6 +11,7 @@
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeFolderChooser.h"
+#include "support/FakeFolderSharing.h"
 #include "support/FakeIdleTime.h"
 #include "support/FakeInstalledApps.h"
 #include "support/FakeKeyValueStore.h"
@@ -68,6 +69,7 @@ public:
     FakeLanguageModel model;
     platform::SyncFolder syncFolder{defaults, QStringLiteral("/nonexistent/velnor-sync")};
     FakeFolderChooser folderChooser;
+    FakeFolderSharing folderSharing;
     FakeRecordStore records;
     FakeRandomSource jitter;
     std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();

@@ -61,6 +61,7 @@ protected:
                                       harness->time,
                                       harness->folderChooser,
                                       harness->syncFolder,
+                                      harness->folderSharing,
                                       &opener,
                                       {},
                                       &s.notifications,

@@ -20,6 +20,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/SyncFolder.h"
+#include "platform/SyncthingLink.h"
+#include "platform/linux/SyncFolderKeyValueStore.h"
+#include "platform/linux/SyncFolderRecordStore.h"
+
 namespace velnor::platform {
 
 namespace {
@@ -199,6 +204,16 @@ std::optional<QJsonObject> jsonObject(const SyncthingRestApi::Answer& answer) {
 }
 
 }  // namespace
+
+void linkSyncFolder(SyncthingLink& link, SyncFolder& folder, SyncFolderKeyValueStore& shared,
+                    SyncFolderRecordStore& records) {
+    link.setRoot(folder.root());
+    QObject::connect(&folder, &SyncFolder::rootChanged, &link, &SyncthingLink::setRoot);
+    QObject::connect(&shared, &SyncFolderKeyValueStore::ownFileWritten, &link,
+                     &SyncthingLink::fileChanged);
+    QObject::connect(&records, &SyncFolderRecordStore::fileWritten, &link,
+                     &SyncthingLink::fileChanged);
+}
 
 SyncthingConfigFiles::SyncthingConfigFiles(QStringList files, QString home)
     : files_(std::move(files)), home_(std::move(home)) {}

@@ -6,6 +6,15 @@
 
 namespace velnor::platform {
 
+class SyncFolder;
+class SyncFolderKeyValueStore;
+class SyncFolderRecordStore;
+class SyncthingLink;
+
+// Keeps the link on the sync folder and tells it of every file the two stores write there.
+void linkSyncFolder(SyncthingLink& link, SyncFolder& folder, SyncFolderKeyValueStore& shared,
+                    SyncFolderRecordStore& records);
+
 // The user's Syncthing settings files, read as they are asked for (never kept).
 class SyncthingConfigFiles final : public SyncthingConfig {
 public:

@@ -44,26 +44,6 @@ QWidget* plain(QWidget* parent = nullptr) {
     return w;
 }
 
-Tint toneTint(Tone tone) {
-    switch (tone) {
-        case Tone::primary:
-            return Tint::primary();
-        case Tone::secondary:
-            return Tint::secondary();
-        case Tone::tertiary:
-            return Tint::tertiary();
-        case Tone::green:
-            return Tint::of(tones::green());
-        case Tone::orange:
-            return Tint::of(tones::orange());
-        case Tone::red:
-            return Tint::of(tones::red());
-        case Tone::accent:
-            return Tint::themed(QStringLiteral("accent"));
-    }
-    return Tint::secondary();
-}
-
 // A label of several lines, centred or at the leading edge, never cut.
 TextLine* wrapping(const QString& text, const QFont& font, const Tint& tint,
                    const theme::ThemeService* theme, Qt::Alignment alignment, QWidget* parent) {
@@ -76,8 +56,9 @@ TextLine* wrapping(const QString& text, const QFont& font, const Tint& tint,
 }  // namespace
 
 RemoteDeviceView::Environment RemoteDeviceView::Environment::from(ui::AppServices& services) {
-    return {services.remoteService, services.theme,      services.defaults, services.clock,
-            services.folderChooser, services.syncFolder, services.scheduler};
+    return {services.remoteService, services.theme,         services.defaults,
+            services.clock,         services.folderChooser, services.syncFolder,
+            services.scheduler,     services.folderSharing};
 }
 
 RemoteDeviceView::RemoteDeviceView(const Environment& environment, QWidget* parent)
@@ -326,10 +307,11 @@ QWidget* RemoteDeviceView::signInCard() {
 void RemoteDeviceView::signIn() {
     QPointer<RemoteMonitorService> service(&env_.remote);
     // The prompt's answer belongs to this view: once it is closed, nothing runs.
-    chooseSyncFolderThenSignIn(this, env_.folderChooser, env_.syncFolder, [service] {
-        if (service)
-            RemoteMonitorService::signInTask(*service);
-    });
+    chooseSyncFolderThenSignIn(
+        this, {env_.folderChooser, env_.syncFolder, env_.folderSharing, &env_.theme}, [service] {
+            if (service)
+                RemoteMonitorService::signInTask(*service);
+        });
 }
 
 QWidget* RemoteDeviceView::deviceDetail(const RemoteDevice& device) {

@@ -14,6 +14,7 @@ class QScrollArea;
 namespace velnor::platform {
 class Clock;
 class FolderChooser;
+class FolderSharingLookup;
 class Scheduler;
 class SyncFolder;
 class UserDefaults;
@@ -51,6 +52,7 @@ public:
         platform::FolderChooser& folderChooser;
         platform::SyncFolder& syncFolder;
         platform::Scheduler& scheduler;
+        platform::FolderSharingLookup& folderSharing;
 
         static Environment from(ui::AppServices& services);
     };

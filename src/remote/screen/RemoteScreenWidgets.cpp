@@ -19,6 +19,26 @@
 
 namespace velnor::remote {
 
+ui::hw::Tint toneTint(monitorscreen::Tone tone) {
+    switch (tone) {
+        case monitorscreen::Tone::primary:
+            return ui::hw::Tint::primary();
+        case monitorscreen::Tone::secondary:
+            return ui::hw::Tint::secondary();
+        case monitorscreen::Tone::tertiary:
+            return ui::hw::Tint::tertiary();
+        case monitorscreen::Tone::green:
+            return ui::hw::Tint::of(tones::green());
+        case monitorscreen::Tone::orange:
+            return ui::hw::Tint::of(tones::orange());
+        case monitorscreen::Tone::red:
+            return ui::hw::Tint::of(tones::red());
+        case monitorscreen::Tone::accent:
+            return ui::hw::Tint::themed(QStringLiteral("accent"));
+    }
+    return ui::hw::Tint::secondary();
+}
+
 using ui::hw::TextLine;
 using ui::hw::Tint;
 

@@ -38,6 +38,9 @@ theme::ColorPair orange();
 theme::ColorPair red();
 }  // namespace tones
 
+// The colour a tone of the screen's rules names.
+ui::hw::Tint toneTint(monitorscreen::Tone tone);
+
 // A square device tile: the symbol in the tile's accent, the name, the model and the status
 // line, on the card background. The tile paints all of them itself (a grid of many tiles builds
 // quickly); box layouts place each one as they would place a label widget of the same size
