@@ -12,7 +12,6 @@
 #include "platform/LanguageModel.h"
 #include "platform/SerialWorker.h"
 #include "platform/SyncFolder.h"
-#include "platform/SyncthingLink.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
 #include "platform/linux/LinuxSyncthing.h"
@@ -70,15 +69,8 @@ int main(int argc, char** argv) {
     // The key-value store's rescans also notice the account file changing.
     QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,
                      &platform::SyncFolderRecordStore::checkAccountFile);
-    // The user's Syncthing, told at once of the files written into the sync folder; its
-    // requests wait on a thread of their own.
-    const platform::SyncthingConfigFiles syncthingConfig =
-        platform::SyncthingConfigFiles::forUser();
-    platform::SyncthingRestApi syncthingApi;
-    platform::SerialWorker syncthingWorker;
-    platform::SyncthingLink syncthing(syncthingConfig, syncthingApi, platform::systemClock(),
-                                      platform::systemScheduler(), syncthingWorker);
-    platform::linkSyncFolder(syncthing, syncFolder, shared, records);
+    // The user's Syncthing, told at once of the files written into the sync folder.
+    platform::UserSyncthing syncthing(syncFolder, shared, records);
     platform::DialogFolderChooser folderChooser;
     platform::DBusNotifier notifier;
     platform::DBusIdleTime idleTime;
@@ -92,12 +84,12 @@ int main(int argc, char** argv) {
         .model = platform::systemLanguageModel(),
         .syncFolder = syncFolder,
         .folderChooser = folderChooser,
-        .folderSharing = syncthing,
+        .folderSharing = syncthing.link(),
         .records = records,
         .samplers = engine::Samplers::forMachine(),
         .trayHost = &trayHost,
     });
-    remote::announceWhilePublishing(velnor.services().remoteService.cloud(), syncthing);
+    remote::announceWhilePublishing(velnor.services().remoteService.cloud(), syncthing.link());
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &velnor,
                      &ui::VelnorApp::showMainWindow);
     velnor.showMainWindow();

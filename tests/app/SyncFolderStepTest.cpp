@@ -86,6 +86,7 @@ TEST(SyncFolderStep, SignsInOnlyFromTheStepWithTheFolderItShows) {
     EXPECT_TRUE(rig.folder.isDefault());
 
     // Signing in without choosing keeps the default folder the default (no setting stored).
+    rig.open();
     ASSERT_TRUE(test::signInThroughFolderStep(rig.view.get(), rig.chooser, std::nullopt));
     EXPECT_EQ(rig.signIns, 1);
     EXPECT_FALSE(rig.defaults.contains(platform::SyncFolder::kSettingKey));

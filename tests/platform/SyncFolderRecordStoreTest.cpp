@@ -16,10 +16,12 @@
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/SyncFolderRecordStore.h"
+#include "support/HeldWorker.h"
 #include "support/VirtualTime.h"
 
 using namespace velnor::platform;
 using namespace velnor::platform::recorderror;
+using velnor::test::HeldWorker;
 using velnor::test::VirtualTime;
 using namespace std::chrono_literals;
 using FileCall = SyncFolderRecordStore::FileCall;
@@ -48,27 +50,6 @@ Record sampleRecord(const QString& name = QStringLiteral("DEVICE-1")) {
     r.set("timestamp", Record::Date{1765000000.5});
     return r;
 }
-
-// Work held until the test lets it run: a worker stuck on a dead mount.
-class HeldWorker final : public Worker {
-public:
-    void run(std::function<void()> work, QObject* context, std::function<void()> done) override {
-        QPointer<QObject> guard(context);
-        jobs.push_back([work, guard, done] {
-            work();
-            if (guard)
-                done();
-        });
-    }
-    void releaseAll() {
-        while (!jobs.empty()) {
-            auto job = std::move(jobs.front());
-            jobs.pop_front();
-            job();
-        }
-    }
-    std::deque<std::function<void()>> jobs;
-};
 
 // One device on a folder, its answers taken at once (the virtual time runs the work inline).
 struct Device {

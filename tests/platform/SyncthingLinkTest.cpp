@@ -4,6 +4,7 @@
 
 #include "platform/SyncthingLink.h"
 #include "support/FakeSyncthing.h"
+#include "support/HeldWorker.h"
 #include "support/VirtualTime.h"
 
 using namespace velnor::platform;
@@ -13,29 +14,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const SyncthingAddress kApi{"127.0.0.1", 8384, {}, "key"};
-
-// Requests held until the test lets them answer: Syncthing taking its time.
-class HeldWorker final : public Worker {
-public:
-    void run(std::function<void()> work, QObject* context, std::function<void()> done) override {
-        QPointer<QObject> guard(context);
-        jobs.push_back([work, guard, done] {
-            work();
-            if (guard)
-                done();
-        });
-    }
-    void releaseOne() {
-        auto job = std::move(jobs.front());
-        jobs.pop_front();
-        job();
-    }
-    void releaseAll() {
-        while (!jobs.empty())
-            releaseOne();
-    }
-    std::deque<std::function<void()>> jobs;
-};
 
 struct Rig {
     Rig() {

@@ -293,14 +293,18 @@ TEST(SyncthingPeers, AtSyncthingsDefaultsFiguresStayFreshAndSignOutsTravel) {
             },
             until);
     };
+    // The share of a core each peer used while gathering for `span`, and when that was.
+    double start = 0, end = 0;
+    const auto cpuWhileGathering = [&](std::chrono::milliseconds span) {
+        const double a0 = cpuSeconds(a.pid()), b0 = cpuSeconds(b.pid());
+        start = secondsNow();
+        gather(span);
+        end = secondsNow();
+        return (cpuSeconds(a.pid()) - a0 + cpuSeconds(b.pid()) - b0) / 2 / (end - start);
+    };
     gather(5s);  // the first polls settle in
     polls.clear();
-    const double cpuA0 = cpuSeconds(a.pid()), cpuB0 = cpuSeconds(b.pid());
-    const double start = secondsNow();
-    gather(120s);
-    const double end = secondsNow();
-    const double cpuOn =
-        (cpuSeconds(a.pid()) - cpuA0 + cpuSeconds(b.pid()) - cpuB0) / 2 / (end - start);
+    const double cpuOn = cpuWhileGathering(120s);
     ASSERT_FALSE(polls.empty()) << b.transcript();
     std::vector<double> ages;
     size_t next = 0;
@@ -323,11 +327,7 @@ TEST(SyncthingPeers, AtSyncthingsDefaultsFiguresStayFreshAndSignOutsTravel) {
     a.send("syncthing off");
     b.send("syncthing off");
     gather(2s);
-    const double cpuA1 = cpuSeconds(a.pid()), cpuB1 = cpuSeconds(b.pid());
-    const double offStart = secondsNow();
-    gather(30s);
-    const double cpuOff =
-        (cpuSeconds(a.pid()) - cpuA1 + cpuSeconds(b.pid()) - cpuB1) / 2 / (secondsNow() - offStart);
+    const double cpuOff = cpuWhileGathering(30s);
     std::printf(
         "[ figures  ] CPU per peer: %.2f %% of a core telling Syncthing, %.2f %% without; "
         "the requests cost %.2f %%\n",

@@ -21,7 +21,6 @@
 #include <cstring>
 
 #include "platform/SyncFolder.h"
-#include "platform/SyncthingLink.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "platform/linux/SyncFolderRecordStore.h"
 
@@ -205,13 +204,15 @@ std::optional<QJsonObject> jsonObject(const SyncthingRestApi::Answer& answer) {
 
 }  // namespace
 
-void linkSyncFolder(SyncthingLink& link, SyncFolder& folder, SyncFolderKeyValueStore& shared,
-                    SyncFolderRecordStore& records) {
-    link.setRoot(folder.root());
-    QObject::connect(&folder, &SyncFolder::rootChanged, &link, &SyncthingLink::setRoot);
-    QObject::connect(&shared, &SyncFolderKeyValueStore::ownFileWritten, &link,
+UserSyncthing::UserSyncthing(SyncFolder& folder, SyncFolderKeyValueStore& shared,
+                             SyncFolderRecordStore& records)
+    : config_(SyncthingConfigFiles::forUser()),
+      link_(config_, api_, systemClock(), systemScheduler(), worker_) {
+    link_.setRoot(folder.root());
+    QObject::connect(&folder, &SyncFolder::rootChanged, &link_, &SyncthingLink::setRoot);
+    QObject::connect(&shared, &SyncFolderKeyValueStore::ownFileWritten, &link_,
                      &SyncthingLink::fileChanged);
-    QObject::connect(&records, &SyncFolderRecordStore::fileWritten, &link,
+    QObject::connect(&records, &SyncFolderRecordStore::fileWritten, &link_,
                      &SyncthingLink::fileChanged);
 }
 

@@ -2,18 +2,15 @@
 
 #include <QStringList>
 
+#include "platform/SerialWorker.h"
 #include "platform/Syncthing.h"
+#include "platform/SyncthingLink.h"
 
 namespace velnor::platform {
 
 class SyncFolder;
 class SyncFolderKeyValueStore;
 class SyncFolderRecordStore;
-class SyncthingLink;
-
-// Keeps the link on the sync folder and tells it of every file the two stores write there.
-void linkSyncFolder(SyncthingLink& link, SyncFolder& folder, SyncFolderKeyValueStore& shared,
-                    SyncFolderRecordStore& records);
 
 // The user's Syncthing settings files, read as they are asked for (never kept).
 class SyncthingConfigFiles final : public SyncthingConfig {
@@ -54,6 +51,22 @@ public:
     bool rescan(const SyncthingAddress& api, const QString& folderID,
                 const QString& subPath) override;
     std::optional<int> otherDevices(const SyncthingAddress& api, const QString& folderID) override;
+};
+
+// This user's Syncthing, told of every file the sync folder's two stores write: its settings
+// files, its REST interface, a thread of its own for the requests, and the link on the sync
+// folder.
+class UserSyncthing {
+public:
+    UserSyncthing(SyncFolder& folder, SyncFolderKeyValueStore& shared,
+                  SyncFolderRecordStore& records);
+    SyncthingLink& link() { return link_; }
+
+private:
+    const SyncthingConfigFiles config_;
+    SyncthingRestApi api_;
+    SerialWorker worker_;
+    SyncthingLink link_;
 };
 
 }  // namespace velnor::platform

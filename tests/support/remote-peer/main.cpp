@@ -30,7 +30,6 @@
 #include "platform/LoopClock.h"
 #include "platform/SerialWorker.h"
 #include "platform/SyncFolder.h"
-#include "platform/SyncthingLink.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/LinuxSyncthing.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
@@ -184,13 +183,8 @@ int main(int argc, char** argv) {
     QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,
                      &platform::SyncFolderRecordStore::checkAccountFile);
     // The user's Syncthing is told of every write, as in the app.
-    const platform::SyncthingConfigFiles syncthingConfig =
-        platform::SyncthingConfigFiles::forUser();
-    platform::SyncthingRestApi syncthingApi;
-    platform::SerialWorker syncthingWorker;
-    platform::SyncthingLink syncthing(syncthingConfig, syncthingApi, platform::systemClock(),
-                                      platform::systemScheduler(), syncthingWorker);
-    platform::linkSyncFolder(syncthing, syncFolder, shared, records);
+    platform::UserSyncthing userSyncthing(syncFolder, shared, records);
+    platform::SyncthingLink& syncthing = userSyncthing.link();
 
     remote::RemoteMonitorService service(remote::RemoteEnvironment{
         .records = records,
