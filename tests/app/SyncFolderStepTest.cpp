@@ -7,11 +7,11 @@
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "remote/FolderStepRules.h"
-#include "remote/screen/SyncFolderStep.h"
 #include "support/FakeFolderChooser.h"
 #include "support/FakeFolderSharing.h"
 #include "support/FolderStepDriver.h"
 #include "support/Screenshot.h"
+#include "theme/components/SyncFolderStep.h"
 
 using namespace velnor;
 using platform::FolderSharing;

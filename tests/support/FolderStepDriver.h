@@ -6,7 +6,7 @@
 #include <QList>
 #include <optional>
 
-#include "remote/screen/SyncFolderStep.h"
+#include "theme/components/SyncFolderStep.h"
 #include "support/FakeFolderChooser.h"
 
 namespace velnor::test {
