@@ -29,8 +29,8 @@ remote::RemoteDeviceView::Environment remoteDeviceEnvironmentOf(AppServices& s) 
 }
 
 WelcomeView::Services welcomeServicesOf(AppServices& s) {
-    return {s.remoteService, s.theme,         s.defaults,   s.clock,         s.scheduler,
-            s.folderChooser, s.syncFolder,    s.folderSharing, s.sendUsageEvent};
+    return {s.remoteService, s.theme,      s.defaults,      s.clock,         s.scheduler,
+            s.folderChooser, s.syncFolder, s.folderSharing, s.sendUsageEvent};
 }
 
 settings::ResetTargets resetTargetsOf(AppServices& s) {

@@ -442,19 +442,24 @@ TEST(SyncFolderRecordStore, AccountsThatMetAgreeOnTheOlderOneThenTheSmallerIdent
         EXPECT_EQ(d.readAccount(), c.agreed);
         EXPECT_EQ(d.account(), std::make_pair(c.agreed, 0));
         EXPECT_EQ(d.status(), std::make_pair(AccountStatus::Available, 0));
-        FolderAccounts accounts;
-        d.store->readAccountIdentifier(&d.context, [&](FolderAccounts a, int) { accounts = a; });
-        EXPECT_EQ(accounts.met.contains(small) && accounts.met.contains(large),
-                  !c.copy.contains("not an identifier"));
+        const auto accounts = [&] {
+            FolderAccounts out;
+            d.store->readAccountIdentifier(&d.context, [&](FolderAccounts a, int) { out = a; });
+            return out;
+        };
+        const bool bothReadable = !c.copy.contains("not an identifier");
+        const QStringList met = bothReadable ? QStringList{small, large} : QStringList{large};
+        EXPECT_EQ(accounts().met, met);
 
+        // Settled: the account file holds the agreed account and keeps the other it met, once.
         QSignalSpy written(d.store.get(), &SyncFolderRecordStore::fileWritten);
         d.store->checkAccountFile();
-        const QByteArray agreedBytes = c.file.contains(c.agreed.toLatin1()) ? c.file : c.copy;
-        EXPECT_EQ(readFile(dir.filePath("account.json")), agreedBytes);
-        EXPECT_EQ(written.count(), agreedBytes == c.file ? 0 : 1);
+        d.store->checkAccountFile();
+        EXPECT_EQ(written.count(), bothReadable ? 1 : 0);
         EXPECT_EQ(readFile(dir.filePath(copyName)), c.copy);  // the sync tool's file stays
+        // The copy cleaned away, the agreement and the accounts met stay.
         QFile::remove(dir.filePath(copyName));
-        EXPECT_EQ(d.readAccount(), c.agreed);
+        EXPECT_EQ(accounts(), (FolderAccounts{c.agreed, met}));
     }
 
     // A copy alone (the account file removed by hand) still names the account; none is made.
@@ -463,7 +468,8 @@ TEST(SyncFolderRecordStore, AccountsThatMetAgreeOnTheOlderOneThenTheSmallerIdent
     Device d(dir.path());
     EXPECT_EQ(d.account(), std::make_pair(small, 0));
     d.store->checkAccountFile();
-    EXPECT_EQ(readFile(dir.filePath("account.json")), account(small, 1000));
+    EXPECT_EQ(readFile(dir.filePath("account.json")),
+              R"({"accountID":")" + small.toLatin1() + R"(","created":1000,"format":1,"met":[]})");
 }
 
 TEST(SyncFolderRecordStore, NoAnswerWithinTheDeadlineIsNotAvailable) {

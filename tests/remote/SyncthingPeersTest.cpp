@@ -121,6 +121,21 @@ public:
         return process_.waitForStarted(10'000);
     }
 
+    // What the daemon complained of (a folder it stopped syncing, a full disk), for failure
+    // messages.
+    std::string problems() const {
+        QFile log(home_ + "/daemon.log");
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray out;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if ((line.contains("WARNING") || line.contains("Error on folder")) &&
+                !line.contains("privileged"))
+                out += line + '\n';
+        }
+        return out.right(2000).toStdString();
+    }
+
     // SIGTERM to the parent ends its child too.
     void end() {
         if (process_.state() == QProcess::NotRunning)
@@ -263,11 +278,11 @@ TEST(SyncthingPeers, AtSyncthingsDefaultsFiguresStayFreshAndSignOutsTravel) {
     deadline = QDeadlineTimer(15s);
     if (!bListsA) {
         const auto listed = b.waitFor(RemotePeerProcess::lists("PEER-A", true), deadline);
-        ASSERT_TRUE(listed) << b.transcript();
+        ASSERT_TRUE(listed) << b.transcript() << daemonB.problems();
         bListsA = at(*listed);
     }
     const auto aListsB = a.waitFor(RemotePeerProcess::lists("PEER-B", true), deadline);
-    ASSERT_TRUE(aListsB) << a.transcript();
+    ASSERT_TRUE(aListsB) << a.transcript() << daemonA.problems();
     const double secondSignIn = at(*bSignedIn);
     std::printf(
         "[ figures  ] listed after the second sign-in: B lists A %.1f s, A lists B %.1f s\n",
@@ -320,7 +335,7 @@ TEST(SyncthingPeers, AtSyncthingsDefaultsFiguresStayFreshAndSignOutsTravel) {
         "[ figures  ] age of the figures on the selected device's page: median %.1f s, "
         "95th percentile %.1f s, oldest %.1f s (%zu polls)\n",
         percentile(ages, 0.5), p95, percentile(ages, 1.0), polls.size());
-    EXPECT_LE(p95, 8.0);
+    EXPECT_LE(p95, 8.0) << daemonA.problems() << daemonB.problems();
     EXPECT_GT(ages.size(), 400u);
 
     // The same work without telling Syncthing: what the requests cost.
@@ -342,7 +357,7 @@ TEST(SyncthingPeers, AtSyncthingsDefaultsFiguresStayFreshAndSignOutsTravel) {
     const auto signedOut = a.waitFor(RemotePeerProcess::event("signed-out"), QDeadlineTimer(5s));
     ASSERT_TRUE(signedOut) << a.transcript();
     const auto dropped = b.waitFor(RemotePeerProcess::lists("PEER-A", false), QDeadlineTimer(10s));
-    ASSERT_TRUE(dropped) << b.transcript();
+    ASSERT_TRUE(dropped) << b.transcript() << daemonB.problems();
     std::printf("[ figures  ] sign-out seen on the other device after %.1f s\n",
                 at(*dropped) - at(*signedOut));
     EXPECT_LE(at(*dropped) - at(*signedOut), 10.0);

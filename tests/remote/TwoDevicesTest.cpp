@@ -133,7 +133,8 @@ TEST(TwoDevices, OnOneFolderTheyListAndPollEachOtherUntilOneSignsOut) {
 // sync tool keeps one account file and renames the other to a conflict copy; which one it keeps
 // depends on the tool, so both ways round are played, with either device signing in first.
 // Each device, on its own, takes the older account; nobody is signed out, now or at the next
-// launch, and both folders' account files end up holding it.
+// launch (also once the conflict copy is cleaned away), and both folders' account files end up
+// holding it.
 TEST(TwoDevices, AccountsMadeApartAgreeOnTheOlderOneWhenTheirFoldersMeet) {
     struct Case {
         const char* what;
@@ -183,8 +184,9 @@ TEST(TwoDevices, AccountsMadeApartAgreeOnTheOlderOneWhenTheirFoldersMeet) {
             EXPECT_EQ(d->service.appleUserID(), older);
             EXPECT_EQ(d->defaults.optionalString(Service::kUserIDKey), older);
         }
-        EXPECT_EQ(readAll(here.path() + "/account.json"), olderFile);
-        EXPECT_EQ(readAll(there.path() + "/account.json"), olderFile);
+        // Both account files now name the older account, in the same bytes.
+        EXPECT_EQ(readAll(here.path() + "/account.json"), readAll(there.path() + "/account.json"));
+        EXPECT_TRUE(readAll(here.path() + "/account.json").contains(older.mid(7).toLatin1()));
 
         // The next launch confirms the sign-in, also once the copy is cleaned away.
         QFile::remove(here.path() + copy);

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -96,11 +97,15 @@ const QRegularExpression& uuidPattern() {
 
 enum class AccountRead { Missing, Ok, Damaged, Failed };
 
+// At most this many other accounts are kept as met in the account file.
+constexpr qsizetype kMaxMetAccounts = 16;
+
 struct AccountFile {
     QString id;
     // Seconds since 1970; 0 for a file written before the date was kept, which is older.
     double created = 0;
-    QByteArray data;
+    // The other accounts that met this one here (kept when the file was settled on it).
+    QStringList met;
 };
 
 AccountRead readAccountFile(const Dir& root, const QString& name, AccountFile& out) {
@@ -131,8 +136,25 @@ AccountRead readAccountFile(const Dir& root, const QString& name, AccountFile& o
         return AccountRead::Damaged;
     out.id = value;
     out.created = created.toDouble(0);
-    out.data = read.data;
+    out.met.clear();
+    for (const QJsonValue other : obj.value(QStringLiteral("met")).toArray()) {
+        const QString id = other.toString();
+        if (uuidPattern().match(id).hasMatch() && id != value && !out.met.contains(id) &&
+            out.met.size() < kMaxMetAccounts)
+            out.met << id;
+    }
+    out.met.sort();
     return AccountRead::Ok;
+}
+
+// The account file that settles the accounts met: the agreed one, with the others it met.
+QByteArray settledAccount(const AccountFile& agreed) {
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("format"), kFormat},
+                           {QStringLiteral("accountID"), agreed.id},
+                           {QStringLiteral("created"), agreed.created},
+                           {QStringLiteral("met"), QJsonArray::fromStringList(agreed.met)}})
+        .toJson(QJsonDocument::Compact);
 }
 
 // The rule every device applies on its own when accounts meet: the older one, then the smaller
@@ -148,11 +170,19 @@ struct Accounts {
     AccountRead state = AccountRead::Missing;
     std::optional<AccountFile> file;  // what the account file itself holds
     std::optional<AccountFile> agreed;
-    QStringList met;
+    QStringList met;  // every account found, the agreed one too; sorted
 };
 
+void addMet(QStringList& met, const AccountFile& file) {
+    for (const QString& id : QStringList{file.id} + file.met) {
+        if (!met.contains(id))
+            met << id;
+    }
+}
+
 // The account file and the conflict copies a sync tool made of it when devices that signed in
-// apart met: every device reads the same files and so agrees on the same account.
+// apart met: every device reads the same files and so agrees on the same account. The accounts
+// met are those of every file, and those a settled account file keeps.
 Accounts readAccounts(const Dir& root, const Place& place) {
     Accounts out;
     if (fault(place, FileCall::ReadAccount)) {
@@ -166,7 +196,7 @@ Accounts readAccounts(const Dir& root, const Place& place) {
     if (out.state == AccountRead::Ok) {
         out.file = file;
         out.agreed = file;
-        out.met << file.id;
+        addMet(out.met, file);
     }
     qsizetype copies = 0;
     for (const QString& name : syncfiles::listFiles(root, kSuffix).value_or(QStringList())) {
@@ -176,8 +206,7 @@ Accounts readAccounts(const Dir& root, const Place& place) {
         AccountFile copy;
         if (readAccountFile(root, name, copy) != AccountRead::Ok)
             continue;
-        if (!out.met.contains(copy.id))
-            out.met << copy.id;
+        addMet(out.met, copy);
         if (!out.agreed || agreedBefore(copy, *out.agreed))
             out.agreed = std::move(copy);
     }
@@ -571,13 +600,21 @@ void SyncFolderRecordStore::checkAccountFile() {
             if (look->stamps.size() < 2 &&
                 (look->stamps.isEmpty() || look->stamps.first().first == kAccountFile))
                 return;
-            // Accounts met here: the account file takes the agreed one (its very bytes, the same
-            // on every device that does this), so it stays agreed when the copies are gone.
+            // Accounts met here: the account file takes the agreed one and keeps the others it
+            // met, so both stay known when the copies are gone. Every device that does this
+            // writes the same bytes.
             const Accounts accounts = readAccounts(root, quiet);
-            if (accounts.state != AccountRead::Ok ||
-                (accounts.file && accounts.file->id == accounts.agreed->id))
+            if (accounts.state != AccountRead::Ok)
                 return;
-            if (syncfiles::writeFileAtomic(root, kAccountFile, accounts.agreed->data, true) == 0) {
+            AccountFile settled = *accounts.agreed;
+            settled.met = accounts.met;
+            settled.met.removeAll(settled.id);
+            settled.met = settled.met.mid(0, kMaxMetAccounts);
+            if (accounts.file && accounts.file->id == settled.id &&
+                accounts.file->met == settled.met)
+                return;
+            if (syncfiles::writeFileAtomic(root, kAccountFile, settledAccount(settled), true) ==
+                0) {
                 look->settled = true;
                 look->stamps = syncfiles::accountStamps(root);
             }

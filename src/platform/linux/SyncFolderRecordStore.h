@@ -22,7 +22,8 @@ class SyncFolder;
 //
 // Devices that signed in apart before their folders met leave two account files: the sync
 // tool's conflict copy beside the account file. Every device agrees on the older account (then
-// the smaller identifier) on its own, and the account file is made to hold it.
+// the smaller identifier) on its own, and the account file is made to hold it together with the
+// accounts it met, so a device of one of those still finds its account there.
 //
 // A followed zone's folder is watched: a record file that appears or goes there raises
 // zoneChanged(). Every file this store writes or removes raises fileWritten().

@@ -11,8 +11,8 @@
 #include "platform/SyncFolder.h"
 #include "remote/FolderStepRules.h"
 #include "theme/components/HardwareWidgets.h"
-#include "theme/components/SettingsKit.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/SettingsKit.h"
 #include "theme/components/SymbolView.h"
 
 namespace velnor::remote {
@@ -67,10 +67,11 @@ SyncFolderStep::SyncFolderStep(const SyncFolderStepServices& services, std::func
     auto* heading = new QHBoxLayout;
     heading->setSpacing(10);
     heading->addWidget(ui::hw::symbolView(QStringLiteral("folder.fill"), 22,
-                                          Tint::of(settings::colors::blue()), theme, QSize(26, 26), this));
-    auto* title =
-        new TextLine(folderstep::title(), ui::hw::font::make(ui::hw::font::kTitle3, QFont::DemiBold),
-                     Tint::primary(), theme, this);
+                                          Tint::of(settings::colors::blue()), theme, QSize(26, 26),
+                                          this));
+    auto* title = new TextLine(folderstep::title(),
+                               ui::hw::font::make(ui::hw::font::kTitle3, QFont::DemiBold),
+                               Tint::primary(), theme, this);
     heading->addWidget(title, 1);
     column->addLayout(heading);
     column->addSpacing(12);
@@ -108,8 +109,8 @@ SyncFolderStep::SyncFolderStep(const SyncFolderStepServices& services, std::func
     sharingSymbol_ = new ui::SymbolView(QStringLiteral("clock"), 13, {}, 1, this);
     sharingSymbol_->setFrame(QSize(16, 18));
     sharingRow->addWidget(sharingSymbol_, 0, Qt::AlignTop);
-    sharingLine_ =
-        new TextLine({}, ui::hw::font::make(ui::hw::font::kSubheadline), Tint::secondary(), theme, this);
+    sharingLine_ = new TextLine({}, ui::hw::font::make(ui::hw::font::kSubheadline),
+                                Tint::secondary(), theme, this);
     sharingLine_->setWrap(true, 0, 2);
     sharingLine_->setObjectName(QStringLiteral("sharing"));
     sharingRow->addWidget(sharingLine_, 1);
