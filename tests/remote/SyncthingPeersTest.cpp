@@ -154,6 +154,12 @@ private:
     QProcess process_;
 };
 
+// Makes both daemons' homes, joins them and starts them; false when a step fails.
+bool startJoined(SyncthingDaemon& a, SyncthingDaemon& b) {
+    return a.generate() && b.generate() && a.configure(b) && b.configure(a) && a.start() &&
+           b.start();
+}
+
 // The same two peers, each on a folder of its own, with two Syncthing daemons joining the
 // folders over loopback.
 TEST(SyncthingPeers, TwoPeersOnFoldersJoinedBySyncthingListEachOther) {
@@ -165,12 +171,7 @@ TEST(SyncthingPeers, TwoPeersOnFoldersJoinedBySyncthingListEachOther) {
     const QString folderA = dir.filePath("folder-a"), folderB = dir.filePath("folder-b");
     SyncthingDaemon daemonA(binary, dir.filePath("home-a"), folderA, 1);
     SyncthingDaemon daemonB(binary, dir.filePath("home-b"), folderB, 1);
-    ASSERT_TRUE(daemonA.generate());
-    ASSERT_TRUE(daemonB.generate());
-    ASSERT_TRUE(daemonA.configure(daemonB));
-    ASSERT_TRUE(daemonB.configure(daemonA));
-    ASSERT_TRUE(daemonA.start());
-    ASSERT_TRUE(daemonB.start());
+    ASSERT_TRUE(startJoined(daemonA, daemonB));
 
     const QDeadlineTimer deadline(60s);
     RemotePeerProcess a({folderA, dir.filePath("a"), "PEER-A", "Peer A", "Test Model", "cpu=0.25"});
@@ -241,12 +242,7 @@ TEST(SyncthingPeers, AtSyncthingsDefaultsFiguresStayFreshAndSignOutsTravel) {
     const QString configA = dir.filePath("a"), configB = dir.filePath("b");
     SyncthingDaemon daemonA(binary, configA + "/xdg-config/syncthing", folderA);
     SyncthingDaemon daemonB(binary, configB + "/xdg-config/syncthing", folderB);
-    ASSERT_TRUE(daemonA.generate());
-    ASSERT_TRUE(daemonB.generate());
-    ASSERT_TRUE(daemonA.configure(daemonB));
-    ASSERT_TRUE(daemonB.configure(daemonA));
-    ASSERT_TRUE(daemonA.start());
-    ASSERT_TRUE(daemonB.start());
+    ASSERT_TRUE(startJoined(daemonA, daemonB));
 
     // Times come from the peers' own lines ("at"), so a line read late still counts when it
     // happened.
