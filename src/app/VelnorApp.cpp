@@ -186,6 +186,8 @@ void VelnorApp::startUp() {
     if (startUpStarted_)
         return;
     startUpStarted_ = true;
+    // An update run that a crash or a kill cut short left its files behind.
+    updateService_->removeLeftovers();
     // The rest waits for the first complete sample, which arrives through the callback.
     monitor_->start([this] { afterFirstSample(); });
 }
