@@ -75,6 +75,28 @@ void BM_HistoryRecordToSettingsFile(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryRecordToSettingsFile)->Unit(benchmark::kMillisecond);
 
+// A recorded sample on a full history while another copy of the app on the same home folder
+// saves its own samples in between: the save reads and merges the other writer's file first.
+void BM_HistoryRecordAfterAnotherWriter(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velnor.ini"));
+    velnor::platform::SettingsUserDefaults first(path);
+    first.setValue(HistoryService::kStorageKey, stored());
+    first.sync();
+    velnor::platform::SettingsUserDefaults second(path);
+    HistoryService ours(first, noIdle);
+    HistoryService theirs(second, noIdle);
+    ours.load();
+    theirs.load();
+    for (auto _ : state) {
+        state.PauseTiming();
+        theirs.record({}, {}, {});
+        state.ResumeTiming();
+        ours.record({}, {}, {});
+    }
+}
+BENCHMARK(BM_HistoryRecordAfterAnotherWriter)->Unit(benchmark::kMillisecond);
+
 // The findings computed afresh (hourly means not memoised).
 void BM_PatternInsights(benchmark::State& state) {
     velnor::platform::MemoryUserDefaults defaults;
