@@ -96,8 +96,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
             &VelnorApp::showMainWindow);
     connect(menuBarExtra_.get(), &MenuBarExtra::shownInTrayChanged, this,
             &VelnorApp::trayReachabilityChanged);
-    connect(menuBarExtra_.get(), &MenuBarExtra::quitRequested, qApp, &QCoreApplication::quit,
-            Qt::QueuedConnection);
+    connect(menuBarExtra_.get(), &MenuBarExtra::quitRequested, this, &VelnorApp::quit);
     connect(&env_.defaults, &platform::UserDefaults::valueChanged, this,
             [this](const QString& key) {
                 if (key == kMenuBarEnabledKey)
@@ -128,10 +127,7 @@ void VelnorApp::setUpProcessScreen() {
             .apps = *env_.installedApps,
             .icons = *appIcons_,
             .signaller = *env_.processSignaller,
-            .quitApp =
-                [] {
-                    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-                },
+            .quitApp = [this] { quit(); },
             .processorCount = [] { return platform::processorCount(); },
             .ownPid = int32_t(QCoreApplication::applicationPid()),
         });
@@ -142,6 +138,10 @@ VelnorApp::~VelnorApp() {
     delete window_;
     menuBarExtra_.reset();
     theme::setFormattingDefaults(nullptr);
+}
+
+void VelnorApp::quit() {
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void VelnorApp::removeStatusItemKeys(platform::UserDefaults& defaults) {
