@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -75,11 +74,6 @@ std::optional<InstalledApp> findInstalledApp(const QString& executable, const QS
         (isInBuildTree(programFolder()) || platform::isPackageManaged(found->path, systemRoot)))
         return std::nullopt;
     return found;
-}
-
-std::optional<InstalledApp> runningInstalledApp() {
-    return findInstalledApp(QCoreApplication::applicationFilePath(),
-                            qEnvironmentVariable("APPIMAGE"), qEnvironmentVariable("APPDIR"));
 }
 
 QString installFailureMessage(const InstallOutcome& outcome) {

@@ -69,8 +69,6 @@ struct InstalledApp {
 std::optional<InstalledApp> findInstalledApp(const QString& executable, const QString& appImage,
                                              const QString& appDir,
                                              const QString& systemRoot = QStringLiteral("/"));
-// The same for this process.
-std::optional<InstalledApp> runningInstalledApp();
 // Whether `folder` or a folder above it holds a CMakeCache.txt or a CMakeFiles folder.
 bool isInBuildTree(const QString& folder);
 
