@@ -107,8 +107,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
             &VelnorApp::showMainWindow);
     connect(menuBarExtra_.get(), &MenuBarExtra::shownInTrayChanged, this,
             &VelnorApp::trayReachabilityChanged);
-    connect(menuBarExtra_.get(), &MenuBarExtra::quitRequested, qApp, &QCoreApplication::quit,
-            Qt::QueuedConnection);
+    connect(menuBarExtra_.get(), &MenuBarExtra::quitRequested, this, &VelnorApp::quit);
     connect(&env_.defaults, &platform::UserDefaults::valueChanged, this,
             [this](const QString& key) {
                 if (key == kMenuBarEnabledKey)
@@ -139,10 +138,7 @@ void VelnorApp::setUpProcessScreen() {
             .apps = *env_.installedApps,
             .icons = *appIcons_,
             .signaller = *env_.processSignaller,
-            .quitApp =
-                [] {
-                    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-                },
+            .quitApp = [this] { quit(); },
             .processorCount = [] { return platform::processorCount(); },
             .ownPid = int32_t(QCoreApplication::applicationPid()),
         });
@@ -153,6 +149,10 @@ VelnorApp::~VelnorApp() {
     delete window_;
     menuBarExtra_.reset();
     theme::setFormattingDefaults(nullptr);
+}
+
+void VelnorApp::quit() {
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void VelnorApp::removeStatusItemKeys(platform::UserDefaults& defaults) {
@@ -197,6 +197,8 @@ void VelnorApp::startUp() {
     if (startUpStarted_)
         return;
     startUpStarted_ = true;
+    // An update run that a crash or a kill cut short left its files behind.
+    updateService_->removeLeftovers();
     // The rest waits for the first complete sample, which arrives through the callback.
     monitor_->start([this] { afterFirstSample(); });
 }
