@@ -14,7 +14,6 @@
 #include "platform/DesktopServices.h"
 #include "platform/InstalledApps.h"
 #include "platform/ProcessSignaller.h"
-#include "platform/ProcessorCount.h"
 #include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/desktop/DesktopServices.h"
@@ -39,6 +38,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     // The nine services, each complete before the next.
     monitor_ = std::make_unique<engine::SystemMonitor>(std::move(env_.samplers), env_.clock,
                                                        env_.scheduler, env_.worker);
+    monitor_->followRefreshInterval(env_.defaults);
     remoteService_ = std::make_unique<remote::RemoteMonitorService>(remote::RemoteEnvironment{
         .records = env_.records,
         .shared = env_.shared,
@@ -132,7 +132,7 @@ void VelnorApp::setUpProcessScreen() {
                 [] {
                     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
                 },
-            .processorCount = [] { return platform::processorCount(); },
+            .processorCount = [hub = monitor_.get()] { return hub->processorCount(); },
             .ownPid = int32_t(QCoreApplication::applicationPid()),
         });
     services_->processes = processServices_.get();

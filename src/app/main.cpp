@@ -9,6 +9,7 @@
 #include "engine/SystemMonitor.h"
 #include "platform/AppIdentity.h"
 #include "platform/DeviceIdentity.h"
+#include "platform/HomeFolder.h"
 #include "platform/LanguageModel.h"
 #include "platform/SerialWorker.h"
 #include "platform/SyncFolder.h"
@@ -29,6 +30,8 @@
 using namespace velnor;
 
 int main(int argc, char** argv) {
+    // Settings, data and the storage walk all live in one home folder, HOME's when it names one.
+    platform::exportHomeFolder();
     ui::sendFramesWithoutRoundTrips();
     QApplication app(argc, argv);
     // The name keeps the settings and data folders where earlier versions put them.

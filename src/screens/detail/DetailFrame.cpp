@@ -18,7 +18,6 @@
 #include "app/AppServices.h"
 #include "dashboard/TileBuildingBlocks.h"
 #include "engine/SystemMonitor.h"
-#include "platform/ProcessorCount.h"
 #include "theme/ThemeService.h"
 #include "theme/components/CapsuleText.h"
 #include "theme/components/HeroCard.h"
@@ -32,9 +31,13 @@
 namespace velnor::ui::detail {
 
 DetailServices DetailServices::from(AppServices& s) {
-    return {s.monitor, s.intelligence, &s.deviceInfo, s.theme, s.clock, s.scheduler, [] {
-                return platform::processorCount();
-            }};
+    return {s.monitor,
+            s.intelligence,
+            &s.deviceInfo,
+            s.theme,
+            s.clock,
+            s.scheduler,
+            [&hub = s.monitor] { return hub.processorCount(); }};
 }
 
 // ---- Text styles and colours -----------------------------------------------------------------

@@ -16,7 +16,6 @@
 #include "insights/HistoryService.h"
 #include "insights/IntelligenceService.h"
 #include "platform/Clock.h"
-#include "platform/ProcessorCount.h"
 #include "platform/UserDefaults.h"
 #include "screens/insights/ActivityCards.h"
 #include "screens/insights/HealthFactorsCard.h"
@@ -204,9 +203,10 @@ int InsightsSections::place(int width, bool apply) const {
 // --- InsightsView --------------------------------------------------------------------------------
 
 InsightsView::Services InsightsView::servicesOf(AppServices& app) {
-    return Services{app.monitor, app.intelligence, app.history,
-                    app.theme,   app.deviceInfo,   app.defaults,
-                    app.clock,   app.scheduler,    [] { return platform::processorCount(); }};
+    return Services{
+        app.monitor, app.intelligence, app.history,
+        app.theme,   app.deviceInfo,   app.defaults,
+        app.clock,   app.scheduler,    [&hub = app.monitor] { return hub.processorCount(); }};
 }
 
 theme::ColorPair InsightsView::backgroundColor() {
