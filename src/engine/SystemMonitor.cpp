@@ -481,12 +481,13 @@ bool SystemMonitor::step() {
             return true;
         case Step::derived: {
             const double busy = cpu_.busyFraction();
-            // A busy fraction that is not a number leaves the smoothed load alone instead of
-            // turning it into NaN for good.
-            // The first reading weighs in as one second's.
+            // Each reading weighs in by the seconds since the one before; the first as one
+            // second's.
             const double now = clock_.monotonicSeconds();
             const double seconds = smoothedAt_ ? std::max(0.0, now - *smoothedAt_) : 1.0;
             smoothedAt_ = now;
+            // A busy fraction that is not a number leaves the smoothed load alone instead of
+            // turning it into NaN for good.
             if (std::isfinite(busy)) {
                 const double kept = std::pow(1.0 - kSmoothingWeight, seconds);
                 double smoothed = busy * (1.0 - kept) + smoothedCPU_ * kept;
