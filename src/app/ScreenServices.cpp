@@ -12,13 +12,14 @@ std::function<int()> processorsOf(const engine::SystemMonitor& hub) {
 }  // namespace
 
 detail::DetailServices detailServicesOf(AppServices& s) {
-    return {s.monitor, s.intelligence, &s.deviceInfo, s.theme,
+    return {s.monitor, s.intelligence, &s.deviceInfo,          s.theme,
             s.clock,   s.scheduler,    processorsOf(s.monitor)};
 }
 
 InsightsView::Services insightsServicesOf(AppServices& s) {
-    return {s.monitor,  s.intelligence, s.history,   s.theme,   s.deviceInfo,
-            s.defaults, s.clock,        s.scheduler, processorsOf(s.monitor)};
+    return {s.monitor, s.intelligence, s.history,
+            s.theme,   s.deviceInfo,   s.defaults,
+            s.clock,   s.scheduler,    processorsOf(s.monitor)};
 }
 
 DeviceInfoView::Environment deviceInfoEnvironmentOf(AppServices& s) {
