@@ -10,6 +10,7 @@
 #include "engine/SystemMonitor.h"
 #include "platform/AppIdentity.h"
 #include "platform/DeviceIdentity.h"
+#include "platform/HomeFolder.h"
 #include "platform/LanguageModel.h"
 #include "platform/QuitSignals.h"
 #include "platform/SerialWorker.h"
@@ -31,6 +32,8 @@
 namespace velnor::ui {
 
 int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
+    // Settings, data and the storage walk all live in one home folder, HOME's when it names one.
+    platform::exportHomeFolder();
     sendFramesWithoutRoundTrips();
     QApplication app(argc, argv);
     // The name keeps the settings and data folders where earlier versions put them.

@@ -16,7 +16,6 @@
 #include "platform/DesktopServices.h"
 #include "platform/InstalledApps.h"
 #include "platform/ProcessSignaller.h"
-#include "platform/ProcessorCount.h"
 #include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/desktop/DesktopServices.h"
@@ -40,6 +39,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     // The nine services, each complete before the next.
     monitor_ = std::make_unique<engine::SystemMonitor>(std::move(env_.samplers), env_.clock,
                                                        env_.scheduler, env_.worker);
+    monitor_->followRefreshInterval(env_.defaults);
     remoteService_ = std::make_unique<remote::RemoteMonitorService>(remote::RemoteEnvironment{
         .records = env_.records,
         .shared = env_.shared,
@@ -139,7 +139,7 @@ void VelnorApp::setUpProcessScreen() {
             .icons = *appIcons_,
             .signaller = *env_.processSignaller,
             .quitApp = [this] { quit(); },
-            .processorCount = [] { return platform::processorCount(); },
+            .processorCount = [hub = monitor_.get()] { return hub->processorCount(); },
             .ownPid = int32_t(QCoreApplication::applicationPid()),
         });
     services_->processes = processServices_.get();
