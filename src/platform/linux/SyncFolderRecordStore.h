@@ -27,6 +27,12 @@ class SyncFolder;
 //
 // A followed zone's folder is watched: a record file that appears or goes there raises
 // zoneChanged(). Every file this store writes or removes raises fileWritten().
+//
+// Links are never followed inside the folder. When "zones" or a zone's folder is a link, the
+// zone's requests answer kZonesFolderLinked or kZoneFolderLinked; a save also answers
+// kKeyValueFolderLinked while "keyvalue" is one, since without the device's registry entry
+// there no other device would find the record. The answers name the folder, so the user can
+// put a real folder back; the next request after that goes through.
 class SyncFolderRecordStore final : public RecordStore {
     Q_OBJECT
 public:
