@@ -9,6 +9,7 @@
 #include "engine/SystemMonitor.h"
 #include "platform/AppIdentity.h"
 #include "platform/DeviceIdentity.h"
+#include "platform/HardwareChanges.h"
 #include "platform/LanguageModel.h"
 #include "platform/SerialWorker.h"
 #include "platform/SyncFolder.h"
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
     platform::DBusNotifier notifier;
     platform::DBusIdleTime idleTime;
     platform::DBusTrayHostWatch trayHost;
+    const auto hardwareChanges = platform::makeKernelHardwareChangeWatch();
 
     ui::VelnorApp velnor(ui::AppEnvironment{
         .defaults = defaults,
@@ -82,6 +84,7 @@ int main(int argc, char** argv) {
         .records = records,
         .samplers = engine::Samplers::forMachine(),
         .trayHost = &trayHost,
+        .hardwareChanges = hardwareChanges.get(),
     });
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &velnor,
                      &ui::VelnorApp::showMainWindow);

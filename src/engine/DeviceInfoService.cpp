@@ -6,6 +6,7 @@
 
 #include "engine/ModelNames.h"
 #include "platform/Clock.h"
+#include "platform/HardwareChanges.h"
 
 namespace velnor::engine {
 
@@ -219,6 +220,19 @@ void DeviceInfoService::refresh(std::function<void()> done) {
                     for (auto& callback : callbacks)
                         callback();
                 });
+}
+
+void DeviceInfoService::followHardwareChanges(platform::HardwareChangeWatch& watch,
+                                              platform::Scheduler& scheduler) {
+    scheduler_ = &scheduler;
+    connect(&watch, &platform::HardwareChangeWatch::changed, this, [this] {
+        if (settleTask_)
+            scheduler_->cancel(settleTask_);
+        settleTask_ = scheduler_->after(kSettleTime, this, [this] {
+            settleTask_ = 0;
+            refresh();
+        });
+    });
 }
 
 std::optional<QString> DeviceInfoService::sysctlString(const QString& name, const QString& root) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,8 @@
 
 namespace velnor::platform {
 class Clock;
+class HardwareChangeWatch;
+class Scheduler;
 class Worker;
 }  // namespace velnor::platform
 
@@ -109,6 +112,11 @@ public:
     // Gathers the facts on the worker and assigns them here; `done` runs afterwards. A call
     // while a gathering is under way only adds `done` to it.
     void refresh(std::function<void()> done = {});
+    // Gathers the facts again once the hardware has been still for kSettleTime after a change
+    // `watch` reports (a drive or an adapter brings a burst of events).
+    void followHardwareChanges(platform::HardwareChangeWatch& watch,
+                               platform::Scheduler& scheduler);
+    static constexpr std::chrono::milliseconds kSettleTime{2000};
 
     // The text of a kernel setting by its name, as far as this system has one: "hw.model" (the
     // model identifier), "machdep.cpu.brand_string" (the processor brand) and "hw.machine" (the
@@ -131,6 +139,8 @@ private:
     platform::Worker& worker_;
     DeviceInfo info_;
     bool gathering_ = false;
+    platform::Scheduler* scheduler_ = nullptr;
+    uint64_t settleTask_ = 0;
     std::vector<std::function<void()>> waiting_;
 };
 

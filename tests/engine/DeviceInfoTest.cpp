@@ -10,6 +10,7 @@
 
 #include "engine/DeviceInfoService.h"
 #include "engine/ModelNames.h"
+#include "platform/HardwareChanges.h"
 #include "support/FakeDeviceFacts.h"
 #include "support/TempRoot.h"
 #include "support/VirtualTime.h"
@@ -544,4 +545,39 @@ TEST(DeviceInfo, NeuralEngineOnlyWithANeuralProcessor) {
         EXPECT_EQ(info.neuralEngineTOPS, 0.0);
         EXPECT_EQ(info.neuralProcessors.size(), c.has ? 1u : 0u);
     }
+}
+
+// After a hardware change the facts are read again, once the burst of events has settled, on
+// the worker; without a change they are never read again.
+TEST(DeviceInfoService, ReadsAgainAfterAHardwareChange) {
+    VirtualTime time;
+    auto source = std::make_shared<velnor::test::FakeDeviceFacts>();
+    source->facts.systemName = QStringLiteral("Linux");
+    DeviceInfoService service(source, time, time);
+    velnor::platform::HardwareChangeWatch watch;
+    service.followHardwareChanges(watch, time);
+    service.refresh();
+    ASSERT_EQ(source->reads, 1);
+    time.advance(1h);
+    EXPECT_EQ(source->reads, 1);
+
+    QSignalSpy changed(&service, &DeviceInfoService::infoChanged);
+    velnor::platform::NeuralProcessor npu;
+    npu.node = QStringLiteral("accel0");
+    npu.driver = QStringLiteral("intel_vpu");
+    source->facts.neuralProcessors = {npu};
+    emit watch.changed();
+    time.advance(1s);
+    emit watch.changed();  // the burst goes on: the wait starts again
+    time.advance(DeviceInfoService::kSettleTime - 1ms);
+    EXPECT_EQ(source->reads, 1);
+    time.advance(1ms);
+    EXPECT_EQ(source->reads, 2);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(service.info().hasNeuralEngine);
+
+    emit watch.changed();  // nothing differs: nobody is told
+    time.advance(DeviceInfoService::kSettleTime);
+    EXPECT_EQ(source->reads, 3);
+    EXPECT_EQ(changed.count(), 1);
 }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include "platform/DeviceFacts.h"
+#include "platform/HardwareChanges.h"
 #include "platform/MachineSpecs.h"
 #include "platform/linux/MachineSpecsReader.h"
 #include "platform/linux/PciIds.h"
@@ -292,4 +293,45 @@ TEST(MachineSpecs, PciNamesInShortForm) {
     EXPECT_EQ(ids.deviceName("8086", "0e3a"), std::nullopt);  // a subsystem, not a device
     EXPECT_EQ(ids.deviceName("1234", "0300"), std::nullopt);
     EXPECT_EQ(ids.deviceName("80861", "7d1d"), std::nullopt);
+}
+
+TEST(HardwareChanges, OnlyHardwareComingAndGoing) {
+    auto event = [](const char* header, std::initializer_list<const char*> pairs) {
+        std::string text(header);
+        text.push_back('\0');
+        for (const char* p : pairs) {
+            text += p;
+            text.push_back('\0');
+        }
+        return text;
+    };
+    struct Case {
+        std::string message;
+        bool change;
+    } cases[] = {
+        {event("add@/devices/pci0000:00/0000:00:14.0/usb3/3-5/3-5:1.0/host7/target7:0:0/"
+               "7:0:0:0/block/sdd",
+               {"ACTION=add", "SUBSYSTEM=block", "DEVTYPE=disk"}),
+         true},
+        {event("remove@/devices/virtual/net/wg0", {"ACTION=remove", "SUBSYSTEM=net"}), true},
+        {event("add@/devices/pci0000:00/0000:00:0b.0/accel/accel0",
+               {"ACTION=add", "SUBSYSTEM=accel"}),
+         true},
+        {event("offline@/devices/system/cpu/cpu3", {"ACTION=offline", "SUBSYSTEM=cpu"}), true},
+        // A battery reporting its charge, a USB mouse, a bind of a driver: no new hardware.
+        {event("change@/devices/LNXSYSTM:00/PNP0C0A:00/power_supply/BAT0",
+               {"ACTION=change", "SUBSYSTEM=power_supply"}),
+         false},
+        {event("add@/devices/pci0000:00/0000:00:14.0/usb1/1-2", {"ACTION=add", "SUBSYSTEM=usb"}),
+         false},
+        {event("bind@/devices/pci0000:00/0000:00:02.0", {"ACTION=bind", "SUBSYSTEM=pci"}), false},
+        // udev's re-sent form and broken messages.
+        {std::string("libudev\0\xfe\xed\xca\xfe", 12), false},
+        {"add@/devices/x", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message.substr(0, c.message.find('\0')));
+        EXPECT_EQ(isHardwareChange(c.message), c.change);
+    }
 }
