@@ -19,6 +19,7 @@ class FileRevealer;
 class FolderChooser;
 class KeyValueStore;
 class SyncFolder;
+class TrayHostWatch;
 class UserDefaults;
 class Clock;
 class Scheduler;
@@ -72,6 +73,8 @@ struct AppServices {
     screens::ProcessScreenServices* processes = nullptr;
     // Shows files in the user's file manager.
     platform::FileRevealer* revealer = nullptr;
+    // Whether the desktop runs a tray host; null: not watched.
+    platform::TrayHostWatch* trayHost = nullptr;
 };
 
 }  // namespace velnor::ui

@@ -93,6 +93,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         ownTrayHost_ = std::make_unique<platform::NoTrayHostWatch>();
         env_.trayHost = ownTrayHost_.get();
     }
+    services_->trayHost = env_.trayHost;
     menuBarExtra_ = std::make_unique<MenuBarExtra>(*services_, *env_.trayHost, env_.trayAllowed);
     connect(menuBarExtra_.get(), &MenuBarExtra::openMainWindowRequested, this,
             &VelnorApp::showMainWindow);

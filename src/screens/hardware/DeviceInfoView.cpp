@@ -19,7 +19,7 @@
 #include "platform/linux/desktop/QtDisplays.h"
 #include "screens/hardware/CollapsibleSection.h"
 #include "screens/hardware/model/DisplayRows.h"
-#include "screens/hardware/model/SpecCatalogue.h"
+#include "screens/hardware/model/MachineSpecText.h"
 #include "theme/ThemeService.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
@@ -306,6 +306,7 @@ QWidget* DeviceInfoView::buildHardwareRow() {
     auto makeCard = [&](const QString& symbol, const QString& title, TextLine*& subtitle,
                         QVBoxLayout*& rows) {
         auto* card = new HeroCard(theme_.accent(), row);
+        gpuCard_ = card;  // the second one stays
         cards_.append(card);
         card->addContent(cardHeader(symbol, title, card));
         subtitle = new TextLine(QString(), font::make(15, QFont::DemiBold), Tint::primary(),
@@ -412,7 +413,12 @@ void DeviceInfoView::setFacts(const engine::DeviceInfo& facts) {
 
 void DeviceInfoView::refreshFacts() {
     deviceSymbol_->setSymbol(facts_.symbolName());
-    title_->setText(screens::headerTitle(facts_));
+    const QString title = screens::headerTitle(facts_);
+    title_->setText(title);
+    // The title may take two lines; in a narrow window it keeps about half its length per line
+    // and the system's name gives way first.
+    const int halfTitle = QFontMetrics(title_->font()).horizontalAdvance(title) / 2 + 12;
+    title_->setMinimumWidth(std::clamp(halfTitle, 150, 320));
     chipLine_->setText(screens::chipLine(facts_));
     const QString os = screens::shortOSVersion(facts_.macOSVersion);
     osCapsule_->setText(os);
@@ -420,9 +426,14 @@ void DeviceInfoView::refreshFacts() {
 
     cpuSubtitle_->setText(screens::processorName(facts_));
     fillRows(cpuRows_, screens::cpuRows(facts_));
+    // A machine with no display controller has no GPU card; the CPU card takes the row.
+    gpuCard_->setVisible(screens::showsGpuCard(facts_));
     gpuSubtitle_->setText(screens::gpuSubtitle(facts_));
     fillRows(gpuRows_, screens::gpuRows(facts_));
 
+    // New facts (a hardware change) give new machine specifications.
+    if (specs_ && specs_->isExpanded() && shownInputs_ && specsFacts_ != facts_.specs)
+        specs_->rebuild();
     refreshLive();
 }
 
@@ -430,12 +441,15 @@ void DeviceInfoView::refreshPills(double uptime) {
     const QList<screens::InfoRow> rows = screens::infoPills(facts_, uptime);
     for (int i = 0; i < pills_.size(); ++i) {
         auto* pill = static_cast<InfoPill*>(pills_[i]);
-        const bool present = i < rows.size();
+        const auto row = std::find_if(rows.begin(), rows.end(), [pill](const screens::InfoRow& r) {
+            return r.label == pill->label();
+        });
+        const bool present = row != rows.end();
         pill->setVisible(present);
         if (i > 0)
             pillDividers_[i - 1]->setVisible(present);
         if (present)
-            pill->showValue(rows[i].value);
+            pill->showValue(row->value);
     }
 }
 
@@ -477,9 +491,10 @@ DeviceInfoView::CatalogueInputs DeviceInfoView::catalogueInputs() const {
 QWidget* DeviceInfoView::specsContent() {
     const CatalogueInputs inputs = catalogueInputs();
     shownInputs_ = inputs;
+    specsFacts_ = facts_.specs;
     ++catalogueBuilds_;
-    const QList<screens::SpecGroup> groups =
-        screens::shownSpecGroups(inputs.name, inputs.identifier, inputs.brand, inputs.hasBattery);
+    // The catalogue's cards for a model it knows, else the machine's own specifications.
+    const QList<screens::SpecGroup> groups = screens::techSpecGroups(facts_, inputs.hasBattery);
     auto* box = new QWidget;
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -561,6 +576,10 @@ void DeviceInfoView::copyToPasteboard(const QString& text) {
 
 QString DeviceInfoView::titleText() const {
     return title_->text();
+}
+
+bool DeviceInfoView::showsGpuCard() const {
+    return gpuCard_->isVisibleTo(this);
 }
 
 QString DeviceInfoView::chipLineText() const {

@@ -100,6 +100,7 @@ public:
     // The Tech Specs rows and display rows of the open sections.
     QList<CopyableRow*> specRows() const;
     QStringList displayNames() const;
+    bool showsGpuCard() const;
     // How many times the catalogue ran for the Tech Specs cards.
     int catalogueBuilds() const { return catalogueBuilds_; }
 
@@ -137,6 +138,7 @@ private:
 
     engine::DeviceInfo facts_;
     std::optional<CatalogueInputs> shownInputs_;
+    platform::MachineSpecs specsFacts_;
     int catalogueBuilds_ = 0;
 
     QList<HeroCard*> cards_;
@@ -149,6 +151,7 @@ private:
     QList<QWidget*> pillDividers_;
     hw::TextLine* cpuSubtitle_ = nullptr;
     QVBoxLayout* cpuRows_ = nullptr;
+    HeroCard* gpuCard_ = nullptr;
     hw::TextLine* gpuSubtitle_ = nullptr;
     QVBoxLayout* gpuRows_ = nullptr;
     QList<hw::TextLine*> systemValues_;
