@@ -111,9 +111,9 @@ public:
         label->setMinimumScale(0.85);
         label->setFixedWidth(std::clamp(label->sizeHint().width(), 110, 180));
         row->addWidget(label, 0, Qt::AlignTop);
-        auto* value = new hw::SelectableText(item.value.isEmpty() ? kDash : item.value,
-                                             font::make(font::kCaption), this);
-        value->setWrapping(true);
+        auto* value =
+            new hw::SelectableWrappedText(item.value.isEmpty() ? kDash : item.value,
+                                          font::make(font::kCaption), Tint::primary(), theme, this);
         row->addWidget(value, 1, Qt::AlignTop);
     }
 };
@@ -185,6 +185,7 @@ DeviceInfoView::~DeviceInfoView() = default;
 
 void DeviceInfoView::build() {
     setAccessibleName(QStringLiteral("Device Info"));
+    cardPictures_ = std::make_shared<SoftTilePictures>();
     facts_ = deviceService_.info();
 
     auto* page = new QVBoxLayout(this);
@@ -217,6 +218,11 @@ void DeviceInfoView::build() {
         kDisplaysExpandedKey, &theme_, [this] { return displaysContent(); }, content);
     stack->addWidget(displays_);
     stack->addStretch(1);
+    // The cards share their pictures: one blurred shadow per corner radius, stretched to each.
+    for (SoftTile* card : std::initializer_list<SoftTile*>{specs_, displays_})
+        card->setSharedPictures(cardPictures_);
+    for (HeroCard* card : std::as_const(cards_))
+        card->setSharedPictures(cardPictures_);
     scroll->setWidget(content);
     content->setAutoFillBackground(false);
     page->addWidget(scroll, 1);

@@ -28,6 +28,7 @@ namespace velnor::ui {
 struct AppServices;
 class CollapsibleSection;
 class HeroCard;
+class SoftTilePictures;
 
 // A row whose context menu offers "Copy <label>" for a non-empty value.
 class CopyableRow : public QWidget {
@@ -141,6 +142,7 @@ private:
     platform::MachineSpecs specsFacts_;
     int catalogueBuilds_ = 0;
 
+    std::shared_ptr<SoftTilePictures> cardPictures_;
     QList<HeroCard*> cards_;
     SymbolView* deviceSymbol_ = nullptr;
     hw::TextLine* title_ = nullptr;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPainter>
+#include <QTest>
 
 #include "HardwareScreenSupport.h"
 #include "screens/hardware/CollapsibleSection.h"
@@ -71,6 +72,32 @@ TEST(DeviceInfoView, EmptyFactsThenTheGatheredOnesFillThePage) {
     EXPECT_EQ(pillOf(*view, "Identifier")->value(), info.modelIdentifier);
     // The one memory total, as the Memory screen writes it too.
     EXPECT_EQ(pillOf(*view, "Memory")->value(), QStringLiteral("16.49 GB"));
+}
+
+// A spec value is painted until someone presses on it; the press and the drag that follows
+// select its text.
+TEST(DeviceInfoView, SpecValuesCanBeSelected) {
+    test::HardwareRig rig(test::HardwareRig::fixture("desktop"));
+    rig.defaults.setValue(DeviceInfoView::kSpecsExpandedKey, true);
+    auto view = rig.deviceInfoView();
+    rig.gather();
+    test::showAt(*view, 1000, 1600);
+    const auto values =
+        view->specsSection()->content()->findChildren<ui::hw::SelectableWrappedText*>();
+    ASSERT_FALSE(values.isEmpty());
+    for (const auto* value : values)
+        EXPECT_EQ(value->selectionLabel(), nullptr);  // nothing but painted text yet
+    ui::hw::SelectableWrappedText* model = values.front();
+    EXPECT_EQ(model->text(), QStringLiteral("AMD Ryzen 7 5800X 8-Core Processor"));
+    const int y = model->height() / 2;
+    QTest::mousePress(model, Qt::LeftButton, {}, QPoint(1, y));
+    ASSERT_NE(model->selectionLabel(), nullptr);
+    QTest::mouseMove(model, QPoint(model->width() - 1, y));
+    QTest::mouseRelease(model, Qt::LeftButton, {}, QPoint(model->width() - 1, y));
+    EXPECT_TRUE(model->selectionLabel()->hasSelectedText());
+    EXPECT_TRUE(QStringLiteral("AMD Ryzen 7 5800X 8-Core Processor")
+                    .startsWith(model->selectionLabel()->selectedText()));
+    EXPECT_EQ(values[1]->selectionLabel(), nullptr);
 }
 
 // A machine without DMI tables and without a display controller: the host name for a title, no
