@@ -48,6 +48,12 @@ struct Rig {
         hub->start();
         QApplication::processEvents();
     }
+    // Tech Specs and Attached Displays open, with these screens.
+    void openSections(std::vector<platform::DisplayScreen> screens) {
+        defaults.setValue(ui::DeviceInfoView::kSpecsExpandedKey, true);
+        defaults.setValue(ui::DeviceInfoView::kDisplaysExpandedKey, true);
+        displays.list = std::move(screens);
+    }
     void nextFigures(int i) {
         samplers.cpu.loadAverage = {0.5 + (i % 50) * 0.07, 1.25 + (i % 7) * 0.3, 2.0};
         samplers.cpu.thermalState =
@@ -87,14 +93,12 @@ void BM_DeviceInfoPagePass(benchmark::State& state) {
         return;
     }
     Rig rig;
-    rig.defaults.setValue(ui::DeviceInfoView::kSpecsExpandedKey, true);
-    rig.defaults.setValue(ui::DeviceInfoView::kDisplaysExpandedKey, true);
-    rig.displays.list = {
+    rig.openSections({
         {QStringLiteral("eDP-1"), QStringLiteral("BOE"), QStringLiteral("0x0BCA"),
          QSizeF(1512, 982), 2, 120, true},
         {QStringLiteral("DP-3"), QStringLiteral("Dell"), QStringLiteral("U2720Q"),
          QSizeF(2560, 1440), 1, 60, false},
-    };
+    });
     ui::DeviceInfoView view(ui::DeviceInfoView::Environment{
         *rig.hub, *rig.device, *rig.theme, rig.defaults, rig.time, rig.clipboard, rig.displays});
     view.setFacts(macFacts());
@@ -119,12 +123,8 @@ void BM_OpenDeviceInfo(benchmark::State& state) {
         return;
     }
     Rig rig;
-    rig.defaults.setValue(ui::DeviceInfoView::kSpecsExpandedKey, true);
-    rig.defaults.setValue(ui::DeviceInfoView::kDisplaysExpandedKey, true);
-    rig.displays.list = {
-        {QStringLiteral("DP-1"), QStringLiteral("Dell"), QStringLiteral("U2720Q"),
-         QSizeF(2560, 1440), 1, 60, true},
-    };
+    rig.openSections({{QStringLiteral("DP-1"), QStringLiteral("Dell"), QStringLiteral("U2720Q"),
+                       QSizeF(2560, 1440), 1, 60, true}});
     // The captured desktop's facts (processor, memory, drives, graphics, network, firmware),
     // gathered before the page is opened, as at start-up.
     engine::DeviceInfoService facts(QStringLiteral(VELNOR_FIXTURES_DIR "/desktop"), rig.time,

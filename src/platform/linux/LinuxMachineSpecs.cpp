@@ -25,16 +25,6 @@ constexpr uint64_t kMaxAdapterMemory = uint64_t(1) << 46;
 constexpr int64_t kMaxLinkMbps = 10'000'000;
 constexpr int64_t kMaxNpuMHz = 100'000;
 
-std::optional<std::string> line(RootFs& fs, const std::string& path) {
-    auto raw = fs.read(path, 4096);
-    if (!raw || raw->size() >= 4096)
-        return std::nullopt;
-    std::string_view first = *raw;
-    if (const size_t nl = first.find('\n'); nl != std::string_view::npos)
-        first = first.substr(0, nl);
-    return std::string(trim(first));
-}
-
 // The entries of a folder in name order, at most kMaxEntries of them.
 std::vector<std::string> sortedEntries(RootFs& fs, std::string_view folder) {
     std::vector<std::string> names = fs.listDir(folder);
@@ -109,9 +99,9 @@ void readCaches(RootFs& fs, ProcessorSpecs& cpu) {
     const std::string folder = "sys/devices/system/cpu/cpu0/cache";
     for (const std::string& index : numbered(fs, folder, "index")) {
         const std::string base = folder + "/" + index + "/";
-        const auto level = line(fs, base + "level");
-        const auto type = line(fs, base + "type");
-        const auto size = line(fs, base + "size");
+        const auto level = readFirstLine(fs, base + "level");
+        const auto type = readFirstLine(fs, base + "type");
+        const auto size = readFirstLine(fs, base + "size");
         if (!level || !type || !size)
             continue;
         const auto bytes = cacheBytes(*size);
@@ -209,9 +199,9 @@ std::vector<StorageDevice> readStorage(RootFs& fs) {
         if (!model)
             model = readSysfsText(fs, base + "device/name", 128);
         drive.model = model.value_or(QString());
-        const auto rotational = line(fs, base + "queue/rotational");
-        const auto sdType = line(fs, base + "device/type");
-        if (line(fs, base + "removable") == std::optional<std::string>("1") ||
+        const auto rotational = readFirstLine(fs, base + "queue/rotational");
+        const auto sdType = readFirstLine(fs, base + "device/type");
+        if (readFirstLine(fs, base + "removable") == std::optional<std::string>("1") ||
             path.find("/usb") != std::string::npos || sdType == std::optional<std::string>("SD"))
             drive.kind = StorageKind::removable;
         else if (name.rfind("nvme", 0) == 0)
@@ -236,8 +226,8 @@ std::optional<std::pair<std::string, std::string>> pciIdsOf(RootFs& fs, const st
                 return std::make_pair(pciHex(id->substr(0, colon)), pciHex(id->substr(colon + 1)));
         }
     }
-    auto vendor = line(fs, folder + "/vendor");
-    auto device = line(fs, folder + "/device");
+    auto vendor = readFirstLine(fs, folder + "/vendor");
+    auto device = readFirstLine(fs, folder + "/device");
     if (!vendor || !device)
         return std::nullopt;
     return std::make_pair(pciHex(*vendor), pciHex(*device));
@@ -270,12 +260,12 @@ std::vector<NetworkAdapter> readNetwork(RootFs& fs, const PciIds& ids) {
             adapter.kind = NetworkKind::wifi;
         else if (devType == std::optional<std::string_view>("wwan"))
             adapter.kind = NetworkKind::cellular;
-        else if (line(fs, base + "type") == std::optional<std::string>("1"))
+        else if (readFirstLine(fs, base + "type") == std::optional<std::string>("1"))
             adapter.kind = NetworkKind::ethernet;
         adapter.driver = boundDriver(fs, base + "device");
         if (auto pci = pciIdsOf(fs, base + "device"); pci && isHexId(pci->first))
             adapter.model = ids.deviceName(pci->first, pci->second).value_or(QString());
-        if (line(fs, base + "operstate") == std::optional<std::string>("up")) {
+        if (readFirstLine(fs, base + "operstate") == std::optional<std::string>("up")) {
             const auto speed = fs.readInt(base + "speed");
             if (speed && *speed > 0 && *speed <= kMaxLinkMbps)
                 adapter.linkMbps = *speed;
@@ -295,7 +285,7 @@ std::optional<BatterySpecs> readBattery(RootFs& fs) {
         // A file of the supply, else the same figure from its uevent.
         auto attribute = [&](const std::string& file,
                              std::string_view key) -> std::optional<std::string> {
-            if (auto value = line(fs, base + file))
+            if (auto value = readFirstLine(fs, base + file))
                 return value;
             if (auto value = keyedValue(uevent, key))
                 return std::string(*value);
@@ -398,18 +388,18 @@ std::vector<DisplayController> readDisplayControllers(RootFs& fs, const PciIds& 
     std::vector<Found> found;
     for (const std::string& address : sortedEntries(fs, "sys/bus/pci/devices")) {
         const std::string base = "sys/bus/pci/devices/" + address;
-        const auto cls = line(fs, base + "/class");
+        const auto cls = readFirstLine(fs, base + "/class");
         if (!cls || pciHex(*cls).size() != 6 || pciHex(*cls).rfind("03", 0) != 0)
             continue;
         auto pci = pciIdsOf(fs, base);
         if (!pci || !isHexId(pci->first) || !isHexId(pci->second))
             continue;
-        found.push_back({line(fs, base + "/boot_vga") == std::optional<std::string>("1"), address,
-                         pci->first, pci->second});
+        found.push_back({readFirstLine(fs, base + "/boot_vga") == std::optional<std::string>("1"),
+                         address, pci->first, pci->second});
     }
     std::set<std::string> cardSlots;
     for (const std::string& slot : sortedEntries(fs, "sys/bus/pci/slots"))
-        if (auto address = line(fs, "sys/bus/pci/slots/" + slot + "/address"))
+        if (auto address = readFirstLine(fs, "sys/bus/pci/slots/" + slot + "/address"))
             cardSlots.insert(pciHex(*address));
     // The controller the firmware shows its console on comes first.
     std::stable_sort(found.begin(), found.end(),

@@ -84,14 +84,19 @@ std::optional<QString> readDmiText(RootFs& fs, std::string_view field) {
     return text;
 }
 
-std::optional<uint64_t> readCount(RootFs& fs, std::string_view path) {
-    auto raw = fs.read(path, 64);
-    if (!raw || raw->size() >= 64)
+std::optional<std::string> readFirstLine(RootFs& fs, std::string_view path, size_t maxBytes) {
+    auto raw = fs.read(path, maxBytes);
+    if (!raw || raw->size() >= maxBytes)
         return std::nullopt;
     std::string_view line = *raw;
     if (const size_t nl = line.find('\n'); nl != std::string_view::npos)
         line = line.substr(0, nl);
-    return parseU64(line);
+    return std::string(trim(line));
+}
+
+std::optional<uint64_t> readCount(RootFs& fs, std::string_view path) {
+    const auto line = readFirstLine(fs, path, 64);
+    return line ? parseU64(*line) : std::nullopt;
 }
 
 std::string lastComponent(std::string_view path) {

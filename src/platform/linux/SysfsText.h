@@ -27,6 +27,9 @@ bool isFirmwarePlaceholder(const QString& text);
 // A DMI field of sys/class/dmi/id ("product_name", "bios_version"); a placeholder is absent.
 std::optional<QString> readDmiText(RootFs& fs, std::string_view field);
 
+// The first line of a small file (below `maxBytes`), trimmed; absent when unreadable or longer.
+std::optional<std::string> readFirstLine(RootFs& fs, std::string_view path, size_t maxBytes = 4096);
+
 // A whole, non-negative number from the first line of a small file; absent when malformed.
 std::optional<uint64_t> readCount(RootFs& fs, std::string_view path);
 
