@@ -24,6 +24,7 @@ class FolderChooser;
 class FolderSharingLookup;
 class KeyValueStore;
 class SyncFolder;
+class TrayHostWatch;
 class UserDefaults;
 class Clock;
 class Scheduler;
@@ -81,6 +82,8 @@ struct AppServices {
     // The desktop's clipboard and screens (Device Info).
     platform::Clipboard* clipboard = nullptr;
     const platform::Displays* displays = nullptr;
+    // Whether the desktop runs a tray host; null: not watched.
+    platform::TrayHostWatch* trayHost = nullptr;
 };
 
 }  // namespace velnor::ui

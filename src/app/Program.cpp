@@ -10,6 +10,7 @@
 #include "engine/SystemMonitor.h"
 #include "platform/AppIdentity.h"
 #include "platform/DeviceIdentity.h"
+#include "platform/HardwareChanges.h"
 #include "platform/HomeFolder.h"
 #include "platform/LanguageModel.h"
 #include "platform/QuitSignals.h"
@@ -100,6 +101,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     platform::DBusNotifier notifier;
     platform::DBusIdleTime idleTime;
     platform::DBusTrayHostWatch trayHost;
+    const auto hardwareChanges = platform::makeKernelHardwareChangeWatch();
 
     VelnorApp velnor(AppEnvironment{
         .defaults = defaults,
@@ -113,6 +115,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         .records = records,
         .samplers = engine::Samplers::forMachine(),
         .trayHost = &trayHost,
+        .hardwareChanges = hardwareChanges.get(),
     });
     remote::announceWhilePublishing(velnor.services().remoteService.cloud(), syncthing.link());
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &velnor, [&] {

@@ -46,7 +46,7 @@ settings::SettingsView* makeSettingsView(AppServices& s, QWidget* parent) {
         settings::SettingsView::Environment{
             s.remoteService, s.theme, s.updateService, s.deviceInfo, s.defaults, s.clock,
             s.scheduler, s.folderChooser, s.syncFolder, s.folderSharing, nullptr,
-            settings::SettingsPrompts::system(), &s.notifications, s.sendUsageEvent},
+            settings::SettingsPrompts::system(), &s.notifications, s.sendUsageEvent, s.trayHost},
         parent);
     // The reset works on the services and stores only: the screen is replaced by the welcome
     // while it runs.

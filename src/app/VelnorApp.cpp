@@ -57,6 +57,8 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         std::make_unique<engine::DeviceInfoService>(env_.deviceRoot, env_.clock, env_.worker);
     QMetaObject::invokeMethod(
         deviceInfo_.get(), [info = deviceInfo_.get()] { info->refresh(); }, Qt::QueuedConnection);
+    if (env_.hardwareChanges)
+        deviceInfo_->followHardwareChanges(*env_.hardwareChanges, env_.scheduler);
     theme_ = std::make_unique<theme::ThemeService>(env_.defaults, env_.shared, env_.clock,
                                                    env_.scheduler);
     repaintOnPaletteChange(*theme_);
@@ -103,6 +105,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         ownTrayHost_ = std::make_unique<platform::NoTrayHostWatch>();
         env_.trayHost = ownTrayHost_.get();
     }
+    services_->trayHost = env_.trayHost;
     menuBarExtra_ = std::make_unique<MenuBarExtra>(*services_, *env_.trayHost, env_.trayAllowed);
     connect(menuBarExtra_.get(), &MenuBarExtra::openMainWindowRequested, this,
             &VelnorApp::showMainWindow);
