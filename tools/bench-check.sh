@@ -67,13 +67,14 @@ wait_for "$work/other.out" alive || fail "the sentinel of another group (pid $ot
 exec 3>&- 4>&-
 wait
 
-ran() { [[ -f "$1" ]] && grep '"run_name"' "$1" | cut -d'"' -f4; }
-errors() { [[ -f "$1" ]] && awk -F'"' '$2 == "run_name" { name = $4 } $2 == "error_message" { print name ": " $4 }' "$1"; }
+# The benchmarks a JSON report names, and the errors it reports (none when the run left no report).
+ran() { if [[ -f "$1" ]]; then grep '"run_name"' "$1" | cut -d'"' -f4 || true; fi; }
+errors() { if [[ -f "$1" ]]; then awk -F'"' '$2 == "run_name" { name = $4 } $2 == "error_message" { print name ": " $4 }' "$1"; fi; }
 { ran "$work/others.json"; ran "$work/processes.json"; } | sort -u >"$work/ran"
 if missing="$(comm -23 "$work/listed" "$work/ran")" && [[ -n "$missing" ]]; then
   fail "did not run: $(tr '\n' ' ' <<<"$missing")"
 fi
-if reported="$({ errors "$work/others.json"; errors "$work/processes.json"; } || true)" && [[ -n "$reported" ]]; then
+if reported="$(errors "$work/others.json"; errors "$work/processes.json")" && [[ -n "$reported" ]]; then
   fail "errors reported: $reported"
 fi
 [[ $status -eq 0 ]] && echo "bench-check: $(wc -l <"$work/ran") benchmarks ran, both sentinels survived"
