@@ -1,9 +1,10 @@
-// The benchmark run. Whatever a benchmark starts outside this process (the process benchmarks'
-// children) belongs to an object here and ends with the run, before any exit handler.
+// The benchmark run. Whatever a benchmark makes outside this process (the process benchmarks'
+// children, the walk benchmarks' folder tree) belongs to an object here and ends with the run,
+// before any exit handler.
 
 #include <benchmark/benchmark.h>
 
-#include "idle_children.h"
+#include "run_owned.h"
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
         return 1;
     velnor::bench::IdleChildren children(1000);
     velnor::bench::registerProcessBenchmarks(children);
+    velnor::bench::WalkTreeOwner walkTree;
+    velnor::bench::registerWalkBenchmarks(walkTree);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

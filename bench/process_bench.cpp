@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "engine/ProcessMonitor.h"
-#include "idle_children.h"
 #include "platform/linux/LinuxProcessSource.h"
+#include "run_owned.h"
 
 namespace velnor::bench {
 
