@@ -1,22 +1,25 @@
 #include "app/ScreenServices.h"
 
-#include "platform/ProcessorCount.h"
+#include "engine/SystemMonitor.h"
 
 namespace velnor::ui {
 
 namespace {
-int processors() {
-    return platform::processorCount();
+// The count read with the hub's process table: the one its shares were divided by.
+std::function<int()> processorsOf(const engine::SystemMonitor& hub) {
+    return [&hub] { return hub.processorCount(); };
 }
 }  // namespace
 
 detail::DetailServices detailServicesOf(AppServices& s) {
-    return {s.monitor, s.intelligence, &s.deviceInfo, s.theme, s.clock, s.scheduler, processors};
+    return {s.monitor, s.intelligence, &s.deviceInfo,          s.theme,
+            s.clock,   s.scheduler,    processorsOf(s.monitor)};
 }
 
 InsightsView::Services insightsServicesOf(AppServices& s) {
-    return {s.monitor,  s.intelligence, s.history,   s.theme,   s.deviceInfo,
-            s.defaults, s.clock,        s.scheduler, processors};
+    return {s.monitor, s.intelligence, s.history,
+            s.theme,   s.deviceInfo,   s.defaults,
+            s.clock,   s.scheduler,    processorsOf(s.monitor)};
 }
 
 DeviceInfoView::Environment deviceInfoEnvironmentOf(AppServices& s) {

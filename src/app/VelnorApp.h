@@ -111,6 +111,11 @@ public:
     void startUp();
     bool hasStartedUp() const { return startUpStarted_; }
 
+    // The app's one way to end, as the tray menu's Quit asks for it: once control is back in
+    // the event loop the windows close, the frame is saved and the stores are written out as the
+    // services go. Polite signals from the system take the same way.
+    void quit();
+
     bool menuBarInserted() const { return menuBarInserted_; }
     MenuBarExtra& menuBarExtra() { return *menuBarExtra_; }
 

@@ -58,8 +58,17 @@ inline constexpr int kRecordChanged = 14;
 inline constexpr int kFolderFull = 25;
 inline constexpr int kZoneNotFound = 26;
 inline constexpr int kTooLarge = 27;
-// The sentence shown for a code; never carries a path, a name or a system error text.
-QString message(int code);
+// An update whose change decided to save nothing.
+inline constexpr int kCancelled = 20;
+// A folder of the shared folder's own layout is a link, which is never followed: the folder of
+// all zones, a zone's folder, the key-value folder. Nothing is written until it is a real
+// folder again.
+inline constexpr int kZonesFolderLinked = 101;
+inline constexpr int kZoneFolderLinked = 102;
+inline constexpr int kKeyValueFolderLinked = 103;
+// The sentence shown for a code; never carries a path or a system error text. A linked zone's
+// folder is named after `zone`, the caller's own zone; no other name is ever put in.
+QString message(int code, const QString& zone = {});
 }  // namespace recorderror
 
 enum class AccountStatus {
@@ -102,10 +111,11 @@ public:
                               std::function<void(int error)> done) = 0;
 
     // Fetches a record and saves what `change` makes of it; `change` gets nothing when the fetch
-    // failed, whatever the reason. Answers the save's code. A store may do both in one step off
-    // the main thread: `change` then runs there and must own everything it uses. By default, a
+    // failed, whatever the reason, and returns nothing to save nothing (the answer is then
+    // kCancelled). Answers the save's code. A store may do both in one step off the main
+    // thread: `change` then runs there and must own everything it uses. By default, a
     // fetchRecord, then a saveRecord once it answered.
-    using RecordChange = std::function<Record(std::optional<Record> fetched)>;
+    using RecordChange = std::function<std::optional<Record>(std::optional<Record> fetched)>;
     virtual void updateRecord(const QString& zone, const QString& name, RecordChange change,
                               QObject* context, std::function<void(int error)> done);
 

@@ -36,6 +36,8 @@ struct FakeMachine {
     engine::GPUStats gpu;
     // Empty unless a test lists processes.
     std::vector<engine::ProcessRecord> processes;
+    // The processors the process shares are divided by.
+    int processorCount = 8;
 
     FakeMachine();
     static engine::Samplers samplers(std::shared_ptr<FakeMachine> machine);

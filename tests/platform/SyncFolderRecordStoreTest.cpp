@@ -281,9 +281,15 @@ TEST(SyncFolderRecordStore, EveryCodeHasItsSentence) {
         {25, "The disk of the sync folder is full."},
         {26, "The record zone does not exist."},
         {27, "The record is too large."},
+        {20, "The request was cancelled."},
+        {101, "The folder “zones” in the sync folder is a link; it must be a real folder."},
+        {103, "The folder “keyvalue” in the sync folder is a link; it must be a real folder."},
     };
     for (const auto& [code, sentence] : sentences)
-        EXPECT_EQ(message(code), sentence);
+        EXPECT_EQ(message(code), QString::fromUtf8(sentence));
+    EXPECT_EQ(message(kZoneFolderLinked, kZone),
+              "The folder “zones/VelnorDevices” in the sync folder is a link; it must be a real "
+              "folder.");
 }
 
 TEST(SyncFolderRecordStore, RecordsRoundTripAndMatchTheGoldenFile) {

@@ -140,6 +140,13 @@ Dir Dir::sub(const QString& name, bool create, int* error) const {
     return Dir(fd);
 }
 
+bool isLink(const Dir& dir, const QString& name) {
+    struct stat st {};
+    return dir.isOpen() &&
+           ::fstatat(dir.fd(), plain(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISLNK(st.st_mode);
+}
+
 std::optional<QStringList> listFiles(const Dir& dir, const QString& suffix) {
     if (!dir.isOpen())
         return std::nullopt;

@@ -22,6 +22,9 @@ QString encodeName(const QString& name);
 std::optional<QString> decodeStem(const QString& stem);
 // The account file in the root of the folder.
 inline const QString kAccountFileName = QStringLiteral("account.json");
+// The folders of the key-value files and of the record zones, in the root of the folder.
+inline const QString kKeyValueFolderName = QStringLiteral("keyvalue");
+inline const QString kZonesFolderName = QStringLiteral("zones");
 // Longest stem a file may have.
 inline constexpr qsizetype kMaxStemBytes = 200;
 
@@ -57,6 +60,9 @@ public:
 private:
     int fd_ = -1;
 };
+
+// Whether the entry `name` in the folder is a symbolic link (not followed).
+bool isLink(const Dir& dir, const QString& name);
 
 // Plain names of the regular files in the folder with the given suffix (links and folders are
 // left out). Nothing when the folder cannot be listed.

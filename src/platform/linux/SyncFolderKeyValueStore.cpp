@@ -24,7 +24,7 @@ namespace {
 
 constexpr int kFormat = 1;
 const QString kSuffix = QStringLiteral(".json");
-const QString kFolder = QStringLiteral("keyvalue");
+const QString& kFolder = syncfiles::kKeyValueFolderName;
 
 using Entry = SyncFolderKeyValueStore::Entry;
 using Entries = SyncFolderKeyValueStore::Entries;

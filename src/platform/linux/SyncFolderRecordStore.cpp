@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kFormat = 1;
 const QString& kAccountFile = syncfiles::kAccountFileName;
-const QString kZones = QStringLiteral("zones");
+const QString& kZones = syncfiles::kZonesFolderName;
 const QString kSuffix = QStringLiteral(".json");
 
 using FileCall = SyncFolderRecordStore::FileCall;
@@ -255,6 +255,16 @@ QString recentKey(const Place& where, const QString& zoneStem, const QString& st
     return where.root + u'/' + zoneStem + u'/' + stem;
 }
 
+// The answer for a zone's folder that did not open because it, or the folder of all zones, is
+// a link; 0 when neither is.
+int linkedZoneCode(const Dir& root, const Dir& zones, const QString& zoneStem) {
+    if (syncfiles::isLink(root, kZones))
+        return kZonesFolderLinked;
+    if (syncfiles::isLink(zones, zoneStem))
+        return kZoneFolderLinked;
+    return 0;
+}
+
 // A zone's folder, opened on first use and kept for the rest of one job, so a fetch and a
 // save in one step open it once.
 class ZoneFolder {
@@ -264,24 +274,31 @@ public:
     const Dir* open(int& code) {
         if (!tried_) {
             tried_ = true;
-            const Dir root = openRoot(where_, code_);
-            if (root.isOpen()) {
+            root_ = openRoot(where_, code_);
+            if (root_.isOpen()) {
                 int error = 0;
                 // Never made here: a missing zone is answered, so the caller sets it up again.
-                folder_ = root.sub(kZones, false, &error).sub(zoneStem_, false, &error);
-                if (!folder_.isOpen())
-                    code_ = error == ENOENT ? kZoneNotFound : kReadWriteFailed;
+                const Dir zones = root_.sub(kZones, false, &error);
+                folder_ = zones.sub(zoneStem_, false, &error);
+                if (!folder_.isOpen()) {
+                    code_ = linkedZoneCode(root_, zones, zoneStem_);
+                    if (!code_)
+                        code_ = error == ENOENT ? kZoneNotFound : kReadWriteFailed;
+                }
             }
         }
         code = code_;
         return folder_.isOpen() ? &folder_ : nullptr;
     }
+    // The shared folder's root, once open() found the zone.
+    const Dir& root() const { return root_; }
 
 private:
     const Place& where_;
     QString zoneStem_;
     bool tried_ = false;
     int code_ = 0;
+    Dir root_;
     Dir folder_;
 };
 
@@ -328,6 +345,9 @@ int saveIn(const Place& where, ZoneFolder& zone, const QString& zoneStem,
     const Dir* folder = zone.open(code);
     if (!folder)
         return code;
+    // Without its registry entry in the key-value folder no other device finds the record.
+    if (syncfiles::isLink(zone.root(), syncfiles::kKeyValueFolderName))
+        return kKeyValueFolderLinked;
     if (const int e = fault(where, FileCall::WriteRecord))
         return writeCode(e);
     const QString key = recentKey(where, zoneStem, *stem);
@@ -542,10 +562,15 @@ void SyncFolderRecordStore::saveZone(const QString& zone, QObject* context,
                 return writeCode(e);
             int error = 0;
             const Dir zones = root.sub(kZones, true, &error);
-            if (!zones.isOpen())
-                return writeCode(error);
+            if (!zones.isOpen()) {
+                const int linked = linkedZoneCode(root, zones, *stem);
+                return linked ? linked : writeCode(error);
+            }
             const Dir folder = zones.sub(*stem, true, &error);
-            return folder.isOpen() ? 0 : writeCode(error);
+            if (folder.isOpen())
+                return 0;
+            const int linked = linkedZoneCode(root, zones, *stem);
+            return linked ? linked : writeCode(error);
         },
         std::move(done), kNotAvailable);
 }
@@ -595,8 +620,11 @@ void SyncFolderRecordStore::updateRecord(const QString& zone, const QString& nam
             ZoneFolder folder(where, *zoneStem);
             FetchAnswer fetched = stem ? fetchIn(where, folder, *zoneStem, *stem, name)
                                        : FetchAnswer{std::nullopt, kInvalidName};
-            const Record record = change(fetched.second ? std::nullopt : std::move(fetched.first));
-            return saveIn(where, folder, *zoneStem, stemFor(record.name()), record);
+            const std::optional<Record> record =
+                change(fetched.second ? std::nullopt : std::move(fetched.first));
+            if (!record)
+                return kCancelled;
+            return saveIn(where, folder, *zoneStem, stemFor(record->name()), *record);
         },
         std::move(done), kNotAvailable);
 }

@@ -16,6 +16,12 @@ class SyncFolder;
 // by the first device to sign in. The folder is the account: devices sharing it share the
 // account identifier. File work runs in order on the given worker (shared with the key-value
 // store); answers come back on the main thread.
+//
+// Links are never followed inside the folder. When "zones" or a zone's folder is a link, the
+// zone's requests answer kZonesFolderLinked or kZoneFolderLinked; a save also answers
+// kKeyValueFolderLinked while "keyvalue" is one, since without the device's registry entry
+// there no other device would find the record. The answers name the folder, so the user can
+// put a real folder back; the next request after that goes through.
 class SyncFolderRecordStore final : public RecordStore {
     Q_OBJECT
 public:

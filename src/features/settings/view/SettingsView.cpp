@@ -466,7 +466,7 @@ QWidget* SettingsView::buildMonitoringContent(QWidget* parent) {
         action->setCheckable(true);
         refreshChoices_->addAction(action);
         const double seconds = option.seconds;
-        // Only stored: sampling stays at once a second.
+        // Stored; the sampling hub takes the new period from its next pass.
         connect(action, &QAction::triggered, this, [this, seconds] {
             env_.defaults.setValue(prefkeys::refreshInterval, seconds);
             refreshPreferences();
