@@ -1,0 +1,108 @@
+#include "theme/components/TextColors.h"
+
+#include <QFontInfo>
+#include <algorithm>
+
+#include "theme/Contrast.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/SoftTile.h"
+
+namespace velnor::ui {
+
+namespace {
+
+// The readable form of one resolved colour on the given surfaces: worked out against the surface
+// it stands out from least, again while another one still falls short (each step only moves the
+// colour further from all of them).
+theme::Color readableOn(const theme::Color& color, const QList<theme::Color>& surfaces,
+                        double ratio) {
+    theme::Color out = color;
+    for (int round = 0; round < 4 && !surfaces.isEmpty(); ++round) {
+        const theme::Color* worst = nullptr;
+        double least = 0;
+        for (const theme::Color& surface : surfaces) {
+            const double r = theme::contrastRatio(out, surface);
+            if (!worst || r < least) {
+                worst = &surface;
+                least = r;
+            }
+        }
+        if (least >= ratio)
+            break;
+        out = theme::readableTextColor(out, *worst, ratio);
+    }
+    return out;
+}
+
+theme::Color formFor(const theme::Color& color, bool dark, double ratio,
+                     const std::optional<theme::ColorPair>& backdrop) {
+    if (isLabelGrey(color))
+        return color;
+    QList<theme::Color> surfaces;
+    if (backdrop) {
+        surfaces.append(backdrop->resolve(dark));
+    } else {
+        for (const theme::ColorPair& surface : textSurfaces())
+            surfaces.append(surface.resolve(dark));
+    }
+    return readableOn(color, surfaces, ratio);
+}
+
+}  // namespace
+
+theme::ColorPair windowColor() {
+    return theme::ColorPair(0xF5F5F7, 0x1E1E21);
+}
+
+theme::ColorPair pageColor() {
+    return theme::ColorPair(0xFFFFFF, 0x161518);
+}
+
+theme::ColorPair sidebarColor() {
+    return theme::ColorPair(0xF4F3F7, 0x1E1D21);
+}
+
+theme::ColorPair popoverColor() {
+    return theme::ColorPair(0xFFFFFF, 0x2C2C2E);
+}
+
+const QList<theme::ColorPair>& textSurfaces() {
+    static const QList<theme::ColorPair> surfaces{windowColor(),  pageColor(),
+                                                  sidebarColor(), popoverColor(),
+                                                  softTileFill(), controlBackgroundColor()};
+    return surfaces;
+}
+
+bool isLabelGrey(const theme::Color& color) {
+    const double hi = std::max({color.red, color.green, color.blue});
+    const double lo = std::min({color.red, color.green, color.blue});
+    return hi - lo <= 0.04;
+}
+
+double minimumTextContrast(const QFont& font) {
+    const int px = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    return theme::minimumTextContrast(px, font.weight() >= QFont::Bold);
+}
+
+theme::ColorPair textColorPair(const theme::ColorPair& color, const QFont& font,
+                               const std::optional<theme::ColorPair>& backdrop) {
+    const double ratio = minimumTextContrast(font);
+    return theme::ColorPair(formFor(color.light, false, ratio, backdrop),
+                            formFor(color.dark, true, ratio, backdrop));
+}
+
+QColor textColor(const theme::ColorPair& color, const QFont& font,
+                 const std::optional<theme::ColorPair>& backdrop) {
+    const bool dark = darkAppearance();
+    return formFor(color.resolve(dark), dark, minimumTextContrast(font), backdrop).toQColor();
+}
+
+QColor textColor(const theme::ColorPair& color, double opacity, const QFont& font,
+                 const std::optional<theme::ColorPair>& backdrop) {
+    const theme::Color& c = color.resolve(darkAppearance());
+    return textColor(
+        theme::ColorPair(c.withAlpha(c.alpha * opacity), c.withAlpha(c.alpha * opacity)), font,
+        backdrop);
+}
+
+}  // namespace velnor::ui
