@@ -77,7 +77,7 @@ void SheetButton::paintEvent(QPaintEvent*) {
     QColor ink;
     p.setPen(Qt::NoPen);
     if (default_) {
-        QColor fill = controlAccent(*this);
+        QColor fill = accentFillForText(*this);
         if (isDown())
             fill = fill.darker(112);
         p.setBrush(fill);
@@ -107,6 +107,7 @@ ConfirmationSheet::ConfirmationSheet(const QString& title, const QString& messag
                                      QList<SheetAction> actions, QWidget* requester)
     : QWidget(requester ? requester->window() : nullptr),
       actions_(std::move(actions)),
+      message_(message),
       requester_(requester) {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -122,12 +123,16 @@ ConfirmationSheet::ConfirmationSheet(const QString& title, const QString& messag
     title_ = new WrappingText(title, sheetFont(13, QFont::Bold), primaryLabelColor(), card_);
     title_->setBreakLongWords(true);
     title_->setContentsMargins(kRingRoom, 0, kRingRoom, 0);
-    message_ = new WrappingText(message, sheetFont(11, QFont::Normal), primaryLabelColor(), card_);
-    message_->setBreakLongWords(true);
-    message_->setContentsMargins(kRingRoom, 0, kRingRoom, 0);
     column->addWidget(title_);
     column->addSpacing(6);
-    column->addWidget(message_);
+    // Each line of the message wraps on its own.
+    for (const QString& line : message.split(QLatin1Char('\n'))) {
+        auto* paragraph =
+            new WrappingText(line, sheetFont(11, QFont::Normal), primaryLabelColor(), card_);
+        paragraph->setBreakLongWords(true);
+        paragraph->setContentsMargins(kRingRoom, 0, kRingRoom, 0);
+        column->addWidget(paragraph);
+    }
     column->addSpacing(16 - kRingRoom);
 
     // Two buttons side by side (the cancel button first, the answer on the trailing side); more
@@ -176,7 +181,7 @@ QString ConfirmationSheet::title() const {
 }
 
 QString ConfirmationSheet::message() const {
-    return message_->text();
+    return message_;
 }
 
 void ConfirmationSheet::setDefaultAction(int index) {
@@ -239,6 +244,7 @@ void ConfirmationSheet::paintEvent(QPaintEvent*) {
         QPainterPath shape;
         shape.addRoundedRect(card, kCardRadius, kCardRadius);
         p.fillPath(shape, resolveColor(popoverColor()));
+        p.setBrush(Qt::NoBrush);
         p.setPen(QPen(resolveColor(primaryLabelColor(), 0.12), 1));
         p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
     } else {

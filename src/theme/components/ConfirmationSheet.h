@@ -91,12 +91,12 @@ private:
     void placeCard();
 
     QList<SheetAction> actions_;
+    QString message_;
     QList<SheetButton*> buttons_;
     // The buttons as Tab visits them (as laid out).
     QList<QWidget*> tabOrder_;
     QWidget* card_;
     WrappingText* title_;
-    WrappingText* message_;
     QPointer<QWidget> requester_;
     int default_ = -1;
     bool answered_ = false;

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "platform/gui/Appearance.h"
+#include "theme/Contrast.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
@@ -76,6 +77,13 @@ private:
 
 QColor controlAccent(const QWidget& widget) {
     return widget.palette().color(QPalette::Highlight);
+}
+
+QColor accentFillForText(const QWidget& widget) {
+    // Contrast goes both ways: a fill white text reads on reads as text on white.
+    const theme::Color fill =
+        theme::readableTextColor(theme::rgbaComponents(controlAccent(widget)), theme::kWhite, 4.5);
+    return fill.toQColor();
 }
 
 QColor linkColor(const QWidget& widget) {

@@ -76,7 +76,9 @@ const QList<theme::ColorPair>& textSurfaces() {
 bool isLabelGrey(const theme::Color& color) {
     const double hi = std::max({color.red, color.green, color.blue});
     const double lo = std::min({color.red, color.green, color.blue});
-    return hi - lo <= 0.04;
+    // Label colours are black or white, most at an opacity; an opaque grey in between is a
+    // palette's colour like any other.
+    return hi - lo <= 0.04 && (color.alpha < 1 || hi <= 0.04 || lo >= 0.96);
 }
 
 double minimumTextContrast(const QFont& font) {

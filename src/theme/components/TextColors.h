@@ -23,8 +23,8 @@ theme::ColorPair popoverColor();  // popovers and the confirmation sheet's card
 // control background.
 const QList<theme::ColorPair>& textSurfaces();
 
-// Whether `color` is one of the grey label colours (black or white at some opacity, or a grey
-// close to them) rather than a status or accent colour. Those are drawn as they are.
+// Whether `color` is one of the label colours (black or white, at some opacity) rather than a
+// status or accent colour. Those are drawn as they are.
 bool isLabelGrey(const theme::Color& color);
 
 // The least contrast text in `font` needs (by its pixel size and weight).
