@@ -11,9 +11,9 @@
 #include <cmath>
 
 #include "bench_app.h"
-#include "screens/detail/BatteryDetailView.h"
-#include "screens/detail/DetailScreenRig.h"
-#include "screens/detail/GPUDetailView.h"
+#include "features/detail/view/BatteryDetailView.h"
+#include "features/detail/view/DetailScreenRig.h"
+#include "features/detail/view/GPUDetailView.h"
 
 namespace {
 

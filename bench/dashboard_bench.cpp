@@ -26,10 +26,10 @@
 #include <memory>
 
 #include "bench_app.h"
-#include "dashboard/DashboardScreenSupport.h"
-#include "dashboard/model/DashboardLayout.h"
-#include "dashboard/tiles/ZoneTiles.h"
+#include "features/dashboard/view/DashboardScreenSupport.h"
+#include "features/dashboard/view/tiles/ZoneTiles.h"
 #include "theme/components/LiveFrames.h"
+#include "zones/DashboardLayout.h"
 
 namespace {
 

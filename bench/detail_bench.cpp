@@ -11,8 +11,8 @@
 #include <cmath>
 
 #include "bench_app.h"
-#include "screens/detail/CPUDetailView.h"
-#include "screens/detail/DetailScreenRig.h"
+#include "features/detail/view/CPUDetailView.h"
+#include "features/detail/view/DetailScreenRig.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "bench_app.h"
-#include "screens/detail/DetailScreenRig.h"
-#include "screens/detail/EnergyDetailView.h"
+#include "features/detail/view/DetailScreenRig.h"
+#include "features/detail/view/EnergyDetailView.h"
 
 namespace {
 

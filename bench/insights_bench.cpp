@@ -8,16 +8,16 @@
 
 #include "bench_app.h"
 
+#include "features/insights/model/ActivityBuckets.h"
+#include "features/insights/model/HealthFactors.h"
+#include "features/insights/model/InsightsScore.h"
+#include "features/insights/model/SnapshotFigures.h"
+#include "features/insights/model/Takeaways.h"
+#include "features/insights/view/ActivityCards.h"
 #include "insights/HistoryService.h"
 #include "insights/Insight.h"
 #include "platform/IdleTime.h"
 #include "platform/UserDefaults.h"
-#include "screens/insights/ActivityCards.h"
-#include "screens/insights/model/ActivityBuckets.h"
-#include "screens/insights/model/HealthFactors.h"
-#include "screens/insights/model/InsightsScore.h"
-#include "screens/insights/model/SnapshotFigures.h"
-#include "screens/insights/model/Takeaways.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cmath>
 
 #include "bench_app.h"
-#include "screens/detail/DetailScreenRig.h"
-#include "screens/detail/MemoryDetailView.h"
-#include "screens/detail/NetworkDetailView.h"
+#include "features/detail/view/DetailScreenRig.h"
+#include "features/detail/view/MemoryDetailView.h"
+#include "features/detail/view/NetworkDetailView.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "features/processes/model/ProcessListState.h"
 #include "platform/InstalledApps.h"
-#include "screens/processes/model/ProcessListState.h"
 
 using namespace velnor;
 using screens::ProcessListState;

@@ -7,10 +7,10 @@
 #include <QScrollBar>
 
 #include "bench_app.h"
+#include "features/processes/view/AppIconCache.h"
+#include "features/processes/view/ProcessTable.h"
+#include "features/processes/view/ProcessTableModel.h"
 #include "platform/UserDefaults.h"
-#include "screens/processes/AppIconCache.h"
-#include "screens/processes/ProcessTable.h"
-#include "screens/processes/ProcessTableModel.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"

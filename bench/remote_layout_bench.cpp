@@ -10,11 +10,11 @@
 #include <QMimeData>
 
 #include "bench_app.h"
+#include "features/remote/model/RemoteTileLayout.h"
+#include "features/remote/view/RemoteDeviceDetail.h"
+#include "features/remote/view/RemoteTileGrid.h"
 #include "platform/UserDefaults.h"
 #include "remote/DeviceRecord.h"
-#include "remote/model/RemoteTileLayout.h"
-#include "remote/screen/RemoteDeviceDetail.h"
-#include "remote/screen/RemoteTileGrid.h"
 #include "remote_rig.h"
 
 namespace {

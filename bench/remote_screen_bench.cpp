@@ -9,11 +9,11 @@
 #include <cmath>
 
 #include "bench_app.h"
+#include "features/remote/view/RemoteDeviceDetail.h"
+#include "features/remote/view/RemoteDeviceView.h"
+#include "features/remote/view/RemoteTileGrid.h"
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
-#include "remote/screen/RemoteDeviceDetail.h"
-#include "remote/screen/RemoteDeviceView.h"
-#include "remote/screen/RemoteTileGrid.h"
 #include "remote_rig.h"
 #include "support/FakeFolderChooser.h"
 #include "support/FakeKeyValueStore.h"

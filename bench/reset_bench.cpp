@@ -7,11 +7,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
+#include "features/settings/model/ResetEverything.h"
 #include "insights/HistoryService.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
-#include "settings/ResetEverything.h"
 #include "support/FakeIdleTime.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeRandomSource.h"

@@ -10,14 +10,14 @@
 
 #include "bench_app.h"
 #include "engine/DeviceInfoService.h"
+#include "features/settings/view/RemoteMonitorSheet.h"
+#include "features/settings/view/SettingsView.h"
+#include "features/settings/view/UpdateCard.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote_rig.h"
-#include "settings/RemoteMonitorSheet.h"
-#include "settings/SettingsView.h"
-#include "settings/UpdateCard.h"
 #include "support/FakeDesktopServices.h"
 #include "update/UpdateService.h"
 

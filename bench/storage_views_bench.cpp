@@ -7,10 +7,10 @@
 #include <QApplication>
 
 #include "bench_app.h"
-#include "screens/detail/DetailScreenRig.h"
-#include "screens/detail/DiskDetailView.h"
-#include "storage/panel/StorageAnalyzerView.h"
-#include "storage/panel/StorageSupport.h"
+#include "features/detail/view/DetailScreenRig.h"
+#include "features/detail/view/DiskDetailView.h"
+#include "features/storage/view/StorageAnalyzerView.h"
+#include "features/storage/view/StorageSupport.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <QJsonObject>
 
 #include "bench_app.h"
+#include "features/settings/view/ThemeSheet.h"
 #include "platform/UserDefaults.h"
-#include "settings/ThemeSheet.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"

@@ -10,8 +10,8 @@
 #include <QPainter>
 
 #include "bench_app.h"
+#include "features/settings/view/MenuBarItemsSheet.h"
 #include "platform/UserDefaults.h"
-#include "settings/MenuBarItemsSheet.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"

@@ -7,9 +7,9 @@
 #include <QPainter>
 
 #include "bench_app.h"
+#include "features/welcome/view/HeroComposition.h"
+#include "features/welcome/view/WelcomeBackdrop.h"
 #include "support/VirtualTime.h"
-#include "welcome/HeroComposition.h"
-#include "welcome/WelcomeBackdrop.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "update/UsageEvents.h"
+
 class QString;
 class QJsonObject;
 
@@ -15,6 +17,8 @@ class HistoryService;
 class NotificationService;
 }  // namespace velnor::insights
 namespace velnor::platform {
+class Clipboard;
+class Displays;
 class FileRevealer;
 class FolderChooser;
 class KeyValueStore;
@@ -43,8 +47,7 @@ namespace velnor::ui {
 
 class MenuBarNavigation;
 
-// Hands a usage event (path and JSON body) to the vendor's event service.
-using UsageEventSender = std::function<void(const QString& path, const QJsonObject& body)>;
+using update::UsageEventSender;
 
 // The long-lived services every screen may read, created once by the application, plus the
 // settings store and the clock the screens run on.
@@ -72,6 +75,9 @@ struct AppServices {
     screens::ProcessScreenServices* processes = nullptr;
     // Shows files in the user's file manager.
     platform::FileRevealer* revealer = nullptr;
+    // The desktop's clipboard and screens (Device Info).
+    platform::Clipboard* clipboard = nullptr;
+    const platform::Displays* displays = nullptr;
 };
 
 }  // namespace velnor::ui

@@ -1,4 +1,5 @@
 #include "app/ContentView.h"
+#include "app/ScreenServices.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -13,28 +14,28 @@
 #include <QVBoxLayout>
 
 #include "app/PlaceholderPage.h"
-#include "app/SidebarModel.h"
-#include "dashboard/DashboardView.h"
-#include "dashboard/tiles/ZoneTiles.h"
+#include "app/model/SidebarModel.h"
 #include "engine/DeviceInfoService.h"
 #include "engine/SystemMonitor.h"
-#include "menubar/MenuBarNavigation.h"
+#include "features/dashboard/view/DashboardView.h"
+#include "features/dashboard/view/tiles/ZoneTiles.h"
+#include "features/detail/view/BatteryDetailView.h"
+#include "features/detail/view/CPUDetailView.h"
+#include "features/detail/view/DiskDetailView.h"
+#include "features/detail/view/EnergyDetailView.h"
+#include "features/detail/view/GPUDetailView.h"
+#include "features/detail/view/MemoryDetailView.h"
+#include "features/detail/view/NetworkDetailView.h"
+#include "features/hardware/view/DeviceInfoView.h"
+#include "features/hardware/view/NeuralEngineDetailView.h"
+#include "features/insights/view/InsightsView.h"
+#include "features/processes/view/ProcessListView.h"
+#include "features/remote/view/RemoteDeviceView.h"
+#include "features/settings/view/SettingsView.h"
+#include "features/storage/view/StorageAnalyzerView.h"
+#include "features/tray/model/MenuBarNavigation.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
-#include "remote/screen/RemoteDeviceView.h"
-#include "screens/detail/BatteryDetailView.h"
-#include "screens/detail/CPUDetailView.h"
-#include "screens/detail/DiskDetailView.h"
-#include "screens/detail/EnergyDetailView.h"
-#include "screens/detail/GPUDetailView.h"
-#include "screens/detail/MemoryDetailView.h"
-#include "screens/detail/NetworkDetailView.h"
-#include "screens/hardware/DeviceInfoView.h"
-#include "screens/hardware/NeuralEngineDetailView.h"
-#include "screens/insights/InsightsView.h"
-#include "screens/processes/ProcessListView.h"
-#include "settings/SettingsView.h"
-#include "storage/panel/StorageAnalyzerView.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
@@ -481,29 +482,28 @@ QWidget* ContentView::detailView(Section section) {
         return view;
     }
     if (section == Section::deviceInfo)
-        return new DeviceInfoView(services_);
+        return new DeviceInfoView(deviceInfoEnvironmentOf(services_));
     if (section == Section::neuralEngine)
         return new NeuralEngineDetailView(services_.deviceInfo, services_.theme);
     if (section == Section::insights)
-        return new InsightsView(InsightsView::servicesOf(services_));
+        return new InsightsView(insightsServicesOf(services_));
     if (section == Section::processes && services_.processes)
         return new screens::ProcessListView(services_.monitor, services_.theme, services_.defaults,
                                             *services_.processes);
     if (section == Section::cpu)
-        return new detail::CPUDetailView(detail::DetailServices::from(services_));
+        return new detail::CPUDetailView(detailServicesOf(services_));
     if (section == Section::gpu)
-        return new detail::GPUDetailView(detail::DetailServices::from(services_));
+        return new detail::GPUDetailView(detailServicesOf(services_));
     if (section == Section::battery)
-        return new detail::BatteryDetailView(detail::DetailServices::from(services_));
+        return new detail::BatteryDetailView(detailServicesOf(services_));
     if (section == Section::settings)
-        return new settings::SettingsView(services_);
+        return makeSettingsView(services_);
     if (section == Section::memory)
-        return new detail::MemoryDetailView(detail::DetailServices::from(services_));
+        return new detail::MemoryDetailView(detailServicesOf(services_));
     if (section == Section::network)
-        return new detail::NetworkDetailView(detail::DetailServices::from(services_));
+        return new detail::NetworkDetailView(detailServicesOf(services_));
     if (section == Section::energy)
-        return new detail::EnergyDetailView(detail::DetailServices::from(services_),
-                                            services_.defaults);
+        return new detail::EnergyDetailView(detailServicesOf(services_), services_.defaults);
     if (section == Section::disk) {
         auto* view = new detail::DiskDetailView({services_.monitor, services_.theme,
                                                  services_.storageScanner, services_.clock,
@@ -518,7 +518,7 @@ QWidget* ContentView::detailView(Section section) {
         return view;
     }
     if (section == Section::remoteDevice)
-        return new remote::RemoteDeviceView(remote::RemoteDeviceView::Environment::from(services_));
+        return new remote::RemoteDeviceView(remoteDeviceEnvironmentOf(services_));
     return new PlaceholderPage(section);
 }
 

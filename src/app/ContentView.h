@@ -9,8 +9,8 @@
 #include <optional>
 
 #include "app/AppServices.h"
-#include "app/Section.h"
 #include "app/SidebarRows.h"
+#include "zones/Section.h"
 
 class QScrollArea;
 class QStackedWidget;

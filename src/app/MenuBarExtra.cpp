@@ -6,8 +6,8 @@
 #include <QSystemTrayIcon>
 
 #include "app/AppServices.h"
-#include "menubar/panel/MenuBarPanel.h"
-#include "menubar/panel/MenuBarView.h"
+#include "features/tray/view/MenuBarPanel.h"
+#include "features/tray/view/MenuBarView.h"
 #include "platform/TrayHost.h"
 #include "platform/gui/Appearance.h"
 #include "theme/components/VelnorLogo.h"

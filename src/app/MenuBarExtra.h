@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "menubar/panel/LiveMenuBarLogo.h"
+#include "features/tray/view/LiveMenuBarLogo.h"
 
 class QMenu;
 class QSystemTrayIcon;

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "app/Section.h"
+#include "zones/Section.h"
 
 namespace velnor::ui {
 

@@ -1,4 +1,5 @@
 #include "app/RootView.h"
+#include "app/ScreenServices.h"
 
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
@@ -6,9 +7,9 @@
 #include <QVariantAnimation>
 
 #include "app/ContentView.h"
+#include "features/welcome/view/WelcomeView.h"
 #include "platform/UserDefaults.h"
 #include "theme/components/KitColors.h"
-#include "welcome/WelcomeView.h"
 
 namespace velnor::ui {
 
@@ -53,7 +54,7 @@ void RootView::showPage(bool content, bool animated) {
         page_ = content_;
     } else {
         content_ = nullptr;
-        page_ = new WelcomeView(services_, this);
+        page_ = new WelcomeView(welcomeServicesOf(services_), this);
     }
     // The window may not be smaller than the page asks (the welcome asks more height).
     setMinimumSize(content ? QSize(0, 0) : page_->minimumSize());

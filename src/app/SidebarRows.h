@@ -4,9 +4,9 @@
 #include <QWidget>
 #include <optional>
 
-#include "app/Section.h"
-#include "app/SidebarModel.h"
+#include "app/model/SidebarModel.h"
 #include "theme/components/HoverButton.h"
+#include "zones/Section.h"
 
 namespace velnor::theme {
 class ThemeService;

@@ -7,10 +7,12 @@
 #include "app/MenuBarExtra.h"
 #include "app/RootView.h"
 #include "engine/DeviceInfoService.h"
+#include "features/processes/view/AppIconCache.h"
+#include "features/processes/view/ProcessListView.h"
+#include "features/tray/model/MenuBarNavigation.h"
 #include "insights/HistoryService.h"
 #include "insights/IntelligenceService.h"
 #include "insights/NotificationService.h"
-#include "menubar/MenuBarNavigation.h"
 #include "platform/DesktopServices.h"
 #include "platform/InstalledApps.h"
 #include "platform/ProcessSignaller.h"
@@ -18,9 +20,8 @@
 #include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/desktop/DesktopServices.h"
+#include "platform/linux/desktop/QtDisplays.h"
 #include "remote/RemoteMonitorService.h"
-#include "screens/processes/AppIconCache.h"
-#include "screens/processes/ProcessListView.h"
 #include "storage/StorageScanner.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
@@ -71,6 +72,14 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         ownRevealer_ = std::make_unique<platform::DBusFileRevealer>();
         env_.revealer = ownRevealer_.get();
     }
+    if (!env_.clipboard) {
+        ownClipboard_ = std::make_unique<platform::SystemClipboard>();
+        env_.clipboard = ownClipboard_.get();
+    }
+    if (!env_.displays) {
+        ownDisplays_ = std::make_unique<platform::QtDisplays>();
+        env_.displays = ownDisplays_.get();
+    }
     update::UpdateService::InstallEnvironment install;
     install.trash = &env_.trash;
     install.revealer = env_.revealer;
@@ -81,6 +90,8 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock, env_.scheduler,
         *notifications_, usageEventSender(), env_.shared, env_.syncFolder, env_.folderChooser});
     services_->revealer = env_.revealer;
+    services_->clipboard = env_.clipboard;
+    services_->displays = env_.displays;
     setUpProcessScreen();
 
     // The tray item follows "menuBarEnabled"; keys a desktop may have left about a status

@@ -78,6 +78,9 @@ struct AppEnvironment {
     // Shows files in the file manager (an update that could not be installed in place); null:
     // the desktop's file manager.
     platform::FileRevealer* revealer = nullptr;
+    // The clipboard and the screens Device Info shows; null: the desktop's.
+    platform::Clipboard* clipboard = nullptr;
+    platform::Displays* displays = nullptr;
     // The installed applications and the signaller of the Processes screen; null: the
     // desktop's entries (read off the main thread) and the real signaller.
     platform::InstalledApps* installedApps = nullptr;
@@ -140,6 +143,8 @@ private:
     std::unique_ptr<update::UpdateService> updateService_;
     std::unique_ptr<AppServices> services_;
     std::unique_ptr<platform::FileRevealer> ownRevealer_;
+    std::unique_ptr<platform::Clipboard> ownClipboard_;
+    std::unique_ptr<platform::Displays> ownDisplays_;
     bool menuBarInserted_ = false;
     bool inTray_ = false;
     bool startUpStarted_ = false;

@@ -8,6 +8,10 @@ namespace velnor::engine {
 
 ProcessDataLease::ProcessDataLease(SystemMonitor* monitor) : monitor_(monitor) {}
 
+SystemMonitor* ProcessDataLease::monitor() const {
+    return monitor_.data();
+}
+
 ProcessDataLease::~ProcessDataLease() {
     release();
 }

@@ -30,7 +30,7 @@ public:
     // acquire() when true, release() when false: follows a widget's visibility.
     void setHeld(bool held);
     bool isHeld() const { return held_; }
-    SystemMonitor* monitor() const { return monitor_.data(); }
+    SystemMonitor* monitor() const;
 
 private:
     QPointer<SystemMonitor> monitor_;

@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <functional>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -11,6 +12,9 @@ class UserDefaults;
 }
 
 namespace velnor::update {
+
+// Hands a usage event (path and JSON body) to the vendor's event service.
+using UsageEventSender = std::function<void(const QString& path, const QJsonObject& body)>;
 
 // The application's display name: the GUI application's display name, else its name, else
 // "App".

@@ -10,12 +10,12 @@
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
+#include "features/processes/view/ProcessTableSupport.h"
 #include "insights/HistoryService.h"
 #include "platform/gui/Appearance.h"
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote/StatsPayload.h"
-#include "screens/processes/ProcessTableSupport.h"
 #include "theme/components/AppStyle.h"
 
 using namespace std::chrono_literals;

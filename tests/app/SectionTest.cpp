@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-#include "app/Section.h"
+#include "zones/Section.h"
 
 using velnor::ui::Section;
 

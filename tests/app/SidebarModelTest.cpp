@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "app/SidebarModel.h"
-#include "dashboard/model/TileRules.h"
+#include "app/model/SidebarModel.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/VirtualTime.h"
 #include "theme/Formatters.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
+#include "zones/TileRules.h"
 
 using namespace velnor;
 using namespace velnor::ui;

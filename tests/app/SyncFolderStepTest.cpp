@@ -5,8 +5,8 @@
 
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
-#include "remote/screen/SyncFolderStep.h"
 #include "support/FakeFolderChooser.h"
+#include "theme/components/SyncFolderStep.h"
 
 using namespace velnor;
 using velnor::test::FakeFolderChooser;

@@ -7,6 +7,8 @@
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
+#include "features/welcome/view/WelcomeControls.h"
+#include "features/welcome/view/WelcomeView.h"
 #include "insights/HistoryService.h"
 #include "insights/IntelligenceService.h"
 #include "insights/NotificationService.h"
@@ -14,8 +16,6 @@
 #include "support/LoopbackHttpServer.h"
 #include "update/UpdateService.h"
 #include "update/VendorServer.h"
-#include "welcome/WelcomeControls.h"
-#include "welcome/WelcomeView.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

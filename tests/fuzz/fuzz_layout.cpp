@@ -2,9 +2,9 @@
 // an import does.
 
 #include "FuzzSupport.h"
-#include "dashboard/model/DashboardLayout.h"
-#include "dashboard/model/RowPacking.h"
 #include "platform/UserDefaults.h"
+#include "zones/DashboardLayout.h"
+#include "zones/RowPacking.h"
 
 using namespace velnor;
 

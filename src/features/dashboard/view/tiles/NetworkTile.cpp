@@ -1,0 +1,172 @@
+#include "features/dashboard/view/tiles/ZoneContent.h"
+
+#include <QBoxLayout>
+
+#include "engine/SystemMonitor.h"
+#include "theme/Formatters.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/MeterRing.h"
+#include "theme/components/Sparkline.h"
+#include "theme/components/TileBuildingBlocks.h"
+#include "zones/TileRules.h"
+
+namespace velnor::ui {
+
+using dashboard::TileStyleVariant;
+using namespace tileblocks;
+using theme::ColorPair;
+
+namespace {
+
+void addConnectionLine(ZoneContent* c, QBoxLayout* parent) {
+    auto* line = hrow(parent, 5);
+    auto* name = text({}, cap2(QFont::Normal, true), secondaryLabelColor());
+    auto* dot = text(QStringLiteral("·"), cap2(), tertiary());
+    auto* word = text({}, cap2(), secondaryLabelColor());
+    auto* offline = text(QStringLiteral("· Offline"), cap2(), tiles::red());
+    line->addWidget(name);
+    line->addWidget(dot);
+    line->addWidget(word);
+    line->addWidget(offline);
+    line->addStretch(1);
+    c->onRefresh([c, name, dot, word, offline] {
+        const auto l = tiles::connectionLine(c->hub().network());
+        name->setVisible(l.interfaceName.has_value());
+        dot->setVisible(l.interfaceName.has_value());
+        if (l.interfaceName)
+            name->setText(*l.interfaceName);
+        word->setText(l.typeWord);
+        offline->setVisible(l.offline);
+    });
+}
+
+// The head of a direction's figure: its arrow and its name, on a row of its own.
+struct DirectionHead {
+    QHBoxLayout* row;
+    SymbolView* arrow;
+};
+DirectionHead addDirectionHead(QBoxLayout* parent, bool down, const QString& name,
+                               const QFont& font) {
+    auto* row = hrow(parent, 4);
+    auto* arrow = new SymbolView(down ? QStringLiteral("arrow.down") : QStringLiteral("arrow.up"),
+                                 11, ColorPair());
+    row->addWidget(arrow);
+    row->addWidget(text(name, font, secondaryLabelColor()));
+    return {row, arrow};
+}
+
+}  // namespace
+
+void buildNetworkTile(ZoneContent* c, TileStyleVariant style) {
+    auto* col = c->column();
+    const auto rate = [c](bool down) {
+        const auto& n = c->hub().network();
+        return theme::formatRate(down ? n.downloadBytesPerSec : n.uploadBytesPerSec);
+    };
+    const auto directionColor = [c](bool down) { return down ? c->status() : c->colors().memory; };
+    switch (style) {
+        case TileStyleVariant::interface: {
+            auto* stack = vcol(col, 8);
+            auto* top = hrow(stack, 8);
+            auto* symbol = new SymbolView(QStringLiteral("wifi"), 20, ColorPair());
+            top->addWidget(symbol);
+            auto* names = vcol(top, 1);
+            auto* word = text({}, sized(14, QFont::DemiBold, false), primaryLabelColor());
+            auto* iface = text({}, cap2(QFont::Normal, true), secondaryLabelColor());
+            names->addWidget(word);
+            names->addWidget(iface);
+            top->addStretch(1);
+            auto* dot = new ColorDot(8, ColorPair());
+            top->addWidget(dot);
+            auto* totals = vcol(stack, 3);
+            std::vector<TileText*> sums;
+            for (const char* l : {"Received", "Sent"}) {
+                auto* r = hrow(totals, 6);
+                r->addWidget(text(QString::fromLatin1(l), cap2(), secondaryLabelColor()));
+                r->addStretch(1);
+                auto* v = text({}, cap2(QFont::Medium, true), primaryLabelColor());
+                r->addWidget(v);
+                sums.push_back(v);
+            }
+            c->onRefresh([c, symbol, word, iface, dot, sums] {
+                const auto& n = c->hub().network();
+                symbol->set(tiles::connectionSymbol(n.connectionType), c->status());
+                word->setText(tiles::connectionWord(n.connectionType));
+                iface->setText(n.primaryInterface.value_or(QStringLiteral("—")));
+                dot->setColor(n.isConnected ? c->colors().accent : tiles::red());
+                sums[0]->setText(tiles::bytesText(n.totalDownloadedBytes));
+                sums[1]->setText(tiles::bytesText(n.totalUploadedBytes));
+            });
+            return;
+        }
+        case TileStyleVariant::minimal: {
+            auto* row = hrow(col, 20);
+            for (bool down : {true, false}) {
+                auto* column = vcol(row, 3);
+                auto* arrow =
+                    addDirectionHead(column, down,
+                                     down ? QStringLiteral("Down") : QStringLiteral("Up"), cap2())
+                        .arrow;
+                auto* value = text({}, sized(18, QFont::DemiBold), primaryLabelColor());
+                column->addWidget(value);
+                c->onRefresh([down, arrow, value, rate, directionColor] {
+                    arrow->setColor(directionColor(down));
+                    value->setText(rate(down));
+                });
+            }
+            row->addStretch(1);
+            break;
+        }
+        case TileStyleVariant::bar: {
+            auto* rows = vcol(col, 10);
+            for (bool down : {true, false}) {
+                auto* r = vcol(rows, 4);
+                const DirectionHead head = addDirectionHead(
+                    r, down, down ? QStringLiteral("Download") : QStringLiteral("Upload"), cap2());
+                auto* arrow = head.arrow;
+                head.row->addStretch(1);
+                auto* value = text({}, caption(QFont::DemiBold, true), primaryLabelColor());
+                head.row->addWidget(value);
+                auto* bar = new LevelBar(0, ColorPair(), 8);
+                r->addWidget(bar);
+                c->onRefresh([c, down, arrow, value, bar, rate, directionColor] {
+                    const auto& n = c->hub().network();
+                    const ColorPair color = directionColor(down);
+                    arrow->setColor(color);
+                    value->setText(rate(down));
+                    bar->setFraction((down ? n.downloadBytesPerSec : n.uploadBytesPerSec) /
+                                     tiles::networkBarScale(n));
+                    bar->setColor(color);
+                });
+            }
+            break;
+        }
+        default: {  // dual and every style the network does not offer
+            auto* row = hrow(col, 16);
+            for (bool down : {true, false}) {
+                if (!down) {
+                    row->addWidget(new TileDivider(Qt::Vertical));
+                }
+                auto* column = vcol(row, 4);
+                const DirectionHead head = addDirectionHead(
+                    column, down, down ? QStringLiteral("Download") : QStringLiteral("Upload"),
+                    cap2(QFont::Medium));
+                auto* arrow = head.arrow;
+                head.row->addStretch(1);
+                auto* value = text({}, sized(20, QFont::DemiBold), primaryLabelColor());
+                column->addWidget(value);
+                auto* spark = addSpark(column, 36, std::nullopt);
+                c->onRefresh([c, down, arrow, value, spark, rate, directionColor] {
+                    const ColorPair color = directionColor(down);
+                    arrow->setColor(color);
+                    value->setText(rate(down));
+                    const auto& h = down ? c->hub().downloadHistory() : c->hub().uploadHistory();
+                    plot(spark, h.values(), color);
+                });
+            }
+        }
+    }
+    addConnectionLine(c, col);
+}
+
+}  // namespace velnor::ui

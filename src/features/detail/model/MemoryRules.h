@@ -1,0 +1,77 @@
+#pragma once
+
+// What the memory screen shows, as plain functions of the hub's records: the memory and pressure
+// colours, the pressure words, the usage rows and legend with their tints, the swap line and the
+// top memory consumers.
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "engine/Stats.h"
+#include "features/detail/model/DetailRules.h"
+#include "zones/TileRules.h"
+
+namespace velnor::ui::detail {
+
+// The issues the memory screen's insight panel keeps: titles mentioning memory or swap.
+bool memoryInsightFilter(const Issue& issue);
+
+// (app + wired + compressed) / total, summed in floating point so counts near the 64-bit limit
+// do not wrap; 0 without a total.
+double memoryUsedFraction(const engine::MemoryStats& memory);
+// A part's bytes over the total; 0 without a total.
+double memoryPartFraction(uint64_t bytes, const engine::MemoryStats& memory);
+
+// Red at critical pressure or above 0.95 used, amber at urgent or above 0.85, the load colour at
+// warning or above 0.65, else the theme colour of "memory". Every threshold is strict.
+ColorPair memoryColor(const engine::MemoryStats& memory, const DetailColors& colors);
+// Normal: the theme colour of "memory"; warning: the load colour; urgent: amber; critical: red.
+ColorPair pressureColor(engine::MemoryPressure pressure, const DetailColors& colors);
+// The level's raw value with an initial capital: "Normal", "Warning", "Urgent", "Critical".
+QString pressureWord(engine::MemoryPressure pressure);
+// The one sentence that explains the level.
+QString pressureSentence(engine::MemoryPressure pressure);
+
+// A usage row beside the ring, or a legend item under the segment bar.
+struct MemoryPartRow {
+    QString label;
+    uint64_t bytes = 0;
+    double fraction = 0;  // of the total
+    tiles::Tint tint;
+    bool operator==(const MemoryPartRow&) const = default;
+};
+// App, Wired, Compressed and Free in `memoryColor`, at 0.72 and 0.5, and the primary colour at 0.2.
+std::vector<MemoryPartRow> memoryUsageRows(const engine::MemoryStats& memory,
+                                           const DetailColors& colors);
+// App, Wired, Compr. and Free in `memoryColor`, at 0.72 and 0.45, and the primary colour at 0.3.
+std::vector<MemoryPartRow> memoryLegendItems(const engine::MemoryStats& memory,
+                                             const DetailColors& colors);
+
+// The swap block shows only with a swap total.
+bool showsSwap(const engine::MemoryStats& memory);
+// Used over total (over 1 without a total); not limited, the bar limits what it draws.
+double swapFraction(const engine::MemoryStats& memory);
+// "<used> of <total>", as the record says.
+QString swapText(const engine::MemoryStats& memory);
+// The fill of a usage-row or swap bar: the fraction of the width (at most all of it), at least
+// 4 points.
+double memoryBarWidth(double fraction, double width);
+
+// One row of the top memory consumers.
+struct MemoryConsumerRow {
+    int32_t pid = 0;
+    QString name;
+    bool ownedByCurrentUser = false;
+    QString memoryText;      // resident bytes
+    QString shareText;       // of one processor, one fraction digit
+    double barFraction = 0;  // of the largest resident size; 0 when that is 0 bytes
+    bool divider = false;    // a divider follows the row
+    bool operator==(const MemoryConsumerRow&) const = default;
+};
+// The five largest resident sizes (a stable sort: ties keep the hub's order), largest first;
+// shares are shown per processor (`processorCount` of them).
+std::vector<MemoryConsumerRow> topMemoryConsumers(
+    const std::vector<engine::ProcessRecord>& processes, int processorCount);
+
+}  // namespace velnor::ui::detail

@@ -1,0 +1,527 @@
+#include "features/detail/view/CPUDetailView.h"
+
+#include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "engine/DeviceInfoService.h"
+#include "engine/SystemMonitor.h"
+#include "features/detail/view/InsightSection.h"
+#include "theme/Formatters.h"
+#include "theme/components/HeroCard.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/MeterRing.h"
+#include "theme/components/MiniBar.h"
+#include "theme/components/OnScreen.h"
+#include "theme/components/Sparkline.h"
+#include "theme/components/Spring.h"
+#include "theme/components/SymbolView.h"
+#include "theme/components/TileBuildingBlocks.h"
+
+namespace velnor::ui::detail {
+
+namespace {
+
+QList<double> historyValues(const engine::SystemMonitor& monitor) {
+    const auto values = monitor.cpuHistory().values();
+    return QList<double>(values.begin(), values.end());
+}
+
+// A plate of the primary colour at 0.035 under a load tile.
+class LoadTilePlate final : public QWidget {
+public:
+    LoadTilePlate() { setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(resolveColor(primaryLabelColor(), 0.035));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
+}  // namespace
+
+// ---- Core grid -------------------------------------------------------------------------------
+
+CoreGrid::CoreGrid(QWidget* parent)
+    : QWidget(parent),
+      spring_(new SpringAnimation(
+          {0.4, 1.0},
+          [this](double v) {
+              progress_ = v;
+              updateMovedBars();
+          },
+          this)) {
+    spring_->jumpTo(1);
+    spring_->setLiveFrames(true);
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+    bindThemeToAppearance();
+}
+
+int CoreGrid::columns(double width) {
+    return std::max(1, int(std::floor((width + kSpacing) / (kMinColumn + kSpacing))));
+}
+
+double CoreGrid::cellHeight() const {
+    // The fonts never change; measuring them is not free and layouts ask often.
+    if (cellHeight_ <= 0) {
+        const double labelH = std::ceil(QFontMetricsF(font::caption2(QFont::Medium)).height());
+        const double valueH = std::ceil(QFontMetricsF(font::system(10, QFont::DemiBold)).height());
+        cellHeight_ = 8 + labelH + 5 + kCoreBarHeight + 5 + valueH + 8;
+    }
+    return cellHeight_;
+}
+
+int CoreGrid::heightForWidth(int width) const {
+    const int cols = columns(width);
+    const int rows = int((to_.size() + size_t(cols) - 1) / size_t(cols));
+    return rows == 0 ? 0 : int(std::ceil(rows * cellHeight() + (rows - 1) * kSpacing));
+}
+
+std::vector<double> CoreGrid::shownHeights() const {
+    std::vector<double> heights(to_.size());
+    for (size_t i = 0; i < to_.size(); ++i) {
+        const double to = coreFillHeight(to_[i]);
+        const double from = i < from_.size() ? coreFillHeight(from_[i]) : to;
+        heights[i] = from + (to - from) * std::clamp(progress_, 0.0, 1.5);
+    }
+    return heights;
+}
+
+void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& colors) {
+    if (values == to_ && colors == colors_)
+        return;
+    colors_ = colors;
+    const bool relayout = values.size() != to_.size();
+    // Start from where the bars are drawn now.
+    std::vector<double> current(to_.size());
+    const auto heights = shownHeights();
+    for (size_t i = 0; i < heights.size(); ++i)
+        current[i] = heights[i] / kCoreBarHeight;
+    from_ = current;
+    to_ = values;
+    if (relayout || reduceMotion() || !isOnScreen(this)) {
+        spring_->jumpTo(1);
+        progress_ = 1;
+    } else {
+        spring_->jumpTo(0);
+        progress_ = 0;
+        spring_->animateTo(1);
+    }
+    if (relayout)
+        updateGeometry();
+    update();
+}
+
+CoreGrid::Geometry CoreGrid::geometry() const {
+    Geometry g;
+    g.cols = columns(width());
+    g.cellW = (width() - (g.cols - 1) * kSpacing) / g.cols;
+    g.cellH = cellHeight();
+    g.labelH = std::ceil(QFontMetricsF(font::caption2(QFont::Medium)).height());
+    g.valueH = std::ceil(QFontMetricsF(font::system(10, QFont::DemiBold)).height());
+    return g;
+}
+
+double CoreGrid::drawnHeight(double height) const {
+    const double steps = 4 * devicePixelRatioF();
+    return std::round(std::clamp(height, 0.0, kCoreBarHeight) * steps) / steps;
+}
+
+QRectF CoreGrid::barRect(const Geometry& g, size_t index) {
+    const QRectF inner = cellRect(g, index).adjusted(6, 8, -6, -8);
+    return QRectF(inner.left(), inner.top() + g.labelH + 5, inner.width(), kCoreBarHeight);
+}
+
+void CoreGrid::updateMovedBars() {
+    const auto heights = shownHeights();
+    if (painted_.size() != heights.size()) {
+        update();
+        return;
+    }
+    // Only bars whose drawn height moved are painted again, and only their own track; frames
+    // that move no bar by a quarter pixel paint nothing.
+    const Geometry g = geometry();
+    bool settled = true;
+    for (size_t i = 0; i < heights.size(); ++i) {
+        const double drawn = drawnHeight(heights[i]);
+        if (drawn != drawnHeight(coreFillHeight(to_[i])))
+            settled = false;
+        if (drawn != painted_[i])
+            update(barRect(g, i).toAlignedRect().adjusted(-1, -1, 1, 1));
+    }
+    // Once every bar is drawn where it settles, the rest of the spring would draw nothing new.
+    if (settled && spring_->isMoving())
+        spring_->finishNow();
+}
+
+QRectF CoreGrid::cellRect(const Geometry& g, size_t index) {
+    const int row = int(index) / g.cols, col = int(index) % g.cols;
+    return QRectF(col * (g.cellW + kSpacing), row * (g.cellH + kSpacing), g.cellW, g.cellH);
+}
+
+const QImage& CoreGrid::baseLayer(const Geometry& g) {
+    // Plates, tracks and core labels only change with the size, the count or the appearance:
+    // they are drawn once into a picture and the bars and figures go over it.
+    const qreal dpr = devicePixelRatioF();
+    const QColor plate = resolveColor(controlBackgroundColor());
+    const QColor track = resolveColor(primaryLabelColor(), 0.06);
+    const QColor labelColor = resolveColor(secondaryLabelColor());
+    const BaseKey key{size(), dpr, to_.size(), plate.rgba(), track.rgba(), labelColor.rgba()};
+    if (key == baseKey_ && !base_.isNull())
+        return base_;
+    base_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    base_.setDevicePixelRatio(dpr);
+    base_.fill(Qt::transparent);
+    QPainter p(&base_);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont labelFont = font::caption2(QFont::Medium);
+    p.setFont(labelFont);
+    for (size_t i = 0; i < to_.size(); ++i) {
+        const QRectF cell = cellRect(g, i);
+        p.setPen(Qt::NoPen);
+        p.setBrush(plate);
+        p.drawRoundedRect(cell, 8, 8);
+        const QRectF inner = cell.adjusted(6, 8, -6, -8);
+        p.setPen(labelColor);
+        p.drawText(QRectF(inner.left(), inner.top(), inner.width(), g.labelH), Qt::AlignCenter,
+                   coreLabel(qsizetype(i)));
+        p.setPen(Qt::NoPen);
+        p.setBrush(track);
+        p.drawRoundedRect(
+            QRectF(inner.left(), inner.top() + g.labelH + 5, inner.width(), kCoreBarHeight), 4, 4);
+    }
+    baseKey_ = key;
+    return base_;
+}
+
+void CoreGrid::paintEvent(QPaintEvent* event) {
+    const Geometry g = geometry();
+    const QImage& base = baseLayer(g);
+    const QRect dirty = event->rect();
+    QPainter p(this);
+    const qreal dpr = base.devicePixelRatio();
+    p.drawImage(
+        QRectF(dirty), base,
+        QRectF(dirty.x() * dpr, dirty.y() * dpr, dirty.width() * dpr, dirty.height() * dpr));
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFont valueFont = font::system(10, QFont::DemiBold);
+    p.setFont(valueFont);
+    const auto heights = shownHeights();
+    painted_.resize(heights.size(), -1);
+    for (size_t i = 0; i < to_.size(); ++i) {
+        // A frame of the bars' spring repaints only their tracks: the other cells are left out.
+        const QRectF cell = cellRect(g, i);
+        if (!dirty.intersects(cell.toAlignedRect()))
+            continue;
+        const double h = drawnHeight(heights[i]);
+        painted_[i] = h;
+        const QRectF inner = cell.adjusted(6, 8, -6, -8);
+        const QRectF bar = barRect(g, i);
+        const ColorPair color = coreColor(to_[i], colors_);
+        p.setPen(Qt::NoPen);
+        p.setBrush(resolveColor(color, 0.85));
+        p.drawRoundedRect(QRectF(bar.left(), bar.bottom() - h, bar.width(), h),
+                          std::min(4.0, h / 2), std::min(4.0, h / 2));
+        const QRectF value(inner.left(), bar.bottom() + 5, inner.width(), g.valueH);
+        if (!dirty.intersects(value.toAlignedRect()))
+            continue;
+        p.setPen(resolveColor(color));
+        p.drawText(value, Qt::AlignCenter, theme::formatPercent(to_[i], 0));
+    }
+}
+
+// ---- Screen ----------------------------------------------------------------------------------
+
+CPUDetailView::CPUDetailView(const DetailServices& services, IssueFilter cpuInsightFilter,
+                             QWidget* parent)
+    : DetailScreen(QStringLiteral("CPU"), services, ColumnRule::widthAndProcesses, parent),
+      filter_(std::move(cpuInsightFilter)) {
+    buildHero();
+    insight_ = addInsightSection(colors().accent, filter_);
+    buildPerCore();
+    buildProcessor();
+    buildLoad();
+    buildTopConsumers();
+
+    auto& monitor = this->services().monitor;
+    connect(&monitor, &engine::SystemMonitor::cpuChanged, this, [this] {
+        heroRefresh_->request();
+        perCoreRefresh_->request();
+        loadRefresh_->request();
+        arrange();
+    });
+    connect(&monitor, &engine::SystemMonitor::cpuHistoryChanged, this,
+            [this] { historyRefresh_->request(); });
+    connect(&monitor, &engine::SystemMonitor::processesChanged, this,
+            [this] { topRefresh_->request(); });
+    if (auto* info = this->services().deviceInfo) {
+        connect(info, &engine::DeviceInfoService::infoChanged, this, [this] {
+            processorRefresh_->request();
+            loadRefresh_->request();
+        });
+    }
+    arrange();
+}
+
+CPUDetailView::~CPUDetailView() = default;
+
+engine::DeviceInfo CPUDetailView::deviceFacts() const {
+    return services().deviceInfo ? services().deviceInfo->info() : engine::DeviceInfo{};
+}
+
+QWidget* CPUDetailView::usageHeroCard() const {
+    return hero_.card;
+}
+QWidget* CPUDetailView::insightSection() const {
+    return insight_;
+}
+QWidget* CPUDetailView::loadAverageCard() const {
+    return loadCard_;
+}
+
+QWidget* CPUDetailView::perCoreOrProcessor() const {
+    return services().monitor.cpu().perCore.empty() ? static_cast<QWidget*>(processorCard_)
+                                                    : perCoreCard_;
+}
+
+DetailScreen::Wide CPUDetailView::wideArrangement() const {
+    return {{hero_.card, insight_}, {perCoreOrProcessor(), loadCard_}, {topCard_}};
+}
+
+QList<QWidget*> CPUDetailView::narrowArrangement() const {
+    QList<QWidget*> cards{hero_.card, insight_, perCoreOrProcessor(), loadCard_};
+    if (!services().monitor.processes().empty())
+        cards.append(topCard_);
+    return cards;
+}
+
+// ---- Usage hero ----
+
+void CPUDetailView::buildHero() {
+    const DetailColors c = colors();
+    hero_ = buildUsageHero(
+        {QStringLiteral("cpu"),
+         QStringLiteral("Usage"),
+         c.accent,
+         0.12,
+         primaryLabelColor(),
+         QStringLiteral("in use"),
+         {QStringLiteral("User"), QStringLiteral("System"), QStringLiteral("Idle"),
+          QStringLiteral("Nice")}},
+        [&](QWidget* gauge) { return ring_ = new CPURing(0, 0, c.accent, 13, gauge); });
+    adoptCard(hero_.card);
+    heroRefresh_ = addCardRefresh(hero_.card, [this] { refreshHero(); });
+    historyRefresh_ = addCardRefresh(hero_.card, [this] { refreshHistory(); });
+}
+
+void CPUDetailView::refreshHero() {
+    const engine::CPUStats& cpu = services().monitor.cpu();
+    const DetailColors c = colors();
+    const ColorPair color = cpuColor(cpu, c);
+    hero_.setColor(color);
+    hero_.badge->set(thermalWord(cpu.thermalState), thermalColor(cpu.thermalState, c));
+    ring_->setColor(color);
+    ring_->setUsage(cpu.user, cpu.system);
+    hero_.percent->setText(theme::formatPercent(drawableFraction(cpuUsage(cpu)), 0));
+    const auto rows = usageRows(cpu, c);
+    for (size_t i = 0; i < hero_.rows.size(); ++i) {
+        const UsageHeroRow& v = hero_.rows[i];
+        const bool shown = i < rows.size();
+        v.box->setVisible(shown);
+        if (!shown)
+            continue;
+        const UsageRow& r = rows[i];
+        v.value->setText(theme::formatPercent(drawableFraction(r.value), 1));
+        v.value->setColor(tintColor(r.text));
+        const double value = r.value;
+        v.bar->setFill([value](double w) { return usageBarWidth(value, w); }, tintColor(r.bar));
+    }
+}
+
+void CPUDetailView::refreshHistory() {
+    hero_.sparkline->setValues(historyValues(services().monitor));
+}
+
+// ---- Per-core and processor cards ----
+
+void CPUDetailView::buildPerCore() {
+    perCoreCard_ = new DetailCard(14);
+    adoptCard(perCoreCard_);
+    auto* header = new QWidget;
+    auto* row = hbox(6);
+    header->setLayout(row);
+    row->addWidget(label(QStringLiteral("Per-Core Load"), font::subheadline(QFont::DemiBold),
+                         primaryLabelColor()));
+    row->addStretch(1);
+    coreCountText_ = label({}, font::caption2(), secondaryLabelColor());
+    row->addWidget(coreCountText_);
+    perCoreCard_->addContent(header);
+    coreGrid_ = new CoreGrid;
+    perCoreCard_->addContent(coreGrid_);
+    perCoreRefresh_ = addCardRefresh(perCoreCard_, [this] { refreshPerCore(); });
+}
+
+void CPUDetailView::refreshPerCore() {
+    const auto& perCore = services().monitor.cpu().perCore;
+    coreCountText_->setText(perCoreCountText(qsizetype(perCore.size())));
+    coreGrid_->setValues(perCore, colors());
+}
+
+void CPUDetailView::buildProcessor() {
+    processorCard_ = new DetailCard(14);
+    adoptCard(processorCard_);
+    processorCard_->addContent(
+        new CardHeader(QStringLiteral("cpu.fill"), QStringLiteral("Processor"), colors().accent));
+    auto* facts = new QWidget;
+    factsRow_ = hbox(20);
+    facts->setLayout(factsRow_);
+    processorCard_->addContent(facts);
+    processorCard_->addContent(new TileDivider(Qt::Horizontal));
+    auto* note = new QWidget;
+    auto* noteRow = hbox(8);
+    note->setLayout(noteRow);
+    noteRow->addWidget(
+        new SymbolView(QStringLiteral("lock.fill"), tilefont::kCaption2, secondaryLabelColor()), 0,
+        Qt::AlignVCenter);
+    noteRow->addWidget(detailText(kPerCoreUnavailableNote, font::caption2(), secondaryLabelColor()),
+                       1);
+    processorCard_->addContent(note);
+    processorRefresh_ = addCardRefresh(processorCard_, [this] { refreshProcessor(); });
+}
+
+void CPUDetailView::refreshProcessor() {
+    const auto facts = processorFacts(deviceFacts());
+    if (facts_.size() != qsizetype(facts.size())) {
+        while (QLayoutItem* item = factsRow_->takeAt(0)) {
+            delete item->widget();
+            delete item->layout();
+            delete item;
+        }
+        facts_.clear();
+        for (size_t i = 0; i < facts.size(); ++i) {
+            auto* box = new QWidget;
+            auto* col = new QVBoxLayout(box);
+            col->setContentsMargins(0, 0, 0, 0);
+            col->setSpacing(3);
+            auto* value = label({}, font::system(22, QFont::DemiBold), primaryLabelColor());
+            auto* name = label({}, font::caption2(), secondaryLabelColor());
+            col->addWidget(value);
+            col->addWidget(name);
+            factsRow_->addWidget(box, 0, Qt::AlignVCenter);
+            facts_.append(qMakePair(value, name));
+        }
+        factsRow_->addStretch(1);
+    }
+    const DetailColors c = colors();
+    for (size_t i = 0; i < facts.size(); ++i) {
+        facts_[qsizetype(i)].first->setText(QString::number(facts[i].value));
+        facts_[qsizetype(i)].second->setText(facts[i].label);
+    }
+    if (auto* header = processorCard_->findChild<CardHeader*>())
+        header->setColor(c.accent);
+}
+
+// ---- Load averages ----
+
+void CPUDetailView::buildLoad() {
+    const DetailColors c = colors();
+    loadCard_ = new HeroCard(c.accent);
+    adoptCard(loadCard_);
+    loadStatus_ = new CapsuleBadge(font::caption2(QFont::Medium), 7, 2, 0.14);
+    loadCard_->addContent(new CardHeader(QStringLiteral("speedometer"),
+                                         QStringLiteral("Load Average"), c.accent, loadStatus_));
+    auto* tiles = new QWidget;
+    auto* row = hbox(8);
+    tiles->setLayout(row);
+    for (const QString& name :
+         {QStringLiteral("1 min"), QStringLiteral("5 min"), QStringLiteral("15 min")}) {
+        auto* plate = new LoadTilePlate;
+        auto* col = new QVBoxLayout(plate);
+        col->setContentsMargins(9, 8, 9, 8);
+        col->setSpacing(3);
+        auto* nameText = label(name, font::caption2(), secondaryLabelColor());
+        nameText->setAlignment(Qt::AlignHCenter);
+        auto* value = label({}, font::system(17, QFont::DemiBold), primaryLabelColor());
+        value->setAlignment(Qt::AlignHCenter);
+        auto* bar = new CapsuleBar(3, 0.07);
+        col->addWidget(nameText);
+        col->addWidget(value);
+        col->addWidget(bar);
+        row->addWidget(plate, 1);
+        loadTiles_.push_back({value, bar});
+    }
+    loadCard_->addContent(tiles);
+    explanation_ = detailText({}, font::caption2(), secondaryLabelColor(), 2);
+    loadCard_->addContent(explanation_);
+    loadRefresh_ = addCardRefresh(loadCard_, [this] { refreshLoad(); });
+}
+
+void CPUDetailView::refreshLoad() {
+    const engine::CPUStats& cpu = services().monitor.cpu();
+    const DetailColors c = colors();
+    const int cores = coreCount(deviceFacts(), cpu);
+    const double ratio = loadRatio(cpu.loadAverage.oneMinute, cores);
+    loadStatus_->set(loadStatus(cpu, cores), loadColor(ratio, c));
+    const double loads[3] = {cpu.loadAverage.oneMinute, cpu.loadAverage.fiveMinute,
+                             cpu.loadAverage.fifteenMinute};
+    for (size_t i = 0; i < loadTiles_.size(); ++i) {
+        const double r = loadRatio(loads[i], cores);
+        const ColorPair color = loadColor(r, c);
+        loadTiles_[i].value->setText(loadValueText(loads[i]));
+        loadTiles_[i].value->setColor(color);
+        loadTiles_[i].bar->setFill([r](double w) { return loadBarWidth(r, w); }, color, 0.85);
+    }
+    explanation_->setText(loadExplanation(cores));
+}
+
+// ---- Top consumers ----
+
+void CPUDetailView::buildTopConsumers() {
+    topCard_ = new DetailCard(14);
+    adoptCard(topCard_);
+    topCard_->addContent(
+        consumersHeader(QStringLiteral("Top CPU Consumers"),
+                        {{QStringLiteral("CPU %"), 40}, {QStringLiteral("Memory"), 64}}));
+    consumerRows_ = addConsumerRows(topCard_, kTopConsumerCount, 40, 64);
+    topRefresh_ = addCardRefresh(topCard_, [this] { refreshTopConsumers(); });
+}
+
+void CPUDetailView::refreshTopConsumers() {
+    const DetailColors c = colors();
+    const int processors = services().processorCount ? services().processorCount() : 1;
+    const auto rows = topCPUConsumers(services().monitor.processes(), processors, c);
+    for (size_t i = 0; i < consumerRows_.size(); ++i) {
+        const ConsumerRowView& v = consumerRows_[i];
+        const bool shown = i < rows.size();
+        showConsumerRow(v, shown, shown && rows[i].divider);
+        if (!shown)
+            continue;
+        const CPUConsumerRow& r = rows[i];
+        v.dot->setColor(r.ownedByCurrentUser ? c.accent.withAlpha(0.6) : secondary(0.3));
+        v.name->setText(r.name);
+        fitText(v.first, r.shareText, font::caption2(QFont::DemiBold), 40);
+        v.first->setColor(r.color);
+        v.second->setText(r.memoryText);
+        v.bar->setFraction(r.barFraction);
+        v.bar->setColor(r.color);
+    }
+}
+
+int CPUDetailView::topConsumerRowCount() const {
+    return shownConsumerRows(consumerRows_);
+}
+
+int CPUDetailView::topConsumerDividerCount() const {
+    return shownConsumerDividers(consumerRows_);
+}
+
+}  // namespace velnor::ui::detail

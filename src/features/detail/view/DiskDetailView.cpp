@@ -1,0 +1,784 @@
+#include "features/detail/view/DiskDetailView.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTextDocument>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
+
+#include "engine/SystemMonitor.h"
+#include "features/detail/view/CardStackLayout.h"
+#include "features/detail/view/DetailFrame.h"
+#include "features/detail/view/DiskCards.h"
+#include "features/storage/model/StoragePanelRules.h"
+#include "platform/DesktopServices.h"
+#include "platform/gui/Symbols.h"
+#include "theme/Formatters.h"
+#include "theme/ThemeService.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/OnScreen.h"
+#include "theme/components/ScreenBar.h"
+#include "theme/components/SoftTile.h"
+#include "theme/components/StorageControls.h"
+#include "theme/components/SymbolView.h"
+#include "theme/components/TileBuildingBlocks.h"
+#include "zones/TileRules.h"
+
+namespace velnor::ui::detail {
+
+using storage::CacheGroup;
+using storageui::StorageButton;
+
+namespace {
+
+constexpr int kGap = 16;
+
+QWidget* transparent(QWidget* w) {
+    w->setAutoFillBackground(false);
+    w->setAttribute(Qt::WA_NoSystemBackground);
+    return w;
+}
+
+QFont monoFont(double px, QFont::Weight weight = QFont::Normal) {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(int(std::round(px)));
+    f.setWeight(weight);
+    return f;
+}
+
+// A card: the soft tile of radius 16, with a border stroked inside its edge and, for the
+// analyser card, a strip across its top.
+class DiskCard final : public SoftTile {
+public:
+    DiskCard(double borderWidth, double borderOpacity)
+        : SoftTile(16), borderWidth_(borderWidth), borderOpacity_(borderOpacity) {}
+    void setColors(const ColorPair& border, std::optional<ColorPair> strip) {
+        border_ = border;
+        strip_ = strip;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        SoftTile::paintEvent(event);
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF tile = tileRect();
+        QPainterPath shape;
+        shape.addRoundedRect(tile, radius(), radius());
+        if (strip_) {
+            p.save();
+            p.setClipPath(shape);
+            p.fillRect(QRectF(tile.left(), tile.top(), tile.width(), 3), resolveColor(*strip_));
+            p.restore();
+        }
+        if (borderWidth_ > 0) {
+            const double inset = borderWidth_ / 2;
+            p.setPen(QPen(resolveColor(border_, borderOpacity_), borderWidth_));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(tile.adjusted(inset, inset, -inset, -inset), radius() - inset,
+                              radius() - inset);
+        }
+    }
+
+private:
+    double borderWidth_, borderOpacity_;
+    ColorPair border_;
+    std::optional<ColorPair> strip_;
+};
+
+// The analyser's icon: a 60-point tile in a gradient of the disk colour with its soft shadow,
+// a magnifying glass on it. The widget keeps room around the tile for the shadow.
+class IconTile final : public QWidget {
+public:
+    static constexpr QMargins kRoom{10, 8, 10, 16};
+    IconTile() {
+        setFixedSize(60 + kRoom.left() + kRoom.right(), 60 + kRoom.top() + kRoom.bottom());
+    }
+    void setColor(const ColorPair& color) {
+        if (color == color_)
+            return;
+        color_ = color;
+        shadow_ = {};
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF tile(kRoom.left(), kRoom.top(), 60, 60);
+        const QColor c = resolveColor(color_);
+        const int pad = 10;
+        if (shadow_.isNull() || shadowColor_ != c) {
+            const QImage mask = blurredRoundedRectMask(QSize(60, 60), 14, 10, pad);
+            shadow_ = QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
+            shadow_.fill(Qt::transparent);
+            QPainter sp(&shadow_);
+            sp.drawImage(0, 0, mask);
+            sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            QColor sc = c;
+            sc.setAlphaF(0.25);
+            sp.fillRect(shadow_.rect(), sc);
+            shadowColor_ = c;
+        }
+        p.drawImage(QPointF(tile.left() - pad, tile.top() + 4 - pad), shadow_);
+        QLinearGradient g(tile.topLeft(), tile.bottomRight());
+        g.setColorAt(0, c);
+        QColor end = c;
+        end.setAlphaF(c.alphaF() * 0.65);
+        g.setColorAt(1, end);
+        p.setPen(Qt::NoPen);
+        p.setBrush(g);
+        p.drawRoundedRect(tile, 14, 14);
+        QFont f = platform::Symbols::font(28);
+        f.setWeight(QFont::DemiBold);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(tile, Qt::AlignCenter, QString(platform::Symbols::glyph("magnifyingglass")));
+    }
+
+private:
+    ColorPair color_;
+    QImage shadow_;
+    QColor shadowColor_;
+};
+
+// A rounded plate of one colour at an opacity behind its content.
+class Plate final : public QWidget {
+public:
+    Plate(double radius, double opacity) : radius_(radius), opacity_(opacity) {}
+    void setColor(const ColorPair& color) {
+        color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(resolveColor(color_, opacity_));
+        p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+    }
+
+private:
+    double radius_, opacity_;
+    ColorPair color_ = primaryLabelColor();
+};
+
+// One line of plain text cut in the middle when it does not fit.
+class MiddleCutText final : public QWidget {
+public:
+    MiddleCutText(const QString& text, const QFont& f, const ColorPair& color)
+        : text_(text), color_(color) {
+        setFont(f);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setFixedHeight(int(std::ceil(QFontMetricsF(f).height())));
+    }
+    QSize sizeHint() const override {
+        return QSize(int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_))), height());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(resolveColor(color_));
+        const QFontMetricsF fm(font());
+        p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   fm.elidedText(text_, Qt::ElideMiddle, width()));
+    }
+
+private:
+    QString text_;
+    ColorPair color_;
+};
+
+// A small indeterminate activity indicator: an arc turning once a second.
+class ActivityIndicator final : public QWidget {
+public:
+    ActivityIndicator() : spin_(new QVariantAnimation(this)) {
+        setFixedSize(16, 16);
+        spin_->setStartValue(0.0);
+        spin_->setEndValue(360.0);
+        spin_->setDuration(1000);
+        spin_->setLoopCount(-1);
+        QObject::connect(spin_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            angle_ = v.toDouble();
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override {
+        if (!reduceMotion())
+            spin_->start();
+    }
+    void hideEvent(QHideEvent*) override { spin_->stop(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+        p.setPen(QPen(resolveColor(secondaryLabelColor(), 0.25), 2));
+        p.drawEllipse(r);
+        p.setPen(QPen(resolveColor(secondaryLabelColor()), 2, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(r, int(-angle_ * 16), 100 * 16);
+    }
+
+private:
+    QVariantAnimation* spin_;
+    double angle_ = 0;
+};
+
+}  // namespace
+
+// ---- Prompt
+// --------------------------------------------------------------------------------------
+
+CacheClearPrompt CacheClearPrompt::system() {
+    return {[](QWidget* parent, const QString& title, const QString& message) {
+        QMessageBox box(parent);
+        box.setWindowModality(Qt::WindowModal);
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(title);
+        box.setTextFormat(Qt::PlainText);
+        box.setText(title);
+        box.setInformativeText(message.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
+        QPushButton* move =
+            box.addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == move;
+    }};
+}
+
+// ---- Screen
+// --------------------------------------------------------------------------------------
+
+DiskDetailView::DiskDetailView(const DiskServices& services, CacheClearPrompt prompt,
+                               QWidget* parent)
+    : QWidget(parent), services_(services), prompt_(std::move(prompt)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    auto* layout = vbox(this, 0);
+    bar_ = new ScreenBar(QStringLiteral("Disk"), this);
+    layout->addWidget(bar_);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
+    content_ = transparent(new QWidget);
+    // Cards 16 apart and 16 from the edges, counted from the tiles (their shadows' room is
+    // taken back).
+    const QMargins shadow = SoftTile::shadowMargins();
+    column_ = new CardStackLayout(Qt::Vertical, kGap - shadow.top() - shadow.bottom(),
+                                  QMargins(kGap - shadow.left(), kGap - shadow.top(),
+                                           kGap - shadow.right(), kGap - shadow.bottom()),
+                                  content_);
+    scroll->setWidget(content_);
+    content_->setAutoFillBackground(false);
+    layout->addWidget(scroll, 1);
+
+    buildAnalyzerCard();
+    buildCachesCard();
+    suggestionsCard_ = new SuggestionsCard(services_.theme);
+    largestCard_ = new LargestFilesCard;
+    connect(largestCard_, &LargestFilesCard::showAllRequested, this,
+            &DiskDetailView::storageAnalyzerRequested);
+    connect(largestCard_, &LargestFilesCard::revealRequested, this,
+            &DiskDetailView::revealInFinder);
+    volumesCard_ = new VolumesSection;
+    // The content column keeps every card, placed or not.
+    for (QWidget* card :
+         {analyzerCard_, static_cast<QWidget*>(suggestionsCard_), cachesCard_,
+          static_cast<QWidget*>(largestCard_), static_cast<QWidget*>(volumesCard_)}) {
+        card->setParent(content_);
+        card->hide();
+    }
+
+    auto& scanner = services_.scanner;
+    connect(&scanner, &storage::StorageScanner::isScanningChanged, this, [this] {
+        refreshAnalyzer();
+        refreshSuggestions();
+        arrange();
+    });
+    connect(&scanner, &storage::StorageScanner::itemsChanged, this, [this] {
+        refreshAnalyzer();
+        refreshSuggestions();
+        refreshLargestFiles();
+        arrange();
+    });
+    connect(&scanner, &storage::StorageScanner::cachesChanged, this, [this] {
+        refreshCaches();
+        refreshCounts();
+        arrange();
+    });
+    connect(&scanner, &storage::StorageScanner::cacheTotalSizeChanged, this, [this] {
+        refreshCaches();
+        refreshCounts();
+        refreshSuggestions();
+    });
+    connect(&scanner, &storage::StorageScanner::scannedCountChanged, this,
+            &DiskDetailView::refreshCounts);
+    connect(&scanner, &storage::StorageScanner::lastScanAtChanged, this,
+            &DiskDetailView::refreshLastScan);
+    // The volume rows follow the hub's figures and the theme's disk colour.
+    connect(&services_.monitor, &engine::SystemMonitor::diskChanged, this, [this] {
+        refreshColors();
+        arrange();
+    });
+    connect(&services_.theme, &theme::ThemeService::activePresetIDChanged, this,
+            &DiskDetailView::refreshColors);
+    connect(&services_.theme, &theme::ThemeService::customThemesChanged, this,
+            &DiskDetailView::refreshColors);
+
+    refreshColors();
+    refreshAnalyzer();
+    refreshCaches();
+    refreshSuggestions();
+    refreshLargestFiles();
+    arrange();
+    bindThemeToAppearance();
+}
+
+DiskDetailView::~DiskDetailView() {
+    // Children are hidden as the widget goes: nothing may call back into the half-destroyed
+    // screen.
+    delete lastScanWatch_;
+    if (lastScanTimer_)
+        services_.scheduler.cancel(lastScanTimer_);
+    disconnect(&services_.scanner, nullptr, this, nullptr);
+    disconnect(&services_.monitor, nullptr, this, nullptr);
+    disconnect(&services_.theme, nullptr, this, nullptr);
+}
+
+ColorPair DiskDetailView::diskColor() const {
+    return detail::diskColor(services_.monitor.disk().volumes, services_.theme.color("disk"));
+}
+
+void DiskDetailView::buildAnalyzerCard() {
+    auto* card = new DiskCard(0.8, 0.18);
+    analyzerCard_ = card;
+    auto* outer = vbox(card, 0);
+    auto* body = transparent(new QWidget);
+    auto* column = vbox(body, 16);
+    column->setContentsMargins(18, 18 + 3, 18, 18);
+    outer->addWidget(body);
+    outer->addStretch(1);
+
+    // Header: icon tile, titles, control. The icon's slot in the row is 60 points; the tile
+    // itself lies on the card's content with room around it for its shadow.
+    auto* header = transparent(new QWidget);
+    auto* headerRow = hbox(header, 16);
+    auto* slot = transparent(new QWidget);
+    slot->setFixedSize(60, 60);
+    headerRow->addWidget(slot, 0, Qt::AlignVCenter);
+    auto* icon = new IconTile;
+    icon->setParent(body);
+    iconTile_ = icon;
+    iconSlot_ = slot;
+    slot->installEventFilter(this);
+    header->installEventFilter(this);
+    auto* titles = transparent(new QWidget);
+    auto* titleColumn = vbox(titles, 3);
+    titleColumn->addWidget(
+        new TileText(QStringLiteral("STORAGE ANALYZER"), font::cardTitle(), secondaryLabelColor()));
+    titleColumn->addWidget(new TileText(QStringLiteral("Find what's taking up space"),
+                                        font::system(20, QFont::Bold), primaryLabelColor()));
+    subtitle_ = detailText({}, font::caption(), secondaryLabelColor());
+    titleColumn->addWidget(subtitle_);
+    headerRow->addWidget(titles, 1, Qt::AlignVCenter);
+    headerRow->addSpacing(8);
+
+    StorageButton::Metrics small{font::system(12, QFont::DemiBold), 10, 12, 6, 5};
+    scan_ = new StorageButton(StorageButton::Look::prominent, QStringLiteral("play.fill"),
+                              QStringLiteral("Scan"), small);
+    connect(scan_, &QAbstractButton::clicked, this, &DiskDetailView::startScan);
+    cancel_ = new StorageButton(StorageButton::Look::destructive, {}, QStringLiteral("Cancel"),
+                                StorageButton::regular());
+    connect(cancel_, &QAbstractButton::clicked, this, &DiskDetailView::cancelScan);
+    headerRow->addWidget(scan_, 0, Qt::AlignVCenter);
+    headerRow->addWidget(cancel_, 0, Qt::AlignVCenter);
+    column->addWidget(header);
+
+    // The progress panel while scanning.
+    auto* panel = new Plate(10, 0.08);
+    progressPanel_ = panel;
+    auto* panelColumn = vbox(panel, 6);
+    panelColumn->setContentsMargins(12, 12, 12, 12);
+    auto* panelRow = transparent(new QWidget);
+    auto* row = hbox(panelRow, 10);
+    row->addWidget(new ActivityIndicator, 0, Qt::AlignVCenter);
+    row->addWidget(new TileText(QStringLiteral("Scanning\u2026"), font::subheadline(QFont::Medium),
+                                primaryLabelColor()),
+                   0, Qt::AlignVCenter);
+    row->addStretch(1);
+    progressCount_ = new TileText({}, font::caption(), secondaryLabelColor());
+    row->addWidget(progressCount_, 0, Qt::AlignVCenter);
+    panelColumn->addWidget(panelRow);
+    panelColumn->addWidget(detailText(
+        QStringLiteral(
+            "Continue browsing other pages \u2014 the scan keeps running in the background."),
+        font::caption2(), tertiary()));
+    column->addWidget(panel);
+
+    // The stats row once files are listed.
+    auto* stats = new Plate(10, 0.03);
+    statsRow_ = stats;
+    auto* statsLayout = hbox(stats, 0);
+    statsLayout->setContentsMargins(0, 6, 0, 6);
+    const QList<QPair<QString, ColorPair>> cells = {
+        {QStringLiteral("Top Files"), storageui::systemBlue()},
+        {QStringLiteral("Clearable"), tiles::systemOrange()},
+        {QStringLiteral("Scanned"), secondaryLabelColor()}};
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i > 0) {
+            auto* divider = new TileDivider(Qt::Vertical);
+            divider->setFixedSize(1, 32);
+            statsLayout->addWidget(divider, 0, Qt::AlignVCenter);
+        }
+        auto* cell = transparent(new QWidget);
+        auto* cellColumn = vbox(cell, 2);
+        cellColumn->setContentsMargins(0, 8, 0, 8);
+        auto* value = new TileText({}, font::system(16, QFont::Bold), cells[i].second);
+        QFont labelFont = font::caption2(QFont::DemiBold);
+        labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+        auto* label = new TileText(cells[i].first.toUpper(), labelFont, secondaryLabelColor());
+        auto* caption = new TileText({}, font::caption2(), tertiary());
+        for (TileText* t : {value, label, caption}) {
+            t->setAlignment(Qt::AlignHCenter);
+            cellColumn->addWidget(t, 0, Qt::AlignHCenter);
+        }
+        statsLayout->addWidget(cell, 1);
+        statValues_.append(qMakePair(value, caption));
+        statLabels_.append(label);
+    }
+    column->addWidget(stats);
+
+    lastScan_ = new TileText({}, font::caption2(), tertiary());
+    column->addWidget(lastScan_);
+    lastScanWatch_ = new OnScreenWatch(lastScan_);
+    connect(lastScanWatch_, &OnScreenWatch::onScreenChanged, this,
+            &DiskDetailView::armLastScanTimer);
+}
+
+void DiskDetailView::buildCachesCard() {
+    auto* card = new DiskCard(0.5, 0.2);
+    cachesCard_ = card;
+    auto* outer = vbox(card, 14);
+    outer->setContentsMargins(16, 16, 16, 16);
+    auto* header = transparent(new QWidget);
+    auto* headerRow = hbox(header, 8);
+    headerRow->addWidget(
+        new SymbolView(QStringLiteral("trash.circle.fill"), 20, tiles::systemOrange()), 0,
+        Qt::AlignVCenter);
+    auto* titles = transparent(new QWidget);
+    auto* titleColumn = vbox(titles, 2);
+    titleColumn->addWidget(new TileText(QStringLiteral("Reclaimable Caches"),
+                                        font::subheadline(QFont::DemiBold), primaryLabelColor()));
+    cachesTotal_ = new TileText({}, font::caption2(), secondaryLabelColor());
+    titleColumn->addWidget(cachesTotal_);
+    headerRow->addWidget(titles, 1, Qt::AlignVCenter);
+    outer->addWidget(header);
+    auto* rows = transparent(new QWidget);
+    cacheRowsColumn_ = vbox(rows, 6);
+    outer->addWidget(rows);
+    outer->addStretch(1);
+}
+
+void DiskDetailView::refreshColors() {
+    const ColorPair disk = services_.theme.color("disk");
+    const ColorPair accent = diskColor();
+    static_cast<DiskCard*>(analyzerCard_)->setColors(disk, accent);
+    static_cast<DiskCard*>(cachesCard_)->setColors(disk, std::nullopt);
+    static_cast<IconTile*>(iconTile_)->setColor(accent);
+    scan_->setTint(disk);
+    static_cast<Plate*>(progressPanel_)->setColor(disk);
+    suggestionsCard_->update();
+    refreshVolumes();
+}
+
+void DiskDetailView::refreshSuggestions() {
+    const auto& scanner = services_.scanner;
+    suggestionsCard_->refresh(scanner.items(), scanner.cacheTotalSize(), scanner.isScanning());
+}
+
+void DiskDetailView::refreshLargestFiles() {
+    largestCard_->refresh(services_.scanner.items());
+}
+
+void DiskDetailView::refreshVolumes() {
+    volumesCard_->refresh(services_.monitor.disk().volumes, services_.theme.color("disk"));
+}
+
+void DiskDetailView::revealInFinder(const QUrl& url) {
+    if (!services_.revealer || !url.isLocalFile())
+        return;
+    const QString path = url.toLocalFile();
+    // A file that is gone since the scan: nothing to show, nothing said.
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    services_.revealer->reveal(path);
+}
+
+void DiskDetailView::refreshAnalyzer() {
+    const auto& scanner = services_.scanner;
+    const bool scanning = scanner.isScanning();
+    const bool hasItems = !scanner.items().isEmpty();
+    subtitle_->setText(analyzerSubtitle(scanning, hasItems));
+    const ScanControl control = scanControl(scanning, hasItems);
+    scan_->setContent(scanControlSymbol(control), scanControlText(control));
+    scan_->setVisible(control != ScanControl::cancel);
+    cancel_->setVisible(control == ScanControl::cancel);
+    progressPanel_->setVisible(scanning);
+    statsRow_->setVisible(hasItems);
+    refreshCounts();
+    refreshLastScan();
+}
+
+void DiskDetailView::refreshCounts() {
+    const auto& scanner = services_.scanner;
+    progressCount_->setText(storageui::groupedItemsText(scanner.scannedCount()));
+    const ScanStats stats = scanStats(scanner);
+    statValues_[0].first->setText(theme::formatBytes(stats.topFilesBytes));
+    statValues_[0].second->setText(stats.topFilesCaption);
+    statValues_[1].first->setText(theme::formatBytes(stats.clearableBytes));
+    statValues_[1].second->setText(stats.clearableCaption);
+    statValues_[2].first->setText(stats.scannedValue);
+    statValues_[2].second->setText(QStringLiteral("items examined"));
+}
+
+void DiskDetailView::refreshLastScan() {
+    const auto& at = services_.scanner.lastScanAt();
+    const bool shown = at.has_value() && !services_.scanner.isScanning();
+    if (shown)
+        lastScan_->setText(lastScanText(*at, services_.clock.now()));
+    lastScan_->setVisible(shown);
+}
+
+void DiskDetailView::armLastScanTimer(bool onScreen) {
+    if (lastScanTimer_) {
+        services_.scheduler.cancel(lastScanTimer_);
+        lastScanTimer_ = 0;
+    }
+    if (!onScreen)
+        return;
+    refreshLastScan();
+    lastScanTimer_ = services_.scheduler.after(
+        std::chrono::duration_cast<std::chrono::milliseconds>(kLastScanRefresh), this, [this] {
+            lastScanTimer_ = 0;
+            armLastScanTimer(lastScanWatch_->isOnScreen());
+        });
+}
+
+void DiskDetailView::refreshCaches() {
+    const auto& scanner = services_.scanner;
+    cachesTotal_->setText(cachesTotalText(scanner.cacheTotalSize()));
+    const QList<CacheGroup> listed = listedCacheGroups(scanner.caches());
+    if (listed == listedGroups_ && !cacheRows_.isEmpty() == !listed.isEmpty())
+        return;
+    listedGroups_ = listed;
+    for (const CacheRowView& v : std::as_const(cacheRows_)) {
+        delete v.row;
+        delete v.divider;
+    }
+    cacheRows_.clear();
+    const ColorPair orange = tiles::systemOrange();
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const CacheGroup& group = listed[i];
+        auto* row = transparent(new QWidget);
+        auto* rowLayout = hbox(row, 10);
+        rowLayout->setContentsMargins(0, 3, 0, 3);
+        rowLayout->addWidget(
+            new SymbolView(QStringLiteral("folder.fill"), font::caption().pixelSize(), orange, 0.7),
+            0, Qt::AlignVCenter);
+        auto* texts = transparent(new QWidget);
+        auto* textColumn = vbox(texts, 1);
+        textColumn->addWidget(new MiddleCutText(storageui::oneLine(group.displayName), monoFont(12),
+                                                primaryLabelColor()));
+        textColumn->addWidget(new TileText(cacheRowItemsText(group.itemCount), font::caption2(),
+                                           secondaryLabelColor()));
+        rowLayout->addWidget(texts, 1, Qt::AlignVCenter);
+        rowLayout->addWidget(new TileText(theme::formatBytes(group.sizeBytes),
+                                          font::caption(QFont::DemiBold), orange),
+                             0, Qt::AlignVCenter);
+        StorageButton* trash = nullptr;
+        if (group.isClearable) {
+            StorageButton::Metrics m{font::caption(), 13, 2, 2, 0};
+            trash =
+                new StorageButton(StorageButton::Look::borderless, QStringLiteral("trash"), {}, m);
+            trash->setAccessibleName(cacheRowTooltip(group.displayName));
+            trash->setToolTip(Qt::convertFromPlainText(cacheRowTooltip(group.displayName)));
+            connect(trash, &QAbstractButton::clicked, this,
+                    [this, group] { requestCacheClear(group); });
+            rowLayout->addWidget(trash, 0, Qt::AlignVCenter);
+        }
+        cacheRowsColumn_->addWidget(row);
+        QWidget* divider = nullptr;
+        if (cacheRowHasDivider(listed, i)) {
+            divider = new TileDivider(Qt::Horizontal);
+            divider->setFixedHeight(1);
+            cacheRowsColumn_->addWidget(divider);
+        }
+        cacheRows_.append({group.path, row, trash, divider});
+    }
+}
+
+void DiskDetailView::arrange() {
+    const auto& scanner = services_.scanner;
+    QList<QWidget*> cards{analyzerCard_, suggestionsCard_};
+    if (!scanner.caches().isEmpty())
+        cards.append(cachesCard_);
+    if (!scanner.items().isEmpty())
+        cards.append(largestCard_);
+    if (!services_.monitor.disk().volumes.empty())
+        cards.append(volumesCard_);
+    if (cards == placed_)
+        return;
+    column_->clear();
+    for (QWidget* card : std::as_const(placed_))
+        if (!cards.contains(card))
+            card->hide();
+    for (QWidget* card : std::as_const(cards)) {
+        if (card->parent() != content_)
+            card->setParent(content_);
+        column_->addCard(card);
+        card->show();
+    }
+    placed_ = cards;
+}
+
+QList<QWidget*> DiskDetailView::shownCards() const {
+    return placed_;
+}
+
+void DiskDetailView::startScan() {
+    services_.scanner.startScan();
+}
+
+void DiskDetailView::cancelScan() {
+    services_.scanner.cancelScan();
+}
+
+void DiskDetailView::requestCacheClear(const CacheGroup& group) {
+    pending_ = group;
+    // The dialog runs its own event loop: sampling and the scan go on, and the screen may go.
+    // The question is asked through a copy: the screen (and its prompt) may be gone after it.
+    QPointer<DiskDetailView> self(this);
+    const auto confirm = prompt_.confirm;
+    const bool confirmed = confirm && confirm(this, kCacheClearTitle, cacheClearMessage(group));
+    if (!self)
+        return;
+    if (confirmed)
+        confirmCacheClear();
+    else
+        cancelCacheClear();
+}
+
+void DiskDetailView::confirmCacheClear() {
+    if (!pending_)
+        return;
+    const CacheGroup group = *pending_;
+    // A failed move changes nothing and says nothing; the dialog is closed either way.
+    services_.scanner.clearCache(group.path, group.sizeBytes);
+    pending_.reset();
+}
+
+void DiskDetailView::cancelCacheClear() {
+    pending_.reset();
+}
+
+QString DiskDetailView::cacheClearMessage(const CacheGroup& group) const {
+    return detail::cacheClearMessage(group);
+}
+
+QAbstractButton* DiskDetailView::scanButton() const {
+    return scan_;
+}
+
+QAbstractButton* DiskDetailView::cancelButton() const {
+    return cancel_;
+}
+
+QString DiskDetailView::analyzerSubtitleText() const {
+    return subtitle_->text();
+}
+
+bool DiskDetailView::scanProgressPanelShown() const {
+    return !progressPanel_->isHidden();
+}
+
+QString DiskDetailView::scanProgressCountText() const {
+    return progressCount_->text();
+}
+
+bool DiskDetailView::scanStatsRowShown() const {
+    return !statsRow_->isHidden();
+}
+
+QList<QStringList> DiskDetailView::statCells() const {
+    QList<QStringList> cells;
+    for (qsizetype i = 0; i < statValues_.size(); ++i)
+        cells.append(QStringList{statValues_[i].first->text(), statLabels_[i]->text(),
+                                 statValues_[i].second->text()});
+    return cells;
+}
+
+bool DiskDetailView::lastScanLineShown() const {
+    return !lastScan_->isHidden();
+}
+
+QString DiskDetailView::lastScanLineText() const {
+    return lastScan_->text();
+}
+
+QString DiskDetailView::cachesTotalLabel() const {
+    return cachesTotal_->text();
+}
+
+QStringList DiskDetailView::cacheRowPaths() const {
+    QStringList paths;
+    for (const CacheRowView& v : cacheRows_)
+        paths << v.path;
+    return paths;
+}
+
+QAbstractButton* DiskDetailView::trashButton(int row) const {
+    return row >= 0 && row < cacheRows_.size() ? cacheRows_[row].trash : nullptr;
+}
+
+QList<bool> DiskDetailView::cacheRowDividers() const {
+    QList<bool> out;
+    for (const CacheRowView& v : cacheRows_)
+        out << (v.divider != nullptr);
+    return out;
+}
+
+bool DiskDetailView::eventFilter(QObject* watched, QEvent* event) {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && iconSlot_ &&
+        (watched == iconSlot_ || watched == iconSlot_->parentWidget())) {
+        const QPoint at = iconSlot_->mapTo(iconTile_->parentWidget(), QPoint(0, 0));
+        iconTile_->move(at - QPoint(IconTile::kRoom.left(), IconTile::kRoom.top()));
+        iconTile_->raise();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DiskDetailView::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.fillRect(event->rect(), resolveColor(windowBackground()));
+}
+
+}  // namespace velnor::ui::detail

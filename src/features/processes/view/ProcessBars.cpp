@@ -1,0 +1,229 @@
+#include "features/processes/view/ProcessBars.h"
+
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include "features/processes/model/ProcessActions.h"
+#include "features/processes/model/ProcessCells.h"
+#include "theme/ThemePalette.h"
+#include "theme/ThemeService.h"
+#include "theme/components/KitColors.h"
+
+namespace velnor::screens {
+
+namespace {
+
+using ui::resolveColor;
+
+QFont textFont(int pixelSize, QFont::Weight weight, double spacing = 0) {
+    QFont f;
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    if (spacing != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    return f;
+}
+
+QFont labelFont() {
+    return textFont(10, QFont::Medium, 0.4);
+}
+
+QFont valueFont() {
+    return textFont(11, QFont::DemiBold);
+}
+
+QFont buttonFont() {
+    return textFont(11, QFont::Normal);
+}
+
+void paintTopHairline(QPainter& p, int width, double opacity) {
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRectF(0, 0, width, 0.5), resolveColor(tablePrimaryColor(), opacity / 0.85));
+    p.restore();
+}
+
+}  // namespace
+
+// The bulk bar's count: plain text in the secondary colour of the current appearance.
+class BulkCountText final : public QWidget {
+public:
+    explicit BulkCountText(QWidget* parent) : QWidget(parent) {
+        setFont(textFont(12, QFont::Medium));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    void setText(const QString& text) {
+        if (text == text_)
+            return;
+        text_ = text;
+        setAccessibleName(text);
+        updateGeometry();
+        update();
+    }
+    const QString& text() const { return text_; }
+    QSize sizeHint() const override {
+        const QFontMetrics fm(font());
+        return {fm.horizontalAdvance(text_) + 1, fm.height()};
+    }
+    QSize minimumSizeHint() const override { return {0, QFontMetrics(font()).height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(resolveColor(tableSecondaryColor()));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                   QFontMetrics(font()).elidedText(text_, Qt::ElideRight, width()));
+    }
+
+private:
+    QString text_;
+};
+
+// --- Status line ------------------------------------------------------------------------------
+
+ProcessStatusLine::ProcessStatusLine(const theme::ThemeService& theme, QWidget* parent)
+    : QWidget(parent), theme_(theme) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(QStringLiteral("Process counts"));
+}
+
+void ProcessStatusLine::setCounts(qsizetype shown, qsizetype total, qsizetype active) {
+    if (shown == shown_ && total == total_ && active == active_)
+        return;
+    shown_ = shown;
+    total_ = total;
+    active_ = active;
+    setAccessibleDescription(QStringLiteral("Showing ") + showingText() +
+                             QStringLiteral(", Active ") + activeText());
+    update();
+}
+
+QString ProcessStatusLine::showingText() const {
+    return QString::number(shown_) + QStringLiteral(" of ") + QString::number(total_);
+}
+
+QString ProcessStatusLine::activeText() const {
+    return QString::number(active_);
+}
+
+QSize ProcessStatusLine::sizeHint() const {
+    const int h = std::max(QFontMetrics(labelFont()).height(), QFontMetrics(valueFont()).height());
+    return {400, 8 + std::max(h, 14) + 8};
+}
+
+qreal ProcessStatusLine::paintStatPair(QPainter& p, qreal x, const QString& label,
+                                       const QString& value, const QColor& color) const {
+    const QFont lf = labelFont(), vf = valueFont();
+    const QFontMetricsF lm(lf), vm(vf);
+    const QString upper = label.toUpper();
+    const qreal lw = lm.horizontalAdvance(upper);
+    p.setFont(lf);
+    p.setPen(resolveColor(tableSecondaryColor()));
+    p.drawText(QRectF(x, 0, lw + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, upper);
+    x += lw + 5;
+    const qreal vw = vm.horizontalAdvance(value);
+    p.setFont(vf);
+    p.setPen(color);
+    p.drawText(QRectF(x, 0, vw + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, value);
+    return x + vw;
+}
+
+void ProcessStatusLine::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), resolveColor(processWindowColor()));
+    paintTopHairline(p, width(), 0.08);
+    qreal x = 16;
+    x = paintStatPair(p, x, QStringLiteral("Showing"), showingText(),
+                      resolveColor(tablePrimaryColor()));
+    x += 14;
+    p.fillRect(QRectF(x, (height() - 14) / 2.0, 1, 14), resolveColor(tableSecondaryColor(), 0.4));
+    x += 1 + 14;
+    paintStatPair(p, x, QStringLiteral("Active"), activeText(),
+                  resolveColor(theme_.color(QStringLiteral("battery"))));
+}
+
+// --- Buttons ----------------------------------------------------------------------------------
+
+BarButton::BarButton(const QString& text, std::optional<theme::ColorPair> prominentTint,
+                     QWidget* parent)
+    : HoverButton(parent), tint_(std::move(prominentTint)) {
+    setText(text);
+    setAccessibleName(text);
+    setFont(buttonFont());
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize BarButton::sizeHint() const {
+    const QFontMetrics fm(font());
+    return {fm.horizontalAdvance(text()) + 2 * 10, 22};
+}
+
+void BarButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        p.setOpacity(0.4);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QColor text;
+    if (tint_) {
+        QColor fill = resolveColor(*tint_);
+        if (isDown())
+            fill = fill.darker(115);
+        p.setPen(Qt::NoPen);
+        p.setBrush(fill);
+        text = Qt::white;
+    } else {
+        const double fill = isDown() ? 0.16 : isHovered() && isEnabled() ? 0.11 : 0.07;
+        p.setPen(QPen(resolveColor(tablePrimaryColor(), 0.12 / 0.85), 0.5));
+        p.setBrush(resolveColor(tablePrimaryColor(), fill / 0.85));
+        text = resolveColor(tablePrimaryColor());
+    }
+    p.drawRoundedRect(r, 5, 5);
+    p.setFont(font());
+    p.setPen(text);
+    p.drawText(rect(), Qt::AlignCenter, this->text());
+}
+
+// --- Bulk bar ---------------------------------------------------------------------------------
+
+ProcessBulkBar::ProcessBulkBar(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(10);
+    count_ = new BulkCountText(this);
+    row->addWidget(count_, 1);
+    deselect_ = new BarButton(QStringLiteral("Deselect All"), std::nullopt, this);
+    quit_ = new BarButton(QStringLiteral("Quit"), std::nullopt, this);
+    forceQuit_ = new BarButton(QStringLiteral("Force Quit"), theme::redColor(), this);
+    row->addWidget(deselect_);
+    row->addWidget(quit_);
+    row->addWidget(forceQuit_);
+    connect(deselect_, &QAbstractButton::clicked, this, &ProcessBulkBar::deselectAllClicked);
+    connect(quit_, &QAbstractButton::clicked, this, &ProcessBulkBar::quitClicked);
+    connect(forceQuit_, &QAbstractButton::clicked, this, &ProcessBulkBar::forceQuitClicked);
+    setSelection(0, false);
+}
+
+void ProcessBulkBar::setSelection(qsizetype selected, bool anyKillable) {
+    count_->setText(ProcessActions::selectionText(selected));
+    quit_->setEnabled(anyKillable);
+    forceQuit_->setEnabled(anyKillable);
+}
+
+QString ProcessBulkBar::countText() const {
+    return count_->text();
+}
+
+void ProcessBulkBar::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), resolveColor(processWindowColor()));
+    paintTopHairline(p, width(), 0.12);
+}
+
+}  // namespace velnor::screens

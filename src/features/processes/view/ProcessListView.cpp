@@ -1,0 +1,295 @@
+#include "features/processes/view/ProcessListView.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "engine/SystemMonitor.h"
+#include "features/processes/model/ProcessCells.h"
+#include "features/processes/view/ColumnMenuButton.h"
+#include "features/processes/view/ProcessBars.h"
+#include "features/processes/view/ProcessSearchItem.h"
+#include "features/processes/view/ProcessTable.h"
+#include "features/processes/view/ProcessTableModel.h"
+#include "platform/InstalledApps.h"
+#include "theme/ThemeService.h"
+#include "theme/components/GlassCapsuleSwitcher.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/OnScreen.h"
+#include "theme/components/ScreenBar.h"
+#include "theme/components/Spring.h"
+
+namespace velnor::screens {
+
+namespace {
+
+constexpr double kSwitcherWidth = 380;
+constexpr double kSwitcherMinWidth = 250;
+constexpr int kBarHeight = 12 + 40 + 6;
+
+// Holds the bulk bar at its full height and shows as much of it as the slide has reached: the
+// bar's top edge rises from the bottom while it fades in.
+class BulkSlot final : public QWidget {
+public:
+    BulkSlot(ProcessBulkBar* bar, QWidget* parent) : QWidget(parent), bar_(bar) {
+        bar_->setParent(this);
+        effect_ = new QGraphicsOpacityEffect(bar_);
+        bar_->setGraphicsEffect(effect_);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        setProgress(0);
+    }
+    void setProgress(double progress) {
+        progress_ = std::clamp(progress, 0.0, 1.0);
+        setFixedHeight(int(std::lround(progress_ * barHeight())));
+        effect_->setOpacity(progress_);
+        effect_->setEnabled(progress_ < 1);
+        bar_->setVisible(progress_ > 0);
+    }
+    int barHeight() const { return bar_->sizeHint().height(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { bar_->setGeometry(0, 0, width(), barHeight()); }
+
+private:
+    ProcessBulkBar* bar_;
+    QGraphicsOpacityEffect* effect_ = nullptr;
+    double progress_ = 0;
+};
+
+QVariantList filterOptions() {
+    QVariantList options;
+    for (auto f : kAllProcessFilters)
+        options << static_cast<int>(f);
+    return options;
+}
+
+}  // namespace
+
+ProcessListView::ProcessListView(engine::SystemMonitor& monitor, const theme::ThemeService& theme,
+                                 platform::UserDefaults& defaults, ProcessScreenServices& services,
+                                 QWidget* parent)
+    : QWidget(parent),
+      monitor_(monitor),
+      theme_(theme),
+      services_(services),
+      state_([this]() -> const std::vector<ProcessRecord>& { return monitor_.processes(); },
+             [this] {
+                 return services_.modifiers ? services_.modifiers()
+                                            : QGuiApplication::keyboardModifiers();
+             }),
+      columns_(defaults),
+      actions_(
+          state_, [this]() -> const std::vector<ProcessRecord>& { return monitor_.processes(); },
+          services.signaller, services.ownPid, services.quitApp),
+      lease_(&monitor) {
+    setObjectName(QStringLiteral("processListView"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    state_.setInstalledApps(&services_.apps);
+
+    // The bar: the title, the filter switch in the middle, the search and the column menu.
+    bar_ = new ui::ScreenBar(QStringLiteral("Processes"), this);
+    bar_->setFixedHeight(kBarHeight);
+    auto* centre = new QWidget(bar_);
+    auto* centreLayout = new QVBoxLayout(centre);
+    centreLayout->setContentsMargins(0, 12 - 8, 0, 0);
+    switcher_ = new ui::GlassCapsuleSwitcher(
+        filterOptions(), static_cast<int>(ProcessFilter::all),
+        [](const QVariant& v) { return shortLabel(static_cast<ProcessFilter>(v.toInt())); },
+        theme_.accent(), kSwitcherWidth, 40, 4, centre);
+    switcher_->setAccessibleName(QStringLiteral("Filter"));
+    centreLayout->addWidget(switcher_);
+    bar_->setCenterWidget(centre);
+    search_ = new ProcessSearchItem(theme_, bar_);
+    bar_->addTrailingWidget(search_);
+    columnButton_ = new ColumnMenuButton(columns_, bar_);
+    bar_->addTrailingWidget(columnButton_);
+
+    table_ = new ProcessTable(
+        state_, [this]() -> const std::vector<ProcessRecord>& { return monitor_.processes(); },
+        columns_, theme_, services_.icons, services_.processorCount, this);
+    status_ = new ProcessStatusLine(theme_, this);
+    bulkBar_ = new ProcessBulkBar(this);
+    bulkSlot_ = new BulkSlot(bulkBar_, this);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(bar_);
+    column->addWidget(table_, 1);
+    column->addWidget(status_);
+    column->addWidget(bulkSlot_);
+
+    bulkSpring_ = new ui::SpringAnimation(
+        ui::SpringParams{0.2, 1.0}, [this](double v) { setBulkProgress(v); }, this);
+
+    connect(switcher_, &ui::GlassCapsuleSwitcher::selectionChanged, this,
+            [this](const QVariant& v) { setActiveFilter(static_cast<ProcessFilter>(v.toInt())); });
+    connect(search_, &ProcessSearchItem::filterTextChanged, this, [this](const QString& text) {
+        state_.setFilterText(text);
+        relist();
+    });
+    connect(table_, &ProcessTable::selectionChanged, this, &ProcessListView::selectionChanged);
+    connect(table_, &ProcessTable::emptyAreaClicked, this,
+            &ProcessListView::clearSelectionAndSearch);
+    connect(table_, &ProcessTable::quitRequested, this, [this](const ProcessRecord& record) {
+        state_.setPendingKill(record);
+        // Asked once the click has been handled, outside the table's event.
+        QMetaObject::invokeMethod(this, &ProcessListView::askQuit, Qt::QueuedConnection);
+    });
+    connect(bulkBar_, &ProcessBulkBar::deselectAllClicked, this, [this] {
+        actions_.deselectAll();
+        selectionChanged();
+    });
+    connect(bulkBar_, &ProcessBulkBar::quitClicked, this, [this] {
+        actions_.quitSelected(actions_.killablePIDs());
+        selectionChanged();
+    });
+    connect(bulkBar_, &ProcessBulkBar::forceQuitClicked, this, [this] {
+        actions_.requestBulkForceQuit(actions_.killablePIDs());
+        QMetaObject::invokeMethod(this, &ProcessListView::askForceQuitAll, Qt::QueuedConnection);
+    });
+    connect(&monitor_, &engine::SystemMonitor::processesChanged, this,
+            &ProcessListView::sampleArrived);
+    connect(&services_.apps, &platform::InstalledApps::ready, this, &ProcessListView::relist);
+    auto repaint = [this] {
+        switcher_->setAccent(theme_.accent());
+        update();
+    };
+    connect(&theme_, &theme::ThemeService::activePresetIDChanged, this, repaint);
+    connect(&theme_, &theme::ThemeService::customThemesChanged, this, repaint);
+
+    // The claim on process data follows whether the screen can be seen.
+    onScreen_ = new ui::OnScreenWatch(this);
+    connect(onScreen_, &ui::OnScreenWatch::onScreenChanged, this,
+            [this](bool shown) { lease_.setHeld(shown); });
+
+    refreshCounts();
+}
+
+ProcessListView::~ProcessListView() = default;
+
+void ProcessListView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), ui::resolveColor(processWindowColor()));
+}
+
+void ProcessListView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitSwitcher();
+}
+
+void ProcessListView::fitSwitcher() {
+    // The switch keeps its width while the bar has room, and narrows before anything overlaps.
+    const int trailing = search_->sizeHint().width() + columnButton_->width() + 10;
+    const int title = bar_->titleLabel()->sizeHint().width();
+    const double room = width() - 20 - 16 - 10 - 10 - trailing - title;
+    const double w = std::clamp(room, kSwitcherMinWidth, kSwitcherWidth);
+    if (std::abs(switcher_->layoutMetrics().width - w) > 0.5)
+        switcher_->setMetrics(w, 40, 4);
+}
+
+void ProcessListView::setActiveFilter(ProcessFilter filter) {
+    if (state_.activeFilter() == filter)
+        return;
+    state_.setActiveFilter(filter);
+    switcher_->setSelection(static_cast<int>(filter));
+    relist();
+}
+
+void ProcessListView::sampleArrived() {
+    relist();
+}
+
+void ProcessListView::relist() {
+    table_->refresh();
+    refreshCounts();
+}
+
+void ProcessListView::refreshCounts() {
+    const auto& sample = monitor_.processes();
+    qsizetype active = 0;
+    for (const auto& r : sample)
+        if (r.cpuPercent > 0.001)
+            ++active;
+    status_->setCounts(table_->model().rowCount(), qsizetype(sample.size()), active);
+    const bool selected = !state_.selectedPIDs().isEmpty();
+    if (selected)
+        bulkBar_->setSelection(state_.selectedPIDs().size(), !actions_.killablePIDs().isEmpty());
+    setBulkShown(selected);
+}
+
+void ProcessListView::selectionChanged() {
+    relist();
+}
+
+void ProcessListView::clearSelectionAndSearch() {
+    state_.clearSelection();
+    search_->close();
+    relist();
+}
+
+void ProcessListView::setBulkShown(bool shown) {
+    if (bulkShown_ == shown)
+        return;
+    bulkShown_ = shown;
+    const double target = shown ? 1 : 0;
+    if (ui::reduceMotion() || !isVisible())
+        bulkSpring_->jumpTo(target);
+    else
+        bulkSpring_->animateTo(target);
+}
+
+void ProcessListView::setBulkProgress(double progress) {
+    static_cast<BulkSlot*>(bulkSlot_)->setProgress(progress);
+}
+
+void ProcessListView::askQuit() {
+    if (askingQuit_ || !state_.pendingKill())
+        return;
+    const ProcessRecord record = *state_.pendingKill();
+    askingQuit_ = true;
+    QPointer<ProcessListView> self(this);
+    const auto choice =
+        services_.prompts.confirmQuit
+            ? services_.prompts.confirmQuit(this, ProcessActions::quitTitle(record.name),
+                                            ProcessActions::quitMessage(record.name))
+            : ProcessPrompts::QuitChoice::cancel;
+    // Samples kept arriving while the dialog was open; the screen may even be gone.
+    if (!self)
+        return;
+    askingQuit_ = false;
+    switch (choice) {
+        case ProcessPrompts::QuitChoice::quit:
+            actions_.sendSignal(kQuitSignal, record);
+            break;
+        case ProcessPrompts::QuitChoice::forceQuit:
+            actions_.sendSignal(kForceQuitSignal, record);
+            break;
+        case ProcessPrompts::QuitChoice::cancel:
+            actions_.cancelPendingKill();
+            break;
+    }
+}
+
+void ProcessListView::askForceQuitAll() {
+    const auto pending = state_.pendingBulkKill();
+    if (!pending)
+        return;
+    QPointer<ProcessListView> self(this);
+    const bool confirmed =
+        services_.prompts.confirmForceQuitAll &&
+        services_.prompts.confirmForceQuitAll(this, ProcessActions::forceQuitTitle(pending->size()),
+                                              ProcessActions::forceQuitMessage());
+    if (!self)
+        return;
+    if (confirmed)
+        actions_.forceQuitSelected();
+    else
+        actions_.cancelBulkForceQuit();
+    selectionChanged();
+}
+
+}  // namespace velnor::screens

@@ -1,0 +1,711 @@
+#include "features/remote/view/RemoteDeviceView.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "features/remote/model/RemoteTileLayout.h"
+#include "features/remote/view/RemoteDeviceDetail.h"
+#include "features/remote/view/RemoteScreenWidgets.h"
+#include "features/remote/view/StackLayouts.h"
+#include "platform/UserDefaults.h"
+#include "remote/RemoteMonitorService.h"
+#include "theme/RelativeDate.h"
+#include "theme/ThemeService.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/ScreenBar.h"
+#include "theme/components/SettingsKit.h"
+#include "theme/components/SoftTile.h"
+#include "theme/components/SyncFolderStep.h"
+#include "theme/components/TileBuildingBlocks.h"
+
+namespace velnor::remote {
+
+using monitorscreen::ScreenState;
+using monitorscreen::Tone;
+using settings::KitButton;
+using ui::hw::TextLine;
+using ui::hw::Tint;
+
+namespace {
+
+// The platform's standard spacing around the column.
+constexpr int kInset = 16;
+
+QWidget* plain(QWidget* parent = nullptr) {
+    auto* w = new QWidget(parent);
+    w->setAutoFillBackground(false);
+    return w;
+}
+
+Tint toneTint(Tone tone) {
+    switch (tone) {
+        case Tone::primary:
+            return Tint::primary();
+        case Tone::secondary:
+            return Tint::secondary();
+        case Tone::tertiary:
+            return Tint::tertiary();
+        case Tone::green:
+            return Tint::of(tones::green());
+        case Tone::orange:
+            return Tint::of(tones::orange());
+        case Tone::red:
+            return Tint::of(tones::red());
+        case Tone::accent:
+            return Tint::themed(QStringLiteral("accent"));
+    }
+    return Tint::secondary();
+}
+
+// A label of several lines, centred or at the leading edge, never cut.
+TextLine* wrapping(const QString& text, const QFont& font, const Tint& tint,
+                   const theme::ThemeService* theme, Qt::Alignment alignment, QWidget* parent) {
+    auto* line = new TextLine(text, font, tint, theme, parent);
+    line->setWrap(true);
+    line->setAlignment(alignment);
+    return line;
+}
+
+}  // namespace
+
+RemoteDeviceView::RemoteDeviceView(const Environment& environment, QWidget* parent)
+    : QWidget(parent),
+      env_(environment),
+      tileLayout_(std::make_unique<RemoteTileLayout>(
+          env_.defaults, [service = &env_.remote] { return service->selectedDevice(); })),
+      cardPictures_(std::make_shared<ui::SoftTilePictures>()) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setObjectName(QStringLiteral("remoteDeviceView"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    bar_ = new ui::ScreenBar(kTitle, this);
+    layout->addWidget(bar_);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Always shown: a bar that came and went would change the measured width.
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    column_ = plain();
+    auto* columnLayout = new StackLayout(20, column_);
+    columnLayout->setContentsMargins(kInset, kInset, kInset, kInset);
+    scroll_->setWidget(column_);
+    column_->setAutoFillBackground(false);
+    column_->installEventFilter(this);
+    layout->addWidget(scroll_, 1);
+
+    ui::bindThemeToAppearance();
+    observe();
+    // The content is built when the screen comes into view.
+}
+
+RemoteDeviceView::~RemoteDeviceView() {
+    disconnect(&env_.remote, nullptr, this, nullptr);
+    disconnect(&env_.remote.cloud(), nullptr, this, nullptr);
+}
+
+void RemoteDeviceView::setShowDiagnostics(bool shown) {
+    if (showDiagnostics_ == shown)
+        return;
+    showDiagnostics_ = shown;
+    if (state_ == ScreenState::deviceList)
+        scheduleRebuild(footerPart);
+}
+
+void RemoteDeviceView::observe() {
+    RemoteMonitorService& r = env_.remote;
+    // Each signal names what it may change; scheduleRebuild drops what the state shown does not
+    // read.
+    connect(&r, &RemoteMonitorService::isSignedInChanged, this,
+            [this] { scheduleRebuild(allParts); });
+    connect(&r, &RemoteMonitorService::selectedDeviceChanged, this,
+            [this] { scheduleRebuild(allParts); });
+    connect(&r, &RemoteMonitorService::displayNameChanged, this,
+            [this] { scheduleRebuild(headerPart); });
+    connect(&r, &RemoteMonitorService::emailChanged, this, [this] { scheduleRebuild(headerPart); });
+    connect(&r, &RemoteMonitorService::remoteDevicesChanged, this,
+            [this] { scheduleRebuild(devicesPart); });
+    connect(&r, &RemoteMonitorService::blockedDevicesChanged, this,
+            [this] { scheduleRebuild(devicesPart); });
+    CloudKitRemoteService& cloud = r.cloud();
+    connect(&cloud, &CloudKitRemoteService::lastPublishedAtChanged, this,
+            [this] { scheduleRebuild(footerPart); });
+    connect(&cloud, &CloudKitRemoteService::availabilityChanged, this,
+            [this] { scheduleRebuild(footerPart); });
+    connect(&cloud, &CloudKitRemoteService::lastErrorChanged, this,
+            [this] { scheduleRebuild(footerPart); });
+}
+
+void RemoteDeviceView::scheduleRebuild(unsigned parts) {
+    // What each state reads: the off card nothing of the service, the sign-in card only the
+    // sign-in state, the device page the sign-in state and the selection.
+    switch (state_) {
+        case ScreenState::monitoringOff:
+            return;
+        case ScreenState::signIn:
+        case ScreenState::deviceDetail:
+            if (!(parts & allParts))
+                return;
+            break;
+        case ScreenState::deviceList:
+            break;
+    }
+    const bool queued = pending_ != 0;
+    pending_ |= parts;
+    if (!queued)
+        QMetaObject::invokeMethod(this, &RemoteDeviceView::runRebuild, Qt::QueuedConnection);
+}
+
+void RemoteDeviceView::runRebuild() {
+    const unsigned parts = pending_;
+    pending_ = 0;
+    if (!parts)
+        return;
+    if (state_ == ScreenState::deviceDetail) {
+        // A poll that changes the selected device's own fields keeps its page.
+        auto* page = qobject_cast<ui::RemoteDeviceDetail*>(content_.data());
+        const std::optional<RemoteDevice> selected = env_.remote.selectedDevice();
+        if (page && selected && selected->id == page->device().id && env_.remote.isSignedIn() &&
+            env_.defaults.boolValue(RemoteMonitorService::kEnabledKey, false)) {
+            page->setDevice(*selected);
+            return;
+        }
+    }
+    if ((parts & allParts) || state_ != ScreenState::deviceList || !listLayout_) {
+        rebuildNow();
+        return;
+    }
+    fillList(parts);
+}
+
+void RemoteDeviceView::rebuildNow() {
+    pending_ = 0;
+    const int scrollValue = scroll_->verticalScrollBar()->value();
+    QWidget* next = mainContent();
+    auto* layout = static_cast<StackLayout*>(column_->layout());
+    if (content_) {
+        layout->removeWidget(content_);
+        content_->hide();
+        content_->deleteLater();
+    }
+    content_ = next;
+    layout->addWidget(next);
+    built_ = true;
+    layout->activate();
+    scroll_->verticalScrollBar()->setValue(scrollValue);
+}
+
+QString RemoteDeviceView::relative(const QDateTime& date) const {
+    return theme::relativeDateText(date, env_.clock);
+}
+
+// --- Frame ---------------------------------------------------------------------------------------
+
+void RemoteDeviceView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        handleAppear();
+}
+
+void RemoteDeviceView::handleAppear() {
+    env_.remote.refreshDevicesTask();
+    env_.remote.publishNow();
+    // The setting is not bound: a change made elsewhere shows when the screen comes back.
+    rebuildNow();
+}
+
+void RemoteDeviceView::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.fillRect(event->rect(), ui::resolveColor(tones::page()));
+}
+
+bool RemoteDeviceView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == column_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        measureWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RemoteDeviceView::measureWidth() {
+    const double width = std::max(0, column_->width() - 2 * kInset);
+    if (width == containerWidth_)
+        return;
+    containerWidth_ = width;
+    emit containerWidthChanged(width);
+}
+
+// --- States --------------------------------------------------------------------------------------
+
+QWidget* RemoteDeviceView::mainContent() {
+    RemoteMonitorService& r = env_.remote;
+    state_ = monitorscreen::screenState(
+        env_.defaults.boolValue(RemoteMonitorService::kEnabledKey, false),
+        [&] { return r.isSignedIn(); }, [&] { return r.selectedDevice().has_value(); });
+    listLayout_ = nullptr;
+    switch (state_) {
+        case ScreenState::monitoringOff:
+            return monitoringOffCard();
+        case ScreenState::signIn:
+            return signInCard();
+        case ScreenState::deviceList:
+            return deviceList();
+        case ScreenState::deviceDetail:
+            return deviceDetail(*r.selectedDevice());
+    }
+    return monitoringOffCard();
+}
+
+namespace {
+
+// The frame of the two cards: centred content, 20 apart, 40 inside the card.
+ui::SoftTile* stateCard(const QString& symbol, const Tint& symbolTint, const QString& title,
+                        const QString& text, const theme::ThemeService* theme) {
+    auto* card = new ui::SoftTile(16);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(40, 40, 40, 40);
+    column->setSpacing(20);
+    column->addWidget(ui::hw::symbolView(symbol, 52, symbolTint, theme, QSize(60, 60), card), 0,
+                      Qt::AlignHCenter);
+    auto* heading = new TextLine(title, textstyle::make(textstyle::kTitle3, QFont::DemiBold),
+                                 Tint::primary(), theme, card);
+    heading->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    heading->setObjectName(QStringLiteral("cardTitle"));
+    column->addWidget(heading);
+    column->addWidget(wrapping(text, textstyle::make(textstyle::kSubheadline), Tint::secondary(),
+                               theme, Qt::AlignHCenter | Qt::AlignTop, card));
+    return card;
+}
+
+}  // namespace
+
+QWidget* RemoteDeviceView::monitoringOffCard() {
+    QWidget* card =
+        stateCard(QStringLiteral("network.slash"), Tint::secondary(),
+                  QStringLiteral("Remote Monitoring is Off"),
+                  QStringLiteral("Enable Remote Monitoring in Settings to watch another "
+                                 "computer running Velnor from this device."),
+                  &env_.theme);
+    card->setObjectName(QStringLiteral("monitoringOffCard"));
+    return card;
+}
+
+QWidget* RemoteDeviceView::signInCard() {
+    ui::SoftTile* card = stateCard(
+        QStringLiteral("person.badge.shield.checkmark"), Tint::of(tones::blue()),
+        QStringLiteral("Use Velnor Sync"),
+        QStringLiteral("Velnor links your devices through a sync folder of your own. Your stats "
+                       "never leave it."),
+        &env_.theme);
+    card->setObjectName(QStringLiteral("signInCard"));
+    auto* button =
+        new KitButton(QStringLiteral("Continue with Velnor Sync"), KitButton::Style::prominent,
+                      KitButton::Size::regular, QStringLiteral("icloud.fill"), card);
+    button->setObjectName(QStringLiteral("signInButton"));
+    button->setMaximumLabelSize(QSize(240, 30));
+    button->setTint(tones::blue());
+    static_cast<QVBoxLayout*>(card->layout())->addWidget(button, 0, Qt::AlignHCenter);
+    connect(button, &QAbstractButton::clicked, this, &RemoteDeviceView::signIn);
+    return card;
+}
+
+void RemoteDeviceView::signIn() {
+    QPointer<RemoteMonitorService> service(&env_.remote);
+    // The prompt's answer belongs to this view: once it is closed, nothing runs.
+    chooseSyncFolderThenSignIn(this, env_.folderChooser, env_.syncFolder, [service] {
+        if (service)
+            RemoteMonitorService::signInTask(*service);
+    });
+}
+
+QWidget* RemoteDeviceView::deviceDetail(const RemoteDevice& device) {
+    auto* page = new ui::RemoteDeviceDetail(env_.remote, *tileLayout_, &env_.theme, env_.clock,
+                                            env_.scheduler, device);
+    page->setObjectName(QStringLiteral("deviceDetail"));
+    page->setContainerWidth(containerWidth_);
+    connect(this, &RemoteDeviceView::containerWidthChanged, page,
+            &ui::RemoteDeviceDetail::setContainerWidth);
+    return page;
+}
+
+// --- Device list ---------------------------------------------------------------------------------
+
+QWidget* RemoteDeviceView::deviceList() {
+    auto* list = plain();
+    list->setObjectName(QStringLiteral("deviceList"));
+    listLayout_ = new StackLayout(16, list);
+    header_ = devices_ = removed_ = thisDevice_ = panel_ = nullptr;
+    fillList(headerPart | devicesPart | footerPart);
+    return list;
+}
+
+void RemoteDeviceView::fillList(unsigned parts) {
+    QWidget* list = listLayout_->parentWidget();
+    // The old widget goes on a later turn: it may be the one whose handler is running.
+    const auto replace = [&](QPointer<QWidget>& slot, QWidget* next) {
+        if (slot) {
+            listLayout_->removeWidget(slot);
+            slot->hide();
+            slot->deleteLater();
+        }
+        slot = next;
+    };
+    if (parts & headerPart)
+        replace(header_, listHeader());
+    if (parts & devicesPart) {
+        replace(devices_, env_.remote.remoteDevices().isEmpty() ? emptyState() : devicesSection());
+        replace(removed_,
+                env_.remote.blockedDevices().isEmpty() ? nullptr : removedDevicesSection());
+    }
+    if (parts & footerPart) {
+        replace(thisDevice_, thisDeviceRow());
+        replace(panel_, diagnosticsPanel());
+    }
+    // Header, devices or empty state, removed devices, this device, diagnostics.
+    while (QLayoutItem* item = listLayout_->takeAt(0))
+        delete item;
+    for (QWidget* w :
+         {header_.data(), devices_.data(), removed_.data(), thisDevice_.data(), panel_.data()}) {
+        if (!w)
+            continue;
+        if (w->parentWidget() != list)
+            w->setParent(list);
+        listLayout_->addWidget(w);
+        w->show();
+    }
+}
+
+QWidget* RemoteDeviceView::listHeader() {
+    auto* card = new ui::SoftTile(12);
+    card->setObjectName(QStringLiteral("listHeader"));
+    card->setSharedPictures(cardPictures_);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(12, 12, 12, 12);
+    row->setSpacing(12);
+    card->setLayout(row);
+    row->addWidget(new ui::hw::IconBadge(QStringLiteral("person.crop.circle.fill"), 36, -1, 20,
+                                         Tint::of(tones::blue()), 0.18, &env_.theme, card),
+                   0, Qt::AlignVCenter);
+    const monitorscreen::HeaderLines lines =
+        monitorscreen::headerLines(env_.remote.displayName(), env_.remote.email());
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    auto* title = new TextLine(monitorscreen::oneLine(lines.title),
+                               textstyle::make(textstyle::kSubheadline, QFont::DemiBold),
+                               Tint::primary(), &env_.theme, card);
+    title->setObjectName(QStringLiteral("headerTitle"));
+    auto* subtitle =
+        new TextLine(monitorscreen::oneLine(lines.subtitle), textstyle::make(textstyle::kCaption2),
+                     Tint::secondary(), &env_.theme, card);
+    subtitle->setObjectName(QStringLiteral("headerSubtitle"));
+    names->addWidget(title);
+    names->addWidget(subtitle);
+    row->addLayout(names, 1);
+    return card;
+}
+
+QWidget* RemoteDeviceView::devicesSection() {
+    auto* section = plain();
+    section->setObjectName(QStringLiteral("devicesSection"));
+    auto* column = new StackLayout(10, section);
+
+    auto* titleRow = plain(section);
+    auto* titleLayout = new QHBoxLayout(titleRow);
+    titleLayout->setContentsMargins(2, 0, 0, 0);
+    titleLayout->setSpacing(8);
+    auto* title = new TextLine(QStringLiteral("Your Devices"),
+                               textstyle::make(textstyle::kHeadline, QFont::DemiBold),
+                               Tint::primary(), &env_.theme, titleRow);
+    title->setHugging(true);
+    titleLayout->addWidget(title);
+    QFont countFont = ui::tilefont::make(textstyle::kCaption, QFont::DemiBold, true);
+    // The capsule is the primary colour at 8 %: the secondary colour is about half of it.
+    auto* count = new ui::hw::CapsuleText(QString::number(env_.remote.remoteDevices().size()),
+                                          countFont, Tint::secondary(), 0.16, QMargins(7, 2, 7, 2),
+                                          &env_.theme, titleRow);
+    count->setObjectName(QStringLiteral("deviceCount"));
+    titleLayout->addWidget(count, 0, Qt::AlignVCenter);
+    titleLayout->addStretch(1);
+    column->addWidget(titleRow);
+
+    auto* grid = plain(section);
+    grid->setObjectName(QStringLiteral("deviceGrid"));
+    auto* gridLayout = new TileGridLayout(grid);
+    for (const RemoteDevice& device : env_.remote.remoteDevices())
+        gridLayout->addWidget(deviceRow(device));
+    column->addWidget(grid);
+    return section;
+}
+
+QWidget* RemoteDeviceView::deviceRow(const RemoteDevice& device) {
+    const std::optional<quint32> fixed = monitorscreen::fixedDeviceAccent(device.sfSymbol);
+    const Tint accent =
+        fixed ? Tint::of(theme::ColorPair(*fixed, *fixed)) : Tint::themed(QStringLiteral("accent"));
+    auto* tile = new DeviceTile(
+        device, accent,
+        monitorscreen::tileStatus(device.isOnline, device.lastSeen,
+                                  [this](const QDateTime& d) { return relative(d); }),
+        &env_.theme);
+    tile->setSharedPictures(cardPictures_);
+    connect(tile, &DeviceTile::activated, this, [this, device] { openDevice(device); });
+    connect(tile, &DeviceTile::removeRequested, this,
+            [this, device] { env_.remote.block(device); });
+    return tile;
+}
+
+void RemoteDeviceView::openDevice(const RemoteDevice& device) {
+    env_.remote.select(device);
+    emit deviceOpened(device.id);
+}
+
+QWidget* RemoteDeviceView::emptyState() {
+    auto* card = new ui::SoftTile(16);
+    card->setObjectName(QStringLiteral("emptyState"));
+    card->setSharedPictures(cardPictures_);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(0);
+    card->setLayout(column);
+
+    auto* message = new QVBoxLayout;
+    message->setSpacing(14);
+    message->addWidget(new GradientSymbol(QStringLiteral("macbook.and.iphone"), 44, tones::blue(),
+                                          tones::cyan(), card),
+                       0, Qt::AlignHCenter);
+    auto* title = new TextLine(QStringLiteral("No Other Devices Yet"),
+                               textstyle::make(textstyle::kTitle3, QFont::DemiBold),
+                               Tint::primary(), &env_.theme, card);
+    title->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    message->addWidget(title);
+    message->addWidget(wrapping(QStringLiteral("Open Velnor on another computer signed in to the "
+                                               "same sync folder — it'll appear here "
+                                               "automatically."),
+                                textstyle::make(textstyle::kSubheadline), Tint::secondary(),
+                                &env_.theme, Qt::AlignHCenter | Qt::AlignTop, card));
+    column->addLayout(message);
+    column->addSpacing(22);
+    QWidget* steps = howToAddSteps();
+    steps->setParent(card);
+    column->addWidget(steps);
+    return card;
+}
+
+QWidget* RemoteDeviceView::howToAddSteps() {
+    auto* box = new FilledBox(ui::primaryLabelColor(), 0.04, 10, false);
+    box->setObjectName(QStringLiteral("howToAddSteps"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(14, 14, 14, 14);
+    column->setSpacing(10);
+    column->addWidget(new TextLine(QStringLiteral("HOW TO ADD A DEVICE"),
+                                   textstyle::make(textstyle::kCaption2, QFont::DemiBold, 0.6),
+                                   Tint::secondary(), &env_.theme, box));
+    const QString steps[] = {
+        QStringLiteral("Install and open Velnor on another device"),
+        QStringLiteral("Sign in with the same sync folder"),
+        QStringLiteral("Enable Remote Monitoring in Settings → Remote Monitor")};
+    int number = 1;
+    for (const QString& step : steps) {
+        QWidget* row = stepRow(number++, step);
+        row->setParent(box);
+        column->addWidget(row);
+    }
+    return box;
+}
+
+QWidget* RemoteDeviceView::stepRow(int number, const QString& text) {
+    auto* row = plain();
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(new NumberBadge(number, 22, tones::blue(), row), 0, Qt::AlignVCenter);
+    layout->addWidget(wrapping(text, textstyle::make(textstyle::kSubheadline), Tint::primary(),
+                               &env_.theme, Qt::AlignLeft | Qt::AlignVCenter, row),
+                      1);
+    return row;
+}
+
+// --- Removed devices -----------------------------------------------------------------------------
+
+QWidget* RemoteDeviceView::removedDevicesSection() {
+    auto* section = plain();
+    section->setObjectName(QStringLiteral("removedDevicesSection"));
+    auto* column = new StackLayout(6, section);
+    auto* heading = new TextLine(QStringLiteral("Removed Devices"),
+                                 textstyle::make(textstyle::kSubheadline, QFont::DemiBold),
+                                 Tint::secondary(), &env_.theme, section);
+    heading->setContentsMargins(4, 0, 0, 0);
+    auto* headingRow = plain(section);
+    auto* headingLayout = new QHBoxLayout(headingRow);
+    headingLayout->setContentsMargins(4, 0, 0, 0);
+    headingLayout->addWidget(heading);
+    column->addWidget(headingRow);
+
+    auto* card = new ui::SoftTile(12, section);
+    card->setObjectName(QStringLiteral("removedDevicesCard"));
+    card->setSharedPictures(cardPictures_);
+    auto* rows = new QVBoxLayout;
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    card->setLayout(rows);
+    const QList<BlockedDevice>& blocked = env_.remote.blockedDevices();
+    for (const BlockedDevice& device : blocked) {
+        QWidget* row = removedDeviceRow(device, monitorscreen::hasDividerBelow(device, blocked));
+        row->setParent(card);
+        rows->addWidget(row);
+    }
+    column->addWidget(card);
+    return section;
+}
+
+QWidget* RemoteDeviceView::removedDeviceRow(const BlockedDevice& device, bool divider) {
+    auto* holder = plain();
+    holder->setObjectName(QStringLiteral("removedDeviceRow"));
+    auto* outer = new QVBoxLayout(holder);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(14);
+    auto* symbol = ui::hw::symbolView(device.sfSymbol, 20, Tint::secondary(), &env_.theme,
+                                      QSize(32, 24), holder);
+    row->addWidget(symbol, 0, Qt::AlignVCenter);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto* name = new TextLine(monitorscreen::oneLine(device.name),
+                              textstyle::make(textstyle::kBody, QFont::Medium), Tint::secondary(),
+                              &env_.theme, holder);
+    name->setObjectName(QStringLiteral("removedName"));
+    names->addWidget(name);
+    names->addWidget(new TextLine(monitorscreen::oneLine(device.modelName),
+                                  textstyle::make(textstyle::kCaption), Tint::tertiary(),
+                                  &env_.theme, holder));
+    row->addLayout(names, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(6);
+    auto* addBack = new CapsuleButton(QStringLiteral("Add Back"),
+                                      Tint::themed(QStringLiteral("accent")), &env_.theme, holder);
+    addBack->setObjectName(QStringLiteral("addBack"));
+    auto* remove =
+        new CapsuleButton(QStringLiteral("Delete"), Tint::of(tones::red()), &env_.theme, holder);
+    remove->setObjectName(QStringLiteral("delete"));
+    buttons->addWidget(addBack);
+    buttons->addWidget(remove);
+    row->addLayout(buttons);
+    outer->addLayout(row);
+    const QString id = device.id;
+    connect(addBack, &QAbstractButton::clicked, this, [this, id] {
+        RemoteMonitorService::callRemoteMonitorAction(env_.remote, id,
+                                                      RemoteMonitorService::DeviceAction::unblock);
+    });
+    connect(remove, &QAbstractButton::clicked, this, [this, id] {
+        RemoteMonitorService::callRemoteMonitorAction(
+            env_.remote, id, RemoteMonitorService::DeviceAction::deletePermanently);
+    });
+
+    if (divider) {
+        auto* line = new ui::TileDivider(Qt::Horizontal, 0, holder);
+        line->setObjectName(QStringLiteral("removedDivider"));
+        auto* lineRow = new QHBoxLayout;
+        lineRow->setContentsMargins(60, 0, 0, 0);
+        lineRow->addWidget(line);
+        outer->addLayout(lineRow);
+    }
+    return holder;
+}
+
+// --- This device and diagnostics -----------------------------------------------------------------
+
+QWidget* RemoteDeviceView::thisDeviceRow() {
+    const monitorscreen::DotLine line = monitorscreen::thisDeviceStatus(
+        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); });
+    auto* row = plain();
+    row->setObjectName(QStringLiteral("thisDeviceRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(4, 0, 4, 0);
+    layout->setSpacing(8);
+    layout->addWidget(
+        new ui::ColorDot(8, line.tone == Tone::green ? tones::green() : tones::orange(), row), 0,
+        Qt::AlignVCenter);
+    auto* text = new TextLine(line.text, textstyle::make(textstyle::kCaption2), Tint::secondary(),
+                              &env_.theme, row);
+    text->setObjectName(QStringLiteral("thisDeviceText"));
+    layout->addWidget(text, 1);
+    return row;
+}
+
+QWidget* RemoteDeviceView::diagnosticsPanel() {
+    auto* panel = new FilledBox(ui::controlBackgroundColor(), 1, 10, true);
+    panel->setObjectName(QStringLiteral("diagnosticsPanel"));
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(0);
+    auto* header = new DisclosureHeader(QStringLiteral("wrench.adjustable"),
+                                        QStringLiteral("Diagnostics"), showDiagnostics_, panel);
+    header->setObjectName(QStringLiteral("diagnosticsToggle"));
+    connect(header, &QAbstractButton::toggled, this,
+            [this](bool open) { setShowDiagnostics(open); });
+    column->addWidget(header, 0, Qt::AlignLeft);
+    if (!showDiagnostics_)
+        return panel;
+
+    auto* content = plain(panel);
+    content->setObjectName(QStringLiteral("diagnosticsContent"));
+    auto* items = new QVBoxLayout(content);
+    items->setContentsMargins(0, 8, 0, 0);
+    items->setSpacing(10);
+    const QList<monitorscreen::DiagnosticsRow> rows =
+        monitorscreen::diagnosticsRows(monitorscreen::diagnosticsFacts(env_.remote.cloud()),
+                                       [this](const QDateTime& d) { return relative(d); });
+    for (const monitorscreen::DiagnosticsRow& r : rows) {
+        QWidget* row = diagnosticsRow(r);
+        row->setParent(content);
+        items->addWidget(row);
+    }
+    auto* refresh =
+        new KitButton(monitorscreen::kRefreshDevicesNow, KitButton::Style::bordered,
+                      KitButton::Size::small, QStringLiteral("arrow.clockwise"), content);
+    refresh->setObjectName(QStringLiteral("refreshDevicesNow"));
+    connect(refresh, &QAbstractButton::clicked, this, [this] { env_.remote.refreshDevicesTask(); });
+    auto* refreshRow = plain(content);
+    auto* refreshLayout = new QHBoxLayout(refreshRow);
+    refreshLayout->setContentsMargins(0, 4, 0, 0);
+    refreshLayout->addWidget(refresh);
+    refreshLayout->addStretch(1);
+    items->addWidget(refreshRow);
+    auto* hint = wrapping(monitorscreen::kDiagnosticsHint, textstyle::make(textstyle::kCaption2),
+                          Tint::tertiary(), &env_.theme, Qt::AlignLeft | Qt::AlignTop, content);
+    hint->setObjectName(QStringLiteral("diagnosticsHint"));
+    items->addWidget(hint);
+    column->addWidget(content);
+    return panel;
+}
+
+QWidget* RemoteDeviceView::diagnosticsRow(const monitorscreen::DiagnosticsRow& r) {
+    auto* row = plain();
+    row->setObjectName(QStringLiteral("diagnosticsRow"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    auto* label = new TextLine(r.label, textstyle::make(textstyle::kCaption2, QFont::DemiBold),
+                               Tint::secondary(), &env_.theme, row);
+    label->setObjectName(QStringLiteral("diagnosticsLabel"));
+    label->setFixedWidth(110);
+    layout->addWidget(label, 0, Qt::AlignTop);
+    auto* value = wrapping(monitorscreen::oneLine(r.value), textstyle::mono(textstyle::kCaption2),
+                           toneTint(r.tone), &env_.theme, Qt::AlignLeft | Qt::AlignTop, row);
+    value->setObjectName(QStringLiteral("diagnosticsValue"));
+    layout->addWidget(value, 1, Qt::AlignTop);
+    return row;
+}
+
+}  // namespace velnor::remote

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+#include "remote/RemoteDevice.h"
+#include "remote/RemoteScreenRules.h"
+#include "remote/RemovedDevices.h"
+
+class QScrollArea;
+
+namespace velnor::platform {
+class Clock;
+class FolderChooser;
+class Scheduler;
+class SyncFolder;
+class UserDefaults;
+}  // namespace velnor::platform
+namespace velnor::theme {
+class ThemeService;
+}
+namespace velnor::ui {
+class ScreenBar;
+class SoftTilePictures;
+}  // namespace velnor::ui
+
+namespace velnor::remote {
+
+class RemoteMonitorService;
+class RemoteTileLayout;
+class StackLayout;
+
+// The Remote Monitor section: the monitoring-off card, the sign-in card, the list of the user's
+// other devices (with the removed ones, this device's sharing row and the diagnostics panel), or
+// the selected device's page. Which one shows is worked out afresh at each rebuild; a rebuild
+// follows the service properties the current state reads and always runs as a queued call, so
+// no widget is deleted inside its own click or menu handler.
+class RemoteDeviceView : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(double containerWidth READ containerWidth NOTIFY containerWidthChanged)
+
+public:
+    struct Environment {
+        RemoteMonitorService& remote;
+        theme::ThemeService& theme;
+        platform::UserDefaults& defaults;
+        platform::Clock& clock;
+        platform::FolderChooser& folderChooser;
+        platform::SyncFolder& syncFolder;
+        platform::Scheduler& scheduler;
+    };
+
+    static inline const QString kTitle = QStringLiteral("Remote Monitor");
+
+    explicit RemoteDeviceView(const Environment& environment, QWidget* parent = nullptr);
+    ~RemoteDeviceView() override;
+
+    monitorscreen::ScreenState state() const { return state_; }
+    // The content of the current state (a card, the list or the device page); none until the
+    // screen first comes into view.
+    QWidget* currentContent() const { return content_; }
+    ui::ScreenBar* screenBar() const { return bar_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+
+    // View state: kept while the view lives (also across list and device page), fresh in a new
+    // view.
+    bool showDiagnostics() const { return showDiagnostics_; }
+    void setShowDiagnostics(bool shown);
+    bool isEditingDashboard() const { return isEditingDashboard_; }
+    // The width of the padded column, 0 until first measured.
+    double containerWidth() const { return containerWidth_; }
+
+    // Builds the current state now (otherwise it is rebuilt on a queued call after a change).
+    void rebuildNow();
+
+signals:
+    // A device tile was clicked: the device is selected in the service and its page is wanted.
+    void deviceOpened(const QString& deviceID);
+    void containerWidthChanged(double width);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum Part : unsigned { allParts = 1, headerPart = 2, devicesPart = 4, footerPart = 8 };
+
+    void handleAppear();
+    void observe();
+    void scheduleRebuild(unsigned parts);
+    void runRebuild();
+    void measureWidth();
+
+    QWidget* mainContent();
+    QWidget* monitoringOffCard();
+    QWidget* signInCard();
+    QWidget* deviceList();
+    QWidget* deviceDetail(const RemoteDevice& device);
+    void signIn();
+
+    QWidget* listHeader();
+    QWidget* devicesSection();
+    QWidget* deviceRow(const RemoteDevice& device);
+    QWidget* emptyState();
+    QWidget* howToAddSteps();
+    QWidget* stepRow(int number, const QString& text);
+    QWidget* removedDevicesSection();
+    QWidget* removedDeviceRow(const BlockedDevice& device, bool divider);
+    QWidget* thisDeviceRow();
+    QWidget* diagnosticsPanel();
+    QWidget* diagnosticsRow(const monitorscreen::DiagnosticsRow& row);
+    void openDevice(const RemoteDevice& device);
+    void fillList(unsigned parts);
+    QString relative(const QDateTime& date) const;
+
+    Environment env_;
+    // The device page's tile layout and edit state: kept across devices while the view lives.
+    std::unique_ptr<RemoteTileLayout> tileLayout_;
+    // The card pictures the list's cards and device tiles share: a card built anew at a size
+    // seen before copies its picture instead of blurring one.
+    std::shared_ptr<ui::SoftTilePictures> cardPictures_;
+    ui::ScreenBar* bar_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
+    QWidget* column_ = nullptr;
+    QPointer<QWidget> content_;
+    monitorscreen::ScreenState state_ = monitorscreen::ScreenState::monitoringOff;
+    bool built_ = false;
+    unsigned pending_ = 0;
+
+    // The list's slots, refilled one by one.
+    StackLayout* listLayout_ = nullptr;
+    QPointer<QWidget> header_;
+    QPointer<QWidget> devices_;
+    QPointer<QWidget> removed_;
+    QPointer<QWidget> thisDevice_;
+    QPointer<QWidget> panel_;
+
+    bool showDiagnostics_ = false;
+    bool isEditingDashboard_ = false;
+    double containerWidth_ = 0;
+};
+
+}  // namespace velnor::remote

@@ -1,0 +1,924 @@
+#include "features/settings/view/SettingsView.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QBuffer>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QImageReader>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "engine/DeviceInfoService.h"
+#include "features/settings/model/ResetEverything.h"
+#include "features/settings/model/SettingsText.h"
+#include "features/settings/view/MenuBarItemsSheet.h"
+#include "features/settings/view/RemoteMonitorSheet.h"
+#include "features/settings/view/ThemeSheet.h"
+#include "features/settings/view/UpdateCard.h"
+#include "insights/NotificationService.h"
+#include "platform/Clock.h"
+#include "platform/DesktopServices.h"
+#include "platform/FolderChooser.h"
+#include "platform/SyncFolder.h"
+#include "platform/UserDefaults.h"
+#include "platform/linux/desktop/DesktopServices.h"
+#include "remote/RemoteMonitorService.h"
+#include "theme/ThemeService.h"
+#include "theme/components/AppIcon.h"
+#include "theme/components/Fade.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/ScreenBar.h"
+#include "theme/components/SyncFolderStep.h"
+#include "theme/components/TileBuildingBlocks.h"
+#include "theme/components/ToggleSwitch.h"
+#include "update/UpdateService.h"
+#include "update/UsageEvents.h"
+#include "update/VendorServer.h"
+#include "zones/DashboardLayout.h"
+
+namespace velnor::settings {
+
+using ui::hw::TextLine;
+using ui::hw::Tint;
+using Kind = update::UpdatePhase::Kind;
+
+namespace {
+
+// A pop-up button drawn in the kit's colours, so it follows light and dark like the rest of the
+// screen: a rounded field, the current choice, and a small arrow at the right edge.
+class PopupButton final : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+    // As wide as the longest choice (and the current text), so a choice never shows cut and
+    // the button keeps its width when another is picked.
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(font());
+        int text = metrics.horizontalAdvance(this->text());
+        if (const QMenu* choices = menu()) {
+            for (const QAction* action : choices->actions())
+                text = std::max(text, metrics.horizontalAdvance(action->text()));
+        }
+        return {std::max(80, text + kChrome), metrics.height() + 8};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+    // The room around the text: the leading inset and the arrow's column.
+    static constexpr int kLeadingInset = 6;
+    static constexpr int kArrowColumn = 16;
+    static constexpr int kChrome = kLeadingInset + kArrowColumn + 3;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        p.setPen(QPen(ui::resolveColor(ui::primaryLabelColor(), 0.14), 1));
+        p.setBrush(ui::resolveColor(ui::controlBackgroundColor()));
+        if (isDown())
+            p.setBrush(ui::resolveColor(ui::primaryLabelColor(), 0.10));
+        p.drawRoundedRect(frame, 5, 5);
+        const QColor ink = ui::resolveColor(ui::primaryLabelColor(), isEnabled() ? 1.0 : 0.4);
+        p.setPen(ink);
+        p.setFont(font());
+        const QRectF label = frame.adjusted(kLeadingInset, 0, -kArrowColumn, 0);
+        p.drawText(label, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetrics(font()).elidedText(text(), Qt::ElideRight, int(label.width())));
+        // The arrow: a small chevron pointing down.
+        const QPointF c(frame.right() - 8.5, frame.center().y());
+        QPainterPath arrow;
+        arrow.moveTo(c + QPointF(-3.5, -1.5));
+        arrow.lineTo(c + QPointF(0, 2));
+        arrow.lineTo(c + QPointF(3.5, -1.5));
+        p.setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(arrow);
+    }
+};
+
+const QString kAccent = QStringLiteral("accent");
+
+// The running application's icon, 56 × 56 with a soft shadow.
+class AppIconView final : public QWidget {
+public:
+    explicit AppIconView(QWidget* parent) : QWidget(parent) {
+        setFixedSize(64, 64);
+        QIcon icon = QGuiApplication::windowIcon();
+        image_ = icon.isNull() ? QImage() : icon.pixmap(QSize(112, 112)).toImage();
+        if (image_.isNull()) {
+            QByteArray svg = ui::appIconSvg();
+            QBuffer buffer(&svg);
+            QImageReader reader(&buffer, "svg");
+            reader.setScaledSize(QSize(112, 112));
+            image_ = reader.read();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (image_.isNull())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF frame(4, 2, 56, 56);
+        // The shadow: the icon's own silhouette, darkened and spread a little.
+        p.setPen(Qt::NoPen);
+        for (int i = 3; i >= 1; --i) {
+            p.setBrush(QColor(0, 0, 0, int(255 * 0.18 / 4)));
+            const QRectF s = frame.adjusted(5.6 - i, 5.6 - i + 2, -5.6 + i, -5.6 + i + 2);
+            p.drawRoundedRect(s, 10 + i, 10 + i);
+        }
+        p.drawImage(frame, image_);
+    }
+
+private:
+    QImage image_;
+};
+
+QWidget* plainBox(QWidget* parent, QBoxLayout* layout) {
+    auto* w = new QWidget(parent);
+    w->setLayout(layout);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return w;
+}
+
+}  // namespace
+
+SettingsPrompts SettingsPrompts::system() {
+    SettingsPrompts prompts;
+    prompts.confirmReset = [](QWidget* parent) {
+        QMessageBox box(parent);
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(kResetTitle);
+        box.setText(kResetTitle);
+        box.setInformativeText(kResetMessage);
+        QPushButton* reset = box.addButton(kResetButton, QMessageBox::DestructiveRole);
+        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(cancel);
+        box.setEscapeButton(cancel);
+        box.exec();
+        return box.clickedButton() == reset;
+    };
+    return prompts;
+}
+
+SettingsView::SettingsView(Environment environment, QWidget* parent)
+    : QWidget(parent), env_(std::move(environment)) {
+    if (!env_.urlOpener) {
+        ownOpener_ = std::make_unique<platform::DesktopUrlOpener>();
+        env_.urlOpener = ownOpener_.get();
+    }
+    setAccessibleName(QStringLiteral("Settings"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    serverRoot_ = update::VendorServer::configured(env_.defaults).baseUrl;
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(0);
+    bar_ = new ui::ScreenBar(QStringLiteral("Settings"), this);
+    page->addWidget(bar_);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    column_ = new QWidget;
+    column_->setAutoFillBackground(false);
+    columnLayout_ = new SettingsColumn(kSpacing, kPadding, kColumnMaxWidth, column_);
+
+    columnLayout_->addWidget(buildHeader(), 0, 4);
+    updateCard_ = new UpdateCard(env_.updates, env_.theme, env_.urlOpener, column_);
+    columnLayout_->addWidget(updateCard_);
+    buildAccountCard();
+    buildPreferenceRows();
+    buildUpdatesCard();
+    buildRemoteCard();
+    columnLayout_->addWidget(buildFooter(), 2, 0);
+    scroll_->setWidget(column_);
+    // The scroll area fills its widget with the window colour; the page paints its own.
+    column_->setAutoFillBackground(false);
+    page->addWidget(scroll_, 1);
+
+    connect(&env_.deviceInfo, &engine::DeviceInfoService::infoChanged, this,
+            &SettingsView::refreshHeader);
+    connect(&env_.updates, &update::UpdateService::availableChanged, this,
+            &SettingsView::refreshUpdateCard);
+    connect(&env_.updates, &update::UpdateService::dismissedVersionChanged, this,
+            &SettingsView::refreshUpdateCard);
+    connect(&env_.updates, &update::UpdateService::phaseChanged, this,
+            &SettingsView::refreshUpdates);
+    connect(&env_.updates, &update::UpdateService::lastCheckedChanged, this,
+            &SettingsView::refreshUpdates);
+    connect(&env_.updates, &update::UpdateService::autoCheckEnabledChanged, this,
+            &SettingsView::refreshUpdates);
+    connect(&env_.remote, &remote::RemoteMonitorService::isSignedInChanged, this, [this] {
+        refreshAccount();
+        refreshRemote();
+    });
+    connect(&env_.remote, &remote::RemoteMonitorService::displayNameChanged, this,
+            &SettingsView::refreshAccount);
+    connect(&env_.remote, &remote::RemoteMonitorService::emailChanged, this,
+            &SettingsView::refreshAccount);
+    // The preference cards follow the store, whoever writes it.
+    connect(
+        &env_.defaults, &platform::UserDefaults::valueChanged, this, [this](const QString& key) {
+            static const QSet<QString> shown{prefkeys::refreshInterval, prefkeys::preferBinaryUnits,
+                                             prefkeys::notificationsEnabled,
+                                             prefkeys::menuBarEnabled, prefkeys::shareDiagnostics};
+            if (shown.contains(key))
+                refreshPreferences();
+        });
+    connect(&env_.theme, &theme::ThemeService::activePresetIDChanged, this,
+            &SettingsView::refreshThemeRow);
+    connect(&env_.theme, &theme::ThemeService::customThemesChanged, this,
+            &SettingsView::refreshThemeRow);
+
+    refreshHeader();
+    refreshUpdateCard();
+    refreshAccount();
+    refreshUpdates();
+    refreshRemote();
+    refreshPreferences();
+    refreshThemeRow();
+}
+
+SettingsView::~SettingsView() = default;
+
+// --- The header ----------------------------------------------------------------------------------
+
+QWidget* SettingsView::buildHeader() {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14 - 4);
+    QWidget* header = plainBox(column_, row);
+    row->addWidget(new AppIconView(header));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    texts->addWidget(new TextLine(QStringLiteral("Velnor"), ui::hw::font::make(22, QFont::Bold),
+                                  Tint::primary(), &env_.theme, header));
+    version_ = new TextLine({}, fonts::caption(), Tint::secondary(), &env_.theme, header);
+    texts->addWidget(version_);
+    row->addLayout(texts, 1);
+    return header;
+}
+
+void SettingsView::refreshHeader() {
+    version_->setText(versionLine(appShortVersion(), env_.deviceInfo.info().macOSVersion));
+}
+
+QString SettingsView::headerVersionText() const {
+    return version_->text();
+}
+
+void SettingsView::refreshUpdateCard() {
+    const bool shown = env_.updates.shouldShowBanner() && env_.updates.available();
+    updateCard_->setVisible(shown);
+}
+
+// --- ACCOUNT -------------------------------------------------------------------------------------
+
+void SettingsView::buildAccountCard() {
+    accountCard_ =
+        new SectionCard(QStringLiteral("ACCOUNT"), QStringLiteral("person.crop.circle.fill"),
+                        Tint::of(colors::blue()), false, &env_.theme, column_);
+    accountPages_ = new QStackedWidget(accountCard_);
+
+    // Signed out.
+    auto* outLayout = new QVBoxLayout;
+    outLayout->setSpacing(10);
+    QWidget* signedOut = plainBox(accountPages_, outLayout);
+    auto* explain = new TextLine(
+        QStringLiteral("Remote Monitoring links your devices through your own Velnor Sync folder."),
+        fonts::caption(), Tint::secondary(), &env_.theme, signedOut);
+    explain->setWrap(true);
+    outLayout->addWidget(explain);
+    signIn_ = new KitButton(QStringLiteral("Continue with Velnor Sync"),
+                            KitButton::Style::prominent, KitButton::Size::regular,
+                            QStringLiteral("arrow.triangle.2.circlepath.icloud"), signedOut);
+    signIn_->setMaximumLabelSize(QSize(240, 28));
+    signIn_->setTint(colors::blue());
+    outLayout->addWidget(signIn_, 0, Qt::AlignHCenter);
+    connect(signIn_, &QAbstractButton::clicked, this, &SettingsView::signIn);
+    accountPages_->addWidget(signedOut);
+
+    // Signed in.
+    auto* inLayout = new QHBoxLayout;
+    inLayout->setSpacing(12);
+    QWidget* signedIn = plainBox(accountPages_, inLayout);
+    inLayout->addWidget(new ui::hw::IconBadge(QStringLiteral("person.crop.circle.fill"), 40, -1, 22,
+                                              Tint::of(colors::blue()), 0.16, &env_.theme,
+                                              signedIn));
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    accountTitle_ =
+        new TextLine({}, fonts::body(QFont::DemiBold), Tint::primary(), &env_.theme, signedIn);
+    accountSubtitle_ = new TextLine({}, fonts::caption(), Tint::secondary(), &env_.theme, signedIn);
+    names->addWidget(accountTitle_);
+    names->addWidget(accountSubtitle_);
+    inLayout->addLayout(names, 1);
+    signOut_ = new KitButton(QStringLiteral("Sign Out"), KitButton::Style::borderedDestructive,
+                             KitButton::Size::small, {}, signedIn);
+    inLayout->addWidget(signOut_);
+    connect(signOut_, &QAbstractButton::clicked, this, [this] { env_.remote.signOut(); });
+    accountPages_->addWidget(signedIn);
+
+    accountCard_->setContent(accountPages_);
+    columnLayout_->addWidget(accountCard_);
+}
+
+void SettingsView::signIn() {
+    QPointer<remote::RemoteMonitorService> service(&env_.remote);
+    remote::chooseSyncFolderThenSignIn(this, env_.folderChooser, env_.syncFolder, [service] {
+        if (service)
+            remote::RemoteMonitorService::signInTask(*service);
+    });
+}
+
+void SettingsView::refreshAccount() {
+    const bool signedIn = env_.remote.isSignedIn();
+    // One line each, whatever line breaks the names hold.
+    const auto oneLine = [](QString text) {
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '))
+            .replace(QLatin1Char('\r'), QLatin1Char(' '));
+        return text;
+    };
+    accountTitle_->setText(oneLine(accountTitle(env_.remote.displayName(), env_.remote.email())));
+    accountSubtitle_->setText(oneLine(accountSubtitle(env_.remote.email())));
+    accountPages_->setCurrentIndex(signedIn ? 1 : 0);
+    // The stack is as tall as the page shown.
+    for (int i = 0; i < accountPages_->count(); ++i)
+        accountPages_->widget(i)->setSizePolicy(
+            QSizePolicy::Preferred,
+            i == accountPages_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    accountPages_->updateGeometry();
+    accountCard_->updateGeometry();
+}
+
+bool SettingsView::accountShowsSignedIn() const {
+    return accountPages_->currentIndex() == 1;
+}
+QString SettingsView::accountTitleText() const {
+    return accountTitle_->text();
+}
+QString SettingsView::accountSubtitleText() const {
+    return accountSubtitle_->text();
+}
+
+// --- The preference rows -------------------------------------------------------------------------
+
+// The active palette's colour in a small disc.
+
+namespace {
+
+QWidget* rowStack(QWidget* parent, QVBoxLayout*& stack) {
+    auto* body = new QWidget(parent);
+    stack = new QVBoxLayout(body);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    return body;
+}
+
+}  // namespace
+
+const QList<SettingsView::RefreshRateOption>& SettingsView::refreshRateOptions() {
+    static const QList<RefreshRateOption> options{
+        {QStringLiteral("Every second"), 1.0},
+        {QStringLiteral("Every 2 seconds"), 2.0},
+        {QStringLiteral("Every 5 seconds"), 5.0},
+    };
+    return options;
+}
+
+std::optional<int> SettingsView::refreshRateChoice(const platform::UserDefaults& defaults) {
+    double seconds = prefkeys::kDefaultRefreshInterval;
+    const QVariant stored = defaults.value(prefkeys::refreshInterval);
+    if (stored.isValid()) {
+        bool ok = false;
+        const double number = stored.typeId() == QMetaType::QString
+                                  ? stored.toString().trimmed().toDouble(&ok)
+                                  : stored.toDouble(&ok);
+        if (ok)
+            seconds = number;  // also a number that is not finite: it matches no choice
+    }
+    const auto& options = refreshRateOptions();
+    for (int i = 0; i < options.size(); ++i)
+        if (options[i].seconds == seconds)
+            return i;
+    return std::nullopt;
+}
+
+void SettingsView::buildPreferenceRows() {
+    const auto card = [this](const QString& title, const QString& symbol, const Tint& tint) {
+        auto* c = new SectionCard(title, symbol, tint, true, &env_.theme, column_);
+        preferenceCards_.append(c);
+        return c;
+    };
+    SectionCard* monitoring = card(QStringLiteral("MONITORING"), QStringLiteral("speedometer"),
+                                   Tint::of(colors::orange()));
+    monitoring->setContent(buildMonitoringContent(monitoring));
+    SectionCard* appearance = card(QStringLiteral("APPEARANCE"),
+                                   QStringLiteral("paintpalette.fill"), Tint::themed(kAccent));
+    appearance->setContent(buildAppearanceContent(appearance));
+    SectionCard* tray = card(QStringLiteral("SYSTEM TRAY"), QStringLiteral("menubar.rectangle"),
+                             Tint::of(colors::purple()));
+    tray->setContent(buildMenuBarContent(tray));
+    SectionCard* diagnostics = card(QStringLiteral("DIAGNOSTICS"),
+                                    QStringLiteral("waveform.path.ecg"), Tint::of(colors::green()));
+    diagnostics->setContent(buildDiagnosticsContent(diagnostics));
+
+    // Two rows of equal height: MONITORING beside APPEARANCE, SYSTEM TRAY beside DIAGNOSTICS.
+    for (int i = 0; i < preferenceCards_.size(); i += 2) {
+        auto* row = new EqualHeightRow(kSpacing);
+        columnLayout_->addLayout(row);
+        row->addWidget(preferenceCards_[i]);
+        row->addWidget(preferenceCards_[i + 1]);
+    }
+}
+
+QWidget* SettingsView::buildMonitoringContent(QWidget* parent) {
+    QVBoxLayout* stack = nullptr;
+    QWidget* body = rowStack(parent, stack);
+
+    refreshRate_ = new PopupButton;
+    refreshRate_->setAccessibleName(QStringLiteral("Refresh Rate"));
+    refreshRate_->setPopupMode(QToolButton::InstantPopup);
+    refreshRate_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    refreshRate_->setFont(fonts::caption());
+    // A stored value that is no choice leaves the label empty, not the button narrow.
+    refreshMenu_ = new QMenu(refreshRate_);
+    refreshChoices_ = new QActionGroup(refreshMenu_);
+    refreshChoices_->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (const RefreshRateOption& option : refreshRateOptions()) {
+        QAction* action = refreshMenu_->addAction(option.label);
+        action->setCheckable(true);
+        refreshChoices_->addAction(action);
+        const double seconds = option.seconds;
+        // Only stored: sampling stays at once a second.
+        connect(action, &QAction::triggered, this, [this, seconds] {
+            env_.defaults.setValue(prefkeys::refreshInterval, seconds);
+            refreshPreferences();
+        });
+    }
+    refreshRate_->setMenu(refreshMenu_);
+    auto* refreshRow =
+        new SettingsRow(QStringLiteral("Refresh Rate"), {}, refreshRate_, &env_.theme, body);
+    // In a narrow column the title wraps; the choice always shows whole. A wrapped title draws
+    // from its top, so it is centred in the row like the one-line titles of the other rows.
+    refreshRow->titleLine()->setWrap(true);
+    if (auto* row = qobject_cast<QBoxLayout*>(refreshRow->layout())) {
+        if (QLayout* labels = row->itemAt(0) ? row->itemAt(0)->layout() : nullptr)
+            labels->setAlignment(refreshRow->titleLine(), Qt::AlignVCenter);
+    }
+    stack->addWidget(refreshRow);
+    stack->addWidget(new RowDivider(body));
+
+    binaryUnits_ = new ui::ToggleSwitch(QStringLiteral("Binary Units"));
+    connect(binaryUnits_, &QAbstractButton::clicked, this,
+            [this](bool on) { env_.defaults.setValue(prefkeys::preferBinaryUnits, on); });
+    stack->addWidget(
+        new SettingsRow(QStringLiteral("Binary Units"),
+                        QStringLiteral("Display sizes in KiB/MiB (1024) instead of KB/MB (1000)."),
+                        binaryUnits_, &env_.theme, body));
+    stack->addWidget(new RowDivider(body));
+
+    alerts_ = new ui::ToggleSwitch(QStringLiteral("Alert Me About Issues"));
+    connect(alerts_, &QAbstractButton::clicked, this, [this](bool on) {
+        env_.defaults.setValue(prefkeys::notificationsEnabled, on);
+        requestNotificationPermission(on);
+    });
+    stack->addWidget(new SettingsRow(
+        QStringLiteral("Alert Me About Issues"),
+        QStringLiteral("Banner notifications when CPU, memory, or thermal cross thresholds."),
+        alerts_, &env_.theme, body));
+    return body;
+}
+
+QWidget* SettingsView::buildAppearanceContent(QWidget* parent) {
+    QVBoxLayout* stack = nullptr;
+    QWidget* body = rowStack(parent, stack);
+
+    auto* summary = new QWidget;
+    auto* line = new QHBoxLayout(summary);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    themeSwatch_ = new ui::ColorDot(14, theme::ColorPair(), summary);
+    line->addWidget(themeSwatch_, 0, Qt::AlignVCenter);
+    themeName_ = new TextLine({}, ui::hw::font::make(12), Tint::secondary(), &env_.theme, summary);
+    themeName_->setHugging(true);
+    line->addWidget(themeName_, 0, Qt::AlignVCenter);
+    line->addWidget(ui::hw::symbolView(QStringLiteral("chevron.right"), 11, Tint::tertiary(),
+                                       &env_.theme, QSize(12, 12), summary),
+                    0, Qt::AlignVCenter);
+    themeRow_ = new SettingsRow(QStringLiteral("Theme"), {}, summary, &env_.theme, body);
+    themeRow_->setClickable(true);
+    connect(themeRow_, &QAbstractButton::clicked, this, [this] { setShowThemePicker(true); });
+    stack->addWidget(themeRow_);
+    stack->addWidget(new RowDivider(body));
+
+    resetTiles_ =
+        new SettingsRow(QStringLiteral("Reset Tile Layout"),
+                        QStringLiteral("Restores the default dashboard arrangement."),
+                        ui::hw::symbolView(QStringLiteral("arrow.counterclockwise"), 11,
+                                           Tint::of(colors::orange()), &env_.theme, QSize(12, 12)),
+                        &env_.theme, body);
+    resetTiles_->titleLine()->setTint(Tint::of(colors::orange()));
+    resetTiles_->setClickable(true);
+    connect(resetTiles_, &QAbstractButton::clicked, this, &SettingsView::resetTileLayout);
+    stack->addWidget(resetTiles_);
+    return body;
+}
+
+QWidget* SettingsView::buildMenuBarContent(QWidget* parent) {
+    QVBoxLayout* stack = nullptr;
+    QWidget* body = rowStack(parent, stack);
+
+    menuBar_ = new ui::ToggleSwitch(QStringLiteral("Show in System Tray"));
+    connect(menuBar_, &QAbstractButton::clicked, this,
+            [this](bool on) { env_.defaults.setValue(prefkeys::menuBarEnabled, on); });
+    stack->addWidget(new SettingsRow(QStringLiteral("Show in System Tray"),
+                                     QStringLiteral("Adds a Velnor waveform to the system tray."),
+                                     menuBar_, &env_.theme, body));
+    customizeDivider_ = new RowDivider(body);
+    stack->addWidget(customizeDivider_);
+    customizeItems_ =
+        navigationRow(QStringLiteral("Customize Items"),
+                      QStringLiteral("Reorder and hide items in the popover."), &env_.theme, body);
+    connect(customizeItems_, &QAbstractButton::clicked, this,
+            [this] { setShowMenuBarItems(true); });
+    stack->addWidget(customizeItems_);
+    return body;
+}
+
+QWidget* SettingsView::buildDiagnosticsContent(QWidget* parent) {
+    shareDiagnostics_ = new ui::ToggleSwitch(QStringLiteral("Share Diagnostics"));
+    connect(shareDiagnostics_, &QAbstractButton::clicked, this, [this](bool on) {
+        // Stored first: the sender reads the setting as its gate.
+        env_.defaults.setValue(prefkeys::shareDiagnostics, on);
+        sendDiagnosticsOptIn(on);
+    });
+    return new SettingsRow(
+        QStringLiteral("Share Diagnostics"),
+        QStringLiteral("Sends anonymized logs and aggregate usage counts to help "
+                       "improve Velnor. No personal content or device "
+                       "identifiers."),
+        shareDiagnostics_, &env_.theme, parent);
+}
+
+void SettingsView::refreshPreferences() {
+    const std::optional<int> choice = refreshRateChoice(env_.defaults);
+    const QList<QAction*> actions = refreshChoices_->actions();
+    for (int i = 0; i < actions.size(); ++i)
+        actions[i]->setChecked(choice == i);
+    refreshRate_->setText(choice ? refreshRateOptions()[*choice].label : QString());
+
+    // Moved by the store: toggled, not clicked, so nothing is asked or sent.
+    const auto follow = [this](ui::ToggleSwitch* toggle, const QString& key) {
+        const bool on = env_.defaults.boolValue(key, false);
+        if (toggle->isChecked() != on)
+            toggle->setChecked(on);
+        return on;
+    };
+    follow(binaryUnits_, prefkeys::preferBinaryUnits);
+    follow(alerts_, prefkeys::notificationsEnabled);
+    follow(shareDiagnostics_, prefkeys::shareDiagnostics);
+    const bool tray = follow(menuBar_, prefkeys::menuBarEnabled);
+    customizeDivider_->setVisible(tray);
+    customizeItems_->setVisible(tray);
+}
+
+std::optional<int> SettingsView::markedRefreshRate() const {
+    const QList<QAction*> actions = refreshChoices_->actions();
+    for (int i = 0; i < actions.size(); ++i)
+        if (actions[i]->isChecked())
+            return i;
+    return std::nullopt;
+}
+
+bool SettingsView::showsCustomizeItems() const {
+    return !customizeItems_->isHidden();
+}
+
+void SettingsView::refreshThemeRow() {
+    const theme::ThemePalette palette = env_.theme.activePalette();
+    themeSwatch_->setColor(palette.accent());
+    themeName_->setText(palette.name);
+}
+
+QString SettingsView::themeNameText() const {
+    return themeName_->text();
+}
+
+theme::ColorPair SettingsView::themeSwatchColor() const {
+    return themeSwatch_->color();
+}
+
+void SettingsView::setShowThemePicker(bool show) {
+    if (showThemePicker_ == show)
+        return;
+    showThemePicker_ = show;
+    emit showThemePickerChanged(show);
+    if (show && !themeSheet_) {
+        themeSheet_ = openThemeSheet(window(), env_.theme, [guard = QPointer<SettingsView>(this)] {
+            if (guard)
+                guard->setShowThemePicker(false);
+        });
+    } else if (!show && themeSheet_) {
+        themeSheet_->close();
+    }
+}
+
+void SettingsView::setShowMenuBarItems(bool show) {
+    if (showMenuBarItems_ == show)
+        return;
+    showMenuBarItems_ = show;
+    emit showMenuBarItemsChanged(show);
+    if (show && !menuBarItemsSheet_) {
+        menuBarItemsSheet_ = openMenuBarItemsSheet(window(), env_.defaults, env_.theme,
+                                                   [guard = QPointer<SettingsView>(this)] {
+                                                       if (guard)
+                                                           guard->setShowMenuBarItems(false);
+                                                   });
+    } else if (!show && menuBarItemsSheet_) {
+        menuBarItemsSheet_->close();
+    }
+}
+
+void SettingsView::resetTileLayout() {
+    env_.defaults.setValue(dashboard::layoutkeys::zoneOrder, dashboard::kDefaultZoneOrder);
+    env_.defaults.setValue(dashboard::layoutkeys::tileSizes, QString());
+    env_.defaults.setValue(dashboard::layoutkeys::hiddenZones, QString());
+    env_.defaults.setValue(dashboard::layoutkeys::tileStyleVariants, QString());
+}
+
+void SettingsView::requestNotificationPermission(bool on) {
+    // Turning alerts off revokes nothing; the answer to the request is not used.
+    if (on && env_.notifications)
+        env_.notifications->requestAuthorization();
+}
+
+void SettingsView::sendDiagnosticsOptIn(bool on) {
+    // The sender's own gate decides whether anything leaves the machine.
+    if (on && env_.sendUsageEvent)
+        env_.sendUsageEvent(kEventsPath, update::launchEventBody());
+}
+
+// --- SOFTWARE UPDATES ----------------------------------------------------------------------------
+
+void SettingsView::buildUpdatesCard() {
+    updatesCard_ = new SectionCard(QStringLiteral("SOFTWARE UPDATES"),
+                                   QStringLiteral("arrow.triangle.2.circlepath"),
+                                   Tint::of(colors::blue()), false, &env_.theme, column_);
+    auto* body = new QWidget(updatesCard_);
+    auto* stack = new QVBoxLayout(body);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    autoCheck_ = new ui::ToggleSwitch(QStringLiteral("Automatic Update Checks"));
+    auto* autoRow = new SettingsRow(QStringLiteral("Automatic Update Checks"),
+                                    autoCheckCaption(serverRoot_), autoCheck_, &env_.theme, body);
+    autoCheckCaption_ = autoRow->subtitleLine();
+    connect(autoCheck_, &QAbstractButton::toggled, this, [this](bool on) {
+        if (on != env_.updates.autoCheckEnabled())
+            env_.updates.setAutoCheckEnabled(on);
+    });
+    stack->addWidget(autoRow);
+    stack->addWidget(new RowDivider(body));
+
+    // The version row.
+    auto* versionRow = new QHBoxLayout;
+    versionRow->setSpacing(12);
+    QWidget* versionBox = plainBox(body, versionRow);
+    versionBox->setContentsMargins(0, 10, 0, 10);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    lines->addWidget(new TextLine(QStringLiteral("Current Version"), fonts::body(), Tint::primary(),
+                                  &env_.theme, versionBox));
+    auto* versionText = new TextLine(currentVersionText(appShortVersion()), fonts::caption2(),
+                                     Tint::secondary(), &env_.theme, versionBox);
+    versionText->setWrap(true, 2);
+    lines->addWidget(versionText);
+    upToDate_ = new TextLine(kUpToDateText, fonts::caption2(), Tint::of(colors::upToDate()),
+                             &env_.theme, versionBox);
+    upToDate_->hide();
+    upToDateFade_ = new ui::FadeTransition(upToDate_);
+    lines->addWidget(upToDate_);
+    lastChecked_ = new TextLine({}, fonts::caption2(), Tint::tertiary(), &env_.theme, versionBox);
+    lines->addWidget(lastChecked_);
+    versionRow->addLayout(lines, 1);
+    checkNow_ = new KitButton(QStringLiteral("Check Now"), KitButton::Style::bordered,
+                              KitButton::Size::small, {}, versionBox);
+    versionRow->addWidget(checkNow_, 0, Qt::AlignVCenter);
+    busy_ = new BusyIndicator(16, versionBox);
+    busy_->hide();
+    versionRow->addWidget(busy_, 0, Qt::AlignVCenter);
+    connect(checkNow_, &QAbstractButton::clicked, this, &SettingsView::checkNow);
+    stack->addWidget(versionBox);
+
+    failure_ = new TextLine({}, fonts::caption2(), Tint::of(colors::red()), &env_.theme, body);
+    failure_->setWrap(true);
+    failure_->setContentsMargins(0, 0, 0, 6);
+    failure_->hide();
+    stack->addWidget(failure_);
+
+    updatesCard_->setContent(body);
+    columnLayout_->addWidget(updatesCard_);
+}
+
+void SettingsView::refreshUpdates() {
+    autoCheck_->setChecked(env_.updates.autoCheckEnabled());
+    const auto& last = env_.updates.lastChecked();
+    lastChecked_->setVisible(last.has_value());
+    if (last)
+        lastChecked_->setText(lastCheckedText(*last, env_.clock.now()));
+    const update::UpdatePhase& phase = env_.updates.phase();
+    const bool checking = phase.kind() == Kind::checking;
+    checkNow_->setVisible(!checking);
+    busy_->setVisible(checking);
+    const bool failed = phase.kind() == Kind::failed;
+    failure_->setVisible(failed);
+    failure_->setText(failed ? phase.message() : QString());
+    // The update card's offer row follows the phase as well.
+    refreshUpdateCard();
+}
+
+void SettingsView::setShowUpToDate(bool show) {
+    showUpToDate_ = show;
+    upToDateFade_->setShown(show);
+}
+
+void SettingsView::checkNow() {
+    setShowUpToDate(false);
+    if (env_.updates.phase().isBusy())
+        return;  // the service lets no second check through; nothing to confirm
+    awaitingCheck_ = true;
+    QPointer<SettingsView> self(this);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection =
+        connect(&env_.updates, &update::UpdateService::checkFinished, this, [this, connection] {
+            disconnect(*connection);
+            evaluateCheck();
+        });
+    env_.updates.checkForUpdates(true);
+    if (self && env_.updates.phase().kind() != Kind::checking && awaitingCheck_) {
+        // The check did not go ahead (no address): it ended at once.
+        disconnect(*connection);
+        evaluateCheck();
+    }
+}
+
+void SettingsView::evaluateCheck() {
+    awaitingCheck_ = false;
+    if (env_.updates.hasUpdate() || env_.updates.phase().kind() != Kind::idle)
+        return;
+    setShowUpToDate(true);
+    QPointer<SettingsView> self(this);
+    env_.scheduler.after(std::chrono::duration_cast<std::chrono::milliseconds>(kUpToDateDuration),
+                         this, [self] {
+                             if (self)
+                                 self->setShowUpToDate(false);
+                         });
+}
+
+QString SettingsView::autoCheckCaptionText() const {
+    return autoCheckCaption_->text();
+}
+QString SettingsView::lastCheckedLine() const {
+    return lastChecked_->isHidden() ? QString() : lastChecked_->text();
+}
+bool SettingsView::showsBusyIndicator() const {
+    return !busy_->isHidden();
+}
+QString SettingsView::failureLine() const {
+    return failure_->isHidden() ? QString() : failure_->text();
+}
+
+// --- REMOTE --------------------------------------------------------------------------------------
+
+void SettingsView::buildRemoteCard() {
+    remoteCard_ =
+        new SectionCard(QStringLiteral("REMOTE"), QStringLiteral("dot.radiowaves.left.and.right"),
+                        Tint::of(colors::cyan()), false, &env_.theme, column_);
+    remoteRow_ = navigationRow(
+        QStringLiteral("Remote Monitor"),
+        QStringLiteral("Publish stats and watch other devices that use this sync folder."),
+        &env_.theme, remoteCard_);
+    connect(remoteRow_, &QAbstractButton::clicked, this, [this] { setShowRemoteMonitor(true); });
+    remoteCard_->setContent(remoteRow_);
+    columnLayout_->addWidget(remoteCard_);
+}
+
+void SettingsView::refreshRemote() {
+    remoteCard_->setVisible(env_.remote.isSignedIn());
+}
+
+void SettingsView::setShowRemoteMonitor(bool show) {
+    if (showRemoteMonitor_ == show)
+        return;
+    showRemoteMonitor_ = show;
+    emit showRemoteMonitorChanged(show);
+    if (show && !remoteSheet_) {
+        remoteSheet_ = openRemoteMonitorSheet(window(), env_.remote, &env_.theme,
+                                              [guard = QPointer<SettingsView>(this)] {
+                                                  if (guard)
+                                                      guard->setShowRemoteMonitor(false);
+                                              });
+    } else if (!show && remoteSheet_) {
+        remoteSheet_->close();
+    }
+}
+
+// --- The footer ----------------------------------------------------------------------------------
+
+QUrl SettingsView::privacyPolicyURL() const {
+    if (serverRoot_.isEmpty())
+        return {};
+    return update::VendorServer{serverRoot_, {}}.endpoint(QStringLiteral("/privacy.html"));
+}
+
+QUrl SettingsView::termsOfUseURL() const {
+    if (serverRoot_.isEmpty())
+        return {};
+    return update::VendorServer{serverRoot_, {}}.endpoint(QStringLiteral("/terms.html"));
+}
+
+QWidget* SettingsView::buildFooter() {
+    auto* row = new QHBoxLayout;
+    QWidget* footer = plainBox(column_, row);
+    if (!serverRoot_.isEmpty()) {
+        auto* links = new QHBoxLayout;
+        links->setSpacing(14);
+        privacy_ = new KitButton(QStringLiteral("Privacy Policy"), KitButton::Style::link,
+                                 KitButton::Size::regular, {}, footer);
+        terms_ = new KitButton(QStringLiteral("Terms of Use"), KitButton::Style::link,
+                               KitButton::Size::regular, {}, footer);
+        connect(privacy_, &QAbstractButton::clicked, this,
+                [this] { env_.urlOpener->openUrl(privacyPolicyURL()); });
+        connect(terms_, &QAbstractButton::clicked, this,
+                [this] { env_.urlOpener->openUrl(termsOfUseURL()); });
+        links->addWidget(privacy_);
+        links->addWidget(terms_);
+        row->addLayout(links);
+    }
+    row->addStretch(1);
+    reset_ =
+        new KitButton(QStringLiteral("Reset Velnor…"), KitButton::Style::destructive,
+                      KitButton::Size::regular, QStringLiteral("arrow.counterclockwise"), footer);
+    connect(reset_, &QAbstractButton::clicked, this, &SettingsView::requestReset);
+    row->addWidget(reset_);
+    return footer;
+}
+
+void SettingsView::requestReset() {
+    if (showResetConfirm_ || !env_.prompts.confirmReset)
+        return;
+    showResetConfirm_ = true;
+    QPointer<SettingsView> self(this);
+    const bool confirmed = env_.prompts.confirmReset(this);
+    if (!self)
+        return;
+    showResetConfirm_ = false;
+    if (confirmed && resetAction_) {
+        // The screen is taken down in the middle of the reset; the action must not be its own.
+        const std::function<void()> action = resetAction_;
+        action();
+    }
+}
+
+// --- The screen ----------------------------------------------------------------------------------
+
+QList<QWidget*> SettingsView::shownColumn() const {
+    QList<QWidget*> out;
+    QList<QWidget*> order{updateCard_, accountCard_};
+    order += QList<QWidget*>(preferenceCards_.begin(), preferenceCards_.end());
+    order << updatesCard_ << remoteCard_;
+    for (QWidget* w : order)
+        if (!w->isHidden())
+            out << w;
+    return out;
+}
+
+void SettingsView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The relative date is worked out when the screen is drawn anew.
+    refreshUpdates();
+}
+
+void SettingsView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), ui::resolveColor(colors::page()));
+}
+
+}  // namespace velnor::settings

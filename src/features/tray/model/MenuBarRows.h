@@ -1,0 +1,54 @@
+#pragma once
+
+// The texts, figures and colours of each row of the tray panel, from the hub's figures and the
+// panel's judgements. Nothing here draws.
+
+#include <QString>
+
+#include "engine/Stats.h"
+#include "features/tray/model/MenuBarModel.h"
+#include "theme/Color.h"
+#include "theme/Formatters.h"
+
+namespace velnor::engine {
+class SystemMonitor;
+}
+
+namespace velnor::ui {
+
+// What one row shows. Metric rows (cpu, memory, gpu, disk, battery, energy) use symbol, title,
+// value, bar and detail; the network row uses symbol, title, value (the connection word),
+// connected and the two rates; the thermal row uses symbol, title and value (the state word);
+// the wellness card uses none of them.
+struct MenuBarRowContent {
+    QString symbol;
+    QString title;
+    QString value;
+    double bar = 0;  // 0...1
+    QString detail;  // empty: no detail line
+    bool connected = true;
+    QString downloadRate;
+    QString uploadRate;
+    theme::ColorPair tint;
+    bool operator==(const MenuBarRowContent&) const = default;
+};
+
+MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& judgement,
+                                    const engine::SystemMonitor& hub);
+
+// First letter upper case, the rest lower case ("wifi" -> "Wifi", "charging" -> "Charging").
+QString capitalisedRaw(const QString& raw);
+// The battery's symbol: charging shows the bolt, otherwise a step of the level.
+QString batterySymbol(const engine::BatteryStats& battery);
+// Time to empty, else time to full, else the state word.
+QString batteryDetail(const engine::BatteryStats& battery);
+// Time to full while charging, else the adapter's rating, else whether the power is measured.
+QString energyDetail(const engine::BatteryStats& battery, bool powerMeasured);
+// "%.1f W" in the C locale.
+QString wattsText(double watts);
+// The thermal state's word, shared with the dashboard.
+using theme::thermalWord;
+// The symbol of a connection type.
+QString networkSymbol(engine::ConnectionType type);
+
+}  // namespace velnor::ui

@@ -1,0 +1,534 @@
+#include "features/welcome/view/HeroComposition.h"
+
+#include <QConicalGradient>
+#include <QFontDatabase>
+#include <QLinearGradient>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gui/Symbols.h"
+#include "theme/ThemePalette.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/SoftTile.h"
+#include "theme/components/Spring.h"
+#include "theme/components/VelnorLogo.h"
+
+namespace velnor::ui {
+
+namespace {
+
+constexpr QPointF kCentre(HeroComposition::kSide / 2, HeroComposition::kSide / 2);
+constexpr SpringParams kPageSpring{0.45, 1};
+constexpr SpringParams kStorageSpring{1.6, 1};
+constexpr std::chrono::milliseconds kStorageDelay{150};
+
+QColor withOpacity(QColor c, double opacity) {
+    c.setAlphaF(float(std::clamp(c.alphaF() * opacity, 0.0, 1.0)));
+    return c;
+}
+
+QRectF centredBox(double w, double h, QPointF centre = kCentre) {
+    return QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h);
+}
+
+// A circle stroked inside a square box of side `side`.
+QRectF insetCircle(double side, double lineWidth, QPointF centre = kCentre) {
+    return centredBox(side - lineWidth, side - lineWidth, centre);
+}
+
+QFont captionFont() {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(8);
+    f.setWeight(QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
+    return f;
+}
+
+QFont figureFont(int pixels) {
+    QFont f;
+    f.setPixelSize(pixels);
+    f.setWeight(QFont::Bold);
+    return f;
+}
+
+// A soft round shadow: a blurred disc of `diameter` tinted `color`, with room for the blur.
+QImage blurredDisc(double diameter, double blur, const QColor& color, double scale) {
+    const int pad = int(std::ceil(blur * 1.5 * scale)) + 2;
+    const int side = std::max(1, int(std::lround(diameter * scale)));
+    const QImage mask = blurredRoundedRectMask(QSize(side, side), side / 2.0, blur * scale, pad);
+    QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
+    tinted.fill(color);
+    QPainter p(&tinted);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawImage(0, 0, mask);
+    return tinted;
+}
+
+// Draws an image made at `scale` pixels per point centred on `centre`.
+void drawCentred(QPainter& p, const QImage& image, double scale, QPointF centre) {
+    const QSizeF size(image.width() / scale, image.height() / scale);
+    p.drawImage(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size), image);
+}
+
+double pixelScale(const QPainter& p) {
+    const QTransform t = p.deviceTransform();
+    return std::max(0.1, std::hypot(t.m11(), t.m12()));
+}
+
+}  // namespace
+
+HeroStyle HeroStyle::welcome(bool dark) {
+    const theme::ThemePalette& tide = theme::ThemePalette::tide();
+    HeroStyle s;
+    s.anchor = tide.accent().toQColor(dark);
+    s.load = tide.loadPair().toQColor(dark);
+    s.discFill = theme::ColorPair(0xFFFFFF, 0x26242A).toQColor(dark);
+    s.discStroke = withOpacity(s.anchor, dark ? 0.32 : 0.16);
+    s.discShadow = withOpacity(s.anchor, dark ? 0.22 : 0.12);
+    s.isDark = dark;
+    return s;
+}
+
+HeroComposition::HeroComposition(HeroKind kind, HeroStyle style, platform::Scheduler& scheduler,
+                                 QWidget* parent)
+    : QWidget(parent),
+      kind_(kind),
+      previous_(kind),
+      style_(std::move(style)),
+      scheduler_(scheduler) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    transitionSpring_ = new SpringAnimation(
+        kPageSpring,
+        [this](double v) {
+            transition_ = v;
+            update();
+        },
+        this);
+    transitionSpring_->jumpTo(1);
+    storageSpring_ = new SpringAnimation(
+        kStorageSpring,
+        [this](double v) {
+            storageProgress_ = v;
+            update();
+        },
+        this);
+    if (kind_ == HeroKind::storage)
+        startStorageFill();
+}
+
+HeroComposition::~HeroComposition() {
+    scheduler_.cancel(storageDelay_);
+}
+
+void HeroComposition::setKind(HeroKind kind, bool animated) {
+    if (kind == kind_)
+        return;
+    previous_ = kind_;
+    kind_ = kind;
+    if (animated && !still_) {
+        transitionSpring_->jumpTo(0);
+        transitionSpring_->animateTo(1);
+    } else {
+        transitionSpring_->jumpTo(1);
+    }
+    // Each arrival at the storage picture fills its ring from empty again.
+    if (kind_ == HeroKind::storage)
+        startStorageFill();
+    update();
+}
+
+void HeroComposition::startStorageFill() {
+    scheduler_.cancel(storageDelay_);
+    storageDelay_ = 0;
+    storageSpring_->jumpTo(0);
+    if (still_) {
+        storageSpring_->jumpTo(welcome::kStorageTarget);
+        return;
+    }
+    storageDelay_ = scheduler_.after(kStorageDelay, this, [this] {
+        storageDelay_ = 0;
+        if (still_)
+            storageSpring_->jumpTo(welcome::kStorageTarget);
+        else
+            storageSpring_->animateTo(welcome::kStorageTarget);
+    });
+}
+
+void HeroComposition::setStyle(const HeroStyle& style) {
+    if (style == style_)
+        return;
+    style_ = style;
+    stage_ = QImage();
+    sparkleGlow_ = QImage();
+    beacon_ = QImage();
+    update();
+}
+
+void HeroComposition::setTime(double t) {
+    t_ = welcome::sanitizedTime(t);
+    update();
+}
+
+void HeroComposition::setRippleTime(double t) {
+    rippleT_ = welcome::sanitizedTime(t);
+    if (showsRipples())
+        update();
+}
+
+void HeroComposition::setStill(bool still) {
+    still_ = still;
+    if (still)
+        finishAnimations();
+}
+
+bool HeroComposition::showsRipples() const {
+    return kind_ == HeroKind::remote || (previous_ == HeroKind::remote && isTransitioning());
+}
+
+bool HeroComposition::isTransitioning() const {
+    return transitionSpring_->isMoving() || transition_ < 1;
+}
+
+void HeroComposition::finishAnimations() {
+    transitionSpring_->jumpTo(1);
+    if (kind_ == HeroKind::storage) {
+        scheduler_.cancel(storageDelay_);
+        storageDelay_ = 0;
+        storageSpring_->jumpTo(welcome::kStorageTarget);
+    }
+    update();
+}
+
+void HeroComposition::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Nothing is drawn while hidden: the cross-fade has nothing left to show.
+    if (transitionSpring_->isMoving())
+        transitionSpring_->jumpTo(1);
+}
+
+void HeroComposition::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double side = std::min(width(), height());
+    p.translate((width() - side) / 2, (height() - side) / 2);
+    p.scale(side / kSide, side / kSide);
+    const double v = std::clamp(transition_, 0.0, 1.0);
+    if (v < 1 && previous_ != kind_)
+        paintHero(p, previous_, 1 - v, 1);
+    paintHero(p, kind_, v, 0.93 + 0.07 * v);
+}
+
+void HeroComposition::paintHero(QPainter& p, HeroKind kind, double opacity, double scale) {
+    if (opacity <= 0)
+        return;
+    p.save();
+    p.setOpacity(opacity);
+    if (scale != 1) {
+        p.translate(kCentre);
+        p.scale(scale, scale);
+        p.translate(-kCentre);
+    }
+    paintStage(p);
+    paintIllustration(p, kind);
+    p.restore();
+}
+
+void HeroComposition::paintStage(QPainter& p) {
+    const bool dark = style_.isDark;
+    // The halo, the disc and its shadows do not move: one picture per style and scale.
+    const double scale = pixelScale(p);
+    if (stage_.isNull() || std::abs(stage_.devicePixelRatio() - scale) > 1e-3) {
+        const int px = int(std::ceil(kSide * scale));
+        QImage image(px, px, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter s(&image);
+            s.setRenderHint(QPainter::Antialiasing);
+            s.scale(scale, scale);
+            QRadialGradient halo(kCentre, 115);
+            halo.setColorAt(0, withOpacity(style_.anchor, dark ? 0.22 : 0.14));
+            halo.setColorAt(1, withOpacity(style_.anchor, 0));
+            s.setPen(Qt::NoPen);
+            s.setBrush(halo);
+            s.drawEllipse(centredBox(220, 220));
+
+            drawCentred(s, blurredDisc(168, dark ? 18 : 26, style_.discShadow, scale), scale,
+                        kCentre + QPointF(0, dark ? 0 : 12));
+            if (!dark)
+                drawCentred(s, blurredDisc(168, 2, QColor(0, 0, 0, 10), scale), scale,
+                            kCentre + QPointF(0, 1));
+            s.setBrush(style_.discFill);
+            s.drawEllipse(centredBox(168, 168));
+            const double line = dark ? 0.8 : 1.0;
+            QPen stroke(style_.discStroke, line);
+            stroke.setCapStyle(Qt::FlatCap);
+            s.setPen(stroke);
+            s.setBrush(Qt::NoBrush);
+            s.drawEllipse(insetCircle(168, line));
+        }
+        image.setDevicePixelRatio(scale);
+        stage_ = image;
+    }
+    p.drawImage(QRectF(0, 0, kSide, kSide), stage_);
+
+    // The orbit ring: dashes of 4 and gaps of 5 along a 228 circle, one turn a minute.
+    p.save();
+    p.translate(kCentre);
+    p.rotate(welcome::orbitAngle(t_));
+    p.translate(-kCentre);
+    QPen orbit(withOpacity(style_.anchor, dark ? 0.42 : 0.55), 1.4);
+    orbit.setCapStyle(Qt::FlatCap);
+    orbit.setJoinStyle(Qt::MiterJoin);
+    orbit.setDashPattern({4 / 1.4, 5 / 1.4});
+    orbit.setDashOffset(0);
+    p.setPen(orbit);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(insetCircle(228, 1.4));
+    p.restore();
+}
+
+void HeroComposition::paintIllustration(QPainter& p, HeroKind kind) {
+    switch (kind) {
+        case HeroKind::brand:
+            paintBrand(p);
+            break;
+        case HeroKind::hardware:
+            paintHardware(p);
+            break;
+        case HeroKind::intelligence:
+            paintIntelligence(p);
+            break;
+        case HeroKind::remote:
+            paintRemote(p);
+            break;
+        case HeroKind::storage:
+            paintStorage(p);
+            break;
+        case HeroKind::signin:
+            paintSignIn(p);
+            break;
+    }
+}
+
+void HeroComposition::paintBrand(QPainter& p) {
+    constexpr double kHeight = 78;
+    const QSizeF frame = logoFrameSize(kHeight);
+    const QRectF box = centredBox(frame.width(), frame.height());
+    QPen pen(style_.anchor, logoLineWidth(kHeight));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(VelnorWaveformShape().path(box));
+}
+
+void HeroComposition::paintHardware(QPainter& p) {
+    const QColor secondary = secondaryLabelColor().toQColor(style_.isDark);
+    const QFont caption = captionFont();
+    const QFont figure = figureFont(32);
+    const double captionH = QFontMetricsF(caption).height();
+    const double figureH = QFontMetricsF(figure).height();
+    constexpr double kWaveH = 28;
+    constexpr double kWaveW = 110;
+    const double total = captionH + 6 + figureH + 6 + kWaveH;
+    double y = kCentre.y() - total / 2;
+
+    p.setFont(caption);
+    p.setPen(secondary);
+    p.drawText(QRectF(kCentre.x() - 65, y, 130, captionH), Qt::AlignCenter,
+               QStringLiteral("CPU LOAD"));
+    y += captionH + 6;
+    p.setFont(figure);
+    p.setPen(style_.anchor);
+    p.drawText(QRectF(kCentre.x() - 65, y, 130, figureH), Qt::AlignCenter,
+               welcome::percentText(welcome::hardwareLoadFigure(t_)));
+    y += figureH + 6;
+
+    // The wave is rebuilt from its points on every frame.
+    const QRectF canvas(kCentre.x() - kWaveW / 2, y, kWaveW, kWaveH);
+    const QList<QPointF> points = welcome::wavePoints(canvas.width(), canvas.height(), t_);
+    QPainterPath path(points.front() + canvas.topLeft());
+    for (qsizetype i = 1; i < points.size(); ++i)
+        path.lineTo(points[i] + canvas.topLeft());
+    QLinearGradient shade(canvas.topLeft(), canvas.topRight());
+    shade.setColorAt(0, style_.anchor);
+    shade.setColorAt(1, style_.load);
+    QPen pen(QBrush(shade), 1.8);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+void HeroComposition::paintIntelligence(QPainter& p) {
+    const bool dark = style_.isDark;
+    QRadialGradient glow(kCentre, 60);
+    glow.setColorAt(0, withOpacity(style_.anchor, dark ? 0.3 : 0.18));
+    glow.setColorAt(1, withOpacity(style_.anchor, 0));
+    p.setPen(Qt::NoPen);
+    p.setBrush(glow);
+    p.drawEllipse(centredBox(130, 130));
+
+    p.save();
+    p.translate(kCentre);
+    p.rotate(welcome::intelligenceRingAngle(t_));
+    QConicalGradient sweep(QPointF(0, 0), 0);
+    sweep.setColorAt(0, style_.anchor);
+    sweep.setColorAt(0.25, style_.load);
+    sweep.setColorAt(0.5, style_.anchor);
+    sweep.setColorAt(0.75, style_.load);
+    sweep.setColorAt(1, style_.anchor);
+    QPen ring(QBrush(sweep), 2.4);
+    ring.setCapStyle(Qt::RoundCap);
+    ring.setJoinStyle(Qt::MiterJoin);
+    p.setPen(ring);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(-59, -59, 118, 118));
+    p.restore();
+
+    const QString glyph(platform::Symbols::glyph(QStringLiteral("sparkles")));
+    const QRectF box = centredBox(80, 80);
+    if (dark) {
+        const double scale = pixelScale(p);
+        if (sparkleGlow_.isNull() || std::abs(sparkleGlow_.devicePixelRatio() - scale) > 1e-3) {
+            const int pad = int(std::ceil(6 * 1.5 * scale)) + 2;
+            const int side = int(std::ceil(80 * scale)) + 2 * pad;
+            QImage mask(side, side, QImage::Format_Alpha8);
+            mask.fill(0);
+            {
+                QPainter m(&mask);
+                m.setRenderHint(QPainter::TextAntialiasing);
+                m.setFont(platform::Symbols::font(46 * scale));
+                m.setPen(Qt::black);
+                m.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, glyph);
+            }
+            blurAlphaMask(mask, 6 * scale);
+            QImage tinted(mask.size(), QImage::Format_ARGB32_Premultiplied);
+            tinted.fill(QColor(255, 255, 255, 26));
+            {
+                QPainter t(&tinted);
+                t.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+                t.drawImage(0, 0, mask);
+            }
+            tinted.setDevicePixelRatio(scale);
+            sparkleGlow_ = tinted;
+        }
+        const QSizeF size(sparkleGlow_.width() / scale, sparkleGlow_.height() / scale);
+        p.drawImage(centredBox(size.width(), size.height()), sparkleGlow_);
+    }
+    p.setFont(platform::Symbols::font(46));
+    p.setPen(style_.anchor);
+    p.drawText(box, Qt::AlignCenter, glyph);
+}
+
+void HeroComposition::paintRemote(QPainter& p) {
+    for (int i = 0; i < 3; ++i) {
+        const double phase = welcome::ripplePhase(i, rippleT_);
+        const double scale = welcome::rippleScale(phase);
+        QPen pen(withOpacity(style_.anchor, welcome::rippleOpacity(phase)), 1.2 * scale);
+        pen.setCapStyle(Qt::FlatCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        const double side = (130 - 1.2) * scale;
+        p.drawEllipse(centredBox(side, side));
+    }
+    // The beacon's glow does not move: one picture per style and scale.
+    const double scale = pixelScale(p);
+    if (beacon_.isNull() || std::abs(beacon_.devicePixelRatio() - scale) > 1e-3) {
+        QImage shadow = blurredDisc(30, 10, withOpacity(style_.anchor, 0.45), scale);
+        shadow.setDevicePixelRatio(scale);
+        beacon_ = shadow;
+    }
+    const QSizeF size(beacon_.width() / scale, beacon_.height() / scale);
+    p.drawImage(centredBox(size.width(), size.height()), beacon_);
+    const QRectF disc = centredBox(30, 30);
+    QLinearGradient fill(disc.topLeft(), disc.bottomRight());
+    fill.setColorAt(0, style_.anchor);
+    fill.setColorAt(1, style_.load);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(disc);
+    QFont symbol = platform::Symbols::font(15);
+    p.setFont(symbol);
+    p.setPen(Qt::white);
+    p.drawText(disc, Qt::AlignCenter,
+               QString(platform::Symbols::glyph(QStringLiteral("dot.radiowaves.left.and.right"))));
+}
+
+void HeroComposition::paintStorage(QPainter& p) {
+    const bool dark = style_.isDark;
+    const QRectF ring = centredBox(116, 116);
+    QPen track(withOpacity(style_.anchor, dark ? 0.22 : 0.13), 7);
+    track.setCapStyle(Qt::FlatCap);
+    p.setPen(track);
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(ring);
+
+    const double progress = std::clamp(storageProgress_, 0.0, 1.0);
+    if (progress > 0) {
+        QLinearGradient shade(ring.topLeft(), ring.bottomRight());
+        shade.setColorAt(0, style_.anchor);
+        shade.setColorAt(1, style_.load);
+        QPen fill(QBrush(shade), 7);
+        fill.setCapStyle(Qt::RoundCap);
+        fill.setJoinStyle(Qt::MiterJoin);
+        p.setPen(fill);
+        // From 12 o'clock, clockwise.
+        p.drawArc(ring, 90 * 16, -int(std::lround(progress * 360 * 16)));
+    }
+
+    const QFont caption = captionFont();
+    const QFont figure = figureFont(28);
+    const double captionH = QFontMetricsF(caption).height();
+    const double figureH = QFontMetricsF(figure).height();
+    const double total = captionH + 2 + figureH;
+    const double y = kCentre.y() - total / 2;
+    p.setFont(caption);
+    p.setPen(secondaryLabelColor().toQColor(dark));
+    p.drawText(QRectF(kCentre.x() - 50, y, 100, captionH), Qt::AlignCenter, QStringLiteral("USED"));
+    p.setFont(figure);
+    p.setPen(style_.anchor);
+    p.drawText(QRectF(kCentre.x() - 50, y + captionH + 2, 100, figureH), Qt::AlignCenter,
+               welcome::percentText(welcome::storageFigure(progress)));
+}
+
+void HeroComposition::paintSignIn(QPainter& p) {
+    // A person with a cloud at their side: the symbol font has no such glyph, so the cloud is
+    // laid over the person's lower right as a badge, cut free by a ring of the disc's colour.
+    auto glyphPath = [](const QString& name, double size, QPointF centre) {
+        const QFont font = platform::Symbols::font(size);
+        const QString glyph(platform::Symbols::glyph(name));
+        const QRectF bounds = QFontMetricsF(font).tightBoundingRect(glyph);
+        QPainterPath path;
+        path.addText(centre.x() - bounds.center().x(), centre.y() - bounds.center().y(), font,
+                     glyph);
+        return path;
+    };
+    const QPainterPath person =
+        glyphPath(QStringLiteral("person.fill"), 58, kCentre - QPointF(6, 4));
+    const QPainterPath cloud = glyphPath(QStringLiteral("icloud"), 30, kCentre + QPointF(17, 15));
+    const QRectF box = person.boundingRect().united(cloud.boundingRect());
+    QLinearGradient fill(box.topLeft(), box.bottomRight());
+    fill.setColorAt(0, style_.anchor);
+    fill.setColorAt(1, style_.load);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(person);
+    QPen cut(style_.discFill, 5);
+    cut.setJoinStyle(Qt::RoundJoin);
+    p.setPen(cut);
+    p.setBrush(style_.discFill);
+    p.drawPath(cloud);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawPath(cloud);
+}
+
+}  // namespace velnor::ui

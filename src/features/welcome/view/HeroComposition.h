@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include "features/welcome/model/WelcomeModel.h"
+#include "platform/Clock.h"
+
+namespace velnor::ui {
+
+class SpringAnimation;
+
+// The colours a hero is drawn with, resolved for one appearance.
+struct HeroStyle {
+    QColor anchor;
+    QColor load;
+    QColor discFill;
+    QColor discStroke;
+    QColor discShadow;
+    bool isDark = false;
+
+    // The welcome's colours: the built-in Tide palette in the given appearance.
+    static HeroStyle welcome(bool dark);
+    bool operator==(const HeroStyle&) const = default;
+};
+
+// A welcome hero: the common stage (a slowly turning dashed ring, a soft halo and a raised
+// disc) with the page's picture in its middle, drawn in a 230 x 230 design box scaled to the
+// widget. The moving parts take their place from the time handed in (setTime for the ring and
+// the gauges, setRippleTime for the ripples), so two pictures shown together agree. A change of
+// kind cross-fades, the new picture growing from 0.93. The storage ring fills once each time it
+// is shown: 0.15 s after, with a 1.6 s spring to 68 %.
+class HeroComposition : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr double kSide = 230;
+
+    HeroComposition(HeroKind kind, HeroStyle style, platform::Scheduler& scheduler,
+                    QWidget* parent = nullptr);
+    ~HeroComposition() override;
+
+    HeroKind kind() const { return kind_; }
+    // Shows another picture; with `animated` the two cross-fade.
+    void setKind(HeroKind kind, bool animated);
+    void setStyle(const HeroStyle& style);
+    const HeroStyle& style() const { return style_; }
+
+    double time() const { return t_; }
+    void setTime(double t);
+    double rippleTime() const { return rippleT_; }
+    void setRippleTime(double t);
+    // Springs end at once and the storage ring fills without moving (reduce motion).
+    void setStill(bool still);
+
+    // Whether the ripples are drawn (the remote picture is shown or fading out).
+    bool showsRipples() const;
+    // The storage ring's fill, 0 to 0.68.
+    double storageProgress() const { return storageProgress_; }
+    // The cross-fade's progress: 1 when the new picture stands alone.
+    double transitionProgress() const { return transition_; }
+    bool isTransitioning() const;
+    // Brings the cross-fade and the storage spring to their ends.
+    void finishAnimations();
+
+    // Draws the whole hero for `kind` into a box of kSide x kSide at the painter's origin.
+    void paintHero(QPainter& painter, HeroKind kind, double opacity, double scale);
+
+    QSize sizeHint() const override { return QSize(int(kSide), int(kSide)); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void paintStage(QPainter& p);
+    void paintIllustration(QPainter& p, HeroKind kind);
+    void paintHardware(QPainter& p);
+    void paintIntelligence(QPainter& p);
+    void paintRemote(QPainter& p);
+    void paintStorage(QPainter& p);
+    void paintSignIn(QPainter& p);
+    void paintBrand(QPainter& p);
+    void startStorageFill();
+
+    HeroKind kind_;
+    HeroKind previous_;
+    HeroStyle style_;
+    platform::Scheduler& scheduler_;
+    double t_ = 0;
+    double rippleT_ = 0;
+    bool still_ = false;
+    double transition_ = 1;
+    double storageProgress_ = 0;
+    SpringAnimation* transitionSpring_;
+    SpringAnimation* storageSpring_;
+    platform::Scheduler::Handle storageDelay_ = 0;
+    // Pictures of the parts that never move (the halo and the disc with its shadows, the
+    // sparkles' glow, the beacon's glow), made once per style and scale.
+    QImage stage_;
+    QImage sparkleGlow_;
+    QImage beacon_;
+};
+
+}  // namespace velnor::ui

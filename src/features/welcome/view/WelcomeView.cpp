@@ -1,0 +1,442 @@
+#include "features/welcome/view/WelcomeView.h"
+
+#include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "features/welcome/view/HeroComposition.h"
+#include "features/welcome/view/WelcomeControls.h"
+#include "platform/FolderChooser.h"
+#include "platform/SyncFolder.h"
+#include "platform/UserDefaults.h"
+#include "platform/gui/Appearance.h"
+#include "remote/RemoteMonitorService.h"
+#include "theme/ThemePalette.h"
+#include "theme/ThemeService.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/OnScreen.h"
+#include "theme/components/Spring.h"
+#include "theme/components/SyncFolderStep.h"
+#include "update/UsageEvents.h"
+
+namespace velnor::ui {
+
+using namespace welcome;
+
+namespace {
+
+constexpr double kTextResponse = 0.42;
+constexpr double kPageResponse = 0.45;
+constexpr int kHeroMinimum = 64;
+constexpr double kFullGap = 32;
+constexpr double kSmallestGap = 12;
+
+const theme::ColorPair& anchorPair() {
+    static const theme::ColorPair pair = theme::ThemePalette::tide().accent();
+    return pair;
+}
+
+QFont eyebrowFont() {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(11);
+    f.setWeight(QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 2);
+    return f;
+}
+
+QFont counterFont() {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(12);
+    f.setWeight(QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
+    return f;
+}
+
+QFont plainFont(int pixels, QFont::Weight weight) {
+    QFont f;
+    f.setPixelSize(pixels);
+    f.setWeight(weight);
+    return f;
+}
+
+}  // namespace
+
+WelcomeView::WelcomeView(Services services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+    setMinimumSize(kMinimumSize);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    bindThemeToAppearance();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildTopBar(column);
+    column->addStretch(1);
+    buildMiddle(column);
+    column->addStretch(1);
+    buildBottom(column);
+
+    onScreen_ = new OnScreenWatch(this);
+    connect(onScreen_, &OnScreenWatch::onScreenChanged, this, [this] { updateTicking(); });
+    platform::Appearance& appearance = platform::Appearance::instance();
+    connect(&appearance, &platform::Appearance::isDarkChanged, this, [this] { applyAppearance(); });
+    connect(&appearance, &platform::Appearance::reduceMotionChanged, this, [this] {
+        hero_->setStill(reduceMotion());
+        updateTicking();
+    });
+    connect(&services_.defaults, &platform::UserDefaults::valueChanged, this,
+            [this](const QString& key) {
+                if (key == kShareDiagnosticsKey)
+                    syncDiagnosticsBox();
+            });
+
+    // The first frame shows the current moment, moving or not.
+    backgroundT_ = now();
+    hero_->setStill(reduceMotion());
+    hero_->setTime(backgroundT_);
+    hero_->setRippleTime(backgroundT_);
+    syncDiagnosticsBox();
+    showPage(0, false);
+}
+
+WelcomeView::~WelcomeView() {
+    // The watch outlives this part of the object and reports the widget's teardown.
+    disconnect(onScreen_, nullptr, this, nullptr);
+    services_.scheduler.cancel(frameHandle_);
+    services_.scheduler.cancel(rippleHandle_);
+}
+
+void WelcomeView::buildTopBar(QLayout* parentLayout) {
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(32, 24, 32, 0);
+    bar->setSpacing(12);
+    counter_ = new CrossFadeText(counterFont(), secondaryLabelColor(), kPageResponse, this);
+    bar->addWidget(counter_, 0, Qt::AlignVCenter);
+    progress_ = new ProgressLine(anchorPair(), this);
+    bar->addWidget(progress_, 1, Qt::AlignVCenter);
+    bar->addSpacing(16);
+    bar->addStretch(1);
+    skip_ = new PlainTextButton(QStringLiteral("Skip"), 13, QFont::Medium, this);
+    connect(skip_, &QAbstractButton::clicked, this, &WelcomeView::skip);
+    bar->addWidget(skip_, 0, Qt::AlignVCenter);
+    static_cast<QBoxLayout*>(parentLayout)->addLayout(bar);
+}
+
+void WelcomeView::buildMiddle(QLayout* parentLayout) {
+    auto* middle = new QVBoxLayout;
+    middle->setContentsMargins(36, 0, 36, 0);
+    middle->setSpacing(int(kFullGap));
+    middle_ = middle;
+    hero_ = new HeroComposition(welcome::pages()[0].kind, HeroStyle::welcome(darkAppearance()),
+                                services_.scheduler, this);
+    hero_->setFixedSize(int(HeroComposition::kSide), int(HeroComposition::kSide));
+    middle->addWidget(hero_, 0, Qt::AlignHCenter);
+
+    auto* text = new QVBoxLayout;
+    text->setSpacing(12);
+    eyebrow_ = new CrossFadeText(eyebrowFont(), anchorPair(), kTextResponse, this);
+    text->addWidget(eyebrow_);
+    title_ =
+        new CrossFadeText(plainFont(38, QFont::Bold), primaryLabelColor(), kTextResponse, this);
+    title_->setWraps(true);
+    text->addWidget(title_);
+    body_ =
+        new CrossFadeText(plainFont(16, QFont::Normal), secondaryLabelColor(), kTextResponse, this);
+    body_->setWraps(true, 460);
+    body_->setLineSpacing(2);
+    text->addWidget(body_);
+    middle->addLayout(text);
+    static_cast<QBoxLayout*>(parentLayout)->addLayout(middle);
+}
+
+void WelcomeView::buildBottom(QLayout* parentLayout) {
+    bottom_ = new QWidget(this);
+    auto* stack = new QVBoxLayout(bottom_);
+    stack->setContentsMargins(36, 0, 36, 44);
+    stack->setSpacing(0);
+
+    continueArea_ = new QWidget(bottom_);
+    auto* continueColumn = new QVBoxLayout(continueArea_);
+    continueColumn->setContentsMargins(0, 0, 0, 0);
+    continueColumn->setSpacing(14);
+    continue_ =
+        new ContinueButton(anchorPair(), theme::ThemePalette::tide().deepAccent(), continueArea_);
+    connect(continue_, &QAbstractButton::clicked, this, &WelcomeView::advance);
+    continueColumn->addWidget(continue_, 0, Qt::AlignHCenter);
+    back_ = new PlainTextButton(QStringLiteral("Back"), 13, QFont::Normal, continueArea_);
+    connect(back_, &QAbstractButton::clicked, this, &WelcomeView::goBack);
+    continueColumn->addWidget(back_, 0, Qt::AlignHCenter);
+    stack->addWidget(continueArea_);
+
+    signInArea_ = new QWidget(bottom_);
+    auto* signInColumn = new QVBoxLayout(signInArea_);
+    signInColumn->setContentsMargins(0, 0, 0, 0);
+    signInColumn->setSpacing(16);
+    privacy_ = new SymbolNote(
+        QStringLiteral("lock.shield.fill"), theme::ColorPair(0x5BC79A, 0x5FD0A2),
+        QStringLiteral(u"Syncs privately through your own folder \u2014 we never see your data."),
+        signInArea_);
+    signInColumn->addWidget(privacy_, 0, Qt::AlignHCenter);
+    diagnostics_ = new NoteCheckBox(QStringLiteral("Share Diagnostics"),
+                                    QStringLiteral("Optional anonymized logs and aggregate counts. "
+                                                   "No personal content or device identifiers."),
+                                    anchorPair(), signInArea_);
+    connect(diagnostics_, &QAbstractButton::clicked, this, &WelcomeView::setDiagnosticsFromUser);
+    signInColumn->addWidget(diagnostics_, 0, Qt::AlignHCenter);
+    // The one control in the active palette's colour: the window's tint.
+    theme::ThemeService* theme = &services_.theme;
+    signIn_ = new TintedButton(
+        QStringLiteral("Continue with Velnor Sync"),
+        QStringLiteral("arrow.triangle.2.circlepath.icloud.fill"),
+        [theme] { return resolveColor(theme->accent()); }, signInArea_);
+    connect(signIn_, &QAbstractButton::clicked, this, &WelcomeView::continueWithSync);
+    signInColumn->addWidget(signIn_, 0, Qt::AlignHCenter);
+    withoutSignIn_ = new PlainTextButton(QStringLiteral("Continue Without Signing In"), 13,
+                                         QFont::Normal, signInArea_);
+    connect(withoutSignIn_, &QAbstractButton::clicked, this, &WelcomeView::completeOnboarding);
+    signInColumn->addWidget(withoutSignIn_, 0, Qt::AlignHCenter);
+    stack->addWidget(signInArea_);
+
+    bottomFade_ = new QGraphicsOpacityEffect(bottom_);
+    bottomFade_->setEnabled(false);
+    bottom_->setGraphicsEffect(bottomFade_);
+    bottomSpring_ = new SpringAnimation(
+        SpringParams{kPageResponse, 1},
+        [this](double v) {
+            bottomFade_->setOpacity(std::clamp(v, 0.0, 1.0));
+            bottomFade_->setEnabled(v < 1);
+            update(bottom_->geometry());
+        },
+        this);
+    bottomSpring_->jumpTo(1);
+    static_cast<QBoxLayout*>(parentLayout)->addWidget(bottom_);
+}
+
+// Pages
+
+void WelcomeView::showPage(int page, bool animated) {
+    const bool pageChanged = page != page_;
+    page_ = welcome::clampPage(page);
+    animated = animated && !reduceMotion() && isVisible();
+    const WelcomePage& content = welcome::pages()[size_t(page_)];
+    const welcome::PageControls controls = welcome::controlsFor(page_);
+
+    counter_->setText(welcome::counterText(page_), animated);
+    progress_->setFraction(welcome::progressFraction(page_), animated);
+    skip_->setVisible(controls.skip);
+    hero_->setKind(content.kind, animated);
+    eyebrow_->setText(content.eyebrow.toUpper(), animated);
+    title_->setText(content.title, animated);
+    body_->setText(content.body, animated);
+
+    continueArea_->setVisible(controls.continueButton);
+    back_->setVisible(controls.back);
+    signInArea_->setVisible(controls.signInSection);
+    if (animated && pageChanged) {
+        bottomSpring_->jumpTo(0);
+        bottomSpring_->animateTo(1);
+    } else {
+        bottomSpring_->jumpTo(1);
+    }
+    fitHero();
+    updateTicking();
+}
+
+void WelcomeView::advance() {
+    if (page_ < welcome::kLastPage)
+        showPage(page_ + 1, true);
+}
+
+void WelcomeView::goBack() {
+    if (page_ > 0)
+        showPage(page_ - 1, true);
+}
+
+void WelcomeView::skip() {
+    completeOnboarding();
+}
+
+void WelcomeView::completeOnboarding() {
+    services_.defaults.setValue(kOnboardingKey, true);
+}
+
+void WelcomeView::continueWithSync() {
+    // The sign-in may return after the welcome is gone (completed meanwhile): it only writes
+    // the flag, which is harmless then.
+    remote::RemoteMonitorService* remote = &services_.remoteService;
+    platform::UserDefaults* defaults = &services_.defaults;
+    remote::chooseSyncFolderThenSignIn(
+        this, services_.folderChooser, services_.syncFolder, [remote, defaults] {
+            remote->signIn([defaults] { defaults->setValue(kOnboardingKey, true); });
+        });
+}
+
+// Diagnostics
+
+void WelcomeView::setDiagnosticsFromUser(bool on) {
+    const bool old = services_.defaults.boolValue(kShareDiagnosticsKey, false);
+    services_.defaults.setValue(kShareDiagnosticsKey, on);
+    sendDiagnosticsOptIn(old, on);
+}
+
+void WelcomeView::sendDiagnosticsOptIn(bool, bool newValue) {
+    // Only switching on announces itself; nothing tells of an opt-out.
+    if (newValue && services_.sendUsageEvent)
+        services_.sendUsageEvent(kEventsPath, update::launchEventBody());
+}
+
+void WelcomeView::syncDiagnosticsBox() {
+    const bool on = services_.defaults.boolValue(kShareDiagnosticsKey, false);
+    if (diagnostics_->isChecked() != on)
+        diagnostics_->setChecked(on);  // toggled, not clicked: nothing is sent
+}
+
+// Frames
+
+double WelcomeView::now() const {
+    return welcome::sanitizedTime(platform::secondsSinceReferenceDate(services_.clock.now()));
+}
+
+bool WelcomeView::wantsFrames() const {
+    return !frozen_ && !reduceMotion() && isVisible() && onScreen_ && onScreen_->isOnScreen();
+}
+
+void WelcomeView::updateTicking() {
+    if (!wantsFrames()) {
+        services_.scheduler.cancel(frameHandle_);
+        services_.scheduler.cancel(rippleHandle_);
+        frameHandle_ = rippleHandle_ = 0;
+        return;
+    }
+    if (!frameHandle_)
+        frameHandle_ = services_.scheduler.after(kFrameInterval, this, [this] { frameTick(); });
+    if (hero_->showsRipples()) {
+        if (!rippleHandle_)
+            rippleHandle_ =
+                services_.scheduler.after(kRippleInterval, this, [this] { rippleTick(); });
+    } else if (rippleHandle_) {
+        services_.scheduler.cancel(rippleHandle_);
+        rippleHandle_ = 0;
+    }
+}
+
+void WelcomeView::frameTick() {
+    frameHandle_ = 0;
+    const double t = now();
+    hero_->setTime(t);
+    // The background changes slowly: most frames would paint the same pixels again.
+    const bool dark = darkAppearance();
+    const WelcomeBackdrop::FrameKey key = WelcomeBackdrop::frameKey(size(), t, dark);
+    if (!(key == shownKey_)) {
+        backgroundT_ = t;
+        update();
+    }
+    updateTicking();
+}
+
+void WelcomeView::rippleTick() {
+    rippleHandle_ = 0;
+    hero_->setRippleTime(now());
+    updateTicking();
+}
+
+void WelcomeView::freezeAt(double t) {
+    frozen_ = true;
+    updateTicking();
+    backgroundT_ = welcome::sanitizedTime(t);
+    hero_->setTime(t);
+    hero_->setRippleTime(t);
+    update();
+}
+
+void WelcomeView::finishTransitions() {
+    hero_->finishAnimations();
+    for (CrossFadeText* text : {counter_, eyebrow_, title_, body_})
+        text->finishFade();
+    progress_->setFraction(progress_->fraction(), false);
+    bottomSpring_->jumpTo(1);
+}
+
+void WelcomeView::applyAppearance() {
+    hero_->setStyle(HeroStyle::welcome(darkAppearance()));
+    update();
+}
+
+void WelcomeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    applyAppearance();
+    if (!frozen_) {
+        backgroundT_ = now();
+        hero_->setTime(backgroundT_);
+        hero_->setRippleTime(backgroundT_);
+    }
+    updateTicking();
+}
+
+void WelcomeView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    updateTicking();
+}
+
+void WelcomeView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHero();
+}
+
+void WelcomeView::fitHero() {
+    // In a short window the hero and the space below it give way first, so the texts and the
+    // buttons keep their room: both shrink together, down to a hero of 64 and a gap of 12.
+    QLayout* column = layout();
+    if (!column || !middle_)
+        return;
+    const int side = hero_->height();
+    const int gap = middle_->spacing();
+    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(width())
+                                                   : column->totalSizeHint().height();
+    const double available = height() - (needed - side - gap);
+    constexpr double kFullSide = HeroComposition::kSide;
+    constexpr double kGapRange = kFullGap - kSmallestGap;
+    constexpr double kSideRange = kFullSide - kHeroMinimum;
+    int fitted = int(kFullSide);
+    int fittedGap = int(kFullGap);
+    if (available < kFullSide + kFullGap) {
+        // side + gap = available, with the gap following the side along its range.
+        const double s = (available - kSmallestGap + kGapRange * kHeroMinimum / kSideRange) /
+                         (1 + kGapRange / kSideRange);
+        fitted = int(std::clamp(s, double(kHeroMinimum), kFullSide));
+        fittedGap =
+            int(std::lround(kSmallestGap + kGapRange * (fitted - kHeroMinimum) / kSideRange));
+    }
+    if (fittedGap != gap)
+        middle_->setSpacing(fittedGap);
+    if (fitted != side)
+        hero_->setFixedSize(fitted, fitted);
+}
+
+void WelcomeView::paintFrame(QPainter& p) {
+    backdrop_.paint(p, rect(), backgroundT_, darkAppearance());
+    p.save();
+    p.translate(hero_->geometry().topLeft());
+    p.scale(hero_->width() / HeroComposition::kSide, hero_->height() / HeroComposition::kSide);
+    hero_->paintHero(p, hero_->kind(), 1, 1);
+    p.restore();
+}
+
+void WelcomeView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool dark = darkAppearance();
+    backdrop_.paint(p, rect(), backgroundT_, dark);
+    shownKey_ = WelcomeBackdrop::frameKey(size(), backgroundT_, dark);
+    if (continueArea_->isVisible()) {
+        const QRect button(continue_->mapTo(this, QPoint(0, 0)), continue_->size());
+        p.setOpacity(bottomFade_->isEnabled() ? bottomFade_->opacity() : 1.0);
+        continue_->paintShadow(p, button);
+    }
+}
+
+}  // namespace velnor::ui

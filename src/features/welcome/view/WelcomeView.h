@@ -1,0 +1,172 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "features/welcome/model/WelcomeModel.h"
+#include "features/welcome/view/WelcomeBackdrop.h"
+#include "platform/Clock.h"
+#include "update/UsageEvents.h"
+
+class QBoxLayout;
+class QGraphicsOpacityEffect;
+
+namespace velnor::platform {
+class FolderChooser;
+class Scheduler;
+class SyncFolder;
+class UserDefaults;
+}  // namespace velnor::platform
+namespace velnor::remote {
+class RemoteMonitorService;
+}
+namespace velnor::theme {
+class ThemeService;
+}
+
+namespace velnor::ui {
+
+class HeroComposition;
+class OnScreenWatch;
+class SpringAnimation;
+
+namespace welcome {
+class ContinueButton;
+class CrossFadeText;
+class NoteCheckBox;
+class PlainTextButton;
+class ProgressLine;
+class SymbolNote;
+class TintedButton;
+}  // namespace welcome
+
+// The six-page welcome shown until the user finishes or skips it. Each page has a hero
+// picture, an eyebrow, a title and a text; the last one offers the sign-in with the sync folder
+// and the diagnostics check box. It stores only "hasCompletedOnboarding" and
+// "shareDiagnosticsEnabled"; the page is its own state and starts at the first one.
+//
+// Everything that moves takes its place from one time, the wall clock's seconds since
+// 1 January 2001: the background and the hero at most 24 times a second, the ripples of the
+// devices picture 30 times. Nothing ticks while the welcome is hidden; with reduce motion on,
+// the pictures stand still.
+class WelcomeView : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString kOnboardingKey = QStringLiteral("hasCompletedOnboarding");
+    static inline const QString kShareDiagnosticsKey = QStringLiteral("shareDiagnosticsEnabled");
+    static inline const QString kEventsPath = QStringLiteral("/api/events");
+    static constexpr QSize kMinimumSize{640, 540};
+    static constexpr std::chrono::milliseconds kFrameInterval{42};   // at most 24 a second
+    static constexpr std::chrono::milliseconds kRippleInterval{34};  // at most 30 a second
+
+    // What the welcome reads and writes.
+    struct Services {
+        remote::RemoteMonitorService& remoteService;
+        theme::ThemeService& theme;
+        platform::UserDefaults& defaults;
+        platform::Clock& clock;
+        platform::Scheduler& scheduler;
+        platform::FolderChooser& folderChooser;
+        platform::SyncFolder& syncFolder;
+        // Takes the opt-in event when the user ticks diagnostics sharing.
+        update::UsageEventSender sendUsageEvent;
+    };
+
+    explicit WelcomeView(Services services, QWidget* parent = nullptr);
+    ~WelcomeView() override;
+
+    int page() const { return page_; }
+
+    // The actions of the controls.
+    void advance();
+    void goBack();
+    void skip();
+    void completeOnboarding();
+    // Lets the user choose the sync folder, then signs in; the welcome completes once the
+    // sign-in returns, whatever its outcome. A cancelled choice attempts nothing.
+    void continueWithSync();
+    // After the check box stored a new value: the opt-in event when it is on.
+    void sendDiagnosticsOptIn(bool oldValue, bool newValue);
+
+    // The pieces, for tests and the screenshot gallery.
+    HeroComposition* hero() const { return hero_; }
+    welcome::CrossFadeText* counterLabel() const { return counter_; }
+    welcome::ProgressLine* progressLine() const { return progress_; }
+    welcome::CrossFadeText* eyebrowLabel() const { return eyebrow_; }
+    welcome::CrossFadeText* titleLabel() const { return title_; }
+    welcome::CrossFadeText* bodyLabel() const { return body_; }
+    welcome::PlainTextButton* skipButton() const { return skip_; }
+    welcome::ContinueButton* continueButton() const { return continue_; }
+    welcome::PlainTextButton* backButton() const { return back_; }
+    QWidget* signInSection() const { return signInArea_; }
+    welcome::TintedButton* signInButton() const { return signIn_; }
+    welcome::PlainTextButton* withoutSignInButton() const { return withoutSignIn_; }
+    welcome::NoteCheckBox* diagnosticsCheckBox() const { return diagnostics_; }
+    welcome::SymbolNote* privacyLine() const { return privacy_; }
+
+    // The time the background was last drawn for, and the frames are running.
+    double backgroundTime() const { return backgroundT_; }
+    bool isTicking() const { return frameHandle_ != 0; }
+    bool isRippleTicking() const { return rippleHandle_ != 0; }
+    // Shows every frame at time `t` and stops the frames (screenshots, benchmarks).
+    void freezeAt(double t);
+    // Brings every page-change fade and spring to its end.
+    void finishTransitions();
+    // Paints the background, the blobs and the hero as one frame would (benchmarks).
+    void paintFrame(QPainter& painter);
+
+    QSize minimumSizeHint() const override { return kMinimumSize; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildTopBar(QLayout* layout);
+    void buildMiddle(QLayout* layout);
+    void buildBottom(QLayout* layout);
+    void showPage(int page, bool animated);
+    void setDiagnosticsFromUser(bool on);
+    void syncDiagnosticsBox();
+    void applyAppearance();
+    void updateTicking();
+    bool wantsFrames() const;
+    void frameTick();
+    void rippleTick();
+    double now() const;
+    void fitHero();
+
+    Services services_;
+    int page_ = 0;
+    bool frozen_ = false;
+    double backgroundT_ = 0;
+    WelcomeBackdrop backdrop_;
+    WelcomeBackdrop::FrameKey shownKey_;
+    platform::Scheduler::Handle frameHandle_ = 0;
+    platform::Scheduler::Handle rippleHandle_ = 0;
+    OnScreenWatch* onScreen_ = nullptr;
+
+    welcome::CrossFadeText* counter_ = nullptr;
+    welcome::ProgressLine* progress_ = nullptr;
+    welcome::PlainTextButton* skip_ = nullptr;
+    QBoxLayout* middle_ = nullptr;
+    HeroComposition* hero_ = nullptr;
+    welcome::CrossFadeText* eyebrow_ = nullptr;
+    welcome::CrossFadeText* title_ = nullptr;
+    welcome::CrossFadeText* body_ = nullptr;
+    QWidget* bottom_ = nullptr;
+    QWidget* continueArea_ = nullptr;
+    welcome::ContinueButton* continue_ = nullptr;
+    welcome::PlainTextButton* back_ = nullptr;
+    QWidget* signInArea_ = nullptr;
+    welcome::SymbolNote* privacy_ = nullptr;
+    welcome::NoteCheckBox* diagnostics_ = nullptr;
+    welcome::TintedButton* signIn_ = nullptr;
+    welcome::PlainTextButton* withoutSignIn_ = nullptr;
+    QGraphicsOpacityEffect* bottomFade_ = nullptr;
+    SpringAnimation* bottomSpring_ = nullptr;
+};
+
+}  // namespace velnor::ui

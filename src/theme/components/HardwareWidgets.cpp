@@ -1,0 +1,351 @@
+#include "theme/components/HardwareWidgets.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gui/Symbols.h"
+#include "theme/ThemeService.h"
+#include "theme/components/CapsuleText.h"
+#include "theme/components/KitColors.h"
+
+namespace velnor::ui::hw {
+
+namespace font {
+QFont make(double px, QFont::Weight weight, double letterSpacing, bool rounded) {
+    QFont f;
+    f.setPixelSize(std::max(1, int(std::lround(px))));
+    f.setWeight(weight);
+    if (letterSpacing != 0)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    if (rounded)
+        f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+}  // namespace font
+
+namespace {
+
+QFont scaled(const QFont& base, double scale) {
+    QFont f = base;
+    const int px = base.pixelSize() > 0 ? base.pixelSize() : 12;
+    f.setPixelSize(std::max(1, int(std::floor(px * scale))));
+    return f;
+}
+
+// The font that fits `text` into `width`: the base font, shrunk no further than `minimumScale`.
+QFont fittedFont(const QFont& base, const QString& text, double width, double minimumScale) {
+    const double natural = QFontMetricsF(base).horizontalAdvance(text);
+    if (natural <= width || minimumScale >= 1 || natural <= 0)
+        return base;
+    const double scale = std::max(minimumScale, width / natural);
+    QFont f = scaled(base, scale);
+    // Whole pixel sizes: step down until it fits or the floor is reached.
+    const int floorPx = std::max(1, int(std::floor(base.pixelSize() * minimumScale)));
+    while (f.pixelSize() > floorPx && QFontMetricsF(f).horizontalAdvance(text) > width)
+        f.setPixelSize(f.pixelSize() - 1);
+    return f;
+}
+
+}  // namespace
+
+QColor Tint::resolve(const theme::ThemeService* theme) const {
+    theme::ColorPair pair;
+    double extra = 1;
+    switch (kind) {
+        case Kind::themeKey:
+            pair = themeColor(theme, key);
+            break;
+        case Kind::primary:
+            pair = primaryLabelColor();
+            break;
+        case Kind::secondary:
+            pair = secondaryLabelColor();
+            break;
+        case Kind::tertiary:
+            pair = secondaryLabelColor();
+            extra = 0.6;
+            break;
+        case Kind::fixed:
+            pair = fixed;
+            break;
+    }
+    return resolveColor(pair, opacity * extra);
+}
+
+// --- TextLine ------------------------------------------------------------------------------------
+
+TextLine::TextLine(const QString& text, const QFont& f, const Tint& tint,
+                   const theme::ThemeService* theme, QWidget* parent)
+    : WrappingText(text, f, {}, parent), tint_(tint), theme_(theme) {
+    setColorSource([this] { return tint_.resolve(theme_); });
+    setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    // Wrapped lines hang from the top of their boxes.
+    setLineBoxAlignment(Qt::AlignTop);
+    setBreakLongWords(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void TextLine::setTint(const Tint& tint) {
+    tint_ = tint;
+    update();
+}
+
+void TextLine::setWrap(bool wrap, int maxLines, int reservedLines) {
+    wrap_ = wrap;
+    setMaxLines(maxLines);
+    setReservedLines(reservedLines);
+    QSizePolicy policy(QSizePolicy::Preferred, wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+void TextLine::setHugging(bool hug) {
+    QSizePolicy policy = sizePolicy();
+    policy.setHorizontalPolicy(hug ? QSizePolicy::Fixed : QSizePolicy::Preferred);
+    setSizePolicy(policy);
+}
+
+QSize TextLine::sizeHint() const {
+    if (wrap_)
+        return WrappingText::sizeHint();
+    return textLineSize(text(), font());
+}
+
+QSize TextLine::minimumSizeHint() const {
+    if (sizePolicy().horizontalPolicy() == QSizePolicy::Fixed)
+        return sizeHint();
+    // A wrapped text's height comes from heightForWidth; its minimum is one line (or the lines
+    // it reserves), never its height at some narrow width.
+    if (wrap_)
+        return WrappingText::minimumSizeHint();
+    return QSize(0, int(std::ceil(QFontMetricsF(font()).height())));
+}
+
+void TextLine::paintEvent(QPaintEvent* event) {
+    if (wrap_) {
+        WrappingText::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    paintTextLine(p, rect(), text(), font(), textColor(), alignment(), minimumScale_, elide_);
+}
+
+void paintTextLine(QPainter& painter, const QRectF& area, const QString& text, const QFont& font,
+                   const QColor& color, Qt::Alignment alignment, double minimumScale,
+                   Qt::TextElideMode elide) {
+    painter.setPen(color);
+    const QFont f = fittedFont(font, text, area.width(), minimumScale);
+    painter.setFont(f);
+    const QString shown = QFontMetricsF(f).elidedText(text, elide, area.width());
+    painter.drawText(area, alignment | Qt::TextSingleLine, shown);
+}
+
+QSize textLineSize(const QString& text, const QFont& font) {
+    const QFontMetricsF fm(font);
+    return QSize(int(std::ceil(fm.horizontalAdvance(text))) + 1, int(std::ceil(fm.height())));
+}
+
+// --- SelectableText ------------------------------------------------------------------------------
+
+SelectableText::SelectableText(const QString& text, const QFont& f, QWidget* parent)
+    : QLabel(parent), text_(text), base_(f) {
+    setTextFormat(Qt::PlainText);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The row around it offers the copy menu.
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setFont(f);
+    setText(text);
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+}
+
+void SelectableText::setFullText(const QString& text) {
+    if (text_ == text)
+        return;
+    text_ = text;
+    setAccessibleName(text);
+    fit();
+}
+
+void SelectableText::setMinimumScale(double scale) {
+    minimumScale_ = scale;
+    fit();
+}
+
+void SelectableText::setWrapping(bool wrap) {
+    wrapping_ = wrap;
+    setWordWrap(wrap);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(wrap);
+    setSizePolicy(wrap ? policy : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed));
+    fit();
+}
+
+QSize SelectableText::minimumSizeHint() const {
+    if (wrapping_)
+        return QLabel::minimumSizeHint();
+    return QSize(0, int(std::ceil(QFontMetricsF(base_).height())));
+}
+
+void SelectableText::resizeEvent(QResizeEvent* event) {
+    QLabel::resizeEvent(event);
+    fit();
+}
+
+void SelectableText::fit() {
+    if (wrapping_) {
+        setText(text_);
+        return;
+    }
+    const double width = contentsRect().width();
+    const QFont f = fittedFont(base_, text_, width, minimumScale_);
+    if (f != font())
+        setFont(f);
+    const QString shown = QFontMetricsF(f).elidedText(text_, Qt::ElideRight, width);
+    setText(width > 0 ? shown : text_);
+}
+
+// --- SymbolView ----------------------------------------------------------------------------------
+
+SymbolView* symbolView(const QString& symbol, double pixelSize, const Tint& tint,
+                       const theme::ThemeService* theme, QSize frame, QWidget* parent) {
+    auto* view = new SymbolView(symbol, pixelSize, {}, 1, parent);
+    view->setFrame(frame);
+    view->setColorSource([tint, theme] { return tint.resolve(theme); });
+    return view;
+}
+
+void fillWithBackgroundGradient(SymbolView* view, const theme::ThemeService* theme) {
+    view->setBrushSource([theme](const QRectF& box) {
+        const auto gradient = theme ? theme->backgroundGradient()
+                                    : theme::BackgroundGradient{appAccentColor().withAlpha(0.2),
+                                                                appAccentColor().withAlpha(0.1)};
+        // The gradient's stops are faint by design; the glyph takes them at full strength, over
+        // the glyph's box with a point to spare on each side.
+        theme::BackgroundGradient solid{gradient.start.withAlpha(1), gradient.end.withAlpha(1)};
+        return QBrush(solid.linearGradient(box.adjusted(-1, -1, 1, 1), darkAppearance()));
+    });
+}
+
+// --- CapsuleText ---------------------------------------------------------------------------------
+
+CapsuleText::CapsuleText(const QString& text, const QFont& f, const Tint& tint, double fillOpacity,
+                         QMargins padding, const theme::ThemeService* theme, QWidget* parent)
+    : QWidget(parent),
+      text_(text),
+      tint_(tint),
+      fillOpacity_(fillOpacity),
+      padding_(padding),
+      theme_(theme) {
+    setFont(f);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setAccessibleName(text);
+    bindThemeToAppearance();
+}
+
+void CapsuleText::setText(const QString& text) {
+    if (text_ == text)
+        return;
+    text_ = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
+QSize CapsuleText::sizeHint() const {
+    const QFontMetricsF fm(font());
+    return QSize(int(std::ceil(fm.horizontalAdvance(text_))) + padding_.left() + padding_.right(),
+                 int(std::ceil(fm.height())) + padding_.top() + padding_.bottom());
+}
+
+QSize CapsuleText::minimumSizeHint() const {
+    const QSize ideal = sizeHint();
+    if (minimumTextWidth_ < 0)
+        return ideal;
+    return QSize(std::min(ideal.width(), minimumTextWidth_ + padding_.left() + padding_.right()),
+                 ideal.height());
+}
+
+void CapsuleText::setMinimumTextWidth(int width) {
+    minimumTextWidth_ = width;
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    updateGeometry();
+}
+
+void CapsuleText::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRectF r = rect();
+    const QRectF inner = r.marginsRemoved(QMarginsF(padding_));
+    paintCapsuleText(p, r, tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(theme_),
+                     tint_.resolve(theme_), font(),
+                     QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, inner.width() + 0.5),
+                     inner);
+}
+
+// --- IconBadge -----------------------------------------------------------------------------------
+
+IconBadge::IconBadge(const QString& symbol, double size, double cornerRadius, double symbolPixels,
+                     const Tint& tint, double fillOpacity, const theme::ThemeService* theme,
+                     QWidget* parent)
+    : QWidget(parent),
+      symbol_(symbol),
+      size_(size),
+      radius_(cornerRadius),
+      symbolPixels_(symbolPixels),
+      tint_(tint),
+      fillOpacity_(fillOpacity),
+      theme_(theme) {
+    setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
+    bindThemeToAppearance();
+}
+
+void IconBadge::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0, 0, size_, size_);
+    p.setPen(Qt::NoPen);
+    p.setBrush(tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(theme_));
+    if (radius_ < 0)
+        p.drawEllipse(r);
+    else
+        p.drawRoundedRect(r, radius_, radius_);
+    const double s = symbolPixels_ + 2;
+    platform::Symbols::paint(p, QRectF(r.center().x() - s / 2, r.center().y() - s / 2, s, s),
+                             symbol_, tint_.resolve(theme_));
+}
+
+// --- Hairline ------------------------------------------------------------------------------------
+
+Hairline::Hairline(Qt::Orientation orientation, int length, QWidget* parent)
+    : QWidget(parent), orientation_(orientation) {
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedSize(1, length);
+    }
+}
+
+void Hairline::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), resolveColor(primaryLabelColor(), 0.1));
+}
+
+// --- PageBackground ------------------------------------------------------------------------------
+
+PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PageBackground::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), resolveColor(theme::ColorPair(0xFFFFFF, 0x161518)));
+}
+
+}  // namespace velnor::ui::hw

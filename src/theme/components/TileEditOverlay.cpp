@@ -1,0 +1,389 @@
+#include "theme/components/TileEditOverlay.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGraphicsEffect>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+
+#include "platform/gui/Symbols.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/Spring.h"
+#include "theme/components/TileBuildingBlocks.h"
+#include "theme/components/TileCard.h"
+#include "zones/DashboardLayout.h"
+
+namespace velnor::ui {
+
+using dashboard::DashboardTile;
+using dashboard::TileSize;
+using dashboard::TileStyleVariant;
+
+namespace {
+
+constexpr int kControlInset = 8;
+constexpr double kRemoveGlyph = 20;  // the title-3 symbol
+
+QPainterPath roundedPath(const QRectF& rect, double radius) {
+    QPainterPath path;
+    path.addRoundedRect(rect, radius, radius);
+    return path;
+}
+
+// "minus.circle.fill" in its own colours: a red disc with a white bar on a control-coloured disc.
+class RemoveButton final : public QAbstractButton {
+public:
+    explicit RemoveButton(QWidget* parent) : QAbstractButton(parent) {
+        const int side = int(kRemoveGlyph) + 2 * kControlInset;
+        setFixedSize(side, side);
+        setCursor(Qt::ArrowCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(QStringLiteral("Remove"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        editcontrols::paintRemove(
+            p, QRectF(kControlInset, kControlInset, kRemoveGlyph, kRemoveGlyph), isDown());
+    }
+};
+
+// The style menu's label: the current style's symbol and an up-down chevron, white on the
+// control colour.
+class StyleMenuButton final : public QToolButton {
+public:
+    StyleMenuButton(TileEditOverlay* overlay, QWidget* parent)
+        : QToolButton(parent), overlay_(overlay) {
+        setPopupMode(QToolButton::InstantPopup);
+        setCursor(Qt::ArrowCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(QStringLiteral("Style"));
+        setFixedSize(sizeHint());
+    }
+    QSize sizeHint() const override {
+        return QSize(8 + kSymbol + 4 + kChevron + 8, 5 + kSymbol + 5);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.fillPath(roundedPath(QRectF(rect()), 7), resolveColor(overlay_->controlColor(), 0.85));
+        const QColor white = isDown() ? QColor(255, 255, 255, 200) : QColor(Qt::white);
+        platform::Symbols::paint(p, QRectF(8, 5, kSymbol, kSymbol),
+                                 dashboard::styleSymbolName(overlay_->currentStyle()), white);
+        platform::Symbols::paint(
+            p, QRectF(8 + kSymbol + 4, 5 + (kSymbol - kChevron) / 2.0, kChevron, kChevron),
+            QStringLiteral("chevron.up.chevron.down"), white);
+    }
+
+private:
+    static constexpr int kSymbol = 12;
+    static constexpr int kChevron = 9;
+    TileEditOverlay* overlay_;
+};
+
+// One width option: its symbol, white on the control colour when it is the current width.
+class WidthButton final : public QAbstractButton {
+public:
+    WidthButton(TileEditOverlay* overlay, const dashboard::WidthOption& option, QWidget* parent)
+        : QAbstractButton(parent), overlay_(overlay), option_(option) {
+        setFixedSize(28, 20);
+        setCursor(Qt::ArrowCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setToolTip(QStringLiteral("Set width to ") + option.label);
+        setAccessibleName(option.label);
+    }
+    const dashboard::WidthOption& option() const { return option_; }
+    bool isCurrent() const { return overlay_->currentWidthSlots() == option_.slotCount; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const theme::ColorPair color = overlay_->controlColor();
+        editcontrols::paintWidthChoice(p, QRectF(rect()), QRectF(rect()).adjusted(7, 3, -7, -3),
+                                       option_.icon, color, isCurrent(), isDown());
+    }
+
+private:
+    TileEditOverlay* overlay_;
+    dashboard::WidthOption option_;
+};
+
+// The width buttons on a material plate with a thin rim in the control colour.
+class WidthPicker final : public QWidget {
+public:
+    WidthPicker(TileEditOverlay* overlay, QWidget* parent) : QWidget(parent), overlay_(overlay) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        editcontrols::paintWidthPlate(p, QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25),
+                                      overlay_->controlColor());
+    }
+
+private:
+    TileEditOverlay* overlay_;
+};
+
+}  // namespace
+
+void ScaleFadeEffect::draw(QPainter* painter) {
+    QPoint offset;
+    const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset);
+    if (pixmap.isNull())
+        return;
+    const QSizeF size = pixmap.deviceIndependentSize();
+    const QPointF centre = QPointF(offset) + QPointF(size.width(), size.height()) / 2;
+    const double s = scale();
+    painter->save();
+    painter->setOpacity(opacity());
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->translate(centre);
+    painter->scale(s, s);
+    painter->translate(-centre);
+    painter->drawPixmap(offset, pixmap);
+    painter->restore();
+}
+
+TileEditOverlay::TileEditOverlay(TileCard* card, const dashboard::DashboardLayoutStore& store,
+                                 std::function<int()> slotsPerRow)
+    : QWidget(card), card_(card), store_(&store), slotsPerRow_(std::move(slotsPerRow)) {
+    setObjectName(QStringLiteral("tileEditOverlay"));
+    setAttribute(Qt::WA_NoSystemBackground);
+    setCursor(Qt::OpenHandCursor);
+
+    remove_ = new RemoveButton(this);
+    connect(remove_, &QAbstractButton::clicked, this, [this] {
+        // The card goes with its tile: write after this click has been handled.
+        const DashboardTile tile = card_->tile();
+        later([this, tile] { emit removeRequested(tile); });
+    });
+
+    style_ = new StyleMenuButton(this, this);
+    auto* menu = new QMenu(style_);
+    style_->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, &TileEditOverlay::rebuildStyleMenu);
+    rebuildStyleMenu();
+
+    picker_ = new WidthPicker(this, this);
+    int x = 3;
+    for (const dashboard::WidthOption& option : dashboard::widthOptions()) {
+        auto* button = new WidthButton(this, option, picker_);
+        button->move(x, 3);
+        x += button->width() + 2;
+        widthButtons_.append(button);
+        const TileSize size = option.size;
+        connect(button, &QAbstractButton::clicked, this, [this, size] {
+            const DashboardTile tile = card_->tile();
+            later([this, size, tile] { emit widthRequested(size, tile); });
+        });
+    }
+    picker_->setFixedSize(x - 2 + 3, 3 + 20 + 3);
+
+    appear_ = new SpringAnimation(
+        {0.25, 1.0},
+        [this](double t) {
+            if (auto* effect = dynamic_cast<AppearEffect*>(graphicsEffect()))
+                effect->setProgress(t);
+        },
+        this);
+    connect(appear_, &QAbstractAnimation::finished, this, [this] {
+        // Settled: drawn directly again.
+        setGraphicsEffect(nullptr);
+        if (!shown_)
+            hide();
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    });
+    hide();
+
+    card_->installEventFilter(this);
+    connect(card_, &TileCard::refreshed, this, [this] {
+        if (isVisible())
+            update();
+    });
+    placeControls();
+}
+
+QMenu* TileEditOverlay::styleMenu() const {
+    return style_->menu();
+}
+
+int TileEditOverlay::currentWidthSlots() const {
+    if (!store_)
+        return dashboard::slotCount(dashboard::defaultTileSize(card_->tile().zone));
+    return dashboard::slotCount(store_->tileSize(card_->tile()));
+}
+
+TileStyleVariant TileEditOverlay::currentStyle() const {
+    if (!store_)
+        return dashboard::defaultStyleVariant(card_->tile().zone);
+    return store_->styleVariant(card_->tile());
+}
+
+bool TileEditOverlay::widthChoice() const {
+    return store_ && slotsPerRow_ && slotsPerRow_() >= 2;
+}
+
+void TileEditOverlay::later(std::function<void()> signal) {
+    QTimer::singleShot(0, this, std::move(signal));
+}
+
+theme::ColorPair TileEditOverlay::controlColor() const {
+    return card_->statusColor();
+}
+
+void TileEditOverlay::sync() {
+    picker_->setVisible(widthChoice());
+    update();
+    style_->update();
+    for (QAbstractButton* b : widthButtons_)
+        b->update();
+}
+
+void TileEditOverlay::setShown(bool shown) {
+    if (shown == shown_)
+        return;
+    shown_ = shown;
+    const bool animate = !reduceMotion() && card_->isVisible();
+    if (!animate) {
+        appear_->jumpTo(shown ? 1 : 0);
+        setGraphicsEffect(nullptr);
+        setAttribute(Qt::WA_TransparentForMouseEvents, false);
+        setVisible(shown);
+        return;
+    }
+    const double from =
+        appear_->state() == QAbstractAnimation::Running ? appear_->value() : (shown ? 0.0 : 1.0);
+    if (!dynamic_cast<AppearEffect*>(graphicsEffect()))
+        setGraphicsEffect(new AppearEffect(this));
+    static_cast<AppearEffect*>(graphicsEffect())->setProgress(from);
+    setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
+    show();
+    appear_->jumpTo(from);
+    appear_->animateTo(shown ? 1 : 0);
+}
+
+void TileEditOverlay::rebuildStyleMenu() {
+    QMenu* menu = style_->menu();
+    menu->clear();
+    const TileStyleVariant current = currentStyle();
+    for (TileStyleVariant style : dashboard::zoneStyleVariants(card_->tile().zone)) {
+        QAction* action =
+            menu->addAction(platform::Symbols::icon(dashboard::styleSymbolName(style),
+                                                    QApplication::palette().color(QPalette::Text)),
+                            dashboard::styleMenuTitle(style));
+        action->setData(int(style));
+        action->setEnabled(style != current);
+        connect(action, &QAction::triggered, this, [this, style] {
+            const DashboardTile tile = card_->tile();
+            later([this, style, tile] { emit styleRequested(style, tile); });
+        });
+    }
+}
+
+void TileEditOverlay::placeControls() {
+    setGeometry(card_->cardRect());
+    raise();
+    remove_->move(0, 0);
+    style_->move(kControlInset, height() - kControlInset - style_->height());
+    picker_->move(width() - kControlInset - picker_->width(),
+                  height() - kControlInset - picker_->height());
+    picker_->setVisible(widthChoice());
+}
+
+bool TileEditOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == card_ && isVisible() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        placeControls();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TileEditOverlay::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    style_->move(kControlInset, height() - kControlInset - style_->height());
+    picker_->move(width() - kControlInset - picker_->width(),
+                  height() - kControlInset - picker_->height());
+}
+
+void TileEditOverlay::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    placeControls();
+    sync();
+}
+
+void TileEditOverlay::mousePressEvent(QMouseEvent* event) {
+    // The overlay takes every press in edit mode: nothing under it (links included) reacts.
+    event->accept();
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        pressPos_ = event->position().toPoint();
+    }
+}
+
+void TileEditOverlay::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+    if (!pressed_ || !(event->buttons() & Qt::LeftButton))
+        return;
+    if ((event->position().toPoint() - pressPos_).manhattanLength() <
+        QApplication::startDragDistance())
+        return;
+    pressed_ = false;
+    emit dragStarted(card_);
+}
+
+void TileEditOverlay::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+    pressed_ = false;
+}
+
+void AppearEffect::setProgress(double progress) {
+    progress_ = progress;
+    update();
+}
+
+namespace editcontrols {
+
+namespace {
+const theme::ColorPair kRemoveRed(0xFF3B30, 0xFF453A);
+// The regular material.
+const theme::ColorPair kMaterial(theme::Color{1, 1, 1, 0.78}, theme::Color{0.23, 0.23, 0.24, 0.78});
+}  // namespace
+
+void paintRemove(QPainter& p, const QRectF& glyph, bool down) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(resolveColor(controlBackgroundColor()));
+    p.drawEllipse(glyph.adjusted(2, 2, -2, -2));
+    QColor red = resolveColor(kRemoveRed);
+    if (down)
+        red = red.darker(115);
+    platform::Symbols::paint(p, glyph, QStringLiteral("minus.circle.fill"), red);
+}
+
+void paintWidthChoice(QPainter& p, const QRectF& box, const QRectF& glyph, const QString& icon,
+                      const theme::ColorPair& color, bool current, bool down) {
+    if (current) {
+        p.fillPath(roundedPath(box, 5), resolveColor(color));
+        platform::Symbols::paint(p, glyph, icon, Qt::white);
+    } else {
+        platform::Symbols::paint(p, glyph, icon, resolveColor(color, down ? 1.0 : 0.85));
+    }
+}
+
+void paintWidthPlate(QPainter& p, const QRectF& plate, const theme::ColorPair& rim) {
+    p.fillPath(roundedPath(plate, 8), resolveColor(kMaterial));
+    p.setPen(QPen(resolveColor(rim, 0.25), 0.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(roundedPath(plate, 8));
+}
+
+}  // namespace editcontrols
+
+}  // namespace velnor::ui

@@ -1,0 +1,437 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+#include <memory>
+
+#include "features/detail/view/CPUDetailView.h"
+#include "features/detail/view/DetailScreenRig.h"
+#include "features/detail/view/InsightSection.h"
+#include "support/Screenshot.h"
+#include "theme/components/MeterRing.h"
+#include "theme/components/ScreenBar.h"
+#include "theme/components/Spring.h"
+
+using namespace std::chrono_literals;
+using namespace velnor;
+using namespace velnor::ui;
+using namespace velnor::ui::detail;
+using insights::Insight;
+
+namespace {
+
+std::unique_ptr<CPUDetailView> showView(test::DetailRig& rig, QSize size) {
+    auto view = std::make_unique<CPUDetailView>(rig.services());
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->resize(size);
+    view->show();
+    QApplication::processEvents();
+    return view;
+}
+
+Insight sampleInsight(const QDateTime& at, Insight::Verdict verdict = Insight::Verdict::fair) {
+    Insight i;
+    i.verdict = verdict;
+    i.summary = QStringLiteral(
+        "The processor is busy with a build while memory has room to spare; nothing needs you.");
+    auto add = [&](const char* title, const char* detail, Insight::Issue::Severity s) {
+        Insight::Issue issue;
+        issue.id = QUuid::createUuid();
+        issue.title = title;
+        issue.detail = detail;
+        issue.severity = s;
+        i.issues.push_back(issue);
+    };
+    add("High CPU load", "cc1plus has kept four cores busy for two minutes.",
+        Insight::Issue::Severity::warning);
+    add("Memory pressure rising", "Swap grew by 1 GB.", Insight::Issue::Severity::info);
+    add("Thermal state serious", "The fans are at full speed.", Insight::Issue::Severity::critical);
+    add("<b>cpu</b> note", "Markup stays <i>plain</i>.", Insight::Issue::Severity::info);
+    i.suggestions = {"Let the build finish before starting another.", "Close unused browser tabs.",
+                     "Check the fan vents.", "A fourth suggestion.", "A fifth suggestion."};
+    i.generatedAt = at;
+    return i;
+}
+
+TEST(DetailFrame, ColumnRuleFollowsWidthAndTheProcessList) {
+    test::DetailRig rig;
+    rig.start();
+    auto view = showView(rig, QSize(900, 800));
+    // No processes yet: narrow even though wide enough, and no top-consumers card.
+    EXPECT_FALSE(view->isWide());
+    EXPECT_TRUE(view->topConsumersCard()->isHidden());
+    EXPECT_EQ(view->screenBar()->title(), "CPU");
+
+    // The screen holds the lease, so the hub samples processes on its next round.
+    rig.samplers.processes = test::DetailRig::someProcesses(7);
+    rig.advance(3s);
+    ASSERT_FALSE(rig.hub->processes().empty());
+    EXPECT_TRUE(view->isWide());
+    EXPECT_FALSE(view->topConsumersCard()->isHidden());
+    EXPECT_EQ(view->topConsumerRowCount(), 5);
+    EXPECT_EQ(view->topConsumerDividerCount(), 4);
+
+    // The rule reads the scroll area's width: 700 is wide, 699 narrow.
+    view->resize(700, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(view->scrollArea()->width(), 700);
+    EXPECT_TRUE(view->isWide());
+    view->resize(699, 800);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->isWide());
+    EXPECT_FALSE(view->topConsumersCard()->isHidden());
+
+    // A wide row's cards end level.
+    view->resize(1100, 800);
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isWide());
+    const int leftBottom = view->loadAverageCard()->mapTo(view.get(), QPoint(0, 0)).y() +
+                           view->loadAverageCard()->height();
+    const int rightBottom = view->topConsumersCard()->mapTo(view.get(), QPoint(0, 0)).y() +
+                            view->topConsumersCard()->height();
+    EXPECT_EQ(leftBottom, rightBottom);
+    EXPECT_EQ(view->loadAverageCard()->width(), view->topConsumersCard()->width());
+
+    // The list empties: back to narrow, without the card.
+    rig.samplers.processes.clear();
+    rig.advance(3s);
+    EXPECT_FALSE(view->isWide());
+    EXPECT_TRUE(view->topConsumersCard()->isHidden());
+}
+
+TEST(DetailFrame, LeaseIsHeldWhileShownAndGivenBack) {
+    test::DetailRig rig;
+    rig.start();
+    EXPECT_EQ(rig.hub->processConsumers(), 0);
+    auto view = showView(rig, QSize(800, 600));
+    EXPECT_EQ(rig.hub->processConsumers(), 1);
+    EXPECT_TRUE(view->processLease().isHeld());
+    view->hide();
+    QApplication::processEvents();
+    EXPECT_EQ(rig.hub->processConsumers(), 0);
+    view->show();
+    QApplication::processEvents();
+    EXPECT_EQ(rig.hub->processConsumers(), 1);
+    view.reset();
+    EXPECT_EQ(rig.hub->processConsumers(), 0);
+}
+
+TEST(CPUDetailView, PerCoreOrProcessorCardFollowsTheFigures) {
+    test::DetailRig rig;
+    auto view = showView(rig, QSize(680, 900));
+    // Before the first sample: the processor card stands in.
+    EXPECT_FALSE(view->processorCard()->isHidden());
+    EXPECT_TRUE(view->perCoreCard()->isHidden());
+    rig.samplers.cpu.perCore = {0.1, 0.9, 0.5, 0.7};
+    rig.start();
+    EXPECT_TRUE(view->processorCard()->isHidden());
+    EXPECT_FALSE(view->perCoreCard()->isHidden());
+    auto* grid = view->perCoreCard()->findChild<CoreGrid*>();
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->values().size(), 4u);
+    rig.samplers.cpu.perCore.clear();
+    rig.advance(1s);
+    EXPECT_FALSE(view->processorCard()->isHidden());
+}
+
+TEST(CoreGrid, BarsSpringToTheirFiguresAndStopOnceDrawnThere) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    const DetailColors colors = DetailColors::from(nullptr);
+    auto render = [](QWidget& w) {
+        QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        w.render(&image);
+        return image;
+    };
+    auto makeGrid = [&](const std::vector<double>& values) {
+        auto grid = std::make_unique<CoreGrid>();
+        grid->setAttribute(Qt::WA_DontShowOnScreen);
+        grid->setValues(values, colors);
+        grid->resize(320, grid->heightForWidth(320));
+        grid->show();
+        return grid;
+    };
+    auto grid = makeGrid({0.2, 0.5, 0.5, 0.5});
+    render(*grid);
+    grid->setValues({0.9, 0.5, 0.05, 0.5}, colors);
+    auto* spring = grid->findChild<SpringAnimation*>();
+    ASSERT_NE(spring, nullptr);
+    ASSERT_TRUE(spring->isMoving());
+    // Midway the bars are between their old and new heights.
+    spring->setCurrentTime(120);
+    const auto mid = grid->shownHeights();
+    EXPECT_GT(mid[0], coreFillHeight(0.2));
+    EXPECT_LT(mid[0], coreFillHeight(0.9));
+    EXPECT_GT(mid[2], coreFillHeight(0.05));
+    EXPECT_DOUBLE_EQ(mid[1], coreFillHeight(0.5));
+    render(*grid);
+    // The spring ends once every bar is drawn where it settles, before its full settling time,
+    // and the picture is the one of a grid shown with these figures from the start.
+    int t = 120;
+    while (spring->isMoving() && t < spring->duration()) {
+        t += 33;
+        spring->setCurrentTime(t);
+        render(*grid);
+    }
+    EXPECT_FALSE(spring->isMoving());
+    EXPECT_LT(t, spring->duration());
+    auto settled = makeGrid({0.9, 0.5, 0.05, 0.5});
+    EXPECT_TRUE(render(*grid) == render(*settled));
+}
+
+TEST(CPUDetailView, BadFiguresDrawNothingNaN) {
+    test::DetailRig rig;
+    rig.samplers.cpu.user = NAN;
+    rig.samplers.cpu.system = -0.5;
+    rig.samplers.cpu.nice = INFINITY;
+    rig.samplers.cpu.perCore = {NAN, -1, 2, 0};
+    rig.samplers.cpu.loadAverage = {NAN, -3, 1e308};
+    auto bad = test::DetailRig::someProcesses(3);
+    bad[0].cpuPercent = NAN;
+    bad[1].name = QStringLiteral("<b>bold</b>");
+    bad[2].memoryBytes = std::numeric_limits<uint64_t>::max();
+    rig.samplers.processes = bad;
+    rig.start();
+    auto view = showView(rig, QSize(1100, 1200));
+    rig.advance(3s);
+    const QImage image = test::renderWidget(*view, QSize(1100, 1200), false);
+    EXPECT_FALSE(image.isNull());
+    auto* grid = view->findChild<CoreGrid*>();
+    ASSERT_TRUE(grid);
+    for (double h : grid->shownHeights()) {
+        EXPECT_TRUE(std::isfinite(h));
+        EXPECT_GE(h, 2);
+        EXPECT_LE(h, kCoreBarHeight);
+    }
+}
+
+TEST(InsightPanel, PlaceholderThenCardWhichStaysWhileANewOneIsMade) {
+    test::DetailRig rig;
+    InsightSection section(*rig.intelligence, *rig.theme, rig.time, rig.time, rig.theme->accent(),
+                           cpuInsightFilter);
+    section.present(std::nullopt, false);
+    ASSERT_TRUE(section.placeholder());
+    EXPECT_EQ(section.placeholder()->message(),
+              "Insights will appear here after the first analysis.");
+    EXPECT_FALSE(section.placeholder()->findChild<MiniSpinner*>());
+
+    section.present(std::nullopt, true);
+    ASSERT_TRUE(section.placeholder());
+    EXPECT_EQ(section.placeholder()->message(), "Analyzing your system\u2026");
+    EXPECT_TRUE(section.placeholder()->findChild<MiniSpinner*>());
+
+    const Insight insight = sampleInsight(rig.time.now().addSecs(-300));
+    section.present(insight, false);
+    QApplication::processEvents();
+    ASSERT_TRUE(section.card());
+    EXPECT_FALSE(section.placeholder());
+    InsightCard* card = section.card();
+    // The CPU filter keeps the processor and heat issues, markup included as plain text.
+    ASSERT_EQ(card->issueRowCount(), 3);
+    EXPECT_EQ(card->visibleIssues()[1].title, "Thermal state serious");
+    EXPECT_EQ(card->suggestionRowCount(), 3);
+    EXPECT_EQ(card->dividerCount(), 2);
+    EXPECT_EQ(card->verdictLabel(), "Fair");
+
+    // While the next insight is produced the card stays as it is.
+    section.present(insight, true);
+    EXPECT_EQ(section.card(), card);
+
+    // A filter keeping nothing drops the issues' divider; no suggestions drop the other.
+    Insight bare = insight;
+    bare.suggestions.clear();
+    InsightCard none(
+        bare, rig.theme->accent(), [](const Issue&) { return false; },
+        DetailColors::from(rig.theme.get()), rig.time, rig.time);
+    EXPECT_EQ(none.issueRowCount(), 0);
+    EXPECT_EQ(none.dividerCount(), 0);
+    InsightCard all(insight, rig.theme->accent(), {}, DetailColors::from(rig.theme.get()), rig.time,
+                    rig.time);
+    EXPECT_EQ(all.issueRowCount(), 4);
+}
+
+TEST(InsightPanel, FollowsTheServiceWithoutAskingForAnything) {
+    test::DetailRig rig;
+    InsightSection section(*rig.intelligence, *rig.theme, rig.time, rig.time, rig.theme->accent());
+    ASSERT_TRUE(section.placeholder());
+    EXPECT_TRUE(rig.model.requests.empty());
+    rig.intelligence->refresh(insights::StatsSnapshot::from(*rig.hub));
+    rig.advance(1s);
+    rig.advance(std::chrono::seconds(insights::IntelligenceService::kModelTimeout) + 1s);
+    ASSERT_TRUE(rig.intelligence->latestInsight());
+    EXPECT_TRUE(section.card());
+}
+
+TEST(InsightPanel, AgeTextRefreshesEveryFifteenSecondsOnlyWhileShown) {
+    test::DetailRig rig;
+    const Insight insight = sampleInsight(rig.time.now().addSecs(-119));
+    InsightCard card(insight, rig.theme->accent(), {}, DetailColors::from(rig.theme.get()),
+                     rig.time, rig.time);
+    EXPECT_EQ(card.ageText(), "1 minute ago");
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.resize(500, 400);
+    card.show();
+    QApplication::processEvents();
+    rig.advance(15s);
+    EXPECT_EQ(card.ageText(), "2 minutes ago");
+    card.hide();
+    QApplication::processEvents();
+    rig.advance(60s);
+    EXPECT_EQ(card.ageText(), "2 minutes ago");
+    card.show();
+    QApplication::processEvents();
+    EXPECT_EQ(card.ageText(), "3 minutes ago");
+}
+
+TEST(InsightPanel, FairVerdictAndInfoIssuesFollowThePalette) {
+    test::DetailRig rig;
+    Insight insight = sampleInsight(rig.time.now());
+    InsightSection section(*rig.intelligence, *rig.theme, rig.time, rig.time,
+                           ColorPair(0x00FF00, 0x00FF00));
+    section.present(insight, false);
+    auto* badge = section.card()->findChild<CapsuleBadge*>();
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->color(), DetailColors::from(rig.theme.get()).load);
+    const auto& presets = theme::ThemeService::presets();
+    ASSERT_GE(presets.size(), 2);
+    const auto before = badge->color();
+    for (const auto& palette : presets)
+        if (palette.loadPair() != before) {
+            rig.theme->selectPreset(palette);
+            break;
+        }
+    EXPECT_NE(badge->color(), before);
+    EXPECT_EQ(badge->color(), DetailColors::from(rig.theme.get()).load);
+    EXPECT_NE(badge->color(), ColorPair(0x00FF00, 0x00FF00));
+}
+
+// ---- Screenshots --------------------------------------------------------------------------------
+
+void saveBoth(QWidget& widget, QSize size, const QString& name) {
+    for (bool dark : {false, true}) {
+        const QImage image = test::renderWidget(widget, size, dark);
+        EXPECT_FALSE(test::saveScreenshot(image, QStringLiteral("detail-%1-%2-%3")
+                                                     .arg(name, dark ? "dark" : "light")
+                                                     .arg(size.width()))
+                         .isEmpty());
+    }
+}
+
+TEST(DetailScreenshots, InsightPanel) {
+    test::DetailRig rig;
+    const QDateTime at = rig.time.now().addSecs(-300);
+    struct State {
+        QString name;
+        std::function<void(InsightSection&)> set;
+        IssueFilter filter;
+    };
+    std::vector<State> states{
+        {"none", [](InsightSection& s) { s.present(std::nullopt, false); }, {}},
+        {"thinking", [](InsightSection& s) { s.present(std::nullopt, true); }, {}},
+        {"filtered-out", [&](InsightSection& s) { s.present(sampleInsight(at), false); },
+         [](const Issue&) { return false; }},
+        {"five-suggestions", [&](InsightSection& s) { s.present(sampleInsight(at), false); },
+         cpuInsightFilter},
+    };
+    for (auto v : {Insight::Verdict::excellent, Insight::Verdict::good, Insight::Verdict::fair,
+                   Insight::Verdict::poor, Insight::Verdict::critical}) {
+        states.push_back({"verdict-" + insights::toRaw(v),
+                          [&, v](InsightSection& s) { s.present(sampleInsight(at, v), false); },
+                          {}});
+    }
+    for (const State& state : states) {
+        for (int width : {1100, 680}) {
+            InsightSection section(*rig.intelligence, *rig.theme, rig.time, rig.time,
+                                   rig.theme->accent(), state.filter);
+            state.set(section);
+            QWidget frame;
+            frame.setAutoFillBackground(true);
+            auto* layout = new QVBoxLayout(&frame);
+            layout->setContentsMargins(14, 14, 14, 14);
+            section.setParent(&frame);
+            layout->addWidget(&section);
+            layout->addStretch(1);
+            saveBoth(frame, QSize(width, state.name.startsWith("verdict") ? 150 : 420),
+                     "insight-" + state.name);
+            section.setParent(nullptr);
+        }
+    }
+}
+
+TEST(DetailScreenshots, CPUScreen) {
+    struct State {
+        QString name;
+        std::function<void(test::DetailRig&)> set;
+        bool sample = true;
+    };
+    auto cores = [](int n) {
+        std::vector<double> v;
+        for (int i = 0; i < n; ++i)
+            v.push_back(std::fmod(0.07 + i * 0.173, 1.0));
+        return v;
+    };
+    const std::vector<State> states{
+        {"before-first-sample", [](test::DetailRig&) {}, false},
+        {"4-cores",
+         [&](test::DetailRig& r) {
+             r.samplers.cpu = test::StaticSamplers::busyCPU(0.3);
+             r.samplers.cpu.system = 0.08;
+             r.samplers.cpu.perCore = cores(4);
+             r.samplers.cpu.loadAverage = {1.2, 2.5, 6.1};
+             r.samplers.processes = test::DetailRig::someProcesses(7);
+         }},
+        {"64-cores",
+         [&](test::DetailRig& r) {
+             r.samplers.cpu = test::StaticSamplers::busyCPU(0.62);
+             r.samplers.cpu.system = 0.1;
+             r.samplers.cpu.idle = 0.2;
+             r.samplers.cpu.nice = 0.08;
+             r.samplers.cpu.perCore = cores(64);
+             r.samplers.cpu.loadAverage = {40.5, 70, 100};
+             r.samplers.cpu.thermalState = engine::ThermalLevel::fair;
+             r.samplers.processes = test::DetailRig::someProcesses(9);
+         }},
+        {"no-per-core",
+         [&](test::DetailRig& r) {
+             r.samplers.cpu = test::StaticSamplers::busyCPU(0.8);
+             r.samplers.cpu.thermalState = engine::ThermalLevel::serious;
+             r.samplers.cpu.loadAverage = {0.4, 0.3, 0.2};
+             r.samplers.processes = test::DetailRig::someProcesses(3);
+         }},
+        {"critical",
+         [&](test::DetailRig& r) {
+             r.samplers.cpu = test::StaticSamplers::busyCPU(0.97);
+             r.samplers.cpu.perCore = cores(8);
+             r.samplers.cpu.thermalState = engine::ThermalLevel::critical;
+             r.samplers.cpu.loadAverage = {13, 9, 4};
+             r.samplers.processes = test::DetailRig::someProcesses(6);
+         }},
+        {"no-processes",
+         [&](test::DetailRig& r) {
+             r.samplers.cpu = test::StaticSamplers::busyCPU(0.12);
+             r.samplers.cpu.perCore = cores(8);
+         }},
+    };
+    for (const State& state : states) {
+        for (int width : {1100, 680}) {
+            test::DetailRig rig;
+            state.set(rig);
+            auto view = std::make_unique<CPUDetailView>(rig.services());
+            // Shown first, so that it holds the lease and the hub samples processes.
+            view->setAttribute(Qt::WA_DontShowOnScreen);
+            view->resize(width, 1250);
+            view->show();
+            if (state.sample) {
+                rig.start();
+                for (int i = 0; i < 8; ++i)
+                    rig.advance(1s);
+            }
+            saveBoth(*view, QSize(width, 1250), "cpu-" + state.name);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,292 @@
+// The Device Info page: facts arriving, live cells, copy menus, the two collapsible sections and
+// their screenshots ("screenshots/gallery-device-info-*.png").
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+
+#include "HardwareScreenSupport.h"
+#include "features/hardware/view/CollapsibleSection.h"
+#include "support/Screenshot.h"
+#include "theme/components/AppStyle.h"
+
+using namespace std::chrono_literals;
+using namespace velnor;
+using ui::DeviceInfoView;
+
+namespace {
+
+QStringList shownPillLabels(const DeviceInfoView& view) {
+    QStringList labels;
+    for (const ui::CopyableRow* pill : view.pills())
+        if (pill->isVisibleTo(&view))
+            labels.append(pill->label());
+    return labels;
+}
+
+ui::CopyableRow* pillOf(const DeviceInfoView& view, const QString& label) {
+    for (ui::CopyableRow* pill : view.pills())
+        if (pill->label() == label)
+            return pill;
+    return nullptr;
+}
+
+// Runs the row's one copy item; returns its title ("" when the row offers none).
+QString copyThrough(ui::CopyableRow& row) {
+    std::unique_ptr<QMenu> menu(row.makeMenu());
+    if (!menu)
+        return {};
+    const QList<QAction*> actions = menu->actions();
+    EXPECT_EQ(actions.size(), 1);
+    actions.front()->trigger();
+    return actions.front()->text();
+}
+
+TEST(DeviceInfoView, EmptyFactsThenTheGatheredOnesFillThePage) {
+    test::HardwareRig rig;
+    auto view = rig.deviceInfoView();
+    test::showAt(*view, 900, 700);
+
+    EXPECT_EQ(view->titleText(), QString());
+    EXPECT_EQ(view->chipLineText(), QStringLiteral("Unknown processor · 0-core"));
+    EXPECT_EQ(view->osCapsuleText(), QString());
+    EXPECT_EQ(shownPillLabels(*view), (QStringList{"Memory", "Uptime", "Identifier"}));
+    EXPECT_EQ(pillOf(*view, "Memory")->value(), QStringLiteral("—"));
+    EXPECT_EQ(pillOf(*view, "Uptime")->value(), QStringLiteral("0m"));
+    EXPECT_EQ(view->systemValue("OS"), QStringLiteral("—"));
+
+    rig.gather();
+    const engine::DeviceInfo& info = rig.device->info();
+    ASSERT_FALSE(info.modelIdentifier.isEmpty());
+    EXPECT_EQ(view->titleText(), info.modelName);
+    EXPECT_EQ(view->chipLineText(),
+              info.cpuBrand + QStringLiteral(" · %1-core").arg(info.logicalCores));
+    EXPECT_EQ(view->osCapsuleText(), info.macOSVersion);
+    EXPECT_EQ(view->systemValue("OS"), info.macOSVersion);
+    EXPECT_EQ(pillOf(*view, "Identifier")->value(), info.modelIdentifier);
+    EXPECT_EQ(pillOf(*view, "Memory")->value(), info.memoryLabel());
+}
+
+TEST(DeviceInfoView, LoadThermalAndUptimeFollowThePasses) {
+    test::HardwareRig rig;
+    auto view = rig.deviceInfoView();
+    engine::DeviceInfo facts = test::HardwareRig::pcFacts();
+    facts.bootTime = rig.time.now().addSecs(-3'540);
+    view->setFacts(facts);
+    test::showAt(*view, 900, 700);
+
+    EXPECT_EQ(view->systemValue("Load 1 min"), QStringLiteral("1.50"));
+    EXPECT_EQ(view->systemValue("Load 5 min"), QStringLiteral("0.04"));
+    EXPECT_EQ(view->systemValue("Load 15 min"), QStringLiteral("2.25"));
+    EXPECT_EQ(view->systemValue("Uptime"), QStringLiteral("59m"));
+    EXPECT_EQ(view->systemValue("Thermal"), QStringLiteral("Normal"));
+    EXPECT_TRUE(test::colorsClose(view->thermalColour(), QColor(0x5B, 0xC7, 0x9A), 1));
+
+    rig.samplers.cpu.loadAverage = {3, 12.345, 0};
+    rig.samplers.cpu.thermalState = engine::ThermalLevel::serious;
+    for (int i = 0; i < 120; ++i)
+        rig.pass();
+    EXPECT_EQ(view->systemValue("Load 1 min"), QStringLiteral("3.00"));
+    EXPECT_EQ(view->systemValue("Load 5 min"), QStringLiteral("12.35"));
+    EXPECT_EQ(view->systemValue("Load 15 min"), QStringLiteral("0.00"));
+    EXPECT_EQ(view->systemValue("Thermal"), QStringLiteral("Serious"));
+    EXPECT_TRUE(test::colorsClose(view->thermalColour(), QColor(224, 132, 62), 1));
+    // Uptime is worked out at each pass, not frozen at launch.
+    EXPECT_EQ(view->systemValue("Uptime"), QStringLiteral("1h 1m"));
+    EXPECT_EQ(pillOf(*view, "Uptime")->value(), QStringLiteral("1h 1m"));
+
+    // A thermal state that changes at every pass never leaves a stale word or colour.
+    const engine::ThermalLevel levels[] = {
+        engine::ThermalLevel::critical, engine::ThermalLevel::fair, engine::ThermalLevel::nominal};
+    for (engine::ThermalLevel level : levels) {
+        rig.samplers.cpu.thermalState = level;
+        rig.pass();
+    }
+    EXPECT_EQ(view->systemValue("Thermal"), QStringLiteral("Normal"));
+}
+
+TEST(DeviceInfoView, PillsAndSpecRowsCopyExactlyTheirValue) {
+    test::HardwareRig rig;
+    rig.defaults.setValue(DeviceInfoView::kSpecsExpandedKey, true);
+    auto view = rig.deviceInfoView();
+    view->setFacts(test::HardwareRig::macFacts());
+    test::showAt(*view, 900, 700);
+
+    EXPECT_EQ(shownPillLabels(*view), (QStringList{"Memory", "Uptime", "Identifier", "Serial"}));
+    rig.clipboard.contents = QStringLiteral("earlier contents");
+    EXPECT_EQ(copyThrough(*pillOf(*view, "Identifier")), QStringLiteral("Copy Identifier"));
+    EXPECT_EQ(rig.clipboard.contents, QStringLiteral("Mac16,8"));
+    EXPECT_EQ(copyThrough(*pillOf(*view, "Serial")), QStringLiteral("Copy Serial"));
+    EXPECT_EQ(rig.clipboard.contents, QStringLiteral("F2XK7Q9L3M"));
+
+    const QList<ui::CopyableRow*> rows = view->specRows();
+    ASSERT_FALSE(rows.isEmpty());
+    ui::CopyableRow* wifi = nullptr;
+    for (ui::CopyableRow* row : rows)
+        if (row->label() == u"Wi-Fi")
+            wifi = row;
+    ASSERT_TRUE(wifi);
+    EXPECT_EQ(copyThrough(*wifi), QStringLiteral("Copy Wi-Fi"));
+    EXPECT_EQ(rig.clipboard.contents, QStringLiteral("Wi-Fi 7 (802.11be)"));
+
+    // An empty value offers nothing to copy.
+    ui::CopyableRow empty(QStringLiteral("Microphone"), QString(), rig.clipboard);
+    EXPECT_EQ(copyThrough(empty), QString());
+    view->copyToPasteboard(QStringLiteral("exact text"));
+    EXPECT_EQ(rig.clipboard.contents, QStringLiteral("exact text"));
+}
+
+TEST(DeviceInfoView, SectionsStoreTheirStateAndBuildNothingWhileClosed) {
+    test::HardwareRig rig;
+    rig.displays.list = test::HardwareRig::twoScreens();
+    auto view = rig.deviceInfoView();
+    view->setFacts(test::HardwareRig::macFacts());
+    test::showAt(*view, 900, 700);
+
+    ui::CollapsibleSection& specs = *view->specsSection();
+    ui::CollapsibleSection& displays = *view->displaysSection();
+    for (ui::CollapsibleSection* s : {&specs, &displays}) {
+        EXPECT_FALSE(s->isExpanded());
+        EXPECT_EQ(s->headerWord(), QStringLiteral("Show"));
+        EXPECT_EQ(s->chevronRotation(), 0);
+        EXPECT_FALSE(s->content());
+    }
+    EXPECT_EQ(view->catalogueBuilds(), 0);
+    EXPECT_EQ(rig.displays.reads, 0);
+
+    // A click anywhere on the header row toggles, and the new state is stored at once.
+    specs.header()->click();
+    EXPECT_TRUE(rig.defaults.boolValue(DeviceInfoView::kSpecsExpandedKey, false));
+    EXPECT_EQ(specs.headerWord(), QStringLiteral("Hide"));
+    test::settleAnimations(*view);
+    EXPECT_EQ(specs.chevronRotation(), 90);
+    EXPECT_EQ(view->catalogueBuilds(), 1);
+    EXPECT_EQ(view->specRows().size(), 5 + 5 + 2 + 3 + 2 + 2 + 2);
+
+    displays.toggle();
+    test::settleAnimations(*view);
+    EXPECT_TRUE(rig.defaults.boolValue(DeviceInfoView::kDisplaysExpandedKey, false));
+    EXPECT_EQ(rig.displays.reads, 1);
+    EXPECT_EQ(view->displayNames(), (QStringList{"BOE 0x0BCA", "Dell U2720Q"}));
+
+    // Closing drops the content once the spring has come to rest.
+    specs.toggle();
+    EXPECT_FALSE(rig.defaults.boolValue(DeviceInfoView::kSpecsExpandedKey, true));
+    test::settleAnimations(*view);
+    QApplication::processEvents();
+    EXPECT_FALSE(specs.content());
+    EXPECT_EQ(specs.chevronRotation(), 0);
+
+    // A new page opens the sections as they were left, reading the screens afresh.
+    rig.displays.list.pop_back();
+    auto again = rig.deviceInfoView();
+    EXPECT_FALSE(again->specsSection()->isExpanded());
+    EXPECT_TRUE(again->displaysSection()->isExpanded());
+    EXPECT_EQ(again->displayNames(), (QStringList{"BOE 0x0BCA"}));
+}
+
+TEST(DeviceInfoView, SpecCardsAreRebuiltOnlyWhenTheCatalogueInputsChange) {
+    test::HardwareRig rig;
+    rig.defaults.setValue(DeviceInfoView::kSpecsExpandedKey, true);
+    auto view = rig.deviceInfoView();
+    view->setFacts(test::HardwareRig::macFacts());
+    test::showAt(*view, 900, 700);
+    const int built = view->catalogueBuilds();
+    QPointer<QWidget> cards = view->specsSection()->content();
+
+    // Battery samples and load changes leave the cards (and a selection in them) alone.
+    for (double level : {0.8, 0.79, 0.78}) {
+        rig.samplers.battery.level = level;
+        rig.samplers.cpu.loadAverage.oneMinute = level;
+        rig.pass();
+    }
+    EXPECT_EQ(view->catalogueBuilds(), built);
+    EXPECT_EQ(view->specsSection()->content(), cards.data());
+
+    // Losing the battery is an input of the catalogue.
+    rig.samplers.battery.state = engine::BatteryState::notInstalled;
+    rig.pass();
+    EXPECT_EQ(view->catalogueBuilds(), built + 1);
+
+    // A PC's model is not in the catalogue: the open section shows no card.
+    view->setFacts(test::HardwareRig::pcFacts());
+    EXPECT_EQ(view->catalogueBuilds(), built + 2);
+    EXPECT_TRUE(view->specRows().isEmpty());
+}
+
+TEST(DeviceInfoView, BadInputNeverBreaksThePage) {
+    test::HardwareRig rig;
+    rig.defaults.setValue(DeviceInfoView::kSpecsExpandedKey, true);
+    rig.defaults.setValue(DeviceInfoView::kDisplaysExpandedKey, true);
+    // No screen at all: an open section with no rows.
+    auto view = rig.deviceInfoView();
+    engine::DeviceInfo facts;
+    facts.modelIdentifier = QString(200, u'X');
+    facts.memoryGB = std::numeric_limits<double>::quiet_NaN();
+    view->setFacts(facts);
+    test::showAt(*view, 320, 400);
+    EXPECT_TRUE(view->displayNames().isEmpty());
+    EXPECT_EQ(view->titleText(), QString(200, u'X'));
+    EXPECT_EQ(pillOf(*view, "Memory")->value(), QStringLiteral("—"));
+    view->repaint();
+
+    // Fractional scales and sizes and a refresh rate of 0.
+    rig.displays.list = {
+        {QStringLiteral("HDMI-A-1"), {}, {}, QSizeF(1234.5, 777.7), 1.25, 0, false}};
+    view->displaysSection()->rebuild();
+    EXPECT_EQ(view->displayNames(), (QStringList{"HDMI-A-1"}));
+    view->repaint();
+}
+
+// Device Info light and dark, narrow and wide: empty facts, this machine's, and both sections
+// open for a Mac model and for a PC with two screens.
+TEST(DeviceInfoView, Screenshots) {
+    ui::applyAppStyle(*qApp);
+    struct Shot {
+        const char* name;
+        int facts;  // 0 empty, 1 this machine, 2 Mac, 3 PC
+        bool open;
+        int height;
+    } shots[] = {
+        {"empty", 0, false, 760},
+        {"this-machine", 1, false, 760},
+        {"mac-open", 2, true, 1900},
+        {"pc-open", 3, true, 1100},
+    };
+    for (const Shot& shot : shots) {
+        for (const bool dark : {false, true}) {
+            for (const int width : {640, 1000}) {
+                test::HardwareRig rig(shot.facts == 1
+                                          ? QStringLiteral("/")
+                                          : QStringLiteral(VELNOR_FIXTURES_DIR "/laptop"));
+                rig.defaults.setValue(DeviceInfoView::kSpecsExpandedKey, shot.open);
+                rig.defaults.setValue(DeviceInfoView::kDisplaysExpandedKey, shot.open);
+                rig.displays.list = test::HardwareRig::twoScreens();
+                if (shot.facts == 2)
+                    rig.displays.list = {rig.displays.list.front()};
+                if (shot.facts == 1)
+                    rig.gather();
+                auto view = rig.deviceInfoView();
+                if (shot.facts == 2)
+                    view->setFacts(test::HardwareRig::macFacts());
+                if (shot.facts == 3)
+                    view->setFacts(test::HardwareRig::pcFacts());
+                const QImage image = test::renderWidget(*view, QSize(width, shot.height), dark);
+                const QString file =
+                    QStringLiteral("gallery-device-info-%1-%2-%3")
+                        .arg(QString::fromUtf8(shot.name),
+                             dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                        .arg(width);
+                EXPECT_FALSE(test::saveScreenshot(image, file).isEmpty()) << file.toStdString();
+                // The page background reaches the bottom corner.
+                EXPECT_EQ(image.pixelColor(width - 3, shot.height - 3),
+                          dark ? QColor(0x16, 0x15, 0x18) : QColor(Qt::white))
+                    << file.toStdString();
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,433 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "engine/SystemMonitor.h"
+#include "features/processes/model/ProcessCells.h"
+#include "features/processes/view/ProcessBars.h"
+#include "features/processes/view/ProcessListView.h"
+#include "features/processes/view/ProcessSearchItem.h"
+#include "features/processes/view/ProcessTable.h"
+#include "features/processes/view/ProcessTableModel.h"
+#include "features/processes/view/ProcessTableSupport.h"
+#include "platform/ProcessSignaller.h"
+#include "support/ChildProcess.h"
+#include "support/FakeInstalledApps.h"
+#include "support/FakeProcessSignaller.h"
+#include "support/Screenshot.h"
+#include "support/StaticSamplers.h"
+#include "theme/components/GlassCapsuleSwitcher.h"
+#include "theme/components/ScreenBar.h"
+
+using namespace std::chrono_literals;
+using namespace velnor;
+using namespace velnor::screens;
+using test::click;
+using test::sendMouse;
+
+namespace {
+
+constexpr int32_t kOwnPid = 3120;  // "velnor" in the desktop sample
+
+// The screen over a hub on fixed processes, with prompts the test answers.
+struct Screen {
+    test::TableRig rig;
+    test::StaticSamplers samplers;
+    std::unique_ptr<engine::SystemMonitor> hub;
+    test::FakeInstalledApps apps;
+    test::FakeProcessSignaller fakeSignaller{1000, kOwnPid};
+    std::unique_ptr<platform::ProcessSignaller> realSignaller;
+    Qt::KeyboardModifiers held = Qt::NoModifier;
+    int appQuits = 0;
+    QStringList asked;  // titles of the dialogs, in order
+    ProcessPrompts::QuitChoice quitAnswer = ProcessPrompts::QuitChoice::cancel;
+    bool forceQuitAllAnswer = false;
+    std::function<void()> duringPrompt;
+    std::unique_ptr<ProcessScreenServices> services;
+    std::unique_ptr<ProcessListView> view;
+
+    explicit Screen(bool realSignals = false, QSize size = QSize(900, 520)) {
+        samplers.processes = test::desktopSample();
+        hub =
+            std::make_unique<engine::SystemMonitor>(samplers.make(), rig.time, rig.time, rig.time);
+        if (realSignals)
+            realSignaller = platform::makeProcessSignaller();
+        ProcessPrompts prompts;
+        prompts.confirmQuit = [this](QWidget*, const QString& title, const QString& message) {
+            asked << title << message;
+            if (duringPrompt)
+                duringPrompt();
+            return quitAnswer;
+        };
+        prompts.confirmForceQuitAll = [this](QWidget*, const QString& title,
+                                             const QString& message) {
+            asked << title << message;
+            if (duringPrompt)
+                duringPrompt();
+            return forceQuitAllAnswer;
+        };
+        services = std::make_unique<ProcessScreenServices>(ProcessScreenServices{
+            .apps = apps,
+            .icons = rig.icons,
+            .signaller = realSignals ? *realSignaller
+                                     : static_cast<platform::ProcessSignaller&>(fakeSignaller),
+            .quitApp = [this] { ++appQuits; },
+            .processorCount = [] { return 8; },
+            .ownPid = kOwnPid,
+            .prompts = prompts,
+            .modifiers = [this] { return held; },
+        });
+        view = std::make_unique<ProcessListView>(*hub, rig.theme, rig.defaults, *services);
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->resize(size);
+        view->show();
+        QApplication::processEvents();
+        pass();
+        pass();
+    }
+    ~Screen() {
+        view.reset();
+        hub.reset();
+    }
+    void pass() {
+        if (!hub->isRunning())
+            hub->start();
+        rig.time.advance(3s);
+        QApplication::processEvents();
+    }
+    ProcessTable* table() const { return view->table(); }
+    QWidget* rows() const { return table()->view()->viewport(); }
+    QPoint rowCentre(int32_t pid) const {
+        return table()
+            ->view()
+            ->visualRect(table()->model().index(table()->model().rowOf(pid), 1))
+            .center();
+    }
+    QPoint quitButton(int32_t pid) const {
+        const auto& m = table()->model();
+        return table()->view()->visualRect(m.index(m.rowOf(pid), m.quitColumn())).center();
+    }
+    void clickRow(int32_t pid, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        held = mods;
+        click(rows(), rowCentre(pid));
+        held = Qt::NoModifier;
+    }
+    std::vector<int32_t> shown() const {
+        std::vector<int32_t> out;
+        for (const auto& r : table()->model().rows())
+            out.push_back(r.pid);
+        return out;
+    }
+};
+
+TEST(ProcessListView, HoldsProcessDataWhileShownAndCountsTheSample) {
+    Screen s;
+    EXPECT_TRUE(s.view->holdsProcessData());
+    EXPECT_EQ(s.hub->processConsumers(), 1);
+    EXPECT_EQ(s.view->screenBar()->title(), QStringLiteral("Processes"));
+    EXPECT_EQ(s.view->statusLine()->showingText(), QStringLiteral("8 of 8"));
+    // 0.001 exactly is not active.
+    EXPECT_EQ(s.view->statusLine()->activeText(), QStringLiteral("6"));
+    EXPECT_FALSE(s.view->isBulkBarShown());
+
+    QStringList labels;
+    for (const auto& o : s.view->filterSwitcher()->options())
+        labels << s.view->filterSwitcher()->labelFor(o);
+    EXPECT_EQ(labels, QStringList({"All", "Mine", "System", "Active", "Apps"}));
+    s.view->filterSwitcher()->setSelection(static_cast<int>(ProcessFilter::system));
+    emit s.view->filterSwitcher()->selectionChanged(static_cast<int>(ProcessFilter::system));
+    EXPECT_EQ(s.view->state().activeFilter(), ProcessFilter::system);
+    EXPECT_EQ(s.view->statusLine()->showingText(), QStringLiteral("3 of 8"));
+    EXPECT_EQ(s.view->statusLine()->activeText(), QStringLiteral("6"));
+
+    // A new sample is counted and listed without moving anything else.
+    s.samplers.processes.push_back(test::processRecord(7001, QStringLiteral("cron"), 0.0, false));
+    s.pass();
+    EXPECT_EQ(s.view->statusLine()->showingText(), QStringLiteral("4 of 9"));
+
+    s.view->hide();
+    EXPECT_FALSE(s.view->holdsProcessData());
+    EXPECT_EQ(s.hub->processConsumers(), 0);
+    s.view->show();
+    QApplication::processEvents();
+    EXPECT_EQ(s.hub->processConsumers(), 1);
+}
+
+TEST(ProcessListView, SearchOpensFocusesAndCloses) {
+    Screen s;
+    ProcessSearchItem* search = s.view->searchItem();
+    EXPECT_EQ(search->searchButton()->toolTip(), QStringLiteral("Search processes"));
+    EXPECT_FALSE(search->isClickMonitorInstalled());
+    QTest::mouseClick(search->searchButton(), Qt::LeftButton);
+    EXPECT_TRUE(search->isExpanded());
+    EXPECT_TRUE(search->isClickMonitorInstalled());
+    EXPECT_NE(s.view->focusWidget(), search->field()) << "focus comes one turn later";
+    QApplication::processEvents();
+    EXPECT_EQ(s.view->focusWidget(), search->field());
+
+    QTest::keyClicks(search->field(), QStringLiteral("fire"));
+    EXPECT_EQ(s.shown(), std::vector<int32_t>{2412});
+    EXPECT_EQ(s.view->statusLine()->showingText(), QStringLiteral("1 of 8"));
+    EXPECT_TRUE(search->clearButton()->isVisible());
+    // The clear button only empties the text.
+    QTest::mouseClick(search->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(search->filterText().isEmpty());
+    EXPECT_TRUE(search->isExpanded());
+    EXPECT_EQ(s.shown().size(), 8u);
+
+    // Escape empties and closes; the watch goes with the field.
+    QTest::keyClicks(search->field(), QStringLiteral("gnome"));
+    QTest::keyClick(search->field(), Qt::Key_Escape);
+    EXPECT_FALSE(search->isExpanded());
+    EXPECT_TRUE(search->filterText().isEmpty());
+    EXPECT_FALSE(search->isClickMonitorInstalled());
+
+    // Losing focus closes and keeps the text: accent symbol and "Filtering: " tooltip.
+    search->openSearch();
+    QApplication::processEvents();
+    QTest::keyClicks(search->field(), QStringLiteral("  "));
+    search->searchFocusChanged(false);
+    EXPECT_FALSE(search->isExpanded());
+    EXPECT_EQ(search->filterText(), QStringLiteral("  "));
+    EXPECT_EQ(search->searchButton()->toolTip(), QStringLiteral("Filtering:   "));
+    EXPECT_EQ(s.shown().size(), 8u) << "blanks search nothing";
+}
+
+TEST(ProcessListView, PressOutsideATextInputClosesTheSearchAndStillReachesItsTarget) {
+    Screen s;
+    ProcessSearchItem* search = s.view->searchItem();
+    search->openSearch();
+    QApplication::processEvents();
+    QTest::keyClicks(search->field(), QStringLiteral("e"));
+    // A press on another text field, or inside one, keeps it open.
+    QLineEdit other;
+    other.setAttribute(Qt::WA_DontShowOnScreen);
+    other.show();
+    sendMouse(&other, QEvent::MouseButtonPress, QPoint(3, 3));
+    sendMouse(&other, QEvent::MouseButtonRelease, QPoint(3, 3));
+    EXPECT_TRUE(search->isExpanded());
+    QWidget holder;
+    auto* inner = new QLineEdit(&holder);
+    EXPECT_TRUE(ProcessSearchItem::containsTextInput(&holder));
+    EXPECT_TRUE(ProcessSearchItem::containsTextInput(inner));
+    EXPECT_FALSE(ProcessSearchItem::containsTextInput(s.rows()));
+    // Its own clear button keeps it open too.
+    QTest::mouseClick(search->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(search->isExpanded());
+    QTest::keyClicks(search->field(), QStringLiteral("e"));
+
+    // A right press on the rows closes it; a left press on a row closes it and selects the row.
+    sendMouse(s.rows(), QEvent::MouseButtonPress, s.rowCentre(1880), Qt::RightButton);
+    sendMouse(s.rows(), QEvent::MouseButtonRelease, s.rowCentre(1880), Qt::RightButton);
+    EXPECT_FALSE(search->isExpanded());
+    EXPECT_EQ(search->filterText(), QStringLiteral("e"));
+    search->openSearch();
+    QApplication::processEvents();
+    EXPECT_TRUE(search->isClickMonitorInstalled());
+    s.clickRow(1880);
+    EXPECT_FALSE(search->isExpanded());
+    EXPECT_EQ(s.view->state().selectedPIDs(), QSet<int32_t>{1880});
+
+    // A click on the empty list area clears the selection and closes the search; the text stays.
+    search->openSearch();
+    QApplication::processEvents();
+    click(s.rows(), QPoint(100, s.rows()->height() - 4));
+    EXPECT_TRUE(s.view->state().selectedPIDs().isEmpty());
+    EXPECT_FALSE(s.view->state().frozenList());
+    EXPECT_FALSE(search->isExpanded());
+    EXPECT_EQ(search->filterText(), QStringLiteral("e"));
+    EXPECT_FALSE(search->isClickMonitorInstalled());
+}
+
+TEST(ProcessListView, BulkBarFollowsTheSelection) {
+    Screen s;
+    s.clickRow(2412);
+    EXPECT_TRUE(s.view->isBulkBarShown());
+    EXPECT_EQ(s.view->bulkBar()->countText(), QStringLiteral("1 process selected"));
+    s.clickRow(611, Qt::ControlModifier);  // another user's
+    EXPECT_EQ(s.view->bulkBar()->countText(), QStringLiteral("2 processes selected"));
+    EXPECT_TRUE(s.view->bulkBar()->quitButton()->isEnabled());
+
+    // Force Quit: the dialog counts only the user's own; Cancel keeps everything.
+    QTest::mouseClick(s.view->bulkBar()->forceQuitButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(s.asked.value(0), QStringLiteral("Force Quit 1 Process?"));
+    EXPECT_TRUE(s.fakeSignaller.calls.empty());
+    EXPECT_EQ(s.view->state().selectedPIDs(), (QSet<int32_t>{2412, 611}));
+    EXPECT_TRUE(s.view->isBulkBarShown());
+
+    // Quit signals the owned one at once and ends the selection.
+    QTest::mouseClick(s.view->bulkBar()->quitButton(), Qt::LeftButton);
+    EXPECT_EQ(s.fakeSignaller.sent(), (std::vector<std::pair<int32_t, int>>{{2412, 15}}));
+    EXPECT_FALSE(s.view->isBulkBarShown());
+    EXPECT_TRUE(s.view->state().selectedPIDs().isEmpty());
+
+    // Only other users' processes: Quit and Force Quit are disabled, Deselect All works.
+    s.clickRow(611);
+    EXPECT_FALSE(s.view->bulkBar()->quitButton()->isEnabled());
+    EXPECT_FALSE(s.view->bulkBar()->forceQuitButton()->isEnabled());
+    QTest::mouseClick(s.view->bulkBar()->deselectButton(), Qt::LeftButton);
+    EXPECT_FALSE(s.view->isBulkBarShown());
+
+    // A selected process that left the sample still counts in the text.
+    s.clickRow(2290);
+    s.clickRow(1880, Qt::ControlModifier);
+    s.samplers.processes.erase(s.samplers.processes.begin() + 1);  // gnome-shell ends
+    s.pass();
+    EXPECT_EQ(s.view->bulkBar()->countText(), QStringLiteral("2 processes selected"));
+    s.forceQuitAllAnswer = true;
+    QTest::mouseClick(s.view->bulkBar()->forceQuitButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(s.asked.value(2), QStringLiteral("Force Quit 1 Process?"));
+    EXPECT_EQ(s.fakeSignaller.sent().back(), (std::pair<int32_t, int>{2290, 9}));
+    EXPECT_FALSE(s.view->isBulkBarShown());
+}
+
+TEST(ProcessListView, OwnRowQuitsTheAppAndSignalsNothing) {
+    Screen s;
+    s.quitAnswer = ProcessPrompts::QuitChoice::forceQuit;
+    click(s.rows(), s.quitButton(kOwnPid));
+    QApplication::processEvents();
+    EXPECT_EQ(s.asked.value(0), QStringLiteral("Quit velnor?"));
+    EXPECT_EQ(s.asked.value(1), QStringLiteral("Quit sends SIGTERM so velnor can save data. "
+                                               "Force Quit sends SIGKILL immediately."));
+    EXPECT_EQ(s.appQuits, 1);
+    EXPECT_TRUE(s.fakeSignaller.calls.empty());
+    EXPECT_FALSE(s.view->state().pendingKill());
+
+    // In a bulk set it goes last, after the others.
+    s.clickRow(kOwnPid);
+    s.clickRow(2290, Qt::ControlModifier);
+    QTest::mouseClick(s.view->bulkBar()->quitButton(), Qt::LeftButton);
+    EXPECT_EQ(s.fakeSignaller.sent(), (std::vector<std::pair<int32_t, int>>{{2290, 15}}));
+    EXPECT_EQ(s.appQuits, 2);
+}
+
+TEST(ProcessListView, ScreenGoneDuringTheDialogSignalsNothing) {
+    Screen s;
+    s.quitAnswer = ProcessPrompts::QuitChoice::forceQuit;
+    s.duringPrompt = [&s] {
+        s.pass();  // samples keep arriving
+        s.view.reset();
+    };
+    click(s.rows(), s.quitButton(2412));
+    QApplication::processEvents();
+    EXPECT_EQ(s.asked.size(), 2);
+    EXPECT_TRUE(s.fakeSignaller.calls.empty());
+}
+
+// Children started here get exactly the chosen signals through the real signaller.
+TEST(ProcessListView, ChildProcessesGetExactlyTheChosenSignals) {
+    test::ChildProcess quitMe, forceMe, bulkA, bulkB, allA, allB, cancelled, reused;
+    Screen s(true);
+    const auto recordOf = [](const test::ChildProcess& c, const QString& name) {
+        auto r = test::processRecord(c.pid(), name, 0.0);
+        r.startTime = c.startTime();
+        r.ownerUid = uint32_t(::getuid());
+        return r;
+    };
+    s.samplers.processes = {
+        recordOf(quitMe, "quit-me"),      recordOf(forceMe, "force-me"), recordOf(bulkA, "bulk-a"),
+        recordOf(bulkB, "bulk-b"),        recordOf(allA, "all-a"),       recordOf(allB, "all-b"),
+        recordOf(cancelled, "cancelled"), recordOf(reused, "reused"),
+    };
+    s.samplers.processes.back().startTime += 5;  // the pid now names another process
+    auto notMine = recordOf(cancelled, "not-mine");
+    notMine.pid = cancelled.pid();
+    s.pass();
+    ASSERT_EQ(s.shown().size(), 8u);
+
+    s.quitAnswer = ProcessPrompts::QuitChoice::quit;
+    click(s.rows(), s.quitButton(quitMe.pid()));
+    QApplication::processEvents();
+    EXPECT_EQ(quitMe.endedBy(), SIGTERM);
+    s.quitAnswer = ProcessPrompts::QuitChoice::forceQuit;
+    click(s.rows(), s.quitButton(forceMe.pid()));
+    QApplication::processEvents();
+    EXPECT_EQ(forceMe.endedBy(), SIGKILL);
+
+    s.clickRow(bulkA.pid());
+    s.clickRow(bulkB.pid(), Qt::ControlModifier);
+    QTest::mouseClick(s.view->bulkBar()->quitButton(), Qt::LeftButton);
+    EXPECT_EQ(bulkA.endedBy(), SIGTERM);
+    EXPECT_EQ(bulkB.endedBy(), SIGTERM);
+
+    // Cancel keeps the selection and signals nothing.
+    s.clickRow(allA.pid());
+    s.clickRow(allB.pid(), Qt::ControlModifier);
+    s.clickRow(cancelled.pid(), Qt::ControlModifier);
+    s.forceQuitAllAnswer = false;
+    QTest::mouseClick(s.view->bulkBar()->forceQuitButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(s.view->state().selectedPIDs().size(), 3);
+    EXPECT_TRUE(allA.running());
+    // Deselect the one to keep, then Force Quit All.
+    s.clickRow(cancelled.pid(), Qt::ControlModifier);
+    s.forceQuitAllAnswer = true;
+    QTest::mouseClick(s.view->bulkBar()->forceQuitButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(allA.endedBy(), SIGKILL);
+    EXPECT_EQ(allB.endedBy(), SIGKILL);
+    EXPECT_TRUE(cancelled.running());
+
+    // A record with the wrong start time is refused; the child lives on.
+    click(s.rows(), s.quitButton(reused.pid()));
+    QApplication::processEvents();
+    EXPECT_EQ(s.view->actions().lastOutcomes().at(0).result, platform::SignalResult::refused);
+    EXPECT_TRUE(reused.running());
+    // So is a record that is not the user's, by its owner or by the row's flag.
+    notMine.ownerUid = uint32_t(::getuid()) + 1;
+    s.view->actions().sendSignal(SIGKILL, notMine);
+    EXPECT_EQ(s.view->actions().lastOutcomes().at(0).result, platform::SignalResult::refused);
+    notMine.ownerUid = uint32_t(::getuid());
+    notMine.ownedByCurrentUser = false;
+    s.view->actions().sendSignal(SIGKILL, notMine);
+    EXPECT_EQ(s.view->actions().lastOutcomes().at(0).result, platform::SignalResult::refused);
+    EXPECT_EQ(cancelled.endedBy(), 0);  // waits a while: a signal sent by mistake would show
+}
+
+// The screen with the search open, with a selection and its bulk bar, and both dialogs.
+TEST(ProcessListView, Screenshots) {
+    for (const bool dark : {false, true}) {
+        const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        {
+            Screen s;
+            s.view->searchItem()->openSearch();
+            QApplication::processEvents();
+            QTest::keyClicks(s.view->searchItem()->field(), QStringLiteral("o"));
+            const QImage image = test::renderWidget(*s.view, QSize(900, 520), dark);
+            test::saveScreenshot(image, QStringLiteral("processes-search-") + mode);
+            EXPECT_EQ(image.pixelColor(897, 517),
+                      test::pairColor(processWindowColor(), dark).toRgb());
+        }
+        {
+            Screen s;
+            s.clickRow(2412);
+            s.clickRow(611, Qt::ControlModifier);
+            s.clickRow(2290, Qt::ControlModifier);
+            const QImage image = test::renderWidget(*s.view, QSize(900, 520), dark);
+            test::saveScreenshot(image, QStringLiteral("processes-bulk-") + mode);
+            EXPECT_TRUE(s.view->bulkBar()->isVisible());
+            EXPECT_EQ(s.view->bulkBar()->mapTo(s.view.get(), QPoint(0, 0)).y() +
+                          s.view->bulkBar()->height(),
+                      520)
+                << "the bar has slid all the way in";
+        }
+        {
+            const auto quit = ProcessPrompts::quitBox(nullptr, ProcessActions::quitTitle("Safari"),
+                                                      ProcessActions::quitMessage("Safari"));
+            test::saveScreenshot(test::renderWidget(*quit, quit->sizeHint(), dark),
+                                 QStringLiteral("processes-quit-dialog-") + mode);
+            const auto all = ProcessPrompts::forceQuitAllBox(
+                nullptr, ProcessActions::forceQuitTitle(3), ProcessActions::forceQuitMessage());
+            test::saveScreenshot(test::renderWidget(*all, all->sizeHint(), dark),
+                                 QStringLiteral("processes-force-quit-dialog-") + mode);
+        }
+    }
+}
+
+}  // namespace

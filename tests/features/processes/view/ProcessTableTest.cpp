@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QWidgetAction>
+
+#include "features/processes/model/ProcessCells.h"
+#include "features/processes/view/ColumnMenuButton.h"
+#include "features/processes/view/ProcessTable.h"
+#include "features/processes/view/ProcessTableModel.h"
+#include "features/processes/view/ProcessTableSupport.h"
+#include "support/Screenshot.h"
+
+using namespace velnor;
+using namespace velnor::screens;
+using test::click;
+using test::sendMouse;
+
+namespace {
+
+// A table over a sample the test changes.
+struct Table {
+    test::TableRig rig;
+    std::vector<engine::ProcessRecord> sample = test::desktopSample();
+    Qt::KeyboardModifiers held = Qt::NoModifier;
+    ProcessListState state{[this]() -> const auto& {return sample;
+}, [this] { return held; }, QLocale(QLocale::English)
+};  // namespace
+ProcessColumnChoice columns{rig.defaults};
+ProcessTable table{state, [this]() -> const auto& {return sample;
+}
+, columns, rig.theme, rig.icons, [] { return 8; }
+}
+;
+
+explicit Table(QSize size = QSize(900, 420)) {
+    table.setAttribute(Qt::WA_DontShowOnScreen);
+    table.resize(size);
+    table.show();
+    QApplication::processEvents();
+}
+QWidget* viewport() const {
+    return table.view()->viewport();
+}
+// The centre of a row's cell, in viewport coordinates.
+QPoint cellCentre(int32_t pid, int column) const {
+    const QRect r = table.view()->visualRect(table.model().index(table.model().rowOf(pid), column));
+    return r.center();
+}
+QPoint rowCentre(int32_t pid) const {
+    return cellCentre(pid, ProcessTableLayout::kNameColumn);
+}
+std::vector<int32_t> shownPids() const {
+    std::vector<int32_t> out;
+    for (const auto& r : table.model().rows())
+        out.push_back(r.pid);
+    return out;
+}
+}
+;
+
+TEST(ProcessTable, HeaderNamesTheColumnsAndSortsOnClick) {
+    Table t;
+    auto* header = t.table.header();
+    const int last = t.table.tableLayout().quitColumn();
+    QStringList titles;
+    for (int c = ProcessTableLayout::kNameColumn; c < last; ++c)
+        titles << header->titleAt(c);
+    EXPECT_EQ(titles, QStringList({"PROCESS", "PID", "% CPU", "THREADS", "MEMORY"}));
+    // At start only % CPU is active, descending.
+    for (int c = ProcessTableLayout::kNameColumn; c < last; ++c)
+        EXPECT_EQ(header->isActive(c), c == 3) << c;
+    EXPECT_FALSE(t.state.sort().ascending);
+
+    QSignalSpy sorted(&t.table, &ProcessTable::sortChanged);
+    click(header, header->cellRect(3).center());
+    EXPECT_EQ(t.state.sort().key, ProcessSortKey::cpu);
+    EXPECT_TRUE(t.state.sort().ascending);
+    EXPECT_EQ(t.shownPids().front(), 2961) << "the idlest process first";
+    click(header, header->cellRect(ProcessTableLayout::kNameColumn).center());
+    EXPECT_EQ(t.state.sort(), (ProcessSort{ProcessSortKey::name, false}));
+    EXPECT_EQ(sorted.count(), 2);
+    // The icon slot sorts nothing.
+    click(header, header->cellRect(ProcessTableLayout::kIconColumn).center());
+    EXPECT_EQ(sorted.count(), 2);
+
+    // PID and Path share the key: both active, and either toggles the PID sort.
+    t.columns.toggleColumn(ProcessColumn::path);
+    const int pidColumn = 2, pathColumn = t.table.tableLayout().quitColumn() - 1;
+    click(header, header->cellRect(pidColumn).center());
+    EXPECT_TRUE(header->isActive(pidColumn));
+    EXPECT_TRUE(header->isActive(pathColumn));
+    EXPECT_FALSE(t.state.sort().ascending);
+    click(header, header->cellRect(pathColumn).center());
+    EXPECT_EQ(t.state.sort(), (ProcessSort{ProcessSortKey::pid, true}));
+}
+
+TEST(ProcessTable, ClicksSelectAndADoubleClickClearsAgain) {
+    Table t;
+    QSignalSpy selection(&t.table, &ProcessTable::selectionChanged);
+    const QPoint gnome = t.rowCentre(1880);
+    sendMouse(t.viewport(), QEvent::MouseButtonPress, gnome);
+    sendMouse(t.viewport(), QEvent::MouseButtonRelease, gnome);
+    EXPECT_EQ(t.state.selectedPIDs(), QSet<int32_t>{1880});
+    EXPECT_TRUE(t.state.frozenList());
+    // The second press of a double click arrives as a double-click event.
+    sendMouse(t.viewport(), QEvent::MouseButtonDblClick, gnome);
+    sendMouse(t.viewport(), QEvent::MouseButtonRelease, gnome);
+    EXPECT_TRUE(t.state.selectedPIDs().isEmpty());
+    EXPECT_FALSE(t.state.frozenList());
+    EXPECT_EQ(selection.count(), 2);
+
+    // A press on one row and a release on another is no click.
+    sendMouse(t.viewport(), QEvent::MouseButtonPress, gnome);
+    sendMouse(t.viewport(), QEvent::MouseButtonRelease, t.rowCentre(611));
+    EXPECT_TRUE(t.state.selectedPIDs().isEmpty());
+
+    // Below the last row is the empty area.
+    QSignalSpy empty(&t.table, &ProcessTable::emptyAreaClicked);
+    click(t.viewport(), QPoint(200, t.viewport()->height() - 5));
+    EXPECT_EQ(empty.count(), 1);
+    EXPECT_EQ(selection.count(), 2);
+}
+
+TEST(ProcessTable, QuitButtonOnlyForTheUsersOwnProcesses) {
+    Table t;
+    QSignalSpy quit(&t.table, &ProcessTable::quitRequested);
+    const int q = t.table.model().quitColumn();
+    click(t.viewport(), t.cellCentre(2412, q));
+    ASSERT_EQ(quit.count(), 1);
+    EXPECT_EQ(quit.at(0).at(0).value<engine::ProcessRecord>().pid, 2412);
+    EXPECT_TRUE(t.state.selectedPIDs().isEmpty()) << "the button takes its own clicks";
+
+    click(t.viewport(), t.cellCentre(611, q));
+    EXPECT_EQ(quit.count(), 1) << "another user's process: disabled";
+    EXPECT_TRUE(t.state.selectedPIDs().isEmpty());
+    const auto& model = t.table.model();
+    EXPECT_EQ(model.data(model.index(model.rowOf(611), q), Qt::ToolTipRole).toString(),
+              QStringLiteral("Cannot quit system process"));
+    EXPECT_EQ(model.data(model.index(model.rowOf(2412), q), Qt::ToolTipRole).toString(),
+              QStringLiteral("Quit firefox-esr"));
+}
+
+TEST(ProcessTable, HoverFollowsThePointerAndANewSampleKeepsTheView) {
+    // Many rows, so the table scrolls.
+    Table t(QSize(900, 300));
+    t.sample.clear();
+    for (int i = 0; i < 200; ++i)
+        t.sample.push_back(
+            test::processRecord(100 + i, QStringLiteral("p%1").arg(i), (200 - i) / 1000.0));
+    t.table.refresh();
+    QApplication::processEvents();
+    auto* bar = t.table.view()->verticalScrollBar();
+    bar->setValue(2000);
+    ASSERT_EQ(bar->value(), 2000);
+    const QPoint pointer(300, 100);
+    sendMouse(t.viewport(), QEvent::MouseMove, pointer);
+    const int hoveredRow = t.table.view()->rowAt(pointer.y());
+    EXPECT_EQ(t.state.hoveredID(), t.table.model().record(hoveredRow).pid);
+
+    // The next sample reverses the order: the scroll position stays and the hover goes to the
+    // row now under the pointer.
+    std::reverse(t.sample.begin(), t.sample.end());
+    for (auto& r : t.sample)
+        r.cpuPercent = (r.pid - 99) / 1000.0;
+    QSignalSpy reset(&t.table.model(), &QAbstractItemModel::modelReset);
+    t.table.refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(bar->value(), 2000);
+    EXPECT_EQ(t.state.hoveredID(), t.table.model().record(hoveredRow).pid);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(t.viewport(), &leave);
+    EXPECT_FALSE(t.state.hoveredID());
+}
+
+TEST(ProcessTable, ColumnSettingChangesTheColumnsAtOnce) {
+    Table t;
+    EXPECT_EQ(t.table.model().columns(),
+              (std::vector<ProcessColumn>{ProcessColumn::pid, ProcessColumn::cpu,
+                                          ProcessColumn::threads, ProcessColumn::physFootprint}));
+    t.rig.defaults.setValue(kProcessColumnsKey, QString());
+    EXPECT_TRUE(t.table.model().columns().empty());
+    EXPECT_EQ(t.table.model().columnCount(), 3);
+    // Header cells stay above their columns.
+    t.rig.defaults.setValue(kProcessColumnsKey, QStringLiteral("kind,memory"));
+    const auto& layout = t.table.tableLayout();
+    for (int c = 0; c < layout.columnCount(); ++c)
+        EXPECT_EQ(t.table.view()->columnViewportPosition(c) + layout.slot(c).x - layout.cell(c).x,
+                  t.table.header()->cellRect(c).x())
+            << c;
+}
+
+// The table, light and dark: default and all columns; a selected, a hovered row and another
+// user's process; an empty sample.
+TEST(ProcessTable, Screenshots) {
+    for (const bool dark : {false, true}) {
+        const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");
+        {
+            Table t;
+            t.held = Qt::NoModifier;
+            t.state.handleRowClick(1880);
+            t.table.refresh();
+            sendMouse(t.viewport(), QEvent::MouseMove, t.rowCentre(2412));
+            const QImage image = test::renderWidget(t.table, QSize(900, 400), dark);
+            test::saveScreenshot(image, QStringLiteral("process-table-default-") + mode);
+            // The selected row's fill is the accent at 0.18 over the window colour.
+            const QRect row = t.table.rowRect(1880);
+            const QColor fill = image.pixelColor(row.left() + 60, row.top() + 2);
+            const QColor expected =
+                test::blendOver(test::pairColor(t.rig.theme.accent(), dark, 0.18),
+                                test::pairColor(processWindowColor(), dark));
+            EXPECT_TRUE(test::colorsClose(fill, expected)) << fill.name().toStdString();
+        }
+        {
+            Table t(QSize(1720, 400));
+            t.rig.defaults.setValue(kProcessColumnsKey,
+                                    QStringLiteral("pid,cpu,cpuTime,threads,user,memory,"
+                                                   "physFootprint,sockets,diskReadRate,"
+                                                   "diskWriteRate,diskReadTotal,diskWriteTotal,"
+                                                   "kind,path"));
+            t.state.handleRowClick(611);
+            t.table.refresh();
+            const QImage image = test::renderWidget(t.table, QSize(1720, 400), dark);
+            test::saveScreenshot(image, QStringLiteral("process-table-all-columns-") + mode);
+            EXPECT_EQ(t.table.view()->horizontalScrollBar()->maximum(), 0);
+        }
+        {
+            Table t(QSize(900, 200));
+            t.sample.clear();
+            t.table.refresh();
+            EXPECT_EQ(t.table.model().rowCount(), 0);
+            const QImage image = test::renderWidget(t.table, QSize(900, 200), dark);
+            test::saveScreenshot(image, QStringLiteral("process-table-empty-") + mode);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ColumnMenu, ListsEveryColumnAndFlipsOrResets) {
+    test::TableRig rig;
+    ProcessColumnChoice choice(rig.defaults);
+    ColumnMenuButton button(choice);
+    EXPECT_EQ(button.size(), QSize(28, 28));
+    EXPECT_EQ(button.toolTip(), QStringLiteral("Show or hide columns"));
+    EXPECT_EQ(button.popupMode(), QToolButton::InstantPopup);
+
+    const QList<QAction*> actions = button.columnMenu()->actions();
+    ASSERT_EQ(actions.size(), 18);
+    auto* caption = qobject_cast<QWidgetAction*>(actions[0]);
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(qobject_cast<QLabel*>(caption->defaultWidget())->text(),
+              QStringLiteral("Visible Columns"));
+    EXPECT_TRUE(actions[1]->isSeparator());
+    EXPECT_TRUE(actions[16]->isSeparator());
+    EXPECT_EQ(actions[17]->text(), QStringLiteral("Reset to Defaults"));
+    QStringList titles, checked;
+    for (int i = 2; i < 16; ++i) {
+        titles << actions[i]->text();
+        EXPECT_TRUE(actions[i]->isCheckable());
+        EXPECT_FALSE(actions[i]->icon().isNull());
+        if (actions[i]->isChecked())
+            checked << actions[i]->text();
+    }
+    EXPECT_EQ(titles, QStringList({"PID", "% CPU", "CPU Time", "Threads", "User", "Real Mem",
+                                   "Memory", "Sockets", "Disk Read", "Disk Write", "Bytes Read",
+                                   "Bytes Written", "Kind", "Path"}));
+    EXPECT_EQ(checked, QStringList({"PID", "% CPU", "Threads", "Memory"}));
+
+    // Sockets on, then Path on and off again; each trigger flips, whatever the mark says.
+    actions[9]->trigger();
+    EXPECT_EQ(choice.raw(), QStringLiteral("pid,cpu,threads,physFootprint,sockets"));
+    EXPECT_TRUE(actions[9]->isChecked());
+    actions[15]->setChecked(false);
+    actions[15]->trigger();
+    actions[15]->trigger();
+    EXPECT_EQ(choice.raw(), QStringLiteral("pid,cpu,threads,physFootprint,sockets"));
+    actions[17]->trigger();
+    EXPECT_EQ(choice.raw(), QStringLiteral("cpu,physFootprint,threads,pid"));
+    EXPECT_FALSE(actions[9]->isChecked());
+
+    for (const bool dark : {false, true})
+        test::saveScreenshot(test::renderWidget(button, QSize(28, 28), dark),
+                             QStringLiteral("process-column-button-") +
+                                 (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+}
+
+}  // namespace

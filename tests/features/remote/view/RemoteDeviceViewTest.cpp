@@ -1,0 +1,530 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QJsonObject>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include "app/AppHarness.h"
+#include "app/ScreenServices.h"
+#include "features/remote/view/RemoteDeviceDetail.h"
+#include "features/remote/view/RemoteDeviceView.h"
+#include "features/remote/view/RemoteScreenWidgets.h"
+#include "features/remote/view/StackLayouts.h"
+#include "remote/DeviceRecord.h"
+#include "remote/RemoteMonitorService.h"
+#include "support/Screenshot.h"
+#include "theme/RelativeDate.h"
+#include "theme/components/HardwareWidgets.h"
+#include "theme/components/ScreenBar.h"
+#include "theme/components/SettingsKit.h"
+
+using namespace std::chrono_literals;
+using namespace velnor;
+using remote::BlockedDevice;
+using remote::RemoteDevice;
+using remote::RemoteDeviceView;
+using remote::monitorscreen::ScreenState;
+using Service = remote::RemoteMonitorService;
+namespace dr = remote::devicerecord;
+
+namespace {
+
+struct Listed {
+    QString id, name, model, symbol;
+    double age = 0;  // seconds since last seen
+};
+
+// The screen on the whole app in virtual time, with the settings a test chooses.
+class RemoteDeviceViewTest : public ::testing::Test {
+protected:
+    void make(std::optional<bool> enabled, bool signedIn,
+              std::function<void(platform::MemoryUserDefaults&)> more = {}) {
+        view.reset();
+        harness.reset();
+        harness = std::make_unique<test::AppHarness>([&](platform::MemoryUserDefaults& d) {
+            d.setValue(QStringLiteral("hasCompletedOnboarding"), true);
+            if (enabled)
+                d.setValue(Service::kEnabledKey, *enabled);
+            if (signedIn)
+                d.setValue(Service::kUserIDKey, QStringLiteral("icloud.u1"));
+            if (more)
+                more(d);
+        });
+        harness->time.advance(0ms);
+    }
+    Service& service() { return harness->services().remoteService; }
+    double nowSeconds() const { return double(harness->time.now().toMSecsSinceEpoch()) / 1000.0; }
+    void list(const QList<Listed>& devices) {
+        for (const Listed& l : devices)
+            harness->shared.setExternally(dr::kRegistryPrefix + l.id,
+                                          QJsonObject{{"deviceName", l.name},
+                                                      {"modelName", l.model},
+                                                      {"sfSymbol", l.symbol},
+                                                      {"lastSeen", nowSeconds() - l.age}});
+        service().refreshDevices();
+        test::AppHarness::settle();
+    }
+    RemoteDeviceView& open(QSize size = QSize(900, 800)) {
+        view =
+            std::make_unique<RemoteDeviceView>(ui::remoteDeviceEnvironmentOf(harness->services()));
+        view->resize(size);
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->show();
+        settle();
+        return *view;
+    }
+    void settle() {
+        test::AppHarness::settle();
+        QApplication::processEvents();
+        test::AppHarness::settle();
+    }
+    template <typename T = QWidget>
+    QList<T*> visible(const QString& name) const {
+        QList<T*> shown;
+        for (T* w : view->findChildren<T*>(name))
+            if (w->isVisibleTo(view.get()))
+                shown.append(w);
+        return shown;
+    }
+    template <typename T = QWidget>
+    T* one(const QString& name) const {
+        const QList<T*> all = visible<T>(name);
+        EXPECT_EQ(all.size(), 1) << name.toStdString();
+        return all.value(0);
+    }
+    // The list's elements in order, by name.
+    QStringList listElements() const {
+        QStringList names;
+        QWidget* list = view->currentContent();
+        if (!list || !list->layout())
+            return names;
+        for (int i = 0; i < list->layout()->count(); ++i)
+            if (QWidget* w = list->layout()->itemAt(i)->widget(); w && w->isVisibleTo(list))
+                names << w->objectName();
+        return names;
+    }
+    QStringList tileNames() const {
+        QStringList names;
+        for (auto* tile : visible<remote::DeviceTile>(QStringLiteral("deviceTile")))
+            names << tile->nameText();
+        return names;
+    }
+    QStringList tileStatuses() const {
+        QStringList statuses;
+        for (auto* tile : visible<remote::DeviceTile>(QStringLiteral("deviceTile")))
+            statuses << tile->statusText();
+        return statuses;
+    }
+    QStringList texts(const QString& name) const {
+        QStringList out;
+        for (auto* line : visible<ui::hw::TextLine>(name))
+            out << line->text();
+        return out;
+    }
+    void click(QAbstractButton* button) {
+        ASSERT_TRUE(button);
+        button->click();
+        settle();
+    }
+
+    std::unique_ptr<test::AppHarness> harness;
+    std::unique_ptr<RemoteDeviceView> view;
+};
+
+// --- States ------------------------------------------------------------------------------------
+
+TEST_F(RemoteDeviceViewTest, StateFollowsTheSettingThenSignInThenSelection) {
+    struct Case {
+        std::optional<bool> enabled;
+        bool signedIn;
+        bool select;
+        ScreenState state;
+        const char* content;
+    };
+    const Case cases[] = {
+        {std::nullopt, true, false, ScreenState::monitoringOff, "monitoringOffCard"},
+        {false, true, true, ScreenState::monitoringOff, "monitoringOffCard"},
+        {true, false, false, ScreenState::signIn, "signInCard"},
+        {true, true, false, ScreenState::deviceList, "deviceList"},
+        {true, true, true, ScreenState::deviceDetail, "deviceDetail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        make(c.enabled, c.signedIn);
+        list({{"D-1", "Studio", "Mac Studio", "macstudio"}});
+        if (c.select)
+            service().select(service().remoteDevices().value(0));
+        open();
+        EXPECT_EQ(view->state(), c.state);
+        ASSERT_TRUE(view->currentContent());
+        EXPECT_EQ(view->currentContent()->objectName(), c.content);
+        EXPECT_EQ(view->screenBar()->title(), "Remote Monitor");
+        EXPECT_EQ(view->scrollArea()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        view.reset();
+    }
+}
+
+TEST_F(RemoteDeviceViewTest, OffStateIgnoresTheServiceAndSettingIsReadAtTheNextRebuild) {
+    make(false, true);
+    list({{"D-1", "Studio", "Mac Studio", "macstudio"}});
+    open();
+    ASSERT_EQ(view->state(), ScreenState::monitoringOff);
+    // Turned on elsewhere: the unbound setting shows nothing until something rebuilds the
+    // content, and service changes do not rebuild the off card.
+    harness->defaults.setValue(Service::kEnabledKey, true);
+    list({{"D-2", "Desk", "Tower", "desktopcomputer"}});
+    service().signOut();
+    settle();
+    EXPECT_EQ(view->state(), ScreenState::monitoringOff);
+    // Coming into view again reads it afresh.
+    view->hide();
+    view->show();
+    settle();
+    EXPECT_EQ(view->state(), ScreenState::signIn);
+
+    // Switched off while a device is selected: the off card at the next rebuild, the selection
+    // stays in the service.
+    make(true, true);
+    list({{"D-1", "Studio", "Mac Studio", "macstudio"}});
+    open();
+    harness->defaults.setValue(Service::kEnabledKey, false);
+    service().select(service().remoteDevices().value(0));
+    settle();
+    EXPECT_EQ(view->state(), ScreenState::monitoringOff);
+    EXPECT_TRUE(service().selectedDevice().has_value());
+}
+
+TEST_F(RemoteDeviceViewTest, EachAppearanceRefreshesAndPublishesOnce) {
+    make(true, true);
+    int publishes = 0;
+    // A provider is needed for publishNow to do anything; count its calls.
+    service().setSnapshotProvider([&] {
+        ++publishes;
+        return remote::StatsPayload{};
+    });
+    settle();
+    harness->time.advance(1s);
+    const int before = publishes;
+    const int fetchesBefore = int(harness->records.calls.size());
+    open();
+    harness->time.advance(100ms);
+    settle();
+    EXPECT_EQ(publishes, before + 1);
+    for (int i = 0; i < 2; ++i) {
+        view->hide();
+        view->show();
+        harness->time.advance(100ms);
+        settle();
+    }
+    EXPECT_EQ(publishes, before + 3);
+    EXPECT_GT(int(harness->records.calls.size()), fetchesBefore);
+}
+
+TEST_F(RemoteDeviceViewTest, SignInRunsTheFolderStepThenSignsInAndTheListAppears) {
+    make(true, false);
+    open();
+    ASSERT_EQ(view->state(), ScreenState::signIn);
+    auto* button = one<settings::KitButton>("signInButton");
+    click(button);
+    click(button);  // two presses: two prompts, two attempts
+    ASSERT_EQ(harness->folderChooser.prompts.size(), 2u);
+    EXPECT_EQ(view->state(), ScreenState::signIn);  // no progress, no error on the card
+    harness->folderChooser.cancel();
+    harness->time.advance(1s);
+    settle();
+    EXPECT_FALSE(service().isSignedIn());
+    const QString folder = QDir::tempPath() + "/velnor-remote-view-test";
+    QDir().mkpath(folder);
+    harness->folderChooser.accept(folder);
+    harness->time.advance(6s);
+    settle();
+    EXPECT_TRUE(service().isSignedIn());
+    EXPECT_EQ(view->state(), ScreenState::deviceList);
+}
+
+TEST_F(RemoteDeviceViewTest, AFolderAnswerAfterTheViewClosedSignsNothingIn) {
+    make(true, false);
+    open();
+    click(one<settings::KitButton>("signInButton"));
+    view.reset();
+    harness->folderChooser.accept(QDir::tempPath());
+    harness->time.advance(6s);
+    test::AppHarness::settle();
+    EXPECT_FALSE(service().isSignedIn());
+}
+
+TEST_F(RemoteDeviceViewTest, ContainerWidthIsThePaddedColumnAndFollowsResizes) {
+    make(true, true);
+    view = std::make_unique<RemoteDeviceView>(ui::remoteDeviceEnvironmentOf(harness->services()));
+    EXPECT_EQ(view->containerWidth(), 0);
+    QList<double> seen;
+    QObject::connect(view.get(), &RemoteDeviceView::containerWidthChanged,
+                     [&](double w) { seen << w; });
+    view->resize(700, 600);
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->show();
+    settle();
+    const int bar = view->scrollArea()->verticalScrollBar()->width();
+    EXPECT_EQ(view->containerWidth(), 700 - bar - 32);
+    view->resize(701, 600);
+    settle();
+    EXPECT_EQ(view->containerWidth(), 701 - bar - 32);  // every change, no threshold
+    EXPECT_EQ(seen.last(), 701 - bar - 32);
+}
+
+// --- Device list -------------------------------------------------------------------------------
+
+TEST_F(RemoteDeviceViewTest, ListElementsOrderCountAndTiles) {
+    make(true, true, [](platform::MemoryUserDefaults& d) {
+        d.setValue(Service::kDisplayNameKey, QStringLiteral("  Ada Lovelace "));
+    });
+    open();
+    EXPECT_EQ(listElements(),
+              QStringList({"listHeader", "emptyState", "thisDeviceRow", "diagnosticsPanel"}));
+    EXPECT_EQ(texts("headerTitle"), QStringList{"Ada Lovelace"});
+    EXPECT_EQ(texts("headerSubtitle"), QStringList{"Watching devices in your sync folder"});
+
+    // Newest first, as the service keeps them; one online, one seen ten minutes ago.
+    list({{"D-1", "Old Laptop", "ThinkPad", "laptopcomputer", 600},
+          {"D-2", "Phone", "Pixel", "iphone", 5}});
+    EXPECT_EQ(listElements(),
+              QStringList({"listHeader", "devicesSection", "thisDeviceRow", "diagnosticsPanel"}));
+    EXPECT_EQ(one<ui::hw::CapsuleText>("deviceCount")->text(), "2");
+    QStringList expectedOrder;
+    for (const RemoteDevice& d : service().remoteDevices())
+        expectedOrder << d.name;
+    EXPECT_EQ(tileNames(), expectedOrder);
+    EXPECT_EQ(expectedOrder.first(), "Phone");
+    EXPECT_EQ(tileStatuses(), QStringList({"Online", "10 minutes ago"}));
+}
+
+TEST_F(RemoteDeviceViewTest, TileClickSelectsAndMenuRemovesWithoutDeletingInsideTheHandler) {
+    make(true, true);
+    list({{"D-1", "Studio", "Mac Studio", "macstudio"},
+          {"D-2", "Desk", "Tower", "desktopcomputer"}});
+    open();
+    QStringList opened;
+    QObject::connect(view.get(), &RemoteDeviceView::deviceOpened,
+                     [&](const QString& id) { opened << id; });
+
+    // Remove Device: the tile survives its own handler, goes with the queued rebuild.
+    auto tiles = visible<remote::DeviceTile>("deviceTile");
+    ASSERT_EQ(tiles.size(), 2);
+    QPointer<remote::DeviceTile> first = tiles.first();
+    const QString firstID = first->deviceID();
+    std::unique_ptr<QMenu> menu(first->makeMenu(nullptr));
+    QAction* remove = menu->findChild<QAction*>("removeDevice");
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->text(), "Remove Device");
+    remove->trigger();
+    EXPECT_TRUE(first);  // still alive right after the handler
+    settle();
+    EXPECT_FALSE(first);
+    EXPECT_EQ(service().blockedDevices().size(), 1);
+    EXPECT_EQ(service().blockedDevices().first().id, firstID);
+    EXPECT_EQ(listElements(), QStringList({"listHeader", "devicesSection", "removedDevicesSection",
+                                           "thisDeviceRow", "diagnosticsPanel"}));
+    EXPECT_EQ(one<ui::hw::CapsuleText>("deviceCount")->text(), "1");
+
+    // A click selects and opens the device page; its back control returns to the list.
+    auto* tile = one<remote::DeviceTile>("deviceTile");
+    const QString secondID = tile->deviceID();
+    const QPoint centre = tile->tileRect().center().toPoint();
+    QTest::mouseClick(tile, Qt::LeftButton, {}, centre);
+    settle();
+    EXPECT_EQ(opened, QStringList{secondID});
+    ASSERT_TRUE(service().selectedDevice());
+    EXPECT_EQ(service().selectedDevice()->id, secondID);
+    EXPECT_EQ(view->state(), ScreenState::deviceDetail);
+    auto* page = one<ui::RemoteDeviceDetail>("deviceDetail");
+    EXPECT_EQ(page->device().id, secondID);
+    click(page->backControl());
+    EXPECT_FALSE(service().selectedDevice());
+    EXPECT_EQ(view->state(), ScreenState::deviceList);
+
+    // Removing the only device: the empty state and the removed section together.
+    tile = one<remote::DeviceTile>("deviceTile");
+    std::unique_ptr<QMenu>(tile->makeMenu(nullptr))->findChild<QAction*>("removeDevice")->trigger();
+    settle();
+    EXPECT_EQ(listElements(), QStringList({"listHeader", "emptyState", "removedDevicesSection",
+                                           "thisDeviceRow", "diagnosticsPanel"}));
+}
+
+TEST_F(RemoteDeviceViewTest, GridColumnsFollowTheWidth) {
+    make(true, true);
+    QList<Listed> devices;
+    for (int i = 0; i < 6; ++i)
+        devices.append(
+            {QString("D-%1").arg(i), QString("Device %1").arg(i), "M", "laptopcomputer"});
+    list(devices);
+    for (const auto& [width, columns] : {std::pair{330, 1}, std::pair{900, 4}}) {
+        open(QSize(width, 900));
+        QSet<int> lefts;
+        for (auto* tile : visible<remote::DeviceTile>("deviceTile")) {
+            const QRectF card = tile->tileRect().translated(tile->pos());
+            lefts.insert(int(card.left()));
+            EXPECT_NEAR(card.width(), card.height(), 1);  // square
+            EXPECT_GE(card.width(), width < 400 ? 100 : 170);
+            EXPECT_LE(card.width(), 200);
+        }
+        EXPECT_EQ(lefts.size(), columns) << width;
+    }
+}
+
+// --- Removed devices ---------------------------------------------------------------------------
+
+TEST_F(RemoteDeviceViewTest, RemovedDevicesRowsDividersAndActions) {
+    make(true, true);
+    list({{"D-1", "Studio", "Mac Studio", "macstudio"},
+          {"D-2", "Desk", "Tower", "desktopcomputer"},
+          {"D-3", "Tab", "Galaxy Tab", "ipad"}});
+    for (const RemoteDevice& d : QList<RemoteDevice>(service().remoteDevices()))
+        service().block(d);
+    open();
+    ASSERT_EQ(service().blockedDevices().size(), 3);
+    EXPECT_EQ(visible("removedDeviceRow").size(), 3);
+    EXPECT_EQ(visible("removedDivider").size(), 2);
+    // Dividers sit under the first and second rows only.
+    const auto rows = visible("removedDeviceRow");
+    EXPECT_TRUE(rows[0]->findChild<QWidget*>("removedDivider"));
+    EXPECT_TRUE(rows[1]->findChild<QWidget*>("removedDivider"));
+    EXPECT_FALSE(rows[2]->findChild<QWidget*>("removedDivider"));
+
+    // Add Back: the row leaves; the device returns to the list with the refresh.
+    const QString firstID = service().blockedDevices().first().id;
+    click(rows[0]->findChild<QAbstractButton*>("addBack"));
+    harness->time.advance(1s);
+    settle();
+    EXPECT_EQ(service().blockedDevices().size(), 2);
+    EXPECT_EQ(visible("removedDeviceRow").size(), 2);
+    EXPECT_EQ(visible("removedDivider").size(), 1);
+    EXPECT_EQ(tileNames().size(), 1);
+
+    // Delete: gone for good, and it stays out of the list at the next refresh.
+    const QString deletedID = service().blockedDevices().first().id;
+    click(visible("removedDeviceRow")[0]->findChild<QAbstractButton*>("delete"));
+    service().refreshDevices();
+    settle();
+    EXPECT_EQ(service().permanentlyRemovedDevices().size(), 1);
+    EXPECT_EQ(service().permanentlyRemovedDevices().first().id, deletedID);
+    EXPECT_EQ(visible("removedDeviceRow").size(), 1);
+    EXPECT_EQ(visible("removedDivider").size(), 0);
+    EXPECT_EQ(tileNames().size(), 1);
+
+    // The last one by either action takes the heading and the card with it.
+    click(one("removedDeviceRow")->findChild<QAbstractButton*>("delete"));
+    EXPECT_TRUE(visible("removedDevicesSection").isEmpty());
+    EXPECT_EQ(listElements().size(), 4);
+}
+
+// --- This device and diagnostics ---------------------------------------------------------------
+
+TEST_F(RemoteDeviceViewTest, ThisDeviceRowAndDiagnosticsPanel) {
+    make(true, true);
+    open();
+    EXPECT_EQ(texts("thisDeviceText"), QStringList{"Waiting to publish this device's stats…"});
+    EXPECT_TRUE(visible("diagnosticsContent").isEmpty());  // closed when the view is made
+
+    click(one<QAbstractButton>("diagnosticsToggle"));
+    EXPECT_TRUE(view->showDiagnostics());
+    QStringList labels = texts("diagnosticsLabel");
+    EXPECT_EQ(labels, QStringList({"Velnor Sync", "Container", "This Device", "Last Published"}));
+    QStringList values = texts("diagnosticsValue");
+    ASSERT_EQ(values.size(), 4);
+    EXPECT_EQ(values[1], "(default)");
+    EXPECT_EQ(values[2], test::kThisDevice.deviceName);
+    EXPECT_EQ(values[3], "Not yet — waiting for first cycle");
+    // Four rows, the button and the hint: six elements.
+    QWidget* content = one("diagnosticsContent");
+    EXPECT_EQ(content->layout()->count(), 6);
+    EXPECT_EQ(one<ui::hw::TextLine>("diagnosticsHint")->text(),
+              "If devices still don't appear, make sure both are signed into the same sync "
+              "folder and both have Remote Monitoring enabled in Settings.");
+
+    // A failed publish shows the seventh element; a refresh's discovery clears it.
+    harness->records.errors.insert(QStringLiteral("saveRecord"), 4);
+    service().setSnapshotProvider([] { return remote::StatsPayload{}; });
+    for (int i = 0; i < 10 && !service().cloud().lastError(); ++i) {
+        harness->time.advance(1s);
+        settle();
+    }
+    if (service().cloud().lastError()) {
+        EXPECT_EQ(one("diagnosticsContent")->layout()->count(), 7);
+        EXPECT_EQ(texts("diagnosticsLabel").last(), "Last Error");
+        click(one<QAbstractButton>("refreshDevicesNow"));
+        harness->time.advance(1s);
+        settle();
+        EXPECT_FALSE(service().cloud().lastError());
+        EXPECT_EQ(one("diagnosticsContent")->layout()->count(), 6);
+    } else {
+        ADD_FAILURE() << "no publish error to show";
+    }
+
+    // The panel's state survives a trip to a device page and back, and a new view starts closed.
+    list({{"D-1", "Studio", "Mac Studio", "macstudio"}});
+    service().select(service().remoteDevices().value(0));
+    settle();
+    ASSERT_EQ(view->state(), ScreenState::deviceDetail);
+    service().select(std::nullopt);
+    settle();
+    EXPECT_TRUE(view->showDiagnostics());
+    EXPECT_FALSE(visible("diagnosticsContent").isEmpty());
+    open();
+    EXPECT_FALSE(view->showDiagnostics());
+}
+
+TEST_F(RemoteDeviceViewTest, AfterAPublishTheRowTurnsGreenWithTheRelativeTime) {
+    make(true, true);
+    service().setSnapshotProvider([] { return remote::StatsPayload{}; });
+    open();
+    view->setShowDiagnostics(true);
+    harness->time.advance(5s);
+    settle();
+    ASSERT_TRUE(service().cloud().lastPublishedAt());
+    const QString when =
+        theme::relativeDateText(*service().cloud().lastPublishedAt(), harness->time);
+    EXPECT_EQ(texts("thisDeviceText"), QStringList{"This device is sharing · last sent " + when});
+    EXPECT_EQ(texts("diagnosticsValue").value(0), "Available");
+    EXPECT_EQ(texts("diagnosticsValue").value(3), when);
+}
+
+// --- Text from outside -------------------------------------------------------------------------
+
+TEST_F(RemoteDeviceViewTest, HostileTextsShowAsSingleLinesAndOddTimesDoNotBreakTheTile) {
+    const QString huge = QString(10'000, QChar('W'));
+    struct Case {
+        RemoteDevice device;
+        QString shownName;
+    };
+    const Case cases[] = {
+        {{"X-1", huge, "", "laptopcomputer", false, remote::distantPast()}, huge},
+        {{"X-2", "<b>Bold</b>\nline", "<a href='x'>m</a>", "no.such.symbol", false,
+          remote::distantFuture()},
+         "<b>Bold</b> line"},
+        {{"X-3", QString("a") + QChar(0x202E) + "b", "M", "iphone", true, QDateTime()},
+         QString("a") + QChar(0x202E) + "b"},
+    };
+    make(true, true);
+    for (const Case& c : cases) {
+        remote::DeviceTile tile(
+            c.device, ui::hw::Tint::primary(),
+            remote::monitorscreen::tileStatus(
+                c.device.isOnline, c.device.lastSeen,
+                [&](const QDateTime& d) { return theme::relativeDateText(d, harness->time); }),
+            nullptr);
+        EXPECT_EQ(tile.nameText(), c.shownName);
+        const QImage image = test::renderWidget(tile, QSize(228, 228), false);
+        EXPECT_FALSE(image.isNull());
+    }
+    // Far past and far future read as relative texts, the future in its own form.
+    const QString past = theme::relativeDateText(remote::distantPast(), harness->time);
+    const QString future = theme::relativeDateText(remote::distantFuture(), harness->time);
+    EXPECT_TRUE(past.endsWith("ago")) << past.toStdString();
+    EXPECT_TRUE(future.startsWith("in ")) << future.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,495 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+
+#include "app/AppHarness.h"
+#include "engine/DeviceInfoService.h"
+#include "features/settings/view/SettingsView.h"
+#include "features/settings/view/UpdateCard.h"
+#include "remote/RemoteMonitorService.h"
+#include "support/FakeDesktopServices.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/Screenshot.h"
+#include "theme/components/Fade.h"
+#include "theme/components/Spring.h"
+#include "theme/components/SymbolView.h"
+#include "theme/components/ToggleSwitch.h"
+#include "update/UpdateService.h"
+#include "update/VendorServer.h"
+
+using namespace std::chrono_literals;
+using namespace velnor;
+using namespace velnor::settings;
+using test::LoopbackHttpServer;
+using update::UpdateInfo;
+using update::UpdatePhase;
+using update::UpdateService;
+
+namespace {
+
+UpdateInfo offer(const QString& version = QStringLiteral("9.0.0")) {
+    UpdateInfo info;
+    info.version = version;
+    info.sizeBytes = 52'000'000;
+    info.notes = QStringLiteral("Faster **startup**.");
+    info.downloadURL = QUrl(QStringLiteral("https://example.org/v.tar.gz"));
+    return info;
+}
+
+// The screen on the whole app in virtual time. `server` is the update server, or none.
+class SettingsViewTest : public ::testing::Test {
+protected:
+    void make(bool withServer, bool signedIn = false, const QString& name = {}) {
+        harness = std::make_unique<test::AppHarness>([&](platform::MemoryUserDefaults& d) {
+            d.setValue(QStringLiteral("hasCompletedOnboarding"), true);
+            d.setValue(UpdateService::kAutoCheckKey, false);
+            d.setValue(update::VendorServer::kURLKey, withServer ? server.root() : QString());
+            if (signedIn) {
+                d.setValue(remote::RemoteMonitorService::kUserIDKey, QStringLiteral("icloud.u1"));
+                if (!name.isEmpty())
+                    d.setValue(remote::RemoteMonitorService::kDisplayNameKey, name);
+            }
+        });
+        SettingsView::Environment env{harness->services().remoteService,
+                                      harness->services().theme,
+                                      harness->services().updateService,
+                                      harness->services().deviceInfo,
+                                      harness->defaults,
+                                      harness->time,
+                                      harness->time,
+                                      harness->folderChooser,
+                                      harness->syncFolder,
+                                      &opener,
+                                      {},
+                                      nullptr,
+                                      {}};
+        env.prompts.confirmReset = [this](QWidget*) {
+            ++prompts;
+            return confirm;
+        };
+        view = std::make_unique<SettingsView>(env);
+        view->setResetAction([this] { ++resets; });
+        view->resize(800, 900);
+        view->setAttribute(Qt::WA_DontShowOnScreen);
+        view->show();
+        QApplication::processEvents();
+    }
+    UpdateService& updates() { return harness->services().updateService; }
+    void reply(const QByteArray& json, int status = 200) {
+        server.setReply(UpdateService::kCheckPath, LoopbackHttpServer::json(json, status));
+    }
+    bool settleCheck() {
+        return test::processEventsUntil(
+            [&] { return updates().phase().kind() != UpdatePhase::Kind::checking; });
+    }
+
+    LoopbackHttpServer server;
+    std::unique_ptr<test::AppHarness> harness;
+    test::FakeUrlOpener opener;
+    std::unique_ptr<SettingsView> view;
+    int prompts = 0;
+    int resets = 0;
+    bool confirm = false;
+};
+
+TEST_F(SettingsViewTest, ColumnFollowsTheOfferAndTheSignIn) {
+    make(true);
+    QList<QWidget*> expected{view->accountCard()};
+    for (auto* card : view->preferenceCards())
+        expected << card;
+    expected << view->softwareUpdatesCard();
+    EXPECT_EQ(view->shownColumn(), expected);
+    QStringList titles;
+    for (auto* card : view->preferenceCards())
+        titles << card->title();
+    EXPECT_EQ(titles, QStringList({"MONITORING", "APPEARANCE", "SYSTEM TRAY", "DIAGNOSTICS"}));
+
+    // An offer puts the update card first; "Later" takes it away again.
+    updates().setAvailable(offer());
+    expected.prepend(view->updateCard());
+    EXPECT_EQ(view->shownColumn(), expected);
+    view->updateCard()->laterButton()->click();
+    expected.removeFirst();
+    EXPECT_EQ(view->shownColumn(), expected);
+    // A newer version brings it back.
+    updates().setAvailable(offer(QStringLiteral("9.0.1")));
+    EXPECT_TRUE(view->shownColumn().contains(view->updateCard()));
+}
+
+TEST_F(SettingsViewTest, SignedInShowsTheNameTheRemoteCardAndSignsOutAtOnce) {
+    make(true, true, QStringLiteral("  Ada  "));
+    ASSERT_TRUE(harness->services().remoteService.isSignedIn());
+    EXPECT_TRUE(view->accountShowsSignedIn());
+    EXPECT_EQ(view->accountTitleText(), "Ada");
+    EXPECT_EQ(view->accountSubtitleText(), "Signed in via Velnor Sync");
+    EXPECT_TRUE(view->shownColumn().contains(view->remoteCard()));
+
+    QSignalSpy remoteAsked(view.get(), &SettingsView::showRemoteMonitorChanged);
+    view->remoteRow()->click();
+    EXPECT_TRUE(view->showRemoteMonitor());
+    EXPECT_EQ(remoteAsked.count(), 1);
+
+    view->signOutButton()->click();
+    EXPECT_FALSE(harness->services().remoteService.isSignedIn());
+    EXPECT_FALSE(view->accountShowsSignedIn());
+    EXPECT_FALSE(view->shownColumn().contains(view->remoteCard()));
+}
+
+TEST_F(SettingsViewTest, SignInFirstChoosesTheSyncFolder) {
+    make(true);
+    EXPECT_FALSE(view->accountShowsSignedIn());
+    view->signInButton()->click();
+    ASSERT_EQ(harness->folderChooser.prompts.size(), 1u);
+    EXPECT_EQ(harness->folderChooser.prompts[0].view, view.get());
+    harness->folderChooser.cancel();
+    EXPECT_FALSE(harness->defaults.contains(platform::SyncFolder::kSettingKey));
+
+    // Never disabled: two presses ask twice.
+    view->signInButton()->click();
+    view->signInButton()->click();
+    EXPECT_TRUE(view->signInButton()->isEnabled());
+    EXPECT_EQ(harness->folderChooser.prompts.size(), 2u);
+    harness->folderChooser.accept(QStringLiteral("/srv/shared"));
+    EXPECT_EQ(harness->syncFolder.root(), "/srv/shared");
+
+    // An answer for a screen that is gone is dropped.
+    view.reset();
+    harness->folderChooser.accept(QStringLiteral("/elsewhere"));
+    EXPECT_EQ(harness->syncFolder.root(), "/srv/shared");
+}
+
+TEST_F(SettingsViewTest, HeaderNamesTheSystemOnceTheFactsArrive) {
+    make(true);
+    const QString version = appShortVersion();
+    EXPECT_TRUE(view->headerVersionText().startsWith("Version " + version));
+    // The facts are gathered on the worker; the line follows when they arrive.
+    harness->services().deviceInfo.refresh();
+    harness->time.advance(0ms);
+    test::AppHarness::settle();
+    const QString system = harness->services().deviceInfo.info().macOSVersion;
+    ASSERT_FALSE(system.isEmpty());
+    EXPECT_EQ(view->headerVersionText(), "Version " + version + " · " + system);
+}
+
+TEST_F(SettingsViewTest, WithoutAServerTheScreenSaysSoAndStillStoresTheSwitch) {
+    make(false);
+    EXPECT_EQ(view->privacyLink(), nullptr);
+    EXPECT_EQ(view->termsLink(), nullptr);
+    EXPECT_TRUE(view->autoCheckCaptionText().startsWith("No update server is configured"));
+    EXPECT_FALSE(view->autoCheckSwitch()->isChecked());
+    view->autoCheckSwitch()->click();
+    EXPECT_TRUE(updates().autoCheckEnabled());
+    EXPECT_TRUE(harness->defaults.boolValue(UpdateService::kAutoCheckKey, false));
+    view->checkNow();
+    EXPECT_EQ(view->failureLine(), UpdateService::kInvalidAddressMessage);
+    EXPECT_FALSE(view->showUpToDate());
+}
+
+TEST_F(SettingsViewTest, LinksOpenTheServersPages) {
+    make(true);
+    ASSERT_TRUE(view->privacyLink());
+    EXPECT_EQ(view->privacyPolicyURL(), QUrl(server.root() + "/privacy.html"));
+    EXPECT_EQ(view->termsOfUseURL(), QUrl(server.root() + "/terms.html"));
+    EXPECT_TRUE(view->autoCheckCaptionText().startsWith("Checks 127.0.0.1 about every six hours"));
+    // The loopback test server is plain http, which the opener refuses like any non-https page.
+    view->privacyLink()->click();
+    view->termsLink()->click();
+    EXPECT_EQ(opener.refused, 2);
+}
+
+TEST_F(SettingsViewTest, CheckNowConfirmsOnlyAGoodAnswerWithoutAnOffer) {
+    enum class Outcome { nothing, offer, serverError, badBody };
+    struct Case {
+        const char* what;
+        QByteArray body;
+        int status;
+        bool upToDate;
+        bool failed;
+        bool offered;
+    };
+    const QByteArray none = R"({"update_available": false})";
+    const QByteArray some = R"({"update_available": true, "latest": {"version": "99.0.0"}})";
+    const Case cases[] = {
+        {"no offer", none, 200, true, false, false},
+        {"offer", some, 200, false, false, true},
+        {"server error", none, 500, false, true, false},
+        {"undecodable", "not json", 200, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make(true);
+        reply(c.body, c.status);
+        view->checkNow();
+        EXPECT_TRUE(view->showsBusyIndicator());
+        EXPECT_FALSE(view->checkNowButton()->isVisible());
+        ASSERT_TRUE(settleCheck());
+        QApplication::processEvents();
+        EXPECT_FALSE(view->showsBusyIndicator());
+        EXPECT_EQ(view->showUpToDate(), c.upToDate);
+        EXPECT_EQ(!view->failureLine().isEmpty(), c.failed) << view->failureLine().toStdString();
+        EXPECT_EQ(view->shownColumn().contains(view->updateCard()), c.offered);
+        EXPECT_TRUE(view->lastCheckedLine().startsWith("Last checked ") ||
+                    view->lastCheckedLine().isEmpty());
+        harness->time.advance(5s);
+        EXPECT_FALSE(view->showUpToDate());
+        view.reset();
+        harness.reset();
+    }
+}
+
+TEST_F(SettingsViewTest, AnEarlierPressStillHidesALaterConfirmation) {
+    make(true);
+    reply(R"({"update_available": false})");
+    view->checkNow();
+    ASSERT_TRUE(settleCheck());
+    EXPECT_TRUE(view->showUpToDate());
+    EXPECT_EQ(view->lastCheckedLine(), "Last checked now");
+    harness->time.advance(3s);
+    // Pressed again while the confirmation shows: hidden at once, then shown again.
+    view->checkNow();
+    EXPECT_FALSE(view->showUpToDate());
+    ASSERT_TRUE(settleCheck());
+    EXPECT_TRUE(view->showUpToDate());
+    // The first press's five seconds end two seconds later and hide it.
+    harness->time.advance(2s);
+    EXPECT_FALSE(view->showUpToDate());
+}
+
+TEST_F(SettingsViewTest, CheckNowWhileBusyShowsNothing) {
+    make(true);
+    updates().setAvailable(offer());
+    updates().setPhase(UpdatePhase::downloading(0.3));
+    view->checkNow();
+    EXPECT_FALSE(view->showUpToDate());
+    EXPECT_EQ(updates().phase(), UpdatePhase::downloading(0.3));
+    EXPECT_EQ(server.requestCount(UpdateService::kCheckPath), 0);
+}
+
+TEST_F(SettingsViewTest, ResetAsksFirst) {
+    make(true);
+    confirm = false;
+    view->resetButton()->click();
+    EXPECT_EQ(prompts, 1);
+    EXPECT_EQ(resets, 0);
+    EXPECT_FALSE(view->showResetConfirm());
+    confirm = true;
+    view->resetButton()->click();
+    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(resets, 1);
+}
+
+TEST_F(SettingsViewTest, UpdateCardFollowsThePhase) {
+    make(true);
+    UpdateInfo info = offer();
+    info.direction = UpdateInfo::Direction::rollback;
+    updates().setAvailable(info);
+    UpdateCard* card = view->updateCard();
+    EXPECT_EQ(card->shownGroup(), PhaseGroup::offer);
+    EXPECT_TRUE(card->showsRollbackNote());
+    EXPECT_TRUE(card->showsNotesToggle());
+    EXPECT_TRUE(card->updateNowButton()->isEnabled());
+
+    updates().setPhase(UpdatePhase::checking());
+    EXPECT_FALSE(card->updateNowButton()->isEnabled());
+    updates().setPhase(UpdatePhase::downloading(0.426));
+    EXPECT_EQ(card->titleText(), "Updating to Velnor 9.0.0");
+    EXPECT_EQ(card->statusText(), "Downloading… 43%");
+    EXPECT_FALSE(card->amountText().isEmpty());
+    EXPECT_FALSE(card->showsNotesToggle());
+    EXPECT_FALSE(card->updateNowButton()->isVisible());
+    updates().setPhase(UpdatePhase::verifying());
+    EXPECT_EQ(card->symbolName(), "checkmark.seal.fill");
+    updates().setPhase(UpdatePhase::failed("Disk full"));
+    EXPECT_EQ(card->failureText(), "Disk full");
+    EXPECT_TRUE(card->showsNotesToggle());
+    EXPECT_TRUE(card->updateNowButton()->isVisible());
+    EXPECT_EQ(view->failureLine(), "Disk full");
+    updates().setPhase(UpdatePhase::readyToOpen(QUrl::fromLocalFile("/tmp/v.tar.gz")));
+    EXPECT_TRUE(card->showsInstallerNotice());
+    EXPECT_TRUE(card->failureText().isEmpty());
+}
+
+TEST_F(SettingsViewTest, UpdateCardAnimatesItsPhaseChanges) {
+    test::AppearanceScope motion(false, /*reduceMotion=*/false);
+    make(true);
+    updates().setAvailable(offer());
+    QApplication::processEvents();
+    UpdateCard* card = view->updateCard();
+    ui::SpringAnimation* glide = card->heightSpring();
+    EXPECT_DOUBLE_EQ(glide->spring().response, 0.25);
+    EXPECT_DOUBLE_EQ(glide->spring().damping, 1.0);
+
+    // The title cross-fades to its new words, which are there at once.
+    updates().setPhase(UpdatePhase::downloading(0.2));
+    EXPECT_EQ(card->titleText(), "Updating to Velnor 9.0.0");
+    EXPECT_TRUE(card->titleFade()->isMoving());
+    // The working row fades in with it.
+    ui::FadeTransition* working = card->workingFade();
+    EXPECT_TRUE(working->isShown());
+    EXPECT_TRUE(working->isMoving());
+    test::settleAnimations(*view);
+    EXPECT_FALSE(card->titleFade()->isMoving());
+    EXPECT_DOUBLE_EQ(working->opacity(), 1);
+
+    // Verification replaces the badge's symbol with the replace effect.
+    updates().setPhase(UpdatePhase::verifying());
+    EXPECT_EQ(card->symbolName(), "checkmark.seal.fill");
+    EXPECT_TRUE(card->badgeSymbol()->isReplacing());
+    test::settleAnimations(*view);
+    QApplication::processEvents();
+
+    // A new phase group glides the card from its old height to the new one.
+    const int before = card->height();
+    updates().setPhase(UpdatePhase::failed("Disk full"));
+    ASSERT_TRUE(glide->isMoving());
+    EXPECT_EQ(card->maximumHeight(), before);
+    glide->setCurrentTime(glide->duration() / 4);
+    const int partWay = card->maximumHeight();
+    glide->setCurrentTime(glide->duration());
+    QApplication::processEvents();
+    EXPECT_EQ(card->maximumHeight(), QWIDGETSIZE_MAX);
+    EXPECT_GT(card->height(), before);
+    EXPECT_GT(partWay, before);
+    EXPECT_LT(partWay, card->height());
+    // Leaving the working group fades the row out; it is gone once the fade ends.
+    EXPECT_FALSE(working->isShown());
+    test::settleAnimations(*view);
+    EXPECT_TRUE(working->target()->isHidden());
+}
+
+TEST_F(SettingsViewTest, UpdateCardChangesAtOnceUnderReduceMotion) {
+    test::AppearanceScope still(false, /*reduceMotion=*/true);
+    make(true);
+    updates().setAvailable(offer());
+    QApplication::processEvents();
+    UpdateCard* card = view->updateCard();
+    updates().setPhase(UpdatePhase::downloading(0.2));
+    updates().setPhase(UpdatePhase::verifying());
+    updates().setPhase(UpdatePhase::failed("Disk full"));
+    EXPECT_FALSE(card->titleFade()->isMoving());
+    EXPECT_FALSE(card->badgeSymbol()->isReplacing());
+    EXPECT_FALSE(card->heightSpring()->isMoving());
+    EXPECT_EQ(card->maximumHeight(), QWIDGETSIZE_MAX);
+}
+
+TEST_F(SettingsViewTest, UpToDateFadesInAndOut) {
+    test::AppearanceScope motion(false, /*reduceMotion=*/false);
+    make(true);
+    reply(R"({"update_available": false})");
+    view->checkNow();
+    ASSERT_TRUE(settleCheck());
+    ui::FadeTransition* fade = view->upToDateFade();
+    ASSERT_TRUE(view->showUpToDate());
+    EXPECT_TRUE(fade->isMoving());
+    EXPECT_TRUE(fade->target()->isVisible());
+    fade->animation()->setCurrentTime(fade->animation()->duration());
+    EXPECT_DOUBLE_EQ(fade->opacity(), 1);
+
+    // After five seconds it fades out, keeping its line until the fade ends.
+    harness->time.advance(5s);
+    EXPECT_FALSE(view->showUpToDate());
+    EXPECT_TRUE(fade->isMoving());
+    EXPECT_TRUE(fade->target()->isVisible());
+    fade->animation()->setCurrentTime(fade->animation()->duration());
+    EXPECT_FALSE(fade->target()->isVisible());
+
+    // With the screen off screen the confirmation comes and goes at once.
+    view->hide();
+    view->checkNow();
+    ASSERT_TRUE(settleCheck());
+    EXPECT_TRUE(view->showUpToDate());
+    EXPECT_FALSE(fade->isMoving());
+}
+
+TEST_F(SettingsViewTest, NotesLinksOpenOnlyOverHttps) {
+    make(true);
+    UpdateInfo info = offer();
+    info.notes = QStringLiteral(
+        "[a](https://example.org/a) [b](http://example.org/b) "
+        "[c](file:///etc/passwd) <a href=\"https://x.org\">raw</a>");
+    updates().setAvailable(info);
+    UpdateCard* card = view->updateCard();
+    card->setNotesOpen(true);
+    QLabel* notes = card->notesLabel();
+    EXPECT_TRUE(notes->text().contains("&lt;a href"));
+    for (const char* link : {"https://example.org/a", "http://example.org/b", "file:///etc/passwd"})
+        emit notes->linkActivated(QString::fromLatin1(link));
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0], QUrl("https://example.org/a"));
+}
+
+// The screen in its states and the update card in each phase group, light and dark, at two
+// widths, for people to look at.
+TEST_F(SettingsViewTest, Screenshots) {
+    struct Screen {
+        const char* name;
+        bool server, signedIn;
+        QString displayName;
+    };
+    const Screen screens[] = {
+        {"signed-out", true, false, {}},
+        {"signed-in", true, true, QStringLiteral("Ada Lovelace")},
+        {"no-server", false, false, {}},
+    };
+    for (const Screen& screen : screens) {
+        make(screen.server, screen.signedIn, screen.displayName);
+        if (screen.server)
+            harness->services().updateService.setAvailable(std::nullopt);
+        for (const bool dark : {false, true})
+            for (const QSize size : {QSize(980, 1000), QSize(560, 1300)}) {
+                const QImage image = test::renderWidget(*view, size, dark);
+                ASSERT_FALSE(
+                    test::saveScreenshot(image, QStringLiteral("settings-%1-%2-%3")
+                                                    .arg(screen.name, dark ? "dark" : "light")
+                                                    .arg(size.width()))
+                        .isEmpty());
+            }
+    }
+
+    make(true);
+    struct Card {
+        const char* name;
+        UpdatePhase phase;
+        bool rollback = false;
+        bool notesOpen = false;
+    };
+    const Card cards[] = {
+        {"offer", UpdatePhase::idle(), false, false},
+        {"notes-open", UpdatePhase::idle(), false, true},
+        {"rollback", UpdatePhase::idle(), true, false},
+        {"downloading", UpdatePhase::downloading(0.426)},
+        {"downloading-unknown", UpdatePhase::downloading(-1)},
+        {"installing", UpdatePhase::installing()},
+        {"failed", UpdatePhase::failed(QStringLiteral(
+                       "Couldn't download the update. The network connection was lost."))},
+        {"installer", UpdatePhase::readyToOpen(QUrl::fromLocalFile("/tmp/velnor.tar.gz"))},
+    };
+    for (const Card& c : cards) {
+        UpdateInfo info = offer();
+        info.publishedAt = QDateTime(QDate(2026, 12, 1), QTime(12, 0), QTimeZone::utc());
+        info.minOS = QStringLiteral("Debian 12");
+        info.notes = QStringLiteral(
+            "**Faster start-up** and a new `--quiet` flag.\n- Fixed the tray icon\n<b>raw</b> "
+            "![img](https://example.org/x.png) [Read more](https://example.org/notes)");
+        if (c.rollback)
+            info.direction = UpdateInfo::Direction::rollback;
+        updates().setAvailable(info);
+        updates().setPhase(c.phase);
+        UpdateCard card(updates(), harness->services().theme, &opener);
+        card.setNotesOpen(c.notesOpen);
+        for (const bool dark : {false, true})
+            for (const int width : {640, 380}) {
+                card.resize(width, 10);
+                const int height = card.heightForWidth(width) > 0 ? card.heightForWidth(width)
+                                                                  : card.sizeHint().height();
+                const QImage image = test::renderWidget(card, QSize(width, height), dark);
+                ASSERT_FALSE(test::saveScreenshot(image, QStringLiteral("settings-update-%1-%2-%3")
+                                                             .arg(c.name, dark ? "dark" : "light")
+                                                             .arg(width))
+                                 .isEmpty());
+            }
+    }
+}
+
+}  // namespace

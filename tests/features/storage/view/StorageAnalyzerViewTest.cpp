@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "features/storage/view/StorageAnalyzerView.h"
+#include "features/storage/view/StorageSupport.h"
+#include "support/FakeDesktopServices.h"
+#include "support/Screenshot.h"
+#include "theme/components/ScreenBar.h"
+#include "theme/components/StorageControls.h"
+
+using namespace velnor;
+using namespace velnor::test;
+using velnor::ui::StorageAnalyzerView;
+using Content = StorageAnalyzerView::Content;
+
+namespace {
+
+struct PanelRig : ScanRig {
+    PanelRig() : view(scanner, &revealer) {
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.resize(720, 640);
+        view.show();
+        QApplication::processEvents();
+    }
+    FakeFileRevealer revealer;
+    StorageAnalyzerView view;
+};
+
+std::vector<storage::FoundFile> someFiles() {
+    return {foundFile("Movies/trip.MOV", 12'400'000'000),
+            foundFile("Downloads/ubuntu.iso", 6'200'000'000),
+            foundFile("Music/live.flac", 450'000'000),
+            foundFile("Documents/report.pdf", 8'000'000)};
+}
+
+}  // namespace
+
+// No scan yet -> scanning -> results -> scanning again -> no large file -> cancelled.
+TEST(StorageAnalyzerView, ContentFollowsTheScanner) {
+    PanelRig rig;
+    EXPECT_EQ(rig.view.screenBar()->title(), "Storage Analyzer");
+    EXPECT_EQ(rig.view.content(), Content::empty);
+    EXPECT_TRUE(rig.view.startScanButton()->isVisible());
+    EXPECT_TRUE(rig.view.rescanButton()->isEnabled());
+    EXPECT_EQ(rig.view.rescanButton()->toolTip(), "Scan again for large files and caches");
+
+    rig.view.startScanButton()->click();
+    ASSERT_EQ(rig.walk.started(), 1u);
+    EXPECT_EQ(rig.view.content(), Content::progress);
+    EXPECT_FALSE(rig.view.rescanButton()->isEnabled());
+    EXPECT_FALSE(rig.view.startScanButton()->isVisible());
+
+    rig.complete(2'000, someFiles(), {cacheBucket("/.cache", "pip", 90'000'000, 1234)});
+    EXPECT_EQ(rig.view.content(), Content::results);
+    EXPECT_TRUE(rig.view.rescanButton()->isEnabled());
+    EXPECT_EQ(rig.view.itemRowCount(), 4);
+    EXPECT_TRUE(rig.view.cacheSectionShown());
+    EXPECT_EQ(rig.view.cacheRowPaths(), QStringList{kScanHome + "/.cache/pip"});
+
+    // Rescan empties the lists at once.
+    rig.view.rescanButton()->click();
+    EXPECT_EQ(rig.view.content(), Content::progress);
+    EXPECT_EQ(rig.view.itemRowCount(), 0);
+    EXPECT_TRUE(rig.view.cacheRowPaths().isEmpty());
+
+    // No file at the size floor: the empty state even with caches listed.
+    rig.complete(10, {}, {cacheBucket("/.cache", "pip", 90'000'000)});
+    EXPECT_EQ(rig.view.content(), Content::empty);
+    EXPECT_TRUE(rig.view.startScanButton()->isVisible());
+
+    rig.scanner.startScan();
+    rig.progress(50);
+    rig.scanner.cancelScan();
+    EXPECT_EQ(rig.view.content(), Content::empty);
+    EXPECT_DOUBLE_EQ(rig.view.scanProgress(), 0);
+}
+
+TEST(StorageAnalyzerView, ProgressFraction) {
+    PanelRig rig;
+    rig.scanner.startScan();
+    const struct {
+        qint64 examined;
+        double fraction;
+    } cases[] = {{0, 0}, {600'000, 0.5}, {1'164'000, 0.97}, {3'000'000, 0.97}};
+    for (const auto& c : cases) {
+        rig.progress(c.examined);
+        EXPECT_DOUBLE_EQ(rig.view.scanProgress(), c.fraction) << c.examined;
+        EXPECT_DOUBLE_EQ(rig.view.progressBar()->value(), c.fraction) << c.examined;
+    }
+    EXPECT_TRUE(rig.view.progressCountText().endsWith(" files examined"));
+    rig.complete(3'000'001, someFiles());
+    EXPECT_DOUBLE_EQ(rig.view.scanProgress(), 0);
+    EXPECT_FALSE(rig.view.progressBar()->isVisible());
+}
+
+TEST(StorageAnalyzerView, SummaryCountsTheListedFiles) {
+    PanelRig rig;
+    std::vector<storage::FoundFile> files;
+    for (int i = 0; i < 230; ++i)
+        files.push_back(foundFile(QStringLiteral("f%1.bin").arg(i), 6'000'000 + i));
+    rig.scan(1'500'000, std::move(files));
+    EXPECT_EQ(rig.view.itemRowCount(), 200);
+    EXPECT_EQ(rig.view.summaryText(), QString("200 files \u2265 5 MB"));
+    EXPECT_TRUE(rig.view.summaryScannedText().endsWith(" items scanned"));
+    EXPECT_FALSE(rig.view.cacheSectionShown());
+}
+
+// Clear moves the folder at once; a failed move leaves the row; Trash cans have no Clear.
+TEST(StorageAnalyzerView, ClearCacheRows) {
+    PanelRig rig;
+    rig.scan(100, someFiles(),
+             {cacheBucket("/.cache", "pip", 90'000'000), cacheBucket("/.cache", "npm", 40'000'000),
+              cacheBucket("/.local/share/Trash/files", "old.iso", 70'000'000)});
+    const QString pip = kScanHome + "/.cache/pip";
+    const QString npm = kScanHome + "/.cache/npm";
+    const QString trashed = kScanHome + "/.local/share/Trash/files/old.iso";
+    ASSERT_EQ(rig.view.cacheRowPaths(), (QStringList{pip, trashed, npm}));
+    EXPECT_EQ(rig.view.clearButton(trashed), nullptr);
+    ASSERT_NE(rig.view.clearButton(pip), nullptr);
+    EXPECT_EQ(rig.view.clearButton(pip)->toolTip(), "Move to Trash");
+
+    rig.trash.failing.insert(npm);
+    rig.view.clearButton(npm)->click();
+    EXPECT_EQ(rig.view.cacheRowPaths(), (QStringList{pip, trashed, npm}));
+    EXPECT_EQ(rig.scanner.caches().size(), 3);
+
+    rig.view.clearButton(pip)->click();
+    EXPECT_EQ(rig.trash.moved, std::vector<QString>{pip});
+    EXPECT_EQ(rig.view.cacheRowPaths(), (QStringList{trashed, npm}));
+    settleAnimations(rig.view);
+    EXPECT_TRUE(rig.view.cacheSectionShown());
+
+    rig.trash.failing.clear();
+    rig.view.clearButton(npm)->click();
+    settleAnimations(rig.view);
+    // The Trash can stays listed: the section stays.
+    EXPECT_EQ(rig.view.cacheRowPaths(), QStringList{trashed});
+    EXPECT_TRUE(rig.view.cacheSectionShown());
+}
+
+TEST(StorageAnalyzerView, LastGroupClearedHidesTheSection) {
+    PanelRig rig;
+    rig.scan(100, someFiles(), {cacheBucket("/.cache", "pip", 90'000'000)});
+    rig.view.clearButton(kScanHome + "/.cache/pip")->click();
+    settleAnimations(rig.view);
+    EXPECT_TRUE(rig.view.cacheRowPaths().isEmpty());
+    EXPECT_FALSE(rig.view.cacheSectionShown());
+    EXPECT_EQ(rig.view.content(), Content::results);
+}
+
+TEST(StorageAnalyzerView, RevealShowsExistingFilesOnly) {
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QFile kept(home.filePath("kept.mkv"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    PanelRig rig;
+    rig.scan(10, {foundFile("kept.mkv", 9'000'000, home.path()),
+                  foundFile("gone.mkv", 8'000'000, home.path())});
+    ASSERT_EQ(rig.view.itemRowCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QList<QAction*> actions = rig.view.itemRow(i)->actions();
+        ASSERT_EQ(actions.size(), 1);
+        EXPECT_EQ(actions[0]->text(), "Show in File Manager");
+        actions[0]->trigger();
+    }
+    EXPECT_EQ(rig.revealer.revealed, QStringList{home.filePath("kept.mkv")});
+}
+
+// The panel in each of its states, light and dark.
+TEST(StorageAnalyzerView, Screenshots) {
+    const QSize size(720, 620);
+    for (const bool dark : {false, true}) {
+        const QString mode = dark ? "dark" : "light";
+        {
+            PanelRig rig;
+            saveScreenshot(renderWidget(rig.view, size, dark), "storage_panel_empty_" + mode);
+        }
+        {
+            PanelRig rig;
+            rig.scanner.startScan();
+            rig.progress(600'000);
+            saveScreenshot(renderWidget(rig.view, size, dark), "storage_panel_scanning_" + mode);
+        }
+        {
+            PanelRig rig;
+            auto files = someFiles();
+            files.push_back(foundFile("Projects/<b>bold</b>\nname.zip", 20'000'000));
+            rig.scan(1'234'567, std::move(files));
+            saveScreenshot(renderWidget(rig.view, size, dark), "storage_panel_results_" + mode);
+        }
+        {
+            PanelRig rig;
+            rig.scan(1'234'567, someFiles(),
+                     {cacheBucket("/.cache", "pip", 2'300'000'000, 48'210),
+                      cacheBucket("/.cache", "mozilla", 640'000'000, 9'120),
+                      cacheBucket("/.local/share/Trash/files", "old.iso", 70'000'000)});
+            saveScreenshot(renderWidget(rig.view, QSize(720, 900), dark),
+                           "storage_panel_caches_" + mode);
+        }
+    }
+}

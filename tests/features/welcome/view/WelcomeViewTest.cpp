@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "app/AppHarness.h"
+#include "app/MainWindow.h"
+#include "app/RootView.h"
+#include "features/welcome/view/HeroComposition.h"
+#include "features/welcome/view/WelcomeControls.h"
+#include "features/welcome/view/WelcomeView.h"
+#include "platform/gui/Appearance.h"
+#include "remote/RemoteMonitorService.h"
+#include "support/Screenshot.h"
+
+using namespace std::chrono_literals;
+using namespace velnor;
+using namespace velnor::ui;
+using velnor::ui::welcome::NoteCheckBox;
+
+namespace {
+
+// The whole app on fakes with the welcome on screen (a fresh settings store shows it).
+struct WelcomeRig {
+    explicit WelcomeRig(const std::function<void(platform::MemoryUserDefaults&)>& prepare = {})
+        : harness(prepare) {
+        harness.app().showMainWindow();
+        test::AppHarness::settle();
+        RootView* root = harness.app().mainWindow()->rootView();
+        view = qobject_cast<WelcomeView*>(root->currentPage());
+    }
+    bool completed() const {
+        return harness.defaults.boolValue(WelcomeView::kOnboardingKey, false);
+    }
+    void click(QAbstractButton* button) {
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(button->isVisibleTo(view)) << button->text().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    size_t optInEvents() const { return harness.usageEvents.size() - launchEvents; }
+
+    test::AppHarness harness;
+    WelcomeView* view = nullptr;
+    size_t launchEvents = 0;
+};
+
+struct Shown {
+    bool skip, continueButton, back, signInSection;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown shownControls(const WelcomeView& v) {
+    return Shown{v.skipButton()->isVisibleTo(&v), v.continueButton()->isVisibleTo(&v),
+                 v.backButton()->isVisibleTo(&v), v.signInSection()->isVisibleTo(&v)};
+}
+
+TEST(WelcomeView, PagesForwardAndBackWithTheirControls) {
+    WelcomeRig rig;
+    WelcomeView* v = rig.view;
+    ASSERT_TRUE(v);
+    EXPECT_EQ(rig.harness.app().mainWindow()->minimumSize(), QSize(640, 540));
+
+    EXPECT_EQ(v->page(), 0);
+    EXPECT_EQ(v->counterLabel()->text(), QStringLiteral("01 / 06"));
+    EXPECT_DOUBLE_EQ(v->progressLine()->fraction(), 1.0 / 6);
+    EXPECT_EQ(v->eyebrowLabel()->text(), QStringLiteral(u"VELNOR \u00B7 SYSTEM MONITOR"));
+    EXPECT_EQ(v->titleLabel()->text(), QStringLiteral("Welcome"));
+    EXPECT_EQ(shownControls(*v), (Shown{true, true, false, false}));
+    EXPECT_EQ(v->hero()->kind(), HeroKind::brand);
+
+    rig.click(v->continueButton());
+    EXPECT_EQ(v->page(), 1);
+    EXPECT_EQ(shownControls(*v), (Shown{true, true, true, false}));
+    EXPECT_EQ(v->hero()->kind(), HeroKind::hardware);
+    rig.click(v->backButton());
+    EXPECT_EQ(v->page(), 0);
+    EXPECT_EQ(shownControls(*v), (Shown{true, true, false, false}));
+
+    // Presses during a page change act on the page already shown; the last page ends it.
+    for (int i = 0; i < 12; ++i)
+        v->advance();
+    EXPECT_EQ(v->page(), 5);
+    EXPECT_EQ(v->counterLabel()->text(), QStringLiteral("06 / 06"));
+    EXPECT_DOUBLE_EQ(v->progressLine()->fraction(), 1.0);
+    EXPECT_EQ(shownControls(*v), (Shown{false, false, false, true}));
+    EXPECT_EQ(v->titleLabel()->text(), QStringLiteral("Use Velnor Sync"));
+    EXPECT_EQ(v->signInButton()->text(), QStringLiteral("Continue with Velnor Sync"));
+    EXPECT_EQ(v->privacyLine()->text(),
+              QStringLiteral(u"Syncs privately through your own folder \u2014 we never see your "
+                             u"data."));
+    for (int i = 0; i < 9; ++i)
+        v->goBack();
+    EXPECT_EQ(v->page(), 0);
+    EXPECT_FALSE(rig.completed());
+}
+
+TEST(WelcomeView, SkipAndContinueWithoutSigningInComplete) {
+    for (int page : {0, 3, 5}) {
+        WelcomeRig rig;
+        for (int i = 0; i < page; ++i)
+            rig.view->advance();
+        QPointer<WelcomeView> view = rig.view;
+        rig.click(page == 5 ? rig.view->withoutSignInButton() : rig.view->skipButton());
+        EXPECT_TRUE(rig.completed()) << page;
+        RootView* root = rig.harness.app().mainWindow()->rootView();
+        EXPECT_TRUE(root->contentView()) << page;
+        EXPECT_EQ(rig.harness.app().mainWindow()->minimumSize(), QSize(640, 480));
+        // A second completion (a sign-in returning late) writes the same and changes nothing.
+        ContentView* content = root->contentView();
+        rig.harness.defaults.setValue(WelcomeView::kOnboardingKey, true);
+        EXPECT_EQ(root->contentView(), content);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(view) << "the welcome is gone";
+    }
+}
+
+TEST(WelcomeView, TickingTheCheckBoxSendsOneOptInEachTimeItTurnsOn) {
+    WelcomeRig rig;
+    WelcomeView* v = rig.view;
+    rig.harness.time.advance(0ms);  // the start-up's launch event, if any
+    rig.launchEvents = rig.harness.usageEvents.size();
+    for (int i = 0; i < 5; ++i)
+        v->advance();
+    NoteCheckBox* box = v->diagnosticsCheckBox();
+    EXPECT_FALSE(box->isChecked());
+
+    rig.click(box);
+    EXPECT_TRUE(rig.harness.defaults.boolValue(WelcomeView::kShareDiagnosticsKey, false));
+    ASSERT_EQ(rig.optInEvents(), 1u);
+    const auto& [path, body] = rig.harness.usageEvents.back();
+    EXPECT_EQ(path, QStringLiteral("/api/events"));
+    EXPECT_EQ(body.keys(), (QStringList{"app", "country", "device_family", "metrics"}));
+    EXPECT_EQ(body.value("device_family").toString(), QStringLiteral("Linux"));
+    EXPECT_EQ(body.value("country").toString(QStringLiteral("x")), QString());
+
+    rig.click(box);
+    EXPECT_FALSE(rig.harness.defaults.boolValue(WelcomeView::kShareDiagnosticsKey, true));
+    EXPECT_EQ(rig.optInEvents(), 1u) << "switching off announces nothing";
+    rig.click(box);
+    EXPECT_EQ(rig.optInEvents(), 2u);
+
+    // The setting changed elsewhere (the Settings switch): the box follows, nothing is sent.
+    rig.harness.defaults.setValue(WelcomeView::kShareDiagnosticsKey, false);
+    EXPECT_FALSE(box->isChecked());
+    rig.harness.defaults.setValue(WelcomeView::kShareDiagnosticsKey, true);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(rig.optInEvents(), 2u);
+    EXPECT_FALSE(rig.completed());
+}
+
+TEST(WelcomeView, AlreadySharingShowsTickedAndSendsNothingUntilChanged) {
+    WelcomeRig rig([](platform::MemoryUserDefaults& d) {
+        d.setValue(QStringLiteral("shareDiagnosticsEnabled"), true);
+    });
+    rig.harness.time.advance(0ms);
+    rig.launchEvents = rig.harness.usageEvents.size();
+    for (int i = 0; i < 5; ++i)
+        rig.view->advance();
+    EXPECT_TRUE(rig.view->diagnosticsCheckBox()->isChecked());
+    EXPECT_EQ(rig.optInEvents(), 0u);
+    rig.click(rig.view->diagnosticsCheckBox());
+    EXPECT_EQ(rig.optInEvents(), 0u);
+}
+
+TEST(WelcomeView, SignInChoosesTheFolderFirstAndCompletesWhateverItsOutcome) {
+    WelcomeRig rig;
+    for (int i = 0; i < 5; ++i)
+        rig.view->advance();
+
+    // Cancelled: nothing is attempted and the page stays.
+    rig.click(rig.view->signInButton());
+    ASSERT_EQ(rig.harness.folderChooser.prompts.size(), 1u);
+    EXPECT_EQ(rig.harness.folderChooser.prompts[0].view, rig.view);
+    rig.harness.folderChooser.cancel();
+    EXPECT_TRUE(rig.harness.records.calls.empty());
+    EXPECT_FALSE(rig.completed());
+    EXPECT_EQ(rig.view->page(), 5);
+
+    // Chosen, and the sign-in fails: the folder is switched, the welcome ends all the same.
+    rig.harness.records.status = platform::AccountStatus::NoAccount;
+    rig.click(rig.view->signInButton());
+    rig.harness.folderChooser.accept(QStringLiteral("/srv/shared"));
+    EXPECT_EQ(rig.harness.syncFolder.root(), QStringLiteral("/srv/shared"));
+    EXPECT_FALSE(rig.harness.services().remoteService.isSignedIn());
+    EXPECT_TRUE(rig.harness.services().remoteService.lastFetchError().has_value());
+    EXPECT_TRUE(rig.completed());
+}
+
+TEST(WelcomeView, ASignInThatNeverReturnsLeavesTheOtherButtonsWorking) {
+    WelcomeRig rig;
+    for (int i = 0; i < 5; ++i)
+        rig.view->advance();
+    rig.harness.records.hold = true;
+    // Two presses start two sign-ins; neither has answered yet.
+    for (int i = 0; i < 2; ++i) {
+        rig.click(rig.view->signInButton());
+        rig.harness.folderChooser.accept(QStringLiteral("/srv/shared"));
+    }
+    EXPECT_FALSE(rig.completed());
+    rig.click(rig.view->withoutSignInButton());
+    EXPECT_TRUE(rig.completed());
+    // The answers come after the welcome has gone: they only write the flag again.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    rig.harness.records.release();
+    EXPECT_TRUE(rig.completed());
+    EXPECT_TRUE(rig.harness.app().mainWindow()->rootView()->contentView());
+}
+
+TEST(WelcomeView, FramesRunOnTheClockOnlyWhileShownAndMoving) {
+    WelcomeRig rig;
+    WelcomeView* v = rig.view;
+    EXPECT_TRUE(v->isTicking());
+    EXPECT_FALSE(v->isRippleTicking());
+    const double start = v->hero()->time();
+    rig.harness.time.advance(WelcomeView::kFrameInterval);
+    EXPECT_NEAR(v->hero()->time() - start, 0.042, 0.002);
+    rig.harness.time.advance(10s);
+    EXPECT_NEAR(v->hero()->time() - start, 10.04, 0.05);
+
+    // The devices page adds the ripples' faster frames, and only it.
+    for (int i = 0; i < 3; ++i)
+        v->advance();
+    v->finishTransitions();
+    EXPECT_TRUE(v->isRippleTicking());
+    const double ripple = v->hero()->rippleTime();
+    rig.harness.time.advance(WelcomeView::kRippleInterval);
+    EXPECT_GT(v->hero()->rippleTime(), ripple);
+    v->advance();
+    v->finishTransitions();
+    rig.harness.time.advance(WelcomeView::kRippleInterval);
+    EXPECT_FALSE(v->isRippleTicking());
+
+    // Hidden: nothing ticks; shown again: the frames pick up the current time.
+    MainWindow* window = rig.harness.app().mainWindow();
+    window->hide();
+    test::AppHarness::settle();
+    EXPECT_FALSE(v->isTicking());
+    rig.harness.time.advance(30s);
+    window->show();
+    test::AppHarness::settle();
+    EXPECT_TRUE(v->isTicking());
+    EXPECT_NEAR(v->hero()->time() - start, 40.1, 0.2);
+
+    // Reduce motion: a still picture.
+    {
+        test::AppearanceScope still(false, true);
+        EXPECT_FALSE(v->isTicking());
+        const double held = v->hero()->time();
+        rig.harness.time.advance(5s);
+        EXPECT_EQ(v->hero()->time(), held);
+    }
+    EXPECT_TRUE(v->isTicking());
+}
+
+TEST(WelcomeView, StorageRingFillsAfterItsDelayEachTimeItsPageIsReached) {
+    WelcomeRig rig;
+    WelcomeView* v = rig.view;
+    for (int i = 0; i < 4; ++i)
+        v->advance();
+    HeroComposition* hero = v->hero();
+    EXPECT_EQ(hero->kind(), HeroKind::storage);
+    EXPECT_EQ(hero->storageProgress(), 0);
+    rig.harness.time.advance(100ms);
+    EXPECT_EQ(hero->storageProgress(), 0) << "the fill waits 0.15 s";
+    rig.harness.time.advance(60ms);
+    hero->finishAnimations();
+    EXPECT_DOUBLE_EQ(hero->storageProgress(), 0.68);
+
+    v->goBack();
+    v->advance();
+    EXPECT_EQ(hero->storageProgress(), 0) << "a new arrival starts empty";
+    rig.harness.time.advance(200ms);
+    hero->finishAnimations();
+    EXPECT_DOUBLE_EQ(hero->storageProgress(), 0.68);
+
+    // With reduce motion the ring shows its end at once.
+    test::AppearanceScope still(false, true);
+    v->goBack();
+    v->advance();
+    EXPECT_DOUBLE_EQ(hero->storageProgress(), 0.68);
+}
+
+TEST(WelcomeView, AppearanceSwitchMidTransitionRestylesTheHero) {
+    WelcomeRig rig;
+    rig.view->advance();
+    {
+        test::AppearanceScope dark(true);
+        EXPECT_TRUE(rig.view->hero()->style().isDark);
+        EXPECT_EQ(rig.view->hero()->style().discFill, QColor(0x26, 0x24, 0x2A));
+        EXPECT_NEAR(rig.view->hero()->style().discStroke.alphaF(), 0.32, 0.01);
+        rig.view->advance();
+    }
+    EXPECT_FALSE(rig.view->hero()->style().isDark);
+    EXPECT_EQ(rig.view->hero()->style().discFill, QColor(Qt::white));
+    EXPECT_EQ(rig.view->page(), 2);
+}
+
+}  // namespace

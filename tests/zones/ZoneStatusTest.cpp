@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include "platform/UserDefaults.h"
+#include "support/FakeKeyValueStore.h"
+#include "support/VirtualTime.h"
+#include "theme/ThemeService.h"
+#include "zones/ZoneStatus.h"
+
+using namespace velnor::dashboard;
+using namespace velnor::engine;
+
+namespace {
+
+CPUStats cpu(double busy, ThermalLevel thermal = ThermalLevel::nominal) {
+    CPUStats s;
+    s.user = busy;
+    s.system = 0;
+    s.nice = 0;
+    s.idle = 1 - busy;
+    s.thermalState = thermal;
+    return s;
+}
+
+MemoryStats memory(double fraction, MemoryPressure pressure, uint64_t total = 1000) {
+    MemoryStats s;
+    s.totalBytes = total;
+    s.appBytes = static_cast<uint64_t>(fraction * 1000) / 2;
+    s.wiredBytes = static_cast<uint64_t>(fraction * 1000) - s.appBytes;
+    s.pressure = pressure;
+    return s;
+}
+
+ZoneStatus st(int level, const char* word) {
+    return {level, QString::fromLatin1(word)};
+}
+
+}  // namespace
+
+TEST(ZoneStatus, Processor) {
+    const std::tuple<double, ThermalLevel, ZoneStatus> table[] = {
+        {0.95, ThermalLevel::nominal, st(2, "High")},
+        {0.96, ThermalLevel::nominal, st(3, "Critical")},
+        {0.2, ThermalLevel::critical, st(3, "Critical")},
+        {0.2, ThermalLevel::serious, st(2, "High")},
+        {0.2, ThermalLevel::fair, st(0, "Normal")},
+        {0.5, ThermalLevel::nominal, st(0, "Normal")},
+        {0.51, ThermalLevel::nominal, st(1, "Moderate")},
+        {0.76, ThermalLevel::fair, st(2, "High")},
+    };
+    for (const auto& [busy, thermal, expected] : table)
+        EXPECT_EQ(cpuStatus(cpu(busy, thermal)), expected) << busy;
+    // nice counts as busy
+    CPUStats s = cpu(0.5);
+    s.nice = 0.3;
+    EXPECT_EQ(cpuStatus(s), st(2, "High"));
+}
+
+TEST(ZoneStatus, Memory) {
+    EXPECT_EQ(memoryStatus(memory(0.9, MemoryPressure::normal, 0)), st(0, "Normal"));
+    EXPECT_EQ(memoryStatus(memory(0.5, MemoryPressure::urgent)), st(2, "Urgent"));
+    EXPECT_EQ(memoryStatus(memory(0.65, MemoryPressure::normal)), st(0, "Normal"));
+    EXPECT_EQ(memoryStatus(memory(0.66, MemoryPressure::normal)), st(1, "Warning"));
+    EXPECT_EQ(memoryStatus(memory(0.1, MemoryPressure::warning)), st(1, "Warning"));
+    EXPECT_EQ(memoryStatus(memory(0.86, MemoryPressure::normal)), st(2, "Urgent"));
+    EXPECT_EQ(memoryStatus(memory(0.96, MemoryPressure::normal)), st(3, "Critical"));
+    EXPECT_EQ(memoryStatus(memory(0.1, MemoryPressure::critical)), st(3, "Critical"));
+    // Large counts are added as 64-bit integers, not overflowing 32 bits.
+    MemoryStats big;
+    big.totalBytes = 64ull << 30;
+    big.appBytes = 62ull << 30;
+    EXPECT_EQ(memoryStatus(big), st(3, "Critical"));
+}
+
+TEST(ZoneStatus, NetworkDiskBatteryThermalEnergy) {
+    NetworkStats net;
+    net.isConnected = false;
+    EXPECT_EQ(networkStatus(net), st(3, "Offline"));
+    net.isConnected = true;
+    EXPECT_EQ(networkStatus(net), st(0, "Connected"));
+
+    DiskStats disk;
+    EXPECT_EQ(diskStatus(disk), st(0, "Normal"));
+    disk.volumes.push_back(DiskVolume{});
+    EXPECT_EQ(diskStatus(disk), st(0, "Normal"));  // zero-sized
+    const std::pair<uint64_t, ZoneStatus> used[] = {{800, st(0, "Normal")},
+                                                    {850, st(2, "Low Space")},
+                                                    {950, st(2, "Low Space")},
+                                                    {960, st(3, "Critical")}};
+    for (auto [u, expected] : used) {
+        disk.volumes[0].totalBytes = 1000;
+        disk.volumes[0].usedBytes = u;
+        EXPECT_EQ(diskStatus(disk), expected) << u;
+    }
+
+    const std::tuple<double, BatteryState, ZoneStatus> battery[] = {
+        {0, BatteryState::notInstalled, st(0, "Desktop")},
+        {0.05, BatteryState::charging, st(3, "Critical")},
+        {0.1, BatteryState::discharging, st(2, "Low")},
+        {0.2, BatteryState::charging, st(0, "Charging")},
+        {1.0, BatteryState::full, st(0, "Normal")},
+        {0.5, BatteryState::discharging, st(0, "Normal")},
+    };
+    for (const auto& [level, state, expected] : battery) {
+        BatteryStats b;
+        b.level = level;
+        b.state = state;
+        EXPECT_EQ(batteryStatus(b), expected) << level;
+    }
+
+    EXPECT_EQ(thermalStatus(ThermalLevel::nominal), st(0, "Normal"));
+    EXPECT_EQ(thermalStatus(ThermalLevel::fair), st(1, "Warm"));
+    EXPECT_EQ(thermalStatus(ThermalLevel::serious), st(2, "Hot"));
+    EXPECT_EQ(thermalStatus(ThermalLevel::critical), st(3, "Critical"));
+
+    const std::pair<double, ZoneStatus> energy[] = {{40, st(2, "Elevated")},
+                                                    {40.1, st(3, "High Draw")},
+                                                    {20.5, st(2, "Elevated")},
+                                                    {10, st(0, "Normal")},
+                                                    {10.5, st(1, "Active")}};
+    for (auto [w, expected] : energy)
+        EXPECT_EQ(energyStatus(w), expected) << w;
+}
+
+TEST(ZoneStatus, GraphicsAndProcesses) {
+    GPUStats gpu;
+    EXPECT_EQ(gpuStatus(gpu, ThermalLevel::nominal), st(0, "Normal"));
+    gpu.utilization = 0.4;
+    EXPECT_EQ(gpuStatus(gpu, ThermalLevel::serious), st(2, "Hot"));
+    gpu.utilization = 0.95;
+    EXPECT_EQ(gpuStatus(gpu, ThermalLevel::nominal), st(3, "Critical"));
+    gpu.utilization = 0.8;
+    EXPECT_EQ(gpuStatus(gpu, ThermalLevel::critical), st(2, "High"));
+    gpu.utilization = 0.5;
+    EXPECT_EQ(gpuStatus(gpu, ThermalLevel::nominal), st(1, "Active"));
+
+    std::vector<ProcessRecord> processes;
+    EXPECT_EQ(processesStatus(processes, 8), st(0, "Normal"));
+    processes.push_back(ProcessRecord{});
+    processes[0].cpuPercent = 0.1;
+    EXPECT_EQ(processesStatus(processes, 8), st(0, "Normal"));
+    processes[0].cpuPercent = 0.11;
+    EXPECT_EQ(processesStatus(processes, 8), st(2, "Active"));
+}
+
+TEST(ZoneStatus, Colours) {
+    velnor::platform::MemoryUserDefaults defaults;
+    velnor::test::FakeKeyValueStore shared;
+    velnor::test::VirtualTime time;
+    velnor::theme::ThemeService theme(defaults, shared, time, time);
+    const auto& tide = velnor::theme::ThemePalette::tide();
+    using velnor::theme::ColorPair;
+
+    const ColorPair green(0x5BC79A, 0x5FD0A2), amber(0xF5B23C, 0xF7BE55), red(0xFF566A, 0xFF6B7C);
+    EXPECT_EQ(statusColor(0, DashboardZone::battery, theme), green);
+    EXPECT_EQ(statusColor(1, DashboardZone::battery, theme), green);
+    EXPECT_EQ(statusColor(2, DashboardZone::battery, theme), amber);
+    EXPECT_EQ(statusColor(3, DashboardZone::network, theme), red);
+    EXPECT_EQ(statusColor(0, DashboardZone::cpu, tide), tide.accent());
+    EXPECT_EQ(statusColor(1, DashboardZone::thermal, tide), tide.loadPair());
+
+    theme.selectPreset(velnor::theme::ThemePalette::nocturne());
+    EXPECT_EQ(paletteAccent(theme), velnor::theme::ThemePalette::nocturne().accent());
+    EXPECT_EQ(statusColor(1, DashboardZone::cpu, theme),
+              velnor::theme::ThemePalette::nocturne().loadPair());
+    EXPECT_EQ(zoneColor(DashboardZone::battery, theme), green);
+    EXPECT_EQ(zoneColor(DashboardZone::gpu, theme), paletteAccent(theme));
+}
