@@ -79,11 +79,15 @@ QColor controlAccent(const QWidget& widget) {
     return widget.palette().color(QPalette::Highlight);
 }
 
-QColor accentFillForText(const QWidget& widget) {
+QColor fillForWhiteText(const QColor& fill) {
     // Contrast goes both ways: a fill white text reads on reads as text on white.
-    const theme::Color fill =
-        theme::readableTextColor(theme::rgbaComponents(controlAccent(widget)), theme::kWhite, 4.5);
-    return fill.toQColor();
+    const theme::Color c = theme::rgbaComponents(fill);
+    const theme::Color readable = theme::readableTextColor(c.withAlpha(1), theme::kWhite, 4.5);
+    return readable.withAlpha(c.alpha).toQColor();
+}
+
+QColor accentFillForText(const QWidget& widget) {
+    return fillForWhiteText(controlAccent(widget));
 }
 
 QColor linkColor(const QWidget& widget) {

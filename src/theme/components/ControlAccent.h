@@ -21,8 +21,10 @@ namespace velnor::ui {
 
 // The accent a control beneath `widget`'s window is drawn in.
 QColor controlAccent(const QWidget& widget);
-// The fill of a control that carries white text on the accent (a default button): the accent,
-// darkened where white text would not read on it.
+// The fill of a control that carries white text (a default button): `fill` itself, or darkened
+// in its own hue where white text would not read on it.
+QColor fillForWhiteText(const QColor& fill);
+// The accent as such a fill.
 QColor accentFillForText(const QWidget& widget);
 // The colour of a link's text in `widget` (the accent in its readable text form).
 QColor linkColor(const QWidget& widget);

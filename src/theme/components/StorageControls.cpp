@@ -8,6 +8,7 @@
 
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
 
@@ -95,7 +96,7 @@ void StorageButton::paintEvent(QPaintEvent*) {
             p.setPen(Qt::NoPen);
             p.setBrush(resolveColor(primaryLabelColor(), opacity));
             p.drawRoundedRect(r, radius, radius);
-            label = look_ == Look::destructive ? resolveColor(tiles::systemRed())
+            label = look_ == Look::destructive ? textColor(tiles::systemRed(), metrics_.font)
                                                : resolveColor(primaryLabelColor());
             break;
         }

@@ -13,13 +13,16 @@
 #include "insights/IntelligenceService.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/Symbols.h"
+#include "theme/Contrast.h"
 #include "theme/Formatters.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/OnScreen.h"
+#include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 
@@ -355,8 +358,7 @@ private:
     void paintText(QPainter& p, const Laid& laid, double opacity) {
         if (opacity <= 0)
             return;
-        const theme::Color c = color_.resolve(darkAppearance());
-        p.setPen(c.withAlpha(c.alpha * opacity).toQColor());
+        p.setPen(textColor(color_, opacity, laid.font));
         p.setFont(laid.font);
         double y = laid.ascent;
         for (const QString& line : laid.lines) {
@@ -475,7 +477,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor fill = resolveColor(wellnessBadgeFill(level_));
-        const QColor ink = resolveColor(wellnessBadgeInk(level_));
+        // The word reads on the tint as it lies on the card.
+        const theme::Color card = softTileFill().resolve(darkAppearance());
+        const theme::Color under = theme::compositeOver(wellnessBadgeFill(level_).resolved(), card);
+        const QColor ink = textColor(wellnessBadgeInk(level_), font_, ColorPair(under, under));
         const QRectF r = QRectF(rect());
         QPainterPath path;
         path.addRoundedRect(r, 5, 5);
