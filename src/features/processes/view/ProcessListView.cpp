@@ -250,7 +250,9 @@ void ProcessListView::askQuit() {
     if (askingQuit_ || !state_.pendingKill())
         return;
     const ProcessRecord record = *state_.pendingKill();
-    if (!services_.prompts.confirmQuit) {
+    // Asked through a copy: the screen may be gone before the question returns.
+    const auto confirm = services_.prompts.confirmQuit;
+    if (!confirm) {
         actions_.cancelPendingKill();
         return;
     }
@@ -291,12 +293,13 @@ void ProcessListView::askForceQuitAll() {
             self->actions_.cancelBulkForceQuit();
         self->selectionChanged();
     };
-    if (!services_.prompts.confirmForceQuitAll) {
+    const auto confirm = services_.prompts.confirmForceQuitAll;
+    if (!confirm) {
         answer(false);
         return;
     }
-    services_.prompts.confirmForceQuitAll(this, ProcessActions::forceQuitTitle(pending->size()),
-                                          ProcessActions::forceQuitMessage(), std::move(answer));
+    confirm(this, ProcessActions::forceQuitTitle(pending->size()),
+            ProcessActions::forceQuitMessage(), std::move(answer));
 }
 
 }  // namespace velnor::screens
