@@ -19,6 +19,7 @@ class NotificationService;
 namespace velnor::platform {
 class Clipboard;
 class Displays;
+class WindowCompositing;
 class FileRevealer;
 class FolderChooser;
 class KeyValueStore;
@@ -78,6 +79,8 @@ struct AppServices {
     // The desktop's clipboard and screens (Device Info).
     platform::Clipboard* clipboard = nullptr;
     const platform::Displays* displays = nullptr;
+    // Whether the desktop composites windows: popovers are shaped by it.
+    const platform::WindowCompositing* compositing = nullptr;
 };
 
 }  // namespace velnor::ui

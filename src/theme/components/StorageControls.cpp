@@ -1,3 +1,4 @@
+#include "theme/components/ControlAccent.h"
 #include "theme/components/StorageControls.h"
 
 #include <QFontMetricsF>
@@ -125,7 +126,7 @@ void StorageButton::paintEvent(QPaintEvent*) {
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
     if (hasFocus()) {
-        p.setPen(QPen(resolveColor(appAccentColor(), 0.6), 1.5));
+        p.setPen(ui::focusRingPen(*this));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
     }

@@ -20,6 +20,7 @@
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/LiveFrames.h"
 #include "theme/components/MiniBar.h"
@@ -341,7 +342,7 @@ void ValueStepper::paintEvent(QPaintEvent*) {
     p.drawRect(QRectF(mid - 0.5, buttons.top() + 4, 1, buttons.height() - 8));
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(resolveColor(appAccentColor(), 0.6), 1.5));
+        p.setPen(ui::focusRingPen(*this));
         p.drawRoundedRect(buttons.adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
         p.setPen(Qt::NoPen);
     }

@@ -11,10 +11,12 @@
 
 class QColorDialog;
 class QLineEdit;
-class QPushButton;
 
 namespace velnor::theme {
 class ThemeService;
+}
+namespace velnor::ui {
+class SheetButton;
 }
 
 namespace velnor::settings {
@@ -59,8 +61,8 @@ public:
     // the chooser's current colour; cancelling it puts the previous colour back.
     void chooseColor();
 
-    QPushButton* cancelButton() const { return cancel_; }
-    QPushButton* addButton() const { return add_; }
+    ui::SheetButton* cancelButton() const { return cancel_; }
+    ui::SheetButton* addButton() const { return add_; }
     QLineEdit* nameField() const { return name_; }
     ColorWell* colorWell() const { return well_; }
     ThemeRingsPreview* preview() const { return preview_; }
@@ -70,8 +72,8 @@ public:
 private:
     theme::ThemeService& theme_;
     theme::Color anchor_;
-    QPushButton* cancel_;
-    QPushButton* add_;
+    ui::SheetButton* cancel_;
+    ui::SheetButton* add_;
     ThemeRingsPreview* preview_;
     ColorWell* well_;
     QLineEdit* name_;

@@ -16,7 +16,6 @@
 #include "features/tray/model/MenuBarItem.h"
 #include "features/tray/model/MenuBarItemChoices.h"
 
-class QPushButton;
 class QVBoxLayout;
 
 namespace velnor::platform {
@@ -26,8 +25,9 @@ namespace velnor::theme {
 class ThemeService;
 }
 namespace velnor::ui {
+class SheetButton;
 class ToggleSwitch;
-}
+}  // namespace velnor::ui
 
 namespace velnor::settings {
 
@@ -97,7 +97,7 @@ public:
     ui::MenuBarItemChoices& choices() { return choices_; }
     const theme::ThemeService& theme() const { return theme_; }
     QList<MenuBarItemRow*> rows() const { return rows_; }
-    QPushButton* resetButton() const { return reset_; }
+    ui::SheetButton* resetButton() const { return reset_; }
 
     // The row a drag is over (its position), or none.
     std::optional<int> dragTargetRow() const { return dragTarget_; }
@@ -116,7 +116,7 @@ private:
     ui::MenuBarItemChoices choices_;
     QVBoxLayout* rowStack_ = nullptr;
     QList<MenuBarItemRow*> rows_;
-    QPushButton* reset_ = nullptr;
+    ui::SheetButton* reset_ = nullptr;
     std::optional<int> dragTarget_;
     bool dragRunning_ = false;
 };

@@ -65,7 +65,9 @@ protected:
                                       {},
                                       &s.notifications,
                                       s.sendUsageEvent};
-        env.prompts.confirmReset = [](QWidget*) { return true; };
+        env.prompts.confirmReset = [](QWidget*, std::function<void(bool)> answer) {
+            answer(true);
+        };
         eventsBeforeView = harness->usageEvents.size();
         view = std::make_unique<SettingsView>(env);
         view->resize(900, 1000);

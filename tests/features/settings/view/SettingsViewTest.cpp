@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QSignalSpy>
 
@@ -8,6 +10,7 @@
 #include "features/settings/view/SettingsView.h"
 #include "features/settings/view/UpdateCard.h"
 #include "remote/RemoteMonitorService.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "support/FakeDesktopServices.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Screenshot.h"
@@ -64,9 +67,9 @@ protected:
                                       {},
                                       nullptr,
                                       {}};
-        env.prompts.confirmReset = [this](QWidget*) {
+        env.prompts.confirmReset = [this](QWidget*, std::function<void(bool)> answer) {
             ++prompts;
-            return confirm;
+            answer(confirm);
         };
         view = std::make_unique<SettingsView>(env);
         view->setResetAction([this] { ++resets; });
@@ -277,6 +280,29 @@ TEST_F(SettingsViewTest, ResetAsksFirst) {
     view->resetButton()->click();
     EXPECT_EQ(prompts, 2);
     EXPECT_EQ(resets, 1);
+}
+
+// The app's own question: the kit's sheet over the screen; Escape cancels, the destructive
+// button is never the one Return presses.
+TEST_F(SettingsViewTest, TheSystemResetQuestionIsASheet) {
+    make(true);
+    QList<bool> answers;
+    SettingsPrompts::system().confirmReset(view.get(), [&](bool yes) { answers.append(yes); });
+    auto* sheet = view->findChild<ui::ConfirmationSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), kResetTitle);
+    EXPECT_EQ(sheet->message(), kResetMessage);
+    EXPECT_EQ(sheet->button(0)->text(), kResetButton);
+    EXPECT_EQ(sheet->button(0)->role(), ui::SheetAction::Role::destructive);
+    EXPECT_EQ(sheet->button(1)->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(sheet->defaultAction(), -1);
+    for (bool dark : {false, true})
+        test::saveScreenshot(test::renderWidget(*view, QSize(800, 900), dark),
+                             QStringLiteral("settings-reset-sheet-") + (dark ? "dark" : "light"));
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_TRUE(answers.isEmpty());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_EQ(answers, QList<bool>{false});
 }
 
 TEST_F(SettingsViewTest, UpdateCardFollowsThePhase) {
