@@ -1,5 +1,5 @@
-#include "theme/components/ControlAccent.h"
 #include "theme/components/StorageControls.h"
+#include "theme/components/ControlAccent.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -107,4 +107,14 @@ QColor textColor(const theme::ColorPair& color, double opacity, const QFont& fon
         backdrop);
 }
 
+QColor textColorOnTint(const theme::ColorPair& color, const theme::ColorPair& tint,
+                       double tintOpacity, const QFont& font,
+                       const std::optional<theme::ColorPair>& surface) {
+    const bool dark = darkAppearance();
+    const theme::Color& t = tint.resolve(dark);
+    const theme::Color under = theme::compositeOver(
+        t.withAlpha(t.alpha * tintOpacity), (surface ? *surface : softTileFill()).resolve(dark));
+    return textColor(color, font, theme::ColorPair(under, under));
+}
+
 }  // namespace velnor::ui

@@ -39,5 +39,10 @@ QColor textColor(const theme::ColorPair& color, const QFont& font,
                  const std::optional<theme::ColorPair>& backdrop = std::nullopt);
 QColor textColor(const theme::ColorPair& color, double opacity, const QFont& font,
                  const std::optional<theme::ColorPair>& backdrop = std::nullopt);
+// Text in `color` on a tint of a colour (a capsule, a badge: `tint` at `tintOpacity`) laid on
+// `surface` (a card without one): readable on what the tint makes of the surface.
+QColor textColorOnTint(const theme::ColorPair& color, const theme::ColorPair& tint,
+                       double tintOpacity, const QFont& font,
+                       const std::optional<theme::ColorPair>& surface = std::nullopt);
 
 }  // namespace velnor::ui

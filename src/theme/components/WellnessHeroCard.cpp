@@ -478,9 +478,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QColor fill = resolveColor(wellnessBadgeFill(level_));
         // The word reads on the tint as it lies on the card.
-        const theme::Color card = softTileFill().resolve(darkAppearance());
-        const theme::Color under = theme::compositeOver(wellnessBadgeFill(level_).resolved(), card);
-        const QColor ink = textColor(wellnessBadgeInk(level_), font_, ColorPair(under, under));
+        const QColor ink =
+            textColorOnTint(wellnessBadgeInk(level_), wellnessBadgeFill(level_), 1, font_);
         const QRectF r = QRectF(rect());
         QPainterPath path;
         path.addRoundedRect(r, 5, 5);

@@ -331,7 +331,8 @@ void CPUDetailView::refreshHero() {
     hero_.badge->set(thermalWord(cpu.thermalState), thermalColor(cpu.thermalState, c));
     ring_->setColor(color);
     ring_->setUsage(cpu.user, cpu.system);
-    hero_.percent->setText(theme::formatPercent(drawableFraction(cpuUsage(cpu)), 0));
+    const double usage = drawableFraction(cpuUsage(cpu));
+    hero_.percent->setFigure(usage, theme::formatPercent(usage, 0));
     const auto rows = usageRows(cpu, c);
     for (size_t i = 0; i < hero_.rows.size(); ++i) {
         const UsageHeroRow& v = hero_.rows[i];
@@ -476,7 +477,7 @@ void CPUDetailView::refreshLoad() {
     for (size_t i = 0; i < loadTiles_.size(); ++i) {
         const double r = loadRatio(loads[i], cores);
         const ColorPair color = loadColor(r, c);
-        loadTiles_[i].value->setText(loadValueText(loads[i]));
+        loadTiles_[i].value->setFigure(loads[i], loadValueText(loads[i]));
         loadTiles_[i].value->setColor(color);
         loadTiles_[i].bar->setFill([r](double w) { return loadBarWidth(r, w); }, color, 0.85);
     }

@@ -543,13 +543,17 @@ void DiskDetailView::refreshAnalyzer() {
 
 void DiskDetailView::refreshCounts() {
     const auto& scanner = services_.scanner;
-    progressCount_->setText(storageui::groupedItemsText(scanner.scannedCount()));
+    // The counts roll to their new figures.
+    const double scanned = double(scanner.scannedCount());
+    progressCount_->setFigure(scanned, storageui::groupedItemsText(scanner.scannedCount()));
     const ScanStats stats = scanStats(scanner);
-    statValues_[0].first->setText(theme::formatBytes(stats.topFilesBytes));
+    statValues_[0].first->setFigure(double(stats.topFilesBytes),
+                                    theme::formatBytes(stats.topFilesBytes));
     statValues_[0].second->setText(stats.topFilesCaption);
-    statValues_[1].first->setText(theme::formatBytes(stats.clearableBytes));
+    statValues_[1].first->setFigure(double(stats.clearableBytes),
+                                    theme::formatBytes(stats.clearableBytes));
     statValues_[1].second->setText(stats.clearableCaption);
-    statValues_[2].first->setText(stats.scannedValue);
+    statValues_[2].first->setFigure(scanned, stats.scannedValue);
     statValues_[2].second->setText(QStringLiteral("items examined"));
 }
 

@@ -32,6 +32,7 @@ using ui::figureFont;
 using ui::figureTextWidth;
 using ui::resolveColor;
 using ui::textColor;
+using ui::textColorOnTint;
 
 QFont systemFont(int pixelSize, QFont::Weight weight, double letterSpacing = 0) {
     QFont f;
@@ -300,10 +301,8 @@ void ProcessRowDelegate::paintValue(QPainter& p, const QRect& slot, ProcessColum
     p.drawRoundedRect(badge, h / 2.0, h / 2.0);
     p.restore();
     // The word reads on its badge as the badge lies on the table.
-    const theme::Color under = theme::compositeOver(
-        content.color.resolve(darkAppearance()).withAlpha(content.badgeOpacity),
-        processWindowColor().resolve(darkAppearance()));
-    p.setPen(textColor(content.color, font, theme::ColorPair(under, under)));
+    p.setPen(textColorOnTint(content.color, content.color, content.badgeOpacity, font,
+                             processWindowColor()));
     p.drawText(badge, Qt::AlignCenter, text);
 }
 

@@ -8,15 +8,13 @@
 #include <QPointer>
 
 #include "theme/Color.h"
+#include "theme/components/ConfirmationSheet.h"
 
 class QColorDialog;
 class QLineEdit;
 
 namespace velnor::theme {
 class ThemeService;
-}
-namespace velnor::ui {
-class SheetButton;
 }
 
 namespace velnor::settings {

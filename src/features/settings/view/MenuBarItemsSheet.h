@@ -15,6 +15,7 @@
 #include "features/settings/view/SheetFrame.h"
 #include "features/tray/model/MenuBarItem.h"
 #include "features/tray/model/MenuBarItemChoices.h"
+#include "theme/components/ConfirmationSheet.h"
 
 class QVBoxLayout;
 
@@ -25,7 +26,6 @@ namespace velnor::theme {
 class ThemeService;
 }
 namespace velnor::ui {
-class SheetButton;
 class ToggleSwitch;
 }  // namespace velnor::ui
 

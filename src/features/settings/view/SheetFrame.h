@@ -10,14 +10,12 @@
 #include <optional>
 
 #include "theme/Color.h"
+#include "theme/components/ConfirmationSheet.h"
 
 class QVBoxLayout;
 
 namespace velnor::theme {
 class ThemeService;
-}
-namespace velnor::ui {
-class SheetButton;
 }
 
 namespace velnor::settings {

@@ -507,7 +507,8 @@ void StorageAnalyzerView::showContent() {
 
 void StorageAnalyzerView::updateCounts() {
     progress_->setValue(scanProgress());
-    progressCount_->setText(filesExaminedText(scanner_.scannedCount()));
+    progressCount_->setFigure(double(scanner_.scannedCount()),
+                              filesExaminedText(scanner_.scannedCount()));
     static_cast<SummaryRow*>(summary_)->setTexts(largeFilesSummary(scanner_.items().size()),
                                                  itemsScannedText(scanner_.scannedCount()));
 }
