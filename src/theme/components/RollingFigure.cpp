@@ -228,7 +228,8 @@ void RollingText::setText(const QString& text) {
 void RollingText::setFigure(double value, const QString& text) {
     const double previous = value_;
     if (!std::isfinite(value)) {
-        setText(kFigurePlaceholder);
+        // The formatter's own placeholder for it ("—", or a rate's zero); no roll.
+        setText(text.isEmpty() ? kFigurePlaceholder : text);
         return;
     }
     if (text == roll_.text()) {

@@ -117,8 +117,9 @@ public:
     void setFont(const QFont& font);
     const QFont& font() const { return roll_.font(); }
     // A new figure: `text` is `value` written out. The characters that changed roll (up when
-    // `value` is above the last one, down when below); a value that is not finite shows
-    // kFigurePlaceholder. Jumps under reduce motion, off screen, and from or to a placeholder.
+    // `value` is above the last one, down when below). A value that is not finite shows `text`
+    // (the formatter's placeholder; kFigurePlaceholder when empty) at once, and the next figure
+    // comes without a roll too. Jumps under reduce motion and off screen.
     void setFigure(double value, const QString& text);
     // Text that is no figure of a value (a word in the figure's place): shown at once.
     void setText(const QString& text);

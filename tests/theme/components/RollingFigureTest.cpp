@@ -195,8 +195,10 @@ TEST(RollingFigureTest, TakesTheNewValueAtOnceWhereNoRollShouldRun) {
     const Case cases[] = {
         {"reduce motion", true, false, 41, 42, "42%", "42%"},
         {"hidden window", false, true, 41, 42, "42%", "42%"},
-        {"not a number", false, false, 41, kNaN, "nan%", kFigurePlaceholder},
-        {"infinite", false, false, 41, kInf, "inf%", kFigurePlaceholder},
+        // The formatter's placeholder, or the kit's when it gives none.
+        {"not a number", false, false, 41, kNaN, "\u2014", "\u2014"},
+        {"not a number, no text", false, false, 41, kNaN, "", kFigurePlaceholder},
+        {"infinite", false, false, 41, kInf, "Zero KB/s", "Zero KB/s"},
         {"back from the placeholder", false, false, kNaN, 42, "42%", "42%"},
         {"the same text", false, false, 41, 41.2, "41%", "41%"},
     };
