@@ -11,6 +11,7 @@
 #include "engine/SystemMonitor.h"
 #include "features/detail/view/InsightSection.h"
 #include "theme/Formatters.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
@@ -19,6 +20,7 @@
 #include "theme/components/Sparkline.h"
 #include "theme/components/Spring.h"
 #include "theme/components/SymbolView.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui::detail {
@@ -213,7 +215,7 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
         QRectF(dirty), base,
         QRectF(dirty.x() * dpr, dirty.y() * dpr, dirty.width() * dpr, dirty.height() * dpr));
     p.setRenderHint(QPainter::Antialiasing);
-    const QFont valueFont = font::system(10, QFont::DemiBold);
+    const QFont valueFont = figureFont(font::system(10, QFont::DemiBold));
     p.setFont(valueFont);
     const auto heights = shownHeights();
     painted_.resize(heights.size(), -1);
@@ -234,8 +236,8 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
         const QRectF value(inner.left(), bar.bottom() + 5, inner.width(), g.valueH);
         if (!dirty.intersects(value.toAlignedRect()))
             continue;
-        p.setPen(resolveColor(color));
-        p.drawText(value, Qt::AlignCenter, theme::formatPercent(to_[i], 0));
+        p.setPen(textColor(color, p.font()));
+        drawFigureText(p, value, Qt::AlignCenter, theme::formatPercent(to_[i], 0));
     }
 }
 

@@ -28,6 +28,7 @@
 #include "theme/components/SoftTile.h"
 #include "theme/components/StorageControls.h"
 #include "theme/components/SymbolView.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
 
@@ -190,7 +191,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(resolveColor(color_));
+        p.setPen(textColor(color_, font()));
         const QFontMetricsF fm(font());
         p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    fm.elidedText(text_, Qt::ElideMiddle, width()));
