@@ -76,7 +76,9 @@ private:
 }  // namespace
 
 QColor controlAccent(const QWidget& widget) {
-    return widget.palette().color(QPalette::Highlight);
+    // The accent itself, whether the window is active or the control enabled (a disabled
+    // control fades it).
+    return widget.palette().color(QPalette::Active, QPalette::Highlight);
 }
 
 QColor fillForWhiteText(const QColor& fill) {
@@ -91,7 +93,7 @@ QColor accentFillForText(const QWidget& widget) {
 }
 
 QColor linkColor(const QWidget& widget) {
-    return widget.palette().color(QPalette::Link);
+    return widget.palette().color(QPalette::Active, QPalette::Link);
 }
 
 void followThemeAccent(QWidget& window, const theme::ThemeService* theme) {

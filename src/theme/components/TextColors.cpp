@@ -2,6 +2,8 @@
 
 #include <QFontInfo>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "theme/Contrast.h"
 #include "theme/components/KitColors.h"
@@ -34,10 +36,38 @@ theme::Color readableOn(const theme::Color& color, const QList<theme::Color>& su
     return out;
 }
 
+// Forms already worked out: screens draw the same few colours over and over (a table repaints
+// hundreds of cells), and working one out takes a search.
+struct FormKey {
+    theme::Color color;
+    bool dark;
+    double ratio;
+    std::optional<theme::ColorPair> backdrop;
+    bool operator==(const FormKey&) const = default;
+};
+
+theme::Color workOutForm(const theme::Color& color, bool dark, double ratio,
+                         const std::optional<theme::ColorPair>& backdrop);
+
 theme::Color formFor(const theme::Color& color, bool dark, double ratio,
                      const std::optional<theme::ColorPair>& backdrop) {
     if (isLabelGrey(color))
         return color;
+    // A handful of recent forms, newest last (the kit paints on the GUI thread only).
+    static std::vector<std::pair<FormKey, theme::Color>> recent;
+    const FormKey key{color, dark, ratio, backdrop};
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it)
+        if (it->first == key)
+            return it->second;
+    const theme::Color form = workOutForm(color, dark, ratio, backdrop);
+    if (recent.size() >= 64)
+        recent.erase(recent.begin());
+    recent.emplace_back(key, form);
+    return form;
+}
+
+theme::Color workOutForm(const theme::Color& color, bool dark, double ratio,
+                         const std::optional<theme::ColorPair>& backdrop) {
     QList<theme::Color> surfaces;
     if (backdrop) {
         surfaces.append(backdrop->resolve(dark));
