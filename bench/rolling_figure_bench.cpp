@@ -41,13 +41,16 @@ struct Gauge {
         figure = new ui::RollingFigure(figureFontOf(30), ui::primaryLabelColor());
         row->addWidget(ring);
         row->addWidget(figure);
+        window.setAttribute(Qt::WA_DontShowOnScreen);
         window.resize(400, 200);
         window.show();
         QCoreApplication::processEvents();
         figure->setFigure(41, QStringLiteral("41%"));
         QCoreApplication::processEvents();
     }
-    void flush() { QCoreApplication::sendPostedEvents(&window, QEvent::UpdateRequest); }
+    // Everything a frame posted: the repaint, and the new layout a figure that changed its room
+    // asks for (as the event loop would deliver them).
+    void flush() { QCoreApplication::sendPostedEvents(); }
     QWidget window;
     ui::CPURing* ring;
     ui::RollingFigure* figure;
@@ -67,6 +70,17 @@ void BM_RollingFigureFrame(benchmark::State& state) {
     int next = 1;
     int t = 0;
     int64_t frames = 0;
+    int64_t paints = 0;
+    struct Counter : QObject {
+        int64_t* n;
+        explicit Counter(int64_t* count) : n(count) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                ++*n;
+            return false;
+        }
+    } counter(&paints);
+    g.figure->installEventFilter(&counter);
     for (auto _ : state) {
         if (!g.figure->rolling().isRolling()) {
             g.figure->setFigure(kValues[next], kFigures[next]);
@@ -79,6 +93,7 @@ void BM_RollingFigureFrame(benchmark::State& state) {
         ++frames;
     }
     state.counters["frames"] = double(frames);
+    state.counters["paints"] = double(paints);
 }
 BENCHMARK(BM_RollingFigureFrame)->Unit(benchmark::kMicrosecond);
 
@@ -112,16 +127,20 @@ void BM_RollingFigureSecond(benchmark::State& state) {
         return;
     }
     QWidget window;
-    auto* figure = new ui::RollingFigure(figureFontOf(30), ui::primaryLabelColor(), &window);
-    figure->move(16, 16);
+    auto* row = new QHBoxLayout(&window);
+    auto* figure = new ui::RollingFigure(figureFontOf(30), ui::primaryLabelColor());
+    row->addWidget(figure, 0, Qt::AlignLeft | Qt::AlignTop);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
     window.resize(1100, 900);
     window.show();
     figure->setFigure(41, QStringLiteral("41%"));
     QCoreApplication::processEvents();
     int next = 1;
     bool restedAfterRoll = true;
+    int rolls = 0;
     for (auto _ : state) {
         figure->setFigure(kValues[next], kFigures[next]);
+        rolls += figure->rolling().isRolling() ? 1 : 0;
         next = (next + 1) % 6;
         QEventLoop second;
         QTimer::singleShot(1000, &second, &QEventLoop::quit);
@@ -130,6 +149,7 @@ void BM_RollingFigureSecond(benchmark::State& state) {
         restedAfterRoll = restedAfterRoll && !ui::liveFrameClockRunning();
     }
     state.counters["rested"] = restedAfterRoll ? 1 : 0;
+    state.counters["rolls"] = rolls;
 }
 BENCHMARK(BM_RollingFigureSecond)
     ->Unit(benchmark::kMillisecond)

@@ -31,6 +31,7 @@ void FigureRoll::setFont(const QFont& font) {
         return;
     font_ = f;
     metrics_ = FigureMetrics(font_);
+    glyphCache_.clear();
     jumpTo(text_);
 }
 
@@ -139,15 +140,79 @@ double FigureRoll::width(double progress) const {
     return fromWidth_ + (toWidth_ - fromWidth_) * q;
 }
 
+double FigureRoll::startAt(const QRectF& box, Qt::Alignment alignment, double progress) const {
+    const double w = width(progress);
+    if (alignment & Qt::AlignRight)
+        return box.right() - w;
+    if (alignment & Qt::AlignHCenter)
+        return box.left() + (box.width() - w) / 2;
+    return box.left();
+}
+
+QRectF FigureRoll::changedRect(const QRectF& box, Qt::Alignment alignment, double from,
+                               double to) const {
+    if (!rolling_)
+        return {};
+    const double a = std::clamp(from, 0.0, 1.0);
+    const double b = std::clamp(to, 0.0, 1.0);
+    const double startA = startAt(box, alignment, a);
+    const double startB = startAt(box, alignment, b);
+    double left = 0, right = 0;
+    bool any = false;
+    auto take = [&](const Glyph& g) {
+        const double xa = startA + g.x(a);
+        const double xb = startB + g.x(b);
+        if (xa == xb && g.y(a) == g.y(b) && g.a(a) == g.a(b))
+            return;  // this character draws the same at both moments
+        const double l = std::min(xa, xb);
+        const double r = std::max(xa, xb) + metrics_.advance(g.ch);
+        left = any ? std::min(left, l) : l;
+        right = any ? std::max(right, r) : r;
+        any = true;
+    };
+    for (const Glyph& g : glyphs_)
+        take(g);
+    for (const Glyph& g : leaving_)
+        take(g);
+    if (!any)
+        return {};
+    const double top = box.top() + (box.height() - metrics_.height()) / 2;
+    // A pixel of anti-aliasing on either side.
+    return QRectF(left - 2, top - 1, right - left + 4, metrics_.height() + 2);
+}
+
+const QImage& FigureRoll::glyphImage(QChar ch, const QColor& color, qreal dpr) const {
+    if (glyphColor_ != color || glyphRatio_ != dpr) {
+        glyphCache_.clear();
+        glyphColor_ = color;
+        glyphRatio_ = dpr;
+    }
+    for (const auto& [c, image] : glyphCache_)
+        if (c == ch)
+            return image;
+    // The character drawn once at the device's resolution, as the text would draw it, with room
+    // for its ink beyond the advance.
+    const double pad = 2;
+    const QSizeF size(metrics_.advance(ch) + 2 * pad, metrics_.height() + 2 * pad);
+    QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter g(&image);
+        g.setRenderHint(QPainter::TextAntialiasing);
+        g.setFont(font_);
+        g.setPen(color);
+        g.drawText(QPointF(pad + metrics_.glyphOffset(ch), pad + metrics_.ascent()), QString(ch));
+    }
+    glyphCache_.emplace_back(ch, std::move(image));
+    return glyphCache_.back().second;
+}
+
 void FigureRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment,
                        double progress) const {
     const double q = rolling_ ? std::clamp(progress, 0.0, 1.0) : 1.0;
     const double w = width(q);
-    double start = box.left();
-    if (alignment & Qt::AlignRight)
-        start = box.right() - w;
-    else if (alignment & Qt::AlignHCenter)
-        start = box.left() + (box.width() - w) / 2;
+    const double start = startAt(box, alignment, q);
     const double top = box.top() + (box.height() - metrics_.height()) / 2;
     const double baseline = top + metrics_.ascent();
     p.setFont(font_);
@@ -159,12 +224,19 @@ void FigureRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment,
     p.setClipRect(QRectF(box.left() - w, top, box.width() + 2 * w, metrics_.height()),
                   Qt::IntersectClip);
     const double opacity = p.opacity();
+    const QColor color = p.pen().color();
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    // Each frame blits the characters drawn once, faded and moved: no text is laid out again.
     auto draw = [&](const Glyph& g) {
         const double a = g.a(q);
         if (a <= kGoneOpacity)
             return;
         p.setOpacity(opacity * std::min(1.0, a));
-        p.drawText(QPointF(start + g.x(q) + g.offset, baseline + g.y(q)), QString(g.ch));
+        const double x = start + g.x(q) - 2;
+        const double y = top + g.y(q) - 2;
+        // Whole device pixels, as the settled text lands on them.
+        p.drawImage(QPointF(std::round(x * dpr) / dpr, std::round(y * dpr) / dpr),
+                    glyphImage(g.ch, color, dpr));
     };
     for (const Glyph& g : leaving_)
         draw(g);
@@ -291,10 +363,20 @@ void RollingText::frame(double progress) {
     }
     if (drawn == drawn_)
         return;
+    const double before = drawn_;
     drawn_ = drawn;
     // Off screen nothing is drawn; the live clock ends the spring on its next frame.
-    if (spring_->isOwnerOnScreen())
-        repaintOwner();
+    if (!spring_->isOwnerOnScreen())
+        return;
+    // Only the characters that moved since the last frame are drawn again.
+    if (painted_) {
+        const QRect changed =
+            roll_.changedRect(paintedBox_, paintedAlignment_, before, drawn).toAlignedRect();
+        if (!changed.isEmpty())
+            owner_->update(area_ ? changed & area_() : changed);
+        return;
+    }
+    repaintOwner();
 }
 
 void RollingText::repaintOwner() {
@@ -305,6 +387,9 @@ void RollingText::repaintOwner() {
 }
 
 void RollingText::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment) const {
+    painted_ = true;
+    paintedBox_ = box;
+    paintedAlignment_ = alignment;
     roll_.paint(p, box, alignment, progress());
 }
 

@@ -8,6 +8,7 @@
 // once; a roll interrupted by another value goes on from what is drawn at that moment.
 
 #include <QFont>
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -76,6 +77,9 @@ public:
     // Draws the figure at `progress` in the painter's pen on one line in `box` (vertically
     // centred), aligned as `alignment` says. A roll is clipped to the line.
     void paint(QPainter& p, const QRectF& box, Qt::Alignment alignment, double progress) const;
+    // The part of `box` (painted as paint() would) that differs between progress `from` and
+    // `to`: the characters that move or fade; empty when nothing does.
+    QRectF changedRect(const QRectF& box, Qt::Alignment alignment, double from, double to) const;
 
 private:
     // One character: its cell's left edge from the start of the text, its lift off the baseline
@@ -92,6 +96,9 @@ private:
     };
     // The settled glyphs of `text`, in its order.
     std::vector<Glyph> layout(const QString& text) const;
+    double startAt(const QRectF& box, Qt::Alignment alignment, double progress) const;
+    // A character drawn once in `color` for the device's pixel ratio, kept while both stay.
+    const QImage& glyphImage(QChar ch, const QColor& color, qreal dpr) const;
 
     QFont font_;
     FigureMetrics metrics_;
@@ -102,6 +109,9 @@ private:
     double fromWidth_ = 0;
     double toWidth_ = 0;
     bool rolling_ = false;
+    mutable std::vector<std::pair<QChar, QImage>> glyphCache_;
+    mutable QColor glyphColor_;
+    mutable qreal glyphRatio_ = 0;
 };
 
 // A FigureRoll driven for a widget that draws it: new values start rolls on the shared live
@@ -137,6 +147,8 @@ public:
     double lineHeight() const { return roll_.lineHeight(); }
     const FigureRoll& roll() const { return roll_; }
 
+    // Draws the figure in `box`, given in the owner's coordinates (the frames repaint the part
+    // of it that changes).
     void paint(QPainter& p, const QRectF& box, Qt::Alignment alignment) const;
 
 signals:
@@ -165,6 +177,10 @@ private:
     double drawn_ = 1;
     double reserved_ = 0;
     bool steering_ = false;
+    // Where the owner last drew the figure.
+    mutable bool painted_ = false;
+    mutable QRectF paintedBox_;
+    mutable Qt::Alignment paintedAlignment_;
 };
 
 // A figure on its own: one line of a rolling number in a colour pair (drawn in its readable text

@@ -13,6 +13,7 @@
 #include "theme/components/RollingFigure.h"
 #include "theme/components/Spring.h"
 #include "theme/components/TextColors.h"
+#include "theme/components/TileBuildingBlocks.h"
 
 using namespace velnor;
 using namespace velnor::ui;
@@ -267,4 +268,27 @@ TEST(RollingFigureTest, ASettledFigureLooksLikeItsTextInFigures) {
                        QStringLiteral("1,181 files"));
     }
     EXPECT_EQ(shown, plain.convertToFormat(QImage::Format_ARGB32));
+}
+
+// The tile text the screens build with rolls the same way, keeps the room of the wider end of a
+// roll, and a plain setText is shown at once.
+TEST(RollingFigureTest, TileTextsRollTheirFigures) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    TileText text({}, figureTestFont(), theme::ThemePalette::tide().accent());
+    text.setAttribute(Qt::WA_DontShowOnScreen);
+    text.resize(200, 40);
+    text.show();
+    text.setFigure(9, QStringLiteral("9%"));
+    ASSERT_NE(text.rolling(), nullptr);
+    EXPECT_FALSE(text.rolling()->isRolling());
+    const int narrow = text.sizeHint().width();
+    text.setFigure(10, QStringLiteral("10%"));
+    EXPECT_TRUE(text.rolling()->isRolling());
+    EXPECT_EQ(text.text(), QStringLiteral("10%"));
+    EXPECT_GT(text.sizeHint().width(), narrow);
+    // A word in the figure's place comes at once.
+    text.setText(QStringLiteral("Off"));
+    EXPECT_FALSE(text.rolling()->isRolling());
+    EXPECT_EQ(text.rolling()->text(), QStringLiteral("Off"));
+    EXPECT_FALSE(liveFrameClockRunning());
 }
