@@ -387,7 +387,9 @@ void RollingText::repaintOwner() {
 }
 
 void RollingText::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment) const {
-    painted_ = true;
+    // Drawn through a transform (a pressed row scaled down, a picture of the widget), the box is
+    // not where the owner's pixels are: frames then repaint the whole area.
+    painted_ = p.transform().isIdentity();
     paintedBox_ = box;
     paintedAlignment_ = alignment;
     roll_.paint(p, box, alignment, progress());
