@@ -19,6 +19,7 @@ class NotificationService;
 namespace velnor::platform {
 class Clipboard;
 class Displays;
+class WindowCompositing;
 class FileRevealer;
 class FolderChooser;
 class FolderSharingLookup;
@@ -84,6 +85,8 @@ struct AppServices {
     const platform::Displays* displays = nullptr;
     // Whether the desktop runs a tray host; null: not watched.
     platform::TrayHostWatch* trayHost = nullptr;
+    // Whether the desktop composites windows: popovers are shaped by it.
+    const platform::WindowCompositing* compositing = nullptr;
 };
 
 }  // namespace velnor::ui

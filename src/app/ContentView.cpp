@@ -477,6 +477,7 @@ QWidget* ContentView::detailView(Section section) {
         auto* view = new DashboardView(services_.monitor, &services_.deviceInfo, services_.theme,
                                        services_.intelligence, services_.defaults, services_.clock,
                                        makeZoneTileContent);
+        view->setWindowCompositing(services_.compositing);
         connect(view, &DashboardView::sectionRequested, this,
                 [this](Section linked) { pushSection(linked); });
         return view;

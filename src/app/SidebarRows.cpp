@@ -10,8 +10,11 @@
 
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/RollingFigure.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 
@@ -50,6 +53,23 @@ SidebarRow::SidebarRow(Section section, theme::ThemeService& theme, QWidget* par
     setAccessibleName(section.title());
 }
 
+RollingText& SidebarRow::figure() {
+    if (!figure_) {
+        // The value's digits roll with a spring of response 0.4 s; a frame repaints the end of
+        // the row, where the value sits.
+        figure_ = new RollingText(
+            this, figureFont(pixelFont(10)),
+            [this] {
+                const QRectF cell = cellRect();
+                const double right = cell.right() - (trailingReserve() > 0 ? trailingReserve() : 6);
+                const double width = figure_->reservedWidth() + 2;
+                return QRectF(right - width, cell.top(), width + 1, cell.height()).toAlignedRect();
+            },
+            SpringParams{0.4, 1.0});
+    }
+    return *figure_;
+}
+
 void SidebarRow::setSelected(bool selected) {
     if (selected_ == selected)
         return;
@@ -60,8 +80,23 @@ void SidebarRow::setSelected(bool selected) {
 void SidebarRow::setTrailingValue(const std::optional<sidebar::TrailingValue>& value) {
     if (value_ == value)
         return;
+    const bool wasShown = value_.has_value();
+    const double widthBefore = figure_ ? figure_->reservedWidth() : 0;
     value_ = value;
-    update();
+    if (!value_) {
+        if (figure_)
+            figure().setText(QString());
+        update();
+        return;
+    }
+    // A value that appears takes its figure at once; a changing one rolls.
+    if (!wasShown)
+        figure().setText(value_->text);
+    figure().setFigure(value_->figure, value_->text);
+    // The colour or the room for the title may have changed: the row draws again; a figure of
+    // the same width only repaints its own end (its frames do that).
+    if (!wasShown || figure().reservedWidth() != widthBefore || !figure().isRolling())
+        update();
 }
 
 QSize SidebarRow::sizeHint() const {
@@ -104,15 +139,14 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     platform::Symbols::paint(p, symbolRect(left, cy), section_.systemImage(), symbolColor);
 
     double titleRight = right;
-    if (value_) {
-        const QFont valueFont = pixelFont(10);
-        const QFontMetricsF fm(valueFont);
-        const double width = fm.horizontalAdvance(value_->text);
-        const QRectF valueRect(right - width, cell.top(), width, cell.height());
-        p.setFont(valueFont);
-        p.setPen(resolveColor(value_->color, 0.85));
-        p.drawText(valueRect, Qt::AlignRight | Qt::AlignVCenter, value_->text);
-        titleRight = valueRect.left() - kItemSpacing;
+    if (value_ && figure_) {
+        const double width = figure_->roll().width(figure_->progress());
+        const QRectF valueRect(right - figure_->reservedWidth(), cell.top(),
+                               figure_->reservedWidth(), cell.height());
+        // The value's colour in its readable form.
+        p.setPen(textColor(value_->color, 0.85, figure_->font()));
+        figure_->paint(p, valueRect, Qt::AlignRight);
+        titleRight = right - width - kItemSpacing;
     }
 
     const QFont titleFont = pixelFont(13);

@@ -14,6 +14,8 @@ class ThemeService;
 
 namespace velnor::ui {
 
+class RollingText;
+
 class SpringAnimation;
 
 // What a resource row asks of the main window while a row is dragged over it or dropped on it.
@@ -71,7 +73,11 @@ private:
     bool selected_ = false;
     bool hovered_ = false;
     bool pressed_ = false;
+    // The value's figure, made with the first value.
+    RollingText& figure();
+
     std::optional<sidebar::TrailingValue> value_;
+    RollingText* figure_ = nullptr;
 };
 
 // A plain row: Dashboard, Processes, Device Info, Insights, Remote Monitor.

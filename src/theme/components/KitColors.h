@@ -39,6 +39,8 @@ theme::ColorPair primaryLabelColor();
 theme::ColorPair secondaryLabelColor();
 // The app's own accent colour, used where no palette colour is given.
 theme::ColorPair appAccentColor();
+// The system's red (destructive buttons).
+theme::ColorPair systemRedColor();
 // The desktop's control background: white in the light appearance, 0x1E1E1E in the dark.
 theme::ColorPair controlBackgroundColor();
 

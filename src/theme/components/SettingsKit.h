@@ -210,6 +210,7 @@ public:
     KitButton(const QString& text, Style style, Size size = Size::regular,
               const QString& symbol = {}, QWidget* parent = nullptr);
 
+    // Without a tint of its own the button takes the accent its window follows (ControlAccent).
     void setTint(const theme::ColorPair& tint);
     Style style() const { return style_; }
     // Limits the label to this size (0: none).
@@ -226,7 +227,7 @@ private:
     Style style_;
     Size size_;
     QString symbol_;
-    theme::ColorPair tint_;
+    std::optional<theme::ColorPair> tint_;
     QSize maxLabel_;
 };
 

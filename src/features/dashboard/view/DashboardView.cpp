@@ -668,4 +668,8 @@ void DashboardView::showImportError(const QString& message) {
     box.exec();
 }
 
+void DashboardView::setWindowCompositing(const platform::WindowCompositing* compositing) {
+    editBar_->addPopover()->setWindowCompositing(compositing);
+}
+
 }  // namespace velnor::ui

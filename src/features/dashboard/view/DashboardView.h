@@ -24,6 +24,7 @@ namespace velnor::insights {
 class IntelligenceService;
 }
 namespace velnor::platform {
+class WindowCompositing;
 class UserDefaults;
 class Clock;
 }  // namespace velnor::platform
@@ -92,6 +93,8 @@ public:
     DashboardEditor& editor() const { return *editor_; }
     // The bar above the scroll area with the layout menu, the add button and Edit/Done.
     DashboardEditBar* editBar() const { return editBar_; }
+    // Whether the desktop composites windows: the Add Widget popover is shaped by it.
+    void setWindowCompositing(const platform::WindowCompositing* compositing);
     // Between the header card and the rows; shown only in edit mode with a zone hidden.
     HiddenTilesStrip* hiddenTilesStrip() const { return strip_; }
 

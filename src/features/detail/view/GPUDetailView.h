@@ -28,7 +28,8 @@ class WorkloadTile final : public QWidget {
     Q_OBJECT
 public:
     explicit WorkloadTile(QWidget* parent = nullptr);
-    void set(const QString& value, const QString& label, const ColorPair& color);
+    // `value` written out as `text` rolls to each new figure.
+    void set(double value, const QString& text, const QString& label, const ColorPair& color);
     QString valueText() const;
     QString labelText() const;
 

@@ -15,6 +15,7 @@
 #include "theme/components/CapsuleText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SettingsKit.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::remote {
@@ -286,7 +287,8 @@ void DeviceTile::paintEvent(QPaintEvent* event) {
                              Qt::Alignment alignment, double minimumScale) {
         return [=, this](QPainter& p, const QRectF& area) {
             p.setRenderHint(QPainter::TextAntialiasing);
-            ui::hw::paintTextLine(p, area, shown, resolved(base), tint.resolve(theme_), alignment,
+            ui::hw::paintTextLine(p, area, shown, resolved(base),
+                                  tint.resolveText(theme_, resolved(base)), alignment,
                                   minimumScale);
         };
     };
@@ -425,8 +427,9 @@ void NumberBadge::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(ui::resolveColor(color_, 0.18));
     p.drawEllipse(QRectF(rect()));
-    p.setPen(ui::resolveColor(color_));
-    p.setFont(textstyle::make(textstyle::kCaption2, QFont::Bold));
+    const QFont f = textstyle::make(textstyle::kCaption2, QFont::Bold);
+    p.setPen(ui::textColorOnTint(color_, color_, 0.18, f));
+    p.setFont(f);
     p.drawText(QRectF(rect()), Qt::AlignCenter, QString::number(number_));
 }
 

@@ -7,7 +7,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SettingsKit.h"
@@ -322,9 +322,10 @@ MenuBarItemsSheet::MenuBarItemsSheet(platform::UserDefaults& defaults,
     body()->addWidget(new ui::hw::Hairline(Qt::Horizontal, 0, this));
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(20, 12, 20, 12);
-    reset_ = new QPushButton(QStringLiteral("Reset to Default"), this);
-    reset_->setAutoDefault(false);
-    connect(reset_, &QPushButton::clicked, this, [this] { choices_.resetToDefault(); });
+    reset_ = new ui::SheetButton(QStringLiteral("Reset to Default"), ui::SheetAction::Role::normal,
+                                 this);
+    reset_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(reset_, &QAbstractButton::clicked, this, [this] { choices_.resetToDefault(); });
     footer->addWidget(reset_, 0, Qt::AlignVCenter);
     footer->addStretch(1);
     body()->addLayout(footer);

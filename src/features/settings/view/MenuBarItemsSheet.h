@@ -15,8 +15,8 @@
 #include "features/settings/view/SheetFrame.h"
 #include "features/tray/model/MenuBarItem.h"
 #include "features/tray/model/MenuBarItemChoices.h"
+#include "theme/components/ConfirmationSheet.h"
 
-class QPushButton;
 class QVBoxLayout;
 
 namespace velnor::platform {
@@ -27,7 +27,7 @@ class ThemeService;
 }
 namespace velnor::ui {
 class ToggleSwitch;
-}
+}  // namespace velnor::ui
 
 namespace velnor::settings {
 
@@ -97,7 +97,7 @@ public:
     ui::MenuBarItemChoices& choices() { return choices_; }
     const theme::ThemeService& theme() const { return theme_; }
     QList<MenuBarItemRow*> rows() const { return rows_; }
-    QPushButton* resetButton() const { return reset_; }
+    ui::SheetButton* resetButton() const { return reset_; }
 
     // The row a drag is over (its position), or none.
     std::optional<int> dragTargetRow() const { return dragTarget_; }
@@ -116,7 +116,7 @@ private:
     ui::MenuBarItemChoices choices_;
     QVBoxLayout* rowStack_ = nullptr;
     QList<MenuBarItemRow*> rows_;
-    QPushButton* reset_ = nullptr;
+    ui::SheetButton* reset_ = nullptr;
     std::optional<int> dragTarget_;
     bool dragRunning_ = false;
 };

@@ -11,6 +11,7 @@
 
 namespace velnor::ui {
 
+class RollingText;
 class SpringAnimation;
 
 // The look of a tray panel row: padding, the faint hover fill and the slight press.
@@ -133,6 +134,10 @@ private:
     // The last wellness text height asked for, by width.
     mutable int textHeightWidth_ = -1;
     mutable int textHeight_ = 0;
+    // The rolling figures: a metric row's value, the network row's two rates.
+    RollingText* value_ = nullptr;
+    RollingText* download_ = nullptr;
+    RollingText* upload_ = nullptr;
 };
 
 }  // namespace velnor::ui
