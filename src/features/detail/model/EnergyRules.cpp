@@ -181,10 +181,6 @@ EfficiencyGrade efficiencyGrade(double score, const ColorPair& batteryColor) {
             ColorPair(0xD05058, 0xD05058)};
 }
 
-ColorPair efficiencyColor(double score, const ColorPair& batteryColor) {
-    return efficiencyGrade(score, batteryColor).color;
-}
-
 QStringList energyTips(double busy, const engine::BatteryStats& battery, ThermalLevel thermal,
                        double watts) {
     QStringList tips;

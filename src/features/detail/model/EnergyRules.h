@@ -103,7 +103,6 @@ struct EfficiencyGrade {
 };
 // The grade of a score; `batteryColor` is the theme colour of "battery".
 EfficiencyGrade efficiencyGrade(double score, const ColorPair& batteryColor);
-ColorPair efficiencyColor(double score, const ColorPair& batteryColor);
 
 // Up to three tips, in their fixed order.
 QStringList energyTips(double busy, const engine::BatteryStats& battery,

@@ -57,9 +57,6 @@ MemoryDetailView::MemoryDetailView(const DetailServices& services, IssueFilter m
 
 MemoryDetailView::~MemoryDetailView() = default;
 
-QWidget* MemoryDetailView::usageHeroCard() const {
-    return hero_.card;
-}
 QWidget* MemoryDetailView::insightSection() const {
     return insight_;
 }

@@ -120,7 +120,6 @@ TEST(EnergyRules, ScoreTiersIncludeTheirLowerEdgeAndGradesAreBelowTheirCutOff) {
         const EfficiencyGrade g = efficiencyGrade(s, kBattery);
         EXPECT_EQ(g.letter, c.letter) << c.busy;
         EXPECT_EQ(g.rating, c.rating) << c.busy;
-        EXPECT_EQ(efficiencyColor(s, kBattery), g.color);
     }
     // The bands' own edges, and colours: B is the battery colour at 0.8, C, D and F are fixed.
     EXPECT_EQ(efficiencyGrade(0.0999, kBattery).color, kBattery);
