@@ -15,6 +15,7 @@
 #include "features/settings/view/SheetFrame.h"
 #include "features/tray/model/MenuBarItem.h"
 #include "features/tray/model/MenuBarItemChoices.h"
+#include "theme/components/DragReorder.h"
 
 class QPushButton;
 class QVBoxLayout;
@@ -77,7 +78,7 @@ private:
     ui::MenuBarItem item_ = ui::MenuBarItem::wellness;
     bool visible_ = true;
     ui::ToggleSwitch* switch_;
-    std::optional<QPoint> pressAt_;
+    ui::DragGesture press_;
 };
 
 class MenuBarItemsSheet : public SheetFrame {
