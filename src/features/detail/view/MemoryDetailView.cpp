@@ -28,8 +28,6 @@ QList<double> historyValues(const engine::SystemMonitor& monitor) {
 
 }  // namespace
 
-// ---- Key square ------------------------------------------------------------------------------
-
 // ---- Screen ----------------------------------------------------------------------------------
 
 MemoryDetailView::MemoryDetailView(const DetailServices& services, IssueFilter memoryInsightFilter,

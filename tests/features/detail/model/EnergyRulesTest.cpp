@@ -183,8 +183,8 @@ TEST(EnergyRules, ProcessLevelsColoursAndBars) {
         {0, "Minimal", kEnergy}, {kNaN, "Minimal", kEnergy},
     };
     for (const Case& k : cases) {
-        EXPECT_EQ(processEnergyLevel(k.share), k.level) << k.share;
-        EXPECT_EQ(processEnergyColor(k.share, c, kEnergy), k.color) << k.share;
+        EXPECT_EQ(impactWord(k.share), k.level) << k.share;
+        EXPECT_EQ(impactColor(k.share, c, kEnergy), k.color) << k.share;
     }
     EXPECT_DOUBLE_EQ(processEnergyBarFraction(0.4, 0.4), 1);
     EXPECT_DOUBLE_EQ(processEnergyBarFraction(0.1, 0.4), 0.25);
