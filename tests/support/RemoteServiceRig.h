@@ -23,20 +23,20 @@
 
 namespace velnor::test {
 
+// Stores a test passes in place of the fakes' own.
+struct RemoteStoresInstead {
+    platform::KeyValueStore* shared = nullptr;
+    platform::UserDefaults* defaults = nullptr;
+};
+
 // The fakes a remote service runs on: virtual time, an empty record store and shared store, fixed
 // jitter and settings in memory. `environment` hands them to a service.
 struct RemoteFakes {
-    // Stores a test passes in place of the fakes' own.
-    struct Instead {
-        platform::KeyValueStore* shared = nullptr;
-        platform::UserDefaults* defaults = nullptr;
-    };
-
     // The environment of a service on these fakes, as the device `identity`, for a user whose
     // full name `fullUserName` gives.
     remote::RemoteEnvironment environment(remote::DeviceIdentity identity,
                                           std::function<QString()> fullUserName = {},
-                                          Instead instead = {}) {
+                                          RemoteStoresInstead instead = {}) {
         return remote::RemoteEnvironment{
             .records = records,
             .shared = instead.shared ? *instead.shared : shared,
