@@ -21,6 +21,7 @@ class Clipboard;
 class Displays;
 class FileRevealer;
 class FolderChooser;
+class FolderSharingLookup;
 class KeyValueStore;
 class SyncFolder;
 class UserDefaults;
@@ -67,10 +68,12 @@ struct AppServices {
     insights::NotificationService& notifications;
     // Sends only while the user shares diagnostics and a server is configured.
     UsageEventSender sendUsageEvent;
-    // The store shared by the user's devices, the folder it lives in and the folder prompt.
+    // The store shared by the user's devices, the folder it lives in, the folder prompt and
+    // what tells whether a sync tool shares a folder.
     platform::KeyValueStore& shared;
     platform::SyncFolder& syncFolder;
     platform::FolderChooser& folderChooser;
+    platform::FolderSharingLookup& folderSharing;
     // The Processes screen's installed applications, icons and signaller (always set by the
     // application).
     screens::ProcessScreenServices* processes = nullptr;

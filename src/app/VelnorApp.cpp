@@ -16,7 +16,6 @@
 #include "platform/DesktopServices.h"
 #include "platform/InstalledApps.h"
 #include "platform/ProcessSignaller.h"
-#include "platform/ProcessorCount.h"
 #include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/desktop/DesktopServices.h"
@@ -40,6 +39,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     // The nine services, each complete before the next.
     monitor_ = std::make_unique<engine::SystemMonitor>(std::move(env_.samplers), env_.clock,
                                                        env_.scheduler, env_.worker);
+    monitor_->followRefreshInterval(env_.defaults);
     remoteService_ = std::make_unique<remote::RemoteMonitorService>(remote::RemoteEnvironment{
         .records = env_.records,
         .shared = env_.shared,
@@ -85,10 +85,11 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     install.revealer = env_.revealer;
     updateService_->setInstallEnvironment(install);
 
-    services_ = std::make_unique<AppServices>(AppServices{
-        *monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
-        *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock, env_.scheduler,
-        *notifications_, usageEventSender(), env_.shared, env_.syncFolder, env_.folderChooser});
+    services_ = std::make_unique<AppServices>(
+        AppServices{*monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
+                    *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock,
+                    env_.scheduler, *notifications_, usageEventSender(), env_.shared,
+                    env_.syncFolder, env_.folderChooser, env_.folderSharing});
     services_->revealer = env_.revealer;
     services_->clipboard = env_.clipboard;
     services_->displays = env_.displays;
@@ -107,8 +108,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
             &VelnorApp::showMainWindow);
     connect(menuBarExtra_.get(), &MenuBarExtra::shownInTrayChanged, this,
             &VelnorApp::trayReachabilityChanged);
-    connect(menuBarExtra_.get(), &MenuBarExtra::quitRequested, qApp, &QCoreApplication::quit,
-            Qt::QueuedConnection);
+    connect(menuBarExtra_.get(), &MenuBarExtra::quitRequested, this, &VelnorApp::quit);
     connect(&env_.defaults, &platform::UserDefaults::valueChanged, this,
             [this](const QString& key) {
                 if (key == kMenuBarEnabledKey)
@@ -139,11 +139,8 @@ void VelnorApp::setUpProcessScreen() {
             .apps = *env_.installedApps,
             .icons = *appIcons_,
             .signaller = *env_.processSignaller,
-            .quitApp =
-                [] {
-                    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-                },
-            .processorCount = [] { return platform::processorCount(); },
+            .quitApp = [this] { quit(); },
+            .processorCount = [hub = monitor_.get()] { return hub->processorCount(); },
             .ownPid = int32_t(QCoreApplication::applicationPid()),
         });
     services_->processes = processServices_.get();
@@ -153,6 +150,10 @@ VelnorApp::~VelnorApp() {
     delete window_;
     menuBarExtra_.reset();
     theme::setFormattingDefaults(nullptr);
+}
+
+void VelnorApp::quit() {
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void VelnorApp::removeStatusItemKeys(platform::UserDefaults& defaults) {
@@ -197,6 +198,8 @@ void VelnorApp::startUp() {
     if (startUpStarted_)
         return;
     startUpStarted_ = true;
+    // An update run that a crash or a kill cut short left its files behind.
+    updateService_->removeLeftovers();
     // The rest waits for the first complete sample, which arrives through the callback.
     monitor_->start([this] { afterFirstSample(); });
 }

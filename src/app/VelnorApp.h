@@ -22,6 +22,7 @@ class QNetworkAccessManager;
 namespace velnor::platform {
 class FileRevealer;
 class FolderChooser;
+class FolderSharingLookup;
 class IdleTime;
 class KeyValueStore;
 class RecordStore;
@@ -54,6 +55,8 @@ struct AppEnvironment {
     platform::LanguageModel& model;
     platform::SyncFolder& syncFolder;
     platform::FolderChooser& folderChooser;
+    // Whether a sync tool shares a folder (the folder step of sign-in).
+    platform::FolderSharingLookup& folderSharing;
     platform::RecordStore& records;
     engine::Samplers samplers;
     QString deviceRoot = QStringLiteral("/");
@@ -110,6 +113,11 @@ public:
     // the stats provider for remote monitoring. Runs once per process: later calls do nothing.
     void startUp();
     bool hasStartedUp() const { return startUpStarted_; }
+
+    // The app's one way to end, as the tray menu's Quit asks for it: once control is back in
+    // the event loop the windows close, the frame is saved and the stores are written out as the
+    // services go. Polite signals from the system take the same way.
+    void quit();
 
     bool menuBarInserted() const { return menuBarInserted_; }
     MenuBarExtra& menuBarExtra() { return *menuBarExtra_; }

@@ -1,11 +1,6 @@
 #include "platform/HostIdentity.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <vector>
-
+#include "platform/HomeFolder.h"
 #include "platform/RootFs.h"
 #include "platform/TextParse.h"
 
@@ -59,16 +54,10 @@ std::optional<int> dmiChassisType(RootFs& fs) {
 }
 
 QString fullUserName() {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
-    if (!found || !found->pw_gecos)
+    const auto entry = passwordEntry();
+    if (!entry)
         return {};
-    std::string_view gecos = found->pw_gecos;
+    std::string_view gecos(entry->gecos.constData(), static_cast<size_t>(entry->gecos.size()));
     if (const auto comma = gecos.find(','); comma != std::string_view::npos)
         gecos = gecos.substr(0, comma);
     return trimmedText(gecos);

@@ -341,10 +341,11 @@ void SettingsView::buildAccountCard() {
 
 void SettingsView::signIn() {
     QPointer<remote::RemoteMonitorService> service(&env_.remote);
-    remote::chooseSyncFolderThenSignIn(this, env_.folderChooser, env_.syncFolder, [service] {
-        if (service)
-            remote::RemoteMonitorService::signInTask(*service);
-    });
+    remote::chooseSyncFolderThenSignIn(
+        this, {env_.folderChooser, env_.syncFolder, env_.folderSharing, &env_.theme}, [service] {
+            if (service)
+                remote::RemoteMonitorService::signInTask(*service);
+        });
 }
 
 void SettingsView::refreshAccount() {
@@ -466,7 +467,7 @@ QWidget* SettingsView::buildMonitoringContent(QWidget* parent) {
         action->setCheckable(true);
         refreshChoices_->addAction(action);
         const double seconds = option.seconds;
-        // Only stored: sampling stays at once a second.
+        // Stored; the sampling hub takes the new period from its next pass.
         connect(action, &QAction::triggered, this, [this, seconds] {
             env_.defaults.setValue(prefkeys::refreshInterval, seconds);
             refreshPreferences();

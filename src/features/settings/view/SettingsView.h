@@ -24,6 +24,7 @@ class NotificationService;
 namespace velnor::platform {
 class Clock;
 class FolderChooser;
+class FolderSharingLookup;
 class Scheduler;
 class SyncFolder;
 class UrlOpener;
@@ -87,6 +88,7 @@ public:
         platform::Scheduler& scheduler;
         platform::FolderChooser& folderChooser;
         platform::SyncFolder& syncFolder;
+        platform::FolderSharingLookup& folderSharing;
         // Null: the desktop's browser.
         platform::UrlOpener* urlOpener = nullptr;
         SettingsPrompts prompts = SettingsPrompts::system();

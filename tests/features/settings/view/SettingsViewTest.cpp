@@ -9,6 +9,7 @@
 #include "features/settings/view/UpdateCard.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FakeDesktopServices.h"
+#include "support/FolderStepDriver.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Screenshot.h"
 #include "theme/components/Fade.h"
@@ -60,6 +61,7 @@ protected:
                                       harness->time,
                                       harness->folderChooser,
                                       harness->syncFolder,
+                                      harness->folderSharing,
                                       &opener,
                                       {},
                                       nullptr,
@@ -140,20 +142,21 @@ TEST_F(SettingsViewTest, SignInFirstChoosesTheSyncFolder) {
     make(true);
     EXPECT_FALSE(view->accountShowsSignedIn());
     view->signInButton()->click();
-    ASSERT_EQ(harness->folderChooser.prompts.size(), 1u);
-    EXPECT_EQ(harness->folderChooser.prompts[0].view, view.get());
-    harness->folderChooser.cancel();
+    ASSERT_EQ(test::folderSteps(view.get()).size(), 1);
+    test::folderSteps(view.get())[0]->cancelButton()->click();
     EXPECT_FALSE(harness->defaults.contains(platform::SyncFolder::kSettingKey));
 
-    // Never disabled: two presses ask twice.
+    // Never disabled: two presses open two steps.
     view->signInButton()->click();
     view->signInButton()->click();
     EXPECT_TRUE(view->signInButton()->isEnabled());
-    EXPECT_EQ(harness->folderChooser.prompts.size(), 2u);
-    harness->folderChooser.accept(QStringLiteral("/srv/shared"));
+    EXPECT_EQ(test::folderSteps(view.get()).size(), 2);
+    ASSERT_TRUE(test::signInThroughFolderStep(view.get(), harness->folderChooser,
+                                              QStringLiteral("/srv/shared")));
     EXPECT_EQ(harness->syncFolder.root(), "/srv/shared");
 
     // An answer for a screen that is gone is dropped.
+    test::folderSteps(view.get())[0]->chooseButton()->click();
     view.reset();
     harness->folderChooser.accept(QStringLiteral("/elsewhere"));
     EXPECT_EQ(harness->syncFolder.root(), "/srv/shared");
