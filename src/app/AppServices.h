@@ -76,7 +76,8 @@ struct AppServices {
     platform::SyncFolder& syncFolder;
     platform::FolderChooser& folderChooser;
     platform::FolderSharingLookup& folderSharing;
-    // The Processes screen's installed applications, icons and signaller.
+    // The Processes screen's installed applications, icons and signaller (always set by the
+    // application).
     screens::ProcessScreenServices* processes = nullptr;
     // Shows files in the user's file manager.
     platform::FileRevealer* revealer = nullptr;

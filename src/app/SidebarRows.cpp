@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDrag>
 #include <QEnterEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -250,31 +249,25 @@ QPixmap SidebarResourceRow::dragPreview() const {
 }
 
 void SidebarResourceRow::mousePressEvent(QMouseEvent* event) {
-    gripPress_.reset();
+    grip_.reset();
     if (event->button() == Qt::LeftButton && dragHandleRect().contains(event->position().toPoint()))
-        gripPress_ = event->position().toPoint();
+        grip_.press(event->position().toPoint());
     SidebarRow::mousePressEvent(event);
 }
 
 void SidebarResourceRow::mouseMoveEvent(QMouseEvent* event) {
-    if (!gripPress_ || !(event->buttons() & Qt::LeftButton)) {
-        SidebarRow::mouseMoveEvent(event);
-        return;
+    switch (grip_.move(*event)) {
+        case DragGesture::Step::untracked:
+            SidebarRow::mouseMoveEvent(event);
+            return;
+        case DragGesture::Step::held:
+            return;
+        case DragGesture::Step::started:
+            break;
     }
-    if ((event->position().toPoint() - *gripPress_).manhattanLength() <
-        QApplication::startDragDistance())
-        return;
-    const QPoint hotSpot(20, 12);
-    gripPress_.reset();
-
-    auto* mime = new QMimeData;
-    mime->setText(section().rawValue());
-    auto* drag = new QDrag(this);
-    drag->setMimeData(mime);
-    drag->setPixmap(dragPreview());
-    drag->setHotSpot(hotSpot);
+    QDrag* drag = newDrag(this, dragMimeData(section().rawValue()), dragPreview(), QPoint(20, 12));
     // The row may be moved while the drag runs; it is never deleted before exec returns.
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    execDrag(*drag, {}, Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     // The release went to the drag; a later click starts afresh.
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
@@ -282,19 +275,12 @@ void SidebarResourceRow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void SidebarResourceRow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!event->mimeData()->hasText()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    handler_.setDragTarget(true, section());
+    if (acceptTextDrag(event))
+        handler_.setDragTarget(true, section());
 }
 
 void SidebarResourceRow::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasText())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    acceptTextDrag(event);
 }
 
 void SidebarResourceRow::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -304,14 +290,7 @@ void SidebarResourceRow::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void SidebarResourceRow::dropEvent(QDropEvent* event) {
     handler_.setDragTarget(false, section());
-    const QMimeData* mime = event->mimeData();
-    const QStringList items = mime && mime->hasText() ? QStringList{mime->text()} : QStringList{};
-    if (handler_.dropResource(items, section())) {
-        event->setDropAction(event->source() == nullptr ? Qt::CopyAction : Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    finishDrop(event, handler_.dropResource(droppedTexts(*event), section()));
 }
 
 // --- SidebarGroupHeader --------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/model/SidebarModel.h"
+#include "theme/components/DragReorder.h"
 #include "theme/components/HoverButton.h"
 #include "zones/Section.h"
 
@@ -115,7 +116,7 @@ private:
     static constexpr int kGripTrailing = 6;
 
     SidebarDropHandler& handler_;
-    std::optional<QPoint> gripPress_;
+    DragGesture grip_;
 };
 
 // A group heading of the sidebar, in capitals.

@@ -81,7 +81,6 @@ public:
                 const theme::ThemeService* theme, QWidget* parent = nullptr);
 
     void setClickable(bool clickable);
-    bool isClickable() const { return clickable_; }
     ui::hw::TextLine* titleLine() const { return title_; }
     ui::hw::TextLine* subtitleLine() const { return subtitle_; }
     QWidget* trailing() const { return trailing_; }
@@ -126,8 +125,6 @@ public:
     // Where each child goes in `bounds`.
     static std::vector<QRectF> placements(const QRectF& bounds, double spacing,
                                           const std::vector<HeightAt>& children);
-
-    double rowSpacing() const { return spacing_; }
 
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;

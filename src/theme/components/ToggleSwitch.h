@@ -27,7 +27,6 @@ public:
 
     void setTint(std::optional<theme::ColorPair> tint);
     void setControlSize(ControlSize size);
-    ControlSize controlSize() const { return size_; }
     // Where the knob is drawn, 0 off to 1 on (between the two while it slides).
     double knobPosition() const { return knob_; }
 

@@ -1,7 +1,6 @@
 #include "features/dashboard/view/DashboardView.h"
 
 #include <QEvent>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -659,13 +658,6 @@ void DashboardView::updateBuiltRows() {
             if (widget && widget->isHidden())
                 widget->show();
     }
-}
-
-void DashboardView::showImportError(const QString& message) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Import Failed"), message,
-                    QMessageBox::NoButton, this);
-    box.addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    box.exec();
 }
 
 void DashboardView::setWindowCompositing(const platform::WindowCompositing* compositing) {

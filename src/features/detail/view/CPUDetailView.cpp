@@ -280,9 +280,6 @@ engine::DeviceInfo CPUDetailView::deviceFacts() const {
     return services().deviceInfo ? services().deviceInfo->info() : engine::DeviceInfo{};
 }
 
-QWidget* CPUDetailView::usageHeroCard() const {
-    return hero_.card;
-}
 QWidget* CPUDetailView::insightSection() const {
     return insight_;
 }

@@ -480,13 +480,6 @@ QList<QStringList> GPUDetailView::hardwareRowTexts() const {
     return texts;
 }
 
-QStringList GPUDetailView::hardwareCellValues() const {
-    QStringList values;
-    for (const TileText* t : cellValues_)
-        values.append(t->text());
-    return values;
-}
-
 QString GPUDetailView::thermalWordShown() const {
     return thermalBadge_->text();
 }
@@ -499,14 +492,6 @@ int GPUDetailView::impactRowCount() const {
 int GPUDetailView::impactDividerCount() const {
     return int(std::count_if(impactRows_.begin(), impactRows_.end(),
                              [](const ImpactRowView& v) { return !v.divider->isHidden(); }));
-}
-
-QStringList GPUDetailView::impactWords() const {
-    QStringList words;
-    for (const ImpactRowView& v : impactRows_)
-        if (!v.box->isHidden())
-            words.append(v.word->text());
-    return words;
 }
 
 }  // namespace velnor::ui::detail

@@ -56,8 +56,6 @@ public:
     HeroCard* utilizationHero() const { return hero_.card; }
     QWidget* insightSection() const;
     DetailCard* workloadSplitCard() const { return split_; }
-    HeroCard* hardwareCard() const { return hardware_; }
-    DetailCard* thermalCard() const { return thermal_; }
     DetailCard* processImpactCard() const { return impact_; }
     bool showsUtilization() const;
     QStringList utilizationRowLabels() const;
@@ -65,11 +63,9 @@ public:
     int workloadTileWidth(int index) const;
     // Name, kind and memory line of each hardware row ("" for a line left out).
     QList<QStringList> hardwareRowTexts() const;
-    QStringList hardwareCellValues() const;
     QString thermalWordShown() const;
     int impactRowCount() const;
     int impactDividerCount() const;
-    QStringList impactWords() const;
 
 protected:
     Wide wideArrangement() const override;

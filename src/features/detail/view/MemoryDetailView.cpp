@@ -28,8 +28,6 @@ QList<double> historyValues(const engine::SystemMonitor& monitor) {
 
 }  // namespace
 
-// ---- Key square ------------------------------------------------------------------------------
-
 // ---- Screen ----------------------------------------------------------------------------------
 
 MemoryDetailView::MemoryDetailView(const DetailServices& services, IssueFilter memoryInsightFilter,
@@ -57,9 +55,6 @@ MemoryDetailView::MemoryDetailView(const DetailServices& services, IssueFilter m
 
 MemoryDetailView::~MemoryDetailView() = default;
 
-QWidget* MemoryDetailView::usageHeroCard() const {
-    return hero_.card;
-}
 QWidget* MemoryDetailView::insightSection() const {
     return insight_;
 }

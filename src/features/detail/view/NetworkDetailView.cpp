@@ -52,9 +52,6 @@ NetworkDetailView::NetworkDetailView(const DetailServices& services,
 
 NetworkDetailView::~NetworkDetailView() = default;
 
-QWidget* NetworkDetailView::liveThroughputCard() const {
-    return throughputCard_;
-}
 QWidget* NetworkDetailView::insightSection() const {
     return insight_;
 }

@@ -140,7 +140,6 @@ public:
     DeltaChip* chip() const { return chip_; }
     // The takeaway lines shown, in order.
     QStringList takeawayTexts() const;
-    QWidget* takeawayStrip() const { return strip_; }
 
 private:
     void applyCompactHeight();

@@ -233,8 +233,8 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                      option.rect.height());
     if (column == ProcessTableLayout::kIconColumn) {
         const QRectF frame(slot.x(), slot.center().y() - 11.5, 24, 24);
-        AppIconView::paint(*painter, frame, icons_, theme_, r.executablePath, r.sandboxAppID,
-                           r.ownedByCurrentUser);
+        appicon::paint(*painter, frame, icons_, theme_, r.executablePath, r.sandboxAppID,
+                       r.ownedByCurrentUser);
     } else if (column == ProcessTableLayout::kNameColumn) {
         paintName(*painter, slot, r);
     } else if (column == model->quitColumn()) {

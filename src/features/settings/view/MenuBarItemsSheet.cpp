@@ -1,9 +1,7 @@
 #include "features/settings/view/MenuBarItemsSheet.h"
 
-#include <QApplication>
 #include <QDrag>
 #include <QHBoxLayout>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -177,9 +175,9 @@ QPixmap MenuBarItemRow::dragPreview() const {
 }
 
 void MenuBarItemRow::mousePressEvent(QMouseEvent* event) {
-    pressAt_.reset();
+    press_.reset();
     if (event->button() == Qt::LeftButton) {
-        pressAt_ = event->position().toPoint();
+        press_.press(event->position().toPoint());
         event->accept();
         return;
     }
@@ -187,36 +185,30 @@ void MenuBarItemRow::mousePressEvent(QMouseEvent* event) {
 }
 
 void MenuBarItemRow::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressAt_ || !(event->buttons() & Qt::LeftButton)) {
-        QWidget::mouseMoveEvent(event);
-        return;
+    switch (press_.move(*event)) {
+        case ui::DragGesture::Step::untracked:
+            QWidget::mouseMoveEvent(event);
+            return;
+        case ui::DragGesture::Step::held:
+            return;
+        case ui::DragGesture::Step::started:
+            sheet_.runDrag(*this, QPoint(20, 14));
+            return;
     }
-    if ((event->position().toPoint() - *pressAt_).manhattanLength() <
-        QApplication::startDragDistance())
-        return;
-    pressAt_.reset();
-    sheet_.runDrag(*this, QPoint(20, 14));
 }
 
 void MenuBarItemRow::mouseReleaseEvent(QMouseEvent* event) {
-    pressAt_.reset();
+    press_.reset();
     QWidget::mouseReleaseEvent(event);
 }
 
 void MenuBarItemRow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!event->mimeData()->hasText()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    sheet_.setDragTargetRow(position_);
+    if (ui::acceptTextDrag(event))
+        sheet_.setDragTargetRow(position_);
 }
 
 void MenuBarItemRow::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasText())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    ui::acceptTextDrag(event);
 }
 
 void MenuBarItemRow::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -227,15 +219,8 @@ void MenuBarItemRow::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void MenuBarItemRow::dropEvent(QDropEvent* event) {
     sheet_.setDragTargetRow(std::nullopt);
-    const QMimeData* mime = event->mimeData();
-    const QStringList texts = mime && mime->hasText() ? QStringList{mime->text()} : QStringList{};
     // The store may rewrite the rows at once; this row stays until the event has returned.
-    if (sheet_.choices().dropItems(texts, item_)) {
-        event->setDropAction(event->source() == nullptr ? Qt::CopyAction : Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    ui::finishDrop(event, sheet_.choices().dropItems(ui::droppedTexts(*event), item_));
 }
 
 // --- Sheet ---------------------------------------------------------------------------------------
@@ -356,20 +341,14 @@ void MenuBarItemsSheet::setDragTargetRow(std::optional<int> row) {
 }
 
 void MenuBarItemsSheet::runDrag(MenuBarItemRow& source, const QPoint& hotSpot) {
-    const QString raw = source.item().rawValue();
-    auto* mime = new QMimeData;
-    mime->setText(raw);
-    mime->setData(kDragType, raw.toUtf8());
-    auto* drag = new QDrag(&source);
-    drag->setMimeData(mime);
-    drag->setPixmap(source.dragPreview());
-    drag->setHotSpot(hotSpot);
+    QDrag* drag = ui::newDrag(&source, ui::dragMimeData(source.item().rawValue(), kDragType),
+                              source.dragPreview(), hotSpot);
 
     // A drop rewrites the stored order, and with it the rows: none is deleted before exec
     // returns.
     QPointer<MenuBarItemsSheet> guard(this);
     dragRunning_ = true;
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    ui::execDrag(*drag, {}, Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     if (!guard)
         return;
     dragRunning_ = false;

@@ -16,6 +16,7 @@
 #include "features/tray/model/MenuBarItem.h"
 #include "features/tray/model/MenuBarItemChoices.h"
 #include "theme/components/ConfirmationSheet.h"
+#include "theme/components/DragReorder.h"
 
 class QVBoxLayout;
 
@@ -77,7 +78,7 @@ private:
     ui::MenuBarItem item_ = ui::MenuBarItem::wellness;
     bool visible_ = true;
     ui::ToggleSwitch* switch_;
-    std::optional<QPoint> pressAt_;
+    ui::DragGesture press_;
 };
 
 class MenuBarItemsSheet : public SheetFrame {

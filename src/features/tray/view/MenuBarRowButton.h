@@ -34,9 +34,6 @@ public:
     ~MenuBarRowButtonBody() override;
 
     bool isHovered() const { return hovered_; }
-    // 0...1 as drawn now.
-    double hoverAmount() const { return hoverAmount_; }
-    double pressAmount() const { return pressAmount_; }
     // Sets the hover flag as the pointer would (for tests and pictures).
     void setHovered(bool hovered);
 
