@@ -18,6 +18,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
 #include "support/FakeFolderChooser.h"
+#include "support/FakeFolderSharing.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeLanguageModel.h"
 #include "support/FakeNotifier.h"
@@ -86,6 +87,7 @@ double startOnce(const QString& settingsPath) {
     model.modelAvailability = {false, QStringLiteral("Not on this system.")};
     platform::SyncFolder syncFolder(defaults, QStringLiteral("/nonexistent/velnor-sync"));
     test::FakeFolderChooser folderChooser;
+    test::FakeFolderSharing folderSharing;
     test::FakeRecordStore records;
     platform::Appearance appearance;
     FirstFrame frame;
@@ -98,6 +100,7 @@ double startOnce(const QString& settingsPath) {
         .model = model,
         .syncFolder = syncFolder,
         .folderChooser = folderChooser,
+        .folderSharing = folderSharing,
         .records = records,
         .appearance = appearance,
         .samplers = engine::Samplers::forMachine(),

@@ -9,8 +9,8 @@
 
 #include "app/RootView.h"
 #include "platform/UserDefaults.h"
-#include "platform/gui/Appearance.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "update/UsageEvents.h"
 
@@ -117,17 +117,7 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     fitMinimum();
 
     // Controls in the window take the active palette's accent.
-    theme::ThemeService* theme = &services.theme;
-    auto tint = [this, theme] {
-        QPalette p;
-        p.setColor(QPalette::Highlight, resolveColor(*this, theme->accent()));
-        setPalette(p);
-    };
-    connect(theme, &theme::ThemeService::activePresetIDChanged, this, tint);
-    connect(theme, &theme::ThemeService::customThemesChanged, this, tint);
-    if (services.environment && services.environment->appearance)
-        connect(services.environment->appearance, &platform::Appearance::isDarkChanged, this, tint);
-    tint();
+    followThemeAccent(*this, &services.theme);
 }
 
 void MainWindow::saveFrame() {

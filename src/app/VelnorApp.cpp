@@ -16,9 +16,9 @@
 #include "platform/DesktopServices.h"
 #include "platform/InstalledApps.h"
 #include "platform/ProcessSignaller.h"
-#include "platform/ProcessorCount.h"
 #include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/WindowCompositing.h"
 #include "platform/linux/desktop/DesktopServices.h"
 #include "platform/linux/desktop/QtDisplays.h"
 #include "remote/RemoteMonitorService.h"
@@ -41,6 +41,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     // The nine services, each complete before the next.
     monitor_ = std::make_unique<engine::SystemMonitor>(std::move(env_.samplers), env_.clock,
                                                        env_.scheduler, env_.worker);
+    monitor_->followRefreshInterval(env_.defaults);
     remoteService_ = std::make_unique<remote::RemoteMonitorService>(remote::RemoteEnvironment{
         .records = env_.records,
         .shared = env_.shared,
@@ -58,6 +59,8 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         std::make_unique<engine::DeviceInfoService>(env_.deviceRoot, env_.clock, env_.worker);
     QMetaObject::invokeMethod(
         deviceInfo_.get(), [info = deviceInfo_.get()] { info->refresh(); }, Qt::QueuedConnection);
+    if (env_.hardwareChanges)
+        deviceInfo_->followHardwareChanges(*env_.hardwareChanges, env_.scheduler);
     theme_ = std::make_unique<theme::ThemeService>(env_.defaults, env_.shared, env_.clock,
                                                    env_.scheduler);
     repaintOnPaletteChange(*theme_);
@@ -81,6 +84,10 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         ownDisplays_ = std::make_unique<platform::QtDisplays>();
         env_.displays = ownDisplays_.get();
     }
+    if (!env_.compositing) {
+        ownCompositing_ = platform::makeDesktopCompositing();
+        env_.compositing = ownCompositing_.get();
+    }
     if (!env_.urlOpener) {
         ownUrlOpener_ = std::make_unique<platform::DesktopUrlOpener>();
         env_.urlOpener = ownUrlOpener_.get();
@@ -90,10 +97,11 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     install.revealer = env_.revealer;
     updateService_->setInstallEnvironment(install);
 
-    services_ = std::make_unique<AppServices>(AppServices{
-        *monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
-        *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock, env_.scheduler,
-        *notifications_, usageEventSender(), env_.shared, env_.syncFolder, env_.folderChooser});
+    services_ = std::make_unique<AppServices>(
+        AppServices{*monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
+                    *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock,
+                    env_.scheduler, *notifications_, usageEventSender(), env_.shared,
+                    env_.syncFolder, env_.folderChooser, env_.folderSharing});
     services_->revealer = env_.revealer;
     services_->clipboard = env_.clipboard;
     services_->displays = env_.displays;
@@ -102,6 +110,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     environment_ = std::make_unique<Environment>(
         Environment{&env_.appearance, &env_.defaults, frameClock_.get()});
     services_->environment = environment_.get();
+    services_->compositing = env_.compositing;
     setUpProcessScreen();
 
     // The tray item follows "menuBarEnabled"; keys a desktop may have left about a status
@@ -112,13 +121,13 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         ownTrayHost_ = std::make_unique<platform::NoTrayHostWatch>();
         env_.trayHost = ownTrayHost_.get();
     }
+    services_->trayHost = env_.trayHost;
     menuBarExtra_ = std::make_unique<MenuBarExtra>(*services_, *env_.trayHost, env_.trayAllowed);
     connect(menuBarExtra_.get(), &MenuBarExtra::openMainWindowRequested, this,
             &VelnorApp::showMainWindow);
     connect(menuBarExtra_.get(), &MenuBarExtra::shownInTrayChanged, this,
             &VelnorApp::trayReachabilityChanged);
-    connect(menuBarExtra_.get(), &MenuBarExtra::quitRequested, qApp, &QCoreApplication::quit,
-            Qt::QueuedConnection);
+    connect(menuBarExtra_.get(), &MenuBarExtra::quitRequested, this, &VelnorApp::quit);
     connect(&env_.defaults, &platform::UserDefaults::valueChanged, this,
             [this](const QString& key) {
                 if (key == kMenuBarEnabledKey)
@@ -149,11 +158,8 @@ void VelnorApp::setUpProcessScreen() {
             .apps = *env_.installedApps,
             .icons = *appIcons_,
             .signaller = *env_.processSignaller,
-            .quitApp =
-                [] {
-                    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
-                },
-            .processorCount = [] { return platform::processorCount(); },
+            .quitApp = [this] { quit(); },
+            .processorCount = [hub = monitor_.get()] { return hub->processorCount(); },
             .ownPid = int32_t(QCoreApplication::applicationPid()),
         });
     services_->processes = processServices_.get();
@@ -162,6 +168,10 @@ void VelnorApp::setUpProcessScreen() {
 VelnorApp::~VelnorApp() {
     delete window_;
     menuBarExtra_.reset();
+}
+
+void VelnorApp::quit() {
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void VelnorApp::removeStatusItemKeys(platform::UserDefaults& defaults) {
@@ -206,6 +216,8 @@ void VelnorApp::startUp() {
     if (startUpStarted_)
         return;
     startUpStarted_ = true;
+    // An update run that a crash or a kill cut short left its files behind.
+    updateService_->removeLeftovers();
     // The rest waits for the first complete sample, which arrives through the callback.
     monitor_->start([this] { afterFirstSample(); });
 }

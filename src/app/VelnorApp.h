@@ -24,6 +24,7 @@ class Appearance;
 class FileRevealer;
 class UrlOpener;
 class FolderChooser;
+class FolderSharingLookup;
 class IdleTime;
 class KeyValueStore;
 class RecordStore;
@@ -33,6 +34,7 @@ class LanguageModel;
 class Notifier;
 class ProcessSignaller;
 class TrayHostWatch;
+class HardwareChangeWatch;
 }  // namespace velnor::platform
 namespace velnor::insights {
 class NotificationService;
@@ -58,6 +60,8 @@ struct AppEnvironment {
     platform::LanguageModel& model;
     platform::SyncFolder& syncFolder;
     platform::FolderChooser& folderChooser;
+    // Whether a sync tool shares a folder (the folder step of sign-in).
+    platform::FolderSharingLookup& folderSharing;
     platform::RecordStore& records;
     // The desktop's light or dark appearance and reduce-motion preference.
     platform::Appearance& appearance;
@@ -89,10 +93,15 @@ struct AppEnvironment {
     platform::Displays* displays = nullptr;
     // Opens web addresses (the privacy policy, an update's notes); null: the desktop's browser.
     platform::UrlOpener* urlOpener = nullptr;
+    // Whether the desktop composites windows (shaped popovers); null: the desktop's answer.
+    platform::WindowCompositing* compositing = nullptr;
     // The installed applications and the signaller of the Processes screen; null: the
     // desktop's entries (read off the main thread) and the real signaller.
     platform::InstalledApps* installedApps = nullptr;
     platform::ProcessSignaller* processSignaller = nullptr;
+    // Reports hardware coming and going, after which the device facts are read again; null:
+    // they are read once, at start-up.
+    platform::HardwareChangeWatch* hardwareChanges = nullptr;
 };
 
 // The application: owns the nine long-lived services, created once in a fixed order, the main
@@ -118,6 +127,11 @@ public:
     // the stats provider for remote monitoring. Runs once per process: later calls do nothing.
     void startUp();
     bool hasStartedUp() const { return startUpStarted_; }
+
+    // The app's one way to end, as the tray menu's Quit asks for it: once control is back in
+    // the event loop the windows close, the frame is saved and the stores are written out as the
+    // services go. Polite signals from the system take the same way.
+    void quit();
 
     bool menuBarInserted() const { return menuBarInserted_; }
     MenuBarExtra& menuBarExtra() { return *menuBarExtra_; }
@@ -157,6 +171,7 @@ private:
     // The frame clock of the live gauges and what the windows are drawn with.
     std::unique_ptr<LiveFrameClock> frameClock_;
     std::unique_ptr<Environment> environment_;
+    std::unique_ptr<platform::WindowCompositing> ownCompositing_;
     bool menuBarInserted_ = false;
     bool inTray_ = false;
     bool startUpStarted_ = false;

@@ -145,7 +145,6 @@ struct NeuralEngineStats {
     struct Availability {
         bool available = false;
         QString reason;
-        static Availability makeAvailable() { return {true, {}}; }
         static Availability unavailable(const QString& why) { return {false, why}; }
         bool operator==(const Availability& o) const {
             return available == o.available && (available || textEqual(reason, o.reason));
@@ -216,6 +215,15 @@ struct ProcessRecord {
     bool operator==(const ProcessRecord& o) const;
 };
 size_t qHash(const ProcessRecord& record, size_t seed = 0);
+
+// One reading of the process table: the records, busiest first, and the number of processors
+// their shares were divided by, read with the listing. Whoever shows a share per processor
+// multiplies by this count, never by one of its own.
+struct ProcessTable {
+    std::vector<ProcessRecord> records;
+    int processorCount = 1;
+    bool operator==(const ProcessTable&) const = default;
+};
 
 }  // namespace velnor::engine
 

@@ -1,5 +1,6 @@
 #include "insights/HistoryService.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/SystemMonitor.h"
@@ -51,11 +52,46 @@ void HistoryService::load() {
 }
 
 void HistoryService::save() {
+    if (const std::optional<QVariant> stored = defaults_.changedElsewhere(kStorageKey)) {
+        // An unreadable history of the other writer is left for it to mend; ours is saved.
+        if (const auto theirs = decode(platform::UserDefaults::dataOf(*stored)))
+            replaceSamples(merged(samples_, *theirs, nowReferenceSeconds()));
+    }
     const auto data = encode(samples_);
     if (!data)
         return;
     defaults_.setValue(kStorageKey, *data);
     defaults_.sync();
+}
+
+std::vector<HistoryService::Sample> HistoryService::merged(const std::vector<Sample>& ours,
+                                                           const std::vector<Sample>& theirs,
+                                                           double now) {
+    std::vector<Sample> all;
+    all.reserve(ours.size() + theirs.size());
+    all.insert(all.end(), ours.begin(), ours.end());
+    all.insert(all.end(), theirs.begin(), theirs.end());
+    std::stable_sort(all.begin(), all.end(),
+                     [](const Sample& a, const Sample& b) { return a.date < b.date; });
+    all.erase(std::unique(all.begin(), all.end(),
+                          [](const Sample& a, const Sample& b) { return a.date == b.date; }),
+              all.end());
+    // Sorted by time, what is kept is the newest part: the last 8,640, or from the first sample
+    // of the last 30 days when that starts earlier.
+    const auto recent = std::find_if(all.begin(), all.end(),
+                                     [&](const Sample& s) { return s.date > now - kKeptSeconds; });
+    const auto newest =
+        all.size() > kMaxSamples ? all.end() - std::ptrdiff_t(kMaxSamples) : all.begin();
+    all.erase(all.begin(), std::min(recent, newest));
+    return all;
+}
+
+void HistoryService::replaceSamples(std::vector<Sample> samples) {
+    if (samples == samples_)
+        return;
+    samples_ = std::move(samples);
+    emit samplesChanged();
+    clearHourlyCache();
 }
 
 std::vector<HistoryService::Sample> HistoryService::samplesWithin(double seconds) const {
@@ -123,9 +159,14 @@ void HistoryService::takeSample(const engine::CPUStats& cpu, const engine::Memor
 
 void HistoryService::append(Sample sample) {
     samples_.push_back(std::move(sample));
-    if (samples_.size() > kMaxSamples)
-        samples_.erase(samples_.begin(), samples_.begin() + static_cast<std::ptrdiff_t>(
-                                                                samples_.size() - kMaxSamples));
+    if (samples_.size() > kMaxSamples) {
+        // Beyond 8,640 only when two writers' samples were merged: the last 30 days stay.
+        const double cutoff = nowReferenceSeconds() - kKeptSeconds;
+        auto keepFrom = samples_.end() - std::ptrdiff_t(kMaxSamples);
+        while (keepFrom != samples_.begin() && (keepFrom - 1)->date > cutoff)
+            --keepFrom;
+        samples_.erase(samples_.begin(), keepFrom);
+    }
     emit samplesChanged();
     clearHourlyCache();
     save();

@@ -66,6 +66,8 @@ public:
     static const QString kStorageKey;  // "velnor.history.samples"
     static constexpr size_t kMaxSamples = 8640;
     static constexpr std::chrono::seconds kRecordInterval{300};
+    // Every sample this recent is kept, however many there are.
+    static constexpr double kKeptSeconds = 30 * 86'400;
 
     HistoryService(platform::UserDefaults& defaults, platform::IdleTime& idleTime,
                    platform::Clock& clock, platform::Scheduler& scheduler,
@@ -86,7 +88,14 @@ public:
     void record(const engine::CPUStats& cpu, const engine::MemoryStats& memory,
                 const engine::NetworkStats& network);
     // Writes the samples to the store; a history that cannot be encoded leaves the store as is.
+    // Samples another copy of the app saved there meanwhile (two sessions or machines on one
+    // home folder) are merged in first, by time, so neither writer loses the other's.
     void save();
+    // The union of two histories by time (one sample per time stamp, `ours` first), oldest
+    // first, trimmed to the newest 8,640 samples but never below every sample of the last 30
+    // days before `now` (seconds since 2001).
+    static std::vector<Sample> merged(const std::vector<Sample>& ours,
+                                      const std::vector<Sample>& theirs, double now);
 
     const std::vector<Sample>& samples() const { return samples_; }
     // The samples dated strictly later than now minus `seconds`, in stored order.
@@ -128,6 +137,7 @@ private:
                     const engine::NetworkStats& network, std::function<bool()> stillWanted,
                     std::function<void()> stored);
     void append(Sample sample);
+    void replaceSamples(std::vector<Sample> samples);
     double nowReferenceSeconds() const;
     // Calls `f` for every sample dated strictly later than now minus `seconds`, in order.
     template <typename F>

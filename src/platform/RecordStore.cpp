@@ -11,10 +11,17 @@ void RecordStore::updateRecord(const QString& zone, const QString& name, RecordC
     fetchRecord(zone, name, context,
                 [this, zone, guard, change = std::move(change), done = std::move(done)](
                     std::optional<Record> fetched, int) {
-                    if (guard)
-                        saveRecord(zone, change(std::move(fetched)), guard, done);
+                    if (!guard)
+                        return;
+                    const std::optional<Record> record = change(std::move(fetched));
+                    if (record)
+                        saveRecord(zone, *record, guard, done);
+                    else
+                        done(recorderror::kCancelled);
                 });
 }
+
+void RecordStore::watchZone(const QString&) {}
 
 void Record::set(const QString& key, Value value) {
     for (Field& f : fields_) {
@@ -80,8 +87,22 @@ std::optional<QString> Record::stringValue(const QString& key) const {
 
 namespace recorderror {
 
-QString message(int code) {
+QString message(int code, const QString& zone) {
+    const auto linked = [](const QString& folder) {
+        return QStringLiteral(
+                   "The folder “%1” in the sync folder is a link; it must be a real "
+                   "folder.")
+            .arg(folder);
+    };
     switch (code) {
+        case kCancelled:
+            return QStringLiteral("The request was cancelled.");
+        case kZonesFolderLinked:
+            return linked(QStringLiteral("zones"));
+        case kZoneFolderLinked:
+            return linked(QStringLiteral("zones/") + zone);
+        case kKeyValueFolderLinked:
+            return linked(QStringLiteral("keyvalue"));
         case kNotAvailable:
             return QStringLiteral("The sync folder is not available.");
         case kReadWriteFailed:

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -58,9 +59,27 @@ inline constexpr int kRecordChanged = 14;
 inline constexpr int kFolderFull = 25;
 inline constexpr int kZoneNotFound = 26;
 inline constexpr int kTooLarge = 27;
-// The sentence shown for a code; never carries a path, a name or a system error text.
-QString message(int code);
+// An update whose change decided to save nothing.
+inline constexpr int kCancelled = 20;
+// A folder of the shared folder's own layout is a link, which is never followed: the folder of
+// all zones, a zone's folder, the key-value folder. Nothing is written until it is a real
+// folder again.
+inline constexpr int kZonesFolderLinked = 101;
+inline constexpr int kZoneFolderLinked = 102;
+inline constexpr int kKeyValueFolderLinked = 103;
+// The sentence shown for a code; never carries a path or a system error text. A linked zone's
+// folder is named after `zone`, the caller's own zone; no other name is ever put in.
+QString message(int code, const QString& zone = {});
 }  // namespace recorderror
+
+// The accounts found in a folder: the one its devices agree on, and every account there (the
+// agreed one among them). Devices that signed in apart, before their folders met, leave more
+// than one: all of them then take the agreed one.
+struct FolderAccounts {
+    std::optional<QString> agreed;
+    QStringList met;  // sorted
+    bool operator==(const FolderAccounts&) const = default;
+};
 
 enum class AccountStatus {
     CouldNotDetermine = 0,
@@ -86,9 +105,9 @@ public:
                                std::function<void(AccountStatus, int error)> done) = 0;
     // The account identifier, made on first use.
     virtual void userRecordName(QObject* context, std::function<void(QString, int error)> done) = 0;
-    // The account identifier when there is one; never makes one.
-    virtual void readAccountIdentifier(
-        QObject* context, std::function<void(std::optional<QString>, int error)> done) = 0;
+    // The account identifiers the folder holds; never makes one.
+    virtual void readAccountIdentifier(QObject* context,
+                                       std::function<void(FolderAccounts, int error)> done) = 0;
     // The shared folder as the user knows it ("~" for the home folder); empty for the default.
     virtual QString containerIdentifier() const = 0;
 
@@ -102,16 +121,23 @@ public:
                               std::function<void(int error)> done) = 0;
 
     // Fetches a record and saves what `change` makes of it; `change` gets nothing when the fetch
-    // failed, whatever the reason. Answers the save's code. A store may do both in one step off
-    // the main thread: `change` then runs there and must own everything it uses. By default, a
+    // failed, whatever the reason, and returns nothing to save nothing (the answer is then
+    // kCancelled). Answers the save's code. A store may do both in one step off the main
+    // thread: `change` then runs there and must own everything it uses. By default, a
     // fetchRecord, then a saveRecord once it answered.
-    using RecordChange = std::function<Record(std::optional<Record> fetched)>;
+    using RecordChange = std::function<std::optional<Record>(std::optional<Record> fetched)>;
     virtual void updateRecord(const QString& zone, const QString& name, RecordChange change,
                               QObject* context, std::function<void(int error)> done);
+
+    // Follows the records of a zone: zoneChanged() whenever a record appears there or goes. By
+    // default nothing is followed.
+    virtual void watchZone(const QString& zone);
 
 signals:
     // The folder changed, or its account file appeared, changed or vanished.
     void accountChanged();
+    // A record of a followed zone appeared or went (another device's, or this one's).
+    void zoneChanged(const QString& zone);
 };
 
 }  // namespace velnor::platform

@@ -107,7 +107,10 @@ std::optional<QString> UserDefaults::optionalString(const QString& key) const {
 }
 
 QByteArray UserDefaults::dataValue(const QString& key) const {
-    const QVariant v = value(key);
+    return dataOf(value(key));
+}
+
+QByteArray UserDefaults::dataOf(const QVariant& v) {
     if (!v.isValid())
         return {};
     if (v.typeId() == QMetaType::QByteArray)
@@ -214,6 +217,7 @@ SettingsUserDefaults::SettingsUserDefaults(const QString& filePath, QObject* par
     largeDir_ = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() +
                 QStringLiteral(".values");
     loadLargeValues();
+    fileStamp_ = stampOf(path);
 }
 
 void SettingsUserDefaults::checkFile(const QString& path) {
@@ -354,6 +358,7 @@ void SettingsUserDefaults::loadLargeValues() {
         }
         if (auto decoded = settingsfile::decodeLargeValue(*bytes)) {
             large_.insert(key, *decoded);
+            largeStamps_.insert(key, stampOf(path));
             continue;
         }
         if (key.endsWith(kUnreadableSuffix)) {
@@ -393,6 +398,7 @@ bool SettingsUserDefaults::storeLarge(const QString& key) {
         return false;
     }
     pendingLarge_.remove(key);
+    largeStamps_.insert(key, stampOf(path));
     const QString k = encodeKey(key);
     if (settings_->contains(k))
         settings_->remove(k);
@@ -405,6 +411,7 @@ void SettingsUserDefaults::dropStaleLargeFiles() {
     // A value that shrank back into the settings file keeps its old file until the settings
     // file holding the new value is saved.
     settings_->sync();
+    fileStamp_ = stampOf(filePath());
     if (settings_->status() != QSettings::NoError)
         return;
     for (const QString& key : std::as_const(staleLarge_))
@@ -435,8 +442,10 @@ QVariant SettingsUserDefaults::value(const QString& key) const {
 void SettingsUserDefaults::setValue(const QString& key, const QVariant& value) {
     const QString k = encodeKey(key);
     if (isLarge(value)) {
+        // An equal value is written again when another process replaced its file meanwhile.
         auto it = large_.constFind(key);
-        if (it != large_.constEnd() && *it == value)
+        if (it != large_.constEnd() && *it == value &&
+            stampOf(largePath(key)) == largeStamps_.value(key))
             return;
         large_.insert(key, value);
         staleLarge_.remove(key);
@@ -467,8 +476,10 @@ void SettingsUserDefaults::remove(const QString& key) {
         return;
     if (inFile)
         settings_->remove(k);
-    if (wasLarge)
+    if (wasLarge) {
         QFile::remove(largePath(key));
+        largeStamps_.remove(key);
+    }
     emit valueChanged(key);
 }
 
@@ -494,6 +505,7 @@ void SettingsUserDefaults::removeAll() {
     for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System))
         clearedFiles_.insert(name);
     large_.clear();
+    largeStamps_.clear();
     pendingLarge_.clear();
     staleLarge_.clear();
     settings_->clear();
@@ -501,30 +513,13 @@ void SettingsUserDefaults::removeAll() {
         emit valueChanged(key);
 }
 
-namespace {
-
-// What tells one version of a file from the next: a save renames a new file into place.
-struct FileStamp {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    timespec modified{};
-    off_t size = 0;
-    bool operator==(const FileStamp& o) const {
-        return exists == o.exists && device == o.device && inode == o.inode &&
-               modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-               size == o.size;
-    }
-};
-
-FileStamp stampOf(const QString& path) {
+SettingsUserDefaults::FileStamp SettingsUserDefaults::stampOf(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return {};
-    return {true, st.st_dev, st.st_ino, st.st_mtim, st.st_size};
+    return {true, quint64(st.st_dev), quint64(st.st_ino),
+            qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec, qint64(st.st_size)};
 }
-
-}  // namespace
 
 void SettingsUserDefaults::sync() {
     for (const QString& key : QStringList(pendingLarge_.begin(), pendingLarge_.end()))
@@ -532,6 +527,7 @@ void SettingsUserDefaults::sync() {
     dropStaleLargeFiles();
     const FileStamp before = clearedFiles_.isEmpty() ? FileStamp{} : stampOf(filePath());
     settings_->sync();
+    fileStamp_ = stampOf(filePath());
     if (settings_->status() == QSettings::AccessError)
         warn(QStringLiteral("settings file %1 could not be saved").arg(settings_->fileName()));
     if (clearedFiles_.isEmpty())
@@ -551,6 +547,32 @@ void SettingsUserDefaults::sync() {
     for (const QString& name : std::as_const(clearedFiles_))
         QFile::remove(dir.filePath(name));
     clearedFiles_.clear();
+}
+
+std::optional<QVariant> SettingsUserDefaults::changedElsewhere(const QString& key) {
+    // Emptied here: what is still on disk goes at the next save.
+    if (clearedFiles_.contains(fileNameForKey(key)))
+        return std::nullopt;
+    const QString path = largePath(key);
+    const FileStamp large = stampOf(path);
+    if (large.exists) {
+        if (large == largeStamps_.value(key))
+            return std::nullopt;
+        QString error;
+        const std::optional<QByteArray> bytes = readRegularFile(path, error);
+        if (!bytes)
+            return std::nullopt;
+        return settingsfile::decodeLargeValue(*bytes);
+    }
+    if (stampOf(filePath()) == fileStamp_)
+        return std::nullopt;
+    // Saves this store's changes and reads what the other process saved.
+    settings_->sync();
+    fileStamp_ = stampOf(filePath());
+    const QVariant v = settings_->value(encodeKey(key));
+    if (!v.isValid())
+        return std::nullopt;
+    return v;
 }
 
 void MemoryUserDefaults::setValue(const QString& key, const QVariant& value) {

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSettings;
 
@@ -29,6 +30,13 @@ public:
     // Removes every key of the store, announcing each one.
     virtual void removeAll();
     virtual void sync() {}
+    // The key's value as another process sharing this store's files (another copy of the app on
+    // the same home folder) saved it since this store last read or wrote them; none when nobody
+    // did, or when it cannot be read. Cheap when nothing changed: one look at the files.
+    virtual std::optional<QVariant> changedElsewhere(const QString& key) {
+        Q_UNUSED(key);
+        return std::nullopt;
+    }
 
     // Typed reads with the default used when the key is absent or its value cannot be read.
     bool boolValue(const QString& key, bool fallback) const;
@@ -36,6 +44,8 @@ public:
     qint64 intValue(const QString& key, qint64 fallback) const;
     QString stringValue(const QString& key, const QString& fallback = {}) const;
     QByteArray dataValue(const QString& key) const;
+    // A stored value as bytes, as dataValue() reads it.
+    static QByteArray dataOf(const QVariant& value);
     std::optional<QString> optionalString(const QString& key) const;
 
     // Keeps an unreadable stored value under "<key>.unreadable" before it is overwritten.
@@ -73,6 +83,7 @@ public:
     // its large values together, and the next sync tries again.
     void removeAll() override;
     void sync() override;
+    std::optional<QVariant> changedElsewhere(const QString& key) override;
 
     QString filePath() const;
     // The copy made of a damaged or unusable settings file, or empty when the file was fine.
@@ -87,6 +98,17 @@ public:
     static constexpr qsizetype kLargeValueBytes = 32 * 1024;
 
 private:
+    // What tells one version of a file from the next: a save renames a new file into place.
+    struct FileStamp {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 modifiedNs = 0;
+        qint64 size = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const QString& path);
+
     void checkFile(const QString& path);
     bool isLarge(const QVariant& value) const;
     QString largePath(const QString& key) const;
@@ -103,6 +125,9 @@ private:
     QSet<QString> pendingLarge_;  // large values not yet safely on disk
     QSet<QString> staleLarge_;    // files of values that shrank back into the settings file
     QSet<QString> clearedFiles_;  // large-value files to delete once the cleared file is saved
+    // What this store last read or wrote: each large value's file, and the settings file.
+    QHash<QString, FileStamp> largeStamps_;
+    FileStamp fileStamp_;
 };
 
 // An in-memory store for tests and for running without a writable configuration folder.

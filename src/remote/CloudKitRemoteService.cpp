@@ -96,29 +96,35 @@ void CloudKitRemoteService::ensureZone(std::function<void()> done) {
         if (!error || error == platform::recorderror::kRecordChanged)
             setZoneEnsured(true);
         else
-            setLastError(QStringLiteral("Zone setup: ") + platform::recorderror::message(error));
+            setLastError(QStringLiteral("Zone setup: ") +
+                         platform::recorderror::message(error, dr::kZone));
         if (done)
             done();
     });
 }
 
 void CloudKitRemoteService::publish(const StatsPayload& payload, std::function<void(bool)> done) {
-    const quint64 generation = publishGeneration_;
+    const quint64 generation = *publishGeneration_;
     auto finish = [done](bool saved) {
         if (done)
             done(saved);
     };
     ensureZone([this, payload, generation, finish] {
         // Opted out meanwhile: this device must not be listed again.
-        if (generation != publishGeneration_)
+        if (generation != *publishGeneration_)
             return finish(false);
         registerInKVS();
-        // The fetch, the fields and the save are one step of the store: the change may run off
-        // the main thread, so it holds copies. A sign-out meanwhile deletes the record after it.
+        // The fetch, the fields and the save may be one step of the store: the change may run
+        // off the main thread, so it holds copies. Opted out while the fetch was waiting: the
+        // change saves nothing. A sign-out once the save is under way deletes the record after
+        // it.
         records_.updateRecord(
             dr::kZone, identity_.deviceID,
-            [identity = identity_, payload,
-             now = nowSeconds()](std::optional<platform::Record> fetched) {
+            [identity = identity_, payload, now = nowSeconds(), current = publishGeneration_,
+             generation](
+                std::optional<platform::Record> fetched) -> std::optional<platform::Record> {
+                if (*current != generation)
+                    return std::nullopt;
                 // Whatever kept the fetch from answering, a new record takes its place.
                 platform::Record record =
                     fetched ? std::move(*fetched)
@@ -131,7 +137,7 @@ void CloudKitRemoteService::publish(const StatsPayload& payload, std::function<v
 }
 
 void CloudKitRemoteService::saved(int error, quint64 generation, std::function<void(bool)> done) {
-    if (generation != publishGeneration_)
+    if (generation != *publishGeneration_)
         return done(false);
     if (!error) {
         setLastPublishedAt(clock_.now());
@@ -143,13 +149,15 @@ void CloudKitRemoteService::saved(int error, quint64 generation, std::function<v
         // The zone went away: make it again; the next publish saves into it.
         setZoneEnsured(false);
         ensureZone([this, generation, done] {
-            if (generation != publishGeneration_)
+            if (generation != *publishGeneration_)
                 return done(false);
             publishFailed(kRecreatedMessage, done);
         });
         return;
     }
-    publishFailed(QStringLiteral("Publish failed: ") + platform::recorderror::message(error), done);
+    publishFailed(
+        QStringLiteral("Publish failed: ") + platform::recorderror::message(error, dr::kZone),
+        done);
 }
 
 void CloudKitRemoteService::publishFailed(const QString& message, std::function<void(bool)> done) {

@@ -4,8 +4,10 @@
 #include <QList>
 #include <QMetaType>
 #include <QObject>
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/RecordStore.h"
@@ -107,7 +109,7 @@ public:
     // answered. `done` runs after.
     void unregister(std::function<void()> done = {});
     // Publishes under way write nothing more after their current wait, and report failure.
-    void invalidatePublishes() { ++publishGeneration_; }
+    void invalidatePublishes() { ++*publishGeneration_; }
 
     // The user's other devices from the registry, newest first, one per name and model;
     // clears `lastError`.
@@ -151,7 +153,9 @@ private:
     TaskHandle publishTask_;
     bool zoneEnsured_ = false;
     int consecutivePublishFailures_ = 0;
-    quint64 publishGeneration_ = 0;
+    // Shared with the record changes, which a store may run on a thread of its own.
+    std::shared_ptr<std::atomic<quint64>> publishGeneration_ =
+        std::make_shared<std::atomic<quint64>>(0);
 };
 
 }  // namespace velnor::remote

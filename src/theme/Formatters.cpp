@@ -193,6 +193,10 @@ QString formatBytes(quint64 count, ByteUnits units) {
     return formatBytes(signedCount, units);
 }
 
+QString formatMemoryTotal(quint64 bytes, ByteUnits units) {
+    return bytes == 0 ? kPlaceholder : formatBytes(bytes, units);
+}
+
 QString formatRate(double bytesPerSecond, ByteUnits units) {
     // Not-a-number, negative and infinite rates are never shown as such: they read as 0.
     double v = bytesPerSecond;

@@ -58,6 +58,18 @@ std::optional<QString> prepareUpdatesDirectory(const QString& appDataFolder,
             *error = QStringLiteral("The app data folder could not be found.");
         return std::nullopt;
     }
+    const QString folder = clearUpdatesDirectory(appDataFolder, applicationFolder);
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        if (error)
+            *error = QStringLiteral("The folder \"%1\" could not be created.").arg(folder);
+        return std::nullopt;
+    }
+    return folder;
+}
+
+QString clearUpdatesDirectory(const QString& appDataFolder, const QString& applicationFolder) {
+    if (appDataFolder.isEmpty())
+        return {};
     const QString folder = QDir::cleanPath(appDataFolder + QStringLiteral("/Updates"));
     if (applicationFolder.isEmpty() || !folder.startsWith(applicationFolder)) {
         const QFileInfo info(folder);
@@ -65,11 +77,6 @@ std::optional<QString> prepareUpdatesDirectory(const QString& appDataFolder,
             QFile::remove(folder);  // the entry itself, never where a link points
         else if (info.exists())
             QDir(folder).removeRecursively();  // does not follow links inside
-    }
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        if (error)
-            *error = QStringLiteral("The folder \"%1\" could not be created.").arg(folder);
-        return std::nullopt;
     }
     return folder;
 }

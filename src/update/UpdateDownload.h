@@ -43,6 +43,10 @@ std::optional<QString> prepareUpdatesDirectory(QString* error = nullptr);
 std::optional<QString> prepareUpdatesDirectory(const QString& appDataFolder,
                                                const QString& applicationFolder,
                                                QString* error = nullptr);
+// Removes the updates folder with everything in it, unless it lies inside the running
+// application's folder. Returns the folder's path, or an empty path when there is no data
+// folder.
+QString clearUpdatesDirectory(const QString& appDataFolder, const QString& applicationFolder);
 
 // A file name the updater may use: the last path component of `suggested` when it is 1 to 100
 // characters of [A-Za-z0-9._-], does not start with "." or "-" and is not "unknown" in any

@@ -2,13 +2,13 @@
 
 #include <sys/stat.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 
+#include "platform/PackageFiles.h"
 #include "platform/Trash.h"
 #include "update/InstallFiles.h"
 
@@ -41,24 +41,39 @@ QString parentOf(const QString& path) {
 
 // ---- The running app ----
 
+bool isInBuildTree(const QString& folder) {
+    QDir dir(QDir::cleanPath(folder));
+    for (;;) {
+        if (exists(dir.filePath(QStringLiteral("CMakeCache.txt"))) ||
+            exists(dir.filePath(QStringLiteral("CMakeFiles"))))
+            return true;
+        if (dir.isRoot() || !dir.cdUp())
+            return false;
+    }
+}
+
 std::optional<InstalledApp> findInstalledApp(const QString& executable, const QString& appImage,
-                                             const QString& appDir) {
+                                             const QString& appDir, const QString& systemRoot) {
+    std::optional<InstalledApp> found;
     if (!appImage.isEmpty() && QDir::isAbsolutePath(appImage) && QDir::isAbsolutePath(appDir) &&
         isRegularFile(appImage)) {
         const QString mount = QDir::cleanPath(appDir);
         if (QDir::cleanPath(executable).startsWith(mount + QLatin1Char('/')))
-            return InstalledApp{InstalledApp::Form::appImage, QDir::cleanPath(appImage)};
+            found = InstalledApp{InstalledApp::Form::appImage, QDir::cleanPath(appImage)};
     }
     const QFileInfo info(executable);
-    if (info.isAbsolute() && info.fileName() == kAppExecutableName &&
+    if (!found && info.isAbsolute() && info.fileName() == kAppExecutableName &&
         readManifest(info.absolutePath()))
-        return InstalledApp{InstalledApp::Form::folder, QDir::cleanPath(info.absolutePath())};
-    return std::nullopt;
-}
-
-std::optional<InstalledApp> runningInstalledApp() {
-    return findInstalledApp(QCoreApplication::applicationFilePath(),
-                            qEnvironmentVariable("APPIMAGE"), qEnvironmentVariable("APPDIR"));
+        found = InstalledApp{InstalledApp::Form::folder, QDir::cleanPath(info.absolutePath())};
+    // A build tree and a system package only look like installed apps: replacing them would
+    // throw away a build or go behind the package manager's back.
+    const auto programFolder = [&] {
+        return found->form == InstalledApp::Form::folder ? found->path : parentOf(found->path);
+    };
+    if (found &&
+        (isInBuildTree(programFolder()) || platform::isPackageManaged(found->path, systemRoot)))
+        return std::nullopt;
+    return found;
 }
 
 QString installFailureMessage(const InstallOutcome& outcome) {

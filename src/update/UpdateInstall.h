@@ -62,11 +62,15 @@ struct InstalledApp {
 };
 
 // The installed form of the running app, from its executable and the AppImage runtime's
-// variables ($APPIMAGE and $APPDIR); none for anything else (a build tree, a system package).
+// variables ($APPIMAGE and $APPDIR); none for anything else: a folder without the manifest that
+// installing writes, a build tree (a CMakeCache.txt or CMakeFiles beside the program or in any
+// folder above it), or a place under /usr that the system's package manager owns (its lists
+// are read under `systemRoot`). Reads files: call it off the main thread.
 std::optional<InstalledApp> findInstalledApp(const QString& executable, const QString& appImage,
-                                             const QString& appDir);
-// The same for this process.
-std::optional<InstalledApp> runningInstalledApp();
+                                             const QString& appDir,
+                                             const QString& systemRoot = QStringLiteral("/"));
+// Whether `folder` or a folder above it holds a CMakeCache.txt or a CMakeFiles folder.
+bool isInBuildTree(const QString& folder);
 
 // How an installation ended: the installed app on success, else a typed error or another
 // failure's description (a damaged or refused archive, a folder that cannot be made).

@@ -20,6 +20,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <utility>
 
 #include "platform/AppIdentity.h"
 #include "platform/DesktopServices.h"
@@ -280,12 +281,10 @@ void UpdateService::endRun(const Phase& phase) {
     setPhase(phase);
 }
 
-void UpdateService::startRun(const UpdateInfo& offer) {
-    auto run = std::make_shared<Run>();
-    run->generation = ++runGeneration_;
-    run->offer = offer;
-    run->environment = installEnvironment_;
-    InstallEnvironment& env = run->environment;
+namespace {
+
+// The environment with every blank filled from this process and the desktop.
+UpdateService::InstallEnvironment completed(UpdateService::InstallEnvironment env) {
     if (env.appDataFolder.isEmpty())
         env.appDataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (env.applicationFolder.isEmpty())
@@ -296,18 +295,63 @@ void UpdateService::startRun(const UpdateInfo& offer) {
         env.files = &systemInstallFiles();
     if (!env.trash)
         env.trash = &platform::systemTrash();
-    run->installed = env.runningApp ? env.runningApp() : runningInstalledApp();
-    run_ = run;
+    if (!env.runningApp) {
+        // Read here, on this thread; the lookup itself reads files and runs on the worker.
+        env.runningApp = [executable = QCoreApplication::applicationFilePath(),
+                          image = qEnvironmentVariable("APPIMAGE"),
+                          mount = qEnvironmentVariable("APPDIR")] {
+            return findInstalledApp(executable, image, mount);
+        };
+    }
+    return env;
+}
 
+}  // namespace
+
+void UpdateService::removeLeftovers() {
+    if (run_ || removingLeftovers_)
+        return;
+    removingLeftovers_ = true;
+    const InstallEnvironment env = completed(installEnvironment_);
+    startWorker([appData = env.appDataFolder,
+                 appFolder = env.applicationFolder] { clearUpdatesDirectory(appData, appFolder); },
+                [this] {
+                    removingLeftovers_ = false;
+                    if (auto next = std::exchange(afterLeftovers_, {}))
+                        next();
+                });
+}
+
+void UpdateService::startRun(const UpdateInfo& offer) {
+    auto run = std::make_shared<Run>();
+    run->generation = ++runGeneration_;
+    run->offer = offer;
+    run->environment = completed(installEnvironment_);
+    run_ = run;
+    // The removal of leftovers must not meet this run's files.
+    if (removingLeftovers_)
+        afterLeftovers_ = [this, run] { prepareRun(run); };
+    else
+        prepareRun(run);
+}
+
+void UpdateService::prepareRun(const std::shared_ptr<Run>& run) {
+    if (run_ != run)
+        return;
+    const InstallEnvironment& env = run->environment;
     auto folder = std::make_shared<std::optional<QString>>();
     auto error = std::make_shared<QString>();
+    auto installed = std::make_shared<std::optional<InstalledApp>>();
     startWorker(
-        [folder, error, appData = env.appDataFolder, appFolder = env.applicationFolder] {
+        [folder, error, installed, find = env.runningApp, appData = env.appDataFolder,
+         appFolder = env.applicationFolder] {
+            *installed = find();
             *folder = prepareUpdatesDirectory(appData, appFolder, error.get());
         },
-        [this, run, folder, error] {
+        [this, run, folder, error, installed] {
             if (run_ != run)
                 return;
+            run->installed = *installed;
             if (!*folder)
                 endRun(Phase::failed(QStringLiteral("Download failed. ") + *error));
             else
@@ -349,7 +393,7 @@ void UpdateService::downloaded(const std::shared_ptr<Run>& run, const QString& f
     // Only a download signed for this app, platform, channel and version is unpacked, installed
     // or handed to the user; an offer without a digest has nothing to sign and goes no further.
     if (!verifyUpdateSignature(run->offer, digest, defaults_)) {
-        endRun(Phase::failed(kSignatureFailedMessage));
+        refuse(run, file, kSignatureFailedMessage);
         return;
     }
     // Once the swap has happened the folder holds the new build: nothing more is loaded from it.
@@ -375,9 +419,15 @@ void UpdateService::downloaded(const std::shared_ptr<Run>& run, const QString& f
             UpdateInstaller installer(*env.files, *env.trash);
             *outcome =
                 installer.install(file, run->installed, platform::appIdentifier(), validated);
-            if (!outcome->ok() && outcome->error &&
-                outcome->error->kind != InstallError::Kind::validationFailed)
+            if (outcome->ok())
+                return;
+            // Whatever was unpacked goes; the download is handed to the user, or removed when
+            // it was refused.
+            env.files->remove(QFileInfo(file).absolutePath() + QStringLiteral("/extract"));
+            if (outcome->error && outcome->error->kind != InstallError::Kind::validationFailed)
                 *handedOver = moveToDownloads(file, env.downloadsFolder, *env.files);
+            else
+                env.files->remove(file);
         },
         [this, run, outcome, handedOver] {
             if (run_ != run)
@@ -390,6 +440,19 @@ void UpdateService::downloaded(const std::shared_ptr<Run>& run, const QString& f
             } else {
                 endRun(Phase::failed(installFailureMessage(*outcome)));
             }
+        });
+}
+
+void UpdateService::refuse(const std::shared_ptr<Run>& run, const QString& file,
+                           const QString& message) {
+    startWorker(
+        [file, files = run->environment.files] {
+            files->remove(QFileInfo(file).absolutePath() + QStringLiteral("/extract"));
+            files->remove(file);
+        },
+        [this, run, message] {
+            if (run_ == run)
+                endRun(Phase::failed(message));
         });
 }
 

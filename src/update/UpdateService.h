@@ -106,6 +106,12 @@ public:
     // Returns whether it went ahead.
     bool downloadAndInstall();
 
+    // Removes what a run cut short (a crash, a kill) left in the updates folder, on a thread of
+    // its own; a run asked for meanwhile starts once it is done. Does nothing while a run is
+    // under way.
+    void removeLeftovers();
+    bool isRemovingLeftovers() const { return removingLeftovers_; }
+
     // Where an installation works and what it works with; tests replace any of it.
     struct InstallEnvironment {
         QString appDataFolder{};      // holds "Updates"; empty: the app's data folder
@@ -181,6 +187,9 @@ private:
     struct Run;
 
     void startRun(const UpdateInfo& offer);
+    void prepareRun(const std::shared_ptr<Run>& run);
+    // Removes the download and any unpacking of a refused run, then ends it failed.
+    void refuse(const std::shared_ptr<Run>& run, const QString& file, const QString& message);
     void startDownload(const std::shared_ptr<Run>& run, const QString& folder);
     void downloaded(const std::shared_ptr<Run>& run, const QString& file, const QString& digest);
     void endRun(const Phase& phase);
@@ -222,6 +231,8 @@ private:
     std::shared_ptr<Run> run_;
     quint64 runGeneration_ = 0;
     std::vector<QThread*> workers_;
+    bool removingLeftovers_ = false;
+    std::function<void()> afterLeftovers_;
 
     std::unique_ptr<QNetworkAccessManager> network_;
     std::unique_ptr<Check> check_;

@@ -12,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
 #include "support/FakeFolderChooser.h"
+#include "support/FakeFolderSharing.h"
 #include "support/FakeIdleTime.h"
 #include "support/FakeInstalledApps.h"
 #include "support/FakeKeyValueStore.h"
@@ -37,6 +38,8 @@ struct FakeMachine {
     engine::GPUStats gpu;
     // Empty unless a test lists processes.
     std::vector<engine::ProcessRecord> processes;
+    // The processors the process shares are divided by.
+    int processorCount = 8;
 
     FakeMachine();
     static engine::Samplers samplers(std::shared_ptr<FakeMachine> machine);
@@ -69,6 +72,7 @@ public:
     FakeLanguageModel model;
     platform::SyncFolder syncFolder{defaults, QStringLiteral("/nonexistent/velnor-sync")};
     FakeFolderChooser folderChooser;
+    FakeFolderSharing folderSharing;
     FakeRecordStore records;
     // Light, with motion, until a test switches it.
     platform::Appearance appearance;

@@ -437,3 +437,103 @@ TEST(HistoryRestartTest, HistorySurvivesARestartOnTheSameStore) {
     ASSERT_EQ(service.samples().size(), 4u);
     EXPECT_EQ(service.samples().back().userActiveSeconds, 3);
 }
+
+namespace {
+
+// `n` samples `step` seconds apart, the last one `end`.
+std::vector<Sample> samplesUntil(double end, size_t n, double step = 300) {
+    std::vector<Sample> out;
+    for (size_t i = 0; i < n; ++i)
+        out.push_back(sampleAt(end - step * double(n - 1 - i)));
+    return out;
+}
+
+bool sortedAndUnique(const std::vector<Sample>& samples) {
+    for (size_t i = 1; i < samples.size(); ++i)
+        if (!(samples[i - 1].date < samples[i].date))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(HistoryMergeTest, TwoHistoriesJoinByTimeAndKeepTheLastThirtyDays) {
+    const double now = 800'000'000;
+    const double day = 86'400;
+    const std::vector<Sample> ours = samplesUntil(now, 3, 600);
+    std::vector<Sample> theirs = samplesUntil(now - 300, 3, 600);
+    theirs.push_back(ours[1]);  // a sample both saved
+    const std::vector<Sample> joined = HistoryService::merged(ours, theirs, now);
+    ASSERT_EQ(joined.size(), 6u);
+    EXPECT_TRUE(sortedAndUnique(joined));
+    EXPECT_EQ(joined.back(), ours.back());
+
+    // Same time stamp, different samples: one of them, ours.
+    Sample twin = ours.back();
+    twin.id = QUuid::createUuid();
+    twin.cpu = 0.9;
+    EXPECT_EQ(HistoryService::merged(ours, {twin}, now), ours);
+
+    struct Case {
+        const char* what;
+        std::vector<Sample> ours, theirs;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"two writers over thirty days: every sample of them", samplesUntil(now, 8640),
+         samplesUntil(now - 150, 8640), 2 * 8640},
+        {"older than thirty days beyond the newest 8,640: dropped", samplesUntil(now, 9000, 300),
+         samplesUntil(now - 150, 100, 300), 8640 + 100},
+        {"older than thirty days within the newest 8,640: kept", samplesUntil(now, 100, day),
+         samplesUntil(now - day / 2, 100, day), 200},
+    };
+    for (const Case& c : cases) {
+        const std::vector<Sample> out = HistoryService::merged(c.ours, c.theirs, now);
+        EXPECT_EQ(out.size(), c.kept) << c.what;
+        EXPECT_TRUE(sortedAndUnique(out)) << c.what;
+        EXPECT_EQ(out.back().date, now) << c.what;
+    }
+}
+
+// Two copies of the app on one home folder (two sessions, or two machines), each saving its own
+// samples every five minutes: neither loses the other's, whether the history is small enough for
+// the settings file or large enough for a file of its own.
+TEST(HistoryMergeTest, TwoWritersOnOneStoreNeverLoseEachOthersSamples) {
+    struct Case {
+        size_t stored;
+        int each;  // samples each writer records
+    };
+    for (const auto [stored, each] : {Case{100, 100}, Case{1000, 30}}) {
+        SCOPED_TRACE(stored);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("velnor.ini"));
+        velnor::test::VirtualTime time{start()};
+        velnor::test::FakeIdleTime idle;
+        {
+            velnor::platform::SettingsUserDefaults defaults(path);
+            defaults.setValue(kKey,
+                              HistoryService::encode(
+                                  samplesUntil(secondsSinceReferenceDate(time.now()) - 300, stored))
+                                  .value());
+        }
+        velnor::platform::SettingsUserDefaults first(path);
+        velnor::platform::SettingsUserDefaults second(path);
+        HistoryService a(first, idle, time, time);
+        HistoryService b(second, idle, time, time);
+        a.load();
+        b.load();
+        for (int i = 0; i < each; ++i) {
+            a.record({}, {}, {});
+            time.advance(150s);
+            b.record({}, {}, {});
+            time.advance(150s);
+        }
+        velnor::platform::SettingsUserDefaults later(path);
+        HistoryService reader(later, idle, time, time);
+        reader.load();
+        EXPECT_EQ(reader.samples().size(), stored + 2 * size_t(each));
+        EXPECT_TRUE(sortedAndUnique(reader.samples()));
+        // The last writer holds them all too.
+        EXPECT_EQ(b.samples(), reader.samples());
+    }
+}

@@ -330,3 +330,42 @@ TEST(SettingsStoreTest, ALargeValueWrittenAfterRemoveAllSurvivesTheSync) {
     EXPECT_EQ(reopened.keys(), QStringList({"history"}));
     EXPECT_EQ(reopened.dataValue("history"), big + "new");
 }
+
+// Another process on the same files (another copy of the app on one home folder) saved a value:
+// the store tells it apart from its own saves, for a small and for a large value, and never
+// brings back a value it emptied itself.
+TEST(SettingsStoreTest, ValuesChangedElsewhereAreToldApartFromOwnSaves) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("velnor.ini"));
+    const QByteArray small = "small value";
+    const QByteArray large(SettingsUserDefaults::kLargeValueBytes + 1, 'L');
+    for (const QByteArray& value : {small, large}) {
+        SCOPED_TRACE(value.size());
+        SettingsUserDefaults ours(path);
+        EXPECT_EQ(ours.changedElsewhere("key"), std::nullopt);
+        ours.setValue("key", value);
+        ours.sync();
+        EXPECT_EQ(ours.changedElsewhere("key"), std::nullopt);  // its own save
+
+        SettingsUserDefaults theirs(path);
+        const QByteArray other = value + "+theirs";
+        theirs.setValue("key", other);
+        theirs.sync();
+        EXPECT_EQ(theirs.changedElsewhere("key"), std::nullopt);
+        const std::optional<QVariant> seen = ours.changedElsewhere("key");
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(UserDefaults::dataOf(*seen), other);
+
+        // Our value, the same as before, still goes back to disk over theirs.
+        ours.setValue("key", value);
+        ours.sync();
+        EXPECT_EQ(UserDefaults::dataOf(SettingsUserDefaults(path).value("key")), value);
+
+        // Emptied here: the file still on disk is not read back.
+        theirs.setValue("key", other);
+        theirs.sync();
+        ours.removeAll();
+        EXPECT_EQ(ours.changedElsewhere("key"), std::nullopt);
+        ours.sync();
+    }
+}

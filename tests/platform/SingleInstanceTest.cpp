@@ -1,5 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <QDBusConnection>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -7,46 +11,104 @@
 #include <QTemporaryDir>
 
 #include "platform/linux/desktop/SingleInstance.h"
+#include "support/PrivateBus.h"
 
 using velnor::platform::SingleInstance;
+using Claim = SingleInstance::Claim;
 
-TEST(SingleInstanceTest, SecondLaunchAsksTheFirstToShowItselfAndQuits) {
-    QTemporaryDir dir;
-    auto first = std::make_unique<SingleInstance>(dir.path());
-    ASSERT_TRUE(first->claim());
-    QSignalSpy shown(first.get(), &SingleInstance::activationRequested);
+namespace {
 
-    SingleInstance second(dir.path());
-    EXPECT_FALSE(second.claim());
-    ASSERT_TRUE(shown.wait(5000));
-    EXPECT_EQ(shown.count(), 1);
+const QString kName = QStringLiteral("app.velnor.VelnorTest");
 
-    // Once the first has quit, the next launch is the instance.
-    first.reset();
-    SingleInstance third(dir.path());
-    EXPECT_TRUE(third.claim());
+// Whether something else holds the lock on `path`, asked without taking it for long.
+bool lockHeld(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return held;
 }
 
-TEST(SingleInstanceTest, LockOfACrashedInstanceIsTakenOver) {
-    QTemporaryDir dir;
-    // A lock file naming a process that has exited, as a crash leaves it (with its socket).
-    QProcess gone;
-    gone.start(QStringLiteral("true"));
-    ASSERT_TRUE(gone.waitForStarted());
-    const qint64 pid = gone.processId();
-    ASSERT_TRUE(gone.waitForFinished());
-    SingleInstance instance(dir.path());
-    {
-        QFile lock(instance.lockPath());
-        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-        lock.write(QByteArray::number(pid) + "\nvelnor\n" + QSysInfo::machineHostName().toUtf8() +
-                   "\n");
-        QFile socket(instance.socketPath());
-        ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
-    }
-    EXPECT_TRUE(instance.claim());
+}  // namespace
+
+TEST(SingleInstanceTest, ALaunchOnTheSameBusHandsItsActivationToTheInstance) {
+    velnor::test::PrivateBus bus({"first", "second", "third"});
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    QTemporaryDir home;
+    auto first = std::make_unique<SingleInstance>(
+        home.path(), QDBusConnection::connectToBus(bus.address(), "first"), kName);
+    ASSERT_EQ(first->claim(), Claim::claimed);
+    EXPECT_TRUE(lockHeld(first->lockPath()));
+    QSignalSpy shown(first.get(), &SingleInstance::activationRequested);
+
+    SingleInstance second(home.path(), QDBusConnection::connectToBus(bus.address(), "second"),
+                          kName);
+    EXPECT_EQ(second.claim(), Claim::handedOver);
+    EXPECT_TRUE(shown.count() == 1 || shown.wait(5000));
+    EXPECT_EQ(shown.count(), 1);
+
+    // Once the instance has quit, the next launch is the instance.
+    first.reset();
+    SingleInstance third(home.path(), QDBusConnection::connectToBus(bus.address(), "third"), kName);
+    EXPECT_EQ(third.claim(), Claim::claimed);
+}
+
+TEST(SingleInstanceTest, WithoutASharedBusALaunchLearnsWhereTheInstanceRuns) {
+    velnor::test::PrivateBus bus({"instance"});
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    QTemporaryDir home;
+    SingleInstance instance(home.path(), QDBusConnection::connectToBus(bus.address(), "instance"),
+                            kName);
+    ASSERT_EQ(instance.claim(), Claim::claimed);
     QSignalSpy shown(&instance, &SingleInstance::activationRequested);
-    SingleInstance later(dir.path());
-    EXPECT_FALSE(later.claim());
-    EXPECT_TRUE(shown.wait(5000));
+
+    // Another session's bus (here: none at all) cannot reach the instance.
+    SingleInstance other(home.path(), QDBusConnection(QStringLiteral("not connected")), kName);
+    EXPECT_EQ(other.claim(), Claim::elsewhere);
+    EXPECT_EQ(other.holderHost(), QSysInfo::machineHostName());
+    EXPECT_EQ(other.elsewhereMessage(),
+              "Velnor is already open in another session. Quit it there to open Velnor here.");
+    EXPECT_EQ(shown.count(), 0);
+}
+
+TEST(SingleInstanceTest, TheLockHoldsAcrossMachinesAndGoesWithItsProcess) {
+    QTemporaryDir home;
+    const QString lock = home.filePath("velnor.lock");
+    {
+        QFile file(lock);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("4242 nas-client\n");
+    }
+    // An instance on another machine of the same home folder, as its lock file names it.
+    QProcess holder;
+    // "-o": the lock stays with flock itself, not with the command it starts.
+    holder.start(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("-o"), lock,
+                                           QStringLiteral("sleep"), QStringLiteral("60")});
+    ASSERT_TRUE(holder.waitForStarted());
+    for (int i = 0; i < 500 && !lockHeld(lock); ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(lockHeld(lock));
+
+    QElapsedTimer timer;
+    timer.start();
+    SingleInstance launch(home.path(), QDBusConnection::sessionBus(), kName);
+    EXPECT_EQ(launch.claim(), Claim::elsewhere);
+    EXPECT_LT(timer.elapsed(), SingleInstance::kBusWaitMs);  // no wait for another machine
+    EXPECT_EQ(launch.holderHost(), "nas-client");
+    EXPECT_EQ(launch.elsewhereMessage(),
+              "Velnor is already open on “nas-client” with this home folder. Quit it there to "
+              "open Velnor here.");
+
+    // The holder killed: the system let go of its lock, and the next launch is the instance.
+    holder.kill();
+    holder.waitForFinished();
+    SingleInstance next(home.path(), QDBusConnection(QStringLiteral("not connected")), kName);
+    EXPECT_EQ(next.claim(), Claim::claimed);
+    QFile written(lock);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray::number(QCoreApplication::applicationPid()) + ' ' +
+                                     QSysInfo::machineHostName().toUtf8() + '\n');
 }

@@ -8,10 +8,7 @@
 
 #include "platform/UserDefaults.h"
 #include "remote/CloudKitRemoteService.h"
-#include "support/FakeKeyValueStore.h"
-#include "support/FakeRandomSource.h"
-#include "support/FakeRecordStore.h"
-#include "support/VirtualTime.h"
+#include "support/RemoteServiceRig.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -49,21 +46,13 @@ StatsPayload samplePayload() {
     return p;
 }
 
-class Publisher : public ::testing::Test {
+class Publisher : public ::testing::Test, protected test::RemoteFakes {
 protected:
     void SetUp() override { make(); }
 
     void make() {
         service.reset();
-        service = std::make_unique<CloudKitRemoteService>(remote::RemoteEnvironment{
-            .records = records,
-            .shared = shared,
-            .defaults = defaults,
-            .clock = time,
-            .scheduler = time,
-            .jitter = jitter,
-            .identity = [] { return kMe; },
-        });
+        service = std::make_unique<CloudKitRemoteService>(environment(kMe));
     }
     // Runs the set-up steps (and anything else due now).
     void settle() { time.advance(0ms); }
@@ -88,11 +77,6 @@ protected:
     }
     int publishesSoFar() const { return int(operations().count(QStringLiteral("saveRecord"))); }
 
-    test::VirtualTime time;
-    test::FakeRecordStore records;
-    test::FakeKeyValueStore shared;
-    test::FakeRandomSource jitter;
-    platform::MemoryUserDefaults defaults;
     std::unique_ptr<CloudKitRemoteService> service;
 };
 
@@ -424,8 +408,15 @@ TEST_F(Publisher, UnregisterRemovesTheEntryWhateverTheDeleteAnswers) {
 }
 
 TEST_F(Publisher, AnInvalidatedPublishWritesNothingMoreAfterItsWait) {
-    // Each wait of a publish: the zone set-up, the fetch, the save.
-    for (int waitsBefore : {0, 1, 2}) {
+    // Each wait of a publish, with a store that answers the fetch and the save separately: the
+    // zone set-up, the fetch, the save. The sign-out's delete may answer before the wait it
+    // overtook; only a save already under way is left to the delete behind it.
+    struct Case {
+        int waitsBefore;
+        bool deleteAnswersFirst;
+    };
+    for (const auto [waitsBefore, deleteAnswersFirst] :
+         {Case{0, true}, Case{1, true}, Case{2, false}}) {
         records.records.clear();
         records.zones.clear();
         records.errors.clear();
@@ -443,9 +434,16 @@ TEST_F(Publisher, AnInvalidatedPublishWritesNothingMoreAfterItsWait) {
         }
         service->invalidatePublishes();
         service->unregister();
+        const size_t callsAtSignOut = records.calls.size();
+        if (deleteAnswersFirst) {
+            ASSERT_EQ(records.held.size(), 2u);
+            std::swap(records.held.front(), records.held.back());
+        }
         records.hold = false;
         records.release();
         ASSERT_EQ(result, false) << waitsBefore;
+        for (size_t i = callsAtSignOut; i < records.calls.size(); ++i)
+            EXPECT_NE(records.calls[i].operation, "saveRecord") << waitsBefore;
         EXPECT_FALSE(stored()) << waitsBefore;
         EXPECT_FALSE(shared.contains(dr::kRegistryPrefix + kMe.deviceID)) << waitsBefore;
         EXPECT_EQ(service->consecutivePublishFailures(), 0);

@@ -57,7 +57,8 @@ public:
     AppearanceScope& operator=(const AppearanceScope&) = delete;
 
     platform::Appearance& appearance() { return appearance_; }
-    // The time the scope's own frame clock runs on.
+    // The scope's own frame clock and the time it runs on.
+    ui::LiveFrameClock& frameClock() { return frames_; }
     VirtualTime& frameTime() { return frameTime_; }
 
 protected:

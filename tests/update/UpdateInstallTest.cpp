@@ -418,6 +418,43 @@ TEST_F(UpdateInstallTest, TheInstalledFormIsFoundFromTheExecutable) {
         EXPECT_EQ(update::findInstalledApp(c.executable, c.appImage, c.appDir), c.found) << c.what;
 }
 
+TEST_F(UpdateInstallTest, ABuildTreeIsNeverTakenForAnInstalledApp) {
+    // An app folder with its manifest, in this test's own binary folder: a real build tree.
+    const QString binaryFolder = QCoreApplication::applicationDirPath();
+    ASSERT_TRUE(QFileInfo::exists(QStringLiteral(VELNOR_BUILD_DIR "/CMakeCache.txt")));
+    ASSERT_TRUE(binaryFolder.startsWith(QStringLiteral(VELNOR_BUILD_DIR "/")));
+    QTemporaryDir inBuild(binaryFolder + "/installed-XXXXXX");
+    ASSERT_TRUE(inBuild.isValid());
+    const QString builtApp = inBuild.path() + "/velnor";
+    writeFile(builtApp + "/velnor", "#!build\n", 0755);
+    writeFile(builtApp + "/velnor-bundle.json", manifest(kId, "1.0.0"));
+    EXPECT_TRUE(update::isInBuildTree(builtApp));
+    EXPECT_EQ(update::findInstalledApp(builtApp + "/velnor", {}, {}), std::nullopt);
+    // The program the build made, whatever an older build left beside it.
+    EXPECT_EQ(update::findInstalledApp(QStringLiteral(VELNOR_BUILD_DIR "/src/velnor"), {}, {}),
+              std::nullopt);
+    // Configuring writes no manifest into the build folder.
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral(VELNOR_BUILD_DIR "/src/velnor-bundle.json")));
+
+    // The same folder outside a build tree is an app; a CMakeCache.txt above it or CMakeFiles
+    // beside the program make it a build tree again.
+    const InstalledApp app{InstalledApp::Form::folder, root() + "/tree/src/velnor"};
+    writeFile(app.path + "/velnor", "#!build\n", 0755);
+    writeFile(app.path + "/velnor-bundle.json", manifest(kId, "1.0.0"));
+    EXPECT_EQ(update::findInstalledApp(app.path + "/velnor", {}, {}), app);
+    QDir().mkpath(app.path + "/CMakeFiles");
+    EXPECT_EQ(update::findInstalledApp(app.path + "/velnor", {}, {}), std::nullopt);
+    QDir(app.path + "/CMakeFiles").removeRecursively();
+    writeFile(root() + "/tree/CMakeCache.txt", "CMAKE_BUILD_TYPE:STRING=Debug\n");
+    EXPECT_EQ(update::findInstalledApp(app.path + "/velnor", {}, {}), std::nullopt);
+    // An AppImage built into a build tree the same.
+    const QString image = root() + "/tree/Velnor.AppImage";
+    writeFile(image, appImageBytes("image"), 0755);
+    EXPECT_EQ(
+        update::findInstalledApp("/tmp/.mount_Velnor/usr/bin/velnor", image, "/tmp/.mount_Velnor"),
+        std::nullopt);
+}
+
 // The real shell relaunches a path that would run code if it were ever read as shell text.
 TEST(UpdateRelaunch, TheScriptStartsTheNamedProgramAndNeverReadsItsPath) {
     QTemporaryDir dir;

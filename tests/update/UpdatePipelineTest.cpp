@@ -337,7 +337,8 @@ TEST_F(UpdatePipelineTest, FailuresBeforeAnythingIsUnpacked) {
                 << service.phase().message().toStdString();
         else
             EXPECT_EQ(service.phase(), UpdatePhase::failed(c.message));
-        EXPECT_FALSE(QFileInfo::exists(updates() + "/extract"));
+        // A refused download is gone before the failure shows.
+        EXPECT_EQ(entries(updates()), QStringList{});
         EXPECT_EQ(treeSnapshot(app()), oldTree);
         EXPECT_EQ(entries(downloads()), QStringList{});
         EXPECT_TRUE(revealer.revealed.isEmpty());
@@ -368,6 +369,8 @@ TEST_F(UpdatePipelineTest, RejectedAppsFailAndLeaveTheRunningAppAlone) {
         EXPECT_EQ(treeSnapshot(app()), oldTree);
         EXPECT_TRUE(trash.moved.empty());
         EXPECT_EQ(entries(downloads()), QStringList{});
+        // Neither the download nor what was unpacked of it is left.
+        EXPECT_EQ(entries(updates()), QStringList{});
     }
 }
 
@@ -402,6 +405,27 @@ TEST_F(UpdatePipelineTest, ASwapFailureKeepsTheOldAppAndHandsOverTheInstaller) {
     EXPECT_EQ(treeSnapshot(app()), oldTree);
     EXPECT_EQ(revealer.revealed, QStringList{handed});
     EXPECT_TRUE(relaunched.isEmpty());
+    EXPECT_EQ(entries(updates()), QStringList{});  // the unpacked app went with the run
+}
+
+TEST_F(UpdatePipelineTest, StartUpRemovesWhatACrashLeftAndARunWaitsForIt) {
+    // A run killed halfway: a partial download, an unpacking and a staged app.
+    writeFile(updates() + "/Velnor-2.0.0.tar.gz", QByteArray(1 << 20, 'x'));
+    writeFile(updates() + "/extract/Velnor-2.0.0/velnor", "#!half\n", 0755);
+    writeFile(updates() + "/extract/Velnor-2.0.0/lib/libnew.so", "half");
+    service.removeLeftovers();
+    EXPECT_TRUE(service.isRemovingLeftovers());
+    ASSERT_TRUE(test::processEventsUntil([&] { return !service.isRemovingLeftovers(); }, 20'000));
+    EXPECT_FALSE(QFileInfo::exists(updates()));
+    EXPECT_EQ(treeSnapshot(app()), oldTree);
+
+    // A run asked for while the removal goes on starts after it, from its own files.
+    writeFile(updates() + "/extract/leftover", "crash");
+    service.removeLeftovers();
+    ASSERT_TRUE(run(offer(archiveOf(newApp()))));
+    EXPECT_EQ(service.phase(), UpdatePhase::restarting());
+    EXPECT_EQ(treeSnapshot(app()), newTree());
+    EXPECT_FALSE(QFileInfo::exists(updates() + "/extract/leftover"));
 }
 
 TEST_F(UpdatePipelineTest, AnInstallerThatCannotBeMovedIsShownWhereItLies) {

@@ -22,6 +22,14 @@ QString encodeName(const QString& name);
 std::optional<QString> decodeStem(const QString& stem);
 // The account file in the root of the folder.
 inline const QString kAccountFileName = QStringLiteral("account.json");
+// Whether a name in the root is a sync tool's conflict copy of the account file, as Syncthing
+// names them: "account.sync-conflict-<date>-<time>-<device>.json".
+bool isAccountConflictCopy(const QString& name);
+// At most this many conflict copies of the account file are looked at.
+inline constexpr qsizetype kMaxAccountCopies = 16;
+// The folders of the key-value files and of the record zones, in the root of the folder.
+inline const QString kKeyValueFolderName = QStringLiteral("keyvalue");
+inline const QString kZonesFolderName = QStringLiteral("zones");
 // Longest stem a file may have.
 inline constexpr qsizetype kMaxStemBytes = 200;
 
@@ -58,6 +66,9 @@ private:
     int fd_ = -1;
 };
 
+// Whether the entry `name` in the folder is a symbolic link (not followed).
+bool isLink(const Dir& dir, const QString& name);
+
 // Plain names of the regular files in the folder with the given suffix (links and folders are
 // left out). Nothing when the folder cannot be listed.
 std::optional<QStringList> listFiles(const Dir& dir, const QString& suffix);
@@ -69,6 +80,10 @@ struct ReadResult {
     FileStamp stamp;
     int error = 0;
 };
+// The account file and its conflict copies in a root folder, with their stamps, by name.
+using AccountStamps = QList<std::pair<QString, FileStamp>>;
+AccountStamps accountStamps(const Dir& root);
+
 // Reads a regular file of at most `cap` bytes; a link, a folder or anything else is Failed.
 ReadResult readFile(const Dir& dir, const QString& name, qint64 cap);
 // The stamp of a regular file, or nothing when it is missing or not a plain file.

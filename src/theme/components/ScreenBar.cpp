@@ -2,8 +2,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
-#include <QToolButton>
 
 namespace velnor::ui {
 
@@ -53,12 +51,6 @@ void ScreenBar::setCenterWidget(QWidget* widget) {
 
 void ScreenBar::addTrailingWidget(QWidget* widget) {
     trailing_->addWidget(widget, 0, Qt::AlignVCenter);
-}
-
-void ScreenBar::addMenu(QToolButton* button, QMenu* menu) {
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setMenu(menu);
-    addTrailingWidget(button);
 }
 
 void ScreenBar::setPinnedCenterWidget(QWidget* widget) {

@@ -9,7 +9,9 @@
 #include <cmath>
 
 #include "platform/gui/Symbols.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
 #include "zones/TileRules.h"
 
 namespace velnor::settings {
@@ -395,7 +397,7 @@ void SettingsColumn::setGeometry(const QRect& rect) {
 
 KitButton::KitButton(const QString& text, Style style, Size size, const QString& symbol,
                      QWidget* parent)
-    : HoverButton(parent), style_(style), size_(size), symbol_(symbol), tint_(colors::blue()) {
+    : HoverButton(parent), style_(style), size_(size), symbol_(symbol) {
     setText(text);
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
@@ -454,10 +456,13 @@ void KitButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double enabledOpacity = isEnabled() ? 1.0 : 0.4;
+    const QColor tint = tint_ ? ui::resolveColor(*this, *tint_) : ui::controlAccent(*this);
     QColor textColor;
     switch (style_) {
         case Style::prominent: {
-            QColor fill = ui::resolveColor(*this, tint_, enabledOpacity);
+            // White text reads on the fill.
+            QColor fill = ui::fillForWhiteText(tint);
+            fill.setAlphaF(float(fill.alphaF() * enabledOpacity));
             if (isDown())
                 fill = fill.darker(115);
             else if (isHovered() && isEnabled())
@@ -476,24 +481,24 @@ void KitButton::paintEvent(QPaintEvent*) {
             p.drawRoundedRect(r, 6, 6);
             textColor = style_ == Style::bordered
                             ? ui::resolveColor(*this, ui::primaryLabelColor(), enabledOpacity)
-                            : ui::resolveColor(*this, colors::red(), enabledOpacity);
+                            : ui::textColor(*this, colors::red(), enabledOpacity, labelFont());
             break;
         }
         case Style::plain:
             textColor = ui::resolveColor(*this, ui::secondaryLabelColor(), enabledOpacity);
             break;
         case Style::link:
-            textColor = ui::resolveColor(*this, tint_, enabledOpacity);
+            textColor = tint_ ? ui::textColor(*this, *tint_, enabledOpacity, labelFont())
+                              : ui::linkColor(*this);
+            if (!tint_)
+                textColor.setAlphaF(float(enabledOpacity));
             break;
         case Style::destructive:
-            textColor = ui::resolveColor(*this, colors::red(), enabledOpacity);
+            textColor = ui::textColor(*this, colors::red(), enabledOpacity, labelFont());
             break;
     }
-    if (hasFocus()) {
-        p.setPen(QPen(ui::resolveColor(*this, tint_, 0.6), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
+    if (hasFocus())
+        ui::paintFocusRing(p, r.adjusted(1, 1, -1, -1), 6, *this);
     const QFont font = labelFont();
     const QFontMetrics fm(font);
     const int symbolSize = symbol_.isEmpty() ? 0 : fm.height();

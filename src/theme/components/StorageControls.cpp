@@ -1,4 +1,5 @@
 #include "theme/components/StorageControls.h"
+#include "theme/components/ControlAccent.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -8,6 +9,7 @@
 
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
 
@@ -94,7 +96,7 @@ void StorageButton::paintEvent(QPaintEvent*) {
             p.setPen(Qt::NoPen);
             p.setBrush(resolveColor(*this, primaryLabelColor(), opacity));
             p.drawRoundedRect(r, radius, radius);
-            label = look_ == Look::destructive ? resolveColor(*this, tiles::systemRed())
+            label = look_ == Look::destructive ? textColor(*this, tiles::systemRed(), metrics_.font)
                                                : resolveColor(*this, primaryLabelColor());
             break;
         }
@@ -123,7 +125,7 @@ void StorageButton::paintEvent(QPaintEvent*) {
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
     if (hasFocus()) {
-        p.setPen(QPen(resolveColor(*this, appAccentColor(), 0.6), 1.5));
+        p.setPen(ui::focusRingPen(*this));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
     }

@@ -106,6 +106,12 @@ double swapFraction(const engine::MemoryStats& m) {
     return double(m.swapUsedBytes) / double(std::max<uint64_t>(m.swapTotalBytes, 1));
 }
 
+QString memoryTotalLine(const engine::DeviceInfo* facts, const engine::MemoryStats& memory,
+                        theme::ByteUnits units) {
+    const uint64_t total = facts ? facts->memoryTotalBytes(memory.totalBytes) : memory.totalBytes;
+    return theme::formatMemoryTotal(total, units) + QStringLiteral(" total");
+}
+
 QString swapText(const engine::MemoryStats& m, theme::ByteUnits units) {
     return memoryText(m.swapUsedBytes, units) + QStringLiteral(" of ") +
            memoryText(m.swapTotalBytes, units);

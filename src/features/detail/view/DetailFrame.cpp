@@ -16,7 +16,6 @@
 #include <cmath>
 
 #include "engine/SystemMonitor.h"
-#include "platform/ProcessorCount.h"
 #include "theme/ThemeService.h"
 #include "theme/components/CapsuleText.h"
 #include "theme/components/HeroCard.h"
@@ -354,7 +353,7 @@ void CapsuleBar::paintEvent(QPaintEvent*) {
 }
 
 void fitText(TileText* text, const QString& value, const QFont& font, double width,
-             double minimumScale) {
+             double minimumScale, std::optional<double> figure) {
     QFont f = font;
     const double natural = QFontMetricsF(font).horizontalAdvance(value);
     if (natural > width && natural > 0) {
@@ -363,7 +362,10 @@ void fitText(TileText* text, const QString& value, const QFont& font, double wid
     }
     if (text->font() != f)
         text->setTextFont(f);
-    text->setText(value);
+    if (figure)
+        text->setFigure(*figure, value);
+    else
+        text->setText(value);
 }
 
 // ---- Card refresh ----------------------------------------------------------------------------

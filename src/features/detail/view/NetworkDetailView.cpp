@@ -52,9 +52,6 @@ NetworkDetailView::NetworkDetailView(const DetailServices& services,
 
 NetworkDetailView::~NetworkDetailView() = default;
 
-QWidget* NetworkDetailView::liveThroughputCard() const {
-    return throughputCard_;
-}
 QWidget* NetworkDetailView::insightSection() const {
     return insight_;
 }
@@ -135,8 +132,10 @@ void NetworkDetailView::refreshRates() {
     throughputHeader_->setColor(networkColor(c));
     download_.symbol->setColor(networkColor(c));
     upload_.symbol->setColor(uploadColor(c));
-    download_.rate->setText(theme::formatRate(n.downloadBytesPerSec, byteUnits(*this)));
-    upload_.rate->setText(theme::formatRate(n.uploadBytesPerSec, byteUnits(*this)));
+    download_.rate->setFigure(n.downloadBytesPerSec,
+                              theme::formatRate(n.downloadBytesPerSec, byteUnits(*this)));
+    upload_.rate->setFigure(n.uploadBytesPerSec,
+                            theme::formatRate(n.uploadBytesPerSec, byteUnits(*this)));
     downloadLine_->setColor(networkColor(c));
     uploadLine_->setColor(tileblocks::scaled(uploadColor(c), kUploadLineOpacity));
 }

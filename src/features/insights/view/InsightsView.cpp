@@ -21,7 +21,6 @@
 #include "insights/HistoryService.h"
 #include "insights/IntelligenceService.h"
 #include "platform/Clock.h"
-#include "platform/ProcessorCount.h"
 #include "platform/UserDefaults.h"
 #include "theme/ThemeService.h"
 #include "theme/components/GlassCapsuleSwitcher.h"
@@ -302,11 +301,6 @@ SnapshotSection* InsightsView::snapshotSection() const {
 
 QWidget* InsightsView::section(InsightsSlot slot) const {
     return sections_->slot(slot);
-}
-
-void InsightsView::setSection(InsightsSlot slot, QWidget* widget) {
-    sections_->setSlot(slot, widget);
-    layoutContent();
 }
 
 TimeRange InsightsView::range() const {

@@ -177,10 +177,6 @@ void ProcessSearchItem::setFilterText(const QString& text) {
         field_->setText(text);
 }
 
-bool ProcessSearchItem::isFocused() const {
-    return field_->hasFocus();
-}
-
 bool ProcessSearchItem::isClickMonitorInstalled() const {
     return monitor_->isInstalled();
 }

@@ -14,6 +14,7 @@ class QScrollArea;
 namespace velnor::platform {
 class Clock;
 class FolderChooser;
+class FolderSharingLookup;
 class Scheduler;
 class SyncFolder;
 class UserDefaults;
@@ -50,6 +51,7 @@ public:
         platform::FolderChooser& folderChooser;
         platform::SyncFolder& syncFolder;
         platform::Scheduler& scheduler;
+        platform::FolderSharingLookup& folderSharing;
     };
 
     static inline const QString kTitle = QStringLiteral("Remote Monitor");

@@ -14,9 +14,11 @@
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
 #include "theme/components/AppStyle.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "theme/components/TileEditOverlay.h"
 #include "zones/DashboardModel.h"
@@ -208,7 +210,8 @@ void CustomizeButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF box = QRectF(rect());
-    QColor fill = resolveColor(*this, accentOf(theme_));
+    // White text reads on the fill.
+    QColor fill = fillForWhiteText(resolveColor(*this, accentOf(theme_)));
     if (isDown())
         fill = fill.darker(115);
     p.fillPath(roundedPath(box, box.height() / 2), fill);
@@ -295,7 +298,8 @@ void AddTileButton::paintEvent(QPaintEvent*) {
     p.fillPath(roundedPath(box, box.height() / 2),
                resolveColor(*this, accent, isDown() ? 0.22 : 0.12));
     paintLabel(p, box, QStringLiteral("plus.circle.fill"), kAddText, font(),
-               resolveColor(*this, accent), kLabelSymbol, kLabelGap);
+               textColorOnTint(*this, accent, accent, isDown() ? 0.22 : 0.12, font()), kLabelSymbol,
+               kLabelGap);
     if (hasFocus()) {
         p.setPen(QPen(resolveColor(*this, accent, 0.6), 1));
         p.setBrush(Qt::NoBrush);

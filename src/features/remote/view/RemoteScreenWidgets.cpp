@@ -15,6 +15,7 @@
 #include "theme/components/CapsuleText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SettingsKit.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::remote {
@@ -286,8 +287,9 @@ void DeviceTile::paintEvent(QPaintEvent* event) {
                              Qt::Alignment alignment, double minimumScale) {
         return [=, this](QPainter& p, const QRectF& area) {
             p.setRenderHint(QPainter::TextAntialiasing);
-            ui::hw::paintTextLine(p, area, shown, resolved(base), tint.resolve(*this, theme_),
-                                  alignment, minimumScale);
+            ui::hw::paintTextLine(p, area, shown, resolved(base),
+                                  tint.resolveText(*this, theme_, resolved(base)), alignment,
+                                  minimumScale);
         };
     };
     paintPart(namePart_,
@@ -426,8 +428,9 @@ void NumberBadge::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(ui::resolveColor(*this, color_, 0.18));
     p.drawEllipse(QRectF(rect()));
-    p.setPen(ui::resolveColor(*this, color_));
-    p.setFont(textstyle::make(textstyle::kCaption2, QFont::Bold));
+    const QFont f = textstyle::make(textstyle::kCaption2, QFont::Bold);
+    p.setPen(ui::textColorOnTint(*this, color_, color_, 0.18, f));
+    p.setFont(f);
     p.drawText(QRectF(rect()), Qt::AlignCenter, QString::number(number_));
 }
 

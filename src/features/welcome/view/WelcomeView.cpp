@@ -267,7 +267,9 @@ void WelcomeView::continueWithSync() {
     remote::RemoteMonitorService* remote = &services_.remoteService;
     platform::UserDefaults* defaults = &services_.defaults;
     remote::chooseSyncFolderThenSignIn(
-        this, services_.folderChooser, services_.syncFolder, [remote, defaults] {
+        this,
+        {services_.folderChooser, services_.syncFolder, services_.folderSharing, &services_.theme},
+        [remote, defaults] {
             remote->signIn([defaults] { defaults->setValue(kOnboardingKey, true); });
         });
 }
@@ -412,15 +414,6 @@ void WelcomeView::fitHero() {
         middle_->setSpacing(fittedGap);
     if (fitted != side)
         hero_->setFixedSize(fitted, fitted);
-}
-
-void WelcomeView::paintFrame(QPainter& p) {
-    backdrop_.paint(p, rect(), backgroundT_, darkAppearance(*this));
-    p.save();
-    p.translate(hero_->geometry().topLeft());
-    p.scale(hero_->width() / HeroComposition::kSide, hero_->height() / HeroComposition::kSide);
-    hero_->paintHero(p, hero_->kind(), 1, 1);
-    p.restore();
 }
 
 void WelcomeView::paintEvent(QPaintEvent*) {

@@ -1,87 +1,165 @@
 #include "platform/linux/desktop/SingleInstance.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QStandardPaths>
+#include <QSysInfo>
+#include <QThread>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/AppIdentity.h"
 
 namespace velnor::platform {
 
 namespace {
 
-constexpr QByteArrayView kShowRequest = "show\n";
-constexpr int kConnectMs = 2000;
+constexpr int kCallMs = 2000;
+constexpr qsizetype kLargestLockFile = 4096;
 
 void warn(const QString& line) {
     std::fprintf(stderr, "velnor: %s\n", qUtf8Printable(line));
 }
 
+// The object path of org.freedesktop.Application for a bus name: "/" + the name with "." as "/".
+QString objectPathFor(const QString& name) {
+    QString path = QLatin1Char('/') + name;
+    path.replace(QLatin1Char('.'), QLatin1Char('/'));
+    path.replace(QLatin1Char('-'), QLatin1Char('_'));
+    return path;
+}
+
+// The lock file holds "<pid> <host>": what the instance tells later launches about itself.
+QString readHolderHost(int fd) {
+    char buffer[kLargestLockFile];
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
+    if (n <= 0)
+        return {};
+    const QString text = QString::fromUtf8(buffer, n).trimmed();
+    const qsizetype space = text.indexOf(QLatin1Char(' '));
+    return space < 0 ? QString() : text.mid(space + 1).trimmed();
+}
+
+void writeHolder(int fd) {
+    const QByteArray text =
+        QByteArray::number(qint64(::getpid())) + ' ' + QSysInfo::machineHostName().toUtf8() + '\n';
+    if (::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.constData(), size_t(text.size()), 0) > 0)
+        ::fsync(fd);
+}
+
 }  // namespace
 
-SingleInstance::SingleInstance(const QString& folder, QObject* parent)
-    : QObject(parent), folder_(folder) {
+SingleInstance::SingleInstance(const QString& folder, const QDBusConnection& bus,
+                               const QString& serviceName, QObject* parent)
+    : QObject(parent),
+      folder_(folder),
+      bus_(bus),
+      serviceName_(serviceName.isEmpty() ? appIdentifier() : serviceName) {
     if (folder_.isEmpty())
-        folder_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        folder_ = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    objectPath_ = objectPathFor(serviceName_);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    if (ownsName_) {
+        bus_.unregisterObject(objectPath_);
+        bus_.unregisterService(serviceName_);
+    }
+    if (lockFd_ >= 0)
+        ::close(lockFd_);  // lets go of the lock
+}
 
-bool SingleInstance::claim() {
-    if (lock_ && lock_->isLocked())
-        return true;
+SingleInstance::Claim SingleInstance::claim() {
+    if (lockFd_ >= 0)
+        return Claim::claimed;
     QDir().mkpath(folder_);
-    lock_ = std::make_unique<QLockFile>(lockPath());
-    // The lock is held for the life of the app: it never goes stale by age, only when the
-    // process that took it is gone.
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) {
-        listen();
-        return true;
+    const int fd = ::open(QFile::encodeName(lockPath()).constData(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        warn(QStringLiteral("cannot open the instance lock %1 (%2); starting anyway")
+                 .arg(lockPath(), QString::fromLocal8Bit(std::strerror(errno))));
+        return Claim::claimed;
     }
-    if (lock_->error() != QLockFile::LockFailedError) {
-        warn(QStringLiteral("cannot take the instance lock %1; starting anyway").arg(lockPath()));
-        return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        lockFd_ = fd;
+        writeHolder(fd);
+        ownBusName();
+        return Claim::claimed;
     }
-    if (!askOtherToShow())
-        warn(
-            QStringLiteral("Velnor is already running but did not answer on %1").arg(socketPath()));
-    return false;
+    const int error = errno;
+    if (error != EWOULDBLOCK) {
+        // A file system without locks: two instances are possible, and the history merges.
+        warn(QStringLiteral("cannot take the instance lock %1 (%2); starting anyway")
+                 .arg(lockPath(), QString::fromLocal8Bit(std::strerror(error))));
+        ::close(fd);
+        return Claim::claimed;
+    }
+    holderHost_ = readHolderHost(fd);
+    ::close(fd);
+    return askOtherToShow() ? Claim::handedOver : Claim::elsewhere;
 }
 
-void SingleInstance::listen() {
-    // A socket left by an instance that crashed would make listening fail.
-    QLocalServer::removeServer(socketPath());
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(socketPath())) {
-        warn(QStringLiteral("cannot listen on %1 (%2); a second launch cannot bring this window "
-                            "forward")
-                 .arg(socketPath(), server_->errorString()));
+void SingleInstance::ownBusName() {
+    if (!bus_.isConnected())
+        return;
+    if (!bus_.registerObject(objectPath_, this, QDBusConnection::ExportScriptableSlots)) {
+        warn(QStringLiteral("cannot offer %1 on the session bus; a second launch cannot bring "
+                            "this window forward")
+                 .arg(objectPath_));
         return;
     }
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) {
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-                const QByteArray request = socket->read(64);
-                if (request.startsWith(kShowRequest.toByteArray()))
-                    emit activationRequested();
-                socket->disconnectFromServer();
-            });
-        }
-    });
+    if (!bus_.registerService(serviceName_)) {
+        bus_.unregisterObject(objectPath_);
+        warn(QStringLiteral("cannot own %1 on the session bus; a second launch cannot bring this "
+                            "window forward")
+                 .arg(serviceName_));
+        return;
+    }
+    ownsName_ = true;
 }
 
 bool SingleInstance::askOtherToShow() {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(kConnectMs))
+    if (!bus_.isConnected())
         return false;
-    socket.write(kShowRequest.data(), kShowRequest.size());
-    const bool sent = socket.waitForBytesWritten(kConnectMs);
-    socket.disconnectFromServer();
-    return sent;
+    // The instance owns its name a moment after it took the lock: a launch right behind it
+    // (a double click) waits for that moment, unless the lock names another machine.
+    const bool sameHost = holderHost_.isEmpty() || holderHost_ == QSysInfo::machineHostName();
+    QDeadlineTimer deadline(sameHost ? kBusWaitMs : 0);
+    QDBusConnectionInterface* names = bus_.interface();
+    while (names && !names->isServiceRegistered(serviceName_).value()) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(50);
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        serviceName_, objectPath_, QStringLiteral("org.freedesktop.Application"),
+        QStringLiteral("Activate"));
+    call << QVariantMap();
+    // Events go on meanwhile: the instance may be this very thread (as in tests).
+    return bus_.call(call, QDBus::BlockWithGui, kCallMs).type() == QDBusMessage::ReplyMessage;
+}
+
+void SingleInstance::Activate(const QVariantMap& platformData) {
+    Q_UNUSED(platformData);
+    emit activationRequested();
+}
+
+QString SingleInstance::elsewhereMessage() const {
+    if (!holderHost_.isEmpty() && holderHost_ != QSysInfo::machineHostName())
+        return QStringLiteral(
+                   "Velnor is already open on “%1” with this home folder. Quit it "
+                   "there to open Velnor here.")
+            .arg(holderHost_);
+    return QStringLiteral(
+        "Velnor is already open in another session. Quit it there to open Velnor here.");
 }
 
 }  // namespace velnor::platform

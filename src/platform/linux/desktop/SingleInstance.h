@@ -1,43 +1,66 @@
 #pragma once
 
-#include <QLockFile>
+#include <QDBusConnection>
 #include <QObject>
 #include <QString>
-#include <memory>
-
-class QLocalServer;
+#include <QVariantMap>
 
 namespace velnor::platform {
 
-// One instance per user. The first launch holds a lock file in the user's runtime folder and
-// listens on a local socket beside it; a later launch finds the lock held, asks the first to
-// show its window through the socket and quits. A lock left by an instance that crashed (its
-// process is gone) is taken over.
+// One instance per home folder. The first launch holds an flock on "velnor.lock" in the app's
+// data folder: it holds across sessions and, on NFSv4 homes, across machines, and the system
+// lets go of it with the process however that ends. The instance also owns the app's name on its
+// session bus. A later launch that finds the lock held hands its activation to the first over
+// the bus when the two share one; otherwise it learns where the first runs (the lock file names
+// its host) so it can tell the user, and quits.
 class SingleInstance final : public QObject {
     Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")
 public:
-    // An empty folder means the user's runtime folder.
-    explicit SingleInstance(const QString& folder = {}, QObject* parent = nullptr);
+    enum class Claim {
+        claimed,     // this process is the instance (also when no lock can be taken at all:
+                     // running beats refusing to start)
+        handedOver,  // the instance runs on this session bus and was asked to show itself
+        elsewhere,   // the instance runs in another session or on another machine
+    };
+
+    // An empty folder means the app's data folder. `serviceName` is the name owned on the bus
+    // (the app's identifier when empty).
+    explicit SingleInstance(const QString& folder = {},
+                            const QDBusConnection& bus = QDBusConnection::sessionBus(),
+                            const QString& serviceName = {}, QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // True when this process is the one instance (also when no lock can be taken at all: running
-    // beats refusing to start). False when another instance runs: it was asked to show itself.
-    bool claim();
+    Claim claim();
 
     QString lockPath() const { return folder_ + QStringLiteral("/velnor.lock"); }
-    QString socketPath() const { return folder_ + QStringLiteral("/velnor.socket"); }
+    // The host the running instance named in the lock file; empty when it named none.
+    QString holderHost() const { return holderHost_; }
+    // The short message for a launch that found the instance elsewhere.
+    QString elsewhereMessage() const;
+
+    // How long a launch waits for the instance to appear on the bus after it took the lock.
+    static constexpr int kBusWaitMs = 2000;
+
+public slots:
+    // org.freedesktop.Application.Activate, called by a later launch.
+    Q_SCRIPTABLE void Activate(const QVariantMap& platformData);
 
 signals:
     // A later launch asked this instance to show its window.
     void activationRequested();
 
 private:
-    void listen();
+    void ownBusName();
     bool askOtherToShow();
 
     QString folder_;
-    std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    QDBusConnection bus_;
+    QString serviceName_;
+    QString objectPath_;
+    int lockFd_ = -1;
+    bool ownsName_ = false;
+    QString holderHost_;
 };
 
 }  // namespace velnor::platform

@@ -307,6 +307,7 @@ TEST_F(RemoteMonitorSheetTest, TheSettingsRowOpensItAndDoneOrReturnClosesIt) {
                                   harness->time,
                                   harness->folderChooser,
                                   harness->syncFolder,
+                                  harness->folderSharing,
                                   opener,
                                   {},
                                   nullptr,

@@ -7,11 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QToolButton>
 #include <cmath>
 #include <limits>
@@ -29,6 +27,7 @@
 #include "support/FakeDesktopServices.h"
 #include "support/Screenshot.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/HardwareWidgets.h"
 #include "theme/components/ToggleSwitch.h"
 #include "update/UpdateService.h"
@@ -37,6 +36,7 @@
 
 using namespace velnor;
 using namespace velnor::settings;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -61,11 +61,12 @@ protected:
                                       harness->time,
                                       harness->folderChooser,
                                       harness->syncFolder,
+                                      harness->folderSharing,
                                       opener,
                                       {},
                                       &s.notifications,
                                       s.sendUsageEvent};
-        env.prompts.confirmReset = [](QWidget*) { return true; };
+        env.prompts.confirmReset = [](QWidget*, std::function<void(bool)> answer) { answer(true); };
         eventsBeforeView = harness->usageEvents.size();
         view = std::make_unique<SettingsView>(env);
         view->resize(900, 1000);
@@ -109,9 +110,13 @@ TEST_F(SettingsPreferencesTest, RefreshRateMarksTheStoredChoiceOrNone) {
         EXPECT_EQ(view->markedRefreshRate(), c.marked);
         EXPECT_EQ(view->refreshRateButton()->text(),
                   c.marked ? SettingsView::refreshRateOptions()[*c.marked].label : QString());
+        // Sampling runs every second unless a choice of 2 or 5 s is stored.
+        const auto period = harness->app().monitor().period();
+        EXPECT_EQ(period, c.marked == 1 ? 2s : c.marked == 2 ? 5s : 1s);
     }
 
-    // Choosing only stores; the store written from elsewhere moves the mark.
+    // A choice is stored and the sampling hub takes it up; the store written from elsewhere
+    // moves the mark and the period.
     const QList<QAction*> actions = view->refreshRateMenu()->actions();
     ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[2]->text(), "Every 5 seconds");
@@ -119,8 +124,12 @@ TEST_F(SettingsPreferencesTest, RefreshRateMarksTheStoredChoiceOrNone) {
     EXPECT_EQ(defaults().value(prefkeys::refreshInterval), QVariant(5.0));
     EXPECT_EQ(view->markedRefreshRate(), 2);
     EXPECT_EQ(view->refreshRateButton()->text(), "Every 5 seconds");
+    EXPECT_EQ(harness->app().monitor().period(), 5s);
+    actions[1]->trigger();
+    EXPECT_EQ(harness->app().monitor().period(), 2s);
     defaults().setValue(prefkeys::refreshInterval, 7.0);
     EXPECT_EQ(view->markedRefreshRate(), std::nullopt);
+    EXPECT_EQ(harness->app().monitor().period(), 1s);
 }
 
 TEST_F(SettingsPreferencesTest, OnlyTheUsersOwnSwitchingOnAsksOrSends) {
@@ -305,16 +314,13 @@ TEST_F(SettingsPreferencesTest, ConfirmedResetFromTheWindowShowsTheWelcome) {
 
     const size_t before = events();
     const int update = services.updateService.autoCheckEnabled();
-    // The question is a real message box: answer it as a user would.
-    QTimer::singleShot(0, [] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box);
-        EXPECT_EQ(box->text(), "Reset Velnor?");
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == "Reset Everything")
-                b->click();
-    });
+    // The question is the app's own sheet over the window: answer it as a user would.
     screen->resetButton()->click();
+    auto* sheet = root->findChild<ui::ConfirmationSheet*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), "Reset Velnor?");
+    EXPECT_EQ(sheet->button(0)->text(), "Reset Everything");
+    sheet->button(0)->click();
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -1,0 +1,146 @@
+#include "app/Program.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPalette>
+
+#include "app/DisplayUploads.h"
+#include "app/MenuBarExtra.h"
+#include "app/VelnorApp.h"
+#include "engine/SystemMonitor.h"
+#include "platform/AppIdentity.h"
+#include "platform/DeviceIdentity.h"
+#include "platform/HardwareChanges.h"
+#include "platform/HomeFolder.h"
+#include "platform/LanguageModel.h"
+#include "platform/QuitSignals.h"
+#include "platform/SerialWorker.h"
+#include "platform/SyncFolder.h"
+#include "platform/UserDefaults.h"
+#include "platform/gui/Appearance.h"
+#include "platform/linux/LinuxSyncthing.h"
+#include "platform/linux/SyncFolderKeyValueStore.h"
+#include "platform/linux/SyncFolderRecordStore.h"
+#include "platform/linux/desktop/DBusIdleTime.h"
+#include "platform/linux/desktop/DBusNotifier.h"
+#include "platform/linux/desktop/DBusTrayHostWatch.h"
+#include "platform/linux/desktop/DialogFolderChooser.h"
+#include "platform/linux/desktop/PortalAppearanceSource.h"
+#include "platform/linux/desktop/SingleInstance.h"
+#include "remote/RemoteMonitorService.h"
+#include "remote/SyncToolAnnouncing.h"
+#include "theme/WindowIcon.h"
+#include "theme/components/AppStyle.h"
+#include "theme/components/KitColors.h"
+
+namespace velnor::ui {
+
+int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
+    // Settings, data and the storage walk all live in one home folder, HOME's when it names one.
+    platform::exportHomeFolder();
+    sendFramesWithoutRoundTrips();
+    QApplication app(argc, argv);
+    // The name keeps the settings and data folders where earlier versions put them.
+    QApplication::setApplicationName(QStringLiteral("velnor"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Velnor"));
+    QApplication::setApplicationVersion(platform::appVersion());
+    QApplication::setDesktopFileName(platform::appIdentifier());
+
+    // From here on a polite signal (logout, shutdown, a service stop, Ctrl+C) ends the app the
+    // way its Quit does; one that comes during start-up waits for the app.
+    const std::unique_ptr<platform::QuitSignals> quitSignals = platform::watchQuitSignals();
+    bool quitBeforeStart = false;
+    QMetaObject::Connection early;
+    if (quitSignals)
+        early = QObject::connect(quitSignals.get(), &platform::QuitSignals::quitRequested,
+                                 [&quitBeforeStart] { quitBeforeStart = true; });
+
+    // One instance per home folder: two would save over each other's settings and history. A
+    // second launch in the same session brings the running window forward instead.
+    platform::SingleInstance instance;
+    switch (instance.claim()) {
+        case platform::SingleInstance::Claim::claimed:
+            break;
+        case platform::SingleInstance::Claim::handedOver:
+            return 0;
+        case platform::SingleInstance::Claim::elsewhere:
+            if (hooks.showMessage)
+                hooks.showMessage(instance.elsewhereMessage());
+            else
+                QMessageBox::information(nullptr, QApplication::applicationDisplayName(),
+                                         instance.elsewhereMessage());
+            return 0;
+    }
+
+    // What the desktop suggested before the app puts on its own palette.
+    const bool desktopDark = app.palette().color(QPalette::Window).lightness() < 128;
+    platform::Appearance appearance;
+    platform::PortalAppearanceSource appearanceSource(appearance, desktopDark);
+    applyAppStyle(app);
+    followAppearance(app, appearance);
+    theme::setDefaultWindowIcon(MenuBarExtra::windowMarkIcon());
+    theme::applyWindowIconImage(QImage());
+
+    platform::SettingsUserDefaults defaults;
+    // The shared folder's files are read and written on a thread of their own, so a stalled
+    // network share never holds up the window or the samplers.
+    platform::SerialWorker syncWorker;
+    platform::SyncFolder syncFolder(defaults, platform::SyncFolderKeyValueStore::defaultFolder());
+    platform::SyncFolderKeyValueStore shared(
+        syncFolder.root(), platform::persistentDeviceID(defaults), platform::systemClock(),
+        platform::systemScheduler(), syncWorker);
+    QObject::connect(&syncFolder, &platform::SyncFolder::rootChanged, &shared,
+                     &platform::SyncFolderKeyValueStore::setRoot);
+    platform::SyncFolderRecordStore records(syncFolder, platform::systemScheduler(), syncWorker);
+    // The key-value store's rescans also notice the account file changing.
+    QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,
+                     &platform::SyncFolderRecordStore::checkAccountFile);
+    // The user's Syncthing, told at once of the files written into the sync folder.
+    platform::UserSyncthing syncthing(syncFolder, shared, records);
+    platform::DialogFolderChooser folderChooser;
+    platform::DBusNotifier notifier;
+    platform::DBusIdleTime idleTime;
+    platform::DBusTrayHostWatch trayHost;
+    const auto hardwareChanges = platform::makeKernelHardwareChangeWatch();
+
+    VelnorApp velnor(AppEnvironment{
+        .defaults = defaults,
+        .shared = shared,
+        .notifier = notifier,
+        .idleTime = idleTime,
+        .model = platform::systemLanguageModel(),
+        .syncFolder = syncFolder,
+        .folderChooser = folderChooser,
+        .folderSharing = syncthing.link(),
+        .records = records,
+        .appearance = appearance,
+        .samplers = engine::Samplers::forMachine(),
+        .clock = platform::systemClock(),
+        .scheduler = platform::systemScheduler(),
+        .worker = platform::threadPoolWorker(),
+        .jitter = platform::systemRandom(),
+        .storageWalk = [] { return storage::startHomeWalk(); },
+        .trash = platform::systemTrash(),
+        .trayHost = &trayHost,
+        .hardwareChanges = hardwareChanges.get(),
+    });
+    remote::announceWhilePublishing(velnor.services().remoteService.cloud(), syncthing.link());
+    QObject::connect(&instance, &platform::SingleInstance::activationRequested, &velnor, [&] {
+        velnor.showMainWindow();
+        if (hooks.activated)
+            hooks.activated();
+    });
+    if (quitSignals) {
+        QObject::disconnect(early);
+        QObject::connect(quitSignals.get(), &platform::QuitSignals::quitRequested, &velnor,
+                         &VelnorApp::quit);
+        if (quitBeforeStart)
+            velnor.quit();
+    }
+    velnor.showMainWindow();
+    if (hooks.started)
+        hooks.started(velnor, defaults);
+    return app.exec();
+}
+
+}  // namespace velnor::ui

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace velnor::platform {
+class UserDefaults;
+}
+
+namespace velnor::ui {
+
+class VelnorApp;
+
+// What a test harness watches or replaces of the program; the program itself passes none.
+struct ProgramHooks {
+    // Shows the message of a launch that found Velnor open elsewhere; null: a message box.
+    std::function<void(const QString& message)> showMessage;
+    // The main window is shown; the app and its settings store are complete.
+    std::function<void(VelnorApp& app, platform::UserDefaults& defaults)> started;
+    // A later launch handed its activation to this instance.
+    std::function<void()> activated;
+};
+
+// The velnor program: one instance per home folder, the desktop's services, the app and its
+// window, and a clean quit on the system's polite signals. Returns the exit status.
+int runProgram(int argc, char** argv, const ProgramHooks& hooks = {});
+
+}  // namespace velnor::ui

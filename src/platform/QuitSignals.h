@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+namespace velnor::platform {
+
+// The polite requests to end the app that the system sends: SIGTERM (logout, shutdown, a
+// service manager's stop), SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal went away).
+// Each reaches the event loop as quitRequested() instead of ending the process on the spot; one
+// that comes before the loop runs waits for it.
+class QuitSignals : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~QuitSignals() override = default;
+
+signals:
+    void quitRequested(int signal);
+};
+
+// Takes over the three signals for this process until the object goes, when their earlier
+// handling comes back. One at a time: a second while the first lives gives null.
+std::unique_ptr<QuitSignals> watchQuitSignals();
+
+}  // namespace velnor::platform

@@ -1,0 +1,90 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <array>
+#include <atomic>
+#include <cerrno>
+
+#include "platform/QuitSignals.h"
+
+namespace velnor::platform {
+
+namespace {
+
+constexpr std::array kSignals = {SIGTERM, SIGINT, SIGHUP};
+
+// The write end of the pipe, for the handler; -1 while nobody watches.
+std::atomic<int> writeEnd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void onQuitSignal(int signal) {
+    // Only async-signal-safe calls here: one byte into the pipe, errno left as it was.
+    const int saved = errno;
+    const int fd = writeEnd.load();
+    if (fd >= 0) {
+        const unsigned char byte = static_cast<unsigned char>(signal);
+        [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
+    }
+    errno = saved;
+}
+
+// The handler writes the signal's number into a pipe (whichever thread it lands on); the main
+// thread's event loop reads it.
+class SelfPipeQuitSignals final : public QuitSignals {
+public:
+    SelfPipeQuitSignals(int readEnd, int writeFd) : readEnd_(readEnd), writeEnd_(writeFd) {
+        notifier_ = std::make_unique<QSocketNotifier>(readEnd_, QSocketNotifier::Read);
+        connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { drain(); });
+        writeEnd.store(writeEnd_);
+        struct sigaction action {};
+        action.sa_handler = onQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (size_t i = 0; i < kSignals.size(); ++i)
+            ::sigaction(kSignals[i], &action, &previous_[i]);
+    }
+    ~SelfPipeQuitSignals() override {
+        for (size_t i = 0; i < kSignals.size(); ++i)
+            ::sigaction(kSignals[i], &previous_[i], nullptr);
+        writeEnd.store(-1);
+        notifier_.reset();
+        ::close(readEnd_);
+        ::close(writeEnd_);
+    }
+
+private:
+    void drain() {
+        int last = 0;
+        unsigned char bytes[64];
+        for (;;) {
+            const ssize_t n = ::read(readEnd_, bytes, sizeof bytes);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            last = bytes[n - 1];
+        }
+        if (last)
+            emit quitRequested(last);
+    }
+
+    int readEnd_;
+    int writeEnd_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::array<struct sigaction, kSignals.size()> previous_{};
+};
+
+}  // namespace
+
+std::unique_ptr<QuitSignals> watchQuitSignals() {
+    if (writeEnd.load() >= 0)
+        return nullptr;
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+        return nullptr;
+    return std::make_unique<SelfPipeQuitSignals>(fds[0], fds[1]);
+}
+
+}  // namespace velnor::platform

@@ -1,0 +1,160 @@
+// The program itself (tests/support/app-harness) run as child processes on a home folder of the
+// test's own: a polite signal from the system is a clean quit, and one home folder has one
+// instance across sessions.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/MainWindow.h"
+#include "platform/UserDefaults.h"
+#include "support/PrivateBus.h"
+
+using namespace velnor;
+
+namespace {
+
+constexpr int kStartMs = 60'000;
+
+// One run of the program on `home`, with its own runtime folder and session bus.
+class Program {
+public:
+    Program(const QString& home, const QString& runtime, const QString& bus) {
+        QDir().mkpath(runtime);
+        ::chmod(QFile::encodeName(runtime).constData(), 0700);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+        env.insert("XDG_CACHE_HOME", home + "/.cache");
+        env.insert("XDG_STATE_HOME", home + "/.local/state");
+        env.insert("XDG_RUNTIME_DIR", runtime);
+        env.insert("DBUS_SESSION_BUS_ADDRESS", bus);
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(QStringLiteral(VELNOR_APP_HARNESS), {});
+    }
+    ~Program() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10'000);
+        }
+    }
+
+    // Waits for a line of output that starts with `prefix`; the line, or an empty text.
+    QString waitFor(const QString& prefix, int ms = kStartMs) {
+        QDeadlineTimer deadline(ms);
+        for (;;) {
+            while (process.canReadLine()) {
+                const QString line = QString::fromUtf8(process.readLine()).trimmed();
+                lines << line;
+                if (line.startsWith(prefix))
+                    return line;
+            }
+            if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+                return {};
+            process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 500)));
+        }
+    }
+    void command(const QByteArray& line) {
+        process.write(line + '\n');
+        ASSERT_EQ(waitFor("done", 10'000), "done") << line.constData();
+    }
+    // Ends normally within the time: the exit status, or -1.
+    int exitCode(int ms = 30'000) {
+        if (!process.waitForFinished(ms) || process.exitStatus() != QProcess::NormalExit)
+            return -1;
+        while (process.canReadLine())
+            lines << QString::fromUtf8(process.readLine()).trimmed();
+        return process.exitCode();
+    }
+    // Signals the running program. One that has ended fails the test instead: its pid is 0
+    // then, and kill(0) would signal this test's own process group.
+    void signal(int number) {
+        const qint64 pid = process.processId();
+        ASSERT_EQ(process.state(), QProcess::Running) << lines.join('\n').toStdString();
+        ASSERT_GT(pid, 0);
+        ::kill(pid_t(pid), number);
+    }
+
+    QProcess process;
+    QStringList lines;
+};
+
+QByteArray sharedFiles(const QString& home) {
+    QByteArray all;
+    QDirIterator files(home + "/.local/share/velnor", {"*.json"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly))
+            all += file.readAll();
+    }
+    return all;
+}
+
+}  // namespace
+
+TEST(ProgramTest, APoliteSignalIsTheSameCleanQuitAsTheWindowsQuit) {
+    velnor::test::PrivateBus bus;
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(number);
+        QTemporaryDir home;
+        Program app(home.path(), home.filePath("run"), bus.address());
+        ASSERT_EQ(app.waitFor("started"), "started");
+        // A setting and an entry of the shared store (written out only half a second later),
+        // 100 ms before the signal.
+        app.command("set velnor.test.written yes");
+        app.command("share velnor.test.shared yes");
+        QTest::qWait(100);
+        app.signal(number);
+        ASSERT_EQ(app.exitCode(), 0) << app.lines.join('\n').toStdString();
+
+        platform::SettingsUserDefaults settings(home.path() + "/.config/velnor/velnor.ini");
+        EXPECT_TRUE(ui::WindowFrame::fromText(settings.stringValue(ui::MainWindow::kFrameKey)));
+        EXPECT_EQ(settings.stringValue("velnor.test.written"), "yes");
+        EXPECT_TRUE(sharedFiles(home.path()).contains("velnor.test.shared"));
+    }
+}
+
+TEST(ProgramTest, OneHomeFolderHasOneInstanceAcrossSessions) {
+    velnor::test::PrivateBus firstSession;
+    velnor::test::PrivateBus otherSession;
+    ASSERT_FALSE(firstSession.address().isEmpty());
+    QTemporaryDir home;
+    Program first(home.path(), home.filePath("run-1"), firstSession.address());
+    ASSERT_EQ(first.waitFor("started"), "started");
+
+    // A second launch in the same session (another runtime folder, the same bus) hands over.
+    Program again(home.path(), home.filePath("run-2"), firstSession.address());
+    EXPECT_EQ(again.exitCode(), 0);
+    EXPECT_FALSE(again.lines.contains("started")) << again.lines.join('\n').toStdString();
+    EXPECT_EQ(first.waitFor("activated", 10'000), "activated");
+
+    // A launch in another session, or on another machine of the same home folder, says why it
+    // does not open, and quits.
+    Program elsewhere(home.path(), home.filePath("run-3"), otherSession.address());
+    EXPECT_EQ(elsewhere.exitCode(), 0);
+    EXPECT_EQ(elsewhere.lines,
+              QStringList{"message Velnor is already open in another session. Quit it there to "
+                          "open Velnor here."});
+
+    // Once the first has quit, that session's launch is the instance.
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.exitCode(), 0);
+    Program next(home.path(), home.filePath("run-3"), otherSession.address());
+    EXPECT_EQ(next.waitFor("started"), "started");
+    next.signal(SIGTERM);
+    EXPECT_EQ(next.exitCode(), 0);
+}

@@ -1,0 +1,71 @@
+// app-harness: the velnor program itself, for tests that run it as a child process and talk to
+// it: the same start-up, single instance, window and quit, with lines on standard output for
+// what happened and commands on standard input.
+//
+// Standard output: "started" (the main window is shown), "activated" (a later launch handed
+// over), "message <text>" (a launch that found Velnor open elsewhere, instead of a dialog) and
+// "done" after each command.
+// Standard input, one command a line: "set <key> <value>" writes a setting; "share <key>
+// <value>" writes an entry of the shared store, which the store writes out half a second later.
+
+#include <unistd.h>
+
+#include <QJsonValue>
+#include <QSocketNotifier>
+#include <cstdio>
+
+#include "app/AppServices.h"
+#include "app/Program.h"
+#include "app/VelnorApp.h"
+#include "platform/KeyValueStore.h"
+#include "platform/UserDefaults.h"
+
+using namespace velnor;
+
+namespace {
+
+void say(const QString& line) {
+    std::printf("%s\n", qUtf8Printable(line));
+    std::fflush(stdout);
+}
+
+void run(const QByteArray& line, ui::VelnorApp& app, platform::UserDefaults& defaults) {
+    const QList<QByteArray> parts = line.trimmed().split(' ');
+    if (parts.size() != 3)
+        return;
+    const QString key = QString::fromUtf8(parts[1]);
+    const QString value = QString::fromUtf8(parts[2]);
+    if (parts[0] == "set")
+        defaults.setValue(key, value);
+    else if (parts[0] == "share")
+        app.services().shared.setValue(key, QJsonValue(value));
+    say(QStringLiteral("done"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QByteArray pending;
+    ui::ProgramHooks hooks;
+    hooks.showMessage = [](const QString& text) { say(QStringLiteral("message ") + text); };
+    hooks.activated = [] { say(QStringLiteral("activated")); };
+    hooks.started = [&pending](ui::VelnorApp& app, platform::UserDefaults& defaults) {
+        auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
+        QObject::connect(input, &QSocketNotifier::activated, &app,
+                         [&pending, input, app = &app, defaults = &defaults] {
+                             char buffer[4096];
+                             const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+                             if (n <= 0) {
+                                 input->setEnabled(false);
+                                 return;
+                             }
+                             pending.append(buffer, n);
+                             for (qsizetype end; (end = pending.indexOf('\n')) >= 0;) {
+                                 run(pending.left(end), *app, *defaults);
+                                 pending.remove(0, end + 1);
+                             }
+                         });
+        say(QStringLiteral("started"));
+    };
+    return ui::runProgram(argc, argv, hooks);
+}
