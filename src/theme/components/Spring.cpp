@@ -72,6 +72,8 @@ public:
         stopWhenIdle();
     }
 
+    bool isRunning() const { return timer_.isActive(); }
+
 protected:
     void timerEvent(QTimerEvent* event) override {
         if (event->timerId() != timer_.timerId())
@@ -122,6 +124,10 @@ void LiveFrameTicker::stop() {
         return;
     active_ = false;
     LiveFrameClock::instance().removeTicker(this);
+}
+
+bool liveFrameClockRunning() {
+    return LiveFrameClock::instance().isRunning();
 }
 
 SpringAnimation::SpringAnimation(SpringParams spring, std::function<void(double)> apply,
