@@ -16,6 +16,7 @@
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote/StatsPayload.h"
+#include "support/Screenshot.h"
 #include "theme/components/AppStyle.h"
 
 using namespace std::chrono_literals;
@@ -96,6 +97,8 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
                     harness.time.advance(1s);
                     test::AppHarness::settle();
                 }
+                // Figures that roll to new values on the frame clock end their roll first.
+                test::settleAnimations(*window);
                 const QImage image = window->grab().toImage();
                 ASSERT_EQ(image.size(), size);
                 const QString name =
@@ -163,6 +166,8 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
             for (const QSize size : {QSize(1100, 880), QSize(800, 600)}) {
                 window->resize(size);
                 test::AppHarness::settle();
+                // Figures that roll to new values on the frame clock end their roll first.
+                test::settleAnimations(*window);
                 const QImage image = window->grab().toImage();
                 const QString name =
                     QStringLiteral("%1/main-remoteDevice-detail-%2-%3x%4.png")

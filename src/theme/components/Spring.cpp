@@ -167,7 +167,7 @@ void SpringAnimation::setLiveFrames(bool live) {
 }
 
 bool SpringAnimation::isMoving() const {
-    return live_ ? liveMoving_ : state() == Running;
+    return liveMoving_ || state() == Running;
 }
 
 void SpringAnimation::animateTo(double target) {
@@ -189,11 +189,11 @@ void SpringAnimation::animateTo(double target) {
         start();
         return;
     }
-    // Live gauges move on their window's frame clock; one in no window with a clock is not on
-    // screen and takes its target at once.
+    // Live gauges move on their window's frame clock; one in no window with a clock moves on
+    // the animation timer as other animations do.
     clock_ = frameClockOf(parent());
     if (!clock_) {
-        jumpTo(target);
+        start();
         return;
     }
     liveStart_ = clock_->now();

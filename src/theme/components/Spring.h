@@ -47,7 +47,7 @@ public:
     // repaint for them all). Such an animation stays in the Stopped state and never emits
     // finished(): ask isMoving(). A live animation whose parent is a widget off screen
     // (isOnScreen) jumps to its target on its next frame; one whose nearest widget ancestor is
-    // in no window with a frame clock jumps at once.
+    // in no window with a frame clock runs on the animation timer instead.
     void setLiveFrames(bool live);
     ~SpringAnimation() override;
 

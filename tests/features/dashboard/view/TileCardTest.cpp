@@ -183,7 +183,6 @@ TEST(TileBuildingBlocks, LevelBarClampsOnlyTheDrawing) {
 
 TEST(TileBuildingBlocks, LevelBarPaintsTrackAndFill) {
     const theme::ColorPair red(0xFF0000, 0xFF0000);
-    test::AppearanceScope motion(false, false);
     QWidget host;
     auto* column = new QVBoxLayout(&host);
     column->setContentsMargins(0, 0, 0, 0);
