@@ -1,8 +1,8 @@
 #pragma once
 
-// The remote monitor's world for the screen benchmarks: settings in memory, a shared store, a
-// record store and jitter on fakes, virtual time, the theme and the remote monitor service,
-// signed in as "Ada" on a workstation.
+// The remote monitor's world for the screen benchmarks: settings in memory; a shared store, a
+// record store, jitter, a folder chooser and the sharing lookup on fakes; virtual time, the theme
+// and the remote monitor service, signed in as "Ada" on a workstation.
 
 #include <QVariantMap>
 #include <memory>
@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FakeFolderChooser.h"
+#include "support/FakeFolderSharing.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeRandomSource.h"
 #include "support/FakeRecordStore.h"
@@ -51,6 +52,7 @@ struct RemoteRig {
     test::FakeRecordStore records;
     test::FakeRandomSource jitter;
     test::FakeFolderChooser chooser;
+    test::FakeFolderSharing folderSharing;
     platform::SyncFolder syncFolder{defaults, QStringLiteral("/nonexistent/velnor-sync")};
     std::unique_ptr<theme::ThemeService> theme;
     std::unique_ptr<remote::RemoteMonitorService> remote;
