@@ -71,6 +71,7 @@ public:
         tickers_.removeOne(ticker);
         stopWhenIdle();
     }
+    bool isRunning() const { return timer_.isActive(); }
 
 protected:
     void timerEvent(QTimerEvent* event) override {
@@ -122,6 +123,10 @@ void LiveFrameTicker::stop() {
         return;
     active_ = false;
     LiveFrameClock::instance().removeTicker(this);
+}
+
+bool liveFrameClockRunning() {
+    return LiveFrameClock::instance().isRunning();
 }
 
 SpringAnimation::SpringAnimation(SpringParams spring, std::function<void(double)> apply,
