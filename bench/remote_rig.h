@@ -1,8 +1,8 @@
 #pragma once
 
-// The remote monitor's world for the screen benchmarks: settings in memory; a shared store, a
-// record store, jitter, a folder chooser and the sharing lookup on fakes; virtual time, the theme
-// and the remote monitor service, signed in as "Ada" on a workstation.
+// The remote monitor's world for the screen benchmarks: settings in memory, a shared store, a
+// record store and jitter on fakes, virtual time, the theme and the remote monitor service,
+// signed in as "Ada" on a workstation.
 
 #include <QVariantMap>
 #include <memory>
@@ -52,8 +52,8 @@ struct RemoteRig {
     test::FakeRecordStore records;
     test::FakeRandomSource jitter;
     test::FakeFolderChooser chooser;
-    test::FakeFolderSharing folderSharing;
     platform::SyncFolder syncFolder{defaults, QStringLiteral("/nonexistent/velnor-sync")};
+    test::FakeFolderSharing folderSharing;
     std::unique_ptr<theme::ThemeService> theme;
     std::unique_ptr<remote::RemoteMonitorService> remote;
 };
