@@ -15,9 +15,9 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
-#include <optional>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
