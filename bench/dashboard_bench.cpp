@@ -28,6 +28,8 @@
 #include "bench_app.h"
 #include "features/dashboard/view/DashboardScreenSupport.h"
 #include "features/dashboard/view/tiles/ZoneTiles.h"
+#include "platform/Clock.h"
+#include "theme/components/Environment.h"
 #include "theme/components/LiveFrames.h"
 #include "zones/DashboardLayout.h"
 
@@ -87,7 +89,10 @@ void BM_DashboardPass(benchmark::State& state) {
     addExtraTiles(rig);
     rig.start();
     // A real (offscreen) window, so frames go through the backing store as in the app.
+    ui::LiveFrameClock frames(platform::systemClock(), platform::systemScheduler());
+    const ui::Environment environment{nullptr, nullptr, &frames};
     const auto view = rig.makeView();
+    ui::setEnvironment(*view, &environment);
     view->resize(1100, 900);
     view->show();
     QCoreApplication::processEvents();
@@ -112,7 +117,11 @@ void dashboardSecond(benchmark::State& state, Levels levels) {
     prepare(rig);
     addExtraTiles(rig);
     rig.start();
+    // The gauges move on real frames, as in the app.
+    ui::LiveFrameClock frames(platform::systemClock(), platform::systemScheduler());
+    const ui::Environment environment{nullptr, nullptr, &frames};
     const auto view = rig.makeView();
+    ui::setEnvironment(*view, &environment);
     view->resize(1100, 900);
     view->show();
     QCoreApplication::processEvents();
@@ -157,7 +166,7 @@ BENCHMARK(BM_DashboardSecondLevelsChanging)
 // waking for a frame and putting one through Qt's repaint path, before any gauge is drawn.
 class BareFrames final : public QWidget {
 public:
-    BareFrames() : ticker_([this] { frame(); }, this) {}
+    BareFrames() : ticker_([this] { frame(); }, this) { ui::setEnvironment(*this, &environment_); }
     void run(int frames) {
         left_ = frames;
         ticker_.start();
@@ -175,6 +184,8 @@ private:
         if (--left_ <= 0)
             ticker_.stop();
     }
+    ui::LiveFrameClock frames_{platform::systemClock(), platform::systemScheduler()};
+    const ui::Environment environment_{nullptr, nullptr, &frames_};
     ui::LiveFrameTicker ticker_;
     int left_ = 0;
 };

@@ -45,7 +45,8 @@ void BM_HistoryLoad(benchmark::State& state) {
     velnor::platform::MemoryUserDefaults defaults;
     defaults.setValue(HistoryService::kStorageKey, stored());
     for (auto _ : state) {
-        HistoryService service(defaults, noIdle);
+        HistoryService service(defaults, noIdle, velnor::platform::systemClock(),
+                               velnor::platform::systemScheduler());
         service.load();
         benchmark::DoNotOptimize(service.samples().data());
         if (service.samples().size() != HistoryService::kMaxSamples)

@@ -126,7 +126,7 @@ void BM_SocketCountPass(benchmark::State& state) {
 // call would add the socket walk above.
 void BM_SampleCall(benchmark::State& state) {
     const bool even = state.range(0) == 1;
-    velnor::engine::ProcessMonitor monitor;
+    velnor::engine::ProcessMonitor monitor(QStringLiteral("/"), velnor::platform::systemClock());
     monitor.sample();
     monitor.sample();
     monitor.sample();  // warm: the next call is the fourth

@@ -14,7 +14,9 @@
 #include <cmath>
 
 #include "bench_app.h"
+#include "platform/Clock.h"
 #include "theme/ThemePalette.h"
+#include "theme/components/Environment.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/LiveFrames.h"
 #include "theme/components/MeterRing.h"
@@ -35,6 +37,7 @@ QFont figureFontOf(int px) {
 // A window with the detail screens' large gauge: a 130-point ring with a 30-point figure.
 struct Gauge {
     Gauge() {
+        ui::setEnvironment(window, &environment);
         auto* row = new QHBoxLayout(&window);
         ring = new ui::CPURing(0.2, 0.1, theme::ThemePalette::tide().accent(), 13);
         ring->setFixedSize(130, 130);
@@ -51,6 +54,9 @@ struct Gauge {
     // Everything a frame posted: the repaint, and the new layout a figure that changed its room
     // asks for (as the event loop would deliver them).
     void flush() { QCoreApplication::sendPostedEvents(); }
+    // The frame clock the app runs its gauges on.
+    ui::LiveFrameClock frames{platform::systemClock(), platform::systemScheduler()};
+    const ui::Environment environment{nullptr, nullptr, &frames};
     QWidget window;
     ui::CPURing* ring;
     ui::RollingFigure* figure;
@@ -126,7 +132,10 @@ void BM_RollingFigureSecond(benchmark::State& state) {
         state.SkipWithError("needs a GUI application");
         return;
     }
+    ui::LiveFrameClock frames(platform::systemClock(), platform::systemScheduler());
+    const ui::Environment environment{nullptr, nullptr, &frames};
     QWidget window;
+    ui::setEnvironment(window, &environment);
     auto* row = new QHBoxLayout(&window);
     auto* figure = new ui::RollingFigure(figureFontOf(30), ui::primaryLabelColor());
     row->addWidget(figure, 0, Qt::AlignLeft | Qt::AlignTop);
@@ -146,7 +155,7 @@ void BM_RollingFigureSecond(benchmark::State& state) {
         QTimer::singleShot(1000, &second, &QEventLoop::quit);
         second.exec();
         // Nothing moves once the roll is over: the frame clock has stopped.
-        restedAfterRoll = restedAfterRoll && !ui::liveFrameClockRunning();
+        restedAfterRoll = restedAfterRoll && !frames.isRunning();
     }
     state.counters["rested"] = restedAfterRoll ? 1 : 0;
     state.counters["rolls"] = rolls;

@@ -44,7 +44,7 @@ struct Rig : bench::RemoteRig {
     }
     settings::SettingsView::Environment environment() {
         return {*remote, *theme,     *updates,      *device, defaults, time,    time,
-                chooser, syncFolder, folderSharing, &opener, {},       nullptr, {}};
+                chooser, syncFolder, folderSharing, opener,  {},       nullptr, {}};
     }
 
     test::FakeUrlOpener opener;

@@ -16,6 +16,7 @@
 #include "insights/HistoryService.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/Appearance.h"
 #include "support/FakeFolderChooser.h"
 #include "support/FakeFolderSharing.h"
 #include "support/FakeKeyValueStore.h"
@@ -88,6 +89,7 @@ double startOnce(const QString& settingsPath) {
     test::FakeFolderChooser folderChooser;
     test::FakeFolderSharing folderSharing;
     test::FakeRecordStore records;
+    platform::Appearance appearance;
     FirstFrame frame;
     qApp->installEventFilter(&frame);
     ui::VelnorApp app(ui::AppEnvironment{
@@ -100,9 +102,16 @@ double startOnce(const QString& settingsPath) {
         .folderChooser = folderChooser,
         .folderSharing = folderSharing,
         .records = records,
+        .appearance = appearance,
         .samplers = engine::Samplers::forMachine(),
+        .clock = platform::systemClock(),
+        .scheduler = platform::systemScheduler(),
+        .worker = platform::threadPoolWorker(),
+        .jitter = platform::systemRandom(),
         .sendUsageEvent = [](const QString&, const QJsonObject&) {},
         .trayAllowed = false,
+        .storageWalk = [] { return storage::startHomeWalk(); },
+        .trash = platform::systemTrash(),
     });
     QObject::connect(&app.monitor(), &engine::SystemMonitor::cpuChanged, &frame,
                      [&frame] { frame.figures = true; });

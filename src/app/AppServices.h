@@ -21,6 +21,7 @@ class Clipboard;
 class Displays;
 class WindowCompositing;
 class FileRevealer;
+class UrlOpener;
 class FolderChooser;
 class FolderSharingLookup;
 class KeyValueStore;
@@ -47,6 +48,8 @@ struct ProcessScreenServices;
 }
 
 namespace velnor::ui {
+
+struct Environment;
 
 class MenuBarNavigation;
 
@@ -84,6 +87,11 @@ struct AppServices {
     // The desktop's clipboard and screens (Device Info).
     platform::Clipboard* clipboard = nullptr;
     const platform::Displays* displays = nullptr;
+    // Opens web addresses in the desktop's browser.
+    platform::UrlOpener* urlOpener = nullptr;
+    // What the app's windows are drawn with: the desktop's appearance, the settings, the frame
+    // clock of the live gauges.
+    const Environment* environment = nullptr;
     // Whether the desktop runs a tray host; null: not watched.
     platform::TrayHostWatch* trayHost = nullptr;
     // Whether the desktop composites windows: popovers are shaped by it.

@@ -62,8 +62,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), resolveColor(kSidebarColor));
-        p.fillRect(QRectF(width() - 1, 0, 1, height()), resolveColor(secondaryLabelColor(), 0.18));
+        p.fillRect(rect(), resolveColor(*this, kSidebarColor));
+        p.fillRect(QRectF(width() - 1, 0, 1, height()),
+                   resolveColor(*this, secondaryLabelColor(), 0.18));
     }
 };
 
@@ -78,7 +79,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), resolveColor(theme::ColorPair(0xFFFFFF, 0x161518)));
+        p.fillRect(rect(), resolveColor(*this, theme::ColorPair(0xFFFFFF, 0x161518)));
     }
 };
 
@@ -353,9 +354,11 @@ void ContentView::refreshValues() {
                                      remote.isSignedIn(),
                                      remote.remoteDeviceCount()};
     for (SidebarResourceRow* row : std::as_const(resourceRows_))
-        row->setTrailingValue(sidebar::trailingValue(row->section(), readings, services_.theme));
+        row->setTrailingValue(
+            sidebar::trailingValue(row->section(), readings, services_.theme, byteUnits(*this)));
     for (SidebarRow* row : std::as_const(navRows_))
-        row->setTrailingValue(sidebar::trailingValue(row->section(), readings, services_.theme));
+        row->setTrailingValue(
+            sidebar::trailingValue(row->section(), readings, services_.theme, byteUnits(*this)));
 }
 
 void ContentView::refreshSelectionMarks() {

@@ -74,10 +74,10 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
 
     // What the desktop suggested before the app puts on its own palette.
     const bool desktopDark = app.palette().color(QPalette::Window).lightness() < 128;
-    platform::PortalAppearanceSource appearanceSource(platform::Appearance::instance(),
-                                                      desktopDark);
-    bindThemeToAppearance();
+    platform::Appearance appearance;
+    platform::PortalAppearanceSource appearanceSource(appearance, desktopDark);
     applyAppStyle(app);
+    followAppearance(app, appearance);
     theme::setDefaultWindowIcon(MenuBarExtra::windowMarkIcon());
     theme::applyWindowIconImage(QImage());
 
@@ -113,7 +113,14 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         .folderChooser = folderChooser,
         .folderSharing = syncthing.link(),
         .records = records,
+        .appearance = appearance,
         .samplers = engine::Samplers::forMachine(),
+        .clock = platform::systemClock(),
+        .scheduler = platform::systemScheduler(),
+        .worker = platform::threadPoolWorker(),
+        .jitter = platform::systemRandom(),
+        .storageWalk = [] { return storage::startHomeWalk(); },
+        .trash = platform::systemTrash(),
         .trayHost = &trayHost,
         .hardwareChanges = hardwareChanges.get(),
     });

@@ -114,7 +114,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const bool dark = darkAppearance();
+    const bool dark = darkAppearance(*this);
 
     const QRectF background = QRectF(rect()).adjusted(4, 1, -4, -1);
     QPainterPath shape;
@@ -125,7 +125,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
         p.fillPath(shape, QBrush(theme_.backgroundGradient().linearGradient(background, dark)));
         p.restore();
     } else if (hovered_) {
-        p.fillPath(shape, resolveColor(theme_.accent(), 0.1));
+        p.fillPath(shape, resolveColor(*this, theme_.accent(), 0.1));
     }
 
     const QRectF cell = cellRect();
@@ -133,8 +133,8 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     const double right = cell.right() - (trailingReserve() > 0 ? trailingReserve() : 6);
     const double cy = cell.center().y();
 
-    const QColor symbolColor = (hovered_ || selected_) ? resolveColor(theme_.accent())
-                                                       : resolveColor(secondaryLabelColor());
+    const QColor symbolColor = (hovered_ || selected_) ? resolveColor(*this, theme_.accent())
+                                                       : resolveColor(*this, secondaryLabelColor());
     platform::Symbols::paint(p, symbolRect(left, cy), section_.systemImage(), symbolColor);
 
     double titleRight = right;
@@ -143,7 +143,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
         const QRectF valueRect(right - figure_->reservedWidth(), cell.top(),
                                figure_->reservedWidth(), cell.height());
         // The value's colour in its readable form.
-        p.setPen(textColor(value_->color, 0.85, figure_->font()));
+        p.setPen(textColor(*this, value_->color, 0.85, figure_->font()));
         figure_->paint(p, valueRect, Qt::AlignRight);
         titleRight = right - width - kItemSpacing;
     }
@@ -153,7 +153,8 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     const QRectF titleRect(titleLeft, cell.top(), std::max(0.0, titleRight - titleLeft),
                            cell.height());
     p.setFont(titleFont);
-    p.setPen(selected_ ? resolveColor(theme_.accent()) : resolveColor(primaryLabelColor()));
+    p.setPen(selected_ ? resolveColor(*this, theme_.accent())
+                       : resolveColor(*this, primaryLabelColor()));
     const QString title =
         QFontMetricsF(titleFont).elidedText(section_.title(), Qt::ElideRight, titleRect.width());
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
@@ -211,13 +212,13 @@ void SidebarResourceRow::paintExtras(QPainter& p) {
     const QRectF grip = QRectF(dragHandleRect());
     const QRectF glyph(grip.center().x() - 5, grip.center().y() - 5, 10, 10);
     platform::Symbols::paint(p, glyph, QStringLiteral("line.3.horizontal"),
-                             resolveColor(secondaryLabelColor(), 0.55));
+                             resolveColor(*this, secondaryLabelColor(), 0.55));
 
     if (handler_.dropIndicator(section())) {
         const QRectF bar(4, 0, width() - 8, 2);
         QPainterPath path;
         path.addRoundedRect(bar, 1, 1);
-        p.fillPath(path, resolveColor(appAccentColor(), 0.7));
+        p.fillPath(path, resolveColor(*this, appAccentColor(), 0.7));
     }
 }
 
@@ -236,13 +237,13 @@ QPixmap SidebarResourceRow::dragPreview() const {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(0, 0, w, h), 7, 7);
-    p.fillPath(shape, resolveColor(windowBackground(), 0.92));
-    p.setPen(QPen(resolveColor(secondaryLabelColor(), 0.25), 0.5));
+    p.fillPath(shape, resolveColor(*this, windowBackground(), 0.92));
+    p.setPen(QPen(resolveColor(*this, secondaryLabelColor(), 0.25), 0.5));
     p.drawPath(shape);
     platform::Symbols::paint(p, symbolRect(8, h / 2), section().systemImage(),
-                             resolveColor(theme().accent()));
+                             resolveColor(*this, theme().accent()));
     p.setFont(font);
-    p.setPen(resolveColor(primaryLabelColor()));
+    p.setPen(resolveColor(*this, primaryLabelColor()));
     p.drawText(QRectF(8 + kSymbolFrame + kItemSpacing, 0, w, h), Qt::AlignLeft | Qt::AlignVCenter,
                title);
     return pixmap;
@@ -312,7 +313,7 @@ void SidebarGroupHeader::paintEvent(QPaintEvent*) {
     f.setBold(true);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     p.setFont(f);
-    p.setPen(resolveColor(secondaryLabelColor(), 0.7));
+    p.setPen(resolveColor(*this, secondaryLabelColor(), 0.7));
     p.drawText(QRectF(rect()).adjusted(14, 8, -8, -2), Qt::AlignLeft | Qt::AlignBottom, text_);
 }
 
@@ -341,7 +342,7 @@ void SidebarSettingsButton::setShowsBadge(bool shows) {
     if (showsBadge_ == shows)
         return;
     showsBadge_ = shows;
-    if (reduceMotion() || !isVisible())
+    if (reduceMotion(*this) || !isVisible())
         badgeSpring_->jumpTo(shows ? 1.0 : 0.0);
     else
         badgeSpring_->animateTo(shows ? 1.0 : 0.0);
@@ -367,10 +368,10 @@ void SidebarSettingsButton::paintEvent(QPaintEvent*) {
     if (isHovered()) {
         QPainterPath shape;
         shape.addRoundedRect(label, 8, 8);
-        p.fillPath(shape, resolveColor(theme_.accent(), 0.1));
+        p.fillPath(shape, resolveColor(*this, theme_.accent(), 0.1));
     }
-    const QColor ink =
-        isHovered() ? resolveColor(theme_.accent()) : resolveColor(secondaryLabelColor());
+    const QColor ink = isHovered() ? resolveColor(*this, theme_.accent())
+                                   : resolveColor(*this, secondaryLabelColor());
     const QRectF inner = label.adjusted(10, 8, -10, -8);
     const double cy = inner.center().y();
     const QRectF gear = symbolRect(inner.left(), cy);
@@ -390,7 +391,7 @@ void SidebarSettingsButton::paintEvent(QPaintEvent*) {
         p.setOpacity(std::clamp(badgeProgress_, 0.0, 1.0));
         p.translate(centre);
         p.scale(s, s);
-        QPen ring(resolveColor(windowBackground()), 1.5);
+        QPen ring(resolveColor(*this, windowBackground()), 1.5);
         ring.setMiterLimit(10);
         p.setPen(ring);
         p.setBrush(QColor(197, 56, 78));

@@ -25,7 +25,9 @@
 #include "storage/StorageScanner.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
+#include "theme/components/Environment.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/LiveFrames.h"
 #include "update/UpdateService.h"
 #include "update/UsageEvents.h"
 
@@ -33,7 +35,6 @@ namespace velnor::ui {
 
 VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     : QObject(parent), env_(std::move(environment)) {
-    theme::setFormattingDefaults(&env_.defaults);
     notifications_ =
         std::make_unique<insights::NotificationService>(env_.defaults, env_.notifier, env_.clock);
 
@@ -87,6 +88,10 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         ownCompositing_ = platform::makeDesktopCompositing();
         env_.compositing = ownCompositing_.get();
     }
+    if (!env_.urlOpener) {
+        ownUrlOpener_ = std::make_unique<platform::DesktopUrlOpener>();
+        env_.urlOpener = ownUrlOpener_.get();
+    }
     update::UpdateService::InstallEnvironment install;
     install.trash = &env_.trash;
     install.revealer = env_.revealer;
@@ -100,6 +105,11 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     services_->revealer = env_.revealer;
     services_->clipboard = env_.clipboard;
     services_->displays = env_.displays;
+    services_->urlOpener = env_.urlOpener;
+    frameClock_ = std::make_unique<LiveFrameClock>(env_.clock, env_.scheduler);
+    environment_ = std::make_unique<Environment>(
+        Environment{&env_.appearance, &env_.defaults, frameClock_.get()});
+    services_->environment = environment_.get();
     services_->compositing = env_.compositing;
     setUpProcessScreen();
 
@@ -158,7 +168,6 @@ void VelnorApp::setUpProcessScreen() {
 VelnorApp::~VelnorApp() {
     delete window_;
     menuBarExtra_.reset();
-    theme::setFormattingDefaults(nullptr);
 }
 
 void VelnorApp::quit() {

@@ -184,10 +184,6 @@ DeviceInfo DeviceInfo::gather(platform::DeviceFacts& source) {
     return info;
 }
 
-DeviceInfoService::DeviceInfoService(QObject* parent)
-    : DeviceInfoService(QStringLiteral("/"), platform::systemClock(), platform::threadPoolWorker(),
-                        parent) {}
-
 DeviceInfoService::DeviceInfoService(const QString& root, platform::Clock& clock,
                                      platform::Worker& worker, QObject* parent)
     : DeviceInfoService(platform::makeDeviceFacts(root), clock, worker, parent) {}

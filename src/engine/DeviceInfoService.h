@@ -98,8 +98,6 @@ class DeviceInfoService : public QObject {
     Q_PROPERTY(velnor::engine::DeviceInfo info READ info NOTIFY infoChanged)
 
 public:
-    // Reads this machine, with the system clock and the thread pool.
-    explicit DeviceInfoService(QObject* parent = nullptr);
     DeviceInfoService(const QString& root, platform::Clock& clock, platform::Worker& worker,
                       QObject* parent = nullptr);
     DeviceInfoService(std::shared_ptr<platform::DeviceFacts> facts, platform::Clock& clock,

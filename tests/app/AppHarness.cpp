@@ -58,6 +58,7 @@ AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>&
         .folderChooser = folderChooser,
         .folderSharing = folderSharing,
         .records = records,
+        .appearance = appearance,
         .samplers = FakeMachine::samplers(machine),
         .deviceRoot = QStringLiteral(VELNOR_FIXTURES_DIR "/laptop"),
         .clock = time,

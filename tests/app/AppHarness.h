@@ -10,6 +10,7 @@
 #include "engine/SystemMonitor.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/Appearance.h"
 #include "support/FakeFolderChooser.h"
 #include "support/FakeFolderSharing.h"
 #include "support/FakeIdleTime.h"
@@ -73,6 +74,8 @@ public:
     FakeFolderChooser folderChooser;
     FakeFolderSharing folderSharing;
     FakeRecordStore records;
+    // Light, with motion, until a test switches it.
+    platform::Appearance appearance;
     FakeRandomSource jitter;
     std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
     std::vector<std::pair<QString, QJsonObject>> usageEvents;

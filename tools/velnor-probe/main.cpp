@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
     defaults.setValue(velnor::ui::menubarkeys::itemOrder, parser.value(orderOption));
     defaults.setValue(velnor::ui::menubarkeys::hiddenItems, parser.value(hiddenOption));
     NoSharedStore shared;
-    velnor::theme::ThemeService theme(defaults, shared, clock);
+    velnor::theme::ThemeService theme(defaults, shared, clock, velnor::platform::systemScheduler());
     const velnor::ui::MenuBarModel menuBar(monitor, defaults, theme, clock);
     // As if a screen showing processes were open.
     monitor.requestProcessData();

@@ -162,7 +162,8 @@ theme::ColorPair batteryColor(const engine::BatteryStats& battery,
 }
 
 std::optional<TrailingValue> trailingValue(Section section, const Readings& r,
-                                           const theme::ThemeService& theme) {
+                                           const theme::ThemeService& theme,
+                                           theme::ByteUnits units) {
     switch (section) {
         case Section::cpu: {
             const double busy = r.cpu.user + r.cpu.system + r.cpu.nice;
@@ -180,7 +181,7 @@ std::optional<TrailingValue> trailingValue(Section section, const Readings& r,
         case Section::network:
             if (!r.network.isConnected)
                 return std::nullopt;
-            return TrailingValue{theme::formatRate(r.network.downloadBytesPerSec),
+            return TrailingValue{theme::formatRate(r.network.downloadBytesPerSec, units),
                                  theme.color(QStringLiteral("network")),
                                  r.network.downloadBytesPerSec};
         case Section::battery:

@@ -7,6 +7,7 @@
 
 #include "engine/Stats.h"
 #include "theme/Color.h"
+#include "theme/Formatters.h"
 #include "zones/Section.h"
 
 namespace velnor::theme {
@@ -82,7 +83,8 @@ struct TrailingValue {
 // be formed (no volume, offline, no battery, no graphics load, no power estimate, remote
 // monitoring off or without devices).
 std::optional<TrailingValue> trailingValue(Section section, const Readings& readings,
-                                           const theme::ThemeService& theme);
+                                           const theme::ThemeService& theme,
+                                           theme::ByteUnits units);
 
 // Red above 90 % used, orange above 75 %, else the theme's disk colour.
 theme::ColorPair diskColor(const engine::DiskStats& disk, const theme::ThemeService& theme);

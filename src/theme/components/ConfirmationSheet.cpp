@@ -50,7 +50,6 @@ SheetButton::SheetButton(const QString& title, SheetAction::Role role, QWidget* 
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void SheetButton::setDefault(bool on) {
@@ -84,12 +83,13 @@ void SheetButton::paintEvent(QPaintEvent*) {
         ink = Qt::white;
     } else {
         const theme::ColorPair fill = buttonFill(extra);
-        p.setBrush(resolveColor(fill));
+        p.setBrush(resolveColor(*this, fill));
         // The title is made readable on the button as it is drawn over the card.
         const theme::ColorPair under(theme::compositeOver(fill.light, popoverColor().light),
                                      theme::compositeOver(fill.dark, popoverColor().dark));
-        ink = role_ == SheetAction::Role::destructive ? textColor(systemRedColor(), font(), under)
-                                                      : resolveColor(primaryLabelColor());
+        ink = role_ == SheetAction::Role::destructive
+                  ? textColor(*this, systemRedColor(), font(), under)
+                  : resolveColor(*this, primaryLabelColor());
     }
     p.drawRoundedRect(box, kButtonRadius, kButtonRadius);
     if (hasFocus())
@@ -112,7 +112,6 @@ ConfirmationSheet::ConfirmationSheet(const QString& title, const QString& messag
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(title);
-    bindThemeToAppearance();
     hide();
 
     card_ = new QWidget(this);
@@ -232,8 +231,8 @@ void ConfirmationSheet::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(card_->geometry());
     if (parentWidget()) {
-        p.fillRect(rect(), resolveColor(theme::ColorPair(theme::kBlack.withAlpha(0.18),
-                                                         theme::kBlack.withAlpha(0.42))));
+        p.fillRect(rect(), resolveColor(*this, theme::ColorPair(theme::kBlack.withAlpha(0.18),
+                                                                theme::kBlack.withAlpha(0.42))));
         // A soft shadow under the card.
         p.setPen(Qt::NoPen);
         for (int i = 1; i <= 6; ++i) {
@@ -243,12 +242,12 @@ void ConfirmationSheet::paintEvent(QPaintEvent*) {
         }
         QPainterPath shape;
         shape.addRoundedRect(card, kCardRadius, kCardRadius);
-        p.fillPath(shape, resolveColor(popoverColor()));
+        p.fillPath(shape, resolveColor(*this, popoverColor()));
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(resolveColor(primaryLabelColor(), 0.12), 1));
+        p.setPen(QPen(resolveColor(*this, primaryLabelColor(), 0.12), 1));
         p.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
     } else {
-        p.fillRect(rect(), resolveColor(popoverColor()));
+        p.fillRect(rect(), resolveColor(*this, popoverColor()));
     }
 }
 

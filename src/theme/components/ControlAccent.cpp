@@ -32,8 +32,7 @@ public:
                 apply();
             });
         }
-        connect(&platform::Appearance::instance(), &platform::Appearance::isDarkChanged, this,
-                &AccentFollower::apply);
+        new AppearanceWatch(window_, [this] { apply(); });
         apply();
     }
 
@@ -42,10 +41,10 @@ public:
             return;
         const theme::ColorPair accent =
             theme_ ? theme_->accent() : theme::ThemePalette::tide().accent();
-        const QColor highlight = resolveColor(accent);
+        const QColor highlight = resolveColor(*window_, accent);
         QFont body = window_->font();
         body.setPixelSize(13);
-        const QColor link = textColor(accent, body);
+        const QColor link = textColor(*window_, accent, body);
         QPalette palette = window_->palette();
         if (palette.color(QPalette::Highlight) == highlight &&
             palette.color(QPalette::Link) == link && palette.color(QPalette::LinkVisited) == link)

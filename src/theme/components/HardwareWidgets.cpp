@@ -76,17 +76,17 @@ theme::ColorPair Tint::pair(const theme::ThemeService* theme, double* extra) con
     return fixed;
 }
 
-QColor Tint::resolve(const theme::ThemeService* theme) const {
+QColor Tint::resolve(const QWidget& widget, const theme::ThemeService* theme) const {
     double extra = 1;
     const theme::ColorPair p = pair(theme, &extra);
-    return resolveColor(p, opacity * extra);
+    return resolveColor(widget, p, opacity * extra);
 }
 
-QColor Tint::resolveText(const theme::ThemeService* theme, const QFont& font,
+QColor Tint::resolveText(const QWidget& widget, const theme::ThemeService* theme, const QFont& font,
                          const std::optional<theme::ColorPair>& backdrop) const {
     double extra = 1;
     const theme::ColorPair p = pair(theme, &extra);
-    return textColor(p, opacity * extra, font, backdrop);
+    return textColor(widget, p, opacity * extra, font, backdrop);
 }
 
 // --- TextLine ------------------------------------------------------------------------------------
@@ -94,7 +94,7 @@ QColor Tint::resolveText(const theme::ThemeService* theme, const QFont& font,
 TextLine::TextLine(const QString& text, const QFont& f, const Tint& tint,
                    const theme::ThemeService* theme, QWidget* parent)
     : WrappingText(text, f, {}, parent), tint_(tint), theme_(theme) {
-    setColorSource([this] { return tint_.resolveText(theme_, font()); });
+    setColorSource([this] { return tint_.resolveText(*this, theme_, font()); });
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Wrapped lines hang from the top of their boxes.
     setLineBoxAlignment(Qt::AlignTop);
@@ -301,19 +301,19 @@ SymbolView* symbolView(const QString& symbol, double pixelSize, const Tint& tint
                        const theme::ThemeService* theme, QSize frame, QWidget* parent) {
     auto* view = new SymbolView(symbol, pixelSize, {}, 1, parent);
     view->setFrame(frame);
-    view->setColorSource([tint, theme] { return tint.resolve(theme); });
+    view->setColorSource([view, tint, theme] { return tint.resolve(*view, theme); });
     return view;
 }
 
 void fillWithBackgroundGradient(SymbolView* view, const theme::ThemeService* theme) {
-    view->setBrushSource([theme](const QRectF& box) {
+    view->setBrushSource([view, theme](const QRectF& box) {
         const auto gradient = theme ? theme->backgroundGradient()
                                     : theme::BackgroundGradient{appAccentColor().withAlpha(0.2),
                                                                 appAccentColor().withAlpha(0.1)};
         // The gradient's stops are faint by design; the glyph takes them at full strength, over
         // the glyph's box with a point to spare on each side.
         theme::BackgroundGradient solid{gradient.start.withAlpha(1), gradient.end.withAlpha(1)};
-        return QBrush(solid.linearGradient(box.adjusted(-1, -1, 1, 1), darkAppearance()));
+        return QBrush(solid.linearGradient(box.adjusted(-1, -1, 1, 1), darkAppearance(*view)));
     });
 }
 
@@ -330,7 +330,6 @@ CapsuleText::CapsuleText(const QString& text, const QFont& f, const Tint& tint, 
     setFont(f);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
-    bindThemeToAppearance();
 }
 
 void CapsuleText::setText(const QString& text) {
@@ -366,13 +365,14 @@ void CapsuleText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF r = rect();
     const QRectF inner = r.marginsRemoved(QMarginsF(padding_));
-    const QColor fill = tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(theme_);
+    const QColor fill = tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(*this, theme_);
     // The word is made readable on the capsule as it lies on a card.
-    const theme::Color under =
-        theme::compositeOver(theme::rgbaComponents(fill), softTileFill().resolve(darkAppearance()));
+    const theme::Color under = theme::compositeOver(theme::rgbaComponents(fill),
+                                                    softTileFill().resolve(darkAppearance(*this)));
     paintCapsuleText(
-        p, r, fill, tint_.resolveText(theme_, font(), theme::ColorPair(under, under)), font(),
-        QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, inner.width() + 0.5), inner);
+        p, r, fill, tint_.resolveText(*this, theme_, font(), theme::ColorPair(under, under)),
+        font(), QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, inner.width() + 0.5),
+        inner);
 }
 
 // --- IconBadge -----------------------------------------------------------------------------------
@@ -389,7 +389,6 @@ IconBadge::IconBadge(const QString& symbol, double size, double cornerRadius, do
       fillOpacity_(fillOpacity),
       theme_(theme) {
     setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
-    bindThemeToAppearance();
 }
 
 void IconBadge::paintEvent(QPaintEvent*) {
@@ -397,14 +396,14 @@ void IconBadge::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(0, 0, size_, size_);
     p.setPen(Qt::NoPen);
-    p.setBrush(tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(theme_));
+    p.setBrush(tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(*this, theme_));
     if (radius_ < 0)
         p.drawEllipse(r);
     else
         p.drawRoundedRect(r, radius_, radius_);
     const double s = symbolPixels_ + 2;
     platform::Symbols::paint(p, QRectF(r.center().x() - s / 2, r.center().y() - s / 2, s, s),
-                             symbol_, tint_.resolve(theme_));
+                             symbol_, tint_.resolve(*this, theme_));
 }
 
 // --- Hairline ------------------------------------------------------------------------------------
@@ -421,7 +420,7 @@ Hairline::Hairline(Qt::Orientation orientation, int length, QWidget* parent)
 
 void Hairline::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(primaryLabelColor(), 0.1));
+    p.fillRect(rect(), resolveColor(*this, primaryLabelColor(), 0.1));
 }
 
 // --- PageBackground ------------------------------------------------------------------------------
@@ -432,7 +431,7 @@ PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
 
 void PageBackground::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(theme::ColorPair(0xFFFFFF, 0x161518)));
+    p.fillRect(rect(), resolveColor(*this, theme::ColorPair(0xFFFFFF, 0x161518)));
 }
 
 }  // namespace velnor::ui::hw

@@ -58,10 +58,10 @@ struct Tint {
         t.opacity = o;
         return t;
     }
-    QColor resolve(const theme::ThemeService* theme) const;
+    QColor resolve(const QWidget& widget, const theme::ThemeService* theme) const;
     // The colour text in `font` is drawn in: a status or accent colour in its readable form (on
     // `backdrop`, or on any surface of the kit).
-    QColor resolveText(const theme::ThemeService* theme, const QFont& font,
+    QColor resolveText(const QWidget& widget, const theme::ThemeService* theme, const QFont& font,
                        const std::optional<theme::ColorPair>& backdrop = std::nullopt) const;
 
 private:

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "theme/ThemeService.h"
+#include "theme/components/Environment.h"
 #include "theme/components/TextColors.h"
 #include "zones/ZoneStatus.h"
 
@@ -75,7 +76,7 @@ void HealthBadge::paintEvent(QPaintEvent*) {
     if (!theme_)
         return;
     const theme::ColorPair pair = color(status_, *theme_);
-    const QColor tint = pair.toQColor();
+    const QColor tint = pair.toQColor(ui::darkAppearance(*this));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -84,7 +85,7 @@ void HealthBadge::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(0, top, kDot, kDot));
     painter.setFont(badgeFont());
     // The dot keeps the colour; the word takes its readable form.
-    painter.setPen(ui::textColor(pair, badgeFont()));
+    painter.setPen(ui::textColor(*this, pair, badgeFont()));
     painter.drawText(QRect(kDot + kGap, 0, width() - kDot - kGap, height()),
                      Qt::AlignLeft | Qt::AlignVCenter, word(status_));
 }

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "theme/Color.h"
+#include "theme/components/Environment.h"
 
 namespace velnor::theme {
 class ThemeService;
@@ -19,20 +20,10 @@ namespace velnor::ui {
 void setPaintedBackdrop(QWidget& widget, std::optional<theme::ColorPair>& current,
                         std::optional<theme::ColorPair> next);
 
-// Whether the app draws in the dark appearance right now. Reading it also makes sure the theme's
-// colour pairs follow the desktop's appearance (see bindThemeToAppearance).
-bool darkAppearance();
-
-// Keeps the theme's colour-pair resolution (theme::setDarkAppearance) in step with
-// platform::Appearance, now and on every change. Safe to call more than once.
-void bindThemeToAppearance();
-
-// Whether animations should be dropped (the desktop's reduce-motion preference).
-bool reduceMotion();
-
-// A colour pair resolved for the current appearance.
-QColor resolveColor(const theme::ColorPair& pair);
-QColor resolveColor(const theme::ColorPair& pair, double opacity);
+// A colour pair resolved for the appearance `widget` is drawn in (darkAppearance), at an extra
+// opacity.
+QColor resolveColor(const QWidget& widget, const theme::ColorPair& pair);
+QColor resolveColor(const QWidget& widget, const theme::ColorPair& pair, double opacity);
 
 // Label colours of the two appearances: dark text on light backgrounds and the reverse.
 theme::ColorPair primaryLabelColor();

@@ -309,7 +309,7 @@ void RollingText::setFigure(double value, const QString& text) {
         return;
     }
     // From the placeholder (or nothing yet) there is no number to roll from.
-    if (!std::isfinite(previous) || reduceMotion() || !isOnScreen(owner_)) {
+    if (!std::isfinite(previous) || reduceMotion(*owner_) || !isOnScreen(owner_)) {
         setText(text);
         value_ = value;
         return;
@@ -411,7 +411,6 @@ RollingFigure::RollingFigure(const QFont& font, const theme::ColorPair& color, Q
     : QWidget(parent), text_(new RollingText(this, font)), color_(color) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(text_, &RollingText::reservedWidthChanged, this, [this] { updateGeometry(); });
-    bindThemeToAppearance();
 }
 
 void RollingFigure::setColor(const theme::ColorPair& color) {
@@ -443,7 +442,7 @@ QSize RollingFigure::sizeHint() const {
 void RollingFigure::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(textColor(color_, text_->font(), backdrop_));
+    p.setPen(textColor(*this, color_, text_->font(), backdrop_));
     text_->paint(p, QRectF(rect()), alignment_);
 }
 

@@ -116,7 +116,6 @@ void blurAlphaMask(QImage& mask, double blur) {
 
 SoftTile::SoftTile(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {
     setContentsMargins(shadowMargins());
-    bindThemeToAppearance();
 }
 
 QMargins SoftTile::shadowMargins() {
@@ -294,7 +293,7 @@ void SoftTile::paintEvent(QPaintEvent* event) {
     const QRectF tile = tileRect();
     if (tile.width() <= 0 || tile.height() <= 0)
         return;
-    const bool dark = darkAppearance();
+    const bool dark = darkAppearance(*this);
     const QImage& image = tileImage(tile.size().toSize(), dark, devicePixelRatioF());
     QPainter p(this);
     // The card's inside is opaque: fill it plainly and blend only the band of corners, edges and

@@ -19,7 +19,6 @@ StatusPill::StatusPill(const QString& text, const theme::ColorPair& color, QWidg
     setFont(pillFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
-    bindThemeToAppearance();
 }
 
 QFont StatusPill::pillFont() {
@@ -55,13 +54,13 @@ QSize StatusPill::sizeHint() const {
 void StatusPill::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor c = resolveColor(color_);
+    const QColor c = resolveColor(*this, color_);
     const double cy = height() / 2.0;
     p.setPen(Qt::NoPen);
     p.setBrush(c);
     p.drawEllipse(QRectF(0, cy - kDot / 2, kDot, kDot));
     // The dot keeps the status colour; the word takes its readable form.
-    p.setPen(textColor(color_, font()));
+    p.setPen(textColor(*this, color_, font()));
     p.setFont(font());
     const QRectF textRect(kDot + kSpacing, 0, width() - kDot - kSpacing, height());
     const QString shown = QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, textRect.width());

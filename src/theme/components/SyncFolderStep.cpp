@@ -186,7 +186,8 @@ void SyncFolderStep::showSharing(const std::optional<platform::FolderSharing>& s
     sharingSymbol_->setSymbol(line.symbol);
     const Tint tint = toneTint(line.tone);
     const theme::ThemeService* theme = services_.theme;
-    sharingSymbol_->setColorSource([tint, theme] { return tint.resolve(theme); });
+    auto* symbol = sharingSymbol_;
+    sharingSymbol_->setColorSource([symbol, tint, theme] { return tint.resolve(*symbol, theme); });
     sharingLine_->setText(line.text);
     sharingLine_->setTint(line.tone == monitorscreen::Tone::secondary ? Tint::secondary()
                                                                       : Tint::primary());
@@ -205,11 +206,11 @@ void SyncFolderStep::signInNow() {
 
 void SyncFolderStep::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ui::resolveColor(settings::colors::page()));
+    p.fillRect(rect(), ui::resolveColor(*this, settings::colors::page()));
     // The folder's box: the control background, a hairline round it.
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(ui::resolveColor(ui::primaryLabelColor(), 0.1), 1));
-    p.setBrush(ui::resolveColor(ui::controlBackgroundColor()));
+    p.setPen(QPen(ui::resolveColor(*this, ui::primaryLabelColor(), 0.1), 1));
+    p.setBrush(ui::resolveColor(*this, ui::controlBackgroundColor()));
     p.drawRoundedRect(QRectF(folderBox_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 }
 

@@ -123,28 +123,28 @@ theme::ColorPair textColorPair(const theme::ColorPair& color, const QFont& font,
                             formFor(color.dark, true, ratio, backdrop));
 }
 
-QColor textColor(const theme::ColorPair& color, const QFont& font,
+QColor textColor(const QWidget& widget, const theme::ColorPair& color, const QFont& font,
                  const std::optional<theme::ColorPair>& backdrop) {
-    const bool dark = darkAppearance();
+    const bool dark = darkAppearance(widget);
     return formFor(color.resolve(dark), dark, minimumTextContrast(font), backdrop).toQColor();
 }
 
-QColor textColor(const theme::ColorPair& color, double opacity, const QFont& font,
-                 const std::optional<theme::ColorPair>& backdrop) {
-    const theme::Color& c = color.resolve(darkAppearance());
+QColor textColor(const QWidget& widget, const theme::ColorPair& color, double opacity,
+                 const QFont& font, const std::optional<theme::ColorPair>& backdrop) {
+    const theme::Color& c = color.resolve(darkAppearance(widget));
     return textColor(
-        theme::ColorPair(c.withAlpha(c.alpha * opacity), c.withAlpha(c.alpha * opacity)), font,
-        backdrop);
+        widget, theme::ColorPair(c.withAlpha(c.alpha * opacity), c.withAlpha(c.alpha * opacity)),
+        font, backdrop);
 }
 
-QColor textColorOnTint(const theme::ColorPair& color, const theme::ColorPair& tint,
-                       double tintOpacity, const QFont& font,
+QColor textColorOnTint(const QWidget& widget, const theme::ColorPair& color,
+                       const theme::ColorPair& tint, double tintOpacity, const QFont& font,
                        const std::optional<theme::ColorPair>& surface) {
-    const bool dark = darkAppearance();
+    const bool dark = darkAppearance(widget);
     const theme::Color& t = tint.resolve(dark);
     const theme::Color under = theme::compositeOver(
         t.withAlpha(t.alpha * tintOpacity), (surface ? *surface : softTileFill()).resolve(dark));
-    return textColor(color, font, theme::ColorPair(under, under));
+    return textColor(widget, color, font, theme::ColorPair(under, under));
 }
 
 }  // namespace velnor::ui

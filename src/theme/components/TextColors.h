@@ -12,6 +12,8 @@
 
 #include "theme/Color.h"
 
+class QWidget;
+
 namespace velnor::ui {
 
 // The plain surfaces of the app, light and dark.
@@ -34,15 +36,15 @@ double minimumTextContrast(const QFont& font);
 // any other colour readable on `backdrop` or, without one, on every surface of textSurfaces().
 theme::ColorPair textColorPair(const theme::ColorPair& color, const QFont& font,
                                const std::optional<theme::ColorPair>& backdrop = std::nullopt);
-// The same for the current appearance.
-QColor textColor(const theme::ColorPair& color, const QFont& font,
+// The same for the appearance `widget` is drawn in.
+QColor textColor(const QWidget& widget, const theme::ColorPair& color, const QFont& font,
                  const std::optional<theme::ColorPair>& backdrop = std::nullopt);
-QColor textColor(const theme::ColorPair& color, double opacity, const QFont& font,
-                 const std::optional<theme::ColorPair>& backdrop = std::nullopt);
+QColor textColor(const QWidget& widget, const theme::ColorPair& color, double opacity,
+                 const QFont& font, const std::optional<theme::ColorPair>& backdrop = std::nullopt);
 // Text in `color` on a tint of a colour (a capsule, a badge: `tint` at `tintOpacity`) laid on
 // `surface` (a card without one): readable on what the tint makes of the surface.
-QColor textColorOnTint(const theme::ColorPair& color, const theme::ColorPair& tint,
-                       double tintOpacity, const QFont& font,
+QColor textColorOnTint(const QWidget& widget, const theme::ColorPair& color,
+                       const theme::ColorPair& tint, double tintOpacity, const QFont& font,
                        const std::optional<theme::ColorPair>& surface = std::nullopt);
 
 }  // namespace velnor::ui

@@ -40,7 +40,6 @@ TileText::TileText(const QString& text, const QFont& font, const theme::ColorPai
     : QWidget(parent), text_(text), color_(color) {
     setFont(font);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void TileText::setText(const QString& text) {
@@ -126,7 +125,7 @@ void TileText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     // Status and accent colours are drawn in their readable text form.
-    p.setPen(textColor(color_, font()));
+    p.setPen(textColor(*this, color_, font()));
     if (roll_ && roll_->isRolling()) {
         roll_->paint(p, QRectF(rect()), alignment_);
         return;
@@ -255,7 +254,6 @@ LevelBar::LevelBar(double fraction, const theme::ColorPair& color, double height
     spring_->setLiveFrames(true);
     setFixedHeight(int(std::ceil(height)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 double LevelBar::fillWidth(double fraction, double width) {
@@ -297,7 +295,7 @@ void LevelBar::setFraction(double fraction) {
     fraction_ = fraction;
     const double target = fillWidth(fraction, 1.0);
     const double travel = std::abs(target - spring_->value()) * width() * pixelRatio_.of(*this);
-    if (reduceMotion() || !wasDefined || !std::isfinite(fraction) || travel < 1 ||
+    if (reduceMotion(*this) || !wasDefined || !std::isfinite(fraction) || travel < 1 ||
         !isOnScreen(this))
         spring_->jumpTo(target);
     else
@@ -322,7 +320,7 @@ QSize LevelBar::sizeHint() const {
 void LevelBar::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     if (backdrop_)
-        p.fillRect(event->rect(), resolveColor(*backdrop_));
+        p.fillRect(event->rect(), resolveColor(*this, *backdrop_));
     const qreal dpr = devicePixelRatioF();
     pixelRatio_.take(dpr);
     const double w = drawnWidth(shown_);
@@ -330,8 +328,8 @@ void LevelBar::paintEvent(QPaintEvent* event) {
     const PictureKey key{(QSizeF(size()) * dpr).toSize(),
                          dpr,
                          height_,
-                         resolveColor(primaryLabelColor(), 0.07).rgba(),
-                         resolveColor(color_).rgba(),
+                         resolveColor(*this, primaryLabelColor(), 0.07).rgba(),
+                         resolveColor(*this, color_).rgba(),
                          w * dpr};
     if (key.pixels.isEmpty())
         return;
@@ -409,7 +407,7 @@ void ColorDot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(color_));
+    p.setBrush(resolveColor(*this, color_));
     p.drawEllipse(QRectF(rect()));
 }
 
@@ -426,7 +424,7 @@ TileDivider::TileDivider(Qt::Orientation orientation, int inset, QWidget* parent
 
 void TileDivider::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QColor color = resolveColor(primaryLabelColor(), 0.12);
+    const QColor color = resolveColor(*this, primaryLabelColor(), 0.12);
     if (orientation_ == Qt::Horizontal)
         p.fillRect(QRect(0, inset_, width(), 1), color);
     else
@@ -521,7 +519,7 @@ TileText* text(const QString& s, const QFont& f, const ColorPair& c) {
 }
 
 void MemoryLegendText::setBytes(uint64_t count) const {
-    bytes->setText(tiles::bytesText(count));
+    bytes->setText(tiles::bytesText(count, byteUnits(*bytes)));
 }
 
 MemoryLegendText memoryLegendText(const QString& label, uint64_t count) {
@@ -566,7 +564,7 @@ void SymbolView::set(const QString& name, const ColorPair& color) {
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    platform::Symbols::paint(p, QRectF(rect()), name_, resolveColor(color_));
+    platform::Symbols::paint(p, QRectF(rect()), name_, resolveColor(*this, color_));
 }
 
 ThermalBadge::ThermalBadge() {
@@ -591,8 +589,8 @@ QSize ThermalBadge::sizeHint() const {
 
 void ThermalBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintCapsuleText(p, QRectF(rect()), resolveColor(color_, 0.12), resolveColor(color_),
-                     cap2(QFont::Medium), word_);
+    paintCapsuleText(p, QRectF(rect()), resolveColor(*this, color_, 0.12),
+                     resolveColor(*this, color_), cap2(QFont::Medium), word_);
 }
 
 CellBox::CellBox() {
@@ -606,7 +604,7 @@ void CellBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(primaryLabelColor(), 0.035));
+    p.setBrush(resolveColor(*this, primaryLabelColor(), 0.035));
     p.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 

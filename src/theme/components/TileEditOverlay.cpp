@@ -49,7 +49,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         editcontrols::paintRemove(
-            p, QRectF(kControlInset, kControlInset, kRemoveGlyph, kRemoveGlyph), isDown());
+            *this, p, QRectF(kControlInset, kControlInset, kRemoveGlyph, kRemoveGlyph), isDown());
     }
 };
 
@@ -73,7 +73,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(roundedPath(QRectF(rect()), 7), resolveColor(overlay_->controlColor(), 0.85));
+        p.fillPath(roundedPath(QRectF(rect()), 7),
+                   resolveColor(*this, overlay_->controlColor(), 0.85));
         const QColor white = isDown() ? QColor(255, 255, 255, 200) : QColor(Qt::white);
         platform::Symbols::paint(p, QRectF(8, 5, kSymbol, kSymbol),
                                  dashboard::styleSymbolName(overlay_->currentStyle()), white);
@@ -107,8 +108,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const theme::ColorPair color = overlay_->controlColor();
-        editcontrols::paintWidthChoice(p, QRectF(rect()), QRectF(rect()).adjusted(7, 3, -7, -3),
-                                       option_.icon, color, isCurrent(), isDown());
+        editcontrols::paintWidthChoice(*this, p, QRectF(rect()),
+                                       QRectF(rect()).adjusted(7, 3, -7, -3), option_.icon, color,
+                                       isCurrent(), isDown());
     }
 
 private:
@@ -125,7 +127,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        editcontrols::paintWidthPlate(p, QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25),
+        editcontrols::paintWidthPlate(*this, p, QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25),
                                       overlay_->controlColor());
     }
 
@@ -252,7 +254,7 @@ void TileEditOverlay::setShown(bool shown) {
     if (shown == shown_)
         return;
     shown_ = shown;
-    const bool animate = !reduceMotion() && card_->isVisible();
+    const bool animate = !reduceMotion(*this) && card_->isVisible();
     if (!animate) {
         appear_->jumpTo(shown ? 1 : 0);
         setGraphicsEffect(nullptr);
@@ -350,29 +352,30 @@ const theme::ColorPair kRemoveRed(0xFF3B30, 0xFF453A);
 const theme::ColorPair kMaterial(theme::Color{1, 1, 1, 0.78}, theme::Color{0.23, 0.23, 0.24, 0.78});
 }  // namespace
 
-void paintRemove(QPainter& p, const QRectF& glyph, bool down) {
+void paintRemove(const QWidget& widget, QPainter& p, const QRectF& glyph, bool down) {
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(controlBackgroundColor()));
+    p.setBrush(resolveColor(widget, controlBackgroundColor()));
     p.drawEllipse(glyph.adjusted(2, 2, -2, -2));
-    QColor red = resolveColor(kRemoveRed);
+    QColor red = resolveColor(widget, kRemoveRed);
     if (down)
         red = red.darker(115);
     platform::Symbols::paint(p, glyph, QStringLiteral("minus.circle.fill"), red);
 }
 
-void paintWidthChoice(QPainter& p, const QRectF& box, const QRectF& glyph, const QString& icon,
-                      const theme::ColorPair& color, bool current, bool down) {
+void paintWidthChoice(const QWidget& widget, QPainter& p, const QRectF& box, const QRectF& glyph,
+                      const QString& icon, const theme::ColorPair& color, bool current, bool down) {
     if (current) {
-        p.fillPath(roundedPath(box, 5), resolveColor(color));
+        p.fillPath(roundedPath(box, 5), resolveColor(widget, color));
         platform::Symbols::paint(p, glyph, icon, Qt::white);
     } else {
-        platform::Symbols::paint(p, glyph, icon, resolveColor(color, down ? 1.0 : 0.85));
+        platform::Symbols::paint(p, glyph, icon, resolveColor(widget, color, down ? 1.0 : 0.85));
     }
 }
 
-void paintWidthPlate(QPainter& p, const QRectF& plate, const theme::ColorPair& rim) {
-    p.fillPath(roundedPath(plate, 8), resolveColor(kMaterial));
-    p.setPen(QPen(resolveColor(rim, 0.25), 0.5));
+void paintWidthPlate(const QWidget& widget, QPainter& p, const QRectF& plate,
+                     const theme::ColorPair& rim) {
+    p.fillPath(roundedPath(plate, 8), resolveColor(widget, kMaterial));
+    p.setPen(QPen(resolveColor(widget, rim, 0.25), 0.5));
     p.setBrush(Qt::NoBrush);
     p.drawPath(roundedPath(plate, 8));
 }

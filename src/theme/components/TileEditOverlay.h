@@ -59,13 +59,14 @@ namespace editcontrols {
 
 // "minus.circle.fill" in its own colours (a red disc with a white bar) on a control-coloured disc
 // inset by 2 points; darker while pressed.
-void paintRemove(QPainter& p, const QRectF& glyph, bool down);
+void paintRemove(const QWidget& widget, QPainter& p, const QRectF& glyph, bool down);
 // One width choice: its symbol white on a rounded box of `color` when current, otherwise in
 // `color` at 85 % (full while pressed).
-void paintWidthChoice(QPainter& p, const QRectF& box, const QRectF& glyph, const QString& icon,
-                      const theme::ColorPair& color, bool current, bool down);
+void paintWidthChoice(const QWidget& widget, QPainter& p, const QRectF& box, const QRectF& glyph,
+                      const QString& icon, const theme::ColorPair& color, bool current, bool down);
 // The plate under the width choices: the regular material with a thin rim of `rim` at 25 %.
-void paintWidthPlate(QPainter& p, const QRectF& plate, const theme::ColorPair& rim);
+void paintWidthPlate(const QWidget& widget, QPainter& p, const QRectF& plate,
+                     const theme::ColorPair& rim);
 
 }  // namespace editcontrols
 

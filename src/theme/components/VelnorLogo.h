@@ -108,12 +108,9 @@ private:
 class LiveVelnorLogoView : public QWidget {
     Q_OBJECT
 public:
-    LiveVelnorLogoView(double height, double cpu,
-                       std::optional<theme::ColorPair> tint = std::nullopt,
-                       theme::ThemeService* theme = nullptr,
-                       platform::Clock& clock = platform::systemClock(),
-                       platform::Scheduler& scheduler = platform::systemScheduler(),
-                       QWidget* parent = nullptr);
+    LiveVelnorLogoView(double height, double cpu, std::optional<theme::ColorPair> tint,
+                       theme::ThemeService* theme, platform::Clock& clock,
+                       platform::Scheduler& scheduler, QWidget* parent = nullptr);
     ~LiveVelnorLogoView() override;
 
     double cpu() const { return cpu_; }

@@ -11,7 +11,6 @@
 
 #include "engine/SystemMonitor.h"
 #include "insights/IntelligenceService.h"
-#include "platform/gui/Appearance.h"
 #include "platform/gui/Symbols.h"
 #include "theme/Contrast.h"
 #include "theme/Formatters.h"
@@ -55,7 +54,7 @@ ColorPair mixPair(const ColorPair& from, const ColorPair& to, double t) {
 }
 
 bool animating(const QWidget* w) {
-    return w->isVisible() && !reduceMotion();
+    return w->isVisible() && !reduceMotion(*w);
 }
 
 // The hairline above the wellness note: half a point of the primary colour at opacity 0.08.
@@ -70,9 +69,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(
-            QRectF(0, 0, width(), 0.5),
-            resolveColor(ColorPair(theme::kBlack.withAlpha(0.08), theme::kWhite.withAlpha(0.08))));
+        p.fillRect(QRectF(0, 0, width(), 0.5),
+                   resolveColor(*this, ColorPair(theme::kBlack.withAlpha(0.08),
+                                                 theme::kWhite.withAlpha(0.08))));
     }
 };
 
@@ -102,7 +101,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(width() / 2.0, height() / 2.0);
-        const theme::Color base = secondaryLabelColor().resolve(darkAppearance());
+        const theme::Color base = secondaryLabelColor().resolve(darkAppearance(*this));
         for (int i = 0; i < kSpokes; ++i) {
             // The spoke at the current step is darkest; the ones behind it fade out.
             const int age = (step_ - i + kSpokes) % kSpokes;
@@ -132,7 +131,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(resolveColor(secondaryLabelColor()));
+        p.setPen(resolveColor(*this, secondaryLabelColor()));
         p.setFont(platform::Symbols::font(11));
         p.drawText(QRectF(0, 2, width(), 13), Qt::AlignHCenter | Qt::AlignTop,
                    QString(platform::Symbols::glyph(QStringLiteral("sparkles"))));
@@ -360,7 +359,7 @@ private:
     void paintText(QPainter& p, const Laid& laid, double opacity) {
         if (opacity <= 0)
             return;
-        p.setPen(textColor(color_, opacity, laid.font));
+        p.setPen(textColor(*this, color_, opacity, laid.font));
         p.setFont(laid.font);
         double y = laid.ascent;
         for (const QString& line : laid.lines) {
@@ -394,7 +393,8 @@ public:
               SpringParams{0.35, 1.0},
               [this](const ColorPair& c) {
                   // A step of a slow fade that draws the same pixels repaints nothing.
-                  const bool differs = resolveColor(c).rgba() != resolveColor(shown_).rgba();
+                  const bool differs =
+                      resolveColor(*this, c).rgba() != resolveColor(*this, shown_).rgba();
                   shown_ = c;
                   if (differs)
                       update();
@@ -416,10 +416,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         if (backdrop_)
-            p.fillRect(rect(), resolveColor(*backdrop_));
+            p.fillRect(rect(), resolveColor(*this, *backdrop_));
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(shown_));
+        p.setBrush(resolveColor(*this, shown_));
         p.drawEllipse(QRectF(0, 0, 7, 7));
     }
 
@@ -478,10 +478,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor fill = resolveColor(wellnessBadgeFill(level_));
+        const QColor fill = resolveColor(*this, wellnessBadgeFill(level_));
         // The word reads on the tint as it lies on the card.
         const QColor ink =
-            textColorOnTint(wellnessBadgeInk(level_), wellnessBadgeFill(level_), 1, font_);
+            textColorOnTint(*this, wellnessBadgeInk(level_), wellnessBadgeFill(level_), 1, font_);
         const QRectF r = QRectF(rect());
         QPainterPath path;
         path.addRoundedRect(r, 5, 5);
@@ -506,7 +506,6 @@ WellnessHeroCard::WellnessHeroCard(engine::SystemMonitor& monitor,
       intelligence_(intelligence),
       theme_(theme),
       clock_(clock) {
-    bindThemeToAppearance();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -615,8 +614,7 @@ WellnessHeroCard::WellnessHeroCard(engine::SystemMonitor& monitor,
         connect(theme_, &theme::ThemeService::activePresetIDChanged, this, regrade);
         connect(theme_, &theme::ThemeService::customThemesChanged, this, regrade);
     }
-    connect(&platform::Appearance::instance(), &platform::Appearance::isDarkChanged, this,
-            [this] { update(); });
+    new AppearanceWatch(this, [this] { update(); });
     refresh();
 }
 

@@ -47,7 +47,6 @@ WrappingText::WrappingText(const QString& text, const QFont& font, const theme::
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(text);
-    bindThemeToAppearance();
 }
 
 void WrappingText::relayout() {
@@ -193,7 +192,7 @@ void WrappingText::changeEvent(QEvent* event) {
 
 QColor WrappingText::textColor() const {
     // Status and accent colours are drawn in their readable text form.
-    return source_ ? source_() : ui::textColor(color_, font());
+    return source_ ? source_() : ui::textColor(*this, color_, font());
 }
 
 void WrappingText::paintEvent(QPaintEvent*) {

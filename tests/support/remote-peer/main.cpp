@@ -201,7 +201,9 @@ int main(int argc, char** argv) {
 
     std::unique_ptr<engine::SystemMonitor> hub;
     if (parser.isSet(liveOpt)) {
-        hub = std::make_unique<engine::SystemMonitor>();
+        hub = std::make_unique<engine::SystemMonitor>(
+            engine::Samplers::forMachine(), platform::systemClock(), platform::systemScheduler(),
+            platform::threadPoolWorker());
         hub->start();
         engine::SystemMonitor* h = hub.get();
         service.setSnapshotProvider([h] {

@@ -53,7 +53,7 @@ TEST(ControlAccentTest, SwitchesAndLinksFollowTheActivePaletteLive) {
             // Links take the accent's readable text form.
             QFont body;
             body.setPixelSize(13);
-            EXPECT_EQ(linkColor(*toggle), textColor(palette.accent(), body));
+            EXPECT_EQ(linkColor(*toggle), textColor(*toggle, palette.accent(), body));
         }
     }
 
@@ -61,7 +61,7 @@ TEST(ControlAccentTest, SwitchesAndLinksFollowTheActivePaletteLive) {
     const theme::ThemePalette mint =
         themes.addCustomTheme(QStringLiteral("Mint"), theme::Color::fromHex(0x2BB673));
     themes.selectPreset(mint);
-    EXPECT_EQ(controlAccent(*toggle), mint.accent().toQColor(darkAppearance()));
+    EXPECT_EQ(controlAccent(*toggle), mint.accent().toQColor(darkAppearance(*toggle)));
     // A switch with a tint of its own keeps it.
     toggle->setTint(theme::ColorPair(0xFF0000, 0xFF0000));
     const QImage tinted = test::renderWidget(window, QSize(120, 60), false);

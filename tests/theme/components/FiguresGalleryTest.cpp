@@ -70,8 +70,9 @@ TEST(FiguresGalleryTest, RollsStepByStep) {
             int x = 16;
             for (double q : steps) {
                 const QRectF box(x, y, cell.width(), cell.height());
-                p.fillRect(box, resolveColor(softTileFill()));
-                p.setPen(textColor(theme::ThemePalette::tide().accent(), font(30, QFont::Bold)));
+                p.fillRect(box, softTileFill().toQColor(dark));
+                p.setPen(textColorPair(theme::ThemePalette::tide().accent(), font(30, QFont::Bold))
+                             .toQColor(dark));
                 roll.paint(p, box.adjusted(8, 0, -8, 0), Qt::AlignLeft, q);
                 x += cell.width() + 8;
             }
@@ -106,7 +107,7 @@ TEST(FiguresGalleryTest, EqualWidthDigits) {
         sheet.fill(appPalette(dark).color(QPalette::Window));
         QPainter p(&sheet);
         p.setRenderHint(QPainter::TextAntialiasing);
-        p.setPen(resolveColor(primaryLabelColor()));
+        p.setPen(primaryLabelColor().toQColor(dark));
         int y = 8;
         for (const QString& text : figures) {
             p.setFont(base);
@@ -139,7 +140,7 @@ TEST(FiguresGalleryTest, StatusColoursAsFillsAndAsText) {
     for (bool dark : {false, true}) {
         test::AppearanceScope scope(dark);
         QImage sheet(QSize(440, 16 + int(swatches.size()) * 24), QImage::Format_ARGB32);
-        sheet.fill(resolveColor(softTileFill()));
+        sheet.fill(softTileFill().toQColor(dark));
         QPainter p(&sheet);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
@@ -147,12 +148,12 @@ TEST(FiguresGalleryTest, StatusColoursAsFillsAndAsText) {
         for (const Swatch& s : swatches) {
             // The palette's colour as a bar, then text in it as drawn before and now.
             p.setPen(Qt::NoPen);
-            p.setBrush(resolveColor(s.color));
+            p.setBrush(s.color.toQColor(dark));
             p.drawRoundedRect(QRectF(16, y + 6, 60, 8), 4, 4);
             p.setFont(caption);
-            p.setPen(resolveColor(s.color));
+            p.setPen(s.color.toQColor(dark));
             p.drawText(QRectF(90, y, 160, 20), Qt::AlignVCenter, s.name + " 42%");
-            const QColor form = textColor(s.color, caption);
+            const QColor form = textColorPair(s.color, caption).toQColor(dark);
             p.setPen(form);
             p.drawText(QRectF(260, y, 170, 20), Qt::AlignVCenter, s.name + " 42%");
             EXPECT_GE(

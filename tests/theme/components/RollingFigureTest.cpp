@@ -214,7 +214,7 @@ TEST(RollingFigureTest, TakesTheNewValueAtOnceWhereNoRollShouldRun) {
         EXPECT_FALSE(s.figure.rolling().isRolling());
         EXPECT_FALSE(s.spring()->isMoving());
         // No frames are asked for.
-        EXPECT_FALSE(liveFrameClockRunning());
+        EXPECT_FALSE(scope.frameClock().isRunning());
     }
 }
 
@@ -242,15 +242,15 @@ TEST(RollingFigureTest, HidingEndsARollAndNothingRepaintsWhileTheFigureStays) {
     figure.setFigure(12.3, QStringLiteral("12"));
     QCoreApplication::processEvents();
     EXPECT_EQ(figure.paints, 0);
-    EXPECT_FALSE(liveFrameClockRunning());
+    EXPECT_FALSE(scope.frameClock().isRunning());
 
     figure.setFigure(13, QStringLiteral("13"));
     EXPECT_TRUE(figure.rolling().isRolling());
-    EXPECT_TRUE(liveFrameClockRunning());
+    EXPECT_TRUE(scope.frameClock().isRunning());
     figure.hide();
     EXPECT_FALSE(figure.rolling().isRolling());
     EXPECT_EQ(figure.text(), QStringLiteral("13"));
-    EXPECT_FALSE(liveFrameClockRunning());
+    EXPECT_FALSE(scope.frameClock().isRunning());
 }
 
 TEST(RollingFigureTest, ASettledFigureLooksLikeItsTextInFigures) {
@@ -263,7 +263,7 @@ TEST(RollingFigureTest, ASettledFigureLooksLikeItsTextInFigures) {
         QPainter p(&plain);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(figureFont(figureTestFont()));
-        p.setPen(textColor(theme::ThemePalette::tide().accent(), figureTestFont()));
+        p.setPen(textColor(s.figure, theme::ThemePalette::tide().accent(), figureTestFont()));
         drawFigureText(p, QRectF(0, 0, 240, 40), Qt::AlignLeft | Qt::AlignVCenter,
                        QStringLiteral("1,181 files"));
     }
@@ -290,5 +290,5 @@ TEST(RollingFigureTest, TileTextsRollTheirFigures) {
     text.setText(QStringLiteral("Off"));
     EXPECT_FALSE(text.rolling()->isRolling());
     EXPECT_EQ(text.rolling()->text(), QStringLiteral("Off"));
-    EXPECT_FALSE(liveFrameClockRunning());
+    EXPECT_FALSE(scope.frameClock().isRunning());
 }

@@ -416,11 +416,9 @@ TEST(WellnessCardGallery, StatesLayoutsAndAppearances) {
                     QRectF(group->geometry()).center() + QPointF(ringFrame.topLeft());
                 const QColor top = img.pixelColor(int(centre.x()), int(centre.y() - 60));
                 const ColorPair expected = inner->ringColor(0);
-                theme::setDarkAppearance(dark);
                 EXPECT_TRUE(test::colorsClose(top, expected.toQColor(dark), 24))
                     << file.toStdString() << " " << top.name().toStdString() << " vs "
                     << expected.toQColor(dark).name().toStdString();
-                theme::setDarkAppearance(false);
             }
         }
     }

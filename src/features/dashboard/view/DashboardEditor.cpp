@@ -71,7 +71,7 @@ public:
     void setDragged(bool dragged) {
         dragged_ = dragged;
         const double target = dragged ? 1.0 : 0.0;
-        if (reduceMotion() || !card_->isVisible()) {
+        if (reduceMotion(*card_) || !card_->isVisible()) {
             ease_->stop();
             progress_ = target;
             update();

@@ -165,7 +165,6 @@ DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoS
       theme_(theme),
       layout_(std::make_unique<dashboard::DashboardLayoutStore>(defaults)) {
     setWindowTitle(QStringLiteral("Dashboard"));
-    bindThemeToAppearance();
     // The screen paints its whole background itself: nothing under it needs repainting when a
     // tile changes.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -316,7 +315,7 @@ void DashboardView::showEvent(QShowEvent* event) {
 
 void DashboardView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(backgroundColor()));
+    p.fillRect(rect(), resolveColor(*this, backgroundColor()));
 }
 
 bool DashboardView::eventFilter(QObject* watched, QEvent* event) {
@@ -501,7 +500,7 @@ void DashboardView::prepareTransition() {
     transitionBefore_.clear();
     transitionPending_ = false;
     // Only changes the user sees: not while hidden, not for huge layouts, not with reduced motion.
-    if (!loaded_ || loadingTiles_ || !isVisible() || reduceMotion() ||
+    if (!loaded_ || loadingTiles_ || !isVisible() || reduceMotion(*this) ||
         visible_.size() > kBuildAllTiles)
         return;
     transitionBefore_ = snapshotCards(cards_, rowsHost_);

@@ -51,8 +51,7 @@ class DashboardView : public QWidget {
 public:
     DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoService* deviceInfo,
                   theme::ThemeService& theme, insights::IntelligenceService& intelligence,
-                  platform::UserDefaults& defaults,
-                  platform::Clock& clock = platform::systemClock(),
+                  platform::UserDefaults& defaults, platform::Clock& clock,
                   TileContentBuilder contents = {}, QWidget* parent = nullptr);
     ~DashboardView() override;
 

@@ -92,9 +92,9 @@ bool useWideArrangement(double width, bool looksAtProcesses, bool hasProcesses) 
     return width >= kWideMinimumWidth && (!looksAtProcesses || hasProcesses);
 }
 
-QString memoryText(uint64_t bytes) {
+QString memoryText(uint64_t bytes, theme::ByteUnits units) {
     // The byte formatter takes counts up to the largest signed 64-bit number.
-    return theme::formatBytes(quint64(std::min<uint64_t>(bytes, uint64_t(INT64_MAX))));
+    return theme::formatBytes(quint64(std::min<uint64_t>(bytes, uint64_t(INT64_MAX))), units);
 }
 
 double drawableFraction(double value) {

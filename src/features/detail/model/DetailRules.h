@@ -12,6 +12,7 @@
 
 #include "insights/Insight.h"
 #include "theme/Color.h"
+#include "theme/Formatters.h"
 
 namespace velnor::theme {
 class ThemeService;
@@ -74,7 +75,7 @@ inline constexpr double kWideMinimumWidth = 700;
 bool useWideArrangement(double width, bool looksAtProcesses, bool hasProcesses);
 
 // formatBytes of a resident or byte count (counts past the signed 64-bit range read as its end).
-QString memoryText(uint64_t bytes);
+QString memoryText(uint64_t bytes, theme::ByteUnits units);
 
 // A fraction that is not a finite number, or below 0, counts as 0 (drawn widths and heights).
 double drawableFraction(double value);

@@ -96,7 +96,7 @@ std::vector<UtilizationRow> workloadTiles(const engine::GPUStats& stats, const C
     return tiles;
 }
 
-std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info) {
+std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info, theme::ByteUnits units) {
     std::vector<HardwareRow> rows;
     if (info.gpuNames.isEmpty()) {
         // A machine with no display controller has no graphics processor to list.
@@ -110,7 +110,7 @@ std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info) {
                                                            : std::optional<engine::GPUKind>();
         if (kind == engine::GPUKind::integrated) {
             row.kind = kIntegratedKind;
-            row.memory = theme::formatMemoryTotal(info.memoryTotalBytes()) +
+            row.memory = theme::formatMemoryTotal(info.memoryTotalBytes(), units) +
                          QStringLiteral(" unified memory");
         } else if (kind == engine::GPUKind::discrete) {
             row.kind = kDiscreteKind;
@@ -120,7 +120,7 @@ std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info) {
     return rows;
 }
 
-std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info) {
+std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info, theme::ByteUnits units) {
     const QString cores =
         info.physicalCores < 1 ? kDash : QStringLiteral("%1 cores").arg(info.physicalCores);
     // Only a processor with two kinds of core has a split to show.
@@ -131,14 +131,14 @@ std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info) {
                  : kDash;
     return {
         {QStringLiteral("Architecture"), orDash(info.cpuArchitecture)},
-        {QStringLiteral("Memory"), theme::formatMemoryTotal(info.memoryTotalBytes())},
+        {QStringLiteral("Memory"), theme::formatMemoryTotal(info.memoryTotalBytes(), units)},
         {QStringLiteral("CPU Cores"), cores},
         {QStringLiteral("P-cores / E-cores"), split},
     };
 }
 
 std::vector<ImpactRow> impactRows(const std::vector<engine::ProcessRecord>& processes,
-                                  const DetailColors& colors) {
+                                  const DetailColors& colors, theme::ByteUnits units) {
     std::vector<ImpactRow> rows;
     const size_t count = std::min(processes.size(), kImpactRowCount);
     if (count == 0)
@@ -154,7 +154,7 @@ std::vector<ImpactRow> impactRows(const std::vector<engine::ProcessRecord>& proc
         row.barFraction = drawableFraction(p.cpuPercent) / scale;
         row.color = impactColor(p.cpuPercent, colors, colors.accent);
         row.word = impactWord(p.cpuPercent);
-        row.memoryText = memoryText(p.memoryBytes);
+        row.memoryText = memoryText(p.memoryBytes, units);
         row.divider = i + 1 < count;
         rows.push_back(std::move(row));
     }

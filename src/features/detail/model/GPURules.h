@@ -68,7 +68,7 @@ struct HardwareRow {
 };
 // One row per name (the same name twice gives two rows); without names one row named by the
 // facts' graphics label on Apple silicon, and none on a machine with no display controller.
-std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info);
+std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info, theme::ByteUnits units);
 
 struct HardwareCell {
     QString label;
@@ -77,7 +77,7 @@ struct HardwareCell {
 };
 // Architecture, Memory (the one memory total), CPU Cores, P-cores / E-cores; "—" for counts
 // below 1, for a processor without two kinds of core and for empty values.
-std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info);
+std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info, theme::ByteUnits units);
 
 // One row of the process-impact card.
 struct ImpactRow {
@@ -95,7 +95,7 @@ inline constexpr size_t kImpactRowCount = 5;
 // The first five processes as sampled (busiest first), against the larger of the first share
 // and 0.001.
 std::vector<ImpactRow> impactRows(const std::vector<engine::ProcessRecord>& processes,
-                                  const DetailColors& colors);
+                                  const DetailColors& colors, theme::ByteUnits units);
 
 inline const QString kUnavailableTitle = QStringLiteral("Utilization unavailable");
 inline const QString kUnavailableNote =

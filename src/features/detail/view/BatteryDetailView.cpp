@@ -82,7 +82,6 @@ BatteryDetailView::BatteryDetailView(const DetailServices& services, QWidget* pa
     connect(&services_.theme, &theme::ThemeService::customThemesChanged, this,
             &BatteryDetailView::refreshAll);
     arrange();
-    bindThemeToAppearance();
 }
 
 BatteryDetailView::~BatteryDetailView() {
@@ -251,7 +250,7 @@ void BatteryDetailView::refreshHealth() {
 
 void BatteryDetailView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), resolveColor(windowBackground()));
+    p.fillRect(event->rect(), resolveColor(*this, windowBackground()));
 }
 
 // ---- For tests ----

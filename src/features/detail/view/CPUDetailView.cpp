@@ -42,7 +42,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(primaryLabelColor(), 0.035));
+        p.setBrush(resolveColor(*this, primaryLabelColor(), 0.035));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
 };
@@ -65,7 +65,6 @@ CoreGrid::CoreGrid(QWidget* parent)
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
-    bindThemeToAppearance();
 }
 
 int CoreGrid::columns(double width) {
@@ -110,7 +109,7 @@ void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& 
         current[i] = heights[i] / kCoreBarHeight;
     from_ = current;
     to_ = values;
-    if (relayout || reduceMotion() || !isOnScreen(this)) {
+    if (relayout || reduceMotion(*this) || !isOnScreen(this)) {
         spring_->jumpTo(1);
         progress_ = 1;
     } else {
@@ -174,9 +173,9 @@ const QImage& CoreGrid::baseLayer(const Geometry& g) {
     // Plates, tracks and core labels only change with the size, the count or the appearance:
     // they are drawn once into a picture and the bars and figures go over it.
     const qreal dpr = devicePixelRatioF();
-    const QColor plate = resolveColor(controlBackgroundColor());
-    const QColor track = resolveColor(primaryLabelColor(), 0.06);
-    const QColor labelColor = resolveColor(secondaryLabelColor());
+    const QColor plate = resolveColor(*this, controlBackgroundColor());
+    const QColor track = resolveColor(*this, primaryLabelColor(), 0.06);
+    const QColor labelColor = resolveColor(*this, secondaryLabelColor());
     const BaseKey key{size(), dpr, to_.size(), plate.rgba(), track.rgba(), labelColor.rgba()};
     if (key == baseKey_ && !base_.isNull())
         return base_;
@@ -230,13 +229,13 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
         const QRectF bar = barRect(g, i);
         const ColorPair color = coreColor(to_[i], colors_);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(color, 0.85));
+        p.setBrush(resolveColor(*this, color, 0.85));
         p.drawRoundedRect(QRectF(bar.left(), bar.bottom() - h, bar.width(), h),
                           std::min(4.0, h / 2), std::min(4.0, h / 2));
         const QRectF value(inner.left(), bar.bottom() + 5, inner.width(), g.valueH);
         if (!dirty.intersects(value.toAlignedRect()))
             continue;
-        p.setPen(textColor(color, p.font()));
+        p.setPen(textColor(*this, color, p.font()));
         drawFigureText(p, value, Qt::AlignCenter, theme::formatPercent(to_[i], 0));
     }
 }
@@ -498,7 +497,8 @@ void CPUDetailView::buildTopConsumers() {
 void CPUDetailView::refreshTopConsumers() {
     const DetailColors c = colors();
     const int processors = services().processorCount ? services().processorCount() : 1;
-    const auto rows = topCPUConsumers(services().monitor.processes(), processors, c);
+    const auto rows =
+        topCPUConsumers(services().monitor.processes(), processors, c, byteUnits(*this));
     for (size_t i = 0; i < consumerRows_.size(); ++i) {
         const ConsumerRowView& v = consumerRows_[i];
         const bool shown = i < rows.size();

@@ -128,8 +128,8 @@ QSize CapsuleBadge::sizeHint() const {
 
 void CapsuleBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintCapsuleText(p, QRectF(rect()), resolveColor(color_, fillOpacity_), resolveColor(color_),
-                     font_, text_);
+    paintCapsuleText(p, QRectF(rect()), resolveColor(*this, color_, fillOpacity_),
+                     resolveColor(*this, color_), font_, text_);
 }
 
 // ---- Wrapping text ---------------------------------------------------------------------------
@@ -149,7 +149,6 @@ WrappingText* detailText(const QString& text, const QFont& font, const ColorPair
 KeySquare::KeySquare(double size, double radius, QWidget* parent)
     : QWidget(parent), radius_(radius) {
     setFixedSize(int(size), int(size));
-    bindThemeToAppearance();
 }
 
 void KeySquare::setColor(const ColorPair& color) {
@@ -163,7 +162,7 @@ void KeySquare::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(color_));
+    p.setBrush(resolveColor(*this, color_));
     p.drawRoundedRect(QRectF(rect()), radius_, radius_);
 }
 
@@ -329,7 +328,6 @@ CapsuleBar::CapsuleBar(double height, double trackOpacity, QWidget* parent)
     : QWidget(parent), height_(int(std::ceil(height))), trackOpacity_(trackOpacity) {
     setFixedHeight(height_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void CapsuleBar::setFill(WidthRule width, const ColorPair& color, double opacity) {
@@ -345,12 +343,12 @@ void CapsuleBar::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     const QRectF track(rect());
     const double r = track.height() / 2;
-    p.setBrush(resolveColor(primaryLabelColor(), trackOpacity_));
+    p.setBrush(resolveColor(*this, primaryLabelColor(), trackOpacity_));
     p.drawRoundedRect(track, r, r);
     const double w = std::clamp(fillWidth(), 0.0, track.width());
     if (!(w > 0))
         return;
-    p.setBrush(resolveColor(color_, opacity_));
+    p.setBrush(resolveColor(*this, color_, opacity_));
     p.drawRoundedRect(QRectF(0, 0, w, track.height()), std::min(r, w / 2), r);
 }
 
@@ -468,7 +466,6 @@ DetailScreen::DetailScreen(const QString& title, const DetailServices& services,
     onScreen_ = new OnScreenWatch(this);
     connect(onScreen_, &OnScreenWatch::onScreenChanged, this, &DetailScreen::holdLease);
     holdLease(onScreen_->isOnScreen());
-    bindThemeToAppearance();
 }
 
 DetailScreen::~DetailScreen() {
@@ -581,7 +578,7 @@ void DetailScreen::refreshCards() {
 
 void DetailScreen::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), resolveColor(windowBackground()));
+    p.fillRect(event->rect(), resolveColor(*this, windowBackground()));
 }
 
 bool DetailScreen::eventFilter(QObject* watched, QEvent* event) {

@@ -77,12 +77,13 @@ protected:
         if (strip_) {
             p.save();
             p.setClipPath(shape);
-            p.fillRect(QRectF(tile.left(), tile.top(), tile.width(), 3), resolveColor(*strip_));
+            p.fillRect(QRectF(tile.left(), tile.top(), tile.width(), 3),
+                       resolveColor(*this, *strip_));
             p.restore();
         }
         if (borderWidth_ > 0) {
             const double inset = borderWidth_ / 2;
-            p.setPen(QPen(resolveColor(border_, borderOpacity_), borderWidth_));
+            p.setPen(QPen(resolveColor(*this, border_, borderOpacity_), borderWidth_));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(tile.adjusted(inset, inset, -inset, -inset), radius() - inset,
                               radius() - inset);
@@ -116,7 +117,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF tile(kRoom.left(), kRoom.top(), 60, 60);
-        const QColor c = resolveColor(color_);
+        const QColor c = resolveColor(*this, color_);
         const int pad = 10;
         if (shadow_.isNull() || shadowColor_ != c) {
             const QImage mask = blurredRoundedRectMask(QSize(60, 60), 14, 10, pad);
@@ -166,7 +167,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(color_, opacity_));
+        p.setBrush(resolveColor(*this, color_, opacity_));
         p.drawRoundedRect(QRectF(rect()), radius_, radius_);
     }
 
@@ -191,7 +192,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(textColor(color_, font()));
+        p.setPen(textColor(*this, color_, font()));
         const QFontMetricsF fm(font());
         p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    fm.elidedText(text_, Qt::ElideMiddle, width()));
@@ -219,7 +220,7 @@ public:
 
 protected:
     void showEvent(QShowEvent*) override {
-        if (!reduceMotion())
+        if (!reduceMotion(*this))
             spin_->start();
     }
     void hideEvent(QHideEvent*) override { spin_->stop(); }
@@ -227,9 +228,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-        p.setPen(QPen(resolveColor(secondaryLabelColor(), 0.25), 2));
+        p.setPen(QPen(resolveColor(*this, secondaryLabelColor(), 0.25), 2));
         p.drawEllipse(r);
-        p.setPen(QPen(resolveColor(secondaryLabelColor()), 2, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(resolveColor(*this, secondaryLabelColor()), 2, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(r, int(-angle_ * 16), 100 * 16);
     }
 
@@ -343,7 +344,6 @@ DiskDetailView::DiskDetailView(const DiskServices& services, CacheClearPrompt pr
     refreshSuggestions();
     refreshLargestFiles();
     arrange();
-    bindThemeToAppearance();
 }
 
 DiskDetailView::~DiskDetailView() {
@@ -549,10 +549,10 @@ void DiskDetailView::refreshCounts() {
     progressCount_->setFigure(scanned, storageui::groupedItemsText(scanner.scannedCount()));
     const ScanStats stats = scanStats(scanner);
     statValues_[0].first->setFigure(double(stats.topFilesBytes),
-                                    theme::formatBytes(stats.topFilesBytes));
+                                    theme::formatBytes(stats.topFilesBytes, byteUnits(*this)));
     statValues_[0].second->setText(stats.topFilesCaption);
     statValues_[1].first->setFigure(double(stats.clearableBytes),
-                                    theme::formatBytes(stats.clearableBytes));
+                                    theme::formatBytes(stats.clearableBytes, byteUnits(*this)));
     statValues_[1].second->setText(stats.clearableCaption);
     statValues_[2].first->setFigure(scanned, stats.scannedValue);
     statValues_[2].second->setText(QStringLiteral("items examined"));
@@ -583,7 +583,7 @@ void DiskDetailView::armLastScanTimer(bool onScreen) {
 
 void DiskDetailView::refreshCaches() {
     const auto& scanner = services_.scanner;
-    cachesTotal_->setText(cachesTotalText(scanner.cacheTotalSize()));
+    cachesTotal_->setText(cachesTotalText(scanner.cacheTotalSize(), byteUnits(*this)));
     const QList<CacheGroup> listed = listedCacheGroups(scanner.caches());
     if (listed == listedGroups_ && !cacheRows_.isEmpty() == !listed.isEmpty())
         return;
@@ -609,7 +609,7 @@ void DiskDetailView::refreshCaches() {
         textColumn->addWidget(new TileText(cacheRowItemsText(group.itemCount), font::caption2(),
                                            secondaryLabelColor()));
         rowLayout->addWidget(texts, 1, Qt::AlignVCenter);
-        rowLayout->addWidget(new TileText(theme::formatBytes(group.sizeBytes),
+        rowLayout->addWidget(new TileText(theme::formatBytes(group.sizeBytes, byteUnits(*this)),
                                           font::caption(QFont::DemiBold), orange),
                              0, Qt::AlignVCenter);
         StorageButton* trash = nullptr;
@@ -705,7 +705,7 @@ void DiskDetailView::cancelCacheClear() {
 }
 
 QString DiskDetailView::cacheClearMessage(const CacheGroup& group) const {
-    return detail::cacheClearMessage(group);
+    return detail::cacheClearMessage(group, byteUnits(*this));
 }
 
 QAbstractButton* DiskDetailView::scanButton() const {
@@ -782,7 +782,7 @@ bool DiskDetailView::eventFilter(QObject* watched, QEvent* event) {
 
 void DiskDetailView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), resolveColor(windowBackground()));
+    p.fillRect(event->rect(), resolveColor(*this, windowBackground()));
 }
 
 }  // namespace velnor::ui::detail

@@ -205,16 +205,15 @@ LivePulse::LivePulse(const ColorPair& tint, platform::Clock& clock, QWidget* par
     installAccessibleFactory();
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    bindThemeToAppearance();
     connect(watch_, &OnScreenWatch::onScreenChanged, this, &LivePulse::follow);
-    connect(&platform::Appearance::instance(), &platform::Appearance::reduceMotionChanged, this,
-            &LivePulse::follow);
+    appearance_ = new AppearanceWatch(this, [this] { follow(); });
     follow();
 }
 
 LivePulse::~LivePulse() {
     // The widget is hidden as it goes: nothing may call back into the half-destroyed pulse.
-    disconnect(&platform::Appearance::instance(), nullptr, this, nullptr);
+    delete appearance_;
+    appearance_ = nullptr;
     delete watch_;
     watch_ = nullptr;
     ticker_->stop();
@@ -239,7 +238,7 @@ LivePulse::Look LivePulse::lookAt(double seconds) {
 }
 
 LivePulse::Look LivePulse::look() const {
-    if (reduceMotion() || !startedAt_)
+    if (reduceMotion(*this) || !startedAt_)
         return {};
     return lookAt(clock_.monotonicSeconds() - *startedAt_);
 }
@@ -256,7 +255,7 @@ bool LivePulse::isPulsing() const {
 }
 
 void LivePulse::follow() {
-    const bool run = watch_ && watch_->isOnScreen() && !reduceMotion();
+    const bool run = watch_ && watch_->isOnScreen() && !reduceMotion(*this);
     if (run && !startedAt_)
         startedAt_ = clock_.monotonicSeconds();
     if (run)
@@ -280,7 +279,7 @@ void LivePulse::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(tint_, drawn_.opacity));
+    p.setBrush(resolveColor(*this, tint_, drawn_.opacity));
     const double d = kSize * drawn_.scale;
     const QPointF centre = QRectF(rect()).center();
     p.drawEllipse(QRectF(centre.x() - d / 2, centre.y() - d / 2, d, d));
@@ -301,7 +300,6 @@ ValueStepper::ValueStepper(QWidget* parent) : QWidget(parent) {
     installAccessibleFactory();
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void ValueStepper::setTitle(const QString& title) {
@@ -340,14 +338,14 @@ void ValueStepper::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF buttons = buttonsRect();
     p.setFont(stepperFont());
-    p.setPen(resolveColor(primaryLabelColor()));
+    p.setPen(resolveColor(*this, primaryLabelColor()));
     p.drawText(QRectF(0, 0, buttons.left() - kStepperGap, height()),
                Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, title_);
 
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(primaryLabelColor(), 0.07));
+    p.setBrush(resolveColor(*this, primaryLabelColor(), 0.07));
     p.drawRoundedRect(buttons, 6, 6);
-    p.setBrush(resolveColor(primaryLabelColor(), 0.12));
+    p.setBrush(resolveColor(*this, primaryLabelColor(), 0.12));
     const double mid = buttons.center().x();
     p.drawRect(QRectF(mid - 0.5, buttons.top() + 4, 1, buttons.height() - 8));
     if (hasFocus()) {
@@ -358,7 +356,7 @@ void ValueStepper::paintEvent(QPaintEvent*) {
     }
     // Minus and plus, each drawn as bars so they sit centred whatever the font.
     auto sign = [&](double centreX, bool plus, bool enabled) {
-        p.setBrush(resolveColor(primaryLabelColor(), enabled ? 0.8 : 0.25));
+        p.setBrush(resolveColor(*this, primaryLabelColor(), enabled ? 0.8 : 0.25));
         const double cy = buttons.center().y();
         p.drawRoundedRect(QRectF(centreX - 4, cy - 0.75, 8, 1.5), 0.75, 0.75);
         if (plus)

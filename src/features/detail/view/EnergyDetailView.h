@@ -16,6 +16,7 @@ class UserDefaults;
 
 namespace velnor::ui {
 
+class AppearanceWatch;
 class ColorDot;
 class LiveFrameTicker;
 class MiniBar;
@@ -67,6 +68,7 @@ private:
     ColorPair tint_;
     platform::Clock& clock_;
     OnScreenWatch* watch_;
+    AppearanceWatch* appearance_;
     LiveFrameTicker* ticker_;
     std::optional<double> startedAt_;
     Look drawn_;

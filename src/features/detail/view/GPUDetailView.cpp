@@ -41,7 +41,6 @@ WorkloadTile::WorkloadTile(QWidget* parent) : QWidget(parent) {
     label_->setAlignment(Qt::AlignHCenter);
     col->addWidget(value_);
     col->addWidget(label_);
-    bindThemeToAppearance();
 }
 
 void WorkloadTile::set(double value, const QString& text, const QString& label,
@@ -66,8 +65,8 @@ void WorkloadTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    p.setBrush(resolveColor(controlBackgroundColor()));
-    p.setPen(QPen(resolveColor(color_, 0.2), 0.5));
+    p.setBrush(resolveColor(*this, controlBackgroundColor()));
+    p.setPen(QPen(resolveColor(*this, color_, 0.2), 0.5));
     p.drawRoundedRect(r, 10, 10);
 }
 
@@ -273,7 +272,7 @@ void GPUDetailView::buildHardware() {
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setHorizontalSpacing(12);
     gridLayout->setVerticalSpacing(8);
-    const auto cells = gpu::hardwareCells({});
+    const auto cells = gpu::hardwareCells({}, byteUnits(*this));
     for (size_t i = 0; i < cells.size(); ++i) {
         auto* cell = new QWidget;
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -295,7 +294,7 @@ void GPUDetailView::buildHardware() {
 void GPUDetailView::refreshHardware() {
     const engine::DeviceInfo info = deviceFacts();
     const DetailColors c = colors();
-    const auto rows = gpu::hardwareRows(info);
+    const auto rows = gpu::hardwareRows(info, byteUnits(*this));
     // A machine with no display controller lists none: the card keeps only its facts.
     hardwareRowsLayout_->parentWidget()->setVisible(!rows.empty());
     hardwareDivider_->setVisible(!rows.empty());
@@ -335,7 +334,7 @@ void GPUDetailView::refreshHardware() {
         v.memory->setText(rows[i].memory.value_or(QString()));
         v.memory->setVisible(rows[i].memory.has_value());
     }
-    const auto cells = gpu::hardwareCells(info);
+    const auto cells = gpu::hardwareCells(info, byteUnits(*this));
     for (size_t i = 0; i < cells.size() && i < cellValues_.size(); ++i)
         cellValues_[i]->setText(cells[i].value);
     hardware_->setAccent(c.accent);
@@ -425,7 +424,7 @@ void GPUDetailView::buildImpact() {
 void GPUDetailView::refreshImpact() {
     const DetailColors c = colors();
     impactHeader_->setColor(c.accent);
-    const auto rows = gpu::impactRows(services().monitor.processes(), c);
+    const auto rows = gpu::impactRows(services().monitor.processes(), c, byteUnits(*this));
     for (size_t i = 0; i < impactRows_.size(); ++i) {
         ImpactRowView& v = impactRows_[i];
         const bool shown = i < rows.size();

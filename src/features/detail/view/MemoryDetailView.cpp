@@ -105,7 +105,7 @@ void MemoryDetailView::refreshHero() {
         const UsageHeroRow& v = hero_.rows[i];
         const ColorPair tint = tintColor(rows[i].tint);
         v.key->setColor(tint);
-        v.value->setText(memoryText(rows[i].bytes));
+        v.value->setText(memoryText(rows[i].bytes, byteUnits(*this)));
         const double fraction = rows[i].fraction;
         v.bar->setFill([fraction](double w) { return memoryBarWidth(fraction, w); }, tint);
     }
@@ -172,7 +172,7 @@ void MemoryDetailView::refreshBreakdown() {
     const engine::MemoryStats& m = services().monitor.memory();
     const DetailColors c = colors();
     const engine::DeviceInfoService* facts = services().deviceInfo;
-    totalText_->setText(memoryTotalLine(facts ? &facts->info() : nullptr, m));
+    totalText_->setText(memoryTotalLine(facts ? &facts->info() : nullptr, m, byteUnits(*this)));
     segments_->setMemory(m);
     segments_->setOverrideColor(memoryColor(m, c));
     const auto items = memoryLegendItems(m, c);
@@ -248,7 +248,7 @@ void MemoryDetailView::refreshPressure() {
         swapBlock_->setVisible(swap);
     if (!swap)
         return;
-    swapText_->setText(swapText(m));
+    swapText_->setText(swapText(m, byteUnits(*this)));
     const double fraction = swapFraction(m);
     swapBar_->setFill([fraction](double w) { return memoryBarWidth(fraction, w); },
                       memoryColor(m, c), 0.55);
@@ -286,7 +286,8 @@ void MemoryDetailView::refreshTopConsumers() {
     ++topRebuilds_;
     const DetailColors c = colors();
     const int processors = services().processorCount ? services().processorCount() : 1;
-    const auto rows = topMemoryConsumers(services().monitor.processes(), processors);
+    const auto rows =
+        topMemoryConsumers(services().monitor.processes(), processors, byteUnits(*this));
     for (size_t i = 0; i < consumerRows_.size(); ++i) {
         const ConsumerRowView& v = consumerRows_[i];
         const bool shown = i < rows.size();

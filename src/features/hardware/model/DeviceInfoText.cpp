@@ -70,9 +70,10 @@ QList<InfoRow> gpuRows(const engine::DeviceInfo& info) {
     return rows;
 }
 
-QList<InfoRow> infoPills(const engine::DeviceInfo& info, double uptimeSeconds) {
+QList<InfoRow> infoPills(const engine::DeviceInfo& info, double uptimeSeconds,
+                         theme::ByteUnits units) {
     QList<InfoRow> pills{
-        {QStringLiteral("Memory"), theme::formatMemoryTotal(info.memoryTotalBytes())},
+        {QStringLiteral("Memory"), theme::formatMemoryTotal(info.memoryTotalBytes(), units)},
         {QStringLiteral("Uptime"), theme::formatUptime(uptimeSeconds)},
     };
     if (!info.modelIdentifier.isEmpty())

@@ -9,6 +9,7 @@
 #include "engine/DeviceInfoService.h"
 #include "engine/Stats.h"
 #include "theme/Color.h"
+#include "theme/Formatters.h"
 
 namespace velnor::screens {
 
@@ -42,7 +43,8 @@ QList<InfoRow> gpuRows(const engine::DeviceInfo& info);
 
 // The header's pills: memory (the one memory total), uptime, and the identifier and the serial
 // number when the machine names them.
-QList<InfoRow> infoPills(const engine::DeviceInfo& info, double uptimeSeconds);
+QList<InfoRow> infoPills(const engine::DeviceInfo& info, double uptimeSeconds,
+                         theme::ByteUnits units);
 
 // A load average with two fraction digits and a point, whatever the locale.
 QString loadText(double load);

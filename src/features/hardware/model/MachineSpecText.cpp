@@ -98,36 +98,36 @@ void addProcessor(const engine::DeviceInfo& info, QList<SpecGroup>& groups) {
     g.addTo(groups);
 }
 
-void addMemory(const engine::DeviceInfo& info, QList<SpecGroup>& groups) {
+void addMemory(const engine::DeviceInfo& info, QList<SpecGroup>& groups, theme::ByteUnits units) {
     GroupBuilder g(QStringLiteral("Memory"));
     const uint64_t total = info.memoryTotalBytes();
     if (total > 0)
         g.add(info.memoryInstalled ? QStringLiteral("Installed") : QStringLiteral("Total"),
-              theme::formatMemoryTotal(total));
+              theme::formatMemoryTotal(total, units));
     g.add(QStringLiteral("Type"), info.specs.memory.type);
     if (info.specs.memory.modules > 0)
         g.add(QStringLiteral("Modules"), QString::number(info.specs.memory.modules));
     g.addTo(groups);
 }
 
-void addStorage(const engine::DeviceInfo& info, QList<SpecGroup>& groups) {
+void addStorage(const engine::DeviceInfo& info, QList<SpecGroup>& groups, theme::ByteUnits units) {
     GroupBuilder g(QStringLiteral("Storage"));
     for (const platform::StorageDevice& drive : info.specs.storage)
         g.add(storageKindText(drive.kind),
-              joined({drive.model, theme::formatBytes(quint64(drive.bytes))}));
+              joined({drive.model, theme::formatBytes(quint64(drive.bytes), units)}));
     g.addTo(groups);
 }
 
-void addGraphics(const engine::DeviceInfo& info, QList<SpecGroup>& groups) {
+void addGraphics(const engine::DeviceInfo& info, QList<SpecGroup>& groups, theme::ByteUnits units) {
     GroupBuilder g(QStringLiteral("Graphics"));
     const auto& adapters = info.specs.graphics;
     for (size_t i = 0; i < adapters.size(); ++i) {
         const platform::GraphicsAdapter& a = adapters[i];
         const QString label =
             adapters.size() == 1 ? QStringLiteral("GPU") : QStringLiteral("GPU %1").arg(i + 1);
-        g.add(label,
-              joined({a.name, a.driver,
-                      a.memoryBytes ? theme::formatBytes(quint64(*a.memoryBytes)) : QString()}));
+        g.add(label, joined({a.name, a.driver,
+                             a.memoryBytes ? theme::formatBytes(quint64(*a.memoryBytes), units)
+                                           : QString()}));
     }
     g.addTo(groups);
 }
@@ -222,12 +222,12 @@ QString storageKindText(platform::StorageKind kind) {
     return QStringLiteral("Drive");
 }
 
-QList<SpecGroup> machineSpecGroups(const engine::DeviceInfo& info) {
+QList<SpecGroup> machineSpecGroups(const engine::DeviceInfo& info, theme::ByteUnits units) {
     QList<SpecGroup> groups;
     addProcessor(info, groups);
-    addMemory(info, groups);
-    addStorage(info, groups);
-    addGraphics(info, groups);
+    addMemory(info, groups, units);
+    addStorage(info, groups, units);
+    addGraphics(info, groups, units);
     addNetwork(info, groups);
     addBattery(info, groups);
     addFirmware(info, groups);
@@ -235,12 +235,13 @@ QList<SpecGroup> machineSpecGroups(const engine::DeviceInfo& info) {
     return groups;
 }
 
-QList<SpecGroup> techSpecGroups(const engine::DeviceInfo& info, bool hasBattery) {
+QList<SpecGroup> techSpecGroups(const engine::DeviceInfo& info, bool hasBattery,
+                                theme::ByteUnits units) {
     const QString name = info.modelName.toLower();
     const QString brand = info.cpuBrand.toLower();
     if (catalogueKnowsModel(name, info.modelIdentifier, brand, hasBattery))
         return specGroups(name, info.modelIdentifier, brand, hasBattery);
-    return machineSpecGroups(info);
+    return machineSpecGroups(info, units);
 }
 
 }  // namespace velnor::screens

@@ -9,6 +9,7 @@
 
 #include "engine/DeviceInfoService.h"
 #include "features/hardware/model/SpecCatalogue.h"
+#include "theme/Formatters.h"
 
 namespace velnor::screens {
 
@@ -23,10 +24,11 @@ QString storageKindText(platform::StorageKind kind);
 
 // The cards of the machine's own specifications: Processor, Memory, Storage, Graphics, Network,
 // Battery, Firmware and Software, each left out when it would have no row.
-QList<SpecGroup> machineSpecGroups(const engine::DeviceInfo& info);
+QList<SpecGroup> machineSpecGroups(const engine::DeviceInfo& info, theme::ByteUnits units);
 
 // What the Tech Specs section shows: the catalogue's cards for a model it knows, else the
 // machine's own.
-QList<SpecGroup> techSpecGroups(const engine::DeviceInfo& info, bool hasBattery);
+QList<SpecGroup> techSpecGroups(const engine::DeviceInfo& info, bool hasBattery,
+                                theme::ByteUnits units);
 
 }  // namespace velnor::screens

@@ -67,7 +67,8 @@ QString neuralSummaryLine(const engine::DeviceInfo& info) {
     return parts.join(QStringLiteral(" · "));
 }
 
-QList<NeuralFact> neuralFacts(const engine::DeviceInfo& info, const QLocale& locale) {
+QList<NeuralFact> neuralFacts(const engine::DeviceInfo& info, theme::ByteUnits units,
+                              const QLocale& locale) {
     const bool tops = knownTops(info);
     const bool cores = info.neuralEngineCores > 0 || info.isAppleSilicon;
     QList<NeuralFact> facts{
@@ -102,7 +103,7 @@ QList<NeuralFact> neuralFacts(const engine::DeviceInfo& info, const QLocale& loc
                                         : kNotPublished});
     facts.append({QStringLiteral("Memory"), QStringLiteral("memorychip"),
                   QStringLiteral("neuralEngine"),
-                  npu->memoryBytes ? theme::formatBytes(quint64(*npu->memoryBytes)) : kDash,
+                  npu->memoryBytes ? theme::formatBytes(quint64(*npu->memoryBytes), units) : kDash,
                   npu->memoryBytes ? QStringLiteral("Held by its jobs") : kNotPublished});
     facts.append({QStringLiteral("Driver"), QStringLiteral("gearshape"),
                   QStringLiteral("neuralEngine"), npu->driver.isEmpty() ? kDash : npu->driver,

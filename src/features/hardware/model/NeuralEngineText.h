@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "engine/DeviceInfoService.h"
+#include "theme/Formatters.h"
 
 namespace velnor::screens {
 
@@ -33,7 +34,8 @@ struct NeuralFact {
 // The four tiles of every neural engine (an unknown count or figure reads "—"), then, for a
 // neural processor the kernel lists, what its driver publishes: clock, busy time, memory and the
 // driver itself, "—" for what it does not publish.
-QList<NeuralFact> neuralFacts(const engine::DeviceInfo& info, const QLocale& locale = QLocale());
+QList<NeuralFact> neuralFacts(const engine::DeviceInfo& info, theme::ByteUnits units,
+                              const QLocale& locale = QLocale());
 // Time spent running jobs: "42 s" below a minute, else as an uptime ("1h 5m").
 QString busyTimeText(uint64_t microseconds);
 

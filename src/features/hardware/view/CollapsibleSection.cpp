@@ -104,7 +104,7 @@ void CollapsibleSection::toggle() {
         buildContent();
         reveal_->show();
     }
-    if (reduceMotion() || !isVisible())
+    if (reduceMotion(*this) || !isVisible())
         spring_->jumpTo(expanded_ ? 1 : 0);
     else
         spring_->animateTo(expanded_ ? 1 : 0);

@@ -55,7 +55,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(color_));
+        p.setBrush(resolveColor(*this, color_));
         p.drawEllipse(QRectF(0, 0, size_, size_));
     }
 
@@ -427,7 +427,7 @@ void DeviceInfoView::refreshFacts() {
 }
 
 void DeviceInfoView::refreshPills(double uptime) {
-    const QList<screens::InfoRow> rows = screens::infoPills(facts_, uptime);
+    const QList<screens::InfoRow> rows = screens::infoPills(facts_, uptime, byteUnits(*this));
     for (int i = 0; i < pills_.size(); ++i) {
         auto* pill = static_cast<InfoPill*>(pills_[i]);
         const auto row = std::find_if(rows.begin(), rows.end(), [pill](const screens::InfoRow& r) {
@@ -483,7 +483,8 @@ QWidget* DeviceInfoView::specsContent() {
     specsFacts_ = facts_.specs;
     ++catalogueBuilds_;
     // The catalogue's cards for a model it knows, else the machine's own specifications.
-    const QList<screens::SpecGroup> groups = screens::techSpecGroups(facts_, inputs.hasBattery);
+    const QList<screens::SpecGroup> groups =
+        screens::techSpecGroups(facts_, inputs.hasBattery, byteUnits(*this));
     auto* box = new QWidget;
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -590,7 +591,7 @@ QString DeviceInfoView::systemValue(const QString& label) const {
 }
 
 QColor DeviceInfoView::thermalColour() const {
-    return thermalWord_->tint().resolve(&theme_);
+    return thermalWord_->tint().resolve(*this, &theme_);
 }
 
 QList<CopyableRow*> DeviceInfoView::specRows() const {

@@ -76,7 +76,6 @@ double axisStep(double top) {
 
 KPISparkline::KPISparkline(QWidget* parent) : QWidget(parent) {
     setFixedHeight(int(kSparkHeight));
-    bindThemeToAppearance();
 }
 
 void KPISparkline::setSeries(const std::vector<double>& values, const theme::ColorPair& tone) {
@@ -110,7 +109,7 @@ std::vector<QRectF> KPISparkline::barRects() const {
 void KPISparkline::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor base = resolveColor(tone_);
+    const QColor base = resolveColor(*this, tone_);
     QLinearGradient g(0, 0, 0, height());
     g.setColorAt(0, lighter(base));
     g.setColorAt(1, base);
@@ -190,7 +189,6 @@ void KPITile::setLayoutState(bool compactHeight, bool compactWidth) {
 
 ActivityChart::ActivityChart(QWidget* parent) : QWidget(parent) {
     setFixedHeight(150);
-    bindThemeToAppearance();
 }
 
 void ActivityChart::setChartHeight(int height) {
@@ -264,15 +262,15 @@ void ActivityChart::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF plot = plotRect();
-    const QColor color = resolveColor(color_);
+    const QColor color = resolveColor(*this, color_);
     QFont small = insightsFont(9);
     p.setFont(small);
-    const QColor secondary = resolveColor(secondaryLabelColor());
+    const QColor secondary = resolveColor(*this, secondaryLabelColor());
 
     // Value axis: grid lines and labels on the leading side.
     for (double v : axisValues()) {
         const double y = plot.bottom() - plot.height() * v / top_;
-        p.setPen(QPen(resolveColor(primaryLabelColor(), 0.25), 0.3));
+        p.setPen(QPen(resolveColor(*this, primaryLabelColor(), 0.25), 0.3));
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(secondary);
         p.drawText(QRectF(0, y - 7, plot.left() - 4, 14), Qt::AlignRight | Qt::AlignVCenter,
@@ -301,8 +299,8 @@ void ActivityChart::paintEvent(QPaintEvent*) {
     area.lineTo(points().front().x(), plot.bottom());
     area.closeSubpath();
     QLinearGradient g(0, plot.top(), 0, plot.bottom());
-    g.setColorAt(0, resolveColor(color_, 0.35));
-    g.setColorAt(1, resolveColor(color_, 0.02));
+    g.setColorAt(0, resolveColor(*this, color_, 0.35));
+    g.setColorAt(1, resolveColor(*this, color_, 0.02));
     p.fillPath(area, g);
     QPen pen(color, 2);
     pen.setCapStyle(Qt::FlatCap);

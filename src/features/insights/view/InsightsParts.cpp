@@ -54,7 +54,6 @@ ProminentButton::ProminentButton(const QString& symbol, const QString& text,
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void ProminentButton::setAccent(const theme::ColorPair& accent) {
@@ -74,7 +73,7 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     // White text reads on the fill.
-    QColor fill = fillForWhiteText(resolveColor(accent_));
+    QColor fill = fillForWhiteText(resolveColor(*this, accent_));
     if (isDown())
         fill = fill.darker(115);
     else if (isHovered())
@@ -172,9 +171,12 @@ protected:
             const theme::BackgroundGradient g = theme_.backgroundGradient();
             // The wash is faint by design; drawn at full strength it reads as the accent.
             QLinearGradient strong(box.topLeft(), box.bottomRight());
-            strong.setColorAt(0,
-                              resolveColor(g.start, 1 / std::max(0.01, g.start.resolved().alpha)));
-            strong.setColorAt(1, resolveColor(g.end, 0.6 / std::max(0.01, g.end.resolved().alpha)));
+            strong.setColorAt(
+                0, resolveColor(*this, g.start,
+                                1 / std::max(0.01, g.start.resolve(darkAppearance(*this)).alpha)));
+            strong.setColorAt(
+                1, resolveColor(*this, g.end,
+                                0.6 / std::max(0.01, g.end.resolve(darkAppearance(*this)).alpha)));
             m.fillRect(mask.rect(), strong);
         }
         p.drawImage(0, 0, mask);
@@ -220,7 +222,6 @@ void EmptyInsightsCard::refreshColors() {
 DeltaChip::DeltaChip(QWidget* parent) : QWidget(parent) {
     setFont(insightsFont(11, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void DeltaChip::setChip(const QString& text, const theme::ColorPair& color, bool visible) {
@@ -245,8 +246,8 @@ void DeltaChip::paintEvent(QPaintEvent*) {
     if (!shown_)
         return;
     QPainter p(this);
-    paintCapsuleText(p, QRectF(rect()), resolveColor(color_, 0.12),
-                     textColorOnTint(color_, color_, 0.12, font()), font(), text_);
+    paintCapsuleText(p, QRectF(rect()), resolveColor(*this, color_, 0.12),
+                     textColorOnTint(*this, color_, color_, 0.12, font()), font(), text_);
 }
 
 namespace {
@@ -264,7 +265,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), resolveColor(primaryLabelColor(), 0.12));
+        p.fillRect(rect(), resolveColor(*this, primaryLabelColor(), 0.12));
     }
 
 private:

@@ -13,7 +13,7 @@ namespace velnor::screens {
 
 namespace appicon {
 
-void paint(QPainter& painter, const QRectF& frame, AppIconCache& cache,
+void paint(const QWidget& widget, QPainter& painter, const QRectF& frame, AppIconCache& cache,
            const theme::ThemeService& theme, const std::optional<QString>& path,
            const std::optional<QString>& sandboxAppID, bool ownedByCurrentUser) {
     if (path) {
@@ -28,24 +28,24 @@ void paint(QPainter& painter, const QRectF& frame, AppIconCache& cache,
             return;
         }
     }
-    paintPlaceholder(painter, frame, theme, ownedByCurrentUser);
+    paintPlaceholder(widget, painter, frame, theme, ownedByCurrentUser);
 }
 
-void paintPlaceholder(QPainter& painter, const QRectF& frame, const theme::ThemeService& theme,
-                      bool ownedByCurrentUser) {
+void paintPlaceholder(const QWidget& widget, QPainter& painter, const QRectF& frame,
+                      const theme::ThemeService& theme, bool ownedByCurrentUser) {
     const theme::ColorPair tint =
         ownedByCurrentUser ? theme.color(QStringLiteral("cpu")) : tableSecondaryColor();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(ui::resolveColor(tint, 0.18));
+    painter.setBrush(ui::resolveColor(widget, tint, 0.18));
     painter.drawRoundedRect(frame, 5, 5);
     painter.restore();
     const QRectF glyph(frame.center() - QPointF(5.5, 5.5), QSizeF(11, 11));
     platform::Symbols::paint(
         painter, glyph,
         ownedByCurrentUser ? QStringLiteral("app.fill") : QStringLiteral("gearshape.fill"),
-        ui::resolveColor(tint));
+        ui::resolveColor(widget, tint));
 }
 
 }  // namespace appicon

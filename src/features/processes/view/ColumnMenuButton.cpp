@@ -71,7 +71,7 @@ ColumnMenuButton::ColumnMenuButton(ProcessColumnChoice& choice, QWidget* parent)
 
 void ColumnMenuButton::syncToggles() {
     const auto shown = choice_.visibleColumns();
-    const QColor iconColor = ui::resolveColor(tablePrimaryColor());
+    const QColor iconColor = ui::resolveColor(*this, tablePrimaryColor());
     for (QAction* action : menu_->actions()) {
         const QVariant v = action->property(kColumnProperty);
         if (!v.isValid())
@@ -87,7 +87,7 @@ void ColumnMenuButton::paintEvent(QPaintEvent*) {
     // The symbol alone: no frame and no menu arrow.
     const QRectF glyph((width() - 13) / 2.0, (height() - 13) / 2.0, 13, 13);
     platform::Symbols::paint(p, glyph, QStringLiteral("slider.horizontal.3"),
-                             ui::resolveColor(tableSecondaryColor()));
+                             ui::resolveColor(*this, tableSecondaryColor()));
 }
 
 }  // namespace velnor::screens

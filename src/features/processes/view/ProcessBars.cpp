@@ -41,10 +41,10 @@ QFont buttonFont() {
     return textFont(11, QFont::Normal);
 }
 
-void paintTopHairline(QPainter& p, int width, double opacity) {
+void paintTopHairline(const QWidget& widget, QPainter& p, int width, double opacity) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(QRectF(0, 0, width, 0.5), resolveColor(tablePrimaryColor(), opacity / 0.85));
+    p.fillRect(QRectF(0, 0, width, 0.5), resolveColor(widget, tablePrimaryColor(), opacity / 0.85));
     p.restore();
 }
 
@@ -76,7 +76,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setFont(font());
-        p.setPen(resolveColor(tableSecondaryColor()));
+        p.setPen(resolveColor(*this, tableSecondaryColor()));
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(font()).elidedText(text_, Qt::ElideRight, width()));
     }
@@ -134,24 +134,25 @@ qreal ProcessStatusLine::paintStatPair(QPainter& p, qreal x, const QString& labe
     const QString upper = label.toUpper();
     const qreal lw = lm.horizontalAdvance(upper);
     p.setFont(lf);
-    p.setPen(resolveColor(tableSecondaryColor()));
+    p.setPen(resolveColor(*this, tableSecondaryColor()));
     p.drawText(QRectF(x, 0, lw + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, upper);
     x += lw + 5;
     // The figure eases to its new width, and what follows it with it.
     const qreal vw = value.roll().width(value.progress());
-    p.setPen(ui::textColor(color, value.font(), processWindowColor()));
+    p.setPen(ui::textColor(*this, color, value.font(), processWindowColor()));
     value.paint(p, QRectF(x, 0, value.reservedWidth() + 1, height()), Qt::AlignLeft);
     return x + vw;
 }
 
 void ProcessStatusLine::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(processWindowColor()));
-    paintTopHairline(p, width(), 0.08);
+    p.fillRect(rect(), resolveColor(*this, processWindowColor()));
+    paintTopHairline(*this, p, width(), 0.08);
     qreal x = 16;
     x = paintStatPair(p, x, QStringLiteral("Showing"), *showing_, tablePrimaryColor());
     x += 14;
-    p.fillRect(QRectF(x, (height() - 14) / 2.0, 1, 14), resolveColor(tableSecondaryColor(), 0.4));
+    p.fillRect(QRectF(x, (height() - 14) / 2.0, 1, 14),
+               resolveColor(*this, tableSecondaryColor(), 0.4));
     x += 1 + 14;
     paintStatPair(p, x, QStringLiteral("Active"), *active_,
                   theme_.color(QStringLiteral("battery")));
@@ -183,7 +184,7 @@ void BarButton::paintEvent(QPaintEvent*) {
     QColor text;
     if (tint_) {
         // White text reads on the fill.
-        QColor fill = ui::fillForWhiteText(resolveColor(*tint_));
+        QColor fill = ui::fillForWhiteText(resolveColor(*this, *tint_));
         if (isDown())
             fill = fill.darker(115);
         p.setPen(Qt::NoPen);
@@ -191,9 +192,9 @@ void BarButton::paintEvent(QPaintEvent*) {
         text = Qt::white;
     } else {
         const double fill = isDown() ? 0.16 : isHovered() && isEnabled() ? 0.11 : 0.07;
-        p.setPen(QPen(resolveColor(tablePrimaryColor(), 0.12 / 0.85), 0.5));
-        p.setBrush(resolveColor(tablePrimaryColor(), fill / 0.85));
-        text = resolveColor(tablePrimaryColor());
+        p.setPen(QPen(resolveColor(*this, tablePrimaryColor(), 0.12 / 0.85), 0.5));
+        p.setBrush(resolveColor(*this, tablePrimaryColor(), fill / 0.85));
+        text = resolveColor(*this, tablePrimaryColor());
     }
     p.drawRoundedRect(r, 5, 5);
     p.setFont(font());
@@ -235,8 +236,8 @@ QString ProcessBulkBar::countText() const {
 
 void ProcessBulkBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(processWindowColor()));
-    paintTopHairline(p, width(), 0.12);
+    p.fillRect(rect(), resolveColor(*this, processWindowColor()));
+    paintTopHairline(*this, p, width(), 0.12);
 }
 
 }  // namespace velnor::screens

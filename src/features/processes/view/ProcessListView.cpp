@@ -173,7 +173,7 @@ ProcessListView::~ProcessListView() = default;
 
 void ProcessListView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ui::resolveColor(processWindowColor()));
+    p.fillRect(rect(), ui::resolveColor(*this, processWindowColor()));
 }
 
 void ProcessListView::resizeEvent(QResizeEvent* event) {
@@ -236,7 +236,7 @@ void ProcessListView::setBulkShown(bool shown) {
         return;
     bulkShown_ = shown;
     const double target = shown ? 1 : 0;
-    if (ui::reduceMotion() || !isVisible())
+    if (ui::reduceMotion(*this) || !isVisible())
         bulkSpring_->jumpTo(target);
     else
         bulkSpring_->animateTo(target);

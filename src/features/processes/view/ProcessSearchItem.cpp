@@ -39,7 +39,7 @@ protected:
         QPainter p(this);
         const QRectF glyph((width() - pixelSize_) / 2.0, (height() - pixelSize_) / 2.0, pixelSize_,
                            pixelSize_);
-        platform::Symbols::paint(p, glyph, symbol_, ui::resolveColor(color_()));
+        platform::Symbols::paint(p, glyph, symbol_, ui::resolveColor(*this, color_()));
     }
 
 private:
@@ -58,11 +58,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(ui::resolveColor(tablePrimaryColor(), 0.06 / 0.85));
+        p.setBrush(ui::resolveColor(*this, tablePrimaryColor(), 0.06 / 0.85));
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         const QRectF glyph(10, (height() - 12) / 2.0, 12, 12);
         platform::Symbols::paint(p, glyph, QStringLiteral("magnifyingglass"),
-                                 ui::resolveColor(tableSecondaryColor()));
+                                 ui::resolveColor(*this, tableSecondaryColor()));
     }
 };
 

@@ -131,11 +131,11 @@ int ProcessTableHeader::columnAtPoint(QPoint p) const {
 
 void ProcessTableHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(processWindowColor()));
+    p.fillRect(rect(), resolveColor(*this, processWindowColor()));
     const QFont font = headerFont();
     const QFontMetrics fm(font);
-    const QColor primary = resolveColor(tablePrimaryColor());
-    const QColor secondary = resolveColor(tableSecondaryColor());
+    const QColor primary = resolveColor(*this, tablePrimaryColor());
+    const QColor secondary = resolveColor(*this, tableSecondaryColor());
     for (int c = ProcessTableLayout::kNameColumn; c < layout_.quitColumn(); ++c) {
         const QRect slot = cellRect(c);
         const bool active = isActive(c);
@@ -160,7 +160,7 @@ void ProcessTableHeader::paintEvent(QPaintEvent*) {
     }
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(QRectF(0, ProcessTableLayout::kHeaderHeight, width(), 0.5),
-               resolveColor(tablePrimaryColor(), 0.08 / 0.85));
+               resolveColor(*this, tablePrimaryColor(), 0.08 / 0.85));
 }
 
 void ProcessTableHeader::mousePressEvent(QMouseEvent* event) {
@@ -192,8 +192,9 @@ void ProcessTableHeader::mouseReleaseEvent(QMouseEvent* event) {
 ProcessRowDelegate::ProcessRowDelegate(const ProcessListState& state,
                                        const theme::ThemeService& theme, AppIconCache& icons,
                                        const ProcessTableFrame& frame,
-                                       const ProcessTableLayout& layout, QObject* parent)
-    : QStyledItemDelegate(parent),
+                                       const ProcessTableLayout& layout, QWidget& view)
+    : QStyledItemDelegate(&view),
+      view_(view),
       state_(state),
       theme_(theme),
       icons_(icons),
@@ -222,7 +223,7 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const bool selected = state_.selectedPIDs().contains(r.pid);
     const bool hovered = state_.hoveredID() == r.pid;
     const QColor fill =
-        resolveColor(rowBackground(selected, hovered, index.row() % 2 == 1, theme_));
+        resolveColor(view_, rowBackground(selected, hovered, index.row() % 2 == 1, theme_));
     if (fill.alpha() > 0)
         painter->fillRect(option.rect, fill);
 
@@ -233,7 +234,7 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                      option.rect.height());
     if (column == ProcessTableLayout::kIconColumn) {
         const QRectF frame(slot.x(), slot.center().y() - 11.5, 24, 24);
-        appicon::paint(*painter, frame, icons_, theme_, r.executablePath, r.sandboxAppID,
+        appicon::paint(view_, *painter, frame, icons_, theme_, r.executablePath, r.sandboxAppID,
                        r.ownedByCurrentUser);
     } else if (column == ProcessTableLayout::kNameColumn) {
         paintName(*painter, slot, r);
@@ -255,7 +256,7 @@ void ProcessRowDelegate::paintName(QPainter& p, const QRect& slot,
     const int height = nameMetrics.height() + (mark ? 1 + markMetrics.height() : 0);
     int top = slot.y() + (slot.height() - height) / 2;
     p.setFont(nameFont_);
-    p.setPen(resolveColor(tablePrimaryColor()));
+    p.setPen(resolveColor(view_, tablePrimaryColor()));
     const QString name = nameMetrics.elidedText(singleLine(r.name), Qt::ElideRight, slot.width());
     p.drawText(QRect(slot.x(), top, slot.width(), nameMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter, name);
@@ -263,14 +264,14 @@ void ProcessRowDelegate::paintName(QPainter& p, const QRect& slot,
         return;
     top += nameMetrics.height() + 1;
     p.setFont(markFont_);
-    p.setPen(resolveColor(tableSecondaryColor()));
+    p.setPen(resolveColor(view_, tableSecondaryColor()));
     p.drawText(QRect(slot.x(), top, slot.width(), markMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SYSTEM"));
 }
 
 void ProcessRowDelegate::paintValue(QPainter& p, const QRect& slot, ProcessColumn column,
                                     const engine::ProcessRecord& r) const {
-    const CellContent content = cellContent(column, r, theme_);
+    const CellContent content = cellContent(column, r, theme_, ui::byteUnits(view_));
     const QFont& font = content.font == CellFont::badge  ? badgeFont_
                         : content.font == CellFont::path ? pathFont_
                                                          : valueFont_;
@@ -280,7 +281,7 @@ void ProcessRowDelegate::paintValue(QPainter& p, const QRect& slot, ProcessColum
         const Qt::TextElideMode elide =
             content.font == CellFont::path ? Qt::ElideMiddle : Qt::ElideRight;
         // Status colours in their readable text form.
-        p.setPen(textColor(content.color, font));
+        p.setPen(textColor(view_, content.color, font));
         const QString shown = figureTextWidth(content.text, font) <= slot.width()
                                   ? content.text
                                   : fm.elidedText(content.text, elide, slot.width());
@@ -297,11 +298,11 @@ void ProcessRowDelegate::paintValue(QPainter& p, const QRect& slot, ProcessColum
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(content.color, content.badgeOpacity));
+    p.setBrush(resolveColor(view_, content.color, content.badgeOpacity));
     p.drawRoundedRect(badge, h / 2.0, h / 2.0);
     p.restore();
     // The word reads on its badge as the badge lies on the table.
-    p.setPen(textColorOnTint(content.color, content.color, content.badgeOpacity, font,
+    p.setPen(textColorOnTint(view_, content.color, content.color, content.badgeOpacity, font,
                              processWindowColor()));
     p.drawText(badge, Qt::AlignCenter, text);
 }
@@ -313,12 +314,12 @@ void ProcessRowDelegate::paintCpu(QPainter& p, const QRect& slot,
     const int contentWidth = int(kCpuBarWidth) + 8 + textWidth;
     const int x = placed(ColumnAlignment::trailing, slot, std::min(contentWidth, slot.width()));
     const theme::ColorPair cpuColor = cpuBarColor(r.cpuPercent, theme_);
-    const QColor color = resolveColor(cpuColor);
+    const QColor color = resolveColor(view_, cpuColor);
     const double barY = slot.y() + (slot.height() - 4) / 2.0;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(tablePrimaryColor(), 0.07 / 0.85));
+    p.setBrush(resolveColor(view_, tablePrimaryColor(), 0.07 / 0.85));
     p.drawRoundedRect(QRectF(x, barY, kCpuBarWidth, 4), 2, 2);
     const double w = cpuBarWidth(r.cpuPercent, frame_.busiest);
     if (w > 0) {
@@ -328,7 +329,7 @@ void ProcessRowDelegate::paintCpu(QPainter& p, const QRect& slot,
     p.restore();
     p.setFont(percentFont_);
     // The bar keeps the colour; the figure takes its readable form.
-    p.setPen(textColor(cpuColor, percentFont_));
+    p.setPen(textColor(view_, cpuColor, percentFont_));
     drawFigureText(p, QRectF(x + int(kCpuBarWidth) + 8, slot.y(), textWidth + 1, slot.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, text);
 }
@@ -336,8 +337,8 @@ void ProcessRowDelegate::paintCpu(QPainter& p, const QRect& slot,
 void ProcessRowDelegate::paintQuit(QPainter& p, const QRect& slot, const engine::ProcessRecord& r,
                                    bool hovered) const {
     const bool owned = r.ownedByCurrentUser;
-    const QColor color =
-        owned ? resolveColor(theme::redColor(), 0.6) : resolveColor(tableSecondaryColor(), 0.25);
+    const QColor color = owned ? resolveColor(view_, theme::redColor(), 0.6)
+                               : resolveColor(view_, tableSecondaryColor(), 0.25);
     p.save();
     p.setOpacity(hovered ? 1.0 : owned ? 0.55 : 0.4);
     const QRectF glyph(slot.x() + (slot.width() - 15) / 2.0, slot.y() + (slot.height() - 15) / 2.0,
@@ -381,7 +382,7 @@ void ProcessTableView::paintEvent(QPaintEvent* event) {
         prepareFrame();
     {
         QPainter p(viewport());
-        p.fillRect(event->rect(), resolveColor(processWindowColor()));
+        p.fillRect(event->rect(), resolveColor(*this, processWindowColor()));
     }
     QTableView::paintEvent(event);
 }
@@ -490,11 +491,12 @@ ProcessTable::ProcessTable(ProcessListState& state, Samples samples, ProcessColu
       theme_(theme),
       processorCount_(std::move(processorCount)) {
     model_ = new ProcessTableModel(this);
+    model_->setByteUnits([this] { return ui::byteUnits(*this); });
     model_->setProcessorCount([this] { return processorCount_ ? processorCount_() : 1; });
     model_->setColumns(columns_.visibleColumns());
     header_ = new ProcessTableHeader(state_, theme_, this);
     view_ = new ProcessTableView(state_, this);
-    delegate_ = new ProcessRowDelegate(state_, theme_, icons, frame_, layout_, this);
+    delegate_ = new ProcessRowDelegate(state_, theme_, icons, frame_, layout_, *this);
     view_->setItemDelegate(delegate_);
     view_->setModel(model_);
     view_->prepareFrame = [this] { prepareFrame(); };

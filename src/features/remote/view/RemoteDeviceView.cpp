@@ -104,7 +104,6 @@ RemoteDeviceView::RemoteDeviceView(const Environment& environment, QWidget* pare
     column_->installEventFilter(this);
     layout->addWidget(scroll_, 1);
 
-    ui::bindThemeToAppearance();
     observe();
     // The content is built when the screen comes into view.
 }
@@ -226,7 +225,7 @@ void RemoteDeviceView::handleAppear() {
 
 void RemoteDeviceView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), ui::resolveColor(tones::page()));
+    p.fillRect(event->rect(), ui::resolveColor(*this, tones::page()));
 }
 
 bool RemoteDeviceView::eventFilter(QObject* watched, QEvent* event) {

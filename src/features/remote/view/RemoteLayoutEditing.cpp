@@ -48,7 +48,7 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
 // Whether a change should be shown moving: motion allowed and the widget's window on screen.
 bool animates(const QWidget* widget) {
     const QWidget* window = widget->window();
-    return !reduceMotion() && window && window->isVisible();
+    return !reduceMotion(*widget) && window && window->isVisible();
 }
 
 }  // namespace
@@ -61,8 +61,8 @@ QMenu* makeKitMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     // Opened long after it was made: the appearance may have changed in between.
     QObject::connect(menu, &QMenu::aboutToShow, menu,
-                     [menu] { menu->setPalette(appPalette(darkAppearance())); });
-    menu->setPalette(appPalette(darkAppearance()));
+                     [menu] { menu->setPalette(appPalette(darkAppearance(*menu))); });
+    menu->setPalette(appPalette(darkAppearance(*menu)));
     return menu;
 }
 
@@ -211,7 +211,7 @@ void CustomizeButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF box = QRectF(rect());
     // White text reads on the fill.
-    QColor fill = fillForWhiteText(resolveColor(accentOf(theme_)));
+    QColor fill = fillForWhiteText(resolveColor(*this, accentOf(theme_)));
     if (isDown())
         fill = fill.darker(115);
     p.fillPath(roundedPath(box, box.height() / 2), fill);
@@ -268,7 +268,7 @@ void AddTileButton::setTiles(const QList<RTileKey>& keys) {
 void AddTileButton::rebuildMenu() {
     QMenu* entries = menu();
     entries->clear();
-    const QColor ink = appPalette(darkAppearance()).color(QPalette::Text);
+    const QColor ink = appPalette(darkAppearance(*this)).color(QPalette::Text);
     for (RTileKey key : tiles_) {
         QAction* action = entries->addAction(platform::Symbols::icon(remote::tileSymbol(key), ink),
                                              remote::addTileTitle(key));
@@ -295,12 +295,13 @@ void AddTileButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF box = QRectF(rect());
     const theme::ColorPair accent = accentOf(theme_);
-    p.fillPath(roundedPath(box, box.height() / 2), resolveColor(accent, isDown() ? 0.22 : 0.12));
+    p.fillPath(roundedPath(box, box.height() / 2),
+               resolveColor(*this, accent, isDown() ? 0.22 : 0.12));
     paintLabel(p, box, QStringLiteral("plus.circle.fill"), kAddText, font(),
-               textColorOnTint(accent, accent, isDown() ? 0.22 : 0.12, font()), kLabelSymbol,
+               textColorOnTint(*this, accent, accent, isDown() ? 0.22 : 0.12, font()), kLabelSymbol,
                kLabelGap);
     if (hasFocus()) {
-        p.setPen(QPen(resolveColor(accent, 0.6), 1));
+        p.setPen(QPen(resolveColor(*this, accent, 0.6), 1));
         p.setBrush(Qt::NoBrush);
         p.drawPath(roundedPath(box.adjusted(0.5, 0.5, -0.5, -0.5), box.height() / 2 - 0.5));
     }
@@ -334,8 +335,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        editcontrols::paintRemove(p, QRectF(kControlPad, kControlPad, kRemoveGlyph, kRemoveGlyph),
-                                  isDown());
+        editcontrols::paintRemove(
+            *this, p, QRectF(kControlPad, kControlPad, kRemoveGlyph, kRemoveGlyph), isDown());
     }
 };
 
@@ -361,7 +362,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF pill =
             QRectF(rect()).adjusted(kControlPad, kControlPad, -kControlPad, -kControlPad);
-        p.fillPath(roundedPath(pill, 7), resolveColor(overlay_->tileColor(), 0.85));
+        p.fillPath(roundedPath(pill, 7), resolveColor(*this, overlay_->tileColor(), 0.85));
         const QColor white = isDown() ? QColor(255, 255, 255, 200) : QColor(Qt::white);
         platform::Symbols::paint(p, QRectF(pill.left() + 8, pill.top() + 5, kSymbol, kSymbol),
                                  dashboard::styleSymbolName(overlay_->currentStyle()), white);
@@ -397,8 +398,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const theme::ColorPair color = overlay_->tileColor();
-        editcontrols::paintWidthChoice(p, QRectF(rect()), QRectF(rect()).adjusted(8, 4, -8, -4),
-                                       option_.icon, color, isSelected(), isDown());
+        editcontrols::paintWidthChoice(*this, p, QRectF(rect()),
+                                       QRectF(rect()).adjusted(8, 4, -8, -4), option_.icon, color,
+                                       isSelected(), isDown());
     }
 
 private:
@@ -417,7 +419,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         editcontrols::paintWidthPlate(
-            p,
+            *this, p,
             QRectF(rect()).adjusted(kControlPad + 0.25, kControlPad + 0.25, -kControlPad - 0.25,
                                     -kControlPad - 0.25),
             overlay_->tileColor());
@@ -568,7 +570,7 @@ void EditOverlay::applyAppear(double progress) {
 void EditOverlay::rebuildStyleMenu() {
     QMenu* menu = style_->menu();
     menu->clear();
-    const QColor ink = appPalette(darkAppearance()).color(QPalette::Text);
+    const QColor ink = appPalette(darkAppearance(*this)).color(QPalette::Text);
     const TileStyleVariant current = currentStyle();
     for (TileStyleVariant style : remote::styleOptions(key())) {
         QAction* action =

@@ -281,14 +281,14 @@ void DeviceTile::paintEvent(QPaintEvent* event) {
         constexpr double kSymbolSize = 38;
         platform::Symbols::paint(
             p, QRectF(-kSymbolSize / 2, -kSymbolSize / 2, kSymbolSize, kSymbolSize), symbol_,
-            accent_.resolve(theme_));
+            accent_.resolve(*this, theme_));
     });
     const auto text = [this](const QString& shown, const QFont& base, const Tint& tint,
                              Qt::Alignment alignment, double minimumScale) {
         return [=, this](QPainter& p, const QRectF& area) {
             p.setRenderHint(QPainter::TextAntialiasing);
             ui::hw::paintTextLine(p, area, shown, resolved(base),
-                                  tint.resolveText(theme_, resolved(base)), alignment,
+                                  tint.resolveText(*this, theme_, resolved(base)), alignment,
                                   minimumScale);
         };
     };
@@ -299,7 +299,7 @@ void DeviceTile::paintEvent(QPaintEvent* event) {
     paintPart(dotPart_, [this](QPainter& p, const QRectF& area) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(ui::resolveColor(statusColor_));
+        p.setBrush(ui::resolveColor(*this, statusColor_));
         p.drawEllipse(area);
     });
     paintPart(statusPart_, text(status_.text, statusFont_, Tint::of(statusColor_),
@@ -315,8 +315,8 @@ QMenu* DeviceTile::makeMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     QAction* remove = menu->addAction(QStringLiteral("Remove Device"));
     remove->setObjectName(QStringLiteral("removeDevice"));
-    remove->setIcon(
-        platform::Symbols::icon(QStringLiteral("minus.circle"), ui::resolveColor(tones::red())));
+    remove->setIcon(platform::Symbols::icon(QStringLiteral("minus.circle"),
+                                            ui::resolveColor(*this, tones::red())));
     connect(remove, &QAction::triggered, this, &DeviceTile::removeRequested);
     return menu;
 }
@@ -361,7 +361,7 @@ QSize CapsuleButton::sizeHint() const {
 
 void CapsuleButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QColor ink = tint_.resolve(theme_);
+    const QColor ink = tint_.resolve(*this, theme_);
     QColor fill = ink;
     fill.setAlphaF(float(fill.alphaF() * (isDown() ? 0.2 : 0.1)));
     ui::paintCapsuleText(p, QRectF(rect()), fill, ink, font(), text());
@@ -388,7 +388,7 @@ QSize DisclosureHeader::sizeHint() const {
 void DisclosureHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = ui::resolveColor(ui::secondaryLabelColor());
+    const QColor color = ui::resolveColor(*this, ui::secondaryLabelColor());
     const double mid = height() / 2.0;
     platform::Symbols::paint(
         p, QRectF(0, mid - 7, 14, 14),
@@ -409,8 +409,9 @@ void FilledBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    p.setPen(border_ ? QPen(ui::resolveColor(ui::primaryLabelColor(), 0.07), 0.5) : Qt::NoPen);
-    p.setBrush(ui::resolveColor(fill_, fillOpacity_));
+    p.setPen(border_ ? QPen(ui::resolveColor(*this, ui::primaryLabelColor(), 0.07), 0.5)
+                     : Qt::NoPen);
+    p.setBrush(ui::resolveColor(*this, fill_, fillOpacity_));
     p.drawRoundedRect(r, radius_, radius_);
 }
 
@@ -425,10 +426,10 @@ void NumberBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(ui::resolveColor(color_, 0.18));
+    p.setBrush(ui::resolveColor(*this, color_, 0.18));
     p.drawEllipse(QRectF(rect()));
     const QFont f = textstyle::make(textstyle::kCaption2, QFont::Bold);
-    p.setPen(ui::textColorOnTint(color_, color_, 0.18, f));
+    p.setPen(ui::textColorOnTint(*this, color_, color_, 0.18, f));
     p.setFont(f);
     p.drawText(QRectF(rect()), Qt::AlignCenter, QString::number(number_));
 }
@@ -445,8 +446,8 @@ void GradientSymbol::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
-    gradient.setColorAt(0, ui::resolveColor(from_));
-    gradient.setColorAt(1, ui::resolveColor(to_));
+    gradient.setColorAt(0, ui::resolveColor(*this, from_));
+    gradient.setColorAt(1, ui::resolveColor(*this, to_));
     p.setPen(QPen(QBrush(gradient), 1));
     p.setFont(platform::Symbols::font(size_));
     p.drawText(QRectF(rect()), Qt::AlignCenter, QString(platform::Symbols::glyph(symbol_)));

@@ -111,8 +111,8 @@ PowerFigure addPowerFigure(QBoxLayout* column) {
 
 void ThroughputPair::set(const theme::ColorPair& color, double download, double upload) const {
     downSymbol->setColor(color);
-    down->setText(theme::formatRate(download));
-    up->setText(theme::formatRate(upload));
+    down->setText(theme::formatRate(download, byteUnits(*down)));
+    up->setText(theme::formatRate(upload, byteUnits(*up)));
 }
 
 ThroughputPair addThroughputPair(QHBoxLayout* row) {
@@ -191,7 +191,6 @@ UsageRing::UsageRing(QWidget* parent)
     centre->addWidget(percent_);
     centre->addWidget(caption_);
     centre->addStretch(1);
-    bindThemeToAppearance();
 }
 
 double UsageRing::arcTarget() const {
@@ -204,7 +203,7 @@ void UsageRing::setFraction(double fraction) {
         return;
     fraction_ = fraction;
     const double target = arcTarget();
-    if (reduceMotion() || !isOnScreen(this))
+    if (reduceMotion(*this) || !isOnScreen(this))
         spring_->jumpTo(target);
     else
         spring_->animateTo(target);
@@ -224,10 +223,10 @@ void UsageRing::paintEvent(QPaintEvent*) {
     const QRectF circle((width() - side) / 2 + kLineWidth / 2,
                         (height() - side) / 2 + kLineWidth / 2, side - kLineWidth,
                         side - kLineWidth);
-    QPen track(resolveColor(color_, 0.18), kLineWidth, Qt::SolidLine, Qt::FlatCap);
+    QPen track(resolveColor(*this, color_, 0.18), kLineWidth, Qt::SolidLine, Qt::FlatCap);
     p.setPen(track);
     p.drawEllipse(circle);
-    QPen arc(resolveColor(color_), kLineWidth, Qt::SolidLine, Qt::RoundCap);
+    QPen arc(resolveColor(*this, color_), kLineWidth, Qt::SolidLine, Qt::RoundCap);
     p.setPen(arc);
     const double t = std::clamp(shown_, 0.001, 1.0);
     // From the top, clockwise (Qt's angles run counter-clockwise, in sixteenths of a degree).
@@ -235,7 +234,7 @@ void UsageRing::paintEvent(QPaintEvent*) {
     if (t * 360 * 16 < 1) {
         // Less than the smallest arc Qt draws: the round dot at the top.
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(color_));
+        p.setBrush(resolveColor(*this, color_));
         p.drawEllipse(QPointF(circle.center().x(), circle.top()), kLineWidth / 2, kLineWidth / 2);
     }
 }
@@ -286,7 +285,7 @@ UsedRow addUsedRow(QHBoxLayout* row) {
 
 void RateRow::set(const theme::ColorPair& color, double bytesPerSecond) const {
     symbol->setColor(color);
-    rate->setText(theme::formatRate(bytesPerSecond));
+    rate->setText(theme::formatRate(bytesPerSecond, byteUnits(*rate)));
 }
 
 RateRow addRateRow(QHBoxLayout* row, const QString& symbolName, const QString& label) {

@@ -66,7 +66,8 @@ void buildRing(TileContentView* view, QVBoxLayout* top, RTileKey key) {
         const double f = remote::gaugeFraction(key, stats);
         ring->setColor(c);
         ring->setFraction(f);
-        chart.set(remote::gaugeSeries(key, history), c, remote::gaugeCaption(key, stats));
+        chart.set(remote::gaugeSeries(key, history), c,
+                  remote::gaugeCaption(key, stats, byteUnits(*view)));
     });
 }
 
@@ -83,7 +84,7 @@ void buildBar(TileContentView* view, QVBoxLayout* top, RTileKey key) {
         used.set(f);
         setFillBar(bar, c, f);
         plot(chart, remote::gaugeSeries(key, history), c);
-        const std::optional<QString> text = remote::gaugeCaption(key, stats);
+        const std::optional<QString> text = remote::gaugeCaption(key, stats, byteUnits(*view));
         caption->setVisible(text.has_value());
         caption->setText(text.value_or(QString()));
     });
@@ -180,10 +181,10 @@ void buildNetworkDual(TileContentView* view, QVBoxLayout* top) {
     view->setRefresh([=](const auto& stats, const auto& history, const theme::ColorPair& c) {
         const theme::ColorPair orange = tiles::systemOrange();
         down.label.setColor(c);
-        down.rate->setText(theme::formatRate(stats.downloadBytesPerSec));
+        down.rate->setText(theme::formatRate(stats.downloadBytesPerSec, byteUnits(*view)));
         plot(down.chart, history.download.values(), c);
         up.label.setColor(orange);
-        up.rate->setText(theme::formatRate(stats.uploadBytesPerSec));
+        up.rate->setText(theme::formatRate(stats.uploadBytesPerSec, byteUnits(*view)));
         plot(up.chart, history.upload.values(), orange);
     });
 }
@@ -275,7 +276,7 @@ protected:
         QPainterPath card;
         card.addRoundedRect(QRectF(0, 0, width(), 2 * kCardRadius + 2), kCardRadius, kCardRadius);
         p.setClipRect(rect());
-        p.fillPath(card, resolveColor(color_));
+        p.fillPath(card, resolveColor(*this, color_));
     }
 
 private:
@@ -290,7 +291,6 @@ struct TileCard::Header {
 
 TileCard::TileCard(RTileKey key, const theme::ThemeService* theme, QWidget* parent)
     : QWidget(parent), key_(key), theme_(theme) {
-    bindThemeToAppearance();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     tile_ = new SoftTile(kCardRadius, this);
@@ -494,7 +494,7 @@ void TileCell::setDragged(bool dragged) {
     dragged_ = dragged;
     const double target = dragged ? 1 : 0;
     lookAnimation_->stop();
-    if (reduceMotion() || !isVisible()) {
+    if (reduceMotion(*this) || !isVisible()) {
         setDraggedLook(target);
         return;
     }
@@ -572,7 +572,8 @@ public:
             anim->stop();
         }
         const QRect from = cell->geometry();
-        if (!glide || reduceMotion() || !cell->isVisible() || from.isEmpty() || from == target) {
+        if (!glide || reduceMotion(*cell) || !cell->isVisible() || from.isEmpty() ||
+            from == target) {
             cell->setGeometry(target);
             return;
         }

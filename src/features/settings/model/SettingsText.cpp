@@ -151,13 +151,13 @@ double workingBarFraction(const UpdatePhase& phase) {
     }
 }
 
-std::optional<QString> downloadAmountText(const UpdatePhase& phase,
-                                          std::optional<qint64> sizeBytes) {
+std::optional<QString> downloadAmountText(const UpdatePhase& phase, std::optional<qint64> sizeBytes,
+                                          theme::ByteUnits units) {
     if (!knownProgress(phase) || !sizeBytes || *sizeBytes <= 0)
         return std::nullopt;
     const auto done = qint64(double(*sizeBytes) * clampedProgress(phase));
-    return theme::formatBytes(std::min(done, *sizeBytes)) + QStringLiteral(" of ") +
-           theme::formatBytes(*sizeBytes);
+    return theme::formatBytes(std::min(done, *sizeBytes), units) + QStringLiteral(" of ") +
+           theme::formatBytes(*sizeBytes, units);
 }
 
 double barFillWidth(double trackWidth, double fraction) {

@@ -43,7 +43,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 12, 12);
-        p.fillPath(path, resolveColor(ui::secondaryLabelColor(), 0.08));
+        p.fillPath(path, resolveColor(*this, ui::secondaryLabelColor(), 0.08));
     }
 };
 
@@ -77,8 +77,9 @@ void ColorWell::paintEvent(QPaintEvent*) {
     const QRectF bezel = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath outer;
     outer.addRoundedRect(bezel, 6, 6);
-    p.fillPath(outer, resolveColor(ui::controlBackgroundColor()));
-    p.strokePath(outer, QPen(resolveColor(ui::primaryLabelColor(), isDown() ? 0.3 : 0.18), 1));
+    p.fillPath(outer, resolveColor(*this, ui::controlBackgroundColor()));
+    p.strokePath(outer,
+                 QPen(resolveColor(*this, ui::primaryLabelColor(), isDown() ? 0.3 : 0.18), 1));
     QPainterPath swatch;
     swatch.addRoundedRect(bezel.adjusted(3.5, 3.5, -3.5, -3.5), 3.5, 3.5);
     p.fillPath(swatch, color_.toQColor());

@@ -41,8 +41,8 @@ QFont labelFont() {
     return ui::hw::font::make(kLabelSize);
 }
 
-QColor tertiaryColor() {
-    return Tint::tertiary().resolve(nullptr);
+QColor tertiaryColor(const QWidget& widget) {
+    return Tint::tertiary().resolve(widget, nullptr);
 }
 
 }  // namespace
@@ -108,24 +108,24 @@ void MenuBarItemRow::paintEvent(QPaintEvent*) {
     const QRectF area(rect());
     QPainterPath shape;
     shape.addRoundedRect(area, kCornerRadius, kCornerRadius);
-    p.fillPath(shape, resolveColor(ui::secondaryLabelColor(), kRowFillOpacity));
+    p.fillPath(shape, resolveColor(*this, ui::secondaryLabelColor(), kRowFillOpacity));
 
     const double cy = area.center().y();
     double x = kPaddingH;
     platform::Symbols::paint(p,
                              QRectF(x + (kHandleFrame - kHandleSize) / 2, cy - kHandleSize / 2,
                                     kHandleSize, kHandleSize),
-                             QStringLiteral("line.3.horizontal"), tertiaryColor());
+                             QStringLiteral("line.3.horizontal"), tertiaryColor(*this));
     x += kHandleFrame + kSpacing;
 
-    const QColor ink =
-        visible_ ? resolveColor(ui::primaryLabelColor()) : resolveColor(ui::secondaryLabelColor());
-    platform::Symbols::paint(
-        p,
-        QRectF(x + (kSymbolFrame - kSymbolSize) / 2, cy - kSymbolSize / 2, kSymbolSize,
-               kSymbolSize),
-        MenuBarItemsSheet::symbolName(item_),
-        visible_ ? resolveColor(ui::appAccentColor()) : resolveColor(ui::secondaryLabelColor()));
+    const QColor ink = visible_ ? resolveColor(*this, ui::primaryLabelColor())
+                                : resolveColor(*this, ui::secondaryLabelColor());
+    platform::Symbols::paint(p,
+                             QRectF(x + (kSymbolFrame - kSymbolSize) / 2, cy - kSymbolSize / 2,
+                                    kSymbolSize, kSymbolSize),
+                             MenuBarItemsSheet::symbolName(item_),
+                             visible_ ? resolveColor(*this, ui::appAccentColor())
+                                      : resolveColor(*this, ui::secondaryLabelColor()));
     x += kSymbolFrame + kSpacing;
 
     const QFont font = labelFont();
@@ -140,7 +140,7 @@ void MenuBarItemRow::paintEvent(QPaintEvent*) {
     if (showsDropBar()) {
         QPainterPath bar;
         bar.addRoundedRect(QRectF(0, 0, area.width(), kDropBarHeight), 1, 1);
-        p.fillPath(bar, resolveColor(ui::appAccentColor(), kDropBarOpacity));
+        p.fillPath(bar, resolveColor(*this, ui::appAccentColor(), kDropBarOpacity));
     }
 }
 
@@ -160,16 +160,16 @@ QPixmap MenuBarItemRow::dragPreview() const {
     p.setRenderHint(QPainter::TextAntialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 7, 7);
-    p.fillPath(shape, resolveColor(colors::page(), 0.92));
-    p.setPen(QPen(resolveColor(ui::secondaryLabelColor(), 0.25), 0.5));
+    p.fillPath(shape, resolveColor(*this, colors::page(), 0.92));
+    p.setPen(QPen(resolveColor(*this, ui::secondaryLabelColor(), 0.25), 0.5));
     p.drawPath(shape);
     platform::Symbols::paint(p,
                              QRectF(10 + (kSymbolFrame - kSymbolSize) / 2, (h - kSymbolSize) / 2,
                                     kSymbolSize, kSymbolSize),
                              MenuBarItemsSheet::symbolName(item_),
-                             resolveColor(ui::appAccentColor()));
+                             resolveColor(*this, ui::appAccentColor()));
     p.setFont(font);
-    p.setPen(resolveColor(ui::primaryLabelColor()));
+    p.setPen(resolveColor(*this, ui::primaryLabelColor()));
     p.drawText(QRectF(10 + kSymbolFrame + 6, 0, w, h), Qt::AlignLeft | Qt::AlignVCenter, text);
     return pixmap;
 }

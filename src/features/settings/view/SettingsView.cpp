@@ -31,7 +31,6 @@
 #include "platform/SyncFolder.h"
 #include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
-#include "platform/linux/desktop/DesktopServices.h"
 #include "remote/RemoteMonitorService.h"
 #include "theme/ThemeService.h"
 #include "theme/components/AppIcon.h"
@@ -84,12 +83,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(ui::resolveColor(ui::primaryLabelColor(), 0.14), 1));
-        p.setBrush(ui::resolveColor(ui::controlBackgroundColor()));
+        p.setPen(QPen(ui::resolveColor(*this, ui::primaryLabelColor(), 0.14), 1));
+        p.setBrush(ui::resolveColor(*this, ui::controlBackgroundColor()));
         if (isDown())
-            p.setBrush(ui::resolveColor(ui::primaryLabelColor(), 0.10));
+            p.setBrush(ui::resolveColor(*this, ui::primaryLabelColor(), 0.10));
         p.drawRoundedRect(frame, 5, 5);
-        const QColor ink = ui::resolveColor(ui::primaryLabelColor(), isEnabled() ? 1.0 : 0.4);
+        const QColor ink =
+            ui::resolveColor(*this, ui::primaryLabelColor(), isEnabled() ? 1.0 : 0.4);
         p.setPen(ink);
         p.setFont(font());
         const QRectF label = frame.adjusted(kLeadingInset, 0, -kArrowColumn, 0);
@@ -172,10 +172,6 @@ SettingsPrompts SettingsPrompts::system() {
 
 SettingsView::SettingsView(Environment environment, QWidget* parent)
     : QWidget(parent), env_(std::move(environment)) {
-    if (!env_.urlOpener) {
-        ownOpener_ = std::make_unique<platform::DesktopUrlOpener>();
-        env_.urlOpener = ownOpener_.get();
-    }
     setAccessibleName(QStringLiteral("Settings"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     serverRoot_ = update::VendorServer::configured(env_.defaults).baseUrl;
@@ -198,7 +194,7 @@ SettingsView::SettingsView(Environment environment, QWidget* parent)
     columnLayout_ = new SettingsColumn(kSpacing, kPadding, kColumnMaxWidth, column_);
 
     columnLayout_->addWidget(buildHeader(), 0, 4);
-    updateCard_ = new UpdateCard(env_.updates, env_.theme, env_.urlOpener, column_);
+    updateCard_ = new UpdateCard(env_.updates, env_.theme, &env_.urlOpener, column_);
     columnLayout_->addWidget(updateCard_);
     buildAccountCard();
     buildPreferenceRows();
@@ -889,9 +885,9 @@ QWidget* SettingsView::buildFooter() {
         terms_ = new KitButton(QStringLiteral("Terms of Use"), KitButton::Style::link,
                                KitButton::Size::regular, {}, footer);
         connect(privacy_, &QAbstractButton::clicked, this,
-                [this] { env_.urlOpener->openUrl(privacyPolicyURL()); });
+                [this] { env_.urlOpener.openUrl(privacyPolicyURL()); });
         connect(terms_, &QAbstractButton::clicked, this,
-                [this] { env_.urlOpener->openUrl(termsOfUseURL()); });
+                [this] { env_.urlOpener.openUrl(termsOfUseURL()); });
         links->addWidget(privacy_);
         links->addWidget(terms_);
         row->addLayout(links);
@@ -946,7 +942,7 @@ void SettingsView::showEvent(QShowEvent* event) {
 
 void SettingsView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ui::resolveColor(colors::page()));
+    p.fillRect(rect(), ui::resolveColor(*this, colors::page()));
 }
 
 }  // namespace velnor::settings

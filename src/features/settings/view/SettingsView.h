@@ -92,8 +92,7 @@ public:
         platform::FolderChooser& folderChooser;
         platform::SyncFolder& syncFolder;
         platform::FolderSharingLookup& folderSharing;
-        // Null: the desktop's browser.
-        platform::UrlOpener* urlOpener = nullptr;
+        platform::UrlOpener& urlOpener;
         SettingsPrompts prompts = SettingsPrompts::system();
         // Asked for permission when the user turns alerts on; none: nothing is asked.
         insights::NotificationService* notifications = nullptr;
@@ -223,7 +222,6 @@ private:
     void signIn();
 
     Environment env_;
-    std::unique_ptr<platform::UrlOpener> ownOpener_;
     std::function<void()> resetAction_;
     QUrl serverRoot_;
 

@@ -67,7 +67,7 @@ void SheetFrame::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter p(this);
-    p.fillRect(rect(), ui::resolveColor(*background_));
+    p.fillRect(rect(), ui::resolveColor(*this, *background_));
 }
 
 void SheetFrame::keyPressEvent(QKeyEvent* event) {

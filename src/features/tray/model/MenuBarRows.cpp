@@ -87,7 +87,7 @@ bool MenuBarRowContent::operator==(const MenuBarRowContent& other) const {
 }
 
 MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& judgement,
-                                    const engine::SystemMonitor& hub) {
+                                    const engine::SystemMonitor& hub, theme::ByteUnits units) {
     MenuBarRowContent c;
     c.tint = judgement.rowTint(item);
     const MenuBarFigures& f = judgement.figures();
@@ -113,8 +113,8 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.value = theme::formatPercent(used, 0);
             c.figure = used;
             c.bar = clamp01(used);
-            c.detail = theme::formatBytes(quint64(m.usedBytes())) + QStringLiteral(" of ") +
-                       theme::formatBytes(quint64(m.totalBytes));
+            c.detail = theme::formatBytes(quint64(m.usedBytes()), units) + QStringLiteral(" of ") +
+                       theme::formatBytes(quint64(m.totalBytes), units);
             break;
         }
         case MenuBarItem::gpu: {
@@ -134,7 +134,8 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.figure = fill;
             c.bar = clamp01(fill);
             const engine::DiskVolume* v = hub.disk().primary();
-            c.detail = theme::formatBytes(quint64(v ? v->freeBytes : 0)) + QStringLiteral(" free");
+            c.detail =
+                theme::formatBytes(quint64(v ? v->freeBytes : 0), units) + QStringLiteral(" free");
             break;
         }
         case MenuBarItem::battery: {
@@ -161,8 +162,8 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.title = QStringLiteral("Network");
             c.value = capitalisedRaw(engine::toRaw(n.connectionType));
             c.connected = n.isConnected;
-            c.downloadRate = theme::formatRate(n.downloadBytesPerSec);
-            c.uploadRate = theme::formatRate(n.uploadBytesPerSec);
+            c.downloadRate = theme::formatRate(n.downloadBytesPerSec, units);
+            c.uploadRate = theme::formatRate(n.uploadBytesPerSec, units);
             c.download = n.downloadBytesPerSec;
             c.upload = n.uploadBytesPerSec;
             break;

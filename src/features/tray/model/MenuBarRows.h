@@ -42,7 +42,7 @@ struct MenuBarRowContent {
 };
 
 MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& judgement,
-                                    const engine::SystemMonitor& hub);
+                                    const engine::SystemMonitor& hub, theme::ByteUnits units);
 
 // First letter upper case, the rest lower case ("wifi" -> "Wifi", "charging" -> "Charging").
 QString capitalisedRaw(const QString& raw);

@@ -89,7 +89,7 @@ void MenuBarPanel::keyPressEvent(QKeyEvent* event) {
 void MenuBarPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Window));
-    p.setPen(resolveColor(primaryLabelColor(), 0.18));
+    p.setPen(resolveColor(*this, primaryLabelColor(), 0.18));
     p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 

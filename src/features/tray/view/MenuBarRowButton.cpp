@@ -61,9 +61,10 @@ void drawSymbol(QPainter& p, const QRectF& box, const QString& name, const QColo
     platform::Symbols::paint(p, box, name, color);
 }
 
-void drawBar(QPainter& p, const QRectF& r, double fraction, const QColor& tint) {
+void drawBar(const QWidget& widget, QPainter& p, const QRectF& r, double fraction,
+             const QColor& tint) {
     p.setPen(Qt::NoPen);
-    QColor track = resolveColor(primaryLabelColor());
+    QColor track = resolveColor(widget, primaryLabelColor());
     track.setAlphaF(0.1f);
     p.setBrush(track);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
@@ -105,7 +106,7 @@ MenuBarRowButtonBody::MenuBarRowButtonBody(QWidget* parent)
 MenuBarRowButtonBody::~MenuBarRowButtonBody() = default;
 
 void MenuBarRowButtonBody::follow(SpringAnimation* spring, double target) {
-    if (reduceMotion() || !isVisible())
+    if (reduceMotion(*this) || !isVisible())
         spring->jumpTo(target);
     else
         spring->animateTo(target);
@@ -153,7 +154,7 @@ void MenuBarRowButtonBody::paintEvent(QPaintEvent* event) {
         p.translate(-bounds.center());
     }
     if (hoverAmount_ > 0) {
-        QColor fill = resolveColor(primaryLabelColor());
+        QColor fill = resolveColor(*this, primaryLabelColor());
         fill.setAlphaF(float(Style::kHoverOpacity * hoverAmount_));
         QPainterPath path;
         path.addRoundedRect(bounds, Style::kRadius, Style::kRadius);
@@ -274,7 +275,7 @@ void MenuBarRow::setWellness(const Wellness& wellness) {
     }
     // The rings repaint where their arcs move (setShownRings).
     if (ringsChanged) {
-        if (!ringsPlaced_ || reduceMotion() || !isVisible()) {
+        if (!ringsPlaced_ || reduceMotion(*this) || !isVisible()) {
             ringsPlaced_ = true;
             ringSpring_->jumpTo(1);
             setShownRings(wellness_.values);
@@ -365,7 +366,7 @@ const QPixmap& MenuBarRow::ringTrack(size_t ring, double devicePixelRatio) {
             tracks_[i] = QPixmap();
         }
     }
-    const QColor color = resolveColor(wellness_.colors[ring], 0.12);
+    const QColor color = resolveColor(*this, wellness_.colors[ring], 0.12);
     if (!tracks_[ring].isNull() && trackColors_[ring] == color)
         return tracks_[ring];
     // Tint the white shape pixel by pixel: a colour change (the load ring's follows its value)
@@ -472,8 +473,8 @@ void MenuBarRow::paintWellness(QPainter& p, const QRectF& r) {
                 continue;
             const double d = kRingDiameters[i];
             const QRectF circle(box.center().x() - d / 2, box.center().y() - d / 2, d, d);
-            p.setPen(
-                QPen(resolveColor(wellness_.colors[i]), kRingLine, Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(resolveColor(*this, wellness_.colors[i]), kRingLine, Qt::SolidLine,
+                          Qt::RoundCap));
             p.drawArc(circle, 90 * 16, -qRound(v * 360 * 16));
         }
     }
@@ -484,8 +485,8 @@ void MenuBarRow::paintWellness(QPainter& p, const QRectF& r) {
         return;
     const int textHeight = wellnessTextHeight(int(width));
     double y = r.center().y() - textHeight / 2.0;
-    const QColor secondary = resolveColor(secondaryLabelColor());
-    const QColor primary = resolveColor(primaryLabelColor());
+    const QColor secondary = resolveColor(*this, secondaryLabelColor());
+    const QColor primary = resolveColor(*this, primaryLabelColor());
 
     const QFont caption = captionFont();
     p.setFont(caption);
@@ -512,7 +513,7 @@ void MenuBarRow::paintWellness(QPainter& p, const QRectF& r) {
 }
 
 void MenuBarRow::paintMetric(QPainter& p, const QRectF& r) {
-    const QColor tint = resolveColor(content_.tint);
+    const QColor tint = resolveColor(*this, content_.tint);
     const QRectF symbol(r.left(), r.top(), kSymbolBox, 16);
     if (isExposed(symbol))
         drawSymbol(p, symbol, content_.symbol, tint);
@@ -521,7 +522,7 @@ void MenuBarRow::paintMetric(QPainter& p, const QRectF& r) {
 
     const QRectF line(x, r.top(), w, 16);
     if (isExposed(line)) {
-        p.setPen(resolveColor(primaryLabelColor()));
+        p.setPen(resolveColor(*this, primaryLabelColor()));
         value_->paint(p, line, Qt::AlignRight);
         const double valueWidth = value_->roll().width(value_->progress());
         p.setFont(rowFont(12, QFont::Medium));
@@ -531,12 +532,12 @@ void MenuBarRow::paintMetric(QPainter& p, const QRectF& r) {
 
     const QRectF bar(x, r.top() + 20, w, 4);
     if (isExposed(bar))
-        drawBar(p, bar, content_.bar, tint);
+        drawBar(*this, p, bar, content_.bar, tint);
 
     if (!content_.detail.isEmpty() && isExposed(QRectF(x, r.top() + 28, w, 13))) {
         const QFont small = rowFont(10);
         p.setFont(small);
-        p.setPen(resolveColor(secondaryLabelColor()));
+        p.setPen(resolveColor(*this, secondaryLabelColor()));
         const QRectF detail(x, r.top() + 28, w, 13);
         p.drawText(detail, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(small).elidedText(content_.detail, Qt::ElideRight, w));
@@ -544,7 +545,7 @@ void MenuBarRow::paintMetric(QPainter& p, const QRectF& r) {
 }
 
 void MenuBarRow::paintNetwork(QPainter& p, const QRectF& r) {
-    const QColor tint = resolveColor(content_.tint);
+    const QColor tint = resolveColor(*this, content_.tint);
     const QRectF symbol(r.left(), r.top(), kSymbolBox, 16);
     if (isExposed(symbol))
         drawSymbol(p, symbol, content_.symbol, tint);
@@ -554,11 +555,11 @@ void MenuBarRow::paintNetwork(QPainter& p, const QRectF& r) {
 
     if (isExposed(line)) {
         p.setFont(rowFont(10));
-        p.setPen(content_.connected ? resolveColor(secondaryLabelColor())
-                                    : textColor(content_.tint, p.font()));
+        p.setPen(content_.connected ? resolveColor(*this, secondaryLabelColor())
+                                    : textColor(*this, content_.tint, p.font()));
         p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, content_.value);
         p.setFont(rowFont(12, QFont::Medium));
-        p.setPen(resolveColor(primaryLabelColor()));
+        p.setPen(resolveColor(*this, primaryLabelColor()));
         p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, content_.title);
     }
 
@@ -571,7 +572,7 @@ void MenuBarRow::paintNetwork(QPainter& p, const QRectF& r) {
         c.setAlphaF(float(c.alphaF() * opacity));
         drawSymbol(p, QRectF(px, y + 1, 12, 13), arrow, c);
         px += 12 + 4;
-        p.setPen(resolveColor(primaryLabelColor()));
+        p.setPen(resolveColor(*this, primaryLabelColor()));
         // The rate eases to its new width; the pair after it follows.
         rate.paint(p, QRectF(px, y, rate.reservedWidth() + 1, 15), Qt::AlignLeft);
         px += rate.roll().width(rate.progress()) + 14;
@@ -581,16 +582,16 @@ void MenuBarRow::paintNetwork(QPainter& p, const QRectF& r) {
 }
 
 void MenuBarRow::paintThermal(QPainter& p, const QRectF& r) {
-    const QColor tint = resolveColor(content_.tint);
+    const QColor tint = resolveColor(*this, content_.tint);
     const QRectF line(r.left(), r.center().y() - 9, r.width(), 18);
     drawSymbol(p, QRectF(line.left(), line.top() + 1, kSymbolBox, 16), content_.symbol, tint);
     const QRectF text = line.adjusted(kSymbolBox + kColumnGap, 0, 0, 0);
     p.setFont(rowFont(12, QFont::DemiBold));
     // The word in the status colour's readable form.
-    p.setPen(textColor(content_.tint, p.font()));
+    p.setPen(textColor(*this, content_.tint, p.font()));
     p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, content_.value);
     p.setFont(rowFont(12, QFont::Medium));
-    p.setPen(resolveColor(primaryLabelColor()));
+    p.setPen(resolveColor(*this, primaryLabelColor()));
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, content_.title);
 }
 

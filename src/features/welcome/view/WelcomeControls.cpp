@@ -75,7 +75,7 @@ void CrossFadeText::setText(const QString& text, bool animated) {
     previous_ = text_;
     text_ = text;
     setAccessibleName(text);
-    if (animated && !reduceMotion()) {
+    if (animated && !reduceMotion(*this)) {
         spring_->jumpTo(0);
         spring_->animateTo(1);
     } else {
@@ -134,7 +134,7 @@ void CrossFadeText::drawText(QPainter& p, const QString& text, double opacity) c
     if (opacity <= 0 || text.isEmpty())
         return;
     p.setOpacity(opacity);
-    p.setPen(resolveColor(color_));
+    p.setPen(resolveColor(*this, color_));
     p.setFont(font_);
     if (!wraps_) {
         p.drawText(rect(), Qt::AlignCenter, text);
@@ -174,10 +174,11 @@ void PlainTextButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font());
-    p.setPen(resolveColor(isHovered() || isDown() ? primaryLabelColor() : secondaryLabelColor()));
+    p.setPen(
+        resolveColor(*this, isHovered() || isDown() ? primaryLabelColor() : secondaryLabelColor()));
     p.drawText(rect(), Qt::AlignCenter, text());
     if (hasFocus()) {
-        p.setPen(QPen(resolveColor(secondaryLabelColor(), 0.6), 1, Qt::DotLine));
+        p.setPen(QPen(resolveColor(*this, secondaryLabelColor(), 0.6), 1, Qt::DotLine));
         p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
     }
 }
@@ -206,7 +207,7 @@ QSize ContinueButton::sizeHint() const {
 }
 
 void ContinueButton::paintShadow(QPainter& p, const QRectF& r) {
-    const QColor color = resolveColor(anchor_, 0.3);
+    const QColor color = resolveColor(*this, anchor_, 0.3);
     const QSize size = r.size().toSize();
     if (shadow_.isNull() || shadowSize_ != size || shadowColor_ != color) {
         const int pad = int(std::ceil(kShadowBlur * 1.5)) + 2;
@@ -229,8 +230,8 @@ void ContinueButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF r = rect();
     QLinearGradient fill(r.topLeft(), r.bottomRight());
-    fill.setColorAt(0, resolveColor(anchor_));
-    fill.setColorAt(1, resolveColor(deepAnchor_));
+    fill.setColorAt(0, resolveColor(*this, anchor_));
+    fill.setColorAt(1, resolveColor(*this, deepAnchor_));
     QPainterPath shape;
     shape.addRoundedRect(r, kContinueRadius, kContinueRadius);
     p.fillPath(shape, fill);
@@ -277,7 +278,7 @@ void TintedButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QColor fill = tint_ ? tint_() : resolveColor(appAccentColor());
+    QColor fill = tint_ ? tint_() : resolveColor(*this, appAccentColor());
     if (isDown())
         fill = fill.darker(115);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -358,7 +359,7 @@ void NoteCheckBox::paintEvent(QPaintEvent*) {
     const QRectF box(0.5, (titleH - kBoxSide) / 2 + 0.5, kBoxSide - 1, kBoxSide - 1);
     if (isChecked()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(tint_));
+        p.setBrush(resolveColor(*this, tint_));
         p.drawRoundedRect(box, 3.5, 3.5);
         QPen tick(Qt::white, 1.8);
         tick.setCapStyle(Qt::RoundCap);
@@ -370,21 +371,21 @@ void NoteCheckBox::paintEvent(QPaintEvent*) {
         mark.lineTo(box.topLeft() + QPointF(10, 3.8));
         p.drawPath(mark);
     } else {
-        p.setPen(QPen(resolveColor(secondaryLabelColor(), 0.9), 1));
-        p.setBrush(resolveColor(controlBackgroundColor()));
+        p.setPen(QPen(resolveColor(*this, secondaryLabelColor(), 0.9), 1));
+        p.setBrush(resolveColor(*this, controlBackgroundColor()));
         p.drawRoundedRect(box, 3.5, 3.5);
     }
     if (hasFocus()) {
-        p.setPen(QPen(resolveColor(tint_, 0.5), 2));
+        p.setPen(QPen(resolveColor(*this, tint_, 0.5), 2));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(-1.5, -1.5, 1.5, 1.5), 4.5, 4.5);
     }
     p.setFont(titleFont());
-    p.setPen(resolveColor(primaryLabelColor()));
+    p.setPen(resolveColor(*this, primaryLabelColor()));
     p.drawText(QRectF(kBoxSide + kBoxGap, 0, width() - kBoxSide - kBoxGap, titleH),
                Qt::AlignLeft | Qt::AlignVCenter, text());
     const QRectF note = noteRect(width());
-    p.setPen(resolveColor(secondaryLabelColor()));
+    p.setPen(resolveColor(*this, secondaryLabelColor()));
     layOutLines(note_, noteFont(), note.width(), 0, Qt::AlignLeft, &p, note.topLeft());
 }
 
@@ -430,8 +431,8 @@ void SymbolNote::paintEvent(QPaintEvent*) {
     platform::Symbols::paint(p,
                              QRectF(text.left() - kNoteGap - kNoteSymbol,
                                     (text.height() - kNoteSymbol) / 2, kNoteSymbol, kNoteSymbol),
-                             symbol_, resolveColor(symbolColor_));
-    p.setPen(resolveColor(secondaryLabelColor()));
+                             symbol_, resolveColor(*this, symbolColor_));
+    p.setPen(resolveColor(*this, secondaryLabelColor()));
     layOutLines(text_, privacyFont(), text.width(), 0, Qt::AlignLeft, &p, text.topLeft());
 }
 
@@ -452,7 +453,7 @@ ProgressLine::ProgressLine(theme::ColorPair fill, QWidget* parent) : QWidget(par
 
 void ProgressLine::setFraction(double fraction, bool animated) {
     target_ = std::clamp(fraction, 0.0, 1.0);
-    if (animated && !reduceMotion())
+    if (animated && !reduceMotion(*this))
         spring_->animateTo(target_);
     else
         spring_->jumpTo(target_);
@@ -463,11 +464,11 @@ void ProgressLine::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const QRectF r = rect();
-    p.setBrush(resolveColor(primaryLabelColor().withAlpha(1), 0.08));
+    p.setBrush(resolveColor(*this, primaryLabelColor().withAlpha(1), 0.08));
     p.drawRoundedRect(r, 1, 1);
     const double w = r.width() * std::clamp(shown_, 0.0, 1.0);
     if (w > 0) {
-        p.setBrush(resolveColor(fill_));
+        p.setBrush(resolveColor(*this, fill_));
         p.drawRoundedRect(QRectF(r.left(), r.top(), w, r.height()), 1, 1);
     }
 }

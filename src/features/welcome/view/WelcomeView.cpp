@@ -13,7 +13,6 @@
 #include "platform/FolderChooser.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
-#include "platform/gui/Appearance.h"
 #include "remote/RemoteMonitorService.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
@@ -69,7 +68,6 @@ WelcomeView::WelcomeView(Services services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     setMinimumSize(kMinimumSize);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    bindThemeToAppearance();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -82,10 +80,9 @@ WelcomeView::WelcomeView(Services services, QWidget* parent)
 
     onScreen_ = new OnScreenWatch(this);
     connect(onScreen_, &OnScreenWatch::onScreenChanged, this, [this] { updateTicking(); });
-    platform::Appearance& appearance = platform::Appearance::instance();
-    connect(&appearance, &platform::Appearance::isDarkChanged, this, [this] { applyAppearance(); });
-    connect(&appearance, &platform::Appearance::reduceMotionChanged, this, [this] {
-        hero_->setStill(reduceMotion());
+    new AppearanceWatch(this, [this] {
+        applyAppearance();
+        hero_->setStill(reduceMotion(*this));
         updateTicking();
     });
     connect(&services_.defaults, &platform::UserDefaults::valueChanged, this,
@@ -96,7 +93,7 @@ WelcomeView::WelcomeView(Services services, QWidget* parent)
 
     // The first frame shows the current moment, moving or not.
     backgroundT_ = now();
-    hero_->setStill(reduceMotion());
+    hero_->setStill(reduceMotion(*this));
     hero_->setTime(backgroundT_);
     hero_->setRippleTime(backgroundT_);
     syncDiagnosticsBox();
@@ -131,7 +128,7 @@ void WelcomeView::buildMiddle(QLayout* parentLayout) {
     middle->setContentsMargins(36, 0, 36, 0);
     middle->setSpacing(int(kFullGap));
     middle_ = middle;
-    hero_ = new HeroComposition(welcome::pages()[0].kind, HeroStyle::welcome(darkAppearance()),
+    hero_ = new HeroComposition(welcome::pages()[0].kind, HeroStyle::welcome(darkAppearance(*this)),
                                 services_.scheduler, this);
     hero_->setFixedSize(int(HeroComposition::kSide), int(HeroComposition::kSide));
     middle->addWidget(hero_, 0, Qt::AlignHCenter);
@@ -192,7 +189,7 @@ void WelcomeView::buildBottom(QLayout* parentLayout) {
     signIn_ = new TintedButton(
         QStringLiteral("Continue with Velnor Sync"),
         QStringLiteral("arrow.triangle.2.circlepath.icloud.fill"),
-        [theme] { return resolveColor(theme->accent()); }, signInArea_);
+        [this, theme] { return resolveColor(*this, theme->accent()); }, signInArea_);
     connect(signIn_, &QAbstractButton::clicked, this, &WelcomeView::continueWithSync);
     signInColumn->addWidget(signIn_, 0, Qt::AlignHCenter);
     withoutSignIn_ = new PlainTextButton(QStringLiteral("Continue Without Signing In"), 13,
@@ -221,7 +218,7 @@ void WelcomeView::buildBottom(QLayout* parentLayout) {
 void WelcomeView::showPage(int page, bool animated) {
     const bool pageChanged = page != page_;
     page_ = welcome::clampPage(page);
-    animated = animated && !reduceMotion() && isVisible();
+    animated = animated && !reduceMotion(*this) && isVisible();
     const WelcomePage& content = welcome::pages()[size_t(page_)];
     const welcome::PageControls controls = welcome::controlsFor(page_);
 
@@ -304,7 +301,7 @@ double WelcomeView::now() const {
 }
 
 bool WelcomeView::wantsFrames() const {
-    return !frozen_ && !reduceMotion() && isVisible() && onScreen_ && onScreen_->isOnScreen();
+    return !frozen_ && !reduceMotion(*this) && isVisible() && onScreen_ && onScreen_->isOnScreen();
 }
 
 void WelcomeView::updateTicking() {
@@ -331,7 +328,7 @@ void WelcomeView::frameTick() {
     const double t = now();
     hero_->setTime(t);
     // The background changes slowly: most frames would paint the same pixels again.
-    const bool dark = darkAppearance();
+    const bool dark = darkAppearance(*this);
     const WelcomeBackdrop::FrameKey key = WelcomeBackdrop::frameKey(size(), t, dark);
     if (!(key == shownKey_)) {
         backgroundT_ = t;
@@ -364,7 +361,7 @@ void WelcomeView::finishTransitions() {
 }
 
 void WelcomeView::applyAppearance() {
-    hero_->setStyle(HeroStyle::welcome(darkAppearance()));
+    hero_->setStyle(HeroStyle::welcome(darkAppearance(*this)));
     update();
 }
 
@@ -422,7 +419,7 @@ void WelcomeView::fitHero() {
 void WelcomeView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = darkAppearance();
+    const bool dark = darkAppearance(*this);
     backdrop_.paint(p, rect(), backgroundT_, dark);
     shownKey_ = WelcomeBackdrop::frameKey(size(), backgroundT_, dark);
     if (continueArea_->isVisible()) {

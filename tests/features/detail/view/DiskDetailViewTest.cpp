@@ -119,8 +119,9 @@ TEST(DiskRules, CacheRowsDividersAndTexts) {
     EXPECT_FALSE(cacheRowHasDivider(listedCacheGroups(groups.mid(0, 1)), 0));
 
     const CacheGroup g{"/home/u/.cache/pip", "~/.cache/pip", 2'300'000'000, 3, true, {}};
-    EXPECT_EQ(cacheClearMessage(g),
-              "~/.cache/pip\nThis will reclaim about " + theme::formatBytes(qint64(2'300'000'000)) +
+    EXPECT_EQ(cacheClearMessage(g, velnor::theme::ByteUnits::decimal),
+              "~/.cache/pip\nThis will reclaim about " +
+                  theme::formatBytes(qint64(2'300'000'000), velnor::theme::ByteUnits::decimal) +
                   ". Items can be restored from the Trash until you empty it.");
     EXPECT_EQ(cacheRowTooltip("~/.cache/pip"), "Move ~/.cache/pip to Trash");
     EXPECT_EQ(cacheRowItemsText(12345), "12345 items");
@@ -192,11 +193,14 @@ TEST(DiskDetailView, StatCells) {
               cacheBucket("/.local/share/Trash/files", "old.iso", 70'000'000)});
     const auto cells = rig.view->statCells();
     ASSERT_EQ(cells.size(), 3);
-    EXPECT_EQ(cells[0],
-              (QStringList{theme::formatBytes(qint64(2'000'000'000)), "TOP FILES", "1 files"}));
+    EXPECT_EQ(
+        cells[0],
+        (QStringList{theme::formatBytes(qint64(2'000'000'000), velnor::theme::ByteUnits::decimal),
+                     "TOP FILES", "1 files"}));
     // The Trash can is listed but neither counted nor clearable.
     EXPECT_EQ(cells[1],
-              (QStringList{theme::formatBytes(qint64(9'000'000)), "CLEARABLE", "1 buckets"}));
+              (QStringList{theme::formatBytes(qint64(9'000'000), velnor::theme::ByteUnits::decimal),
+                           "CLEARABLE", "1 buckets"}));
     EXPECT_EQ(cells[2][1], "SCANNED");
     EXPECT_EQ(cells[2][2], "items examined");
     EXPECT_EQ(rig.view->cacheRowPaths().size(), 2);
@@ -210,7 +214,8 @@ TEST(DiskDetailView, SevenGroupsListSix) {
     EXPECT_EQ(rig.view->cacheRowPaths().size(), 6);
     EXPECT_EQ(rig.view->cacheRowDividers(), (QList<bool>{true, true, true, true, true, false}));
     EXPECT_EQ(rig.view->cachesTotalLabel(),
-              cachesTotalText(rig.scanner.cacheTotalSize()));  // the seventh counted
+              cachesTotalText(rig.scanner.cacheTotalSize(),
+                              velnor::theme::ByteUnits::decimal));  // the seventh counted
     qint64 all = 0;
     for (const auto& b : buckets(7))
         all += b.second.size;
@@ -239,7 +244,8 @@ TEST(DiskDetailView, ConfirmationFlow) {
     }
     ASSERT_EQ(rig.asked.size(), 2);
     EXPECT_EQ(rig.asked[0].first, "Move cache to Trash?");
-    EXPECT_EQ(rig.asked[0].second, cacheClearMessage(rig.scanner.caches()[0]));
+    EXPECT_EQ(rig.asked[0].second,
+              cacheClearMessage(rig.scanner.caches()[0], velnor::theme::ByteUnits::decimal));
 
     // A failed move: the dialog closes, row and totals stay.
     const QStringList before = rig.view->cacheRowPaths();
@@ -263,7 +269,7 @@ TEST(DiskDetailView, ConfirmationFlow) {
     EXPECT_TRUE(rig.view->cacheRowPaths().isEmpty());
     EXPECT_FALSE(rig.view->shownCards().contains(rig.view->reclaimableCachesCard()));
     const auto cells = rig.view->statCells();
-    EXPECT_EQ(cells[1][0], theme::formatBytes(qint64(0)));
+    EXPECT_EQ(cells[1][0], theme::formatBytes(qint64(0), velnor::theme::ByteUnits::decimal));
     EXPECT_EQ(cells[1][2], "0 buckets");
 }
 
@@ -275,7 +281,7 @@ TEST(DiskDetailView, TheSystemPromptIsASheet) {
     group.path = kScanHome + "/.cache/x";
     group.displayName = QStringLiteral("Xcode DerivedData");
     group.sizeBytes = 4'200'000'000;
-    const QString message = cacheClearMessage(group);
+    const QString message = cacheClearMessage(group, velnor::theme::ByteUnits::decimal);
     QList<bool> answers;
     for (const bool move : {true, false}) {
         CacheClearPrompt::system().confirm(rig.view.get(), QStringLiteral("Move cache to Trash?"),
@@ -366,19 +372,24 @@ TEST(DiskDetailView, SuggestionsFollowTheScanner) {
     check("first scan", analyzing, false, false, {});
     rig.complete(100, {foundFile("Downloads/season.mkv", 6'000'000'000)},
                  {cacheBucket("/.cache", "pip", 1'200'000'000)});
-    check("results", storageSummary(rig.scanner.items(), 1'200'000'000), true, false,
+    check("results",
+          storageSummary(rig.scanner.items(), 1'200'000'000, velnor::theme::ByteUnits::decimal),
+          true, false,
           {"trash.circle.fill", "doc.text.magnifyingglass", "film", "arrow.down.circle.fill"});
 
     // Clearing the cache lowers the total below the threshold: the first suggestion goes.
     rig.answer = DiskRig::Answer::confirm;
     rig.view->trashButton(0)->click();
-    check("cache cleared", storageSummary(rig.scanner.items(), 0), true, false,
+    check("cache cleared",
+          storageSummary(rig.scanner.items(), 0, velnor::theme::ByteUnits::decimal), true, false,
           {"doc.text.magnifyingglass", "film", "arrow.down.circle.fill"});
 
     rig.scanner.startScan();
     check("rescan", analyzing, false, false, {});
     rig.complete(10, {foundFile("a.bin", 20'000'000)});
-    check("nothing fires", storageSummary(rig.scanner.items(), 0), true, false, {});
+    check("nothing fires",
+          storageSummary(rig.scanner.items(), 0, velnor::theme::ByteUnits::decimal), true, false,
+          {});
 
     rig.scanner.startScan();
     rig.scanner.cancelScan();
@@ -449,7 +460,8 @@ TEST(DiskDetailView, VolumeRowsByMountPoint) {
     EXPECT_EQ(section.row("/"), root);
     EXPECT_EQ(section.row("/data"), data);
     EXPECT_EQ(static_cast<VolumeRow*>(root)->usageColor(), red());
-    EXPECT_EQ(root->toolTip(), Qt::convertFromPlainText(volumeTooltip(vol("Root", "/", 960))));
+    EXPECT_EQ(root->toolTip(), Qt::convertFromPlainText(volumeTooltip(
+                                   vol("Root", "/", 960), velnor::theme::ByteUnits::decimal)));
 
     rig.setVolumes(
         {vol("Root", "/", 960), vol("Stick", "/media/u/Stick", 10), vol("Data", "/data", 100)});

@@ -122,13 +122,14 @@ TEST(GPURules, RowsAndTilesFollowTheKnownFigures) {
 TEST(GPURules, HardwareStatesOnlyWhatTheFactsKnow) {
     engine::DeviceInfo empty;
     // No display controller: no graphics processor to list (Apple silicon names its own).
-    EXPECT_EQ(gpu::hardwareRows(empty), std::vector<gpu::HardwareRow>{});
+    EXPECT_EQ(gpu::hardwareRows(empty, velnor::theme::ByteUnits::decimal),
+              std::vector<gpu::HardwareRow>{});
     engine::DeviceInfo silicon;
     silicon.isAppleSilicon = true;
-    EXPECT_EQ(gpu::hardwareRows(silicon),
+    EXPECT_EQ(gpu::hardwareRows(silicon, velnor::theme::ByteUnits::decimal),
               std::vector<gpu::HardwareRow>({{"Unknown", std::nullopt, std::nullopt}}));
     const QString dash = QStringLiteral("\u2014");
-    EXPECT_EQ(gpu::hardwareCells(empty),
+    EXPECT_EQ(gpu::hardwareCells(empty, velnor::theme::ByteUnits::decimal),
               std::vector<gpu::HardwareCell>({{"Architecture", dash},
                                               {"Memory", dash},
                                               {"CPU Cores", dash},
@@ -143,19 +144,20 @@ TEST(GPURules, HardwareStatesOnlyWhatTheFactsKnow) {
     info.efficiencyCores = 0;
     info.gpuNames = {"Radeon 780M", "Radeon 780M", "<b>GeForce</b>"};
     info.gpuKinds = {GPUKind::integrated, GPUKind::discrete};
-    EXPECT_EQ(gpu::hardwareRows(info),
+    EXPECT_EQ(gpu::hardwareRows(info, velnor::theme::ByteUnits::decimal),
               std::vector<gpu::HardwareRow>(
                   {{"Radeon 780M", gpu::kIntegratedKind, QString("33.72 GB unified memory")},
                    {"Radeon 780M", gpu::kDiscreteKind, std::nullopt},
                    {"<b>GeForce</b>", std::nullopt, std::nullopt}}));
-    EXPECT_EQ(gpu::hardwareCells(info),
+    EXPECT_EQ(gpu::hardwareCells(info, velnor::theme::ByteUnits::decimal),
               std::vector<gpu::HardwareCell>({{"Architecture", "AMD (x86_64)"},
                                               {"Memory", "33.72 GB"},
                                               {"CPU Cores", "8 cores"},
                                               // not a processor with two kinds of core
                                               {"P-cores / E-cores", dash}}));
     info.efficiencyCores = 4;
-    EXPECT_EQ(gpu::hardwareCells(info)[3], (gpu::HardwareCell{"P-cores / E-cores", "8 / 4"}));
+    EXPECT_EQ(gpu::hardwareCells(info, velnor::theme::ByteUnits::decimal)[3],
+              (gpu::HardwareCell{"P-cores / E-cores", "8 / 4"}));
 }
 
 std::vector<engine::ProcessRecord> processes(std::initializer_list<double> shares) {
@@ -171,10 +173,11 @@ std::vector<engine::ProcessRecord> processes(std::initializer_list<double> share
 
 TEST(GPURules, ImpactRowsKeepTheSampledOrder) {
     const DetailColors c = tide();
-    EXPECT_TRUE(gpu::impactRows({}, c).empty());
+    EXPECT_TRUE(gpu::impactRows({}, c, velnor::theme::ByteUnits::decimal).empty());
 
     // Six processes: five rows, four dividers, the first bar full, no re-sort.
-    const auto rows = gpu::impactRows(processes({0.2, 0.4, 0.1, 0.05, 0.01, 0.3}), c);
+    const auto rows = gpu::impactRows(processes({0.2, 0.4, 0.1, 0.05, 0.01, 0.3}), c,
+                                      velnor::theme::ByteUnits::decimal);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].pid, 10);
     EXPECT_EQ(rows[1].pid, 11);
@@ -184,11 +187,15 @@ TEST(GPURules, ImpactRowsKeepTheSampledOrder) {
     EXPECT_FALSE(rows.back().divider);
 
     // A first share of 0 gives the scale 0.001: empty bars, nothing divided by zero.
-    for (const auto& r : gpu::impactRows(processes({0, 0, NAN}), c)) {
+    for (const auto& r :
+         gpu::impactRows(processes({0, 0, NAN}), c, velnor::theme::ByteUnits::decimal)) {
         EXPECT_TRUE(std::isfinite(r.barFraction));
         EXPECT_DOUBLE_EQ(r.barFraction, 0);
     }
-    EXPECT_DOUBLE_EQ(gpu::impactRows(processes({0.001, 0.0005}), c)[0].barFraction, 1);
+    EXPECT_DOUBLE_EQ(
+        gpu::impactRows(processes({0.001, 0.0005}), c, velnor::theme::ByteUnits::decimal)[0]
+            .barFraction,
+        1);
 }
 
 TEST(GPURules, FilterKeywords) {

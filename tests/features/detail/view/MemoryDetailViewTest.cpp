@@ -130,11 +130,13 @@ TEST(MemoryDetailView, SwapBlockAndBarsFollowTheRecord) {
     ASSERT_TRUE(view->swapShown());
     EXPECT_DOUBLE_EQ(view->swapFillWidth(), 4);
     EXPECT_EQ(view->swapLineText(),
-              theme::formatBytes(quint64(0)) + " of " + theme::formatBytes(quint64(4'000'000'000)));
+              theme::formatBytes(quint64(0), velnor::theme::ByteUnits::decimal) + " of " +
+                  theme::formatBytes(quint64(4'000'000'000), velnor::theme::ByteUnits::decimal));
     // More used than the total: the text says so, the bar stays in its track.
     rig.samplers.memory.swapUsedBytes = 9'000'000'000;
     rig.advance(1s);
-    EXPECT_TRUE(view->swapLineText().startsWith(theme::formatBytes(quint64(9'000'000'000))));
+    EXPECT_TRUE(view->swapLineText().startsWith(
+        theme::formatBytes(quint64(9'000'000'000), velnor::theme::ByteUnits::decimal)));
     auto* bar = view->pressureAndSwapCard()->findChildren<CapsuleBar*>().last();
     EXPECT_DOUBLE_EQ(view->swapFillWidth(), bar->width());
 

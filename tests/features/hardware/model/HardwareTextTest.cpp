@@ -154,12 +154,15 @@ TEST(DeviceInfoText, GpuRowsStateOnlyWhatTheFactsTell) {
 TEST(DeviceInfoText, PillsAndSystemCells) {
     DeviceInfo info = pc();
     // The memory total as every screen writes it.
-    EXPECT_EQ(infoPills(info, 90'060), (QList<InfoRow>{{"Memory", "34.36 GB"},
-                                                       {"Uptime", "1d 1h 1m"},
-                                                       {"Identifier", "OptiPlex 7010"}}));
+    EXPECT_EQ(
+        infoPills(info, 90'060, velnor::theme::ByteUnits::decimal),
+        (QList<InfoRow>{
+            {"Memory", "34.36 GB"}, {"Uptime", "1d 1h 1m"}, {"Identifier", "OptiPlex 7010"}}));
     info.serialNumber = QStringLiteral("5CG1234XYZ");
-    EXPECT_EQ(infoPills(info, 3'540).back(), (InfoRow{"Serial", "5CG1234XYZ"}));
-    EXPECT_EQ(infoPills(info, 3'540)[1].value, QStringLiteral("59m"));
+    EXPECT_EQ(infoPills(info, 3'540, velnor::theme::ByteUnits::decimal).back(),
+              (InfoRow{"Serial", "5CG1234XYZ"}));
+    EXPECT_EQ(infoPills(info, 3'540, velnor::theme::ByteUnits::decimal)[1].value,
+              QStringLiteral("59m"));
 
     const QList<InfoRow> cells = systemCells(info, 3'660, {1.5, 0.04, 12.345});
     EXPECT_EQ(cells, (QList<InfoRow>{{"OS", "Debian GNU/Linux 12 (bookworm)"},
@@ -169,10 +172,12 @@ TEST(DeviceInfoText, PillsAndSystemCells) {
                                      {"Load 15 min", "12.35"}}));
     // Empty facts: the OS cell reads a dash, the memory pill too; no identifier, no pill.
     EXPECT_EQ(systemCells(DeviceInfo{}, 0, {})[0].value, QStringLiteral("—"));
-    EXPECT_EQ(infoPills(DeviceInfo{}, 0), (QList<InfoRow>{{"Memory", "—"}, {"Uptime", "0m"}}));
+    EXPECT_EQ(infoPills(DeviceInfo{}, 0, velnor::theme::ByteUnits::decimal),
+              (QList<InfoRow>{{"Memory", "—"}, {"Uptime", "0m"}}));
     info.modelIdentifier.clear();
-    EXPECT_EQ(infoPills(info, 60).back(), (InfoRow{"Serial", "5CG1234XYZ"}));
-    EXPECT_EQ(infoPills(info, 60).size(), 3);
+    EXPECT_EQ(infoPills(info, 60, velnor::theme::ByteUnits::decimal).back(),
+              (InfoRow{"Serial", "5CG1234XYZ"}));
+    EXPECT_EQ(infoPills(info, 60, velnor::theme::ByteUnits::decimal).size(), 3);
     EXPECT_EQ(loadText(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("—"));
 }
 
@@ -309,7 +314,7 @@ TEST(NeuralEngineText, HeadlineSummaryAndFacts) {
     EXPECT_EQ(neuralSummaryLine(info),
               QStringLiteral("M4 Neural Engine · 16 cores · Dedicated silicon for on-device "
                              "machine learning"));
-    QList<NeuralFact> facts = neuralFacts(info, english);
+    QList<NeuralFact> facts = neuralFacts(info, velnor::theme::ByteUnits::decimal, english);
     ASSERT_EQ(facts.size(), 4);
     EXPECT_EQ(facts[0].value, QStringLiteral("16"));
     EXPECT_EQ(facts[1].value, QStringLiteral("38.0"));
@@ -325,7 +330,7 @@ TEST(NeuralEngineText, HeadlineSummaryAndFacts) {
     EXPECT_EQ(
         neuralSummaryLine(info),
         QStringLiteral("M4 Neural Engine · Dedicated silicon for on-device machine learning"));
-    facts = neuralFacts(info, english);
+    facts = neuralFacts(info, velnor::theme::ByteUnits::decimal, english);
     EXPECT_EQ(facts[1].value, QStringLiteral("—"));
     EXPECT_EQ(facts[1].caption, QStringLiteral("Unknown"));
 
@@ -335,7 +340,7 @@ TEST(NeuralEngineText, HeadlineSummaryAndFacts) {
     info.isAppleSilicon = false;
     EXPECT_EQ(neuralSummaryLine(info),
               QStringLiteral("Dedicated silicon for on-device machine learning"));
-    facts = neuralFacts(info, english);
+    facts = neuralFacts(info, velnor::theme::ByteUnits::decimal, english);
     EXPECT_EQ(facts[2].value, QStringLiteral("arm64"));
     EXPECT_EQ(facts[2].caption, QStringLiteral("—"));
 }
@@ -389,7 +394,7 @@ TEST(NeuralEngineText, NeuralProcessorsShowWhatTheirDriverPublishes) {
         EXPECT_EQ(neuralHeadlineUnit(info), c.unit);
         EXPECT_EQ(neuralSummaryLine(info), c.summary);
         QStringList values, captions;
-        for (const NeuralFact& f : neuralFacts(info, english)) {
+        for (const NeuralFact& f : neuralFacts(info, velnor::theme::ByteUnits::decimal, english)) {
             values.append(f.value);
             captions.append(f.caption);
         }

@@ -49,7 +49,7 @@ TEST(MachineSpecText, DesktopCards) {
          {{"Operating System", "Debian GNU/Linux 12 (bookworm)"},
           {"Kernel", "Linux 6.1.0-18-amd64"}}},
     };
-    EXPECT_EQ(cards(techSpecGroups(info, false)), expected);
+    EXPECT_EQ(cards(techSpecGroups(info, false, velnor::theme::ByteUnits::decimal)), expected);
 }
 
 TEST(MachineSpecText, LaptopCards) {
@@ -84,21 +84,22 @@ TEST(MachineSpecText, LaptopCards) {
          {{"Operating System", "Fedora Linux 41 (Workstation Edition)"},
           {"Kernel", "Linux 6.11.4-301.fc41.x86_64"}}},
     };
-    EXPECT_EQ(cards(techSpecGroups(info, true)), expected);
+    EXPECT_EQ(cards(techSpecGroups(info, true, velnor::theme::ByteUnits::decimal)), expected);
 }
 
 TEST(MachineSpecText, TheCatalogueStaysForTheModelsItKnows) {
     DeviceInfo mac = DeviceInfo::gather(fixture("laptop"));
     mac.modelIdentifier = QStringLiteral("Mac15,3");
     mac.modelName = QStringLiteral("MacBook Pro 14\" (M3, 2023)");
-    const QList<SpecGroup> groups = techSpecGroups(mac, true);
+    const QList<SpecGroup> groups = techSpecGroups(mac, true, velnor::theme::ByteUnits::decimal);
     ASSERT_FALSE(groups.isEmpty());
     EXPECT_EQ(groups.front().category, QStringLiteral("Display"));
     // Nothing known, nothing shown: no card with empty or invented rows.
-    EXPECT_TRUE(techSpecGroups(DeviceInfo{}, false).isEmpty());
+    EXPECT_TRUE(techSpecGroups(DeviceInfo{}, false, velnor::theme::ByteUnits::decimal).isEmpty());
     // Every card gets a new identity.
     const DeviceInfo pc = DeviceInfo::gather(fixture("desktop"));
-    EXPECT_NE(machineSpecGroups(pc).front().id, machineSpecGroups(pc).front().id);
+    EXPECT_NE(machineSpecGroups(pc, velnor::theme::ByteUnits::decimal).front().id,
+              machineSpecGroups(pc, velnor::theme::ByteUnits::decimal).front().id);
 }
 
 TEST(MachineSpecText, Figures) {

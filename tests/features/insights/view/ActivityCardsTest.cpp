@@ -20,7 +20,7 @@ class Background final : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), ui::resolveColor(InsightsView::backgroundColor()));
+        p.fillRect(rect(), ui::resolveColor(*this, InsightsView::backgroundColor()));
     }
 };
 

@@ -20,7 +20,7 @@ class ScreenBackground final : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), ui::resolveColor(InsightsView::backgroundColor()));
+        p.fillRect(rect(), ui::resolveColor(*this, InsightsView::backgroundColor()));
     }
 };
 
@@ -119,7 +119,8 @@ TEST(InsightsScreenshots, SnapshotAndHealthFactors) {
             ui::SnapshotContent content;
             if (c.processes) {
                 content.mostActive = screens::mostActiveRows(processes, 8);
-                content.memoryHogs = screens::memoryHogRows(processes);
+                content.memoryHogs =
+                    screens::memoryHogRows(processes, velnor::theme::ByteUnits::decimal);
             }
             if (c.battery) {
                 content.cycleCount = 642;

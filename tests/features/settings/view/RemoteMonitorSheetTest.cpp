@@ -297,6 +297,7 @@ TEST_F(RemoteMonitorSheetTest, TwoHundredDevicesScrollInsideTheFixedSheetAndShri
 // Opened from the REMOTE card's row, closed with "Done" or Return.
 TEST_F(RemoteMonitorSheetTest, TheSettingsRowOpensItAndDoneOrReturnClosesIt) {
     make({});
+    test::FakeUrlOpener opener;
     SettingsView::Environment env{service(),
                                   harness->services().theme,
                                   harness->services().updateService,
@@ -307,7 +308,7 @@ TEST_F(RemoteMonitorSheetTest, TheSettingsRowOpensItAndDoneOrReturnClosesIt) {
                                   harness->folderChooser,
                                   harness->syncFolder,
                                   harness->folderSharing,
-                                  nullptr,
+                                  opener,
                                   {},
                                   nullptr,
                                   {}};

@@ -62,7 +62,7 @@ protected:
                                       harness->folderChooser,
                                       harness->syncFolder,
                                       harness->folderSharing,
-                                      &opener,
+                                      opener,
                                       {},
                                       &s.notifications,
                                       s.sendUsageEvent};

@@ -66,7 +66,7 @@ protected:
                                       harness->folderChooser,
                                       harness->syncFolder,
                                       harness->folderSharing,
-                                      &opener,
+                                      opener,
                                       {},
                                       nullptr,
                                       {}};

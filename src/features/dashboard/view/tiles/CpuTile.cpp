@@ -63,19 +63,19 @@ protected:
             const double x = col * (cellW + kSpacing), y = row * (kCellHeight + kSpacing);
             const ColorPair cellColor = tiles::coreCellColor(c, status_);
             p.setFont(labelFont);
-            p.setPen(resolveColor(secondaryLabelColor()));
+            p.setPen(resolveColor(*this, secondaryLabelColor()));
             p.drawText(QRectF(x, y, cellW, 10), Qt::AlignCenter,
                        tiles::coreCellLabel(qsizetype(i)));
             const double barW = std::min(cellW, 18.0);
             const QRectF track(x + (cellW - barW) / 2, y + 12, barW, 28);
             p.setPen(Qt::NoPen);
-            p.setBrush(resolveColor(primaryLabelColor(), 0.06));
+            p.setBrush(resolveColor(*this, primaryLabelColor(), 0.06));
             p.drawRoundedRect(track, 3, 3);
             const double h = tiles::coreBarHeight(c);
-            p.setBrush(resolveColor(cellColor, 0.85));
+            p.setBrush(resolveColor(*this, cellColor, 0.85));
             p.drawRoundedRect(QRectF(track.left(), track.bottom() - h, barW, h), 3, 3);
             p.setFont(valueFont);
-            p.setPen(resolveColor(cellColor));
+            p.setPen(resolveColor(*this, cellColor));
             p.drawText(QRectF(x, y + 43, cellW, 11), Qt::AlignCenter, formatPercent(c, 0));
         }
     }

@@ -60,7 +60,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(ColorPair(0xFFFFFFu, 0x161518u), 0.5));
+        p.setBrush(resolveColor(*this, ColorPair(0xFFFFFFu, 0x161518u), 0.5));
         p.drawRoundedRect(QRectF(rect()), 7, 7);
     }
 };

@@ -61,7 +61,7 @@ void buildNetworkTile(ZoneContent* c, TileStyleVariant style) {
     auto* col = c->column();
     const auto rate = [c](bool down) {
         const auto& n = c->hub().network();
-        return theme::formatRate(down ? n.downloadBytesPerSec : n.uploadBytesPerSec);
+        return theme::formatRate(down ? n.downloadBytesPerSec : n.uploadBytesPerSec, byteUnits(*c));
     };
     const auto rateValue = [c](bool down) {
         const auto& n = c->hub().network();
@@ -98,8 +98,8 @@ void buildNetworkTile(ZoneContent* c, TileStyleVariant style) {
                 word->setText(tiles::connectionWord(n.connectionType));
                 iface->setText(n.primaryInterface.value_or(QStringLiteral("—")));
                 dot->setColor(n.isConnected ? c->colors().accent : tiles::red());
-                sums[0]->setText(tiles::bytesText(n.totalDownloadedBytes));
-                sums[1]->setText(tiles::bytesText(n.totalUploadedBytes));
+                sums[0]->setText(tiles::bytesText(n.totalDownloadedBytes, byteUnits(*c)));
+                sums[1]->setText(tiles::bytesText(n.totalUploadedBytes, byteUnits(*c)));
             });
             return;
         }
