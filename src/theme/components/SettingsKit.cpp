@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/gui/Symbols.h"
+#include "theme/components/FocusRing.h"
 #include "theme/components/KitColors.h"
 #include "zones/TileRules.h"
 
@@ -489,11 +490,7 @@ void KitButton::paintEvent(QPaintEvent*) {
             textColor = ui::resolveColor(colors::red(), enabledOpacity);
             break;
     }
-    if (hasFocus()) {
-        p.setPen(QPen(ui::resolveColor(tint_, 0.6), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
+    ui::paintAccentFocusRing(p, QRectF(rect()), 6, *this, style_ == Style::prominent);
     const QFont font = labelFont();
     const QFontMetrics fm(font);
     const int symbolSize = symbol_.isEmpty() ? 0 : fm.height();

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/gui/Symbols.h"
+#include "theme/components/FocusRing.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
@@ -123,11 +124,7 @@ void StorageButton::paintEvent(QPaintEvent*) {
         p.drawText(QRectF(x, r.top(), textW + 1, r.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
-    if (hasFocus()) {
-        p.setPen(QPen(resolveColor(appAccentColor(), 0.6), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
-    }
+    paintAccentFocusRing(p, QRectF(rect()), radius, *this, look_ == Look::prominent);
 }
 
 // ---- Progress track ----------------------------------------------------------------------------

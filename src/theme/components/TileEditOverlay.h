@@ -66,6 +66,28 @@ void paintWidthChoice(QPainter& p, const QRectF& box, const QRectF& glyph, const
 // The plate under the width choices: the regular material with a thin rim of `rim` at 25 %.
 void paintWidthPlate(QPainter& p, const QRectF& plate, const theme::ColorPair& rim);
 
+// Where a tile's style and width controls stand, in the card's coordinates. Along the card's
+// bottom edge (style at the leading, width at the trailing corner, `inset` from the edges) while
+// they clear the content, whose drawing ends at `contentBottom`. On a card too short for that
+// they sit in a band over the header row (centred on `headerCentreY`) at its trailing end, the
+// style before the width: the header gives way, never the tile's figure. Each control keeps
+// `pad` of transparent room around what it draws.
+struct EditControlPlaces {
+    QPoint style;
+    QPoint width;
+    bool overHeader = false;
+    // Over the header: the part of the header row the controls stand on, which is painted over
+    // with the card's fill so the header's own words do not show through them. Empty otherwise.
+    QRect band;
+};
+EditControlPlaces placeEditControls(QSize card, QSize style, QSize width, bool widthShown,
+                                    int contentBottom, int headerCentreY, int inset, int pad);
+// Paints the band of `places` (nothing when it is empty).
+void paintHeaderBand(QPainter& p, const EditControlPlaces& places);
+// Where a content widget's drawing ends in `in`'s coordinates: its natural height from its top,
+// however much room its layout gave it.
+int contentBottom(const QWidget& content, const QWidget& in);
+
 }  // namespace editcontrols
 
 class TileEditOverlay final : public QWidget {
@@ -116,7 +138,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    editcontrols::EditControlPlaces places_;
     void placeControls();
+    void placeStyleAndWidth();
+    void paintEvent(QPaintEvent* event) override;
     void rebuildStyleMenu();
     bool widthChoice() const;
     // Emits `signal` after the current event, unless the overlay is gone by then.

@@ -8,6 +8,7 @@
 #include "features/processes/model/ProcessCells.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
+#include "theme/components/FocusRing.h"
 #include "theme/components/KitColors.h"
 
 namespace velnor::screens {
@@ -186,6 +187,8 @@ void BarButton::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(text);
     p.drawText(rect(), Qt::AlignCenter, this->text());
+    p.setOpacity(1);
+    ui::paintAccentFocusRing(p, QRectF(rect()), 5, *this, tint_.has_value());
 }
 
 // --- Bulk bar ---------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
 #include "theme/components/AppStyle.h"
+#include "theme/components/FocusRing.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
@@ -222,12 +223,8 @@ void CustomizeButton::paintEvent(QPaintEvent*) {
         paintLabel(p, box, symbolFor(editing), textFor(editing), font(), Qt::white, kLabelSymbol,
                    kLabelGap);
     }
-    if (hasFocus()) {
-        p.setOpacity(1);
-        p.setPen(QPen(QColor(255, 255, 255, 160), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(roundedPath(box.adjusted(1.5, 1.5, -1.5, -1.5), box.height() / 2 - 1.5));
-    }
+    p.setOpacity(1);
+    paintAccentFocusRing(p, box, box.height() / 2, *this, true);
 }
 
 // ---- Add Tile --------------------------------------------------------------------------------
@@ -295,11 +292,7 @@ void AddTileButton::paintEvent(QPaintEvent*) {
     p.fillPath(roundedPath(box, box.height() / 2), resolveColor(accent, isDown() ? 0.22 : 0.12));
     paintLabel(p, box, QStringLiteral("plus.circle.fill"), kAddText, font(), resolveColor(accent),
                kLabelSymbol, kLabelGap);
-    if (hasFocus()) {
-        p.setPen(QPen(resolveColor(accent, 0.6), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(roundedPath(box.adjusted(0.5, 0.5, -0.5, -0.5), box.height() / 2 - 0.5));
-    }
+    paintAccentFocusRing(p, box, box.height() / 2, *this);
 }
 
 }  // namespace remoteediting
@@ -512,6 +505,7 @@ double EditOverlay::appearProgress() const {
 
 void EditOverlay::sync() {
     selector_->setVisible(slotsPerRow_ && slotsPerRow_() >= 2);
+    placeStyleAndWidth();
     update();
     style_->update();
     for (QAbstractButton* button : widthButtons_)
@@ -603,8 +597,30 @@ bool EditOverlay::eventFilter(QObject* watched, QEvent* event) {
 void EditOverlay::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     remove_->move(0, 0);
-    style_->move(0, height() - style_->height());
-    selector_->move(width() - selector_->width(), height() - selector_->height());
+    placeStyleAndWidth();
+}
+
+void EditOverlay::placeStyleAndWidth() {
+    // The overlay lies over the card itself, inside the room its shadows take.
+    const TileCard* card = cell_->card();
+    const QPoint origin = card->mapTo(cell_, QPoint(0, 0)) - geometry().topLeft();
+    const QRect header = card->headerRect().translated(origin);
+    const int bottom = card->content()
+                           ? editcontrols::contentBottom(*card->content(), *card) + origin.y()
+                           : header.bottom();
+    const editcontrols::EditControlPlaces at = editcontrols::placeEditControls(
+        size(), style_->size(), selector_->size(), !selector_->isHidden(), bottom,
+        header.center().y(), 0, kControlPad);
+    style_->move(at.style);
+    selector_->move(at.width);
+    if (at.band != places_.band)
+        update();
+    places_ = at;
+}
+
+void EditOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    editcontrols::paintHeaderBand(p, places_);
 }
 
 }  // namespace remotetiles

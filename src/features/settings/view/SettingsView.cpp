@@ -36,6 +36,7 @@
 #include "theme/ThemeService.h"
 #include "theme/components/AppIcon.h"
 #include "theme/components/Fade.h"
+#include "theme/components/FocusRing.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/SyncFolderStep.h"
@@ -103,6 +104,7 @@ protected:
         p.setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         p.drawPath(arrow);
+        ui::paintAccentFocusRing(p, QRectF(rect()), 5, *this);
     }
 };
 

@@ -115,6 +115,9 @@ public:
     // Paints the background, the blobs and the hero as one frame would (benchmarks).
     void paintFrame(QPainter& painter);
 
+    // Whether a short window shows the hero beside the texts (else above them).
+    bool isHeroBesideTexts() const;
+
     QSize minimumSizeHint() const override { return kMinimumSize; }
 
 protected:
@@ -137,6 +140,8 @@ private:
     void rippleTick();
     double now() const;
     void fitHero();
+    // The eyebrow, the title and the body, stacked, at `width`.
+    int textBlockHeight(int width) const;
 
     Services services_;
     int page_ = 0;
@@ -151,7 +156,9 @@ private:
     welcome::CrossFadeText* counter_ = nullptr;
     welcome::ProgressLine* progress_ = nullptr;
     welcome::PlainTextButton* skip_ = nullptr;
+    QBoxLayout* topBar_ = nullptr;
     QBoxLayout* middle_ = nullptr;
+    QBoxLayout* textColumn_ = nullptr;
     HeroComposition* hero_ = nullptr;
     welcome::CrossFadeText* eyebrow_ = nullptr;
     welcome::CrossFadeText* title_ = nullptr;
