@@ -152,7 +152,7 @@ void BM_SampleCall(benchmark::State& state) {
             state.ResumeTiming();
         }
         auto list = monitor.sample();
-        listed = list.size();
+        listed = list.records.size();
         benchmark::DoNotOptimize(list);
         state.PauseTiming();
         for (int i = even ? 2 : 3; i > 0; --i)

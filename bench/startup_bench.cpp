@@ -17,6 +17,7 @@
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeFolderChooser.h"
+#include "support/FakeFolderSharing.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeLanguageModel.h"
 #include "support/FakeNotifier.h"
@@ -85,6 +86,7 @@ double startOnce(const QString& settingsPath) {
     model.modelAvailability = {false, QStringLiteral("Not on this system.")};
     platform::SyncFolder syncFolder(defaults, QStringLiteral("/nonexistent/velnor-sync"));
     test::FakeFolderChooser folderChooser;
+    test::FakeFolderSharing folderSharing;
     test::FakeRecordStore records;
     FirstFrame frame;
     qApp->installEventFilter(&frame);
@@ -96,6 +98,7 @@ double startOnce(const QString& settingsPath) {
         .model = model,
         .syncFolder = syncFolder,
         .folderChooser = folderChooser,
+        .folderSharing = folderSharing,
         .records = records,
         .samplers = engine::Samplers::forMachine(),
         .sendUsageEvent = [](const QString&, const QJsonObject&) {},

@@ -21,8 +21,10 @@ class Clipboard;
 class Displays;
 class FileRevealer;
 class FolderChooser;
+class FolderSharingLookup;
 class KeyValueStore;
 class SyncFolder;
+class TrayHostWatch;
 class UserDefaults;
 class Clock;
 class Scheduler;
@@ -67,10 +69,12 @@ struct AppServices {
     insights::NotificationService& notifications;
     // Sends only while the user shares diagnostics and a server is configured.
     UsageEventSender sendUsageEvent;
-    // The store shared by the user's devices, the folder it lives in and the folder prompt.
+    // The store shared by the user's devices, the folder it lives in, the folder prompt and
+    // what tells whether a sync tool shares a folder.
     platform::KeyValueStore& shared;
     platform::SyncFolder& syncFolder;
     platform::FolderChooser& folderChooser;
+    platform::FolderSharingLookup& folderSharing;
     // The Processes screen's installed applications, icons and signaller.
     screens::ProcessScreenServices* processes = nullptr;
     // Shows files in the user's file manager.
@@ -78,6 +82,8 @@ struct AppServices {
     // The desktop's clipboard and screens (Device Info).
     platform::Clipboard* clipboard = nullptr;
     const platform::Displays* displays = nullptr;
+    // Whether the desktop runs a tray host; null: not watched.
+    platform::TrayHostWatch* trayHost = nullptr;
 };
 
 }  // namespace velnor::ui

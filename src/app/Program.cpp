@@ -10,12 +10,15 @@
 #include "engine/SystemMonitor.h"
 #include "platform/AppIdentity.h"
 #include "platform/DeviceIdentity.h"
+#include "platform/HardwareChanges.h"
+#include "platform/HomeFolder.h"
 #include "platform/LanguageModel.h"
 #include "platform/QuitSignals.h"
 #include "platform/SerialWorker.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
+#include "platform/linux/LinuxSyncthing.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "platform/linux/SyncFolderRecordStore.h"
 #include "platform/linux/desktop/DBusIdleTime.h"
@@ -24,6 +27,8 @@
 #include "platform/linux/desktop/DialogFolderChooser.h"
 #include "platform/linux/desktop/PortalAppearanceSource.h"
 #include "platform/linux/desktop/SingleInstance.h"
+#include "remote/RemoteMonitorService.h"
+#include "remote/SyncToolAnnouncing.h"
 #include "theme/WindowIcon.h"
 #include "theme/components/AppStyle.h"
 #include "theme/components/KitColors.h"
@@ -31,6 +36,8 @@
 namespace velnor::ui {
 
 int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
+    // Settings, data and the storage walk all live in one home folder, HOME's when it names one.
+    platform::exportHomeFolder();
     sendFramesWithoutRoundTrips();
     QApplication app(argc, argv);
     // The name keeps the settings and data folders where earlier versions put them.
@@ -88,10 +95,13 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     // The key-value store's rescans also notice the account file changing.
     QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,
                      &platform::SyncFolderRecordStore::checkAccountFile);
+    // The user's Syncthing, told at once of the files written into the sync folder.
+    platform::UserSyncthing syncthing(syncFolder, shared, records);
     platform::DialogFolderChooser folderChooser;
     platform::DBusNotifier notifier;
     platform::DBusIdleTime idleTime;
     platform::DBusTrayHostWatch trayHost;
+    const auto hardwareChanges = platform::makeKernelHardwareChangeWatch();
 
     VelnorApp velnor(AppEnvironment{
         .defaults = defaults,
@@ -101,10 +111,13 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         .model = platform::systemLanguageModel(),
         .syncFolder = syncFolder,
         .folderChooser = folderChooser,
+        .folderSharing = syncthing.link(),
         .records = records,
         .samplers = engine::Samplers::forMachine(),
         .trayHost = &trayHost,
+        .hardwareChanges = hardwareChanges.get(),
     });
+    remote::announceWhilePublishing(velnor.services().remoteService.cloud(), syncthing.link());
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &velnor, [&] {
         velnor.showMainWindow();
         if (hooks.activated)

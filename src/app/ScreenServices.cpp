@@ -1,22 +1,25 @@
 #include "app/ScreenServices.h"
 
-#include "platform/ProcessorCount.h"
+#include "engine/SystemMonitor.h"
 
 namespace velnor::ui {
 
 namespace {
-int processors() {
-    return platform::processorCount();
+// The count read with the hub's process table: the one its shares were divided by.
+std::function<int()> processorsOf(const engine::SystemMonitor& hub) {
+    return [&hub] { return hub.processorCount(); };
 }
 }  // namespace
 
 detail::DetailServices detailServicesOf(AppServices& s) {
-    return {s.monitor, s.intelligence, &s.deviceInfo, s.theme, s.clock, s.scheduler, processors};
+    return {s.monitor, s.intelligence, &s.deviceInfo,          s.theme,
+            s.clock,   s.scheduler,    processorsOf(s.monitor)};
 }
 
 InsightsView::Services insightsServicesOf(AppServices& s) {
-    return {s.monitor,  s.intelligence, s.history,   s.theme,   s.deviceInfo,
-            s.defaults, s.clock,        s.scheduler, processors};
+    return {s.monitor, s.intelligence, s.history,
+            s.theme,   s.deviceInfo,   s.defaults,
+            s.clock,   s.scheduler,    processorsOf(s.monitor)};
 }
 
 DeviceInfoView::Environment deviceInfoEnvironmentOf(AppServices& s) {
@@ -24,13 +27,13 @@ DeviceInfoView::Environment deviceInfoEnvironmentOf(AppServices& s) {
 }
 
 remote::RemoteDeviceView::Environment remoteDeviceEnvironmentOf(AppServices& s) {
-    return {s.remoteService, s.theme,      s.defaults, s.clock,
-            s.folderChooser, s.syncFolder, s.scheduler};
+    return {s.remoteService, s.theme,      s.defaults,  s.clock,
+            s.folderChooser, s.syncFolder, s.scheduler, s.folderSharing};
 }
 
 WelcomeView::Services welcomeServicesOf(AppServices& s) {
-    return {s.remoteService, s.theme,         s.defaults,   s.clock,
-            s.scheduler,     s.folderChooser, s.syncFolder, s.sendUsageEvent};
+    return {s.remoteService, s.theme,      s.defaults,      s.clock,         s.scheduler,
+            s.folderChooser, s.syncFolder, s.folderSharing, s.sendUsageEvent};
 }
 
 settings::ResetTargets resetTargetsOf(AppServices& s) {
@@ -42,8 +45,8 @@ settings::SettingsView* makeSettingsView(AppServices& s, QWidget* parent) {
     auto* view = new settings::SettingsView(
         settings::SettingsView::Environment{
             s.remoteService, s.theme, s.updateService, s.deviceInfo, s.defaults, s.clock,
-            s.scheduler, s.folderChooser, s.syncFolder, nullptr,
-            settings::SettingsPrompts::system(), &s.notifications, s.sendUsageEvent},
+            s.scheduler, s.folderChooser, s.syncFolder, s.folderSharing, nullptr,
+            settings::SettingsPrompts::system(), &s.notifications, s.sendUsageEvent, s.trayHost},
         parent);
     // The reset works on the services and stores only: the screen is replaced by the welcome
     // while it runs.

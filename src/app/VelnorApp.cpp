@@ -16,7 +16,6 @@
 #include "platform/DesktopServices.h"
 #include "platform/InstalledApps.h"
 #include "platform/ProcessSignaller.h"
-#include "platform/ProcessorCount.h"
 #include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/desktop/DesktopServices.h"
@@ -40,6 +39,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     // The nine services, each complete before the next.
     monitor_ = std::make_unique<engine::SystemMonitor>(std::move(env_.samplers), env_.clock,
                                                        env_.scheduler, env_.worker);
+    monitor_->followRefreshInterval(env_.defaults);
     remoteService_ = std::make_unique<remote::RemoteMonitorService>(remote::RemoteEnvironment{
         .records = env_.records,
         .shared = env_.shared,
@@ -57,6 +57,8 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         std::make_unique<engine::DeviceInfoService>(env_.deviceRoot, env_.clock, env_.worker);
     QMetaObject::invokeMethod(
         deviceInfo_.get(), [info = deviceInfo_.get()] { info->refresh(); }, Qt::QueuedConnection);
+    if (env_.hardwareChanges)
+        deviceInfo_->followHardwareChanges(*env_.hardwareChanges, env_.scheduler);
     theme_ = std::make_unique<theme::ThemeService>(env_.defaults, env_.shared, env_.clock,
                                                    env_.scheduler);
     repaintOnPaletteChange(*theme_);
@@ -85,10 +87,11 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     install.revealer = env_.revealer;
     updateService_->setInstallEnvironment(install);
 
-    services_ = std::make_unique<AppServices>(AppServices{
-        *monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
-        *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock, env_.scheduler,
-        *notifications_, usageEventSender(), env_.shared, env_.syncFolder, env_.folderChooser});
+    services_ = std::make_unique<AppServices>(
+        AppServices{*monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
+                    *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock,
+                    env_.scheduler, *notifications_, usageEventSender(), env_.shared,
+                    env_.syncFolder, env_.folderChooser, env_.folderSharing});
     services_->revealer = env_.revealer;
     services_->clipboard = env_.clipboard;
     services_->displays = env_.displays;
@@ -102,6 +105,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         ownTrayHost_ = std::make_unique<platform::NoTrayHostWatch>();
         env_.trayHost = ownTrayHost_.get();
     }
+    services_->trayHost = env_.trayHost;
     menuBarExtra_ = std::make_unique<MenuBarExtra>(*services_, *env_.trayHost, env_.trayAllowed);
     connect(menuBarExtra_.get(), &MenuBarExtra::openMainWindowRequested, this,
             &VelnorApp::showMainWindow);
@@ -139,7 +143,7 @@ void VelnorApp::setUpProcessScreen() {
             .icons = *appIcons_,
             .signaller = *env_.processSignaller,
             .quitApp = [this] { quit(); },
-            .processorCount = [] { return platform::processorCount(); },
+            .processorCount = [hub = monitor_.get()] { return hub->processorCount(); },
             .ownPid = int32_t(QCoreApplication::applicationPid()),
         });
     services_->processes = processServices_.get();

@@ -22,6 +22,7 @@ class QNetworkAccessManager;
 namespace velnor::platform {
 class FileRevealer;
 class FolderChooser;
+class FolderSharingLookup;
 class IdleTime;
 class KeyValueStore;
 class RecordStore;
@@ -31,6 +32,7 @@ class LanguageModel;
 class Notifier;
 class ProcessSignaller;
 class TrayHostWatch;
+class HardwareChangeWatch;
 }  // namespace velnor::platform
 namespace velnor::insights {
 class NotificationService;
@@ -54,6 +56,8 @@ struct AppEnvironment {
     platform::LanguageModel& model;
     platform::SyncFolder& syncFolder;
     platform::FolderChooser& folderChooser;
+    // Whether a sync tool shares a folder (the folder step of sign-in).
+    platform::FolderSharingLookup& folderSharing;
     platform::RecordStore& records;
     engine::Samplers samplers;
     QString deviceRoot = QStringLiteral("/");
@@ -85,6 +89,9 @@ struct AppEnvironment {
     // desktop's entries (read off the main thread) and the real signaller.
     platform::InstalledApps* installedApps = nullptr;
     platform::ProcessSignaller* processSignaller = nullptr;
+    // Reports hardware coming and going, after which the device facts are read again; null:
+    // they are read once, at start-up.
+    platform::HardwareChangeWatch* hardwareChanges = nullptr;
 };
 
 // The application: owns the nine long-lived services, created once in a fixed order, the main

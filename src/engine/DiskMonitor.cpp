@@ -4,7 +4,6 @@
 #include <QLocale>
 
 #include <algorithm>
-#include <array>
 #include <map>
 
 namespace velnor::engine {
@@ -12,41 +11,6 @@ namespace velnor::engine {
 namespace {
 
 using platform::MountEntry;
-
-// File systems that hold no user data: kernel interfaces, memory-backed scratch space, snap
-// images, container layers and desktop helper mounts.
-constexpr std::array<std::string_view, 25> kSkippedTypes = {
-    "proc",    "sysfs",    "devtmpfs",   "devpts",      "tmpfs",
-    "ramfs",   "cgroup",   "cgroup2",    "debugfs",     "tracefs",
-    "bpf",     "efivarfs", "securityfs", "pstore",      "configfs",
-    "fusectl", "mqueue",   "hugetlbfs",  "autofs",      "binfmt_misc",
-    "nsfs",    "squashfs", "overlay",    "fuse.portal", "fuse.gvfsd-fuse"};
-
-// Mount points at or below these folders are system plumbing, not volumes.
-constexpr std::array<std::string_view, 7> kSkippedFolders = {"/proc",     "/sys", "/dev", "/run",
-                                                             "/boot/efi", "/efi", "/snap"};
-
-bool isAtOrBelow(std::string_view path, std::string_view folder) {
-    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0)
-        return false;
-    return path.size() == folder.size() || path[folder.size()] == '/';
-}
-
-bool isSkipped(const MountEntry& entry) {
-    if (entry.mountPoint == "/") {
-        // A live system or a container may run from an overlay root: still the start-up volume.
-        return entry.fsType != "overlay" && std::find(kSkippedTypes.begin(), kSkippedTypes.end(),
-                                                      entry.fsType) != kSkippedTypes.end();
-    }
-    if (std::find(kSkippedTypes.begin(), kSkippedTypes.end(), entry.fsType) != kSkippedTypes.end())
-        return true;
-    if (isAtOrBelow(entry.mountPoint, "/run/media"))
-        return false;
-    for (std::string_view folder : kSkippedFolders)
-        if (isAtOrBelow(entry.mountPoint, folder))
-            return true;
-    return false;
-}
 
 // Of two mounts of one device, the one that stands for the volume: "/" always, else a mount of
 // the whole file system over a bind of one of its folders, else the earlier one.
@@ -97,7 +61,7 @@ DiskStats DiskMonitor::sample() {
     std::vector<MountEntry> volumes;
     std::map<std::pair<uint32_t, uint32_t>, size_t> byDevice;
     for (MountEntry& entry : *mounts) {
-        if (isSkipped(entry))
+        if (!volumes_->isUserVolume(entry))
             continue;
         const auto key = std::make_pair(entry.major, entry.minor);
         auto [it, inserted] = byDevice.emplace(key, volumes.size());

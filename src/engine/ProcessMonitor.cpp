@@ -24,7 +24,7 @@ ProcessMonitor::ProcessMonitor(const QString& root, platform::Clock& clock,
 
 ProcessMonitor::~ProcessMonitor() = default;
 
-std::vector<ProcessRecord> ProcessMonitor::sample() {
+ProcessTable ProcessMonitor::sample() {
     std::lock_guard lock(mutex_);
     const uint64_t counter = ++sampleCounter_;
     const double now = clock_.monotonicSeconds();
@@ -39,7 +39,9 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
     // The count that came with this listing; one figure for the whole pass.
     const double totalCores = std::max(1.0, source_->processorCount());
 
-    std::vector<ProcessRecord> result;
+    ProcessTable table;
+    table.processorCount = static_cast<int>(totalCores);
+    std::vector<ProcessRecord>& result = table.records;
     result.reserve(list.size());
     for (const platform::ProcessEntry& entry : list) {
         auto [it, inserted] = pidCache_.try_emplace(entry.pid);
@@ -123,7 +125,7 @@ std::vector<ProcessRecord> ProcessMonitor::sample() {
     std::stable_sort(
         result.begin(), result.end(),
         [](const ProcessRecord& a, const ProcessRecord& b) { return a.cpuPercent > b.cpuPercent; });
-    return result;
+    return table;
 }
 
 }  // namespace velnor::engine

@@ -15,7 +15,8 @@
 namespace velnor::engine {
 
 // The process table: one record per running process with its share of the whole machine's
-// processor time since the previous call, busiest first.
+// processor time since the previous call, busiest first, and the processor count that share was
+// divided by.
 //
 // Reading per-process figures is costly, so they are rationed by a call counter: the executable
 // path once per process, storage counters and footprint on even calls, socket counts on every
@@ -31,8 +32,8 @@ public:
     ProcessMonitor& operator=(const ProcessMonitor&) = delete;
 
     // Blocking; never fails. An unreadable process list gives an empty table and changes nothing
-    // but the call counter.
-    std::vector<ProcessRecord> sample();
+    // but the call counter. The table carries the processor count the shares were divided by.
+    ProcessTable sample();
 
 private:
     // The last usage reading of a process: footprint and cumulative storage traffic.

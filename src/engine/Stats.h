@@ -217,6 +217,15 @@ struct ProcessRecord {
 };
 size_t qHash(const ProcessRecord& record, size_t seed = 0);
 
+// One reading of the process table: the records, busiest first, and the number of processors
+// their shares were divided by, read with the listing. Whoever shows a share per processor
+// multiplies by this count, never by one of its own.
+struct ProcessTable {
+    std::vector<ProcessRecord> records;
+    int processorCount = 1;
+    bool operator==(const ProcessTable&) const = default;
+};
+
 }  // namespace velnor::engine
 
 Q_DECLARE_METATYPE(velnor::engine::CPUStats)

@@ -6,12 +6,12 @@
 #include <mutex>
 
 #include "platform/Clock.h"
+#include "platform/UserDefaults.h"
 
 namespace velnor::engine {
 
 namespace {
 
-constexpr std::chrono::milliseconds kPassPeriod{1000};
 // How long a pass waits for one sampler call before it carries on without it. The call keeps
 // running; its sampler is skipped until it returns.
 constexpr std::chrono::milliseconds kSamplerPatience{2000};
@@ -23,6 +23,8 @@ constexpr double kDiskInterval = 5.0;
 constexpr double kPortInterval = 5.0;
 constexpr double kProcessInterval = 3.0;
 constexpr double kBusyThreshold = 0.75;
+// The share of the smoothed load that the newest reading takes per second; a pass after a longer
+// wait weighs in as much as the one-second passes it stands for would have.
 constexpr double kSmoothingWeight = 0.3;
 
 double finiteOrZero(double v) {
@@ -67,7 +69,7 @@ struct SystemMonitor::Pass {
     Arrival<BatteryStats> battery;
     Arrival<GPUStats> gpu;
     Arrival<DiskStats> disk;
-    Arrival<std::vector<ProcessRecord>> processes;
+    Arrival<ProcessTable> processes;
     Arrival<PortPowerStats> ports;
 };
 
@@ -139,6 +141,15 @@ struct SystemMonitor::Batch {
     std::vector<std::unique_ptr<Read>> reads;
 };
 
+std::chrono::seconds refreshPeriod(const platform::UserDefaults& defaults) {
+    const double stored = defaults.doubleValue(kRefreshIntervalKey, 1.0);
+    if (stored == 2.0)
+        return std::chrono::seconds(2);
+    if (stored == 5.0)
+        return std::chrono::seconds(5);
+    return std::chrono::seconds(1);
+}
+
 SystemMonitor::SystemMonitor(QObject* parent)
     : SystemMonitor(Samplers::forMachine(QStringLiteral("/")), platform::systemClock(),
                     platform::systemScheduler(), platform::threadPoolWorker(), parent) {}
@@ -200,10 +211,39 @@ void SystemMonitor::releaseProcessData() {
     emit processConsumersChanged();
 }
 
+void SystemMonitor::setPeriod(std::chrono::milliseconds period) {
+    period = std::max(period, std::chrono::milliseconds(1));
+    if (period == period_)
+        return;
+    period_ = period;
+    if (waiting_)
+        armNextPass();
+}
+
+void SystemMonitor::followRefreshInterval(platform::UserDefaults& defaults) {
+    setPeriod(refreshPeriod(defaults));
+    connect(&defaults, &platform::UserDefaults::valueChanged, this,
+            [this, &defaults](const QString& key) {
+                if (key == kRefreshIntervalKey)
+                    setPeriod(refreshPeriod(defaults));
+            });
+}
+
 void SystemMonitor::scheduleNext() {
     // The next pass starts one period after this one ended, so passes never overlap.
-    loopHandle_ = scheduler_.after(kPassPeriod, this, [this] {
+    passEndedAt_ = clock_.monotonic();
+    waiting_ = true;
+    armNextPass();
+}
+
+void SystemMonitor::armNextPass() {
+    if (loopHandle_ != 0)
+        scheduler_.cancel(loopHandle_);
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(period_ - (clock_.monotonic() - passEndedAt_));
+    loopHandle_ = scheduler_.after(std::max(left, std::chrono::milliseconds(0)), this, [this] {
         loopHandle_ = 0;
+        waiting_ = false;
         sampleOnce([this] { scheduleNext(); });
     });
 }
@@ -441,10 +481,16 @@ bool SystemMonitor::step() {
             return true;
         case Step::derived: {
             const double busy = cpu_.busyFraction();
+            // Each reading weighs in by the seconds since the one before; the first as one
+            // second's.
+            const double now = clock_.monotonicSeconds();
+            const double seconds = smoothedAt_ ? std::max(0.0, now - *smoothedAt_) : 1.0;
+            smoothedAt_ = now;
             // A busy fraction that is not a number leaves the smoothed load alone instead of
             // turning it into NaN for good.
             if (std::isfinite(busy)) {
-                double smoothed = busy * kSmoothingWeight + smoothedCPU_ * (1.0 - kSmoothingWeight);
+                const double kept = std::pow(1.0 - kSmoothingWeight, seconds);
+                double smoothed = busy * (1.0 - kept) + smoothedCPU_ * kept;
                 assign(smoothedCPU_, std::move(smoothed), &SystemMonitor::smoothedCPUChanged);
             }
             std::optional<QDateTime> since;

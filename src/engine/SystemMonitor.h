@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QObject>
+#include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 namespace velnor::platform {
 class Clock;
 class Scheduler;
+class UserDefaults;
 class Worker;
 }  // namespace velnor::platform
 
@@ -29,7 +32,7 @@ struct Samplers {
     std::function<BatteryStats()> battery;
     std::function<GPUStats()> gpu;
     std::function<DiskStats()> disk;
-    std::function<std::vector<ProcessRecord>()> processes;
+    std::function<ProcessTable()> processes;
     std::function<PortPowerStats()> ports;
     // Keeps the sampler objects behind the functions alive.
     std::shared_ptr<void> owner;
@@ -38,9 +41,17 @@ struct Samplers {
     static Samplers forMachine(const QString& root = QStringLiteral("/"));
 };
 
-// The sampling hub: one pass a second, the latest record of every resource, six sixty-value
-// histories and a few derived figures. Lives on the main thread; every property notifies only
-// when its value changed (the histories notify on every append).
+// The stored choice of time between two passes: 1, 2 or 5 seconds.
+inline const QString kRefreshIntervalKey = QStringLiteral("refreshIntervalSeconds");
+// The period a stored refresh interval stands for: 2 or 5 s as stored, 1 s for anything else
+// (absent, unreadable or any other number).
+std::chrono::seconds refreshPeriod(const platform::UserDefaults& defaults);
+
+// The sampling hub: one pass per period (a second unless the user chose otherwise), the latest
+// record of every resource, six sixty-value histories and a few derived figures. Lives on the
+// main thread; every property notifies only when its value changed (the histories notify on
+// every append). Figures measured in seconds (rates, the smoothed load, the over-threshold
+// stamp) follow elapsed time, so they read the same whatever the period.
 class SystemMonitor : public QObject {
     Q_OBJECT
     Q_PROPERTY(velnor::engine::CPUStats cpu READ cpu NOTIFY cpuChanged)
@@ -69,7 +80,10 @@ public:
     const NetworkStats& network() const { return network_; }
     const BatteryStats& battery() const { return battery_; }
     const GPUStats& gpu() const { return gpu_; }
-    const std::vector<ProcessRecord>& processes() const { return processes_; }
+    const std::vector<ProcessRecord>& processes() const { return processes_.records; }
+    // The processors the process shares are divided by, as read with the current table; 1 until
+    // a table has been read.
+    int processorCount() const { return processes_.processorCount; }
     const NeuralEngineStats& neuralEngine() const { return neuralEngine_; }
     const PortPowerStats& ports() const { return ports_; }
 
@@ -90,9 +104,15 @@ public:
     double estimatedPowerWatts() const;
     bool isPowerMeasured() const;
 
-    // Starts sampling once: one pass at once, then one a second after each pass ends.
+    // Starts sampling once: one pass at once, then one a period after each pass ends.
     // `firstPassDone` runs when the first pass has finished (at once on a second call).
     void start(std::function<void()> firstPassDone = {});
+    // The time from the end of one pass to the start of the next. A change applies from the next
+    // pass: a wait already running is timed again from the end of the last pass.
+    void setPeriod(std::chrono::milliseconds period);
+    std::chrono::milliseconds period() const { return period_; }
+    // Keeps the period at the stored refresh interval, now and whenever the setting changes.
+    void followRefreshInterval(platform::UserDefaults& defaults);
     void requestProcessData();
     void releaseProcessData();
 
@@ -139,6 +159,7 @@ private:
 
     void sampleOnce(std::function<void()> done);
     void scheduleNext();
+    void armNextPass();
     void advance();
     bool step();
     void armDeadline();
@@ -164,7 +185,7 @@ private:
     NetworkStats network_;
     BatteryStats battery_;
     GPUStats gpu_;
-    std::vector<ProcessRecord> processes_;
+    ProcessTable processes_;
     NeuralEngineStats neuralEngine_{
         NeuralEngineStats::Availability::unavailable(QStringLiteral("Initializing…")), std::nullopt,
         std::nullopt};
@@ -174,6 +195,7 @@ private:
     bool isRunning_ = false;
     std::optional<QDateTime> lastSampledAt_;
     double smoothedCPU_ = 0;
+    std::optional<double> smoothedAt_;  // monotonic seconds of the last smoothing step
     std::optional<QDateTime> cpuOverThresholdSince_;
     std::optional<QDateTime> lastProcessSampleAt_, lastDiskSampleAt_, lastNESampleAt_,
         lastPortSampleAt_;
@@ -185,13 +207,16 @@ private:
     Call<BatteryStats> batteryCall_;
     Call<GPUStats> gpuCall_;
     Call<DiskStats> diskCall_;
-    Call<std::vector<ProcessRecord>> processCall_;
+    Call<ProcessTable> processCall_;
     Call<PortPowerStats> portCall_;
 
     std::unique_ptr<Pass> pass_;  // the running pass, if any
     quint64 passCount_ = 0;
     bool advancing_ = false;
     quint64 loopHandle_ = 0;
+    std::chrono::milliseconds period_{1000};
+    std::chrono::nanoseconds passEndedAt_{0};  // the wait for the next pass runs from here
+    bool waiting_ = false;                     // between two passes
     quint64 deadlineHandle_ = 0;
 };
 

@@ -1,11 +1,6 @@
 #include "platform/HostIdentity.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <vector>
-
+#include "platform/HomeFolder.h"
 #include "platform/RootFs.h"
 #include "platform/TextParse.h"
 
@@ -29,17 +24,32 @@ QString unescapeValue(std::string_view value) {
     return trimmedText(out);
 }
 
+QString prettyHostName(RootFs& fs) {
+    if (auto text = fs.read("etc/machine-info", 64 * 1024)) {
+        if (auto value = keyedValue(*text, "PRETTY_HOSTNAME"))
+            return unescapeValue(*value);
+    }
+    return {};
+}
+
 }  // namespace
+
+QString hostDisplayName(RootFs& fs) {
+    if (const QString pretty = prettyHostName(fs); !pretty.isEmpty())
+        return pretty;
+    if (auto text = fs.read("proc/sys/kernel/hostname", 256)) {
+        std::string_view name = *text;
+        if (const size_t nl = name.find('\n'); nl != std::string_view::npos)
+            name = name.substr(0, nl);
+        return trimmedText(name);
+    }
+    return {};
+}
 
 QString hostDisplayName(const QString& root) {
     RootFs fs(root);
-    if (auto text = fs.read("etc/machine-info", 64 * 1024)) {
-        if (auto value = keyedValue(*text, "PRETTY_HOSTNAME")) {
-            const QString pretty = unescapeValue(*value);
-            if (!pretty.isEmpty())
-                return pretty;
-        }
-    }
+    if (const QString pretty = prettyHostName(fs); !pretty.isEmpty())
+        return pretty;
     char name[256] = {};
     if (::gethostname(name, sizeof(name) - 1) == 0)
         return trimmedText(name);
@@ -59,16 +69,10 @@ std::optional<int> dmiChassisType(RootFs& fs) {
 }
 
 QString fullUserName() {
-    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-           buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
-    if (!found || !found->pw_gecos)
+    const auto entry = passwordEntry();
+    if (!entry)
         return {};
-    std::string_view gecos = found->pw_gecos;
+    std::string_view gecos(entry->gecos.constData(), static_cast<size_t>(entry->gecos.size()));
     if (const auto comma = gecos.find(','); comma != std::string_view::npos)
         gecos = gecos.substr(0, comma);
     return trimmedText(gecos);

@@ -33,6 +33,10 @@ public:
 
     // The mount table in its order; absent when it cannot be read.
     virtual std::optional<std::vector<MountEntry>> mounts() = 0;
+    // A file system a user would call a volume: not a kernel interface, memory-backed scratch
+    // space, system image, container layer or desktop helper, and not mounted among the
+    // system's own folders.
+    virtual bool isUserVolume(const MountEntry& mount) const = 0;
     // Takes a fresh look at the device labels; called once per pass before label().
     virtual void loadLabels() = 0;
     // A medium the user plugs in and out.

@@ -85,8 +85,4 @@ int ProcessorCount::read() {
     return combine(online, mask, online || mask ? 1 : ::sysconf(_SC_NPROCESSORS_ONLN));
 }
 
-int processorCount() {
-    return ProcessorCount().read();
-}
-
 }  // namespace velnor::platform

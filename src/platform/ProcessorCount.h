@@ -46,7 +46,4 @@ private:
     AffinityReader affinity_;
 };
 
-// The count on this machine now.
-int processorCount();
-
 }  // namespace velnor::platform

@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include "platform/HomeFolder.h"
 #include "platform/UserDefaults.h"
 
 namespace velnor::platform {
@@ -39,7 +40,9 @@ void SyncFolder::follow() {
 QString SyncFolder::containerIdentifier() const {
     if (isDefault_)
         return {};
-    const QString home = QDir::cleanPath(QDir::homePath());
+    const QString home = homePath();
+    if (home.isEmpty())
+        return root_;
     if (root_ == home)
         return QStringLiteral("~");
     if (root_.startsWith(home + QLatin1Char('/')))

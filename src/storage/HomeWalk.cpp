@@ -1,29 +1,29 @@
 #include "storage/HomeWalk.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <pwd.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <array>
 #include <chrono>
-#include <climits>
-#include <cstdlib>
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "platform/Clock.h"
-#include "platform/linux/MountTable.h"
+#include "platform/FolderReader.h"
+#include "platform/HomeFolder.h"
+#include "platform/MountedVolumes.h"
 #include "storage/SnapshotStream.h"
 
 namespace velnor::storage {
 
 namespace {
+
+using platform::EntryKind;
+using Handle = platform::FolderReader::Handle;
+constexpr Handle kClosed = -1;
 
 constexpr std::array<std::string_view, 8> kSkipPrefixes = {
     "/System", "/private/var/vm", "/private/var/db", "/private/var/folders", "/usr",
@@ -98,66 +98,52 @@ struct Bucket {
 struct Entry {
     size_t nameOffset;  // into the name arena, NUL-terminated there
     size_t nameLength;
-    unsigned char type;
+    EntryKind kind;
 };
 
 struct Frame {
-    DIR* dir = nullptr;  // the stream the folder was listed through, holding `fd`
-    int fd = -1;         // -1 while closed to stay within the open-folder limit
+    Handle handle = kClosed;  // kClosed while closed to stay within the open-folder limit
     size_t arenaBegin = 0;
     size_t entryBegin = 0;
     size_t entryEnd = 0;
     size_t next = 0;
     size_t pathLength = 0;  // the folder's path is the walk's path buffer up to here
-    dev_t dev = 0;
-    ino_t ino = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
 
-    void close() {
-        if (dir)
-            closedir(dir);
-        else if (fd >= 0)
-            ::close(fd);
-        dir = nullptr;
-        fd = -1;
+// A file with more than one name, counted at the first name the walk meets.
+struct FileIdentity {
+    uint64_t device;
+    uint64_t inode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileIdentityHash {
+    size_t operator()(const FileIdentity& id) const {
+        return std::hash<uint64_t>{}(id.inode) ^ (std::hash<uint64_t>{}(id.device) << 1);
     }
 };
 
-unsigned char typeOfMode(mode_t mode) {
-    if (S_ISREG(mode))
-        return DT_REG;
-    if (S_ISDIR(mode))
-        return DT_DIR;
-    if (S_ISLNK(mode))
-        return DT_LNK;
-    return DT_UNKNOWN;  // FIFOs, sockets, device nodes: counted, never opened
-}
-
-std::optional<QByteArray> usableFolder(const QByteArray& path) {
+// The path resolved, when it names something other than the root folder.
+std::optional<std::string> usableFolder(platform::FolderReader& folders, const QByteArray& path) {
     if (path.isEmpty())
         return std::nullopt;
-    char resolved[PATH_MAX];
-    if (!realpath(path.constData(), resolved))
+    auto resolved = folders.resolve(path.toStdString());
+    if (!resolved || *resolved == "/")
         return std::nullopt;
-    const QByteArray clean(resolved);
-    struct stat st {};
-    if (clean == "/" || stat(clean.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return std::nullopt;
-    return clean;
+    return resolved;
 }
 
-// Mount points strictly below `home`: not entered, not even looked at (a stat on a dead network
-// mount would block beyond any cancel).
-std::unordered_set<std::string> mountPointsBelow(const std::string& home) {
+// Mount points strictly below `home`: not entered, not even looked at (a status read on a dead
+// network mount would block beyond any cancel).
+std::unordered_set<std::string> mountPointsBelow(platform::MountedVolumes& volumes,
+                                                 const std::string& home) {
     std::unordered_set<std::string> points;
-    const int fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const auto mounts = volumes.mounts();
+    if (!mounts)
         return points;
-    std::string text;
-    char buffer[16384];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0 && text.size() < (64u << 20);)
-        text.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
-    for (const platform::MountEntry& mount : platform::parseMountInfo(text))
+    for (const platform::MountEntry& mount : *mounts)
         if (mount.mountPoint.size() > home.size() + 1 && mount.mountPoint.starts_with(home) &&
             mount.mountPoint[home.size()] == '/')
             points.insert(mount.mountPoint);
@@ -167,11 +153,14 @@ std::unordered_set<std::string> mountPointsBelow(const std::string& home) {
 // One walk's state: its own locals only.
 class Walk {
 public:
-    Walk(SnapshotContinuation& out, const WalkOptions& options, QByteArray home)
+    Walk(SnapshotContinuation& out, const WalkOptions& options, platform::FolderReader& folders,
+         platform::MountedVolumes& volumes, std::string home)
         : out_(out),
           options_(options),
+          folders_(folders),
+          volumes_(volumes),
           clock_(options.clock ? options.clock.get() : &platform::systemClock()),
-          home_(home.toStdString()) {
+          home_(std::move(home)) {
         for (const QString& root : options.cacheRoots)
             roots_.push_back(home_ + QFile::encodeName(root).toStdString());
         openLimit_ = std::max(2, options.openFolderLimit);
@@ -179,22 +168,21 @@ public:
 
     void run(std::chrono::nanoseconds start) {
         lastSnapshot_ = start;
-        const int fd = open(home_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        struct stat st {};
-        if (fd < 0 || fstat(fd, &st) != 0) {
-            if (fd >= 0)
-                ::close(fd);
+        const std::optional<Handle> handle = folders_.open(home_);
+        const auto st = handle ? folders_.status(*handle) : std::nullopt;
+        if (!st || st->kind != EntryKind::folder) {
+            if (handle)
+                folders_.close(*handle);
             out_.finish();
             return;
         }
-        homeDev_ = st.st_dev;
-        mountPoints_ = mountPointsBelow(home_);
+        homeDevice_ = st->device;
+        mountPoints_ = mountPointsBelow(volumes_, home_);
         path_ = home_;
-        if (!push(fd, st))
-            ::close(fd);
+        push(*handle, *st);
         const bool cancelled = loop();
         for (Frame& f : frames_)
-            f.close();
+            close(f);
         frames_.clear();
         if (!cancelled)
             out_.yield(completeSnapshot());
@@ -202,35 +190,34 @@ public:
     }
 
 private:
-    // Lists the folder open at `fd` whole and makes it the current one. Takes `fd` on success.
-    bool push(int fd, const struct stat& st) {
-        DIR* dir = fdopendir(fd);
-        if (!dir)
-            return false;
+    void close(Frame& f) {
+        if (f.handle != kClosed)
+            folders_.close(f.handle);
+        f.handle = kClosed;
+    }
+
+    // Lists the folder open at `handle` whole and makes it the current one; takes the handle. A
+    // listing that fails part way keeps what it listed.
+    void push(Handle handle, const platform::EntryStatus& st) {
         Frame f;
-        f.dir = dir;
-        f.fd = fd;
+        f.handle = handle;
         f.arenaBegin = arena_.size();
         f.entryBegin = f.next = entries_.size();
-        while (const dirent* d = readdir(dir)) {
-            const std::string_view name(d->d_name);
-            if (name == "." || name == "..")
-                continue;
-            entries_.push_back({arena_.size(), name.size(), d->d_type});
+        folders_.list(handle, [this](std::string_view name, EntryKind kind) {
+            entries_.push_back({arena_.size(), name.size(), kind});
             arena_.append(name);
             arena_.push_back('\0');
-        }
+        });
         f.entryEnd = entries_.size();
         f.pathLength = path_.size();
-        f.dev = st.st_dev;
-        f.ino = st.st_ino;
+        f.device = st.device;
+        f.inode = st.inode;
         frames_.push_back(f);
-        return true;
     }
 
     void pop() {
         Frame& f = frames_.back();
-        f.close();
+        close(f);
         arena_.resize(f.arenaBegin);
         entries_.resize(f.entryBegin);
         frames_.pop_back();
@@ -241,14 +228,14 @@ private:
     bool reopen() {
         const size_t top = frames_.size() - 1;
         size_t anchor = top;
-        while (anchor > 0 && frames_[anchor].fd < 0)
+        while (anchor > 0 && frames_[anchor].handle == kClosed)
             --anchor;
-        if (frames_[anchor].fd < 0)
+        if (frames_[anchor].handle == kClosed)
             return false;
         const std::string_view rest = std::string_view(path_)
                                           .substr(0, frames_[top].pathLength)
                                           .substr(frames_[anchor].pathLength + 1);
-        int fd = frames_[anchor].fd;
+        Handle handle = frames_[anchor].handle;
         size_t at = 0;
         while (at < rest.size()) {
             size_t end = std::min(rest.size(), at + 3000);
@@ -257,21 +244,20 @@ private:
                 end = (slash != std::string_view::npos && slash > at) ? slash : rest.size();
             }
             const std::string piece(rest.substr(at, end - at));
-            const int next =
-                openat(fd, piece.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd != frames_[anchor].fd)
-                ::close(fd);
-            if (next < 0)
+            const std::optional<Handle> next = folders_.openBelow(handle, piece.c_str());
+            if (handle != frames_[anchor].handle)
+                folders_.close(handle);
+            if (!next)
                 return false;
-            fd = next;
+            handle = *next;
             at = end + 1;
         }
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || st.st_dev != frames_[top].dev || st.st_ino != frames_[top].ino) {
-            ::close(fd);
+        const auto st = folders_.status(handle);
+        if (!st || st->device != frames_[top].device || st->inode != frames_[top].inode) {
+            folders_.close(handle);
             return false;
         }
-        frames_[top].fd = fd;
+        frames_[top].handle = handle;
         return true;
     }
 
@@ -279,19 +265,19 @@ private:
         if (!mountPoints_.empty() && mountPoints_.contains(path_))
             return;
         const size_t parent = frames_.size() - 1;
-        const int fd =
-            openat(frames_[parent].fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        const std::optional<Handle> handle = folders_.openBelow(frames_[parent].handle, name);
+        if (!handle)
             return;
-        struct stat st {};
+        const auto st = folders_.status(*handle);
         // Another file system below home (a share, a disk, a subvolume) is not walked.
-        if (fstat(fd, &st) != 0 || st.st_dev != homeDev_ || !push(fd, st)) {
-            ::close(fd);
+        if (!st || st->device != homeDevice_) {
+            folders_.close(*handle);
             return;
         }
+        push(*handle, *st);
         // Past the limit, only the current folder stays open.
         if (parent + 2 > static_cast<size_t>(openLimit_))
-            frames_[parent].close();
+            close(frames_[parent]);
     }
 
     // Returns true when the walk was cancelled.
@@ -302,7 +288,7 @@ private:
                 pop();
                 continue;
             }
-            if (frames_[top].fd < 0 && !reopen()) {
+            if (frames_[top].handle == kClosed && !reopen()) {
                 // The folder is gone or was swapped: the rest of it is passed over.
                 frames_[top].next = frames_[top].entryEnd;
                 continue;
@@ -321,21 +307,23 @@ private:
             ++examined_;
             if (isSkipped(path_))
                 continue;
-            unsigned char type = e.type;
-            struct stat st {};
-            if (type == DT_REG || type == DT_UNKNOWN) {
-                if (fstatat(frames_[top].fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            EntryKind kind = e.kind;
+            platform::EntryStatus st;
+            if (kind == EntryKind::file || kind == EntryKind::unknown) {
+                const auto read = folders_.statusOf(frames_[top].handle, name);
+                if (!read)
                     continue;
-                type = typeOfMode(st.st_mode);
+                st = *read;
+                kind = st.kind;
             }
-            if (type == DT_LNK)
+            if (kind == EntryKind::link)
                 continue;
-            if (type == DT_DIR) {
+            if (kind == EntryKind::folder) {
                 enter(name);
                 continue;
             }
-            if (type == DT_REG && st.st_size > 0)
-                addFile(st.st_size);
+            if (kind == EntryKind::file && st.size > 0)
+                addFile(st);
             const auto now = clock_->monotonic();
             if (now - lastSnapshot_ >= kProgressInterval) {
                 lastSnapshot_ = now;
@@ -348,7 +336,11 @@ private:
         return false;
     }
 
-    void addFile(qint64 size) {
+    void addFile(const platform::EntryStatus& st) {
+        // A file with several names is one file, like du counts it: its first name stands for it.
+        if (st.links > 1 && !linkedFiles_.insert({st.device, st.inode}).second)
+            return;
+        const qint64 size = st.size;
         if (size >= kFoundFileFloor) {
             const QByteArray raw = QByteArray::fromStdString(path_);
             found_.push_back({QUrl::fromLocalFile(QFile::decodeName(raw)), size, raw});
@@ -401,11 +393,13 @@ private:
 
     SnapshotContinuation& out_;
     const WalkOptions& options_;
+    platform::FolderReader& folders_;
+    platform::MountedVolumes& volumes_;
     const platform::Clock* clock_;
     std::string home_;
     std::vector<std::string> roots_;
     int openLimit_ = kDefaultOpenFolderLimit;
-    dev_t homeDev_ = 0;
+    uint64_t homeDevice_ = 0;
     std::unordered_set<std::string> mountPoints_;
 
     std::vector<Frame> frames_;
@@ -417,6 +411,7 @@ private:
     qint64 totalSize_ = 0;
     std::vector<FoundFile> found_;
     std::unordered_map<std::string, Bucket, SvHash, std::equal_to<>> buckets_;
+    std::unordered_set<FileIdentity, FileIdentityHash> linkedFiles_;
     std::chrono::nanoseconds lastSnapshot_{0};
 };
 
@@ -456,31 +451,20 @@ const QStringList& trashCacheRoots() {
     return roots;
 }
 
-std::optional<QByteArray> homeFolderPath() {
-    long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);
-    passwd entry{};
-    passwd* result = nullptr;
-    int error = 0;
-    while ((error = getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &result)) ==
-               ERANGE &&
-           buffer.size() < (1u << 20))
-        buffer.resize(buffer.size() * 2);
-    if (error != 0 || !result || !result->pw_dir)
-        return std::nullopt;
-    return usableFolder(QByteArray(result->pw_dir));
-}
-
 void scanHome(SnapshotContinuation& out, const WalkOptions& options) {
     const platform::Clock& clock = options.clock ? *options.clock : platform::systemClock();
     const auto start = clock.monotonic();
-    const std::optional<QByteArray> home =
-        options.home.isEmpty() ? homeFolderPath() : usableFolder(options.home);
+    const std::shared_ptr<platform::FolderReader> folders =
+        options.folders ? options.folders : platform::makeFolderReader();
+    const std::optional<std::string> home =
+        usableFolder(*folders, options.home.isEmpty() ? platform::homeFolder() : options.home);
     if (!home) {
         out.finish();
         return;
     }
-    Walk(out, options, *home).run(start);
+    const std::shared_ptr<platform::MountedVolumes> volumes =
+        options.mounts ? options.mounts : platform::makeMountedVolumes();
+    Walk(out, options, *folders, *volumes, *home).run(start);
 }
 
 std::unique_ptr<SnapshotStream> startHomeWalk(WalkOptions options) {

@@ -16,7 +16,9 @@
 
 namespace velnor::platform {
 class Clock;
-}
+class FolderReader;
+class MountedVolumes;
+}  // namespace velnor::platform
 
 namespace velnor::storage {
 
@@ -75,10 +77,14 @@ public:
 };
 
 struct WalkOptions {
-    // The folder to walk; empty: the current user's home folder from the password database.
+    // The folder to walk; empty: the user's home folder (platform::homeFolder).
     QByteArray home;
     // Null: the system clock.
     std::shared_ptr<const platform::Clock> clock;
+    // The folders walked and the mount table that tells where other file systems lie; null:
+    // this machine's.
+    std::shared_ptr<platform::FolderReader> folders;
+    std::shared_ptr<platform::MountedVolumes> mounts;
     qint64 entryLimit = kDefaultEntryLimit;
     // Folders held open at once; a folder deeper than this is read whole and reopened when
     // needed, so depth never exhausts descriptors.
@@ -86,13 +92,11 @@ struct WalkOptions {
     QStringList cacheRoots = defaultCacheRoots();
 };
 
-// The real uid's home folder from the password database, without a trailing "/" and with every
-// link resolved; nullopt when it is missing, is "/", or is not a folder.
-std::optional<QByteArray> homeFolderPath();
-
 // The walk itself: yields progress snapshots at most every 0.4 s, then one complete snapshot, then
-// finishes. Without a usable home folder it finishes with no snapshot. Blocking; call it off the
-// main thread.
+// finishes. It walks the home folder with every link resolved, never leaves its file system and
+// never follows a link; a file with several names counts once, at the first name met. Without a
+// usable home folder (none, not a folder, or "/") it finishes with no snapshot. Blocking; call it
+// off the main thread.
 void scanHome(SnapshotContinuation& out, const WalkOptions& options = {});
 
 // Starts the walk on a thread of its own at low processor and disk priority and returns the

@@ -200,6 +200,10 @@ QString formatBytes(quint64 count) {
     return formatBytes(signedCount);
 }
 
+QString formatMemoryTotal(quint64 bytes) {
+    return bytes == 0 ? kPlaceholder : formatBytes(bytes);
+}
+
 QString formatRate(double bytesPerSecond) {
     // Not-a-number, negative and infinite rates are never shown as such: they read as 0.
     double v = bytesPerSecond;

@@ -32,6 +32,8 @@ QString formatByteCountDecimal(qint64 count);
 // A byte count in powers of 1024 when "preferBinaryUnits" is on, else in powers of 1000.
 QString formatBytes(qint64 count);
 QString formatBytes(quint64 count);
+// The machine's memory total as every screen shows it: formatBytes, or "—" when unknown (0).
+QString formatMemoryTotal(quint64 bytes);
 
 // A rate (negative or not a number counts as 0, the fraction dropped) as formatBytes writes it,
 // then "/s".

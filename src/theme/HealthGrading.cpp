@@ -78,8 +78,7 @@ HealthLevel memoryHealthLevel(MemoryPressure pressure, double usedFraction) {
     return HealthLevel::nominal;
 }
 
-HealthInputs HealthInputs::from(const engine::SystemMonitor& hub, const QDateTime& now,
-                                double processorCount) {
+HealthInputs HealthInputs::from(const engine::SystemMonitor& hub, const QDateTime& now) {
     HealthInputs in;
     in.smoothedCPU = hub.smoothedCPU();
     in.cpuOverThresholdSince = hub.cpuOverThresholdSince();
@@ -92,7 +91,7 @@ HealthInputs HealthInputs::from(const engine::SystemMonitor& hub, const QDateTim
     in.networkConnected = hub.network().isConnected;
     in.processes = hub.processes();
     in.now = now;
-    in.processorCount = processorCount;
+    in.processorCount = hub.processorCount();
     return in;
 }
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/Stats.h"
-#include "platform/ProcessorCount.h"
 #include "theme/Color.h"
 
 namespace velnor::engine {
@@ -77,9 +76,9 @@ struct HealthInputs {
     QDateTime now;
     double processorCount = 1;
 
-    // The hub's current figures. The process table is referenced, not copied.
-    static HealthInputs from(const engine::SystemMonitor& hub, const QDateTime& now,
-                             double processorCount = platform::processorCount());
+    // The hub's current figures, with the processor count read with its process table. The
+    // process table is referenced, not copied.
+    static HealthInputs from(const engine::SystemMonitor& hub, const QDateTime& now);
 };
 
 // The grades, ring values and texts of one set of figures. Cheap to build; every call

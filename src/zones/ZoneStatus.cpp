@@ -1,7 +1,6 @@
 #include "zones/ZoneStatus.h"
 
 #include "engine/SystemMonitor.h"
-#include "platform/ProcessorCount.h"
 #include "theme/ThemeService.h"
 
 namespace velnor::dashboard {
@@ -135,7 +134,7 @@ ZoneStatus zoneStatus(DashboardZone zone, const engine::SystemMonitor& monitor) 
         case DashboardZone::gpu:
             return gpuStatus(monitor.gpu(), monitor.cpu().thermalState);
         case DashboardZone::processes:
-            return processesStatus(monitor.processes(), platform::processorCount());
+            return processesStatus(monitor.processes(), monitor.processorCount());
     }
     return status(0, "Normal");
 }

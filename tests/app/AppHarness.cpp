@@ -38,7 +38,7 @@ Samplers FakeMachine::samplers(std::shared_ptr<FakeMachine> m) {
     s.battery = [m] { return m->battery; };
     s.gpu = [m] { return m->gpu; };
     s.disk = [m] { return m->disk; };
-    s.processes = [m] { return m->processes; };
+    s.processes = [m] { return ProcessTable{m->processes, m->processorCount}; };
     s.ports = [] { return PortPowerStats{{}, std::nullopt, true}; };
     s.owner = m;
     return s;
@@ -56,6 +56,7 @@ AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>&
         .model = model,
         .syncFolder = syncFolder,
         .folderChooser = folderChooser,
+        .folderSharing = folderSharing,
         .records = records,
         .samplers = FakeMachine::samplers(machine),
         .deviceRoot = QStringLiteral(VELNOR_FIXTURES_DIR "/laptop"),

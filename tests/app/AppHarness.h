@@ -11,6 +11,7 @@
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeFolderChooser.h"
+#include "support/FakeFolderSharing.h"
 #include "support/FakeIdleTime.h"
 #include "support/FakeInstalledApps.h"
 #include "support/FakeKeyValueStore.h"
@@ -36,6 +37,8 @@ struct FakeMachine {
     engine::GPUStats gpu;
     // Empty unless a test lists processes.
     std::vector<engine::ProcessRecord> processes;
+    // The processors the process shares are divided by.
+    int processorCount = 8;
 
     FakeMachine();
     static engine::Samplers samplers(std::shared_ptr<FakeMachine> machine);
@@ -68,6 +71,7 @@ public:
     FakeLanguageModel model;
     platform::SyncFolder syncFolder{defaults, QStringLiteral("/nonexistent/velnor-sync")};
     FakeFolderChooser folderChooser;
+    FakeFolderSharing folderSharing;
     FakeRecordStore records;
     FakeRandomSource jitter;
     std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();

@@ -146,60 +146,6 @@ TEST_F(DiskMonitorTest, VmLeavesOutEmptyAndUnreadableFileSystems) {
     EXPECT_EQ(stats.volumes[1].name, "host");
 }
 
-TEST_F(DiskMonitorTest, SkipRulesByTypeAndFolder) {
-    struct Case {
-        const char* mountPoint;
-        const char* type;
-        bool listed;
-    };
-    const Case cases[] = {
-        {"/", "ext4", true},
-        {"/proc", "proc", false},
-        {"/data/proc", "proc", false},  // pseudo type anywhere
-        {"/tmp", "tmpfs", false},
-        {"/snap/core/1", "squashfs", false},
-        {"/var/lib/docker/overlay2/x/merged", "overlay", false},
-        {"/home/me/.cache/doc", "fuse.portal", false},
-        {"/home/me/gvfs", "fuse.gvfsd-fuse", false},
-        {"/mnt/remote", "fuse.sshfs", true},
-        {"/run/media/me/STICK", "vfat", true},  // removable media under /run
-        {"/run/mount/disk", "ext4", false},
-        {"/running", "ext4", true},  // a sibling of /run, not below it
-        {"/boot", "ext4", true},
-        {"/boot/efi", "vfat", false},
-        {"/efi", "vfat", false},
-        {"/snapshots", "btrfs", true},
-        {"/sys/fs/whatever", "ext4", false},
-        {"/dev/mapper", "ext4", false},
-        {"/mnt/MSDOS", "MSDOS", true},  // types compare exactly
-        {"/mnt/tmpfsx", "tmpfsx", true},
-    };
-    std::string table;
-    int minor = 1;
-    for (const Case& c : cases) {
-        table += mountLine(minor + 20, "8:" + std::to_string(minor), c.mountPoint, c.type);
-        statFs.set(c.mountPoint, usage(100, 50, 50));
-        ++minor;
-    }
-    ScratchRoot root(table);
-    DiskMonitor monitor(root.root(), statFs.function(), time);
-
-    const auto listed = mountPoints(monitor.sample());
-
-    for (const Case& c : cases) {
-        const bool found = std::find(listed.begin(), listed.end(),
-                                     QString::fromUtf8(c.mountPoint)) != listed.end();
-        EXPECT_EQ(found, c.listed) << c.mountPoint << " (" << c.type << ")";
-    }
-}
-
-TEST_F(DiskMonitorTest, OverlayRootIsStillTheStartUpVolume) {
-    ScratchRoot root(mountLine(1, "0:31", "/", "overlay", "overlay"));
-    statFs.set("/", usage(100, 50, 50));
-    DiskMonitor monitor(root.root(), statFs.function(), time);
-    EXPECT_EQ(mountPoints(monitor.sample()), (std::vector<QString>{"/"}));
-}
-
 TEST_F(DiskMonitorTest, DuplicateDevicesKeepTheWholeMountOrTheFirst) {
     ScratchRoot root(
         mountLine(1, "8:1", "/srv/www", "ext4", "/dev/sda1", "/www") +  // bind of a folder
@@ -364,11 +310,13 @@ TEST_F(DiskMonitorTest, NamesComeFromTheLabelTheHostNameOrTheFolder) {
         {8, 2, "/", "/", "ext4", "/dev/sda2"},
         {8, 17, "/", "/media/usb", "vfat", "/dev/sdb1"},
         {8, 33, "/", "/srv/data", "xfs", "/dev/sdc1"},
-        {8, 49, "/", "/srv/gone", "xfs", "/dev/sdd1"}};  // its usage cannot be read
+        {8, 49, "/", "/srv/gone", "xfs", "/dev/sdd1"},  // its usage cannot be read
+        {0, 22, "/", "/run/user/1000", "tmpfs", "tmpfs"}};
+    volumes.notVolumes = {"/run/user/1000"};  // the reader's rules leave it out
     volumes.host = "workstation";
     volumes.labels["/media/usb"] = "PHOTOS";
     volumes.removable = {"/media/usb"};
-    for (const char* path : {"/", "/media/usb", "/srv/data"})
+    for (const char* path : {"/", "/media/usb", "/srv/data", "/run/user/1000"})
         volumes.usages[path] = platform::FsUsage{1000, 300, 250, 4096, false};
     DiskMonitor monitor(std::move(owned), {}, time);
 

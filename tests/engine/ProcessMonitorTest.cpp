@@ -12,6 +12,7 @@ using namespace std::chrono_literals;
 using velnor::engine::ProcessKind;
 using velnor::engine::ProcessMonitor;
 using velnor::engine::ProcessRecord;
+using velnor::engine::ProcessTable;
 using velnor::test::FakeProcessSource;
 using velnor::test::VirtualTime;
 
@@ -28,7 +29,7 @@ struct Rig {
         fake = source.get();
         monitor = std::make_unique<ProcessMonitor>(QString(), time, std::move(source));
     }
-    std::vector<ProcessRecord> sample() { return monitor->sample(); }
+    std::vector<ProcessRecord> sample() { return monitor->sample().records; }
     void setCpu(int32_t pid, double seconds) {
         fake->find(pid)->entry.task->cpuNanos = static_cast<uint64_t>(seconds * 1e9);
     }
@@ -111,6 +112,25 @@ TEST(ProcessMonitorTest, ShareIsAFractionOfTheWholeMachineSortedBusiestFirst) {
         EXPECT_DOUBLE_EQ(byPid(list, c.pid)->cpuPercent, c.share) << c.pid;
     // Equal shares keep the kernel's order.
     EXPECT_EQ(pids(list), (std::vector<int32_t>{3, 2, 4, 6, 1, 5}));
+}
+
+// Shares are divided by the count read with the listing, and the table carries that count, so a
+// reader multiplying back uses the same one even when processors went offline in between.
+TEST(ProcessMonitorTest, TheTableCarriesTheCountItsSharesWereDividedBy) {
+    Rig rig;
+    rig.fake->processes = {FakeProcessSource::make(1, "busy", 10)};
+    EXPECT_EQ(rig.monitor->sample().processorCount, 4);
+    rig.fake->processors = 2;
+    rig.time.advance(1s);
+    rig.setCpu(1, 11);
+    const ProcessTable table = rig.monitor->sample();
+    EXPECT_EQ(table.processorCount, 2);
+    ASSERT_EQ(table.records.size(), 1u);
+    EXPECT_DOUBLE_EQ(table.records[0].cpuPercent, 0.5);
+    EXPECT_DOUBLE_EQ(table.records[0].cpuPercent * table.processorCount, 1.0);  // one processor
+
+    rig.fake->processes.clear();
+    EXPECT_EQ(rig.monitor->sample(), ProcessTable{});  // nothing listed: the empty table
 }
 
 TEST(ProcessMonitorTest, EqualSharesKeepTheKernelOrderInALongList) {
@@ -328,7 +348,7 @@ TEST(ProcessMonitorTest, ReadsACapturedProcTree) {
                            std::make_unique<velnor::platform::LinuxProcessSource>(root, 1000));
     std::vector<ProcessRecord> list;
     for (int call = 1; call <= 4; ++call) {
-        list = monitor.sample();
+        list = monitor.sample().records;
         time.advance(3s);
     }
     std::vector<int32_t> listed = pids(list);

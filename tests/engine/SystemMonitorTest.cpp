@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "engine/SystemMonitor.h"
+#include "platform/UserDefaults.h"
 #include "support/VirtualTime.h"
 
 using namespace std::chrono_literals;
@@ -156,7 +157,7 @@ struct FakeSamplers {
     GPUStats gpu{0.25, std::nullopt, std::nullopt};
     DiskStats disk{
         {DiskVolume{QStringLiteral("Root"), QStringLiteral("/"), 100, 40, 60, false, false}}};
-    std::vector<ProcessRecord> processes{worker42()};
+    ProcessTable processes{{worker42()}, 4};
     PortPowerStats ports{{}, std::nullopt, true};
 
     std::vector<std::string> calls;
@@ -302,6 +303,114 @@ TEST_F(SystemMonitorTest, PassesFollowOneSecondAfterEachOtherAndStartTwiceDoesNo
     EXPECT_EQ(monitor->cpuHistory().size(), 12);
 }
 
+TEST(RefreshPeriod, TwoAndFiveSecondsAsStoredAnythingElseOneSecond) {
+    struct Case {
+        QVariant stored;  // invalid: absent
+        int seconds;
+    };
+    const Case cases[] = {
+        {QVariant(), 1},
+        {1.0, 1},
+        {2.0, 2},
+        {5.0, 5},
+        {5, 5},
+        {QStringLiteral("5"), 5},    // as the settings file gives it back
+        {QStringLiteral(" 2 "), 2},  //
+        {7.0, 1},
+        {0.0, 1},
+        {-5.0, 1},
+        {1.5, 1},
+        {4.9999, 1},
+        {std::numeric_limits<double>::infinity(), 1},
+        {std::nan(""), 1},
+        {QStringLiteral("five"), 1},
+        {true, 1},
+        {QStringList{QStringLiteral("5")}, 1},
+    };
+    for (const Case& c : cases) {
+        velnor::platform::MemoryUserDefaults defaults;
+        if (c.stored.isValid())
+            defaults.setValue(kRefreshIntervalKey, c.stored);
+        EXPECT_EQ(refreshPeriod(defaults), std::chrono::seconds(c.seconds))
+            << c.stored.toString().toStdString();
+    }
+}
+
+// The period follows the stored setting from the next pass: a wait already running is timed
+// again from the end of the last pass.
+TEST_F(SystemMonitorTest, PassesFollowTheStoredRefreshIntervalLive) {
+    velnor::platform::MemoryUserDefaults defaults;
+    defaults.setValue(kRefreshIntervalKey, 5.0);
+    monitor->followRefreshInterval(defaults);
+    EXPECT_EQ(monitor->period(), 5s);
+    monitor->start();
+    time.advance(4999ms);
+    EXPECT_EQ(fake.count["cpu"], 1);
+    time.advance(1ms);
+    EXPECT_EQ(fake.count["cpu"], 2);  // 5 s
+    time.advance(10s);
+    EXPECT_EQ(fake.count["cpu"], 4);  // 10, 15 s
+    EXPECT_EQ(time.pendingTasks(), 1u);
+
+    // Half a second into the wait the user picks every second: the next pass comes a second
+    // after the last one ended, then one a second.
+    time.advance(500ms);
+    defaults.setValue(kRefreshIntervalKey, 1.0);
+    EXPECT_EQ(time.pendingTasks(), 1u);  // the wait was timed again, not doubled
+    time.advance(499ms);
+    EXPECT_EQ(fake.count["cpu"], 4);
+    time.advance(1ms);
+    EXPECT_EQ(fake.count["cpu"], 5);  // 16 s
+    time.advance(2s);
+    EXPECT_EQ(fake.count["cpu"], 7);  // 17, 18 s
+
+    // Past the new period already: the next pass starts at once.
+    defaults.setValue(kRefreshIntervalKey, 5.0);
+    time.advance(3s);
+    EXPECT_EQ(fake.count["cpu"], 7);
+    defaults.setValue(kRefreshIntervalKey, 2.0);  // 3 s into the wait
+    time.advance(0ms);
+    EXPECT_EQ(fake.count["cpu"], 8);  // 21 s
+    time.advance(2s);
+    EXPECT_EQ(fake.count["cpu"], 9);  // 23 s
+
+    // An unknown value, or none, is a second.
+    defaults.setValue(kRefreshIntervalKey, 3.0);
+    EXPECT_EQ(monitor->period(), 1s);
+    defaults.setValue(kRefreshIntervalKey, 2.0);
+    defaults.removeAll();
+    EXPECT_EQ(monitor->period(), 1s);
+    time.advance(1s);
+    EXPECT_EQ(fake.count["cpu"], 10);
+    EXPECT_EQ(time.pendingTasks(), 1u);
+}
+
+// Readings measured in seconds stay in seconds at a slower rate: volumes and ports at most every
+// five seconds and processes every three, by elapsed time; the histories take one value a pass.
+TEST_F(SystemMonitorTest, TimedReadsKeepTheirSecondsAtALongerPeriod) {
+    monitor->setPeriod(2s);
+    monitor->requestProcessData();
+    monitor->start();
+    time.advance(12s);  // passes at 0, 2, ..., 12 s
+    EXPECT_EQ(fake.count["cpu"], 7);
+    EXPECT_EQ(fake.count["disk"], 3);       // 0, 6, 12
+    EXPECT_EQ(fake.count["processes"], 4);  // 0, 4, 8, 12
+    EXPECT_EQ(monitor->cpuHistory().size(), 7);
+}
+
+// The smoothed load weighs each reading by the seconds it stands for: one pass after five
+// seconds moves it as far as five passes a second apart.
+TEST_F(SystemMonitorTest, SmoothingFollowsElapsedTimeNotPasses) {
+    fake.cpu = FakeSamplers::busyCPU(1.0);
+    monitor->setPeriod(5s);
+    monitor->start();
+    EXPECT_NEAR(monitor->smoothedCPU(), 0.3, 1e-12);  // the first reading counts as a second's
+    time.advance(5s);
+    EXPECT_NEAR(monitor->smoothedCPU(), 1 - std::pow(0.7, 6), 1e-12);
+    time.advance(10s);
+    EXPECT_NEAR(monitor->smoothedCPU(), 1 - std::pow(0.7, 16), 1e-12);
+}
+
 TEST_F(SystemMonitorTest, StartDuringTheFirstPassStartsNothingNew) {
     fake.stalled = {"memory"};
     monitor->start();
@@ -354,7 +463,7 @@ TEST_F(SystemMonitorTest, ProcessesAreSampledEveryThreeSecondsWhileSomeoneNeedsT
     monitor->requestProcessData();
     monitor->start();
     EXPECT_EQ(fake.count["processes"], 1);
-    EXPECT_EQ(monitor->processes(), fake.processes);
+    EXPECT_EQ(monitor->processes(), fake.processes.records);
     time.advance(6s);  // read at 0, 3, 6 s
     EXPECT_EQ(fake.count["processes"], 3);
 
@@ -364,7 +473,7 @@ TEST_F(SystemMonitorTest, ProcessesAreSampledEveryThreeSecondsWhileSomeoneNeedsT
     EXPECT_EQ(monitor->processConsumers(), 0);
     EXPECT_EQ(consumers.count(), 4);
 
-    fake.processes.clear();
+    fake.processes.records.clear();
     time.advance(10s);
     EXPECT_EQ(fake.count["processes"], 3);
     EXPECT_EQ(monitor->processes().size(), 1u);  // the last table stays
@@ -599,7 +708,7 @@ TEST_F(SystemMonitorTest, EachPassSendsAllItsReadsAsOneTask) {
                                                 kEveryPass, kEveryPass, everyPassAnd({"processes"}),
                                                 kEveryPass, everyPassAnd({"disk", "ports"})}));
     EXPECT_EQ(passes.count(), 6);
-    EXPECT_EQ(monitor->processes(), fake.processes);
+    EXPECT_EQ(monitor->processes(), fake.processes.records);
 }
 
 TEST_F(SystemMonitorTest, AThrowingSamplerLeavesTheRestOfItsTaskToRun) {

@@ -74,7 +74,7 @@ struct Machine {
         s.battery = [this] { return battery; };
         s.gpu = [] { return GPUStats{}; };
         s.disk = [this] { return disk; };
-        s.processes = [this] { return processes; };
+        s.processes = [this] { return ProcessTable{processes}; };
         s.ports = [] { return PortPowerStats{}; };
         return s;
     }

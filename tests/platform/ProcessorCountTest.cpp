@@ -58,8 +58,9 @@ TEST(ProcessorCount, CountsOnlineProcessorsTheProcessMayRunOn) {
 TEST(ProcessorCount, TheLiveMachineAgreesWithItsOwnMask) {
     const auto affinity = currentAffinity();
     ASSERT_TRUE(affinity);
-    EXPECT_GE(processorCount(), 1);
-    EXPECT_LE(processorCount(), static_cast<int>(affinity->size()));
+    const int count = ProcessorCount().read();
+    EXPECT_GE(count, 1);
+    EXPECT_LE(count, static_cast<int>(affinity->size()));
 }
 
 // The process source reads the count with each listing: a processor going offline between two

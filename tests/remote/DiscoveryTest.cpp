@@ -267,7 +267,7 @@ TEST(ReaderOnTheSyncFolder, NamesTheFolderCannotHoldFailWithTheInvalidNameCode) 
     platform::MemoryUserDefaults defaults;
     defaults.setValue(platform::SyncFolder::kSettingKey, dir.path());
     platform::SyncFolder folder(defaults, dir.filePath("default"));
-    platform::SyncFolderRecordStore records(folder, time, time);
+    platform::SyncFolderRecordStore records(folder, time, time, time);
     test::FakeKeyValueStore shared;
     test::FakeRandomSource jitter;
     CloudKitRemoteService service(remote::RemoteEnvironment{

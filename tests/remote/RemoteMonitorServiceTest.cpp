@@ -621,3 +621,81 @@ TEST_F(RemoteService, AnotherDevicesChangeRunsThePullThenTheRefresh) {
 }
 
 }  // namespace
+
+namespace {
+
+// Accounts made apart (two first sign-ins before the folders met) leave the folder holding
+// both; each device takes the agreed one on its own, at launch or while running, and nobody is
+// signed out for it. An account the folder does not hold at all still signs a restored sign-in
+// out at launch, and changes nothing while running.
+TEST_F(RemoteService, AccountsThatMetTakeTheAgreedOneWithoutASignOut) {
+    const QString other = QStringLiteral("0000AAAA-0000-4000-8000-000000000000");
+    const QString stranger = QStringLiteral("FFFF0000-0000-4000-8000-000000000000");
+    struct Case {
+        const char* what;
+        bool atLaunch;
+        QString agreed;
+        QStringList met;
+        bool signedIn;
+        QString account;
+    };
+    const Case cases[] = {
+        {"restored, met", true, other, {other, kAccount}, true, other},
+        {"running, met", false, other, {other, kAccount}, true, other},
+        {"restored, this account agreed", true, kAccount, {other, kAccount}, true, kAccount},
+        {"restored, not met", true, stranger, {stranger}, false, {}},
+        {"running, not met", false, stranger, {stranger}, true, kAccount},
+    };
+    for (const Case& c : cases) {
+        defaults.remove(Service::kUserIDKey);
+        records.accountID = kAccount;
+        records.metAccounts.clear();
+        if (c.atLaunch) {
+            defaults.setValue(Service::kUserIDKey, "icloud." + kAccount);
+            records.accountID = c.agreed;
+            records.metAccounts = c.met;
+            launch();
+            time.advance(0ms);
+        } else {
+            launch();
+            signIn();
+            ASSERT_EQ(service->appleUserID(), "icloud." + kAccount) << c.what;
+            records.accountID = c.agreed;
+            records.metAccounts = c.met;
+            records.announceAccountChange();
+            time.advance(0ms);
+        }
+        EXPECT_EQ(service->isSignedIn(), c.signedIn) << c.what;
+        const std::optional<QString> expected =
+            c.signedIn ? std::optional<QString>("icloud." + c.account) : std::nullopt;
+        EXPECT_EQ(service->appleUserID(), expected) << c.what;
+        EXPECT_EQ(defaults.optionalString(Service::kUserIDKey), expected) << c.what;
+    }
+}
+
+// A device's first record arriving, or its last going, refreshes the list at once (not at the
+// next tick of the refresh loop), while signed in.
+TEST_F(RemoteService, ARecordComingOrGoingRefreshesTheListAtOnce) {
+    launch();
+    EXPECT_TRUE(records.watchedZones.contains(dr::kZone));
+    signIn();
+    time.advance(0ms);
+    ASSERT_TRUE(service->remoteDevices().isEmpty());
+    listOtherDevice("OTHER", "Laptop");
+    const int synchronized = shared.synchronizations;
+    records.announceZoneChange("SomeOtherZone");
+    time.advance(0ms);
+    EXPECT_TRUE(service->remoteDevices().isEmpty());
+    records.announceZoneChange(dr::kZone);
+    time.advance(0ms);
+    ASSERT_EQ(service->remoteDevices().size(), 1);
+    EXPECT_GT(shared.synchronizations, synchronized);  // the store is asked to look again
+
+    service->signOut();
+    listOtherDevice("SECOND", "Desk");
+    records.announceZoneChange(dr::kZone);
+    time.advance(0ms);
+    EXPECT_TRUE(service->remoteDevices().isEmpty());
+}
+
+}  // namespace

@@ -6,8 +6,11 @@
 
 #include <QDirIterator>
 #include <map>
+#include <set>
 
 #include "storage/StorageTestSupport.h"
+#include "support/FakeFolderTree.h"
+#include "support/FakeMountedVolumes.h"
 
 using namespace velnor::storage;
 using namespace velnor::test;
@@ -230,7 +233,9 @@ TEST(HomeWalk, KeepsTheBytesOfNamesThatAreNotText) {
     EXPECT_EQ(b.root, QString("/.cache"));
 }
 
-TEST(HomeWalk, TotalEqualsTheSizesOfEveryFileBelow) {
+// The total is the sum of the sizes of the distinct files below, as du counts them: a file with
+// several names (hard links) counts once.
+TEST(HomeWalk, TotalEqualsTheSizesOfEveryUniqueFileBelow) {
     Tree tree;
     qint64 expected = 0;
     for (int d = 0; d < 12; ++d)
@@ -239,22 +244,50 @@ TEST(HomeWalk, TotalEqualsTheSizesOfEveryFileBelow) {
             tree.file(QStringLiteral("d%1/e%2/f%3").arg(d).arg(d % 3).arg(f), size);
             expected += size;
         }
+    // Second and third names of some of them, in the same folder and elsewhere.
+    for (int d = 0; d < 12; d += 3) {
+        const QString first = QStringLiteral("d%1/e%2/f1").arg(d).arg(d % 3);
+        tree.hardLink(first, QStringLiteral("d%1/e%2/copy").arg(d).arg(d % 3));
+        tree.hardLink(first, QStringLiteral("d%1/again").arg((d + 1) % 12));
+    }
     qint64 entries = 0;
     qint64 fromIterator = 0;
+    std::set<std::pair<dev_t, ino_t>> seen;
     for (QDirIterator it(tree.path(),
                          QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System,
                          QDirIterator::Subdirectories);
          it.hasNext();) {
         it.next();
         ++entries;
-        if (it.fileInfo().isFile())
-            fromIterator += it.fileInfo().size();
+        struct stat st {};
+        ASSERT_EQ(lstat(QFile::encodeName(it.filePath()).constData(), &st), 0);
+        if (S_ISREG(st.st_mode) && seen.insert({st.st_dev, st.st_ino}).second)
+            fromIterator += st.st_size;
     }
     ASSERT_EQ(fromIterator, expected);
     RecordingSink sink = walk(tree.raw());
     ASSERT_NE(sink.complete(), nullptr);
     EXPECT_EQ(sink.complete()->totalSize, expected);
-    EXPECT_EQ(sink.complete()->examined, entries);
+    EXPECT_EQ(sink.complete()->examined, entries);  // every name is an entry examined
+}
+
+// A large file with two names is found once and adds its size once; files that share content
+// but not their inode (copies) count each.
+TEST(HomeWalk, AHardLinkedLargeFileIsFoundAndCountedOnce) {
+    Tree tree;
+    tree.file("Videos/film.mkv", 6'000'000);
+    tree.hardLink("Videos/film.mkv", "Backup/film.mkv");
+    tree.file("Videos/copy.mkv", 6'000'000);
+    RecordingSink sink = walk(tree.raw());
+    const ScanSnapshot* done = sink.complete();
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->totalSize, 12'000'000);
+    EXPECT_EQ(done->found.size(), 2u);
+    std::set<QByteArray> names;
+    for (const FoundFile& f : done->found)
+        names.insert(f.rawPath.mid(f.rawPath.lastIndexOf('/') + 1));
+    EXPECT_EQ(names, (std::set<QByteArray>{"film.mkv", "copy.mkv"}));
+    EXPECT_EQ(done->examined, 5);
 }
 
 TEST(HomeWalk, ProgressAtMostEveryFourTenthsOfASecondAfterFilesOnly) {
@@ -352,10 +385,19 @@ TEST(HomeWalk, NoUsableHomeEndsWithoutSnapshot) {
         EXPECT_TRUE(sink.snapshots.empty());
         EXPECT_TRUE(sink.finished);
     }
-    // The password database's home is a folder, never "/".
-    if (const auto home = homeFolderPath()) {
-        EXPECT_NE(*home, "/");
-    }
+}
+
+// Without a folder of its own the walk takes the user's home folder: HOME's, when it names one.
+TEST(HomeWalk, WalksTheHomeFolderThatHomeNames) {
+    Tree tree;
+    tree.file("mine", 321);
+    const QByteArray saved = qgetenv("HOME");
+    qputenv("HOME", tree.raw());
+    RecordingSink sink = walk({});
+    qputenv("HOME", saved);
+    ASSERT_NE(sink.complete(), nullptr);
+    EXPECT_EQ(sink.complete()->examined, 1);
+    EXPECT_EQ(sink.complete()->totalSize, 321);
 }
 
 // Deeper than the open-folder limit, and paths far beyond PATH_MAX: every entry is reached
@@ -477,4 +519,84 @@ TEST(HomeWalk, VanishingFoldersMidWalk) {
         EXPECT_GE(sink.complete()->totalSize, 20);
         EXPECT_LT(sink.complete()->totalSize, 4 * 4 * 3 * 10);
     }
+}
+
+namespace {
+
+// A home folder in memory: the walk reads its folders and the mount table through the
+// platform's interfaces, here the fakes.
+struct ScriptedHome {
+    std::shared_ptr<FakeFolderTree> tree = std::make_shared<FakeFolderTree>();
+    std::shared_ptr<FakeMountedVolumes> mounts = std::make_shared<FakeMountedVolumes>();
+
+    ScriptedHome() { tree->folder("/home/u"); }
+
+    RecordingSink walk() {
+        WalkOptions o;
+        o.home = "/home/u";
+        o.folders = tree;
+        o.mounts = mounts;
+        o.clock = std::make_shared<SteppingClock>(std::chrono::milliseconds(0));
+        RecordingSink sink;
+        scanHome(sink, o);
+        return sink;
+    }
+};
+
+}  // namespace
+
+// A mount point below home is never opened; a folder on another device (a subvolume the mount
+// table does not list) is opened to learn that, and never listed. Each counts as one entry.
+TEST(HomeWalkScripted, OtherFileSystemsBelowHomeAreCountedOnceNotEntered) {
+    ScriptedHome home;
+    home.tree->file("/home/u/own", 5);
+    home.tree->file("/home/u/share/remote", 1000);
+    home.tree->folder("/home/u/sub", 2);
+    home.tree->file("/home/u/sub/inside", 2000);
+    home.tree->file("/home/u/shared/local", 7);  // a sibling name of the mount point
+    home.mounts->table =
+        std::vector<velnor::platform::MountEntry>{{8, 1, "/", "/", "ext4", "/dev/sda1"},
+                                                  {0, 50, "/", "/home/u/share", "nfs4", "nas:/x"},
+                                                  {0, 51, "/", "/home/user2", "ext4", "/dev/sdb1"}};
+    RecordingSink sink = home.walk();
+    const ScanSnapshot* done = sink.complete();
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->examined, 5);  // own, share, sub, shared, shared/local
+    EXPECT_EQ(done->totalSize, 12);
+    EXPECT_FALSE(home.tree->opened.contains("/home/u/share"));
+    EXPECT_FALSE(home.tree->statusRead.contains("/home/u/share/remote"));
+    EXPECT_TRUE(home.tree->opened.contains("/home/u/sub"));
+    EXPECT_FALSE(home.tree->statusRead.contains("/home/u/sub/inside"));
+    EXPECT_EQ(home.tree->openHandles(), 0);  // every folder closed again
+
+    // Without a mount table the device test alone keeps the walk home.
+    home.mounts->table.reset();
+    home.tree->folder("/home/u/share")->status.device = 9;
+    RecordingSink again = home.walk();
+    ASSERT_NE(again.complete(), nullptr);
+    EXPECT_EQ(again.complete()->totalSize, 12);
+}
+
+// A file with several names counts once per walk, at the first name met: one size in the total,
+// one entry in the found list, one file in the bucket of that name. Same inode numbers on two
+// devices are two files.
+TEST(HomeWalkScripted, AFileWithSeveralNamesCountsOnce) {
+    ScriptedHome home;
+    auto big = home.tree->file("/home/u/.cache/app/big.bin", 7'000'000, 2);
+    home.tree->hardLink("/home/u/Documents/big.bin", big);
+    auto small = home.tree->file("/home/u/a", 10, 3);
+    home.tree->hardLink("/home/u/b", small);
+    home.tree->hardLink("/home/u/c", small);
+    home.tree->file("/home/u/lonely", 4, 2);  // its other name lies outside home
+    auto x = home.tree->file("/home/u/x", 1, 2);
+    auto y = home.tree->file("/home/u/y", 2, 2);
+    y->status.inode = x->status.inode;
+    y->status.device = 7;
+    RecordingSink sink = home.walk();
+    const ScanSnapshot* done = sink.complete();
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->examined, 11);  // every name is an entry
+    EXPECT_EQ(done->totalSize, 7'000'000 + 10 + 4 + 1 + 2);
+    EXPECT_EQ(foundBelow(*done, "/home/u"), (std::vector<QByteArray>{".cache/app/big.bin"}));
+    EXPECT_EQ(bucketsOf(*done), (Buckets{{"~/.cache/app", {7'000'000, 1}}}));
 }

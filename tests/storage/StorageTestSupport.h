@@ -121,6 +121,13 @@ public:
         ASSERT_EQ(ftruncate(fd, size), 0);
         ::close(fd);
     }
+    // Another name of the file at `existing`.
+    void hardLink(const QString& existing, const QString& rel) const {
+        QDir().mkpath(QFileInfo(at(rel)).absolutePath());
+        ASSERT_EQ(::link(QFile::encodeName(at(existing)).constData(),
+                         QFile::encodeName(at(rel)).constData()),
+                  0);
+    }
     void link(const QString& rel, const QByteArray& target) const {
         QDir().mkpath(QFileInfo(at(rel)).absolutePath());
         ASSERT_EQ(symlink(target.constData(), QFile::encodeName(at(rel)).constData()), 0);

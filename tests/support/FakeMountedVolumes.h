@@ -1,7 +1,8 @@
 #pragma once
 
-// A scriptable stand-in for the mounted volumes: tests set the table, labels, removable media,
-// host name and usages directly; an absent table plays a failed read.
+// A scriptable stand-in for the mounted volumes: tests set the table, which mounts are no
+// volumes, labels, removable media, host name and usages directly; an absent table plays a
+// failed read.
 
 #include <map>
 #include <optional>
@@ -18,10 +19,14 @@ public:
     std::optional<std::vector<platform::MountEntry>> table = std::vector<platform::MountEntry>{};
     std::map<std::string, std::string> labels;  // by mount point
     std::set<std::string> removable;            // mount points
+    std::set<std::string> notVolumes;           // mount points of system and helper mounts
     std::optional<std::string> host;
     std::map<std::string, platform::FsUsage> usages;  // by mount point; others fail
 
     std::optional<std::vector<platform::MountEntry>> mounts() override { return table; }
+    bool isUserVolume(const platform::MountEntry& m) const override {
+        return notVolumes.count(m.mountPoint) == 0;
+    }
     void loadLabels() override {}
     bool isRemovable(const platform::MountEntry& m) override {
         return removable.count(m.mountPoint) > 0;

@@ -21,6 +21,8 @@ struct StaticSamplers {
     engine::DiskStats disk{{engine::DiskVolume{QStringLiteral("Root"), QStringLiteral("/"), 1'000,
                                                400, 600, false, false}}};
     std::vector<engine::ProcessRecord> processes;
+    // The processors the process shares are divided by, read with the table.
+    int processorCount = 8;
     engine::PortPowerStats ports{{}, std::nullopt, true};
 
     static engine::BatteryStats discharging(double level) {
@@ -78,7 +80,7 @@ struct StaticSamplers {
         s.battery = [this] { return battery; };
         s.gpu = [this] { return gpu; };
         s.disk = [this] { return disk; };
-        s.processes = [this] { return processes; };
+        s.processes = [this] { return engine::ProcessTable{processes, processorCount}; };
         s.ports = [this] { return ports; };
         return s;
     }

@@ -3,10 +3,13 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 
+#include "engine/CPUMonitor.h"
 #include "engine/SystemMonitor.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeKernelStats.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/StaticSamplers.h"
 #include "support/VirtualTime.h"
@@ -636,7 +639,7 @@ TEST(HealthGrading, SustainedLoadFromTheHubOnVirtualTime) {
     hub.start();
     ASSERT_TRUE(hub.cpuOverThresholdSince());
 
-    auto grade = [&] { return HealthGrading(HealthInputs::from(hub, time.now(), 8)); };
+    auto grade = [&] { return HealthGrading(HealthInputs::from(hub, time.now())); };
     time.advance(30s);  // 30 passes later: exactly 30 s since the stamp
     EXPECT_GT(hub.smoothedCPU(), 0.9);
     EXPECT_EQ(grade().cpuLevel(), HealthLevel::nominal);
@@ -654,6 +657,61 @@ TEST(HealthGrading, SustainedLoadFromTheHubOnVirtualTime) {
     EXPECT_EQ(grade().cpuLevel(), HealthLevel::nominal);
 }
 
+// One load, graded at each refresh rate: the processor's tick counters follow the load over
+// time and the real processor sampler reads them at every pass. The smoothed load and the
+// "busy for more than 30 s" rule follow elapsed time, so at the moments every rate samples, the
+// smoothed load and the grade are the same.
+TEST(HealthGrading, TheSameLoadGradesTheSameAtEveryRefreshRate) {
+    // The busy fraction in each ten seconds of the run: calm, a long heavy stretch, calm again.
+    const double load[] = {0.2, 0.93, 0.93, 0.93, 0.93, 0.93, 0.93, 0.3, 0.3, 0.3};
+    const HealthLevel expected[] = {
+        HealthLevel::nominal, HealthLevel::nominal, HealthLevel::nominal,  // 10, 20, 30 s
+        HealthLevel::nominal,  // 40 s: busy for less than 30 s at every rate
+        HealthLevel::warn,    HealthLevel::warn,    HealthLevel::warn,  // 50, 60, 70 s
+        HealthLevel::nominal, HealthLevel::nominal, HealthLevel::nominal};
+    constexpr int kTicksPerSecond = 100;
+    std::map<int, std::vector<double>> smoothedAt;  // period -> the smoothed load every 10 s
+
+    for (const int period : {1, 2, 5}) {
+        SCOPED_TRACE(period);
+        VirtualTime time;
+        const auto began = time.monotonic();
+        auto kernel = std::make_shared<velnor::test::FakeKernelStats>();
+        velnor::engine::CPUMonitor cpu(QStringLiteral("/nonexistent"), kernel,
+                                       std::make_shared<velnor::test::FakeThermalSensors>());
+        StaticSamplers samplers;
+        velnor::engine::Samplers s = samplers.make();
+        s.cpu = [&] {
+            const auto seconds =
+                std::chrono::duration_cast<std::chrono::seconds>(time.monotonic() - began).count();
+            uint64_t busy = 0;
+            for (qint64 second = 0; second < seconds; ++second)
+                busy += uint64_t(load[std::min<qint64>(second / 10, 9)] * kTicksPerSecond + 0.5);
+            velnor::platform::CpuTimes times;
+            times.user = busy;
+            times.idle = uint64_t(seconds) * kTicksPerSecond - busy;
+            kernel->setTicks(times, {times});
+            return cpu.sample();
+        };
+        velnor::platform::MemoryUserDefaults defaults;
+        defaults.setValue(velnor::engine::kRefreshIntervalKey, double(period));
+        velnor::engine::SystemMonitor hub(std::move(s), time, time, time);
+        hub.followRefreshInterval(defaults);
+        hub.start();
+        for (size_t i = 0; i < std::size(expected); ++i) {
+            time.advance(10s);
+            const HealthGrading g(HealthInputs::from(hub, time.now()));
+            EXPECT_EQ(g.cpuLevel(), expected[i]) << "at " << (i + 1) * 10 << " s";
+            smoothedAt[period].push_back(hub.smoothedCPU());
+        }
+    }
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_NEAR(smoothedAt[2][i], smoothedAt[1][i], 1e-9) << "at " << (i + 1) * 10 << " s";
+        EXPECT_NEAR(smoothedAt[5][i], smoothedAt[1][i], 1e-9) << "at " << (i + 1) * 10 << " s";
+    }
+    EXPECT_GT(smoothedAt[1][4], 0.9);  // 50 s: the heavy stretch has reached the smoothed load
+}
+
 // The inputs taken from the hub: the first volume, no graphics, an offline network.
 TEST(HealthGrading, InputsFromTheHub) {
     VirtualTime time;
@@ -662,10 +720,13 @@ TEST(HealthGrading, InputsFromTheHub) {
         QStringLiteral("Data"), QStringLiteral("/data"), 1000, 990, 10, false, false});
     samplers.battery.state = BatteryState::notInstalled;
     samplers.network.isConnected = false;
+    samplers.processorCount = 4;
     velnor::engine::SystemMonitor hub(samplers.make(), time, time, time);
+    hub.requestProcessData();
     hub.start();
-    const HealthGrading g(HealthInputs::from(hub, time.now(), 4));
-    EXPECT_DOUBLE_EQ(g.usedStorage(), 0.4);  // the first volume only
+    const HealthGrading g(HealthInputs::from(hub, time.now()));
+    EXPECT_EQ(g.inputs().processorCount, 4);  // the count read with the process table
+    EXPECT_DOUBLE_EQ(g.usedStorage(), 0.4);   // the first volume only
     EXPECT_FALSE(g.gpuLevel());
     const std::vector<HealthSignal> expected{{"load", HealthLevel::nominal},
                                              {"memory", HealthLevel::nominal},

@@ -2,6 +2,7 @@
 
 #include "platform/UserDefaults.h"
 #include "support/FakeKeyValueStore.h"
+#include "support/StaticSamplers.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"
 #include "zones/ZoneStatus.h"
@@ -140,6 +141,23 @@ TEST(ZoneStatus, GraphicsAndProcesses) {
     EXPECT_EQ(processesStatus(processes, 8), st(0, "Normal"));
     processes[0].cpuPercent = 0.11;
     EXPECT_EQ(processesStatus(processes, 8), st(2, "Active"));
+}
+
+// The processes tile grades the busiest share per processor by the count the hub read with the
+// table: 0.3 of the machine is 0.6 of a processor on two processors, 1.2 on four.
+TEST(ZoneStatus, ProcessesFromTheHubUseTheCountReadWithTheTable) {
+    for (const auto& [processors, expected] :
+         {std::pair{2, st(0, "Normal")}, std::pair{4, st(2, "Active")}}) {
+        velnor::test::VirtualTime time;
+        velnor::test::StaticSamplers samplers;
+        samplers.processes = {velnor::test::StaticSamplers::process(1, "build", 0.3, 100)};
+        samplers.processorCount = processors;
+        SystemMonitor hub(samplers.make(), time, time, time);
+        hub.requestProcessData();
+        hub.start();
+        EXPECT_EQ(hub.processorCount(), processors);
+        EXPECT_EQ(zoneStatus(DashboardZone::processes, hub), expected) << processors;
+    }
 }
 
 TEST(ZoneStatus, Colours) {

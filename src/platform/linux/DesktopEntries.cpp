@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include "platform/Clock.h"
+#include "platform/HomeFolder.h"
 #include "platform/InstalledApps.h"
 
 namespace velnor::platform {
@@ -192,17 +193,21 @@ QString resolveProgram(const QString& word, const QStringList& path) {
 }  // namespace
 
 AppSearchPaths AppSearchPaths::fromEnvironment() {
-    const QString home = QDir::homePath();
+    // Without a home folder, the folders below it are left out.
+    const QString home = homePath();
     QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty())
+    if (dataHome.isEmpty() && !home.isEmpty())
         dataHome = home + QStringLiteral("/.local/share");
     QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
     if (dataDirs.isEmpty())
         dataDirs = QStringLiteral("/usr/local/share:/usr/share");
 
-    QStringList bases = {dataHome};
+    QStringList bases;
+    if (!dataHome.isEmpty())
+        bases += dataHome;
     bases += dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    bases += home + QStringLiteral("/.local/share/flatpak/exports/share");
+    if (!home.isEmpty())
+        bases += home + QStringLiteral("/.local/share/flatpak/exports/share");
     bases += QStringLiteral("/var/lib/flatpak/exports/share");
 
     AppSearchPaths p;

@@ -16,6 +16,7 @@ public:
             return std::nullopt;
         return parseMountInfo(*text);
     }
+    bool isUserVolume(const MountEntry& mount) const override { return isUserVolumeMount(mount); }
     void loadLabels() override {
         devices_.emplace(fs_);
         devices_->loadLabels();

@@ -1,5 +1,8 @@
 #include "platform/linux/MountTable.h"
 
+#include <algorithm>
+#include <array>
+
 #include "platform/TextParse.h"
 
 namespace velnor::platform {
@@ -93,6 +96,48 @@ std::vector<MountEntry> parseMountInfo(std::string_view text) {
         entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+namespace {
+
+// File systems that hold no user data: kernel interfaces, memory-backed scratch space, snap
+// images, container layers and desktop helper mounts.
+constexpr std::array<std::string_view, 25> kSkippedTypes = {
+    "proc",    "sysfs",    "devtmpfs",   "devpts",      "tmpfs",
+    "ramfs",   "cgroup",   "cgroup2",    "debugfs",     "tracefs",
+    "bpf",     "efivarfs", "securityfs", "pstore",      "configfs",
+    "fusectl", "mqueue",   "hugetlbfs",  "autofs",      "binfmt_misc",
+    "nsfs",    "squashfs", "overlay",    "fuse.portal", "fuse.gvfsd-fuse"};
+
+// Mount points at or below these folders are system plumbing, not volumes.
+constexpr std::array<std::string_view, 7> kSkippedFolders = {"/proc",     "/sys", "/dev", "/run",
+                                                             "/boot/efi", "/efi", "/snap"};
+
+bool isAtOrBelow(std::string_view path, std::string_view folder) {
+    if (path.size() < folder.size() || path.compare(0, folder.size(), folder) != 0)
+        return false;
+    return path.size() == folder.size() || path[folder.size()] == '/';
+}
+
+bool isSkippedType(std::string_view type) {
+    return std::find(kSkippedTypes.begin(), kSkippedTypes.end(), type) != kSkippedTypes.end();
+}
+
+}  // namespace
+
+bool isUserVolumeMount(const MountEntry& mount) {
+    if (mount.mountPoint == "/") {
+        // A live system or a container may run from an overlay root: still the start-up volume.
+        return mount.fsType == "overlay" || !isSkippedType(mount.fsType);
+    }
+    if (isSkippedType(mount.fsType))
+        return false;
+    if (isAtOrBelow(mount.mountPoint, "/run/media"))
+        return true;
+    for (std::string_view folder : kSkippedFolders)
+        if (isAtOrBelow(mount.mountPoint, folder))
+            return false;
+    return true;
 }
 
 std::string decodeUdevEscapes(std::string_view name) {

@@ -20,6 +20,12 @@ std::string decodeMountEscapes(std::string_view field);
 // Parses mountinfo text in table order. A line that is truncated or malformed is skipped alone.
 std::vector<MountEntry> parseMountInfo(std::string_view text);
 
+// The volume rule of MountedVolumes::isUserVolume for Linux: the pseudo and helper file
+// system types, and mount points at or below /proc, /sys, /dev, /run (but not /run/media),
+// /boot/efi, /efi and /snap, are left out; "/" stays unless it is a pseudo file system (an
+// overlay root is still the start-up volume).
+bool isUserVolumeMount(const MountEntry& mount);
+
 // udev writes unsafe bytes of /dev/disk/by-label names as \xNN.
 std::string decodeUdevEscapes(std::string_view name);
 

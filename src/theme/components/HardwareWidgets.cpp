@@ -1,6 +1,8 @@
 #include "theme/components/HardwareWidgets.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -209,6 +211,75 @@ void SelectableText::fit() {
         setFont(f);
     const QString shown = QFontMetricsF(f).elidedText(text_, Qt::ElideRight, width);
     setText(width > 0 ? shown : text_);
+}
+
+// --- SelectableWrappedText -----------------------------------------------------------------------
+
+SelectableWrappedText::SelectableWrappedText(const QString& text, const QFont& font,
+                                             const Tint& tint, const theme::ThemeService* theme,
+                                             QWidget* parent)
+    : TextLine(text, font, tint, theme, parent) {
+    setWrap(true);
+    setCursor(Qt::IBeamCursor);
+    setAccessibleName(text);
+}
+
+void SelectableWrappedText::paintEvent(QPaintEvent* event) {
+    if (label_ && label_->isVisible())
+        return;  // the label draws the text now
+    TextLine::paintEvent(event);
+}
+
+void SelectableWrappedText::resizeEvent(QResizeEvent* event) {
+    TextLine::resizeEvent(event);
+    if (label_)
+        label_->setGeometry(rect());
+}
+
+void SelectableWrappedText::mousePressEvent(QMouseEvent* event) {
+    if (!label_) {
+        label_ = new QLabel(this);
+        label_->setTextFormat(Qt::PlainText);
+        label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label_->setContextMenuPolicy(Qt::NoContextMenu);
+        label_->setWordWrap(true);
+        label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label_->setContentsMargins(0, 0, 0, 0);
+        label_->setFont(font());
+        QPalette palette = label_->palette();
+        palette.setColor(QPalette::WindowText, textColor());
+        label_->setPalette(palette);
+        label_->setText(text());
+        label_->setGeometry(rect());
+        label_->show();
+    }
+    forward(event);
+}
+
+void SelectableWrappedText::mouseMoveEvent(QMouseEvent* event) {
+    forward(event);
+}
+
+void SelectableWrappedText::mouseReleaseEvent(QMouseEvent* event) {
+    forward(event);
+}
+
+void SelectableWrappedText::mouseDoubleClickEvent(QMouseEvent* event) {
+    forward(event);
+}
+
+void SelectableWrappedText::forward(QMouseEvent* event) {
+    // The press that made the label arrived here, and with it the pointer's grab: the rest of
+    // the gesture is handed on.
+    if (!label_) {
+        event->ignore();
+        return;
+    }
+    QMouseEvent copy(event->type(), event->position(), event->scenePosition(),
+                     event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                     event->pointingDevice());
+    QCoreApplication::sendEvent(label_, &copy);
+    event->setAccepted(copy.isAccepted());
 }
 
 // --- SymbolView ----------------------------------------------------------------------------------

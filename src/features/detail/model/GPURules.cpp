@@ -119,7 +119,9 @@ std::vector<UtilizationRow> workloadTiles(const engine::GPUStats& stats, const C
 std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info) {
     std::vector<HardwareRow> rows;
     if (info.gpuNames.isEmpty()) {
-        rows.push_back({info.gpuLabel(), std::nullopt, std::nullopt});
+        // A machine with no display controller has no graphics processor to list.
+        if (info.isAppleSilicon)
+            rows.push_back({info.gpuLabel(), std::nullopt, std::nullopt});
         return rows;
     }
     for (qsizetype i = 0; i < info.gpuNames.size(); ++i) {
@@ -128,7 +130,8 @@ std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info) {
                                                            : std::optional<engine::GPUKind>();
         if (kind == engine::GPUKind::integrated) {
             row.kind = kIntegratedKind;
-            row.memory = info.memoryLabel() + QStringLiteral(" unified memory");
+            row.memory = theme::formatMemoryTotal(info.memoryTotalBytes()) +
+                         QStringLiteral(" unified memory");
         } else if (kind == engine::GPUKind::discrete) {
             row.kind = kDiscreteKind;
         }
@@ -140,13 +143,15 @@ std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info) {
 std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info) {
     const QString cores =
         info.physicalCores < 1 ? kDash : QStringLiteral("%1 cores").arg(info.physicalCores);
+    // Only a processor with two kinds of core has a split to show.
+    const bool hasSplit =
+        info.performanceCores > 0 && (info.isAppleSilicon || info.efficiencyCores > 0);
     const QString split =
-        info.performanceCores < 1
-            ? kDash
-            : QStringLiteral("%1 / %2").arg(info.performanceCores).arg(info.efficiencyCores);
+        hasSplit ? QStringLiteral("%1 / %2").arg(info.performanceCores).arg(info.efficiencyCores)
+                 : kDash;
     return {
         {QStringLiteral("Architecture"), orDash(info.cpuArchitecture)},
-        {QStringLiteral("Memory"), orDash(info.memoryLabel())},
+        {QStringLiteral("Memory"), theme::formatMemoryTotal(info.memoryTotalBytes())},
         {QStringLiteral("CPU Cores"), cores},
         {QStringLiteral("P-cores / E-cores"), split},
     };

@@ -71,7 +71,7 @@ struct HardwareRow {
     bool operator==(const HardwareRow&) const = default;
 };
 // One row per name (the same name twice gives two rows); without names one row named by the
-// facts' graphics label.
+// facts' graphics label on Apple silicon, and none on a machine with no display controller.
 std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info);
 
 struct HardwareCell {
@@ -79,7 +79,8 @@ struct HardwareCell {
     QString value;
     bool operator==(const HardwareCell&) const = default;
 };
-// Architecture, Memory, CPU Cores, P-cores / E-cores; "—" for counts below 1 and empty values.
+// Architecture, Memory (the one memory total), CPU Cores, P-cores / E-cores; "—" for counts
+// below 1, for a processor without two kinds of core and for empty values.
 std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info);
 
 // One row of the process-impact card.

@@ -106,6 +106,11 @@ double swapFraction(const engine::MemoryStats& m) {
     return double(m.swapUsedBytes) / double(std::max<uint64_t>(m.swapTotalBytes, 1));
 }
 
+QString memoryTotalLine(const engine::DeviceInfo* facts, const engine::MemoryStats& memory) {
+    const uint64_t total = facts ? facts->memoryTotalBytes(memory.totalBytes) : memory.totalBytes;
+    return theme::formatMemoryTotal(total) + QStringLiteral(" total");
+}
+
 QString swapText(const engine::MemoryStats& m) {
     return memoryText(m.swapUsedBytes) + QStringLiteral(" of ") + memoryText(m.swapTotalBytes);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/DeviceInfoService.h"
 #include "engine/Stats.h"
 #include "features/detail/model/DetailRules.h"
 #include "zones/TileRules.h"
@@ -47,6 +48,10 @@ std::vector<MemoryPartRow> memoryUsageRows(const engine::MemoryStats& memory,
 // App, Wired, Compr. and Free in `memoryColor`, at 0.72 and 0.45, and the primary colour at 0.3.
 std::vector<MemoryPartRow> memoryLegendItems(const engine::MemoryStats& memory,
                                              const DetailColors& colors);
+
+// The breakdown's total: the one memory total of every screen (the installed memory where the
+// facts know it, the record's total otherwise), followed by " total".
+QString memoryTotalLine(const engine::DeviceInfo* facts, const engine::MemoryStats& memory);
 
 // The swap block shows only with a swap total.
 bool showsSwap(const engine::MemoryStats& memory);

@@ -16,7 +16,6 @@
 #include <cmath>
 
 #include "engine/SystemMonitor.h"
-#include "platform/ProcessorCount.h"
 #include "theme/ThemeService.h"
 #include "theme/components/CapsuleText.h"
 #include "theme/components/HeroCard.h"

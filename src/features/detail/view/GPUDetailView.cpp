@@ -264,7 +264,8 @@ void GPUDetailView::buildHardware() {
     hardwareRowsLayout_->setContentsMargins(0, 0, 0, 0);
     hardwareRowsLayout_->setSpacing(12);
     hardware_->addContent(rows);
-    hardware_->addContent(new TileDivider(Qt::Horizontal));
+    hardwareDivider_ = new TileDivider(Qt::Horizontal);
+    hardware_->addContent(hardwareDivider_);
 
     auto* grid = new QWidget;
     auto* gridLayout = new QGridLayout(grid);
@@ -294,6 +295,9 @@ void GPUDetailView::refreshHardware() {
     const engine::DeviceInfo info = deviceFacts();
     const DetailColors c = colors();
     const auto rows = gpu::hardwareRows(info);
+    // A machine with no display controller lists none: the card keeps only its facts.
+    hardwareRowsLayout_->parentWidget()->setVisible(!rows.empty());
+    hardwareDivider_->setVisible(!rows.empty());
     // Rows are kept by position: two graphics processors may share a name.
     while (hardwareRows_.size() < rows.size()) {
         HardwareRowView v;

@@ -118,6 +118,7 @@ private:
     HeroCard* hardware_ = nullptr;
     SymbolView* infoSymbol_ = nullptr;
     QVBoxLayout* hardwareRowsLayout_ = nullptr;
+    QWidget* hardwareDivider_ = nullptr;
     std::vector<HardwareRowView> hardwareRows_;
     std::vector<TileText*> cellValues_;
     DetailCard* thermal_ = nullptr;

@@ -180,7 +180,8 @@ void MemoryDetailView::buildBreakdown() {
 void MemoryDetailView::refreshBreakdown() {
     const engine::MemoryStats& m = services().monitor.memory();
     const DetailColors c = colors();
-    totalText_->setText(memoryText(m.totalBytes) + QStringLiteral(" total"));
+    const engine::DeviceInfoService* facts = services().deviceInfo;
+    totalText_->setText(memoryTotalLine(facts ? &facts->info() : nullptr, m));
     segments_->setMemory(m);
     segments_->setOverrideColor(memoryColor(m, c));
     const auto items = memoryLegendItems(m, c);

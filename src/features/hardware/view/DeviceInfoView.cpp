@@ -11,7 +11,7 @@
 
 #include "engine/SystemMonitor.h"
 #include "features/hardware/model/DisplayRows.h"
-#include "features/hardware/model/SpecCatalogue.h"
+#include "features/hardware/model/MachineSpecText.h"
 #include "features/hardware/view/CollapsibleSection.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
@@ -110,9 +110,9 @@ public:
         label->setMinimumScale(0.85);
         label->setFixedWidth(std::clamp(label->sizeHint().width(), 110, 180));
         row->addWidget(label, 0, Qt::AlignTop);
-        auto* value = new hw::SelectableText(item.value.isEmpty() ? kDash : item.value,
-                                             font::make(font::kCaption), this);
-        value->setWrapping(true);
+        auto* value =
+            new hw::SelectableWrappedText(item.value.isEmpty() ? kDash : item.value,
+                                          font::make(font::kCaption), Tint::primary(), theme, this);
         row->addWidget(value, 1, Qt::AlignTop);
     }
 };
@@ -170,6 +170,7 @@ DeviceInfoView::~DeviceInfoView() = default;
 
 void DeviceInfoView::build() {
     setAccessibleName(QStringLiteral("Device Info"));
+    cardPictures_ = std::make_shared<SoftTilePictures>();
     facts_ = deviceService_.info();
 
     auto* page = new QVBoxLayout(this);
@@ -201,6 +202,11 @@ void DeviceInfoView::build() {
         QStringLiteral("display"), QStringLiteral("Attached Displays"), defaults_,
         kDisplaysExpandedKey, &theme_, [this] { return displaysContent(); }, content);
     stack->addCard(displays_);
+    // The cards share their pictures: one blurred shadow per corner radius, stretched to each.
+    for (SoftTile* card : std::initializer_list<SoftTile*>{specs_, displays_})
+        card->setSharedPictures(cardPictures_);
+    for (HeroCard* card : std::as_const(cards_))
+        card->setSharedPictures(cardPictures_);
     scroll->setWidget(content);
     content->setAutoFillBackground(false);
     page->addWidget(scroll, 1);
@@ -295,6 +301,7 @@ QWidget* DeviceInfoView::buildHardwareRow() {
     auto makeCard = [&](const QString& symbol, const QString& title, TextLine*& subtitle,
                         QVBoxLayout*& rows) {
         auto* card = new HeroCard(theme_.accent(), row);
+        gpuCard_ = card;  // the second one stays
         cards_.append(card);
         card->addContent(cardHeader(symbol, title, card));
         subtitle = new TextLine(QString(), font::make(15, QFont::DemiBold), Tint::primary(),
@@ -401,7 +408,12 @@ void DeviceInfoView::setFacts(const engine::DeviceInfo& facts) {
 
 void DeviceInfoView::refreshFacts() {
     deviceSymbol_->setSymbol(facts_.symbolName());
-    title_->setText(screens::headerTitle(facts_));
+    const QString title = screens::headerTitle(facts_);
+    title_->setText(title);
+    // The title may take two lines; in a narrow window it keeps about half its length per line
+    // and the system's name gives way first.
+    const int halfTitle = QFontMetrics(title_->font()).horizontalAdvance(title) / 2 + 12;
+    title_->setMinimumWidth(std::clamp(halfTitle, 150, 320));
     chipLine_->setText(screens::chipLine(facts_));
     const QString os = screens::shortOSVersion(facts_.macOSVersion);
     osCapsule_->setText(os);
@@ -409,9 +421,14 @@ void DeviceInfoView::refreshFacts() {
 
     cpuSubtitle_->setText(screens::processorName(facts_));
     fillRows(cpuRows_, screens::cpuRows(facts_));
+    // A machine with no display controller has no GPU card; the CPU card takes the row.
+    gpuCard_->setVisible(screens::showsGpuCard(facts_));
     gpuSubtitle_->setText(screens::gpuSubtitle(facts_));
     fillRows(gpuRows_, screens::gpuRows(facts_));
 
+    // New facts (a hardware change) give new machine specifications.
+    if (specs_ && specs_->isExpanded() && shownInputs_ && specsFacts_ != facts_.specs)
+        specs_->rebuild();
     refreshLive();
 }
 
@@ -419,12 +436,15 @@ void DeviceInfoView::refreshPills(double uptime) {
     const QList<screens::InfoRow> rows = screens::infoPills(facts_, uptime);
     for (int i = 0; i < pills_.size(); ++i) {
         auto* pill = static_cast<InfoPill*>(pills_[i]);
-        const bool present = i < rows.size();
+        const auto row = std::find_if(rows.begin(), rows.end(), [pill](const screens::InfoRow& r) {
+            return r.label == pill->label();
+        });
+        const bool present = row != rows.end();
         pill->setVisible(present);
         if (i > 0)
             pillDividers_[i - 1]->setVisible(present);
         if (present)
-            pill->showValue(rows[i].value);
+            pill->showValue(row->value);
     }
 }
 
@@ -466,9 +486,10 @@ DeviceInfoView::CatalogueInputs DeviceInfoView::catalogueInputs() const {
 QWidget* DeviceInfoView::specsContent() {
     const CatalogueInputs inputs = catalogueInputs();
     shownInputs_ = inputs;
+    specsFacts_ = facts_.specs;
     ++catalogueBuilds_;
-    const QList<screens::SpecGroup> groups =
-        screens::shownSpecGroups(inputs.name, inputs.identifier, inputs.brand, inputs.hasBattery);
+    // The catalogue's cards for a model it knows, else the machine's own specifications.
+    const QList<screens::SpecGroup> groups = screens::techSpecGroups(facts_, inputs.hasBattery);
     auto* box = new QWidget;
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -550,6 +571,10 @@ void DeviceInfoView::copyToPasteboard(const QString& text) {
 
 QString DeviceInfoView::titleText() const {
     return title_->text();
+}
+
+bool DeviceInfoView::showsGpuCard() const {
+    return gpuCard_->isVisibleTo(this);
 }
 
 QString DeviceInfoView::chipLineText() const {

@@ -219,6 +219,7 @@ QWidget* NeuralEngineDetailView::buildHeader(QWidget* parent) {
                                   font::make(font::kTitle2, QFont::Medium), Tint::secondary(),
                                   &theme_, tile);
         unit->setHugging(true);
+        unit->setVisible(!unit->text().isEmpty());  // no unit beside "—"
         headlineRow->addWidget(unit, 0, Qt::AlignBottom);
         headlineRow->addStretch(1);
         stack->addLayout(headlineRow);

@@ -21,7 +21,6 @@
 #include "insights/HistoryService.h"
 #include "insights/IntelligenceService.h"
 #include "platform/Clock.h"
-#include "platform/ProcessorCount.h"
 #include "platform/UserDefaults.h"
 #include "theme/ThemeService.h"
 #include "theme/components/GlassCapsuleSwitcher.h"

@@ -25,7 +25,7 @@ class ProcessTableModel;
 // What every cell of one painted frame shares: read once per frame, not per cell.
 struct ProcessTableFrame {
     double busiest = 0;      // cpuPercent of the sample's first record, 0 when empty
-    int processorCount = 1;  // read at drawing time
+    int processorCount = 1;  // the count read with the sample
 };
 
 // The header strip: the empty icon slot, "PROCESS" and the chosen columns' titles upper-cased;

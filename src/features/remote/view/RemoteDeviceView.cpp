@@ -321,10 +321,11 @@ QWidget* RemoteDeviceView::signInCard() {
 void RemoteDeviceView::signIn() {
     QPointer<RemoteMonitorService> service(&env_.remote);
     // The prompt's answer belongs to this view: once it is closed, nothing runs.
-    chooseSyncFolderThenSignIn(this, env_.folderChooser, env_.syncFolder, [service] {
-        if (service)
-            RemoteMonitorService::signInTask(*service);
-    });
+    chooseSyncFolderThenSignIn(
+        this, {env_.folderChooser, env_.syncFolder, env_.folderSharing, &env_.theme}, [service] {
+            if (service)
+                RemoteMonitorService::signInTask(*service);
+        });
 }
 
 QWidget* RemoteDeviceView::deviceDetail(const RemoteDevice& device) {

@@ -16,6 +16,7 @@ class QScrollArea;
 namespace velnor::platform {
 class Clock;
 class FolderChooser;
+class FolderSharingLookup;
 class Scheduler;
 class SyncFolder;
 class UserDefaults;
@@ -59,6 +60,7 @@ public:
         platform::FolderChooser& folderChooser;
         platform::SyncFolder& syncFolder;
         platform::Scheduler& scheduler;
+        platform::FolderSharingLookup& folderSharing;
     };
 
     static inline const QString kTitle = QStringLiteral("Remote Monitor");

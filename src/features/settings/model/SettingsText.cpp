@@ -265,6 +265,11 @@ QString accountSubtitle(const std::optional<QString>& email) {
     return QStringLiteral("Signed in via Velnor Sync");
 }
 
+QString trayCaption(bool trayAvailable) {
+    return trayAvailable ? QStringLiteral("Adds a Velnor waveform to the system tray.")
+                         : QStringLiteral("No system tray is available on this desktop.");
+}
+
 QString autoCheckCaption(const QUrl& serverRoot) {
     if (serverRoot.isEmpty() || serverRoot.host().isEmpty())
         return QStringLiteral(

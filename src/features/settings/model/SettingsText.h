@@ -68,6 +68,9 @@ QString accountTitle(const std::optional<QString>& displayName,
                      const std::optional<QString>& email);
 QString accountSubtitle(const std::optional<QString>& email);
 
+// MENU BAR: the tray switch's caption, with a tray host on the desktop or without one.
+QString trayCaption(bool trayAvailable);
+
 // SOFTWARE UPDATES: the switch's caption for the configured server (empty: none configured),
 // and the version line.
 QString autoCheckCaption(const QUrl& serverRoot);

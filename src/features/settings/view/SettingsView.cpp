@@ -30,6 +30,7 @@
 #include "platform/DesktopServices.h"
 #include "platform/FolderChooser.h"
 #include "platform/SyncFolder.h"
+#include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/desktop/DesktopServices.h"
 #include "remote/RemoteMonitorService.h"
@@ -343,10 +344,11 @@ void SettingsView::buildAccountCard() {
 
 void SettingsView::signIn() {
     QPointer<remote::RemoteMonitorService> service(&env_.remote);
-    remote::chooseSyncFolderThenSignIn(this, env_.folderChooser, env_.syncFolder, [service] {
-        if (service)
-            remote::RemoteMonitorService::signInTask(*service);
-    });
+    remote::chooseSyncFolderThenSignIn(
+        this, {env_.folderChooser, env_.syncFolder, env_.folderSharing, &env_.theme}, [service] {
+            if (service)
+                remote::RemoteMonitorService::signInTask(*service);
+        });
 }
 
 void SettingsView::refreshAccount() {
@@ -468,7 +470,7 @@ QWidget* SettingsView::buildMonitoringContent(QWidget* parent) {
         action->setCheckable(true);
         refreshChoices_->addAction(action);
         const double seconds = option.seconds;
-        // Only stored: sampling stays at once a second.
+        // Stored; the sampling hub takes the new period from its next pass.
         connect(action, &QAction::triggered, this, [this, seconds] {
             env_.defaults.setValue(prefkeys::refreshInterval, seconds);
             refreshPreferences();
@@ -548,11 +550,17 @@ QWidget* SettingsView::buildMenuBarContent(QWidget* parent) {
     QWidget* body = rowStack(parent, stack);
 
     menuBar_ = new ui::ToggleSwitch(QStringLiteral("Show in System Tray"));
+    // The switch stores the choice even without a tray: the item shows when a tray host comes.
     connect(menuBar_, &QAbstractButton::clicked, this,
             [this](bool on) { env_.defaults.setValue(prefkeys::menuBarEnabled, on); });
-    stack->addWidget(new SettingsRow(QStringLiteral("Show in System Tray"),
-                                     QStringLiteral("Adds a Velnor waveform to the system tray."),
-                                     menuBar_, &env_.theme, body));
+    auto* trayRow = new SettingsRow(QStringLiteral("Show in System Tray"), trayCaption(true),
+                                    menuBar_, &env_.theme, body);
+    trayCaption_ = trayRow->subtitleLine();
+    stack->addWidget(trayRow);
+    if (env_.trayHost)
+        connect(env_.trayHost, &platform::TrayHostWatch::hostPresenceChanged, this,
+                &SettingsView::refreshTrayCaption);
+    refreshTrayCaption();
     customizeDivider_ = new RowDivider(body);
     stack->addWidget(customizeDivider_);
     customizeItems_ =
@@ -562,6 +570,10 @@ QWidget* SettingsView::buildMenuBarContent(QWidget* parent) {
             [this] { setShowMenuBarItems(true); });
     stack->addWidget(customizeItems_);
     return body;
+}
+
+void SettingsView::refreshTrayCaption() {
+    trayCaption_->setText(trayCaption(!env_.trayHost || env_.trayHost->isHostPresent()));
 }
 
 QWidget* SettingsView::buildDiagnosticsContent(QWidget* parent) {
@@ -740,7 +752,15 @@ void SettingsView::buildUpdatesCard() {
 }
 
 void SettingsView::refreshUpdates() {
-    autoCheck_->setChecked(env_.updates.autoCheckEnabled());
+    // Without an update server nothing is ever checked: the switch shows off and cannot be
+    // turned on, "Check Now" cannot be pressed, and the stored choice stays as it was.
+    const bool server = !serverRoot_.isEmpty();
+    {
+        const QSignalBlocker quiet(autoCheck_);
+        autoCheck_->setChecked(server && env_.updates.autoCheckEnabled());
+    }
+    autoCheck_->setEnabled(server);
+    checkNow_->setEnabled(server);
     const auto& last = env_.updates.lastChecked();
     lastChecked_->setVisible(last.has_value());
     if (last)
@@ -749,7 +769,7 @@ void SettingsView::refreshUpdates() {
     const bool checking = phase.kind() == Kind::checking;
     checkNow_->setVisible(!checking);
     busy_->setVisible(checking);
-    const bool failed = phase.kind() == Kind::failed;
+    const bool failed = server && phase.kind() == Kind::failed;
     failure_->setVisible(failed);
     failure_->setText(failed ? phase.message() : QString());
     // The update card's offer row follows the phase as well.
@@ -763,6 +783,8 @@ void SettingsView::setShowUpToDate(bool show) {
 
 void SettingsView::checkNow() {
     setShowUpToDate(false);
+    if (serverRoot_.isEmpty())
+        return;  // no server to ask
     if (env_.updates.phase().isBusy())
         return;  // the service lets no second check through; nothing to confirm
     awaitingCheck_ = true;
@@ -796,6 +818,12 @@ void SettingsView::evaluateCheck() {
 
 QString SettingsView::autoCheckCaptionText() const {
     return autoCheckCaption_->text();
+}
+QString SettingsView::trayCaptionText() const {
+    return trayCaption_->text();
+}
+bool SettingsView::canCheckForUpdates() const {
+    return checkNow_->isEnabled() && autoCheck_->isEnabled();
 }
 QString SettingsView::lastCheckedLine() const {
     return lastChecked_->isHidden() ? QString() : lastChecked_->text();

@@ -24,8 +24,10 @@ class NotificationService;
 namespace velnor::platform {
 class Clock;
 class FolderChooser;
+class FolderSharingLookup;
 class Scheduler;
 class SyncFolder;
+class TrayHostWatch;
 class UrlOpener;
 class UserDefaults;
 }  // namespace velnor::platform
@@ -87,6 +89,7 @@ public:
         platform::Scheduler& scheduler;
         platform::FolderChooser& folderChooser;
         platform::SyncFolder& syncFolder;
+        platform::FolderSharingLookup& folderSharing;
         // Null: the desktop's browser.
         platform::UrlOpener* urlOpener = nullptr;
         SettingsPrompts prompts = SettingsPrompts::system();
@@ -94,6 +97,8 @@ public:
         insights::NotificationService* notifications = nullptr;
         // Takes the opt-in event when the user turns diagnostics sharing on.
         update::UsageEventSender sendUsageEvent;
+        // Whether the desktop runs a tray host; null: taken as present.
+        platform::TrayHostWatch* trayHost = nullptr;
     };
 
     // The refresh-rate choices, in menu order.
@@ -166,6 +171,9 @@ public:
     SectionCard* softwareUpdatesCard() const { return updatesCard_; }
     ui::ToggleSwitch* autoCheckSwitch() const { return autoCheck_; }
     QString autoCheckCaptionText() const;
+    QString trayCaptionText() const;
+    // "Check Now" and the automatic-check switch can be used (an update server is configured).
+    bool canCheckForUpdates() const;
     QString lastCheckedLine() const;  // empty when not shown
     bool showsBusyIndicator() const;
     KitButton* checkNowButton() const { return checkNow_; }
@@ -196,6 +204,7 @@ private:
     QWidget* buildMonitoringContent(QWidget* parent);
     QWidget* buildAppearanceContent(QWidget* parent);
     QWidget* buildMenuBarContent(QWidget* parent);
+    void refreshTrayCaption();
     QWidget* buildDiagnosticsContent(QWidget* parent);
     void refreshPreferences();
     void refreshThemeRow();
@@ -254,6 +263,7 @@ private:
     SectionCard* updatesCard_ = nullptr;
     ui::ToggleSwitch* autoCheck_ = nullptr;
     ui::hw::TextLine* autoCheckCaption_ = nullptr;
+    ui::hw::TextLine* trayCaption_ = nullptr;
     ui::hw::TextLine* upToDate_ = nullptr;
     ui::FadeTransition* upToDateFade_ = nullptr;
     ui::hw::TextLine* lastChecked_ = nullptr;

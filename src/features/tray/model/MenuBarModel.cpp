@@ -25,7 +25,7 @@ int thermalNumber(ThermalLevel state) {
 MenuBarFigures MenuBarFigures::from(const engine::SystemMonitor& hub, const QDateTime& now) {
     MenuBarFigures f;
     // The panel names no process: the table is left out of its grading.
-    f.health = theme::HealthInputs::from(hub, now, 1);
+    f.health = theme::HealthInputs::from(hub, now);
     f.health.processes = {};
     f.busy = hub.cpu().busyFraction();
     f.watts = hub.estimatedPowerWatts();

@@ -291,7 +291,9 @@ void WelcomeView::continueWithSync() {
     remote::RemoteMonitorService* remote = &services_.remoteService;
     platform::UserDefaults* defaults = &services_.defaults;
     remote::chooseSyncFolderThenSignIn(
-        this, services_.folderChooser, services_.syncFolder, [remote, defaults] {
+        this,
+        {services_.folderChooser, services_.syncFolder, services_.folderSharing, &services_.theme},
+        [remote, defaults] {
             remote->signIn([defaults] { defaults->setValue(kOnboardingKey, true); });
         });
 }

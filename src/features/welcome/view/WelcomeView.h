@@ -13,6 +13,7 @@ class QGraphicsOpacityEffect;
 
 namespace velnor::platform {
 class FolderChooser;
+class FolderSharingLookup;
 class Scheduler;
 class SyncFolder;
 class UserDefaults;
@@ -68,6 +69,7 @@ public:
         platform::Scheduler& scheduler;
         platform::FolderChooser& folderChooser;
         platform::SyncFolder& syncFolder;
+        platform::FolderSharingLookup& folderSharing;
         // Takes the opt-in event when the user ticks diagnostics sharing.
         update::UsageEventSender sendUsageEvent;
     };

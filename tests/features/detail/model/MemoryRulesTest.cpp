@@ -144,6 +144,21 @@ TEST(MemoryRules, SwapShowsWhatTheRecordSays) {
     EXPECT_DOUBLE_EQ(memoryBarWidth(swapFraction(m), 300), 300);
 }
 
+// The breakdown's total is the one every screen shows: the installed memory where the facts know
+// it (the Device Info page writes the same), the kernel's total otherwise.
+TEST(MemoryRules, TotalIsTheOneMemoryTotal) {
+    MemoryStats m;
+    m.totalBytes = 25'270'000'000;
+    engine::DeviceInfo facts;
+    EXPECT_EQ(memoryTotalLine(nullptr, m), QStringLiteral("25.27 GB total"));
+    EXPECT_EQ(memoryTotalLine(&facts, m), QStringLiteral("25.27 GB total"));
+    facts.memoryBytes = 25'769'803'776;  // 24 GiB installed
+    EXPECT_EQ(memoryTotalLine(&facts, m), QStringLiteral("25.77 GB total"));
+    EXPECT_EQ(memoryTotalLine(&facts, m),
+              theme::formatMemoryTotal(facts.memoryTotalBytes()) + QStringLiteral(" total"));
+    EXPECT_EQ(memoryTotalLine(nullptr, MemoryStats{}), QStringLiteral("— total"));
+}
+
 TEST(MemoryRules, CountsNearTheLimitDoNotWrap) {
     constexpr uint64_t kMax = std::numeric_limits<uint64_t>::max();
     auto m = test::StaticSamplers::memoryOf(kMax, kMax / 2, kMax / 2, kMax / 2, kMax);

@@ -121,7 +121,11 @@ TEST(GPURules, RowsAndTilesFollowTheKnownFigures) {
 
 TEST(GPURules, HardwareStatesOnlyWhatTheFactsKnow) {
     engine::DeviceInfo empty;
-    EXPECT_EQ(gpu::hardwareRows(empty),
+    // No display controller: no graphics processor to list (Apple silicon names its own).
+    EXPECT_EQ(gpu::hardwareRows(empty), std::vector<gpu::HardwareRow>{});
+    engine::DeviceInfo silicon;
+    silicon.isAppleSilicon = true;
+    EXPECT_EQ(gpu::hardwareRows(silicon),
               std::vector<gpu::HardwareRow>({{"Unknown", std::nullopt, std::nullopt}}));
     const QString dash = QStringLiteral("\u2014");
     EXPECT_EQ(gpu::hardwareCells(empty),
@@ -133,6 +137,7 @@ TEST(GPURules, HardwareStatesOnlyWhatTheFactsKnow) {
     engine::DeviceInfo info;
     info.cpuArchitecture = QStringLiteral("AMD (x86_64)");
     info.memoryGB = 31.4;
+    info.memoryBytes = 33'715'000'000;  // the memory total every screen shows
     info.physicalCores = 8;
     info.performanceCores = 8;
     info.efficiencyCores = 0;
@@ -140,14 +145,17 @@ TEST(GPURules, HardwareStatesOnlyWhatTheFactsKnow) {
     info.gpuKinds = {GPUKind::integrated, GPUKind::discrete};
     EXPECT_EQ(gpu::hardwareRows(info),
               std::vector<gpu::HardwareRow>(
-                  {{"Radeon 780M", gpu::kIntegratedKind, QString("31 GB unified memory")},
+                  {{"Radeon 780M", gpu::kIntegratedKind, QString("33.72 GB unified memory")},
                    {"Radeon 780M", gpu::kDiscreteKind, std::nullopt},
                    {"<b>GeForce</b>", std::nullopt, std::nullopt}}));
     EXPECT_EQ(gpu::hardwareCells(info),
               std::vector<gpu::HardwareCell>({{"Architecture", "AMD (x86_64)"},
-                                              {"Memory", "31 GB"},
+                                              {"Memory", "33.72 GB"},
                                               {"CPU Cores", "8 cores"},
-                                              {"P-cores / E-cores", "8 / 0"}}));
+                                              // not a processor with two kinds of core
+                                              {"P-cores / E-cores", dash}}));
+    info.efficiencyCores = 4;
+    EXPECT_EQ(gpu::hardwareCells(info)[3], (gpu::HardwareCell{"P-cores / E-cores", "8 / 4"}));
 }
 
 std::vector<engine::ProcessRecord> processes(std::initializer_list<double> shares) {
@@ -252,8 +260,8 @@ TEST(GPUDetailView, CardsFollowTheFigures) {
     EXPECT_TRUE(view->workloadSplitCard()->isHidden());
     EXPECT_EQ(view->utilizationHero()->accent(), amber());
     EXPECT_EQ(view->thermalWordShown(), "Serious");
-    // Before the facts are gathered: one "Unknown" row with neither kind nor memory line.
-    EXPECT_EQ(view->hardwareRowTexts(), QList<QStringList>({{"Unknown", "", ""}}));
+    // Before the facts are gathered (and on a machine without a display controller): no row.
+    EXPECT_EQ(view->hardwareRowTexts(), QList<QStringList>{});
 
     r.rig.samplers.gpu = stats(0.95, std::nullopt, 0.3);
     r.rig.samplers.cpu.thermalState = ThermalLevel::nominal;
@@ -277,7 +285,7 @@ TEST(GPUDetailView, CardsFollowTheFigures) {
     r.facts->facts.memoryGB = 32;
     r.gatherFacts();
     EXPECT_EQ(view->hardwareRowTexts(),
-              QList<QStringList>({{"Radeon 780M", gpu::kIntegratedKind, "32 GB unified memory"},
+              QList<QStringList>({{"Radeon 780M", gpu::kIntegratedKind, "34.36 GB unified memory"},
                                   {"Radeon 780M", "", ""}}));
     r.facts->facts.gpuNames = {"GeForce RTX 4070"};
     r.facts->facts.gpuKinds = {GPUKind::discrete};

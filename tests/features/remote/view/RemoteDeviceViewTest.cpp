@@ -16,6 +16,7 @@
 #include "features/remote/view/StackLayouts.h"
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
+#include "support/FolderStepDriver.h"
 #include "support/Screenshot.h"
 #include "theme/RelativeDate.h"
 #include "theme/components/HardwareWidgets.h"
@@ -230,16 +231,16 @@ TEST_F(RemoteDeviceViewTest, SignInRunsTheFolderStepThenSignsInAndTheListAppears
     ASSERT_EQ(view->state(), ScreenState::signIn);
     auto* button = one<settings::KitButton>("signInButton");
     click(button);
-    click(button);  // two presses: two prompts, two attempts
-    ASSERT_EQ(harness->folderChooser.prompts.size(), 2u);
+    click(button);  // two presses: two steps, two attempts
+    ASSERT_EQ(test::folderSteps(view.get()).size(), 2);
     EXPECT_EQ(view->state(), ScreenState::signIn);  // no progress, no error on the card
-    harness->folderChooser.cancel();
+    test::folderSteps(view.get())[0]->cancelButton()->click();
     harness->time.advance(1s);
     settle();
     EXPECT_FALSE(service().isSignedIn());
     const QString folder = QDir::tempPath() + "/velnor-remote-view-test";
     QDir().mkpath(folder);
-    harness->folderChooser.accept(folder);
+    ASSERT_TRUE(test::signInThroughFolderStep(view.get(), harness->folderChooser, folder));
     harness->time.advance(6s);
     settle();
     EXPECT_TRUE(service().isSignedIn());
@@ -250,6 +251,7 @@ TEST_F(RemoteDeviceViewTest, AFolderAnswerAfterTheViewClosedSignsNothingIn) {
     make(true, false);
     open();
     click(one<settings::KitButton>("signInButton"));
+    test::folderSteps(view.get())[0]->chooseButton()->click();
     view.reset();
     harness->folderChooser.accept(QDir::tempPath());
     harness->time.advance(6s);

@@ -306,6 +306,7 @@ TEST_F(RemoteMonitorSheetTest, TheSettingsRowOpensItAndDoneOrReturnClosesIt) {
                                   harness->time,
                                   harness->folderChooser,
                                   harness->syncFolder,
+                                  harness->folderSharing,
                                   nullptr,
                                   {},
                                   nullptr,

@@ -37,6 +37,7 @@
 
 using namespace velnor;
 using namespace velnor::settings;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -61,6 +62,7 @@ protected:
                                       harness->time,
                                       harness->folderChooser,
                                       harness->syncFolder,
+                                      harness->folderSharing,
                                       &opener,
                                       {},
                                       &s.notifications,
@@ -109,9 +111,13 @@ TEST_F(SettingsPreferencesTest, RefreshRateMarksTheStoredChoiceOrNone) {
         EXPECT_EQ(view->markedRefreshRate(), c.marked);
         EXPECT_EQ(view->refreshRateButton()->text(),
                   c.marked ? SettingsView::refreshRateOptions()[*c.marked].label : QString());
+        // Sampling runs every second unless a choice of 2 or 5 s is stored.
+        const auto period = harness->app().monitor().period();
+        EXPECT_EQ(period, c.marked == 1 ? 2s : c.marked == 2 ? 5s : 1s);
     }
 
-    // Choosing only stores; the store written from elsewhere moves the mark.
+    // A choice is stored and the sampling hub takes it up; the store written from elsewhere
+    // moves the mark and the period.
     const QList<QAction*> actions = view->refreshRateMenu()->actions();
     ASSERT_EQ(actions.size(), 3);
     EXPECT_EQ(actions[2]->text(), "Every 5 seconds");
@@ -119,8 +125,12 @@ TEST_F(SettingsPreferencesTest, RefreshRateMarksTheStoredChoiceOrNone) {
     EXPECT_EQ(defaults().value(prefkeys::refreshInterval), QVariant(5.0));
     EXPECT_EQ(view->markedRefreshRate(), 2);
     EXPECT_EQ(view->refreshRateButton()->text(), "Every 5 seconds");
+    EXPECT_EQ(harness->app().monitor().period(), 5s);
+    actions[1]->trigger();
+    EXPECT_EQ(harness->app().monitor().period(), 2s);
     defaults().setValue(prefkeys::refreshInterval, 7.0);
     EXPECT_EQ(view->markedRefreshRate(), std::nullopt);
+    EXPECT_EQ(harness->app().monitor().period(), 1s);
 }
 
 TEST_F(SettingsPreferencesTest, OnlyTheUsersOwnSwitchingOnAsksOrSends) {

@@ -10,6 +10,8 @@
 #include "features/settings/view/UpdateCard.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FakeDesktopServices.h"
+#include "support/FakeTrayHostWatch.h"
+#include "support/FolderStepDriver.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Screenshot.h"
 #include "theme/components/Fade.h"
@@ -62,6 +64,7 @@ protected:
                                       harness->time,
                                       harness->folderChooser,
                                       harness->syncFolder,
+                                      harness->folderSharing,
                                       &opener,
                                       {},
                                       nullptr,
@@ -70,6 +73,7 @@ protected:
             ++prompts;
             return confirm;
         };
+        env.trayHost = &tray;
         view = std::make_unique<SettingsView>(env);
         view->setResetAction([this] { ++resets; });
         view->resize(800, 900);
@@ -87,6 +91,7 @@ protected:
     }
 
     LoopbackHttpServer server;
+    test::FakeTrayHostWatch tray{true};
     std::unique_ptr<test::AppHarness> harness;
     test::FakeUrlOpener opener;
     std::unique_ptr<SettingsView> view;
@@ -142,20 +147,21 @@ TEST_F(SettingsViewTest, SignInFirstChoosesTheSyncFolder) {
     make(true);
     EXPECT_FALSE(view->accountShowsSignedIn());
     view->signInButton()->click();
-    ASSERT_EQ(harness->folderChooser.prompts.size(), 1u);
-    EXPECT_EQ(harness->folderChooser.prompts[0].view, view.get());
-    harness->folderChooser.cancel();
+    ASSERT_EQ(test::folderSteps(view.get()).size(), 1);
+    test::folderSteps(view.get())[0]->cancelButton()->click();
     EXPECT_FALSE(harness->defaults.contains(platform::SyncFolder::kSettingKey));
 
-    // Never disabled: two presses ask twice.
+    // Never disabled: two presses open two steps.
     view->signInButton()->click();
     view->signInButton()->click();
     EXPECT_TRUE(view->signInButton()->isEnabled());
-    EXPECT_EQ(harness->folderChooser.prompts.size(), 2u);
-    harness->folderChooser.accept(QStringLiteral("/srv/shared"));
+    EXPECT_EQ(test::folderSteps(view.get()).size(), 2);
+    ASSERT_TRUE(test::signInThroughFolderStep(view.get(), harness->folderChooser,
+                                              QStringLiteral("/srv/shared")));
     EXPECT_EQ(harness->syncFolder.root(), "/srv/shared");
 
     // An answer for a screen that is gone is dropped.
+    test::folderSteps(view.get())[0]->chooseButton()->click();
     view.reset();
     harness->folderChooser.accept(QStringLiteral("/elsewhere"));
     EXPECT_EQ(harness->syncFolder.root(), "/srv/shared");
@@ -174,18 +180,51 @@ TEST_F(SettingsViewTest, HeaderNamesTheSystemOnceTheFactsArrive) {
     EXPECT_EQ(view->headerVersionText(), "Version " + version + " · " + system);
 }
 
-TEST_F(SettingsViewTest, WithoutAServerTheScreenSaysSoAndStillStoresTheSwitch) {
+// Without an update server the card says so, and offers no check nobody could make: no error,
+// no switch that claims checks.
+TEST_F(SettingsViewTest, WithoutAServerNothingCanBeCheckedAndNothingFails) {
     make(false);
     EXPECT_EQ(view->privacyLink(), nullptr);
     EXPECT_EQ(view->termsLink(), nullptr);
     EXPECT_TRUE(view->autoCheckCaptionText().startsWith("No update server is configured"));
+    EXPECT_FALSE(view->canCheckForUpdates());
+    EXPECT_FALSE(view->autoCheckSwitch()->isEnabled());
     EXPECT_FALSE(view->autoCheckSwitch()->isChecked());
-    view->autoCheckSwitch()->click();
-    EXPECT_TRUE(updates().autoCheckEnabled());
+
+    // A stored "on" (the default) shows off and stays stored as it was.
+    updates().setAutoCheckEnabled(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->autoCheckSwitch()->isChecked());
     EXPECT_TRUE(harness->defaults.boolValue(UpdateService::kAutoCheckKey, false));
+
     view->checkNow();
-    EXPECT_EQ(view->failureLine(), UpdateService::kInvalidAddressMessage);
+    EXPECT_EQ(updates().phase().kind(), UpdatePhase::Kind::idle);
+    EXPECT_EQ(view->failureLine(), QString());
     EXPECT_FALSE(view->showUpToDate());
+    // Nor does a failed phase from anywhere else turn into a red line here.
+    updates().setPhase(UpdatePhase::failed(UpdateService::kInvalidAddressMessage));
+    QApplication::processEvents();
+    EXPECT_EQ(view->failureLine(), QString());
+
+    // With a server both work.
+    make(true);
+    EXPECT_TRUE(view->canCheckForUpdates());
+}
+
+// Without a tray host the switch says so, and still stores the choice for when one comes.
+TEST_F(SettingsViewTest, TraySwitchSaysWhenTheDesktopHasNoTray) {
+    tray.setHostPresent(false);
+    make(true);
+    EXPECT_EQ(view->trayCaptionText(),
+              QStringLiteral("No system tray is available on this desktop."));
+    view->menuBarSwitch()->click();
+    EXPECT_TRUE(harness->defaults.boolValue(QStringLiteral("menuBarEnabled"), false));
+    tray.setHostPresent(true);
+    EXPECT_EQ(view->trayCaptionText(),
+              QStringLiteral("Adds a Velnor waveform to the system tray."));
+    tray.setHostPresent(false);
+    EXPECT_EQ(view->trayCaptionText(),
+              QStringLiteral("No system tray is available on this desktop."));
 }
 
 TEST_F(SettingsViewTest, LinksOpenTheServersPages) {
@@ -472,8 +511,10 @@ TEST_F(SettingsViewTest, Screenshots) {
         {"signed-out", true, false, {}},
         {"signed-in", true, true, QStringLiteral("Ada Lovelace")},
         {"no-server", false, false, {}},
+        {"no-tray", true, false, {}},
     };
     for (const Screen& screen : screens) {
+        tray.setHostPresent(std::string_view(screen.name) != "no-tray");
         make(screen.server, screen.signedIn, screen.displayName);
         if (screen.server)
             harness->services().updateService.setAvailable(std::nullopt);

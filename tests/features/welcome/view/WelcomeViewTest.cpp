@@ -11,6 +11,7 @@
 #include "features/welcome/view/WelcomeView.h"
 #include "platform/gui/Appearance.h"
 #include "remote/RemoteMonitorService.h"
+#include "support/FolderStepDriver.h"
 #include "support/Screenshot.h"
 
 using namespace std::chrono_literals;
@@ -206,9 +207,8 @@ TEST(WelcomeView, SignInChoosesTheFolderFirstAndCompletesWhateverItsOutcome) {
 
     // Cancelled: nothing is attempted and the page stays.
     rig.click(rig.view->signInButton());
-    ASSERT_EQ(rig.harness.folderChooser.prompts.size(), 1u);
-    EXPECT_EQ(rig.harness.folderChooser.prompts[0].view, rig.view);
-    rig.harness.folderChooser.cancel();
+    ASSERT_EQ(test::folderSteps(rig.view).size(), 1);
+    test::folderSteps(rig.view)[0]->cancelButton()->click();
     EXPECT_TRUE(rig.harness.records.calls.empty());
     EXPECT_FALSE(rig.completed());
     EXPECT_EQ(rig.view->page(), 5);
@@ -216,7 +216,8 @@ TEST(WelcomeView, SignInChoosesTheFolderFirstAndCompletesWhateverItsOutcome) {
     // Chosen, and the sign-in fails: the folder is switched, the welcome ends all the same.
     rig.harness.records.status = platform::AccountStatus::NoAccount;
     rig.click(rig.view->signInButton());
-    rig.harness.folderChooser.accept(QStringLiteral("/srv/shared"));
+    ASSERT_TRUE(test::signInThroughFolderStep(rig.view, rig.harness.folderChooser,
+                                              QStringLiteral("/srv/shared")));
     EXPECT_EQ(rig.harness.syncFolder.root(), QStringLiteral("/srv/shared"));
     EXPECT_FALSE(rig.harness.services().remoteService.isSignedIn());
     EXPECT_TRUE(rig.harness.services().remoteService.lastFetchError().has_value());
@@ -231,7 +232,8 @@ TEST(WelcomeView, ASignInThatNeverReturnsLeavesTheOtherButtonsWorking) {
     // Two presses start two sign-ins; neither has answered yet.
     for (int i = 0; i < 2; ++i) {
         rig.click(rig.view->signInButton());
-        rig.harness.folderChooser.accept(QStringLiteral("/srv/shared"));
+        ASSERT_TRUE(test::signInThroughFolderStep(rig.view, rig.harness.folderChooser,
+                                                  QStringLiteral("/srv/shared")));
     }
     EXPECT_FALSE(rig.completed());
     rig.click(rig.view->withoutSignInButton());

@@ -5,7 +5,6 @@
 
 #include "engine/SystemMonitor.h"
 #include "features/dashboard/view/tiles/ZoneContent.h"
-#include "platform/ProcessorCount.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MiniBar.h"
 #include "theme/components/OnScreen.h"
@@ -106,7 +105,7 @@ void ProcessesTileContent::refresh() {
     static_cast<ViewAllLink*>(link_)->setColor(status);
 
     // Rows are rebuilt only when the list changes size; otherwise their texts are updated.
-    const auto rows = tiles::processRows(monitor->processes(), platform::processorCount(), colors);
+    const auto rows = tiles::processRows(monitor->processes(), monitor->processorCount(), colors);
     auto* layout = static_cast<QVBoxLayout*>(list_->layout());
     const int wanted = rows.empty() ? 1 : int(rows.size()) * 2;
     if (layout->count() != wanted || list_->property("empty").toBool() != rows.empty()) {
