@@ -300,17 +300,9 @@ void TileEditOverlay::placeControls() {
 }
 
 void TileEditOverlay::placeStyleAndWidth() {
-    // In the overlay's coordinates, which are the card's own less the card's offset.
-    const QPoint origin = card_->cardRect().topLeft();
-    const QRect header = card_->headerRect().translated(-origin);
-    const QWidget* content = card_->content();
-    const int bottom =
-        content ? editcontrols::contentBottom(*content, *card_) - origin.y() : header.bottom();
-    const editcontrols::EditControlPlaces at =
-        editcontrols::placeEditControls(size(), style_->size(), picker_->size(), widthChoice(),
-                                        bottom, header.center().y(), kControlInset, 0);
-    style_->move(at.style);
-    picker_->move(at.width);
+    const editcontrols::EditControlPlaces at = editcontrols::placeEditControlsOver(
+        *this, *style_, *picker_, widthChoice(), *card_, card_->headerRect(), card_->content(),
+        kControlInset, 0);
     if (at.band != places_.band)
         update();
     places_ = at;
@@ -411,6 +403,21 @@ void paintHeaderBand(QPainter& p, const EditControlPlaces& places) {
     p.setBrush(resolveColor(softTileFill()));
     p.drawRoundedRect(QRectF(places.band), 6, 6);
     p.restore();
+}
+
+EditControlPlaces placeEditControlsOver(QWidget& overlay, QWidget& style, QWidget& width,
+                                        bool widthShown, const QWidget& card, const QRect& header,
+                                        const QWidget* content, int inset, int pad) {
+    // The card's coordinates in the overlay's (the overlay lies over the card, above or beside).
+    const QPoint origin = overlay.mapFromGlobal(card.mapToGlobal(QPoint(0, 0)));
+    const QRect row = header.translated(origin);
+    const int bottom = content ? contentBottom(*content, card) + origin.y() : row.bottom();
+    const EditControlPlaces at =
+        placeEditControls(overlay.size(), style.size(), width.size(), widthShown, bottom,
+                          row.center().y(), inset, pad);
+    style.move(at.style);
+    width.move(at.width);
+    return at;
 }
 
 int contentBottom(const QWidget& content, const QWidget& in) {

@@ -601,18 +601,10 @@ void EditOverlay::resizeEvent(QResizeEvent* event) {
 }
 
 void EditOverlay::placeStyleAndWidth() {
-    // The overlay lies over the card itself, inside the room its shadows take.
     const TileCard* card = cell_->card();
-    const QPoint origin = card->mapTo(cell_, QPoint(0, 0)) - geometry().topLeft();
-    const QRect header = card->headerRect().translated(origin);
-    const int bottom = card->content()
-                           ? editcontrols::contentBottom(*card->content(), *card) + origin.y()
-                           : header.bottom();
-    const editcontrols::EditControlPlaces at = editcontrols::placeEditControls(
-        size(), style_->size(), selector_->size(), !selector_->isHidden(), bottom,
-        header.center().y(), 0, kControlPad);
-    style_->move(at.style);
-    selector_->move(at.width);
+    const editcontrols::EditControlPlaces at = editcontrols::placeEditControlsOver(
+        *this, *style_, *selector_, !selector_->isHidden(), *card, card->headerRect(),
+        card->content(), 0, kControlPad);
     if (at.band != places_.band)
         update();
     places_ = at;

@@ -120,6 +120,12 @@ protected:
             statuses << tile->statusText();
         return statuses;
     }
+    remote::DeviceTile* tileOf(const QString& id) const {
+        for (auto* tile : visible<remote::DeviceTile>("deviceTile"))
+            if (tile->deviceID() == id)
+                return tile;
+        return nullptr;
+    }
     QStringList texts(const QString& name) const {
         QStringList out;
         for (auto* line : visible<ui::hw::TextLine>(name))
@@ -491,10 +497,7 @@ TEST_F(RemoteDeviceViewTest, RefreshKeepsAnOpenMenuAndRemoveDeviceStillRemoves) 
     };
     list(devices(5));
     open();
-    remote::DeviceTile* tile = nullptr;
-    for (auto* t : visible<remote::DeviceTile>("deviceTile"))
-        if (t->deviceID() == "D-1")
-            tile = t;
+    remote::DeviceTile* tile = tileOf("D-1");
     ASSERT_TRUE(tile);
     QPointer<remote::DeviceTile> kept(tile);
     tile->openMenu(tile->mapToGlobal(tile->tileRect().center().toPoint()));
@@ -532,10 +535,7 @@ TEST_F(RemoteDeviceViewTest, ATileWhoseMenuIsOpenStaysUntilTheMenuCloses) {
     list({{"D-1", "Studio", "Mac Studio", "macstudio", 5},
           {"D-2", "Desk", "Tower", "desktopcomputer", 5}});
     open();
-    remote::DeviceTile* tile = nullptr;
-    for (auto* t : visible<remote::DeviceTile>("deviceTile"))
-        if (t->deviceID() == "D-2")
-            tile = t;
+    remote::DeviceTile* tile = tileOf("D-2");
     ASSERT_TRUE(tile);
     QPointer<remote::DeviceTile> kept(tile);
     tile->openMenu(tile->mapToGlobal(tile->tileRect().center().toPoint()));
