@@ -116,9 +116,10 @@ BENCHMARK(BM_HistoryRecordAfterAnotherWriter)->Unit(benchmark::kMillisecond);
 
 // The findings computed afresh (hourly means not memoised).
 void BM_PatternInsights(benchmark::State& state) {
+    velnor::test::VirtualTime time(kStart);
     velnor::platform::MemoryUserDefaults defaults;
     defaults.setValue(HistoryService::kStorageKey, stored());
-    HistoryService service(defaults, noIdle);
+    HistoryService service(defaults, noIdle, time, time);
     service.load();
     for (auto _ : state) {
         service.clearHourlyCache();

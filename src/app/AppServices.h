@@ -19,6 +19,7 @@ class NotificationService;
 namespace velnor::platform {
 class Clipboard;
 class Displays;
+class WindowCompositing;
 class FileRevealer;
 class FolderChooser;
 class FolderSharingLookup;
@@ -75,7 +76,8 @@ struct AppServices {
     platform::SyncFolder& syncFolder;
     platform::FolderChooser& folderChooser;
     platform::FolderSharingLookup& folderSharing;
-    // The Processes screen's installed applications, icons and signaller.
+    // The Processes screen's installed applications, icons and signaller (always set by the
+    // application).
     screens::ProcessScreenServices* processes = nullptr;
     // Shows files in the user's file manager.
     platform::FileRevealer* revealer = nullptr;
@@ -84,6 +86,8 @@ struct AppServices {
     const platform::Displays* displays = nullptr;
     // Whether the desktop runs a tray host; null: not watched.
     platform::TrayHostWatch* trayHost = nullptr;
+    // Whether the desktop composites windows: popovers are shaped by it.
+    const platform::WindowCompositing* compositing = nullptr;
 };
 
 }  // namespace velnor::ui

@@ -18,6 +18,7 @@
 #include "platform/ProcessSignaller.h"
 #include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/WindowCompositing.h"
 #include "platform/linux/desktop/DesktopServices.h"
 #include "platform/linux/desktop/QtDisplays.h"
 #include "remote/RemoteMonitorService.h"
@@ -82,6 +83,10 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         ownDisplays_ = std::make_unique<platform::QtDisplays>();
         env_.displays = ownDisplays_.get();
     }
+    if (!env_.compositing) {
+        ownCompositing_ = platform::makeDesktopCompositing();
+        env_.compositing = ownCompositing_.get();
+    }
     update::UpdateService::InstallEnvironment install;
     install.trash = &env_.trash;
     install.revealer = env_.revealer;
@@ -95,6 +100,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     services_->revealer = env_.revealer;
     services_->clipboard = env_.clipboard;
     services_->displays = env_.displays;
+    services_->compositing = env_.compositing;
     setUpProcessScreen();
 
     // The tray item follows "menuBarEnabled"; keys a desktop may have left about a status

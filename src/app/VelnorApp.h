@@ -85,6 +85,8 @@ struct AppEnvironment {
     // The clipboard and the screens Device Info shows; null: the desktop's.
     platform::Clipboard* clipboard = nullptr;
     platform::Displays* displays = nullptr;
+    // Whether the desktop composites windows (shaped popovers); null: the desktop's answer.
+    platform::WindowCompositing* compositing = nullptr;
     // The installed applications and the signaller of the Processes screen; null: the
     // desktop's entries (read off the main thread) and the real signaller.
     platform::InstalledApps* installedApps = nullptr;
@@ -157,6 +159,7 @@ private:
     std::unique_ptr<platform::FileRevealer> ownRevealer_;
     std::unique_ptr<platform::Clipboard> ownClipboard_;
     std::unique_ptr<platform::Displays> ownDisplays_;
+    std::unique_ptr<platform::WindowCompositing> ownCompositing_;
     bool menuBarInserted_ = false;
     bool inTray_ = false;
     bool startUpStarted_ = false;

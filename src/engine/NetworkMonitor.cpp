@@ -40,11 +40,6 @@ void NetworkMonitor::startIfNeeded() {
     });
 }
 
-void NetworkMonitor::setLastPath(const platform::NetworkPath& path) {
-    std::lock_guard lock(pathSlot_->mutex);
-    pathSlot_->path = path;
-}
-
 std::optional<platform::NetworkPath> NetworkMonitor::lastPath() const {
     std::lock_guard lock(pathSlot_->mutex);
     return pathSlot_->path;

@@ -45,8 +45,6 @@ public:
     };
     // Totals over the counted interfaces, and the one that has carried the most bytes.
     Counters readInterfaceCounters();
-    // Stores a delivered path.
-    void setLastPath(const platform::NetworkPath& path);
 
 private:
     struct PathSlot {

@@ -7,10 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "remote/RemoteMonitorService.h"
-#include "support/FakeKeyValueStore.h"
-#include "support/FakeRandomSource.h"
-#include "support/FakeRecordStore.h"
-#include "support/VirtualTime.h"
+#include "support/RemoteServiceRig.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -44,22 +41,13 @@ remote::StatsPayload payload() {
     return p;
 }
 
-class RemoteService : public ::testing::Test {
+class RemoteService : public ::testing::Test, protected test::RemoteFakes {
 protected:
     void SetUp() override { records.accountID = kAccount; }
 
     Service& launch() {
         service.reset();
-        service = std::make_unique<Service>(remote::RemoteEnvironment{
-            .records = records,
-            .shared = shared,
-            .defaults = defaults,
-            .clock = time,
-            .scheduler = time,
-            .jitter = jitter,
-            .identity = [] { return kMe; },
-            .fullUserName = [this] { return fullName; },
-        });
+        service = std::make_unique<Service>(environment(kMe, [this] { return fullName; }));
         return *service;
     }
     void signIn() {
@@ -80,11 +68,6 @@ protected:
         return shared.string(key).value_or(QStringLiteral("<none>")).toUtf8();
     }
 
-    test::VirtualTime time;
-    test::FakeRecordStore records;
-    test::FakeKeyValueStore shared;
-    test::FakeRandomSource jitter;
-    platform::MemoryUserDefaults defaults;
     QString fullName = QStringLiteral("Ada Lovelace");
     std::unique_ptr<Service> service;
 };
@@ -581,16 +564,8 @@ TEST_F(RemoteService, AnotherDevicesChangeRunsThePullThenTheRefresh) {
     platform::SyncFolderKeyValueStore theirs(dir.path(), "OTHER", time, time, time);
     defaults.setValue(Service::kUserIDKey, "icloud." + kAccount);
     fullName.clear();
-    service = std::make_unique<Service>(remote::RemoteEnvironment{
-        .records = records,
-        .shared = mine,
-        .defaults = defaults,
-        .clock = time,
-        .scheduler = time,
-        .jitter = jitter,
-        .identity = [] { return kMe; },
-        .fullUserName = [this] { return fullName; },
-    });
+    service =
+        std::make_unique<Service>(environment(kMe, [this] { return fullName; }, {.shared = &mine}));
     time.advance(0ms);
     ASSERT_TRUE(service->remoteDevices().isEmpty());
     ASSERT_FALSE(service->displayName());

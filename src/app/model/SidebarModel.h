@@ -70,7 +70,12 @@ struct Readings {
 struct TrailingValue {
     QString text;
     theme::ColorPair color;
-    bool operator==(const TrailingValue&) const = default;
+    // The number written out in `text`, so the figure rolls up or down. What is shown is the
+    // text: two values with the same text and colour are the same.
+    double figure = 0;
+    bool operator==(const TrailingValue& other) const {
+        return text == other.text && color == other.color;
+    }
 };
 
 // The small value at the end of a row, or nothing for rows without one or when the value cannot

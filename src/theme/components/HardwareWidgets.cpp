@@ -10,9 +10,13 @@
 #include <cmath>
 
 #include "platform/gui/Symbols.h"
+#include "theme/Contrast.h"
 #include "theme/ThemeService.h"
 #include "theme/components/CapsuleText.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/SoftTile.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::ui::hw {
 
@@ -54,28 +58,35 @@ QFont fittedFont(const QFont& base, const QString& text, double width, double mi
 
 }  // namespace
 
-QColor Tint::resolve(const theme::ThemeService* theme) const {
-    theme::ColorPair pair;
-    double extra = 1;
+theme::ColorPair Tint::pair(const theme::ThemeService* theme, double* extra) const {
+    *extra = 1;
     switch (kind) {
         case Kind::themeKey:
-            pair = themeColor(theme, key);
-            break;
+            return themeColor(theme, key);
         case Kind::primary:
-            pair = primaryLabelColor();
-            break;
+            return primaryLabelColor();
         case Kind::secondary:
-            pair = secondaryLabelColor();
-            break;
+            return secondaryLabelColor();
         case Kind::tertiary:
-            pair = secondaryLabelColor();
-            extra = 0.6;
-            break;
+            *extra = 0.6;
+            return secondaryLabelColor();
         case Kind::fixed:
-            pair = fixed;
             break;
     }
-    return resolveColor(pair, opacity * extra);
+    return fixed;
+}
+
+QColor Tint::resolve(const theme::ThemeService* theme) const {
+    double extra = 1;
+    const theme::ColorPair p = pair(theme, &extra);
+    return resolveColor(p, opacity * extra);
+}
+
+QColor Tint::resolveText(const theme::ThemeService* theme, const QFont& font,
+                         const std::optional<theme::ColorPair>& backdrop) const {
+    double extra = 1;
+    const theme::ColorPair p = pair(theme, &extra);
+    return textColor(p, opacity * extra, font, backdrop);
 }
 
 // --- TextLine ------------------------------------------------------------------------------------
@@ -83,7 +94,7 @@ QColor Tint::resolve(const theme::ThemeService* theme) const {
 TextLine::TextLine(const QString& text, const QFont& f, const Tint& tint,
                    const theme::ThemeService* theme, QWidget* parent)
     : WrappingText(text, f, {}, parent), tint_(tint), theme_(theme) {
-    setColorSource([this] { return tint_.resolve(theme_); });
+    setColorSource([this] { return tint_.resolveText(theme_, font()); });
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Wrapped lines hang from the top of their boxes.
     setLineBoxAlignment(Qt::AlignTop);
@@ -144,13 +155,15 @@ void paintTextLine(QPainter& painter, const QRectF& area, const QString& text, c
     painter.setPen(color);
     const QFont f = fittedFont(font, text, area.width(), minimumScale);
     painter.setFont(f);
-    const QString shown = QFontMetricsF(f).elidedText(text, elide, area.width());
-    painter.drawText(area, alignment | Qt::TextSingleLine, shown);
+    const QString shown = figureTextWidth(text, f) <= area.width()
+                              ? text
+                              : QFontMetricsF(f).elidedText(text, elide, area.width());
+    drawFigureText(painter, area, alignment, shown);
 }
 
 QSize textLineSize(const QString& text, const QFont& font) {
     const QFontMetricsF fm(font);
-    return QSize(int(std::ceil(fm.horizontalAdvance(text))) + 1, int(std::ceil(fm.height())));
+    return QSize(int(std::ceil(figureTextWidth(text, font))) + 1, int(std::ceil(fm.height())));
 }
 
 // --- SelectableText ------------------------------------------------------------------------------
@@ -353,10 +366,13 @@ void CapsuleText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF r = rect();
     const QRectF inner = r.marginsRemoved(QMarginsF(padding_));
-    paintCapsuleText(p, r, tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(theme_),
-                     tint_.resolve(theme_), font(),
-                     QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, inner.width() + 0.5),
-                     inner);
+    const QColor fill = tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(theme_);
+    // The word is made readable on the capsule as it lies on a card.
+    const theme::Color under =
+        theme::compositeOver(theme::rgbaComponents(fill), softTileFill().resolve(darkAppearance()));
+    paintCapsuleText(
+        p, r, fill, tint_.resolveText(theme_, font(), theme::ColorPair(under, under)), font(),
+        QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, inner.width() + 0.5), inner);
 }
 
 // --- IconBadge -----------------------------------------------------------------------------------

@@ -59,6 +59,13 @@ struct Tint {
         return t;
     }
     QColor resolve(const theme::ThemeService* theme) const;
+    // The colour text in `font` is drawn in: a status or accent colour in its readable form (on
+    // `backdrop`, or on any surface of the kit).
+    QColor resolveText(const theme::ThemeService* theme, const QFont& font,
+                       const std::optional<theme::ColorPair>& backdrop = std::nullopt) const;
+
+private:
+    theme::ColorPair pair(const theme::ThemeService* theme, double* extra) const;
 };
 
 // One line of text as TextLine draws it in `area`: the font shrunk no further than

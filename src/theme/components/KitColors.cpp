@@ -59,6 +59,10 @@ theme::ColorPair appAccentColor() {
     return theme::ColorPair(0x007AFF, 0x0A84FF);
 }
 
+theme::ColorPair systemRedColor() {
+    return theme::ColorPair(0xFF3B30, 0xFF453A);
+}
+
 theme::ColorPair controlBackgroundColor() {
     return theme::ColorPair(0xFFFFFF, 0x1E1E1E);
 }

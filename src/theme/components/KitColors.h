@@ -39,14 +39,10 @@ theme::ColorPair primaryLabelColor();
 theme::ColorPair secondaryLabelColor();
 // The app's own accent colour, used where no palette colour is given.
 theme::ColorPair appAccentColor();
+// The system's red (destructive buttons).
+theme::ColorPair systemRedColor();
 // The desktop's control background: white in the light appearance, 0x1E1E1E in the dark.
 theme::ColorPair controlBackgroundColor();
-
-// A colour pair with the same colour in both appearances.
-inline theme::ColorPair fixedColor(const QColor& color) {
-    const theme::Color c = theme::rgbaComponents(color);
-    return theme::ColorPair(c, c);
-}
 
 // Repaints every window when the store's active palette or its custom palettes change (for the
 // store's lifetime). Components read the store they are handed; without one they draw with the

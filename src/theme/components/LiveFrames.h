@@ -24,7 +24,4 @@ private:
     bool active_ = false;
 };
 
-// Whether the shared live frame clock's timer is running now.
-bool liveFrameClockRunning();
-
 }  // namespace velnor::ui

@@ -4,10 +4,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QToolButton>
 
 #include "theme/components/KitColors.h"
 
@@ -59,12 +57,6 @@ void ScreenBar::setCenterWidget(QWidget* widget) {
 
 void ScreenBar::addTrailingWidget(QWidget* widget) {
     trailing_->addWidget(widget, 0, Qt::AlignVCenter);
-}
-
-void ScreenBar::addMenu(QToolButton* button, QMenu* menu) {
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setMenu(menu);
-    addTrailingWidget(button);
 }
 
 void ScreenBar::setPinnedCenterWidget(QWidget* widget) {

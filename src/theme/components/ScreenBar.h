@@ -5,8 +5,6 @@
 class QAbstractScrollArea;
 class QHBoxLayout;
 class QLabel;
-class QMenu;
-class QToolButton;
 
 namespace velnor::ui {
 
@@ -28,18 +26,14 @@ public:
     // Puts a control in the middle of the bar, between the title and the trailing items; the
     // title gives way first when the bar is narrow.
     void setCenterWidget(QWidget* widget);
-    QWidget* centerWidget() const { return center_; }
 
     // Adds a button (or any control) after the trailing items added before.
     void addTrailingWidget(QWidget* widget);
-    // Adds `button` opening `menu` at once when pressed.
-    void addMenu(QToolButton* button, QMenu* menu);
     // The row the trailing items sit in, for screens that arrange their own.
     QHBoxLayout* trailingLayout() const { return trailing_; }
     // A control centred in the bar whatever the title and trailing items take (a screen's range
     // picker, say); nullptr removes it. The bar takes ownership.
     void setPinnedCenterWidget(QWidget* widget);
-    QWidget* pinnedCenterWidget() const { return pinnedCenter_; }
 
     static QFont titleFont();
 

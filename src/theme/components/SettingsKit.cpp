@@ -9,8 +9,9 @@
 #include <cmath>
 
 #include "platform/gui/Symbols.h"
-#include "theme/components/FocusRing.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
 #include "zones/TileRules.h"
 
 namespace velnor::settings {
@@ -396,7 +397,7 @@ void SettingsColumn::setGeometry(const QRect& rect) {
 
 KitButton::KitButton(const QString& text, Style style, Size size, const QString& symbol,
                      QWidget* parent)
-    : HoverButton(parent), style_(style), size_(size), symbol_(symbol), tint_(colors::blue()) {
+    : HoverButton(parent), style_(style), size_(size), symbol_(symbol) {
     setText(text);
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
@@ -455,10 +456,13 @@ void KitButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double enabledOpacity = isEnabled() ? 1.0 : 0.4;
+    const QColor tint = tint_ ? ui::resolveColor(*tint_) : ui::controlAccent(*this);
     QColor textColor;
     switch (style_) {
         case Style::prominent: {
-            QColor fill = ui::resolveColor(tint_, enabledOpacity);
+            // White text reads on the fill.
+            QColor fill = ui::fillForWhiteText(tint);
+            fill.setAlphaF(float(fill.alphaF() * enabledOpacity));
             if (isDown())
                 fill = fill.darker(115);
             else if (isHovered() && isEnabled())
@@ -477,20 +481,24 @@ void KitButton::paintEvent(QPaintEvent*) {
             p.drawRoundedRect(r, 6, 6);
             textColor = style_ == Style::bordered
                             ? ui::resolveColor(ui::primaryLabelColor(), enabledOpacity)
-                            : ui::resolveColor(colors::red(), enabledOpacity);
+                            : ui::textColor(colors::red(), enabledOpacity, labelFont());
             break;
         }
         case Style::plain:
             textColor = ui::resolveColor(ui::secondaryLabelColor(), enabledOpacity);
             break;
         case Style::link:
-            textColor = ui::resolveColor(tint_, enabledOpacity);
+            textColor =
+                tint_ ? ui::textColor(*tint_, enabledOpacity, labelFont()) : ui::linkColor(*this);
+            if (!tint_)
+                textColor.setAlphaF(float(enabledOpacity));
             break;
         case Style::destructive:
-            textColor = ui::resolveColor(colors::red(), enabledOpacity);
+            textColor = ui::textColor(colors::red(), enabledOpacity, labelFont());
             break;
     }
-    ui::paintAccentFocusRing(p, QRectF(rect()), 6, *this, style_ == Style::prominent);
+    if (hasFocus())
+        ui::paintFocusRing(p, r.adjusted(1, 1, -1, -1), 6, *this, style_ == Style::prominent);
     const QFont font = labelFont();
     const QFontMetrics fm(font);
     const int symbolSize = symbol_.isEmpty() ? 0 : fm.height();

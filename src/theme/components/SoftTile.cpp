@@ -119,14 +119,6 @@ SoftTile::SoftTile(double radius, QWidget* parent) : QWidget(parent), radius_(ra
     bindThemeToAppearance();
 }
 
-void SoftTile::setRadius(double radius) {
-    if (radius_ == radius)
-        return;
-    radius_ = radius;
-    shadowSize_ = QSize();
-    update();
-}
-
 QMargins SoftTile::shadowMargins() {
     return QMargins(kShadowSide, kShadowTop, kShadowSide, kShadowBottom);
 }

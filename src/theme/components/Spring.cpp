@@ -71,6 +71,7 @@ public:
         tickers_.removeOne(ticker);
         stopWhenIdle();
     }
+
     bool isRunning() const { return timer_.isActive(); }
 
 protected:

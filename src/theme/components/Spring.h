@@ -77,4 +77,7 @@ private:
     qint64 liveStart_ = 0;
 };
 
+// Whether the shared live frame clock's timer is running now.
+bool liveFrameClockRunning();
+
 }  // namespace velnor::ui

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 
@@ -59,7 +60,8 @@ void StatusPill::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(c);
     p.drawEllipse(QRectF(0, cy - kDot / 2, kDot, kDot));
-    p.setPen(c);
+    // The dot keeps the status colour; the word takes its readable form.
+    p.setPen(textColor(color_, font()));
     p.setFont(font());
     const QRectF textRect(kDot + kSpacing, 0, width() - kDot - kSpacing, height());
     const QString shown = QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, textRect.width());

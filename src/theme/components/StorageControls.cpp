@@ -1,4 +1,5 @@
 #include "theme/components/StorageControls.h"
+#include "theme/components/ControlAccent.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -7,8 +8,8 @@
 #include <cmath>
 
 #include "platform/gui/Symbols.h"
-#include "theme/components/FocusRing.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
 
@@ -96,7 +97,7 @@ void StorageButton::paintEvent(QPaintEvent*) {
             p.setPen(Qt::NoPen);
             p.setBrush(resolveColor(primaryLabelColor(), opacity));
             p.drawRoundedRect(r, radius, radius);
-            label = look_ == Look::destructive ? resolveColor(tiles::systemRed())
+            label = look_ == Look::destructive ? textColor(tiles::systemRed(), metrics_.font)
                                                : resolveColor(primaryLabelColor());
             break;
         }
@@ -124,7 +125,8 @@ void StorageButton::paintEvent(QPaintEvent*) {
         p.drawText(QRectF(x, r.top(), textW + 1, r.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
-    paintAccentFocusRing(p, QRectF(rect()), radius, *this, look_ == Look::prominent);
+    if (hasFocus())
+        paintFocusRing(p, r.adjusted(1, 1, -1, -1), radius, *this, look_ == Look::prominent);
 }
 
 // ---- Progress track ----------------------------------------------------------------------------

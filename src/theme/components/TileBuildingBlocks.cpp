@@ -11,12 +11,15 @@
 #include "platform/gui/Symbols.h"
 #include "theme/Formatters.h"
 #include "theme/components/CapsuleText.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/OnScreen.h"
+#include "theme/components/RollingFigure.h"
 #include "theme/components/SoftRaster.h"
 #include "theme/components/Sparkline.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
 #include "zones/TileRules.h"
 
 namespace velnor::ui {
@@ -26,9 +29,7 @@ QFont make(double px, QFont::Weight weight, bool monoDigits) {
     QFont f;
     f.setPixelSize(int(std::lround(px)));
     f.setWeight(weight);
-    // Qt 6.4 cannot turn on tabular figures per font; the flag is accepted and ignored.
-    (void)monoDigits;
-    return f;
+    return monoDigits ? figureFont(f) : f;
 }
 }  // namespace tilefont
 
@@ -43,6 +44,8 @@ TileText::TileText(const QString& text, const QFont& font, const theme::ColorPai
 }
 
 void TileText::setText(const QString& text) {
+    if (roll_)
+        roll_->setText(text);
     if (text_ == text)
         return;
     const QSize before = sizeHint();
@@ -50,6 +53,23 @@ void TileText::setText(const QString& text) {
     shownWidth_ = -1;
     // Figures change every pass but mostly keep their width (digits share one advance): only a
     // new size re-lays the screen out.
+    if (sizeHint() != before)
+        updateGeometry();
+    update();
+}
+
+void TileText::setFigure(double value, const QString& text) {
+    if (!roll_) {
+        roll_ = new RollingText(this, font());
+        roll_->setText(text_);
+        connect(roll_, &RollingText::reservedWidthChanged, this, [this] { updateGeometry(); });
+    }
+    roll_->setFigure(value, text);
+    if (text_ == roll_->text())
+        return;
+    const QSize before = sizeHint();
+    text_ = roll_->text();
+    shownWidth_ = -1;
     if (sizeHint() != before)
         updateGeometry();
     update();
@@ -64,6 +84,8 @@ void TileText::setColor(const theme::ColorPair& color) {
 
 void TileText::setTextFont(const QFont& font) {
     setFont(font);
+    if (roll_)
+        roll_->setFont(font);
     updateGeometry();
     update();
 }
@@ -75,7 +97,11 @@ void TileText::setAlignment(Qt::Alignment alignment) {
 
 QSize TileText::sizeHint() const {
     const QFontMetricsF fm(font());
-    return QSize(int(std::ceil(fm.horizontalAdvance(text_))), int(std::ceil(fm.height())));
+    // A rolling figure keeps the room of the wider end of its roll.
+    const double width = roll_
+                             ? std::max(roll_->reservedWidth(), figureTextWidth(text_, drawnFont()))
+                             : figureTextWidth(text_, font());
+    return QSize(int(std::ceil(width)), int(std::ceil(fm.height())));
 }
 
 QSize TileText::minimumSizeHint() const {
@@ -83,6 +109,11 @@ QSize TileText::minimumSizeHint() const {
     // Long texts may be elided down to a few characters.
     return QSize(int(std::ceil(std::min(fm.horizontalAdvance(text_), fm.averageCharWidth() * 4))),
                  int(std::ceil(fm.height())));
+}
+
+QFont TileText::drawnFont() const {
+    // A figure that rolls is always set in figures, settled or not.
+    return roll_ ? figureFont(font()) : font();
 }
 
 double TileText::baseline() const {
@@ -94,14 +125,23 @@ double TileText::baseline() const {
 void TileText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(resolveColor(color_));
-    p.setFont(font());
-    if (shownWidth_ != width() || shownFont_ != font()) {
-        shown_ = QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, double(width()) + 0.5);
-        shownWidth_ = width();
-        shownFont_ = font();
+    // Status and accent colours are drawn in their readable text form.
+    p.setPen(textColor(color_, font()));
+    if (roll_ && roll_->isRolling()) {
+        roll_->paint(p, QRectF(rect()), alignment_);
+        return;
     }
-    p.drawText(rect(), int(alignment_ | Qt::AlignVCenter | Qt::TextSingleLine), shown_);
+    const QFont drawn = drawnFont();
+    p.setFont(drawn);
+    if (shownWidth_ != width() || shownFont_ != drawn) {
+        shown_ =
+            figureTextWidth(text_, drawn) <= double(width()) + 0.5
+                ? text_
+                : QFontMetricsF(drawn).elidedText(text_, Qt::ElideRight, double(width()) + 0.5);
+        shownWidth_ = width();
+        shownFont_ = drawn;
+    }
+    drawFigureText(p, QRectF(rect()), alignment_ | Qt::AlignVCenter, shown_);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -334,26 +334,19 @@ void TileEditOverlay::showEvent(QShowEvent* event) {
 void TileEditOverlay::mousePressEvent(QMouseEvent* event) {
     // The overlay takes every press in edit mode: nothing under it (links included) reacts.
     event->accept();
-    if (event->button() == Qt::LeftButton) {
-        pressed_ = true;
-        pressPos_ = event->position().toPoint();
-    }
+    if (event->button() == Qt::LeftButton)
+        press_.press(event->position().toPoint());
 }
 
 void TileEditOverlay::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
-    if (!pressed_ || !(event->buttons() & Qt::LeftButton))
-        return;
-    if ((event->position().toPoint() - pressPos_).manhattanLength() <
-        QApplication::startDragDistance())
-        return;
-    pressed_ = false;
-    emit dragStarted(card_);
+    if (press_.move(*event) == DragGesture::Step::started)
+        emit dragStarted(card_);
 }
 
 void TileEditOverlay::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
-    pressed_ = false;
+    press_.reset();
 }
 
 void AppearEffect::setProgress(double progress) {

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "theme/Color.h"
+#include "theme/components/DragReorder.h"
 #include "zones/DashboardLayout.h"
 #include "zones/DashboardModel.h"
 
@@ -160,8 +161,7 @@ private:
     QToolButton* style_ = nullptr;
     QWidget* picker_ = nullptr;
     QList<QAbstractButton*> widthButtons_;
-    QPoint pressPos_;
-    bool pressed_ = false;
+    DragGesture press_;
     bool shown_ = false;
     SpringAnimation* appear_ = nullptr;
 };

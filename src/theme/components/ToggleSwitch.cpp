@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 
 namespace velnor::ui {
@@ -106,7 +107,8 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     // The track: grey while off, the accent while on, blended while the knob slides.
     const QColor off = resolveColor(theme::ColorPair(theme::Color{0.471, 0.471, 0.502, 0.16},
                                                      theme::Color{0.471, 0.471, 0.502, 0.36}));
-    const QColor on = resolveColor(tint_ ? *tint_ : appAccentColor());
+    // Without a tint of its own the switch takes the accent its window follows.
+    const QColor on = tint_ ? resolveColor(*tint_) : controlAccent(*this);
     auto mix = [](const QColor& a, const QColor& b, double t) {
         return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
                                 float(a.greenF() + (b.greenF() - a.greenF()) * t),

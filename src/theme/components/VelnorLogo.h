@@ -82,7 +82,6 @@ public:
     explicit VelnorLogoView(double height, std::optional<theme::ColorPair> tint = std::nullopt,
                             QWidget* parent = nullptr);
 
-    double logoHeight() const { return height_; }
     void setTint(std::optional<theme::ColorPair> tint);
     // Where the mark's frame lies inside the widget (the widget adds room for the round caps).
     QRectF frameRect() const;
@@ -128,8 +127,6 @@ public:
     LogoStressLevel candidateLevel() const { return tracker_.candidateLevel(); }
     double phase() const { return phase_; }
     bool isShimmering() const { return shimmerRunning_; }
-    // Shimmering, but held where it is (window inactive, mark off screen).
-    bool isShimmerPaused() const { return shimmerRunning_ && pausedAt_.has_value(); }
 
     // The two colours of a level: the stroke's base and its highlight.
     std::pair<theme::ColorPair, theme::ColorPair> levelColors(LogoStressLevel level) const;

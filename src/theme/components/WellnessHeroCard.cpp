@@ -13,13 +13,18 @@
 #include "insights/IntelligenceService.h"
 #include "platform/gui/Appearance.h"
 #include "platform/gui/Symbols.h"
+#include "theme/Contrast.h"
 #include "theme/Formatters.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/OnScreen.h"
+#include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
+#include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui {
 
@@ -355,8 +360,7 @@ private:
     void paintText(QPainter& p, const Laid& laid, double opacity) {
         if (opacity <= 0)
             return;
-        const theme::Color c = color_.resolve(darkAppearance());
-        p.setPen(c.withAlpha(c.alpha * opacity).toQColor());
+        p.setPen(textColor(color_, opacity, laid.font));
         p.setFont(laid.font);
         double y = laid.ascent;
         for (const QString& line : laid.lines) {
@@ -475,7 +479,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QColor fill = resolveColor(wellnessBadgeFill(level_));
-        const QColor ink = resolveColor(wellnessBadgeInk(level_));
+        // The word reads on the tint as it lies on the card.
+        const QColor ink =
+            textColorOnTint(wellnessBadgeInk(level_), wellnessBadgeFill(level_), 1, font_);
         const QRectF r = QRectF(rect());
         QPainterPath path;
         path.addRoundedRect(r, 5, 5);
@@ -539,9 +545,10 @@ WellnessHeroCard::WellnessHeroCard(engine::SystemMonitor& monitor,
         row.dot = new WellnessDot(row.widget);
         row.label =
             new WellnessText(textFont(13, QFont::Medium), primaryLabelColor(), 1, row.widget);
-        row.value =
-            new WellnessText(textFont(13, QFont::Normal), secondaryLabelColor(), 1, row.widget);
-        row.value->setMinimumTextWidth(QStringLiteral("100%"));
+        const QFont valueFont = figureFont(textFont(13, QFont::Normal));
+        row.value = new TileText({}, valueFont, secondaryLabelColor(), row.widget);
+        row.value->setMinimumWidth(
+            int(std::ceil(figureTextWidth(QStringLiteral("100%"), valueFont))));
         row.badge = new WellnessBadge(row.widget);
         h->addWidget(row.dot, 0, Qt::AlignVCenter);
         h->addWidget(row.label, 0, Qt::AlignVCenter);
@@ -664,7 +671,7 @@ void WellnessHeroCard::refresh() {
         Row& row = rowViews_[i];
         row.dot->setColor(c);
         row.label->setText(m.label);
-        row.value->setText(theme::formatPercent(m.value, 0));
+        row.value->setFigure(m.value, theme::formatPercent(m.value, 0));
         row.badge->setLevel(m.level);
     }
 

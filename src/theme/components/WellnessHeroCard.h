@@ -22,6 +22,7 @@ class ThemeService;
 namespace velnor::ui {
 
 class MeterRing;
+class TileText;
 class WellnessText;
 class WellnessDot;
 class WellnessBadge;
@@ -102,7 +103,7 @@ private:
         QWidget* widget = nullptr;
         WellnessDot* dot = nullptr;
         WellnessText* label = nullptr;
-        WellnessText* value = nullptr;
+        TileText* value = nullptr;  // rolls to each new figure
         WellnessBadge* badge = nullptr;
     };
 

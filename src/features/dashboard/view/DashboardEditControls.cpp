@@ -13,7 +13,9 @@
 
 #include "features/dashboard/view/DashboardEditor.h"
 #include "platform/gui/Symbols.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/PopoverShape.h"
 #include "theme/components/Spring.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "zones/DashboardLayout.h"
@@ -125,8 +127,11 @@ protected:
         if (underMouse() || isDown())
             p.fillPath(roundedPath(QRectF(rect()), 6), resolveColor(kHoverFill));
         p.setFont(font());
-        p.setPen(resolveColor(appAccentColor()));
+        // In the active palette's accent, as text that reads.
+        p.setPen(linkColor(*this));
         p.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus())
+            paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 6, *this);
     }
 };
 
@@ -189,10 +194,8 @@ AddWidgetPopover::AddWidgetPopover(DashboardEditor& editor, QWidget* parent)
     : QFrame(parent, Qt::Popup), editor_(&editor) {
     setObjectName(QStringLiteral("addWidgetPopover"));
     setMinimumWidth(300);
-    // The balloon with its arrow: drawn on transparency where the window system composites
-    // (Wayland always does), else cut out with a window mask.
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
-        setAttribute(Qt::WA_TranslucentBackground);
+    // An opaque window cut to the balloon until told the desktop composites.
+    preparePopoverWindow(*this, nullptr);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16 + kArrowHeight, 16, 16);
     column->setSpacing(0);
@@ -272,8 +275,7 @@ void AddWidgetPopover::popUp(QWidget* anchor) {
 void AddWidgetPopover::setArrowX(int x) {
     const int edge = int(kPopoverRadius) + kArrowHalfWidth;
     arrowX_ = std::clamp(x, edge, std::max(edge, width() - edge));
-    if (!testAttribute(Qt::WA_TranslucentBackground))
-        setMask(QRegion(balloon().toFillPolygon().toPolygon()));
+    shapePopoverWindow(*this, balloon());
     update();
 }
 
@@ -288,6 +290,11 @@ QPainterPath AddWidgetPopover::balloon() const {
     arrow.lineTo(x + kArrowHalfWidth, kArrowHeight + 1);
     arrow.closeSubpath();
     return body.united(arrow).simplified();
+}
+
+void AddWidgetPopover::setWindowCompositing(const platform::WindowCompositing* compositing) {
+    preparePopoverWindow(*this, compositing);
+    shapePopoverWindow(*this, balloon());
 }
 
 void AddWidgetPopover::paintEvent(QPaintEvent*) {

@@ -1,7 +1,6 @@
 #include "features/dashboard/view/DashboardView.h"
 
 #include <QEvent>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -661,11 +660,8 @@ void DashboardView::updateBuiltRows() {
     }
 }
 
-void DashboardView::showImportError(const QString& message) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Import Failed"), message,
-                    QMessageBox::NoButton, this);
-    box.addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    box.exec();
+void DashboardView::setWindowCompositing(const platform::WindowCompositing* compositing) {
+    editBar_->addPopover()->setWindowCompositing(compositing);
 }
 
 }  // namespace velnor::ui

@@ -101,4 +101,24 @@ double drawableFraction(double value) {
     return std::isfinite(value) && value > 0 ? value : 0.0;
 }
 
+QString impactWord(double share) {
+    if (share > 0.3)
+        return QStringLiteral("High");
+    if (share > 0.1)
+        return QStringLiteral("Medium");
+    if (share > 0.02)
+        return QStringLiteral("Low");
+    return QStringLiteral("Minimal");
+}
+
+ColorPair impactColor(double share, const DetailColors& colors, const ColorPair& calm) {
+    if (share > 0.3)
+        return red();
+    if (share > 0.1)
+        return amber();
+    if (share > 0.02)
+        return colors.load;
+    return calm;
+}
+
 }  // namespace velnor::ui::detail

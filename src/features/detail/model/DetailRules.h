@@ -79,4 +79,10 @@ QString memoryText(uint64_t bytes);
 // A fraction that is not a finite number, or below 0, counts as 0 (drawn widths and heights).
 double drawableFraction(double value);
 
+// A process's share of the machine as an impact: "High" above 0.3, "Medium" above 0.1, "Low"
+// above 0.02, else "Minimal"; and its colour by the same bands: red, amber, the palette's load
+// colour, else `calm`.
+QString impactWord(double share);
+ColorPair impactColor(double share, const DetailColors& colors, const ColorPair& calm);
+
 }  // namespace velnor::ui::detail

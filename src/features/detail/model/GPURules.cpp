@@ -50,26 +50,6 @@ ColorPair gpuColor(const engine::GPUStats& stats, ThermalLevel thermal,
     return gpu::thermalColor(thermal, colors);
 }
 
-ColorPair processColor(double share, const DetailColors& colors) {
-    if (share > 0.3)
-        return red();
-    if (share > 0.1)
-        return amber();
-    if (share > 0.02)
-        return colors.load;
-    return colors.accent;
-}
-
-QString impactWord(double share) {
-    if (share > 0.3)
-        return QStringLiteral("High");
-    if (share > 0.1)
-        return QStringLiteral("Medium");
-    if (share > 0.02)
-        return QStringLiteral("Low");
-    return QStringLiteral("Minimal");
-}
-
 std::optional<double> utilization(const engine::GPUStats& stats) {
     return finite(stats.utilization);
 }
@@ -172,7 +152,7 @@ std::vector<ImpactRow> impactRows(const std::vector<engine::ProcessRecord>& proc
         row.name = p.name;
         row.ownedByCurrentUser = p.ownedByCurrentUser;
         row.barFraction = drawableFraction(p.cpuPercent) / scale;
-        row.color = gpu::processColor(p.cpuPercent, colors);
+        row.color = impactColor(p.cpuPercent, colors, colors.accent);
         row.word = impactWord(p.cpuPercent);
         row.memoryText = memoryText(p.memoryBytes);
         row.divider = i + 1 < count;

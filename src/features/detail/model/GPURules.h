@@ -27,10 +27,6 @@ ColorPair thermalColor(engine::ThermalLevel level, const DetailColors& colors);
 // unknown, the thermal colour.
 ColorPair gpuColor(const engine::GPUStats& stats, engine::ThermalLevel thermal,
                    const DetailColors& colors);
-// A process's share: red above 0.3, amber above 0.1, the load colour above 0.02, else the accent.
-ColorPair processColor(double share, const DetailColors& colors);
-// "High", "Medium", "Low", "Minimal" on the same steps.
-QString impactWord(double share);
 
 // The utilisation as the screen reads it: known and a finite number.
 std::optional<double> utilization(const engine::GPUStats& stats);

@@ -183,7 +183,7 @@ void BatteryDetailView::refreshHero() {
     badge_->set(word, color);
     ring_->setColor(color);
     ring_->setValue(batteryLevel(battery));
-    percent_->setText(theme::formatPercent(batteryLevel(battery), 0));
+    percent_->setFigure(batteryLevel(battery), theme::formatPercent(batteryLevel(battery), 0));
     stateWord_->setText(word);
     const auto rows = batteryStatRows(battery);
     for (size_t i = 0; i < statRows_.size(); ++i) {

@@ -11,6 +11,7 @@
 #include "engine/SystemMonitor.h"
 #include "features/detail/view/InsightSection.h"
 #include "theme/Formatters.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
@@ -19,6 +20,7 @@
 #include "theme/components/Sparkline.h"
 #include "theme/components/Spring.h"
 #include "theme/components/SymbolView.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui::detail {
@@ -213,7 +215,7 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
         QRectF(dirty), base,
         QRectF(dirty.x() * dpr, dirty.y() * dpr, dirty.width() * dpr, dirty.height() * dpr));
     p.setRenderHint(QPainter::Antialiasing);
-    const QFont valueFont = font::system(10, QFont::DemiBold);
+    const QFont valueFont = figureFont(font::system(10, QFont::DemiBold));
     p.setFont(valueFont);
     const auto heights = shownHeights();
     painted_.resize(heights.size(), -1);
@@ -234,8 +236,8 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
         const QRectF value(inner.left(), bar.bottom() + 5, inner.width(), g.valueH);
         if (!dirty.intersects(value.toAlignedRect()))
             continue;
-        p.setPen(resolveColor(color));
-        p.drawText(value, Qt::AlignCenter, theme::formatPercent(to_[i], 0));
+        p.setPen(textColor(color, p.font()));
+        drawFigureText(p, value, Qt::AlignCenter, theme::formatPercent(to_[i], 0));
     }
 }
 
@@ -278,9 +280,6 @@ engine::DeviceInfo CPUDetailView::deviceFacts() const {
     return services().deviceInfo ? services().deviceInfo->info() : engine::DeviceInfo{};
 }
 
-QWidget* CPUDetailView::usageHeroCard() const {
-    return hero_.card;
-}
 QWidget* CPUDetailView::insightSection() const {
     return insight_;
 }
@@ -331,7 +330,8 @@ void CPUDetailView::refreshHero() {
     hero_.badge->set(thermalWord(cpu.thermalState), thermalColor(cpu.thermalState, c));
     ring_->setColor(color);
     ring_->setUsage(cpu.user, cpu.system);
-    hero_.percent->setText(theme::formatPercent(drawableFraction(cpuUsage(cpu)), 0));
+    const double usage = drawableFraction(cpuUsage(cpu));
+    hero_.percent->setFigure(usage, theme::formatPercent(usage, 0));
     const auto rows = usageRows(cpu, c);
     for (size_t i = 0; i < hero_.rows.size(); ++i) {
         const UsageHeroRow& v = hero_.rows[i];
@@ -476,7 +476,7 @@ void CPUDetailView::refreshLoad() {
     for (size_t i = 0; i < loadTiles_.size(); ++i) {
         const double r = loadRatio(loads[i], cores);
         const ColorPair color = loadColor(r, c);
-        loadTiles_[i].value->setText(loadValueText(loads[i]));
+        loadTiles_[i].value->setFigure(loads[i], loadValueText(loads[i]));
         loadTiles_[i].value->setColor(color);
         loadTiles_[i].bar->setFill([r](double w) { return loadBarWidth(r, w); }, color, 0.85);
     }

@@ -355,7 +355,7 @@ void CapsuleBar::paintEvent(QPaintEvent*) {
 }
 
 void fitText(TileText* text, const QString& value, const QFont& font, double width,
-             double minimumScale) {
+             double minimumScale, std::optional<double> figure) {
     QFont f = font;
     const double natural = QFontMetricsF(font).horizontalAdvance(value);
     if (natural > width && natural > 0) {
@@ -364,7 +364,10 @@ void fitText(TileText* text, const QString& value, const QFont& font, double wid
     }
     if (text->font() != f)
         text->setTextFont(f);
-    text->setText(value);
+    if (figure)
+        text->setFigure(*figure, value);
+    else
+        text->setText(value);
 }
 
 // ---- Card refresh ----------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -289,8 +290,9 @@ ScrollPage buildScrollPage(QWidget* screen, const QString& title, int gap);
 
 // Sets a one-line text in a frame `width` wide, shrinking the font down to `minimumScale` of its
 // size when the text would not fit (past that it is cut).
+// With `figure`, `value` is that number written out and rolls to it (TileText::setFigure).
 void fitText(TileText* text, const QString& value, const QFont& font, double width,
-             double minimumScale = 0.65);
+             double minimumScale = 0.65, std::optional<double> figure = std::nullopt);
 
 // Runs a card's refresh while the card is on screen; a refresh asked for while it is off screen
 // waits until the card is seen again.

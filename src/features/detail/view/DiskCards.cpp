@@ -15,9 +15,11 @@
 #include "platform/gui/Symbols.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/SymbolView.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui::detail {
@@ -36,7 +38,7 @@ QWidget* transparent(QWidget* w) {
 }
 
 double textWidth(const QFont& f, const QString& text) {
-    return QFontMetricsF(f).horizontalAdvance(text);
+    return figureTextWidth(text, f);
 }
 
 // A symbol filled with the theme's background gradient, drawn at full strength (the wash itself
@@ -263,9 +265,9 @@ protected:
             symbol_, resolveColor(tintColor(tint_)));
         const double sizeW = textWidth(sizeFont(), size_);
         p.setFont(sizeFont());
-        p.setPen(resolveColor(tintColor(sizeTint_)));
-        p.drawText(QRectF(r.right() - sizeW - 1, r.top(), sizeW + 1, r.height()),
-                   Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, size_);
+        p.setPen(textColor(tintColor(sizeTint_), sizeFont()));
+        drawFigureText(p, QRectF(r.right() - sizeW - 1, r.top(), sizeW + 1, r.height()),
+                       Qt::AlignRight | Qt::AlignVCenter, size_);
         const double textX = 22 + 10;
         const double textW = std::max(0.0, r.right() - sizeW - 10 - textX);
         const QFontMetricsF nameFm(nameFont());
@@ -304,8 +306,8 @@ QSize ShowAllLink::sizeHint() const {
 void ShowAllLink::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor green = resolveColor(tiles::systemGreen(), isDown() ? 0.6 : 1.0);
     const QFont f = font::caption();
+    const QColor green = textColor(tiles::systemGreen(), isDown() ? 0.6 : 1.0, f);
     const double w = textWidth(f, text());
     p.setFont(f);
     p.setPen(green);
@@ -498,9 +500,11 @@ void VolumeRow::paintEvent(QPaintEvent*) {
     const double usageH = percentFm.height() + 1 + totalFm.height();
     const QRectF percentBox(percentLeft, cy - usageH / 2, kPercentColumn, percentFm.height());
     p.setFont(percentFont());
-    p.setPen(usage);
-    p.drawText(percentBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-               percentFm.elidedText(volumePercentText(volume_), Qt::ElideRight, kPercentColumn));
+    // The bar keeps the colour; the figure takes its readable form.
+    p.setPen(textColor(color_, percentFont()));
+    drawFigureText(
+        p, percentBox, Qt::AlignRight | Qt::AlignVCenter,
+        percentFm.elidedText(volumePercentText(volume_), Qt::ElideRight, kPercentColumn));
     p.setFont(totalFont());
     p.setPen(resolveColor(tertiary()));
     p.drawText(QRectF(percentLeft, percentBox.bottom() + 1, kPercentColumn, totalFm.height()),

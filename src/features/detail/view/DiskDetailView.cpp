@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -21,12 +20,14 @@
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
 #include "theme/components/CardStackLayout.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/StorageControls.h"
 #include "theme/components/SymbolView.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
 
@@ -189,7 +190,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(resolveColor(color_));
+        p.setPen(textColor(color_, font()));
         const QFontMetricsF fm(font());
         p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    fm.elidedText(text_, Qt::ElideMiddle, width()));
@@ -242,21 +243,14 @@ private:
 // --------------------------------------------------------------------------------------
 
 CacheClearPrompt CacheClearPrompt::system() {
-    return {[](QWidget* parent, const QString& title, const QString& message) {
-        QMessageBox box(parent);
-        box.setWindowModality(Qt::WindowModal);
-        box.setIcon(QMessageBox::Warning);
-        box.setWindowTitle(title);
-        box.setTextFormat(Qt::PlainText);
-        box.setText(title);
-        box.setInformativeText(message.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
-        QPushButton* move =
-            box.addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
-        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        box.exec();
-        return box.clickedButton() == move;
+    return {[](QWidget* parent, const QString& title, const QString& message, Answer answer) {
+        askConfirmation(parent, title, message,
+                        {{QStringLiteral("Move to Trash"), SheetAction::Role::destructive},
+                         {QStringLiteral("Cancel"), SheetAction::Role::cancel}},
+                        [answer = std::move(answer)](int index) {
+                            if (answer)
+                                answer(index == 0);
+                        });
     }};
 }
 
@@ -532,13 +526,17 @@ void DiskDetailView::refreshAnalyzer() {
 
 void DiskDetailView::refreshCounts() {
     const auto& scanner = services_.scanner;
-    progressCount_->setText(storageui::groupedItemsText(scanner.scannedCount()));
+    // The counts roll to their new figures.
+    const double scanned = double(scanner.scannedCount());
+    progressCount_->setFigure(scanned, storageui::groupedItemsText(scanner.scannedCount()));
     const ScanStats stats = scanStats(scanner);
-    statValues_[0].first->setText(theme::formatBytes(stats.topFilesBytes));
+    statValues_[0].first->setFigure(double(stats.topFilesBytes),
+                                    theme::formatBytes(stats.topFilesBytes));
     statValues_[0].second->setText(stats.topFilesCaption);
-    statValues_[1].first->setText(theme::formatBytes(stats.clearableBytes));
+    statValues_[1].first->setFigure(double(stats.clearableBytes),
+                                    theme::formatBytes(stats.clearableBytes));
     statValues_[1].second->setText(stats.clearableCaption);
-    statValues_[2].first->setText(stats.scannedValue);
+    statValues_[2].first->setFigure(scanned, stats.scannedValue);
     statValues_[2].second->setText(QStringLiteral("items examined"));
 }
 
@@ -690,17 +688,23 @@ void DiskDetailView::cancelScan() {
 
 void DiskDetailView::requestCacheClear(const CacheGroup& group) {
     pending_ = group;
-    // The dialog runs its own event loop: sampling and the scan go on, and the screen may go.
-    // The question is asked through a copy: the screen (and its prompt) may be gone after it.
+    // Sampling and the scan go on while the sheet asks, and the screen may go.
     QPointer<DiskDetailView> self(this);
+    auto answer = [self](bool confirmed) {
+        if (!self)
+            return;
+        if (confirmed)
+            self->confirmCacheClear();
+        else
+            self->cancelCacheClear();
+    };
+    // Asked through a copy: the screen (and its prompt) may be gone before the question returns.
     const auto confirm = prompt_.confirm;
-    const bool confirmed = confirm && confirm(this, kCacheClearTitle, cacheClearMessage(group));
-    if (!self)
+    if (!confirm) {
+        answer(false);
         return;
-    if (confirmed)
-        confirmCacheClear();
-    else
-        cancelCacheClear();
+    }
+    confirm(this, kCacheClearTitle, cacheClearMessage(group), std::move(answer));
 }
 
 void DiskDetailView::confirmCacheClear() {

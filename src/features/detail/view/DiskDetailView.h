@@ -43,12 +43,17 @@ class LargestFilesCard;
 class SuggestionsCard;
 class VolumesSection;
 
-// The question asked before a cache folder moves to the Trash; tests replace it.
+// The question asked before a cache folder moves to the Trash; tests replace it. It asks without
+// a nested event loop and hands `answer` true only when the user chose "Move to Trash" (any other
+// ending is a cancel); the answer never arrives once the screen is gone.
 struct CacheClearPrompt {
-    // True only when the user chose "Move to Trash"; any other ending is a cancel.
-    std::function<bool(QWidget* parent, const QString& title, const QString& message)> confirm;
+    using Answer = std::function<void(bool)>;
+    std::function<void(QWidget* parent, const QString& title, const QString& message,
+                       Answer answer)>
+        confirm;
 
-    // A window-modal message box with "Move to Trash" (destructive) and "Cancel".
+    // The kit's confirmation sheet over the screen's window: "Move to Trash" (destructive) and
+    // "Cancel".
     static CacheClearPrompt system();
 };
 

@@ -20,6 +20,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
 #include "theme/components/CardStackLayout.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/LiveFrames.h"
 #include "theme/components/MiniBar.h"
@@ -91,9 +92,18 @@ public:
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
     void setValue(const QString& value) {
-        if (value == value_)
+        if (value == value_ && !figure_)
             return;
         value_ = value;
+        figure_.reset();
+        refit();
+    }
+    // A figure: `value` is `figure` written out, and rolls to it.
+    void setFigure(double figure, const QString& value) {
+        if (value == value_ && figure_)
+            return;
+        value_ = value;
+        figure_ = figure;
         refit();
     }
     QSize sizeHint() const override {
@@ -106,11 +116,12 @@ protected:
     void resizeEvent(QResizeEvent*) override { refit(); }
 
 private:
-    void refit() { fitText(this, value_, base_, width(), minimumScale_); }
+    void refit() { fitText(this, value_, base_, width(), minimumScale_, figure_); }
 
     QFont base_;
     double minimumScale_;
     QString value_;
+    std::optional<double> figure_;
 };
 
 // A clear filler where a bar would stand, so rows stay aligned.
@@ -341,7 +352,7 @@ void ValueStepper::paintEvent(QPaintEvent*) {
     p.drawRect(QRectF(mid - 0.5, buttons.top() + 4, 1, buttons.height() - 8));
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(resolveColor(appAccentColor(), 0.6), 1.5));
+        p.setPen(ui::focusRingPen(*this));
         p.drawRoundedRect(buttons.adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
         p.setPen(Qt::NoPen);
     }
@@ -527,6 +538,7 @@ void EnergyDetailView::refreshHero() {
     pulse_->setTint(energy);
     powerValue_->setColor(energy);
     powerText_ = powerValueText(watts, b.state);
+    powerWatts_ = watts;
     estimate_->setVisible(!measured);
     fitPowerValue();
     powerCaption_->setText(powerSourceCaption(b));
@@ -537,7 +549,8 @@ void EnergyDetailView::refreshHero() {
         const KPIView& v = kpis_[i];
         v.icon->setSymbol(figures[i].icon);
         static_cast<FittedText*>(v.label)->setValue(figures[i].label);
-        static_cast<FittedText*>(v.value)->setValue(figures[i].value);
+        // Every figure of the row grows and shrinks with the draw.
+        static_cast<FittedText*>(v.value)->setFigure(watts, figures[i].value);
         v.value->setColor(figures[i].tone);
         static_cast<FittedText*>(v.subtitle)->setValue(figures[i].subtitle);
     }
@@ -551,7 +564,7 @@ void EnergyDetailView::fitPowerValue() {
     // Before the first layout there is no width to fit: take the full size.
     if (powerRow_->width() <= 0)
         room = 1e6;
-    fitText(powerValue_, powerText_, base, std::max(1.0, room), 0.5);
+    fitText(powerValue_, powerText_, base, std::max(1.0, room), 0.5, powerWatts_);
 }
 
 // ---- Efficiency ----

@@ -202,6 +202,7 @@ private:
     LivePulse* pulse_ = nullptr;
     QWidget* powerRow_ = nullptr;
     TileText* powerValue_ = nullptr;
+    double powerWatts_ = 0;
     TileText* powerUnit_ = nullptr;
     TileText* estimate_ = nullptr;
     QString powerText_;

@@ -44,10 +44,11 @@ WorkloadTile::WorkloadTile(QWidget* parent) : QWidget(parent) {
     bindThemeToAppearance();
 }
 
-void WorkloadTile::set(const QString& value, const QString& text, const ColorPair& color) {
-    value_->setText(value);
+void WorkloadTile::set(double value, const QString& text, const QString& label,
+                       const ColorPair& color) {
+    value_->setFigure(value, text);
     value_->setColor(color);
-    label_->setText(text);
+    label_->setText(label);
     if (color != color_) {
         color_ = color;
         update();
@@ -186,7 +187,7 @@ void GPUDetailView::refreshHero() {
         return;
     ring_->setColor(color);
     ring_->setValue(*total);
-    hero_.percent->setText(theme::formatPercent(*total, 0));
+    hero_.percent->setFigure(*total, theme::formatPercent(*total, 0));
     hero_.percent->setColor(color);
     const auto rows = gpu::utilizationRows(stats, color);
     for (size_t i = 0; i < hero_.rows.size(); ++i) {
@@ -237,7 +238,7 @@ void GPUDetailView::refreshSplit() {
         const bool shown = i < tiles.size();
         tiles_[i]->setVisible(shown);
         if (shown)
-            tiles_[i]->set(gpu::utilizationText(tiles[i].value), tiles[i].label,
+            tiles_[i]->set(tiles[i].value, gpu::utilizationText(tiles[i].value), tiles[i].label,
                            tintColor(tiles[i].tint));
     }
 }
@@ -479,13 +480,6 @@ QList<QStringList> GPUDetailView::hardwareRowTexts() const {
     return texts;
 }
 
-QStringList GPUDetailView::hardwareCellValues() const {
-    QStringList values;
-    for (const TileText* t : cellValues_)
-        values.append(t->text());
-    return values;
-}
-
 QString GPUDetailView::thermalWordShown() const {
     return thermalBadge_->text();
 }
@@ -498,14 +492,6 @@ int GPUDetailView::impactRowCount() const {
 int GPUDetailView::impactDividerCount() const {
     return int(std::count_if(impactRows_.begin(), impactRows_.end(),
                              [](const ImpactRowView& v) { return !v.divider->isHidden(); }));
-}
-
-QStringList GPUDetailView::impactWords() const {
-    QStringList words;
-    for (const ImpactRowView& v : impactRows_)
-        if (!v.box->isHidden())
-            words.append(v.word->text());
-    return words;
 }
 
 }  // namespace velnor::ui::detail

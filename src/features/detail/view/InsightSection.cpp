@@ -76,10 +76,6 @@ MiniSpinner::MiniSpinner(QWidget* parent) : QWidget(parent), turn_(new QVariantA
     });
 }
 
-bool MiniSpinner::isSpinning() const {
-    return turn_->state() == QAbstractAnimation::Running;
-}
-
 void MiniSpinner::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!reduceMotion())

@@ -28,8 +28,6 @@ QList<double> historyValues(const engine::SystemMonitor& monitor) {
 
 }  // namespace
 
-// ---- Key square ------------------------------------------------------------------------------
-
 // ---- Screen ----------------------------------------------------------------------------------
 
 MemoryDetailView::MemoryDetailView(const DetailServices& services, IssueFilter memoryInsightFilter,
@@ -57,9 +55,6 @@ MemoryDetailView::MemoryDetailView(const DetailServices& services, IssueFilter m
 
 MemoryDetailView::~MemoryDetailView() = default;
 
-QWidget* MemoryDetailView::usageHeroCard() const {
-    return hero_.card;
-}
 QWidget* MemoryDetailView::insightSection() const {
     return insight_;
 }
@@ -108,7 +103,7 @@ void MemoryDetailView::refreshHero() {
     hero_.badge->set(pressureWord(m.pressure), pressureColor(m.pressure, c));
     ring_->setColor(color);
     ring_->setMemory(m);
-    hero_.percent->setText(theme::formatPercent(memoryUsedFraction(m), 0));
+    hero_.percent->setFigure(memoryUsedFraction(m), theme::formatPercent(memoryUsedFraction(m), 0));
     const auto rows = memoryUsageRows(m, c);
     for (size_t i = 0; i < hero_.rows.size() && i < rows.size(); ++i) {
         const UsageHeroRow& v = hero_.rows[i];

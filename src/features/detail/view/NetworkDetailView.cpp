@@ -52,9 +52,6 @@ NetworkDetailView::NetworkDetailView(const DetailServices& services,
 
 NetworkDetailView::~NetworkDetailView() = default;
 
-QWidget* NetworkDetailView::liveThroughputCard() const {
-    return throughputCard_;
-}
 QWidget* NetworkDetailView::insightSection() const {
     return insight_;
 }
@@ -135,8 +132,8 @@ void NetworkDetailView::refreshRates() {
     throughputHeader_->setColor(networkColor(c));
     download_.symbol->setColor(networkColor(c));
     upload_.symbol->setColor(uploadColor(c));
-    download_.rate->setText(theme::formatRate(n.downloadBytesPerSec));
-    upload_.rate->setText(theme::formatRate(n.uploadBytesPerSec));
+    download_.rate->setFigure(n.downloadBytesPerSec, theme::formatRate(n.downloadBytesPerSec));
+    upload_.rate->setFigure(n.uploadBytesPerSec, theme::formatRate(n.uploadBytesPerSec));
     downloadLine_->setColor(networkColor(c));
     uploadLine_->setColor(tileblocks::scaled(uploadColor(c), kUploadLineOpacity));
 }

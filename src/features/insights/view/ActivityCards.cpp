@@ -9,6 +9,7 @@
 #include "theme/Formatters.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 
 namespace velnor::ui {
@@ -130,10 +131,12 @@ KPITile::KPITile(QWidget* parent) : InsightsCard(14, 14, 8, parent) {
     label_->setMaxLines(1);
     header->addWidget(label_, 1);
     body()->addLayout(header);
-    value_ = new WrappingText({}, insightsFont(26, QFont::Bold, true), primaryLabelColor(), this);
+    value_ = new WrappingText({}, figureFont(insightsFont(26, QFont::Bold, true)),
+                              primaryLabelColor(), this);
     value_->setMaxLines(1);
     body()->addWidget(value_);
-    change_ = new WrappingText({}, insightsFont(11, QFont::Medium), tertiaryLabelColor(), this);
+    change_ = new WrappingText({}, figureFont(insightsFont(11, QFont::Medium)),
+                               tertiaryLabelColor(), this);
     change_->setMaxLines(1);
     body()->addWidget(change_);
     sparkRoom_ = new QWidget(this);
@@ -179,7 +182,7 @@ void KPITile::setLayoutState(bool compactHeight, bool compactWidth) {
     setSpacing(compactHeight ? 4 : 8);
     // 8 points above the sparkline whatever the spacing.
     sparkRoom_->layout()->setContentsMargins(0, int(kSparkGap) - (compactHeight ? 4 : 8), 0, 0);
-    value_->setTextFont(insightsFont(compactHeight ? 20 : 26, QFont::Bold, true));
+    value_->setTextFont(figureFont(insightsFont(compactHeight ? 20 : 26, QFont::Bold, true)));
     sparkRoom_->setVisible(!compactWidth);
 }
 

@@ -45,8 +45,6 @@ public:
     void setLayoutState(bool compactHeight, bool compactWidth);
 
     QString valueText() const { return value_->text(); }
-    QString changeText() const { return change_->text(); }
-    theme::ColorPair changeColor() const { return changeColor_; }
     KPISparkline* sparkline() const { return spark_; }
 
 private:

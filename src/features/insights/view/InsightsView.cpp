@@ -304,11 +304,6 @@ QWidget* InsightsView::section(InsightsSlot slot) const {
     return sections_->slot(slot);
 }
 
-void InsightsView::setSection(InsightsSlot slot, QWidget* widget) {
-    sections_->setSlot(slot, widget);
-    layoutContent();
-}
-
 TimeRange InsightsView::range() const {
     return screens::timeRangeFromRaw(
         services_.defaults.stringValue(screens::insightskeys::range, QStringLiteral("today")));

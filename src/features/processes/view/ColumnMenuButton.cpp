@@ -13,7 +13,7 @@
 #include "features/processes/model/ProcessCells.h"
 #include "features/processes/model/ProcessColumns.h"
 #include "platform/gui/Symbols.h"
-#include "theme/components/FocusRing.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 
 namespace velnor::screens {
@@ -173,7 +173,8 @@ void ColumnMenuButton::paintEvent(QPaintEvent*) {
     const QRectF glyph((width() - 13) / 2.0, (height() - 13) / 2.0, 13, 13);
     platform::Symbols::paint(p, glyph, QStringLiteral("slider.horizontal.3"),
                              ui::resolveColor(tableSecondaryColor()));
-    ui::paintAccentFocusRing(p, QRectF(rect()), 6, *this);
+    if (hasFocus())
+        ui::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 6, *this);
 }
 
 }  // namespace velnor::screens

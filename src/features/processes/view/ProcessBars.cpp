@@ -8,8 +8,11 @@
 #include "features/processes/model/ProcessCells.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
-#include "theme/components/FocusRing.h"
+#include "theme/components/ControlAccent.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/RollingFigure.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::screens {
 
@@ -31,7 +34,7 @@ QFont labelFont() {
 }
 
 QFont valueFont() {
-    return textFont(11, QFont::DemiBold);
+    return ui::figureFont(textFont(11, QFont::DemiBold));
 }
 
 QFont buttonFont() {
@@ -85,18 +88,26 @@ private:
 // --- Status line ------------------------------------------------------------------------------
 
 ProcessStatusLine::ProcessStatusLine(const theme::ThemeService& theme, QWidget* parent)
-    : QWidget(parent), theme_(theme) {
+    : QWidget(parent),
+      theme_(theme),
+      showing_(new ui::RollingText(this, valueFont())),
+      active_(new ui::RollingText(this, valueFont())) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    showing_->setFigure(0, showingText());
+    active_->setFigure(0, activeText());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Process counts"));
 }
 
 void ProcessStatusLine::setCounts(qsizetype shown, qsizetype total, qsizetype active) {
-    if (shown == shown_ && total == total_ && active == active_)
+    if (shown == shown_ && total == total_ && active == activeCount_)
         return;
     shown_ = shown;
     total_ = total;
-    active_ = active;
+    activeCount_ = active;
+    // The figures roll to their new values (by the count shown, then the total).
+    showing_->setFigure(double(shown) + double(total) / 1e7, showingText());
+    active_->setFigure(double(active), activeText());
     setAccessibleDescription(QStringLiteral("Showing ") + showingText() +
                              QStringLiteral(", Active ") + activeText());
     update();
@@ -107,7 +118,7 @@ QString ProcessStatusLine::showingText() const {
 }
 
 QString ProcessStatusLine::activeText() const {
-    return QString::number(active_);
+    return QString::number(activeCount_);
 }
 
 QSize ProcessStatusLine::sizeHint() const {
@@ -116,19 +127,20 @@ QSize ProcessStatusLine::sizeHint() const {
 }
 
 qreal ProcessStatusLine::paintStatPair(QPainter& p, qreal x, const QString& label,
-                                       const QString& value, const QColor& color) const {
-    const QFont lf = labelFont(), vf = valueFont();
-    const QFontMetricsF lm(lf), vm(vf);
+                                       const ui::RollingText& value,
+                                       const theme::ColorPair& color) const {
+    const QFont lf = labelFont();
+    const QFontMetricsF lm(lf);
     const QString upper = label.toUpper();
     const qreal lw = lm.horizontalAdvance(upper);
     p.setFont(lf);
     p.setPen(resolveColor(tableSecondaryColor()));
     p.drawText(QRectF(x, 0, lw + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, upper);
     x += lw + 5;
-    const qreal vw = vm.horizontalAdvance(value);
-    p.setFont(vf);
-    p.setPen(color);
-    p.drawText(QRectF(x, 0, vw + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, value);
+    // The figure eases to its new width, and what follows it with it.
+    const qreal vw = value.roll().width(value.progress());
+    p.setPen(ui::textColor(color, value.font(), processWindowColor()));
+    value.paint(p, QRectF(x, 0, value.reservedWidth() + 1, height()), Qt::AlignLeft);
     return x + vw;
 }
 
@@ -137,13 +149,12 @@ void ProcessStatusLine::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), resolveColor(processWindowColor()));
     paintTopHairline(p, width(), 0.08);
     qreal x = 16;
-    x = paintStatPair(p, x, QStringLiteral("Showing"), showingText(),
-                      resolveColor(tablePrimaryColor()));
+    x = paintStatPair(p, x, QStringLiteral("Showing"), *showing_, tablePrimaryColor());
     x += 14;
     p.fillRect(QRectF(x, (height() - 14) / 2.0, 1, 14), resolveColor(tableSecondaryColor(), 0.4));
     x += 1 + 14;
-    paintStatPair(p, x, QStringLiteral("Active"), activeText(),
-                  resolveColor(theme_.color(QStringLiteral("battery"))));
+    paintStatPair(p, x, QStringLiteral("Active"), *active_,
+                  theme_.color(QStringLiteral("battery")));
 }
 
 // --- Buttons ----------------------------------------------------------------------------------
@@ -171,7 +182,8 @@ void BarButton::paintEvent(QPaintEvent*) {
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor text;
     if (tint_) {
-        QColor fill = resolveColor(*tint_);
+        // White text reads on the fill.
+        QColor fill = ui::fillForWhiteText(resolveColor(*tint_));
         if (isDown())
             fill = fill.darker(115);
         p.setPen(Qt::NoPen);
@@ -188,7 +200,8 @@ void BarButton::paintEvent(QPaintEvent*) {
     p.setPen(text);
     p.drawText(rect(), Qt::AlignCenter, this->text());
     p.setOpacity(1);
-    ui::paintAccentFocusRing(p, QRectF(rect()), 5, *this, tint_.has_value());
+    if (hasFocus())
+        ui::paintFocusRing(p, r.adjusted(1, 1, -1, -1), 5, *this, tint_.has_value());
 }
 
 // --- Bulk bar ---------------------------------------------------------------------------------

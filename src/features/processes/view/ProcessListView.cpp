@@ -262,28 +262,33 @@ void ProcessListView::askQuit() {
     if (askingQuit_ || !state_.pendingKill())
         return;
     const ProcessRecord record = *state_.pendingKill();
-    askingQuit_ = true;
-    QPointer<ProcessListView> self(this);
-    const auto choice =
-        services_.prompts.confirmQuit
-            ? services_.prompts.confirmQuit(this, ProcessActions::quitTitle(record.name),
-                                            ProcessActions::quitMessage(record.name))
-            : ProcessPrompts::QuitChoice::cancel;
-    // Samples kept arriving while the dialog was open; the screen may even be gone.
-    if (!self)
+    // Asked through a copy: the screen may be gone before the question returns.
+    const auto confirm = services_.prompts.confirmQuit;
+    if (!confirm) {
+        actions_.cancelPendingKill();
         return;
-    askingQuit_ = false;
-    switch (choice) {
-        case ProcessPrompts::QuitChoice::quit:
-            actions_.sendSignal(kQuitSignal, record);
-            break;
-        case ProcessPrompts::QuitChoice::forceQuit:
-            actions_.sendSignal(kForceQuitSignal, record);
-            break;
-        case ProcessPrompts::QuitChoice::cancel:
-            actions_.cancelPendingKill();
-            break;
     }
+    askingQuit_ = true;
+    // Samples keep arriving while the sheet is open; the screen may even be gone by the answer.
+    QPointer<ProcessListView> self(this);
+    services_.prompts.confirmQuit(this, ProcessActions::quitTitle(record.name),
+                                  ProcessActions::quitMessage(record.name),
+                                  [self, record](ProcessPrompts::QuitChoice choice) {
+                                      if (!self)
+                                          return;
+                                      self->askingQuit_ = false;
+                                      switch (choice) {
+                                          case ProcessPrompts::QuitChoice::quit:
+                                              self->actions_.sendSignal(kQuitSignal, record);
+                                              break;
+                                          case ProcessPrompts::QuitChoice::forceQuit:
+                                              self->actions_.sendSignal(kForceQuitSignal, record);
+                                              break;
+                                          case ProcessPrompts::QuitChoice::cancel:
+                                              self->actions_.cancelPendingKill();
+                                              break;
+                                      }
+                                  });
 }
 
 void ProcessListView::askForceQuitAll() {
@@ -291,17 +296,22 @@ void ProcessListView::askForceQuitAll() {
     if (!pending)
         return;
     QPointer<ProcessListView> self(this);
-    const bool confirmed =
-        services_.prompts.confirmForceQuitAll &&
-        services_.prompts.confirmForceQuitAll(this, ProcessActions::forceQuitTitle(pending->size()),
-                                              ProcessActions::forceQuitMessage());
-    if (!self)
+    auto answer = [self](bool confirmed) {
+        if (!self)
+            return;
+        if (confirmed)
+            self->actions_.forceQuitSelected();
+        else
+            self->actions_.cancelBulkForceQuit();
+        self->selectionChanged();
+    };
+    const auto confirm = services_.prompts.confirmForceQuitAll;
+    if (!confirm) {
+        answer(false);
         return;
-    if (confirmed)
-        actions_.forceQuitSelected();
-    else
-        actions_.cancelBulkForceQuit();
-    selectionChanged();
+    }
+    confirm(this, ProcessActions::forceQuitTitle(pending->size()),
+            ProcessActions::forceQuitMessage(), std::move(answer));
 }
 
 }  // namespace velnor::screens

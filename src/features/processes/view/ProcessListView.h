@@ -72,7 +72,6 @@ public:
     ProcessBulkBar* bulkBar() const { return bulkBar_; }
     ui::GlassCapsuleSwitcher* filterSwitcher() const { return switcher_; }
     ui::ScreenBar* screenBar() const { return bar_; }
-    ColumnMenuButton* columnButton() const { return columnButton_; }
     // Whether the bulk bar is (or is sliding) in.
     bool isBulkBarShown() const { return bulkShown_; }
     bool holdsProcessData() const { return lease_.isHeld(); }
@@ -81,8 +80,6 @@ public:
     // text stays).
     void clearSelectionAndSearch();
     void setActiveFilter(ProcessFilter filter);
-
-    static QString filterLabel(ProcessFilter filter) { return shortLabel(filter); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

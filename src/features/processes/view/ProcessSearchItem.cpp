@@ -14,7 +14,7 @@
 #include "features/processes/model/ProcessCells.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
-#include "theme/components/FocusRing.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 
 namespace velnor::screens {
@@ -65,8 +65,9 @@ protected:
         platform::Symbols::paint(p, glyph, QStringLiteral("magnifyingglass"),
                                  ui::resolveColor(tableSecondaryColor()));
         // The field's focus shows around the whole capsule.
-        if (const auto* field = findChild<QLineEdit*>())
-            ui::paintAccentFocusRing(p, QRectF(rect()), height() / 2.0, *field);
+        if (const auto* field = findChild<QLineEdit*>(); field && field->hasFocus())
+            ui::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1,
+                               *field);
     }
 };
 
@@ -187,10 +188,6 @@ int ProcessSearchItem::widestWidth() const {
 void ProcessSearchItem::setFilterText(const QString& text) {
     if (field_->text() != text)
         field_->setText(text);
-}
-
-bool ProcessSearchItem::isFocused() const {
-    return field_->hasFocus();
 }
 
 bool ProcessSearchItem::isClickMonitorInstalled() const {

@@ -27,7 +27,6 @@ public:
     const QString& filterText() const { return text_; }
     void setFilterText(const QString& text);
     bool isExpanded() const { return expanded_; }
-    bool isFocused() const;
 
     // The closed button's action: opens the field and focuses it one event-loop turn later.
     void openSearch();

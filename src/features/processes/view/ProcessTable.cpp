@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "features/processes/model/ProcessCells.h"
 #include "features/processes/view/AppIconCache.h"
@@ -15,14 +16,23 @@
 #include "features/processes/view/ProcessTableModel.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Symbols.h"
+#include "theme/Contrast.h"
 #include "theme/ThemeService.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::screens {
 
 namespace {
 
+using ui::darkAppearance;
+using ui::drawFigureText;
+using ui::figureFont;
+using ui::figureTextWidth;
 using ui::resolveColor;
+using ui::textColor;
+using ui::textColorOnTint;
 
 QFont systemFont(int pixelSize, QFont::Weight weight, double letterSpacing = 0) {
     QFont f;
@@ -191,8 +201,9 @@ ProcessRowDelegate::ProcessRowDelegate(const ProcessListState& state,
       layout_(layout),
       nameFont_(systemFont(13, QFont::Medium)),
       markFont_(systemFont(9, QFont::DemiBold, 0.3)),
-      valueFont_(systemFont(12, QFont::Normal)),
-      percentFont_(systemFont(12, QFont::DemiBold)),
+      // Numbers in equal-width digits: a changing value never shifts its neighbours.
+      valueFont_(figureFont(systemFont(12, QFont::Normal))),
+      percentFont_(figureFont(systemFont(12, QFont::DemiBold))),
       badgeFont_(systemFont(10, QFont::DemiBold)),
       pathFont_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
     pathFont_.setPixelSize(10);
@@ -222,8 +233,8 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                      option.rect.height());
     if (column == ProcessTableLayout::kIconColumn) {
         const QRectF frame(slot.x(), slot.center().y() - 11.5, 24, 24);
-        AppIconView::paint(*painter, frame, icons_, theme_, r.executablePath, r.sandboxAppID,
-                           r.ownedByCurrentUser);
+        appicon::paint(*painter, frame, icons_, theme_, r.executablePath, r.sandboxAppID,
+                       r.ownedByCurrentUser);
     } else if (column == ProcessTableLayout::kNameColumn) {
         paintName(*painter, slot, r);
     } else if (column == model->quitColumn()) {
@@ -264,14 +275,16 @@ void ProcessRowDelegate::paintValue(QPainter& p, const QRect& slot, ProcessColum
                         : content.font == CellFont::path ? pathFont_
                                                          : valueFont_;
     const QFontMetrics fm(font);
-    const QColor color = resolveColor(content.color);
     p.setFont(font);
     if (!content.badge) {
         const Qt::TextElideMode elide =
             content.font == CellFont::path ? Qt::ElideMiddle : Qt::ElideRight;
-        p.setPen(color);
-        p.drawText(slot, horizontal(alignment(column)) | Qt::AlignVCenter,
-                   fm.elidedText(content.text, elide, slot.width()));
+        // Status colours in their readable text form.
+        p.setPen(textColor(content.color, font));
+        const QString shown = figureTextWidth(content.text, font) <= slot.width()
+                                  ? content.text
+                                  : fm.elidedText(content.text, elide, slot.width());
+        drawFigureText(p, QRectF(slot), horizontal(alignment(column)) | Qt::AlignVCenter, shown);
         return;
     }
     const QString text =
@@ -287,18 +300,20 @@ void ProcessRowDelegate::paintValue(QPainter& p, const QRect& slot, ProcessColum
     p.setBrush(resolveColor(content.color, content.badgeOpacity));
     p.drawRoundedRect(badge, h / 2.0, h / 2.0);
     p.restore();
-    p.setPen(color);
+    // The word reads on its badge as the badge lies on the table.
+    p.setPen(textColorOnTint(content.color, content.color, content.badgeOpacity, font,
+                             processWindowColor()));
     p.drawText(badge, Qt::AlignCenter, text);
 }
 
 void ProcessRowDelegate::paintCpu(QPainter& p, const QRect& slot,
                                   const engine::ProcessRecord& r) const {
     const QString text = cpuPercentText(r.cpuPercent, frame_.processorCount);
-    const QFontMetrics fm(percentFont_);
-    const int textWidth = fm.horizontalAdvance(text);
+    const int textWidth = int(std::ceil(figureTextWidth(text, percentFont_)));
     const int contentWidth = int(kCpuBarWidth) + 8 + textWidth;
     const int x = placed(ColumnAlignment::trailing, slot, std::min(contentWidth, slot.width()));
-    const QColor color = resolveColor(cpuBarColor(r.cpuPercent, theme_));
+    const theme::ColorPair cpuColor = cpuBarColor(r.cpuPercent, theme_);
+    const QColor color = resolveColor(cpuColor);
     const double barY = slot.y() + (slot.height() - 4) / 2.0;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -312,9 +327,10 @@ void ProcessRowDelegate::paintCpu(QPainter& p, const QRect& slot,
     }
     p.restore();
     p.setFont(percentFont_);
-    p.setPen(color);
-    p.drawText(QRect(x + int(kCpuBarWidth) + 8, slot.y(), textWidth + 1, slot.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, text);
+    // The bar keeps the colour; the figure takes its readable form.
+    p.setPen(textColor(cpuColor, percentFont_));
+    drawFigureText(p, QRectF(x + int(kCpuBarWidth) + 8, slot.y(), textWidth + 1, slot.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
 void ProcessRowDelegate::paintQuit(QPainter& p, const QRect& slot, const engine::ProcessRecord& r,

@@ -209,19 +209,6 @@ double fillBarFraction(double fraction) {
     return fraction < 0 ? 0 : fraction;
 }
 
-bool isGaugeTile(RTileKey key) {
-    switch (key) {
-        case RTileKey::cpu:
-        case RTileKey::memory:
-        case RTileKey::gpu:
-        case RTileKey::disk:
-        case RTileKey::battery:
-            return true;
-        default:
-            return false;
-    }
-}
-
 double gaugeFraction(RTileKey key, const RemoteDeviceStats& stats) {
     switch (key) {
         case RTileKey::cpu:

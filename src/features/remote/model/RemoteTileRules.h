@@ -76,7 +76,6 @@ double fillBarFraction(double fraction);
 
 // ---- Gauge tiles: cpu, memory, gpu, disk, battery -----------------------------------------------
 
-bool isGaugeTile(RTileKey key);
 double gaugeFraction(RTileKey key, const RemoteDeviceStats& stats);
 const std::vector<double>& gaugeSeries(RTileKey key, const RemoteDeviceHistory& history);
 std::optional<QString> gaugeCaption(RTileKey key, const RemoteDeviceStats& stats);

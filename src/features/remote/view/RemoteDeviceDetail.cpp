@@ -14,10 +14,12 @@
 #include "platform/gui/Symbols.h"
 #include "remote/RemoteMonitorService.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SettingsKit.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/SymbolView.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
 
@@ -124,7 +126,8 @@ void BackControl::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const double opacity = isDown() ? 0.55 : hovered_ ? 0.8 : 1.0;
-    const QColor color = resolveColor(tint_, opacity);
+    // The accent in its readable text form, chevron and word alike.
+    const QColor color = textColor(tint_, opacity, font());
     const QRectF chevron(0, (height() - kChevronSize) / 2.0, kChevronSize, kChevronSize);
     // Drawn a little bolder, as a semibold chevron.
     platform::Symbols::paint(p, chevron, QStringLiteral("chevron.left"), color);
@@ -133,11 +136,8 @@ void BackControl::paintEvent(QPaintEvent*) {
     p.drawText(
         QRectF(kChevronSize + kChevronGap, 0, width() - kChevronSize - kChevronGap, height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
-    if (hasFocus()) {
-        p.setPen(QPen(color, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    }
+    if (hasFocus())
+        paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, *this);
 }
 
 void BackControl::enterEvent(QEnterEvent* event) {

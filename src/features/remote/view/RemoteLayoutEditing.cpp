@@ -14,10 +14,11 @@
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
 #include "theme/components/AppStyle.h"
-#include "theme/components/FocusRing.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "theme/components/TileEditOverlay.h"
 #include "zones/DashboardModel.h"
@@ -209,7 +210,8 @@ void CustomizeButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF box = QRectF(rect());
-    QColor fill = resolveColor(accentOf(theme_));
+    // White text reads on the fill.
+    QColor fill = fillForWhiteText(resolveColor(accentOf(theme_)));
     if (isDown())
         fill = fill.darker(115);
     p.fillPath(roundedPath(box, box.height() / 2), fill);
@@ -224,7 +226,8 @@ void CustomizeButton::paintEvent(QPaintEvent*) {
                    kLabelGap);
     }
     p.setOpacity(1);
-    paintAccentFocusRing(p, box, box.height() / 2, *this, true);
+    if (hasFocus())
+        paintFocusRing(p, box.adjusted(1, 1, -1, -1), box.height() / 2 - 1, *this, true);
 }
 
 // ---- Add Tile --------------------------------------------------------------------------------
@@ -290,9 +293,11 @@ void AddTileButton::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect());
     const theme::ColorPair accent = accentOf(theme_);
     p.fillPath(roundedPath(box, box.height() / 2), resolveColor(accent, isDown() ? 0.22 : 0.12));
-    paintLabel(p, box, QStringLiteral("plus.circle.fill"), kAddText, font(), resolveColor(accent),
-               kLabelSymbol, kLabelGap);
-    paintAccentFocusRing(p, box, box.height() / 2, *this);
+    paintLabel(p, box, QStringLiteral("plus.circle.fill"), kAddText, font(),
+               textColorOnTint(accent, accent, isDown() ? 0.22 : 0.12, font()), kLabelSymbol,
+               kLabelGap);
+    if (hasFocus())
+        paintFocusRing(p, box.adjusted(1, 1, -1, -1), box.height() / 2 - 1, *this);
 }
 
 }  // namespace remoteediting

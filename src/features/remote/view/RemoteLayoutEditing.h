@@ -49,7 +49,6 @@ class Fader final : public QObject {
 public:
     Fader(QWidget* widget, bool present);
     void setPresent(bool present);
-    bool isPresent() const { return present_; }
     // 0 faded out, 1 fully in.
     double opacity() const;
 

@@ -13,9 +13,10 @@
 
 #include "platform/gui/Symbols.h"
 #include "theme/components/CapsuleText.h"
-#include "theme/components/FocusRing.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SettingsKit.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::remote {
@@ -319,7 +320,8 @@ void DeviceTile::paintEvent(QPaintEvent* event) {
                              Qt::Alignment alignment, double minimumScale) {
         return [=, this](QPainter& p, const QRectF& area) {
             p.setRenderHint(QPainter::TextAntialiasing);
-            ui::hw::paintTextLine(p, area, shown, resolved(base), tint.resolve(theme_), alignment,
+            ui::hw::paintTextLine(p, area, shown, resolved(base),
+                                  tint.resolveText(theme_, resolved(base)), alignment,
                                   minimumScale);
         };
     };
@@ -415,7 +417,8 @@ void CapsuleButton::paintEvent(QPaintEvent*) {
     QColor fill = ink;
     fill.setAlphaF(float(fill.alphaF() * (isDown() ? 0.2 : 0.1)));
     ui::paintCapsuleText(p, QRectF(rect()), fill, ink, font(), text());
-    ui::paintAccentFocusRing(p, QRectF(rect()), height() / 2.0, *this);
+    if (hasFocus())
+        ui::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1, *this);
 }
 
 // --- DisclosureHeader ----------------------------------------------------------------------------
@@ -448,7 +451,8 @@ void DisclosureHeader::paintEvent(QPaintEvent*) {
     p.setPen(color);
     p.setFont(font());
     p.drawText(QRectF(37, 0, width() - 37, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-    ui::paintAccentFocusRing(p, QRectF(rect()), 4, *this);
+    if (hasFocus())
+        ui::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, *this);
 }
 
 // --- FilledBox -----------------------------------------------------------------------------------
@@ -479,8 +483,9 @@ void NumberBadge::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(ui::resolveColor(color_, 0.18));
     p.drawEllipse(QRectF(rect()));
-    p.setPen(ui::resolveColor(color_));
-    p.setFont(textstyle::make(textstyle::kCaption2, QFont::Bold));
+    const QFont f = textstyle::make(textstyle::kCaption2, QFont::Bold);
+    p.setPen(ui::textColorOnTint(color_, color_, 0.18, f));
+    p.setFont(f);
     p.drawText(QRectF(rect()), Qt::AlignCenter, QString::number(number_));
 }
 

@@ -428,30 +428,31 @@ bool isControl(const QWidget* hit, const QWidget* cell) {
 }  // namespace
 
 void TileCell::mousePressEvent(QMouseEvent* event) {
-    pressedAt_.reset();
+    press_.reset();
     const QPoint at = event->position().toPoint();
     if (event->button() != Qt::LeftButton || isControl(childAt(at), this)) {
         QWidget::mousePressEvent(event);
         return;
     }
-    pressedAt_ = at;
+    press_.press(at);
     event->accept();
 }
 
 void TileCell::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressedAt_ || !(event->buttons() & Qt::LeftButton)) {
-        QWidget::mouseMoveEvent(event);
-        return;
+    switch (press_.move(*event)) {
+        case DragGesture::Step::untracked:
+            QWidget::mouseMoveEvent(event);
+            return;
+        case DragGesture::Step::held:
+            return;
+        case DragGesture::Step::started:
+            emit dragRequested(key());
+            return;
     }
-    if ((event->position().toPoint() - *pressedAt_).manhattanLength() <
-        QApplication::startDragDistance())
-        return;
-    pressedAt_.reset();
-    emit dragRequested(key());
 }
 
 void TileCell::mouseReleaseEvent(QMouseEvent* event) {
-    pressedAt_.reset();
+    press_.reset();
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -758,23 +759,14 @@ void RemoteTileGrid::runDrag(RTileKey key) {
     const QString raw = remote::toRaw(key);
     layout_.setDraggingKey(raw);
 
-    auto* mime = new QMimeData;
-    mime->setText(raw);
-    mime->setData(QString::fromLatin1(remotetiles::kTileMimeType), raw.toUtf8());
+    const QPoint cursor = cell->mapFromGlobal(QCursor::pos());
     // The drag belongs to the grid, which outlives every cell.
-    QPointer<QDrag> drag = new QDrag(this);
-    drag->setMimeData(mime);
-    if (!picture.isNull()) {
-        drag->setPixmap(picture);
-        const QPoint cursor = cell->mapFromGlobal(QCursor::pos());
-        drag->setHotSpot(cell->rect().contains(cursor) ? cursor : cell->rect().center());
-    }
+    QPointer<QDrag> drag =
+        newDrag(this, dragMimeData(raw, QString::fromLatin1(remotetiles::kTileMimeType)), picture,
+                cell->rect().contains(cursor) ? cursor : cell->rect().center());
     dragRunning_ = true;
     const QPointer<RemoteTileGrid> self(this);
-    if (dragRunner_)
-        dragRunner_(*drag);
-    else
-        drag->exec(Qt::MoveAction);
+    execDrag(*drag, dragRunner_, Qt::MoveAction);
     if (!self)
         return;  // the page went away while the drag ran
     dragRunning_ = false;

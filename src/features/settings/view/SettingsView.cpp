@@ -7,7 +7,6 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -36,8 +35,9 @@
 #include "remote/RemoteMonitorService.h"
 #include "theme/ThemeService.h"
 #include "theme/components/AppIcon.h"
+#include "theme/components/ConfirmationSheet.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/Fade.h"
-#include "theme/components/FocusRing.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/SyncFolderStep.h"
@@ -105,7 +105,8 @@ protected:
         p.setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         p.drawPath(arrow);
-        ui::paintAccentFocusRing(p, QRectF(rect()), 5, *this);
+        if (hasFocus())
+            ui::paintFocusRing(p, frame.adjusted(1, 1, -1, -1), 5, *this);
     }
 };
 
@@ -160,18 +161,14 @@ QWidget* plainBox(QWidget* parent, QBoxLayout* layout) {
 
 SettingsPrompts SettingsPrompts::system() {
     SettingsPrompts prompts;
-    prompts.confirmReset = [](QWidget* parent) {
-        QMessageBox box(parent);
-        box.setIcon(QMessageBox::Warning);
-        box.setWindowTitle(kResetTitle);
-        box.setText(kResetTitle);
-        box.setInformativeText(kResetMessage);
-        QPushButton* reset = box.addButton(kResetButton, QMessageBox::DestructiveRole);
-        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        box.exec();
-        return box.clickedButton() == reset;
+    prompts.confirmReset = [](QWidget* parent, std::function<void(bool)> answer) {
+        ui::askConfirmation(parent, kResetTitle, kResetMessage,
+                            {{kResetButton, ui::SheetAction::Role::destructive},
+                             {QStringLiteral("Cancel"), ui::SheetAction::Role::cancel}},
+                            [answer = std::move(answer)](int index) {
+                                if (answer)
+                                    answer(index == 0);
+                            });
     };
     return prompts;
 }
@@ -912,19 +909,23 @@ QWidget* SettingsView::buildFooter() {
 }
 
 void SettingsView::requestReset() {
-    if (showResetConfirm_ || !env_.prompts.confirmReset)
+    // Asked through a copy: the screen may be gone before the question returns.
+    const auto confirm = env_.prompts.confirmReset;
+    if (showResetConfirm_ || !confirm)
         return;
     showResetConfirm_ = true;
     QPointer<SettingsView> self(this);
-    const bool confirmed = env_.prompts.confirmReset(this);
-    if (!self)
-        return;
-    showResetConfirm_ = false;
-    if (confirmed && resetAction_) {
-        // The screen is taken down in the middle of the reset; the action must not be its own.
-        const std::function<void()> action = resetAction_;
-        action();
-    }
+    confirm(this, [self](bool confirmed) {
+        if (!self)
+            return;
+        self->showResetConfirm_ = false;
+        if (confirmed && self->resetAction_) {
+            // The screen is taken down in the middle of the reset; the action must not be its
+            // own.
+            const std::function<void()> action = self->resetAction_;
+            action();
+        }
+    });
 }
 
 // --- The screen ----------------------------------------------------------------------------------

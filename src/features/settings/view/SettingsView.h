@@ -55,11 +55,13 @@ class ThemeSheet;
 
 class UpdateCard;
 
-// The question asked before everything is reset; tests replace it.
+// The question asked before everything is reset; tests replace it. It asks without a nested
+// event loop and hands `answer` true when the user chose "Reset Everything"; the answer never
+// arrives once the screen is gone.
 struct SettingsPrompts {
-    // True when the user chose "Reset Everything".
-    std::function<bool(QWidget* parent)> confirmReset;
-    // A message box titled "Reset Velnor?" with "Reset Everything" and "Cancel".
+    std::function<void(QWidget* parent, std::function<void(bool)> answer)> confirmReset;
+    // The kit's confirmation sheet "Reset Velnor?" with "Reset Everything" (destructive) and
+    // "Cancel".
     static SettingsPrompts system();
 };
 

@@ -12,6 +12,7 @@
 #include "features/settings/view/CustomThemeEditor.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftRaster.h"
@@ -251,8 +252,7 @@ void ThemeCard::paintEvent(QPaintEvent*) {
     if (isDown())
         p.fillPath(path, resolveColor(ui::primaryLabelColor(), 0.05));
     if (hasFocus()) {
-        p.strokePath(cardPath(card.adjusted(1, 1, -1, -1)),
-                     QPen(resolveColor(ui::appAccentColor(), 0.6), 2));
+        p.strokePath(cardPath(card.adjusted(1, 1, -1, -1)), ui::focusRingPen(*this));
     }
 
     const QFont font = nameFont(active_);
@@ -309,8 +309,7 @@ void NewThemeCard::paintEvent(QPaintEvent*) {
     if (isDown())
         p.fillPath(cardPath(card), resolveColor(ui::primaryLabelColor(), 0.05));
     if (hasFocus()) {
-        p.strokePath(cardPath(card.adjusted(1, 1, -1, -1)),
-                     QPen(resolveColor(ui::appAccentColor(), 0.6), 2));
+        p.strokePath(cardPath(card.adjusted(1, 1, -1, -1)), ui::focusRingPen(*this));
     }
 
     // The dashed circle, drawn inside its 46-point square.

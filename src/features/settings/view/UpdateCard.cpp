@@ -454,9 +454,6 @@ QString UpdateCard::titleText() const {
 QString UpdateCard::symbolName() const {
     return static_cast<UpdateBadge*>(badge_)->symbol();
 }
-QString UpdateCard::detailsText() const {
-    return details_->isHidden() ? QString() : details_->text();
-}
 bool UpdateCard::showsRollbackNote() const {
     return !rollback_->isHidden();
 }

@@ -21,10 +21,12 @@
 #include "platform/gui/Symbols.h"
 #include "storage/StorageScanner.h"
 #include "theme/Formatters.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/StorageControls.h"
 #include "theme/components/SymbolView.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui {
@@ -145,12 +147,12 @@ protected:
                                  QRectF(line.left() + (kSymbolFrame - symbolPx) / 2,
                                         line.center().y() - symbolPx / 2, symbolPx, symbolPx),
                                  symbol_, tintColor(tint_));
-        const QFontMetricsF sizeFm(sizeFont());
-        const double sizeW = sizeFm.horizontalAdvance(size_);
+        const double sizeW = figureTextWidth(size_, sizeFont());
         p.setFont(sizeFont());
-        p.setPen(tintColor(sizeTint_));
-        p.drawText(QRectF(line.right() - sizeW - 1, line.top(), sizeW + 1, textH),
-                   Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, size_);
+        // The size colour in its readable text form (the symbol keeps the colour).
+        p.setPen(textColor(tileblocks::resolveTint(sizeTint_), sizeFont()));
+        drawFigureText(p, QRectF(line.right() - sizeW - 1, line.top(), sizeW + 1, textH),
+                       Qt::AlignRight | Qt::AlignVCenter, size_);
         const double textX = line.left() + kSymbolFrame + 10;
         const double textW = std::max(0.0, line.right() - sizeW - 10 - textX);
         const QFontMetricsF nameFm(nameFont());
@@ -238,12 +240,11 @@ protected:
         double right = r.right();
         if (clear_)
             right -= clear_->sizeHint().width() + 10;
-        const QFontMetricsF sizeFm(sizeFont());
-        const double sizeW = sizeFm.horizontalAdvance(size_);
+        const double sizeW = figureTextWidth(size_, sizeFont());
         p.setFont(sizeFont());
-        p.setPen(orange);
-        p.drawText(QRectF(right - sizeW - 1, r.top(), sizeW + 1, r.height()),
-                   Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, size_);
+        p.setPen(textColor(tiles::systemOrange(), sizeFont()));
+        drawFigureText(p, QRectF(right - sizeW - 1, r.top(), sizeW + 1, r.height()),
+                       Qt::AlignRight | Qt::AlignVCenter, size_);
         const double textX = r.left() + kSymbolFrame + 10;
         const double textW = std::max(0.0, right - sizeW - 10 - textX);
         const QFontMetricsF nameFm(nameFont());
@@ -315,7 +316,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(resolveColor(color_));
+        p.setPen(textColor(color_, font()));
         p.drawText(QRectF(rect()), Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop, text_);
     }
 
@@ -507,7 +508,8 @@ void StorageAnalyzerView::showContent() {
 
 void StorageAnalyzerView::updateCounts() {
     progress_->setValue(scanProgress());
-    progressCount_->setText(filesExaminedText(scanner_.scannedCount()));
+    progressCount_->setFigure(double(scanner_.scannedCount()),
+                              filesExaminedText(scanner_.scannedCount()));
     static_cast<SummaryRow*>(summary_)->setTexts(largeFilesSummary(scanner_.items().size()),
                                                  itemsScannedText(scanner_.scannedCount()));
 }

@@ -1,5 +1,7 @@
 #include "features/tray/model/MenuBarRows.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "engine/SystemMonitor.h"
@@ -75,6 +77,15 @@ QString networkSymbol(ConnectionType type) {
     return QStringLiteral("wifi.slash");
 }
 
+bool MenuBarRowContent::operator==(const MenuBarRowContent& other) const {
+    const bool sameFigure =
+        figure == other.figure || (std::isnan(figure) && std::isnan(other.figure));
+    return symbol == other.symbol && title == other.title && value == other.value &&
+           bar == other.bar && detail == other.detail && connected == other.connected &&
+           downloadRate == other.downloadRate && uploadRate == other.uploadRate && sameFigure &&
+           download == other.download && upload == other.upload && tint == other.tint;
+}
+
 MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& judgement,
                                     const engine::SystemMonitor& hub) {
     MenuBarRowContent c;
@@ -88,6 +99,7 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.symbol = QStringLiteral("cpu");
             c.title = QStringLiteral("CPU");
             c.value = theme::formatPercent(f.busy, 0);
+            c.figure = f.busy;
             c.bar = clamp01(f.busy);
             c.detail = QStringLiteral("User ") + theme::formatPercent(cpu.user, 1) +
                        QStringLiteral(" \u00B7 System ") + theme::formatPercent(cpu.system, 1);
@@ -99,6 +111,7 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.symbol = QStringLiteral("memorychip");
             c.title = QStringLiteral("Memory");
             c.value = theme::formatPercent(used, 0);
+            c.figure = used;
             c.bar = clamp01(used);
             c.detail = theme::formatBytes(quint64(m.usedBytes())) + QStringLiteral(" of ") +
                        theme::formatBytes(quint64(m.totalBytes));
@@ -109,6 +122,7 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.symbol = QStringLiteral("display");
             c.title = QStringLiteral("GPU");
             c.value = theme::formatPercent(u, 0);
+            c.figure = u;
             c.bar = clamp01(u);
             break;
         }
@@ -117,6 +131,7 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.symbol = QStringLiteral("internaldrive");
             c.title = QStringLiteral("Disk");
             c.value = theme::formatPercent(fill, 0);
+            c.figure = fill;
             c.bar = clamp01(fill);
             const engine::DiskVolume* v = hub.disk().primary();
             c.detail = theme::formatBytes(quint64(v ? v->freeBytes : 0)) + QStringLiteral(" free");
@@ -127,6 +142,7 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.symbol = batterySymbol(b);
             c.title = QStringLiteral("Battery");
             c.value = theme::formatPercent(b.level, 0);
+            c.figure = b.level;
             c.bar = clamp01(b.level);
             c.detail = batteryDetail(b);
             break;
@@ -135,6 +151,7 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.symbol = QStringLiteral("bolt.fill");
             c.title = QStringLiteral("Energy");
             c.value = wattsText(f.watts);
+            c.figure = f.watts;
             c.bar = clamp01(f.watts / 50);
             c.detail = energyDetail(f.health.battery, hub.isPowerMeasured());
             break;
@@ -146,6 +163,8 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.connected = n.isConnected;
             c.downloadRate = theme::formatRate(n.downloadBytesPerSec);
             c.uploadRate = theme::formatRate(n.uploadBytesPerSec);
+            c.download = n.downloadBytesPerSec;
+            c.upload = n.uploadBytesPerSec;
             break;
         }
         case MenuBarItem::thermal:

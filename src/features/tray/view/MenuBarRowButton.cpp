@@ -10,7 +10,9 @@
 
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/RollingFigure.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 
@@ -178,6 +180,23 @@ MenuBarRow::MenuBarRow(MenuBarItem item, QWidget* parent)
             this);
         ringSpring_->setLiveFrames(true);
     }
+    // The figures roll to their new values, each repainting its own line.
+    const auto valueLine = [this] {
+        const QRectF r = contentRect();
+        const double x = r.left() + kSymbolBox + kColumnGap;
+        return QRectF(x, r.top(), r.right() - x, 16).adjusted(-1, -1, 1, 1).toAlignedRect();
+    };
+    const auto rateLine = [this] {
+        const QRectF r = contentRect();
+        const double x = r.left() + kSymbolBox + kColumnGap;
+        return QRectF(x, r.top() + 20, r.right() - x, 15).adjusted(-1, -1, 1, 1).toAlignedRect();
+    };
+    if (item_ == MenuBarItem::network) {
+        download_ = new RollingText(this, rowFont(11, QFont::Medium), rateLine);
+        upload_ = new RollingText(this, rowFont(11, QFont::Medium), rateLine);
+    } else if (item_ != MenuBarItem::wellness && item_ != MenuBarItem::thermal) {
+        value_ = new RollingText(this, rowFont(12, QFont::DemiBold), valueLine);
+    }
 }
 
 MenuBarRow::~MenuBarRow() = default;
@@ -189,6 +208,12 @@ void MenuBarRow::setContent(const MenuBarRowContent& content) {
     const MenuBarRowContent before = std::exchange(content_, content);
     if (content_.title != before.title)
         setAccessibleName(content_.title);
+    if (value_)
+        value_->setFigure(content_.figure, content_.value);
+    if (download_) {
+        download_->setFigure(content_.download, content_.downloadRate);
+        upload_->setFigure(content_.upload, content_.uploadRate);
+    }
     if (detailChanged) {
         updateGeometry();
         update();
@@ -497,9 +522,8 @@ void MenuBarRow::paintMetric(QPainter& p, const QRectF& r) {
     const QRectF line(x, r.top(), w, 16);
     if (isExposed(line)) {
         p.setPen(resolveColor(primaryLabelColor()));
-        p.setFont(rowFont(12, QFont::DemiBold));
-        p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, content_.value);
-        const double valueWidth = QFontMetricsF(p.font()).horizontalAdvance(content_.value);
+        value_->paint(p, line, Qt::AlignRight);
+        const double valueWidth = value_->roll().width(value_->progress());
         p.setFont(rowFont(12, QFont::Medium));
         p.drawText(line.adjusted(0, 0, -valueWidth - 6, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    content_.title);
@@ -530,7 +554,8 @@ void MenuBarRow::paintNetwork(QPainter& p, const QRectF& r) {
 
     if (isExposed(line)) {
         p.setFont(rowFont(10));
-        p.setPen(content_.connected ? resolveColor(secondaryLabelColor()) : tint);
+        p.setPen(content_.connected ? resolveColor(secondaryLabelColor())
+                                    : textColor(content_.tint, p.font()));
         p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, content_.value);
         p.setFont(rowFont(12, QFont::Medium));
         p.setPen(resolveColor(primaryLabelColor()));
@@ -541,21 +566,18 @@ void MenuBarRow::paintNetwork(QPainter& p, const QRectF& r) {
     const double y = r.top() + 20;
     if (!isExposed(QRectF(x, y, w, 15)))
         return;
-    const QFont rateFont = rowFont(11, QFont::Medium);
-    const QFontMetricsF fm(rateFont);
-    const auto pair = [&](const QString& arrow, const QString& rate, double opacity) {
+    const auto pair = [&](const QString& arrow, const RollingText& rate, double opacity) {
         QColor c = tint;
         c.setAlphaF(float(c.alphaF() * opacity));
         drawSymbol(p, QRectF(px, y + 1, 12, 13), arrow, c);
         px += 12 + 4;
-        p.setFont(rateFont);
         p.setPen(resolveColor(primaryLabelColor()));
-        const double tw = fm.horizontalAdvance(rate);
-        p.drawText(QRectF(px, y, tw + 1, 15), Qt::AlignLeft | Qt::AlignVCenter, rate);
-        px += tw + 14;
+        // The rate eases to its new width; the pair after it follows.
+        rate.paint(p, QRectF(px, y, rate.reservedWidth() + 1, 15), Qt::AlignLeft);
+        px += rate.roll().width(rate.progress()) + 14;
     };
-    pair(QStringLiteral("arrow.down"), content_.downloadRate, 1.0);
-    pair(QStringLiteral("arrow.up"), content_.uploadRate, 0.6);
+    pair(QStringLiteral("arrow.down"), *download_, 1.0);
+    pair(QStringLiteral("arrow.up"), *upload_, 0.6);
 }
 
 void MenuBarRow::paintThermal(QPainter& p, const QRectF& r) {
@@ -564,7 +586,8 @@ void MenuBarRow::paintThermal(QPainter& p, const QRectF& r) {
     drawSymbol(p, QRectF(line.left(), line.top() + 1, kSymbolBox, 16), content_.symbol, tint);
     const QRectF text = line.adjusted(kSymbolBox + kColumnGap, 0, 0, 0);
     p.setFont(rowFont(12, QFont::DemiBold));
-    p.setPen(tint);
+    // The word in the status colour's readable form.
+    p.setPen(textColor(content_.tint, p.font()));
     p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, content_.value);
     p.setFont(rowFont(12, QFont::Medium));
     p.setPen(resolveColor(primaryLabelColor()));

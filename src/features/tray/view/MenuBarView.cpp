@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/HealthBadge.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/VelnorLogo.h"
@@ -104,11 +105,8 @@ protected:
         p.setFont(f);
         p.setPen(primary);
         p.drawText(QRectF(x, 0, tw + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-        if (hasFocus()) {
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(resolveColor(appAccentColor()), 1.5));
-            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-        }
+        if (hasFocus())
+            paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 6, *this);
     }
 
 private:

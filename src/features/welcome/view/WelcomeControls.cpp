@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "platform/gui/Symbols.h"
-#include "theme/components/FocusRing.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
@@ -185,7 +185,8 @@ void PlainTextButton::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(resolveColor(isHovered() || isDown() ? primaryLabelColor() : secondaryLabelColor()));
     p.drawText(rect(), Qt::AlignCenter, text());
-    paintAccentFocusRing(p, QRectF(rect()), 5, *this);
+    if (hasFocus())
+        paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 5, *this);
 }
 
 // ContinueButton
@@ -242,7 +243,8 @@ void ContinueButton::paintEvent(QPaintEvent*) {
     p.fillPath(shape, fill);
     if (isDown())
         p.fillPath(shape, QColor(0, 0, 0, 30));
-    paintAccentFocusRing(p, r, kContinueRadius, *this, true);
+    if (hasFocus())
+        paintFocusRing(p, r.adjusted(1, 1, -1, -1), kContinueRadius - 1, *this, true);
 
     const QFont label = pixelFont(15.5, QFont::DemiBold);
     const QFont arrow = platform::Symbols::font(15);
@@ -287,7 +289,8 @@ void TintedButton::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(r, 8, 8);
-    paintAccentFocusRing(p, QRectF(rect()), 8, *this, true);
+    if (hasFocus())
+        paintFocusRing(p, r.adjusted(1, 1, -1, -1), 8, *this, true);
     const QFont symbolFont = platform::Symbols::font(18);
     const double textW = QFontMetricsF(font()).horizontalAdvance(text());
     const double symbolW = 18;
@@ -377,7 +380,8 @@ void NoteCheckBox::paintEvent(QPaintEvent*) {
         p.drawRoundedRect(box, 3.5, 3.5);
     }
     // Around the box, which the ring must not cover.
-    paintAccentFocusRing(p, box.adjusted(-2.5, -2.5, 2.5, 2.5), 6, *this);
+    if (hasFocus())
+        paintFocusRing(p, box.adjusted(-1.5, -1.5, 1.5, 1.5), 5, *this);
     p.setFont(titleFont());
     p.setPen(resolveColor(primaryLabelColor()));
     const double titleX = kRingRoom.x() + kBoxSide + kBoxGap;

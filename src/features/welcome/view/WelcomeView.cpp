@@ -478,15 +478,6 @@ bool WelcomeView::isHeroBesideTexts() const {
     return middle_->direction() == QBoxLayout::LeftToRight;
 }
 
-void WelcomeView::paintFrame(QPainter& p) {
-    backdrop_.paint(p, rect(), backgroundT_, darkAppearance());
-    p.save();
-    p.translate(hero_->geometry().topLeft());
-    p.scale(hero_->width() / HeroComposition::kSide, hero_->height() / HeroComposition::kSide);
-    hero_->paintHero(p, hero_->kind(), 1, 1);
-    p.restore();
-}
-
 void WelcomeView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

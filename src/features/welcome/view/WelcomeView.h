@@ -106,16 +106,13 @@ public:
     welcome::NoteCheckBox* diagnosticsCheckBox() const { return diagnostics_; }
     welcome::SymbolNote* privacyLine() const { return privacy_; }
 
-    // The time the background was last drawn for, and the frames are running.
-    double backgroundTime() const { return backgroundT_; }
+    // The frames are running.
     bool isTicking() const { return frameHandle_ != 0; }
     bool isRippleTicking() const { return rippleHandle_ != 0; }
     // Shows every frame at time `t` and stops the frames (screenshots, benchmarks).
     void freezeAt(double t);
     // Brings every page-change fade and spring to its end.
     void finishTransitions();
-    // Paints the background, the blobs and the hero as one frame would (benchmarks).
-    void paintFrame(QPainter& painter);
 
     // Whether a short window shows the hero beside the texts (else above them).
     bool isHeroBesideTexts() const;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetricsF>
@@ -14,6 +16,7 @@
 #include "support/FakeDesktopServices.h"
 #include "support/Screenshot.h"
 #include "theme/Formatters.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/StorageControls.h"
 
@@ -36,11 +39,12 @@ struct DiskRig : ScanRig {
     explicit DiskRig(std::vector<engine::DiskVolume> volumes = {volume(1000, 500)}) {
         detail.samplers.disk.volumes = std::move(volumes);
         detail.start();
-        CacheClearPrompt prompt{[this](QWidget*, const QString& title, const QString& message) {
+        CacheClearPrompt prompt{[this](QWidget*, const QString& title, const QString& message,
+                                       CacheClearPrompt::Answer reply) {
             asked.append({title, message});
             if (duringPrompt)
                 duringPrompt();
-            return answer == Answer::confirm;
+            reply(answer == Answer::confirm);
         }};
         view = std::make_unique<DiskDetailView>(
             DiskServices{*detail.hub, *detail.theme, scanner, detail.time, detail.time, &revealer},
@@ -295,6 +299,38 @@ TEST(DiskDetailView, ConfirmationFlow) {
 }
 
 // A scan started while the dialog is open empties the list: the confirmed move is refused.
+// The app's own prompt: the kit's sheet over the screen, its texts and buttons as given.
+TEST(DiskDetailView, TheSystemPromptIsASheet) {
+    DiskRig rig;
+    CacheGroup group;
+    group.path = kScanHome + "/.cache/x";
+    group.displayName = QStringLiteral("Xcode DerivedData");
+    group.sizeBytes = 4'200'000'000;
+    const QString message = cacheClearMessage(group);
+    QList<bool> answers;
+    for (const bool move : {true, false}) {
+        CacheClearPrompt::system().confirm(rig.view.get(), QStringLiteral("Move cache to Trash?"),
+                                           message, [&answers](bool yes) { answers.append(yes); });
+        auto* sheet = rig.view->findChild<ui::ConfirmationSheet*>();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->title(), QStringLiteral("Move cache to Trash?"));
+        EXPECT_EQ(sheet->message(), message);
+        EXPECT_EQ(sheet->button(0)->text(), QStringLiteral("Move to Trash"));
+        EXPECT_EQ(sheet->button(0)->role(), ui::SheetAction::Role::destructive);
+        EXPECT_EQ(sheet->button(1)->text(), QStringLiteral("Cancel"));
+        for (bool dark : {false, true})
+            if (move)
+                saveScreenshot(renderWidget(*rig.view, QSize(900, 900), dark),
+                               QStringLiteral("disk-cache-sheet-") + (dark ? "dark" : "light"));
+        if (move)
+            QTest::mouseClick(sheet->button(0), Qt::LeftButton);
+        else
+            sheet->choose(-1);  // dismissed
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(answers, (QList<bool>{true, false}));
+}
+
 TEST(DiskDetailView, ScanDuringTheDialog) {
     DiskRig rig;
     rig.scan(100, files(2), buckets(1));

@@ -75,8 +75,8 @@ TEST(GPURules, ImpactWordsAndColoursShareTheirSteps) {
         {0, "Minimal", c.accent}, {NAN, "Minimal", c.accent},
     };
     for (const Case& k : cases) {
-        EXPECT_EQ(gpu::impactWord(k.share), k.word) << k.share;
-        EXPECT_EQ(gpu::processColor(k.share, c), k.color) << k.share;
+        EXPECT_EQ(impactWord(k.share), k.word) << k.share;
+        EXPECT_EQ(impactColor(k.share, c, c.accent), k.color) << k.share;
     }
 }
 

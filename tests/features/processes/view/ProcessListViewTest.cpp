@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,6 +24,7 @@
 #include "support/Screenshot.h"
 #include "support/StaticSamplers.h"
 #include "theme/components/AppStyle.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/GlassCapsuleSwitcher.h"
 #include "theme/components/ScreenBar.h"
 
@@ -62,18 +62,19 @@ struct Screen {
         if (realSignals)
             realSignaller = platform::makeProcessSignaller();
         ProcessPrompts prompts;
-        prompts.confirmQuit = [this](QWidget*, const QString& title, const QString& message) {
+        prompts.confirmQuit = [this](QWidget*, const QString& title, const QString& message,
+                                     ProcessPrompts::QuitAnswer answer) {
             asked << title << message;
             if (duringPrompt)
                 duringPrompt();
-            return quitAnswer;
+            answer(quitAnswer);
         };
-        prompts.confirmForceQuitAll = [this](QWidget*, const QString& title,
-                                             const QString& message) {
+        prompts.confirmForceQuitAll = [this](QWidget*, const QString& title, const QString& message,
+                                             ProcessPrompts::ForceQuitAllAnswer answer) {
             asked << title << message;
             if (duringPrompt)
                 duringPrompt();
-            return forceQuitAllAnswer;
+            answer(forceQuitAllAnswer);
         };
         services = std::make_unique<ProcessScreenServices>(ProcessScreenServices{
             .apps = apps,
@@ -325,6 +326,48 @@ TEST(ProcessListView, ScreenGoneDuringTheDialogSignalsNothing) {
     EXPECT_TRUE(s.fakeSignaller.calls.empty());
 }
 
+// The app's own prompts are sheets over the screen, answered without a nested event loop.
+TEST(ProcessListView, TheSystemPromptsAreSheetsOverTheScreen) {
+    Screen s;
+    s.services->prompts = ProcessPrompts::system();
+    QApplication::setActiveWindow(s.view.get());
+    click(s.rows(), s.quitButton(2412));
+    QApplication::processEvents();
+    auto* sheet = s.view->findChild<ui::ConfirmationSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->title(), QStringLiteral("Quit firefox-esr?"));
+    EXPECT_TRUE(s.view->state().pendingKill());
+    // Return presses no destructive button; Escape is Cancel.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(s.view->state().pendingKill());
+    EXPECT_TRUE(s.fakeSignaller.calls.empty());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Force Quit sends SIGKILL.
+    click(s.rows(), s.quitButton(2412));
+    QApplication::processEvents();
+    sheet = s.view->findChild<ui::ConfirmationSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(sheet->button(1), Qt::LeftButton);
+    EXPECT_EQ(s.fakeSignaller.sent().back(), (std::pair<int32_t, int>{2412, 9}));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The bulk sheet: Force Quit All.
+    s.clickRow(2412);
+    s.clickRow(2290, Qt::ControlModifier);
+    QTest::mouseClick(s.view->bulkBar()->forceQuitButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    sheet = s.view->findChild<ui::ConfirmationSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->button(0)->text(), QStringLiteral("Force Quit All"));
+    QTest::mouseClick(sheet->button(0), Qt::LeftButton);
+    EXPECT_EQ(s.fakeSignaller.sent().back(), (std::pair<int32_t, int>{2290, 9}));
+    EXPECT_TRUE(s.view->state().selectedPIDs().isEmpty());
+}
+
 // Children started here get exactly the chosen signals through the real signaller.
 TEST(ProcessListView, ChildProcessesGetExactlyTheChosenSignals) {
     test::ChildProcess quitMe, forceMe, bulkA, bulkB, allA, allB, cancelled, reused;
@@ -515,13 +558,16 @@ TEST(ProcessListView, Screenshots) {
                 << "the bar has slid all the way in";
         }
         {
-            const auto quit = ProcessPrompts::quitBox(nullptr, ProcessActions::quitTitle("Safari"),
-                                                      ProcessActions::quitMessage("Safari"));
-            test::saveScreenshot(test::renderWidget(*quit, quit->sizeHint(), dark),
+            // The sheets over the screen they ask for.
+            Screen s;
+            ProcessPrompts::quitSheet(s.view.get(), ProcessActions::quitTitle("Safari"),
+                                      ProcessActions::quitMessage("Safari"), {});
+            test::saveScreenshot(test::renderWidget(*s.view, QSize(900, 520), dark),
                                  QStringLiteral("processes-quit-dialog-") + mode);
-            const auto all = ProcessPrompts::forceQuitAllBox(
-                nullptr, ProcessActions::forceQuitTitle(3), ProcessActions::forceQuitMessage());
-            test::saveScreenshot(test::renderWidget(*all, all->sizeHint(), dark),
+            Screen t;
+            ProcessPrompts::forceQuitAllSheet(t.view.get(), ProcessActions::forceQuitTitle(3),
+                                              ProcessActions::forceQuitMessage(), {});
+            test::saveScreenshot(test::renderWidget(*t.view, QSize(900, 520), dark),
                                  QStringLiteral("processes-force-quit-dialog-") + mode);
         }
     }

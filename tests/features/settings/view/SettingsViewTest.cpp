@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -14,6 +16,7 @@
 #include "support/FolderStepDriver.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Screenshot.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/Fade.h"
 #include "theme/components/SettingsKit.h"
 #include "theme/components/Spring.h"
@@ -69,9 +72,9 @@ protected:
                                       {},
                                       nullptr,
                                       {}};
-        env.prompts.confirmReset = [this](QWidget*) {
+        env.prompts.confirmReset = [this](QWidget*, std::function<void(bool)> answer) {
             ++prompts;
-            return confirm;
+            answer(confirm);
         };
         env.trayHost = &tray;
         view = std::make_unique<SettingsView>(env);
@@ -318,6 +321,29 @@ TEST_F(SettingsViewTest, ResetAsksFirst) {
     view->resetButton()->click();
     EXPECT_EQ(prompts, 2);
     EXPECT_EQ(resets, 1);
+}
+
+// The app's own question: the kit's sheet over the screen; Escape cancels, the destructive
+// button is never the one Return presses.
+TEST_F(SettingsViewTest, TheSystemResetQuestionIsASheet) {
+    make(true);
+    QList<bool> answers;
+    SettingsPrompts::system().confirmReset(view.get(), [&](bool yes) { answers.append(yes); });
+    auto* sheet = view->findChild<ui::ConfirmationSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), kResetTitle);
+    EXPECT_EQ(sheet->message(), kResetMessage);
+    EXPECT_EQ(sheet->button(0)->text(), kResetButton);
+    EXPECT_EQ(sheet->button(0)->role(), ui::SheetAction::Role::destructive);
+    EXPECT_EQ(sheet->button(1)->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(sheet->defaultAction(), -1);
+    for (bool dark : {false, true})
+        test::saveScreenshot(test::renderWidget(*view, QSize(800, 900), dark),
+                             QStringLiteral("settings-reset-sheet-") + (dark ? "dark" : "light"));
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_TRUE(answers.isEmpty());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_EQ(answers, QList<bool>{false});
 }
 
 TEST_F(SettingsViewTest, UpdateCardFollowsThePhase) {

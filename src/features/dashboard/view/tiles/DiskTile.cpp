@@ -88,7 +88,7 @@ void buildDiskTile(ZoneContent* c, TileStyleVariant style) {
             const auto t = tiles::diskTexts(*c->hub().disk().primary());
             const ColorPair dc = diskColor();
             ring.set(tiles::diskUsedFraction(c->hub().disk()), t.percent, dc);
-            used->setText(t.used);
+            used->setFigure(double(c->hub().disk().primary()->usedBytes), t.used);
             of->setText(t.ofTotal);
             free->setText(t.free);
             free->setColor(dc);

@@ -63,7 +63,7 @@ void buildMemoryTile(ZoneContent* c, TileStyleVariant style) {
             addInset(stack, segments, 2);
             c->onRefresh([c, value, caption2, refreshSegments] {
                 const auto& m = c->hub().memory();
-                value->setText(tiles::memoryUsedPercent(m));
+                value->setFigure(m.usedFraction(), tiles::memoryUsedPercent(m));
                 value->setColor(c->status());
                 caption2->setText(tiles::memoryUsedOfTotal(m));
                 refreshSegments();
@@ -163,7 +163,7 @@ void buildMemoryTile(ZoneContent* c, TileStyleVariant style) {
                 const ColorPair s = c->status();
                 ring->setMemory(m);
                 ring->setColor(s);
-                big.value->setText(tiles::memoryUsedPercent(m));
+                big.value->setFigure(m.usedFraction(), tiles::memoryUsedPercent(m));
                 const auto parts = tiles::memoryParts(m, tiles::MemoryStyle::ring, s);
                 showParts(legend, parts);
                 refreshSegments();
