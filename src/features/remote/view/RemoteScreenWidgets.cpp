@@ -252,10 +252,7 @@ DeviceTile::DeviceTile(const RemoteDevice& device, const Tint& accent,
     setAccessibleName(device.name);
 }
 
-DeviceTile::~DeviceTile() {
-    // A menu still open goes with the tile (it may be parented elsewhere by a caller).
-    delete menu_.data();
-}
+DeviceTile::~DeviceTile() = default;
 
 void DeviceTile::setDevice(const RemoteDevice& device, const Tint& accent,
                            const monitorscreen::DotLine& status) {
