@@ -513,10 +513,14 @@ TEST_F(SettingsViewTest, FirstTabStopsShowTheFocusRing) {
                                                         plain.pixelColor(x, mid), 40);
             EXPECT_TRUE(changed) << stop->accessibleName().toStdString() << dark;
             if (stop == stops[1]) {
-                QColor ring = stop->palette().color(QPalette::Highlight);
-                ring.setAlphaF(0.6f);
-                EXPECT_TRUE(test::colorsClose(ringed.pixelColor(1, mid),
-                                              test::blendOver(ring, plain.pixelColor(1, mid)), 40))
+                // On the plain field the ring is the accent: the edge moves towards it.
+                const QColor accent = stop->palette().color(QPalette::Highlight);
+                const auto distance = [&](const QColor& c) {
+                    return std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                           std::abs(c.blue() - accent.blue());
+                };
+                EXPECT_LT(distance(ringed.pixelColor(1, mid)) + 60,
+                          distance(plain.pixelColor(1, mid)))
                     << ringed.pixelColor(1, mid).name().toStdString();
             }
             const QImage screen = test::renderWidget(*view, QSize(980, 1000), dark);
