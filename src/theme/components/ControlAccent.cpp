@@ -105,10 +105,16 @@ QPen focusRingPen(const QWidget& widget) {
     return QPen(ring, 2);
 }
 
-void paintFocusRing(QPainter& p, const QRectF& rect, double radius, const QWidget& widget) {
+void paintFocusRing(QPainter& p, const QRectF& rect, double radius, const QWidget& widget,
+                    bool onFill) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(Qt::NoBrush);
+    if (onFill) {
+        p.setPen(QPen(QColor(255, 255, 255, 220), 1.5));
+        const double r = std::max(0.0, radius - 1.25);
+        p.drawRoundedRect(rect.adjusted(1.25, 1.25, -1.25, -1.25), r, r);
+    }
     p.setPen(focusRingPen(widget));
     p.drawRoundedRect(rect.adjusted(-1, -1, 1, 1), radius + 1, radius + 1);
     p.restore();

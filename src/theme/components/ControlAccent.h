@@ -37,7 +37,10 @@ void followThemeAccent(QWidget& window, const theme::ThemeService* theme);
 
 // The pen of a keyboard focus ring: the accent at 0.6 opacity, 2 pixels wide.
 QPen focusRingPen(const QWidget& widget);
-// A focus ring around a rounded rectangle: drawn just outside `rect`.
-void paintFocusRing(QPainter& p, const QRectF& rect, double radius, const QWidget& widget);
+// A focus ring around a rounded rectangle: drawn just outside `rect`. `onFill` adds a white line
+// just inside `rect`, so the ring reads around a control filled with a strong colour (the accent
+// itself, say).
+void paintFocusRing(QPainter& p, const QRectF& rect, double radius, const QWidget& widget,
+                    bool onFill = false);
 
 }  // namespace velnor::ui

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAbstractScrollArea;
 class QHBoxLayout;
 class QLabel;
 
@@ -36,11 +37,21 @@ public:
 
     static QFont titleFont();
 
+    // Draws a hairline along the bar's bottom edge while `area`'s content is scrolled up beneath
+    // the bar, and none while its top shows.
+    void followScroll(QAbstractScrollArea* area);
+    bool showsDivider() const { return divider_; }
+
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void placePinnedCenter();
+    void setDivider(bool shown);
+
+    bool divider_ = false;
 
     QWidget* pinnedCenter_ = nullptr;
     QLabel* title_ = nullptr;

@@ -498,7 +498,7 @@ void KitButton::paintEvent(QPaintEvent*) {
             break;
     }
     if (hasFocus())
-        ui::paintFocusRing(p, r.adjusted(1, 1, -1, -1), 6, *this);
+        ui::paintFocusRing(p, r.adjusted(1, 1, -1, -1), 6, *this, style_ == Style::prominent);
     const QFont font = labelFont();
     const QFontMetrics fm(font);
     const int symbolSize = symbol_.isEmpty() ? 0 : fm.height();

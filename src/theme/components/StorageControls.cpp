@@ -124,11 +124,8 @@ void StorageButton::paintEvent(QPaintEvent*) {
         p.drawText(QRectF(x, r.top(), textW + 1, r.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
-    if (hasFocus()) {
-        p.setPen(ui::focusRingPen(*this));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
-    }
+    if (hasFocus())
+        paintFocusRing(p, r.adjusted(1, 1, -1, -1), radius, *this, look_ == Look::prominent);
 }
 
 // ---- Progress track ----------------------------------------------------------------------------

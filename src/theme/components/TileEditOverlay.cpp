@@ -11,6 +11,7 @@
 
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "theme/components/TileCard.h"
@@ -244,6 +245,7 @@ theme::ColorPair TileEditOverlay::controlColor() const {
 
 void TileEditOverlay::sync() {
     picker_->setVisible(widthChoice());
+    placeStyleAndWidth();
     update();
     style_->update();
     for (QAbstractButton* b : widthButtons_)
@@ -295,10 +297,22 @@ void TileEditOverlay::placeControls() {
     setGeometry(card_->cardRect());
     raise();
     remove_->move(0, 0);
-    style_->move(kControlInset, height() - kControlInset - style_->height());
-    picker_->move(width() - kControlInset - picker_->width(),
-                  height() - kControlInset - picker_->height());
+    placeStyleAndWidth();
     picker_->setVisible(widthChoice());
+}
+
+void TileEditOverlay::placeStyleAndWidth() {
+    const editcontrols::EditControlPlaces at = editcontrols::placeEditControlsOver(
+        *this, *style_, *picker_, widthChoice(), *card_, card_->headerRect(), card_->content(),
+        kControlInset, 0);
+    if (at.band != places_.band)
+        update();
+    places_ = at;
+}
+
+void TileEditOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    editcontrols::paintHeaderBand(*this, p, places_);
 }
 
 bool TileEditOverlay::eventFilter(QObject* watched, QEvent* event) {
@@ -310,9 +324,7 @@ bool TileEditOverlay::eventFilter(QObject* watched, QEvent* event) {
 
 void TileEditOverlay::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    style_->move(kControlInset, height() - kControlInset - style_->height());
-    picker_->move(width() - kControlInset - picker_->width(),
-                  height() - kControlInset - picker_->height());
+    placeStyleAndWidth();
 }
 
 void TileEditOverlay::showEvent(QShowEvent* event) {
@@ -351,6 +363,64 @@ const theme::ColorPair kRemoveRed(0xFF3B30, 0xFF453A);
 // The regular material.
 const theme::ColorPair kMaterial(theme::Color{1, 1, 1, 0.78}, theme::Color{0.23, 0.23, 0.24, 0.78});
 }  // namespace
+
+EditControlPlaces placeEditControls(QSize card, QSize style, QSize width, bool widthShown,
+                                    int contentBottom, int headerCentreY, int inset, int pad) {
+    // What the controls draw must clear the content by this much.
+    constexpr int kClearance = 4;
+    constexpr int kGap = 6;
+    EditControlPlaces at;
+    at.style = QPoint(inset, card.height() - inset - style.height());
+    at.width = QPoint(card.width() - inset - width.width(), card.height() - inset - width.height());
+    int drawnTop = at.style.y() + pad;
+    if (widthShown)
+        drawnTop = std::min(drawnTop, at.width.y() + pad);
+    if (drawnTop >= contentBottom + kClearance)
+        return at;
+    at.overHeader = true;
+    at.width.setY(headerCentreY - width.height() / 2);
+    at.style.setY(headerCentreY - style.height() / 2);
+    const int trailing = widthShown ? at.width.x() + pad - kGap : card.width() - inset - pad;
+    at.style.setX(trailing - (style.width() - pad));
+    QRect drawn = QRect(at.style, style).marginsRemoved(QMargins(pad, pad, pad, pad));
+    if (widthShown)
+        drawn |= QRect(at.width, width).marginsRemoved(QMargins(pad, pad, pad, pad));
+    at.band = drawn.adjusted(-kGap, -2, 2, 2);
+    return at;
+}
+
+void paintHeaderBand(const QWidget& widget, QPainter& p, const EditControlPlaces& places) {
+    if (places.band.isEmpty())
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(resolveColor(widget, softTileFill()));
+    p.drawRoundedRect(QRectF(places.band), 6, 6);
+    p.restore();
+}
+
+EditControlPlaces placeEditControlsOver(QWidget& overlay, QWidget& style, QWidget& width,
+                                        bool widthShown, const QWidget& card, const QRect& header,
+                                        const QWidget* content, int inset, int pad) {
+    // The card's coordinates in the overlay's (the overlay lies over the card, above or beside).
+    const QPoint origin = overlay.mapFromGlobal(card.mapToGlobal(QPoint(0, 0)));
+    const QRect row = header.translated(origin);
+    const int bottom = content ? contentBottom(*content, card) + origin.y() : row.bottom();
+    const EditControlPlaces at =
+        placeEditControls(overlay.size(), style.size(), width.size(), widthShown, bottom,
+                          row.center().y(), inset, pad);
+    style.move(at.style);
+    width.move(at.width);
+    return at;
+}
+
+int contentBottom(const QWidget& content, const QWidget& in) {
+    const int natural = content.hasHeightForWidth() ? content.heightForWidth(content.width())
+                                                    : content.sizeHint().height();
+    const int top = content.mapTo(&in, QPoint(0, 0)).y();
+    return top + std::min(content.height(), std::max(0, natural));
+}
 
 void paintRemove(const QWidget& widget, QPainter& p, const QRectF& glyph, bool down) {
     p.setPen(Qt::NoPen);

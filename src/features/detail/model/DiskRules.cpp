@@ -84,7 +84,19 @@ QString lastScanText(const QDateTime& at, const QDateTime& now) {
 }
 
 QList<storage::CacheGroup> listedCacheGroups(const QList<storage::CacheGroup>& caches) {
-    return caches.mid(0, kListedCacheRows);
+    QList<storage::CacheGroup> listed;
+    for (const storage::CacheGroup& g : caches)
+        if (g.isClearable && listed.size() < kListedCacheRows)
+            listed.append(g);
+    return listed;
+}
+
+QList<storage::CacheGroup> heldCacheGroups(const QList<storage::CacheGroup>& caches) {
+    QList<storage::CacheGroup> held;
+    for (const storage::CacheGroup& g : caches)
+        if (!g.isClearable)
+            held.append(g);
+    return held;
 }
 
 bool cacheRowHasDivider(const QList<storage::CacheGroup>& listed, qsizetype index) {

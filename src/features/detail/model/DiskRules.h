@@ -46,9 +46,14 @@ ScanStats scanStats(const storage::StorageScanner& scanner);
 // "Last scan 5 minutes ago".
 QString lastScanText(const QDateTime& at, const QDateTime& now);
 
-// The caches card: the first six groups, and whether a divider follows a listed row.
+// The caches card: the first six groups that can be cleared, and whether a divider follows a
+// listed row. The groups that cannot (the Trash cans) stand apart below them, each listed with
+// its size and no button; the card's totals count only the clearable groups.
 inline constexpr int kListedCacheRows = 6;
 QList<storage::CacheGroup> listedCacheGroups(const QList<storage::CacheGroup>& caches);
+QList<storage::CacheGroup> heldCacheGroups(const QList<storage::CacheGroup>& caches);
+inline const QString kHeldCachesCaption = QStringLiteral("Already in the Trash");
+inline const QString kHeldCachesNote = QStringLiteral("Empty the Trash to free this space");
 bool cacheRowHasDivider(const QList<storage::CacheGroup>& listed, qsizetype index);
 QString cacheRowItemsText(qint64 count);  // plain digits + " items"
 QString cacheRowTooltip(const QString& displayName);

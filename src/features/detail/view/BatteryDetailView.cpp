@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 
 #include "engine/SystemMonitor.h"
-#include "features/detail/view/CardStackLayout.h"
 #include "features/detail/view/InsightSection.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
+#include "theme/components/CardStackLayout.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"

@@ -1,7 +1,7 @@
 #include "features/detail/view/DetailFrame.h"
 
-#include "features/detail/view/CardStackLayout.h"
 #include "features/detail/view/InsightSection.h"
+#include "theme/components/CardStackLayout.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -444,6 +444,7 @@ ScrollPage buildScrollPage(QWidget* screen, const QString& title, int gap) {
     // setWidget turns the fill on; the page colour is the screen's own painting.
     page.content->setAutoFillBackground(false);
     layout->addWidget(page.scroll, 1);
+    page.bar->followScroll(page.scroll);
     return page;
 }
 
@@ -501,7 +502,8 @@ void DetailScreen::arrange() {
         narrow = narrowArrangement();
     const QList<QWidget*>& top = wide ? w.top : narrow;
     if (arranged_ && wide == wide_ && top == lastTop_ && w.left == lastLeft_ &&
-        w.right == lastRight_)
+        w.right == lastRight_ && w.stretchLeft == lastStretchLeft_ &&
+        w.stretchRight == lastStretchRight_)
         return;
 
     content_->setUpdatesEnabled(false);
@@ -517,12 +519,13 @@ void DetailScreen::arrange() {
     if (wide) {
         row_ = transparentWidget();
         auto* rowLayout = new CardStackLayout(Qt::Horizontal, cardGapAcross(), {}, row_);
-        for (const QList<QWidget*>* cards : {&w.left, &w.right}) {
+        for (const auto& [cards, stretch] :
+             {std::pair{&w.left, w.stretchLeft}, std::pair{&w.right, w.stretchRight}}) {
             auto* col = transparentWidget();
             auto* colLayout = new CardStackLayout(Qt::Vertical, cardGap(), {}, col);
             for (qsizetype i = 0; i < cards->size(); ++i) {
-                // The last card of a column takes the spare height, so both columns end level.
-                colLayout->addCard(cards->at(i), i == cards->size() - 1);
+                // The last card of a stretching column takes the spare height.
+                colLayout->addCard(cards->at(i), stretch && i == cards->size() - 1);
                 shown.append(cards->at(i));
             }
             rowLayout->addCard(col);
@@ -549,6 +552,8 @@ void DetailScreen::arrange() {
     lastTop_ = top;
     lastLeft_ = w.left;
     lastRight_ = w.right;
+    lastStretchLeft_ = w.stretchLeft;
+    lastStretchRight_ = w.stretchRight;
     if (changed)
         emit arrangementChanged(wide_);
 }

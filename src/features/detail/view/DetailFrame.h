@@ -59,9 +59,10 @@ class Sparkline;
 class SymbolView;
 class TileText;
 
+class CardStackLayout;
+
 namespace detail {
 
-class CardStackLayout;
 class InsightSection;
 
 // What a detail screen reads. `deviceInfo` may be absent (the empty facts then);
@@ -336,11 +337,15 @@ signals:
     void arrangementChanged(bool wide);
 
 protected:
-    // Cards from top to bottom; the wide arrangement adds two equal columns below `top`.
+    // Cards from top to bottom; the wide arrangement adds two equal columns below `top`. The
+    // last card of a column that stretches takes the spare height, so both columns end level; a
+    // column that does not keeps each card at its own height.
     struct Wide {
         QList<QWidget*> top;
         QList<QWidget*> left;
         QList<QWidget*> right;
+        bool stretchLeft = true;
+        bool stretchRight = true;
     };
     virtual Wide wideArrangement() const = 0;
     virtual QList<QWidget*> narrowArrangement() const = 0;
@@ -374,6 +379,7 @@ private:
     bool arranged_ = false;
     QList<QPointer<QWidget>> placed_;
     QList<QWidget*> lastTop_, lastLeft_, lastRight_;
+    bool lastStretchLeft_ = true, lastStretchRight_ = true;
     engine::ProcessDataLease lease_;
     OnScreenWatch* onScreen_;
     std::vector<std::unique_ptr<CardRefresh>> refreshes_;

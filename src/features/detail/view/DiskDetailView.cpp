@@ -6,14 +6,12 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
 
 #include "engine/SystemMonitor.h"
-#include "features/detail/view/CardStackLayout.h"
 #include "features/detail/view/DetailFrame.h"
 #include "features/detail/view/DiskCards.h"
 #include "features/storage/model/StoragePanelRules.h"
@@ -21,6 +19,7 @@
 #include "platform/gui/Symbols.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
+#include "theme/components/CardStackLayout.h"
 #include "theme/components/ConfirmationSheet.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
@@ -262,28 +261,11 @@ CacheClearPrompt CacheClearPrompt::system() {
 DiskDetailView::DiskDetailView(const DiskServices& services, CacheClearPrompt prompt,
                                QWidget* parent)
     : QWidget(parent), services_(services), prompt_(std::move(prompt)) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    auto* layout = vbox(this, 0);
-    bar_ = new ScreenBar(QStringLiteral("Disk"), this);
-    layout->addWidget(bar_);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setAutoFillBackground(false);
-    content_ = transparent(new QWidget);
-    // Cards 16 apart and 16 from the edges, counted from the tiles (their shadows' room is
-    // taken back).
-    const QMargins shadow = SoftTile::shadowMargins();
-    column_ = new CardStackLayout(Qt::Vertical, kGap - shadow.top() - shadow.bottom(),
-                                  QMargins(kGap - shadow.left(), kGap - shadow.top(),
-                                           kGap - shadow.right(), kGap - shadow.bottom()),
-                                  content_);
-    scroll->setWidget(content_);
-    content_->setAutoFillBackground(false);
-    layout->addWidget(scroll, 1);
+    // Cards 16 apart and 16 from the edges, counted from the tiles.
+    const ScrollPage page = buildScrollPage(this, QStringLiteral("Disk"), kGap);
+    bar_ = page.bar;
+    content_ = page.content;
+    column_ = page.column;
 
     buildAnalyzerCard();
     buildCachesCard();
@@ -585,23 +567,30 @@ void DiskDetailView::refreshCaches() {
     const auto& scanner = services_.scanner;
     cachesTotal_->setText(cachesTotalText(scanner.cacheTotalSize(), byteUnits(*this)));
     const QList<CacheGroup> listed = listedCacheGroups(scanner.caches());
-    if (listed == listedGroups_ && !cacheRows_.isEmpty() == !listed.isEmpty())
+    const QList<CacheGroup> held = heldCacheGroups(scanner.caches());
+    if (listed == listedGroups_ && held == heldGroups_ &&
+        !cacheRows_.isEmpty() == !listed.isEmpty() && heldWidgets_.isEmpty() == held.isEmpty())
         return;
     listedGroups_ = listed;
+    heldGroups_ = held;
     for (const CacheRowView& v : std::as_const(cacheRows_)) {
         delete v.row;
         delete v.divider;
     }
     cacheRows_.clear();
+    qDeleteAll(heldWidgets_);
+    heldWidgets_.clear();
+    heldPaths_.clear();
     const ColorPair orange = tiles::systemOrange();
-    for (qsizetype i = 0; i < listed.size(); ++i) {
-        const CacheGroup& group = listed[i];
+    // One row: the symbol, the name over the item count, the size and, for a group that can be
+    // cleared, its trash button.
+    const auto makeRow = [&](const CacheGroup& group, const QString& symbol,
+                             const ColorPair& symbolColor, const ColorPair& sizeColor) {
         auto* row = transparent(new QWidget);
         auto* rowLayout = hbox(row, 10);
         rowLayout->setContentsMargins(0, 3, 0, 3);
-        rowLayout->addWidget(
-            new SymbolView(QStringLiteral("folder.fill"), font::caption().pixelSize(), orange, 0.7),
-            0, Qt::AlignVCenter);
+        rowLayout->addWidget(new SymbolView(symbol, font::caption().pixelSize(), symbolColor, 0.7),
+                             0, Qt::AlignVCenter);
         auto* texts = transparent(new QWidget);
         auto* textColumn = vbox(texts, 1);
         textColumn->addWidget(new MiddleCutText(storageui::oneLine(group.displayName), monoFont(12),
@@ -610,19 +599,21 @@ void DiskDetailView::refreshCaches() {
                                            secondaryLabelColor()));
         rowLayout->addWidget(texts, 1, Qt::AlignVCenter);
         rowLayout->addWidget(new TileText(theme::formatBytes(group.sizeBytes, byteUnits(*this)),
-                                          font::caption(QFont::DemiBold), orange),
+                                          font::caption(QFont::DemiBold), sizeColor),
                              0, Qt::AlignVCenter);
-        StorageButton* trash = nullptr;
-        if (group.isClearable) {
-            StorageButton::Metrics m{font::caption(), 13, 2, 2, 0};
-            trash =
-                new StorageButton(StorageButton::Look::borderless, QStringLiteral("trash"), {}, m);
-            trash->setAccessibleName(cacheRowTooltip(group.displayName));
-            trash->setToolTip(Qt::convertFromPlainText(cacheRowTooltip(group.displayName)));
-            connect(trash, &QAbstractButton::clicked, this,
-                    [this, group] { requestCacheClear(group); });
-            rowLayout->addWidget(trash, 0, Qt::AlignVCenter);
-        }
+        return std::pair{row, rowLayout};
+    };
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const CacheGroup& group = listed[i];
+        auto [row, rowLayout] = makeRow(group, QStringLiteral("folder.fill"), orange, orange);
+        StorageButton::Metrics m{font::caption(), 13, 2, 2, 0};
+        auto* trash =
+            new StorageButton(StorageButton::Look::borderless, QStringLiteral("trash"), {}, m);
+        trash->setAccessibleName(cacheRowTooltip(group.displayName));
+        trash->setToolTip(Qt::convertFromPlainText(cacheRowTooltip(group.displayName)));
+        connect(trash, &QAbstractButton::clicked, this,
+                [this, group] { requestCacheClear(group); });
+        rowLayout->addWidget(trash, 0, Qt::AlignVCenter);
         cacheRowsColumn_->addWidget(row);
         QWidget* divider = nullptr;
         if (cacheRowHasDivider(listed, i)) {
@@ -631,6 +622,31 @@ void DiskDetailView::refreshCaches() {
             cacheRowsColumn_->addWidget(divider);
         }
         cacheRows_.append({group.path, row, trash, divider});
+    }
+    if (held.isEmpty())
+        return;
+    // Set apart: what already lies in the Trash, counted in no total and offered no button.
+    if (!listed.isEmpty()) {
+        auto* divider = new TileDivider(Qt::Horizontal);
+        divider->setFixedHeight(1);
+        cacheRowsColumn_->addWidget(divider);
+        heldWidgets_.append(divider);
+    }
+    auto* caption = transparent(new QWidget);
+    auto* captionColumn = vbox(caption, 1);
+    captionColumn->setContentsMargins(0, listed.isEmpty() ? 0 : 4, 0, 0);
+    captionColumn->addWidget(
+        new TileText(kHeldCachesCaption.toUpper(), font::cardTitle(), secondaryLabelColor()));
+    captionColumn->addWidget(new TileText(kHeldCachesNote, font::caption2(), tertiary()));
+    cacheRowsColumn_->addWidget(caption);
+    heldWidgets_.append(caption);
+    for (const CacheGroup& group : held) {
+        auto [row, rowLayout] =
+            makeRow(group, QStringLiteral("trash"), secondaryLabelColor(), secondaryLabelColor());
+        Q_UNUSED(rowLayout);
+        cacheRowsColumn_->addWidget(row);
+        heldWidgets_.append(row);
+        heldPaths_ << group.path;
     }
 }
 
@@ -757,6 +773,10 @@ QStringList DiskDetailView::cacheRowPaths() const {
     for (const CacheRowView& v : cacheRows_)
         paths << v.path;
     return paths;
+}
+
+QStringList DiskDetailView::heldRowPaths() const {
+    return heldPaths_;
 }
 
 QAbstractButton* DiskDetailView::trashButton(int row) const {

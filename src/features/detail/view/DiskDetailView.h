@@ -35,9 +35,10 @@ class StorageButton;
 
 class WrappingText;
 
+class CardStackLayout;
+
 namespace detail {
 
-class CardStackLayout;
 class LargestFilesCard;
 class SuggestionsCard;
 class VolumesSection;
@@ -112,11 +113,12 @@ public:
     bool lastScanLineShown() const;
     QString lastScanLineText() const;
     QString cachesTotalLabel() const;
-    // The listed cache rows' paths, their trash buttons (nullptr where the group cannot be
-    // cleared) and whether a divider follows each row.
+    // The listed clearable cache rows' paths, their trash buttons and whether a divider follows
+    // each row; the paths of the rows set apart below them (the Trash cans).
     QStringList cacheRowPaths() const;
     QAbstractButton* trashButton(int row) const;
     QList<bool> cacheRowDividers() const;
+    QStringList heldRowPaths() const;
 
 signals:
     // The "Show all" link of the largest files: the storage analyser is to be shown above.
@@ -177,6 +179,10 @@ private:
     QVBoxLayout* cacheRowsColumn_ = nullptr;
     QList<CacheRowView> cacheRows_;
     QList<storage::CacheGroup> listedGroups_;
+    QList<storage::CacheGroup> heldGroups_;
+    // The caption over the held rows and the rows themselves, made again with the list.
+    QList<QWidget*> heldWidgets_;
+    QStringList heldPaths_;
 
     SuggestionsCard* suggestionsCard_ = nullptr;
     LargestFilesCard* largestCard_ = nullptr;

@@ -16,10 +16,10 @@
 #include <utility>
 
 #include "engine/SystemMonitor.h"
-#include "features/detail/view/CardStackLayout.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
+#include "theme/components/CardStackLayout.h"
 #include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/LiveFrames.h"

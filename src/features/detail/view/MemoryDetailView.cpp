@@ -63,7 +63,11 @@ QWidget* MemoryDetailView::pressureAndSwapCard() const {
 }
 
 DetailScreen::Wide MemoryDetailView::wideArrangement() const {
-    return {{hero_.card, insight_}, {breakdownCard_, pressureCard_}, {topCard_}};
+    // The left column's cards keep their own heights; the consumers card takes the row's.
+    return {.top = {hero_.card, insight_},
+            .left = {breakdownCard_, pressureCard_},
+            .right = {topCard_},
+            .stretchLeft = false};
 }
 
 QList<QWidget*> MemoryDetailView::narrowArrangement() const {

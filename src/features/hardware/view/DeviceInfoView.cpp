@@ -18,6 +18,7 @@
 #include "platform/Displays.h"
 #include "platform/UserDefaults.h"
 #include "theme/ThemeService.h"
+#include "theme/components/CardStackLayout.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/ScreenBar.h"
@@ -35,6 +36,7 @@ namespace {
 
 const QString kAccent = QStringLiteral("accent");
 const QString kDash = QStringLiteral("—");
+constexpr int kCardGap = 14;
 
 // A filled circle in a colour that can change.
 class Dot final : public QWidget {
@@ -184,23 +186,22 @@ void DeviceInfoView::build() {
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
     auto* content = new QWidget;
-    auto* stack = new QVBoxLayout(content);
-    // The cards' shadow margins already keep them apart.
-    stack->setContentsMargins(6, 0, 6, 8);
-    stack->setSpacing(0);
-    stack->addWidget(buildHeader());
-    stack->addWidget(buildHardwareRow());
-    stack->addWidget(buildSystemCard());
+    // Cards 14 apart, counted from the cards themselves (their shadows' room overlaps).
+    const QMargins shadow = SoftTile::shadowMargins();
+    auto* stack = new CardStackLayout(Qt::Vertical, kCardGap - shadow.top() - shadow.bottom(),
+                                      QMargins(6, 0, 6, 8), content);
+    stack->addCard(buildHeader());
+    stack->addCard(buildHardwareRow());
+    stack->addCard(buildSystemCard());
 
     specs_ = new CollapsibleSection(
         QStringLiteral("list.bullet.clipboard"), QStringLiteral("Tech Specs"), defaults_,
         kSpecsExpandedKey, &theme_, [this] { return specsContent(); }, content);
-    stack->addWidget(specs_);
+    stack->addCard(specs_);
     displays_ = new CollapsibleSection(
         QStringLiteral("display"), QStringLiteral("Attached Displays"), defaults_,
         kDisplaysExpandedKey, &theme_, [this] { return displaysContent(); }, content);
-    stack->addWidget(displays_);
-    stack->addStretch(1);
+    stack->addCard(displays_);
     // The cards share their pictures: one blurred shadow per corner radius, stretched to each.
     for (SoftTile* card : std::initializer_list<SoftTile*>{specs_, displays_})
         card->setSharedPictures(cardPictures_);
@@ -247,14 +248,17 @@ QWidget* DeviceInfoView::buildHeader() {
     identity->setSpacing(16);
     deviceSymbol_ = symbolView(QString(), 46, Tint::themed(kAccent), &theme_, QSize(80, 80), body);
     identity->addWidget(deviceSymbol_);
+    // The title over the chip line, 4 apart, the pair centred beside the symbol.
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
+    names->addStretch(1);
     title_ = new TextLine(QString(), font::make(22, QFont::Bold), Tint::primary(), &theme_, body);
     title_->setWrap(true, 2);
     names->addWidget(title_);
     chipLine_ = new TextLine(QString(), font::make(13), Tint::secondary(), &theme_, body);
     chipLine_->setMinimumScale(0.85);
     names->addWidget(chipLine_);
+    names->addStretch(1);
     identity->addLayout(names, 1);
     identity->addSpacing(12);
     osCapsule_ = new CapsuleText(QString(), font::make(11, QFont::DemiBold), Tint::themed(kAccent),
@@ -289,9 +293,11 @@ QWidget* DeviceInfoView::buildHeader() {
 
 QWidget* DeviceInfoView::buildHardwareRow() {
     auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    // Equal widths, 14 apart, each card as tall as its own content.
+    const QMargins shadow = SoftTile::shadowMargins();
+    auto* layout =
+        new CardStackLayout(Qt::Horizontal, kCardGap - shadow.left() - shadow.right(), {}, row);
+    layout->setOwnHeightsAcross(true);
     auto makeCard = [&](const QString& symbol, const QString& title, TextLine*& subtitle,
                         QVBoxLayout*& rows) {
         auto* card = new HeroCard(theme_.accent(), row);
@@ -308,7 +314,7 @@ QWidget* DeviceInfoView::buildHardwareRow() {
         rows->setSpacing(5);
         card->addContent(rowsBox);
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        layout->addWidget(card, 1, Qt::AlignTop);
+        layout->addCard(card);
     };
     makeCard(QStringLiteral("cpu"), QStringLiteral("CPU"), cpuSubtitle_, cpuRows_);
     makeCard(QStringLiteral("display"), QStringLiteral("GPU"), gpuSubtitle_, gpuRows_);

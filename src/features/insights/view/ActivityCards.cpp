@@ -188,11 +188,21 @@ void KPITile::setLayoutState(bool compactHeight, bool compactWidth) {
 // --- ActivityChart -------------------------------------------------------------------------------
 
 ActivityChart::ActivityChart(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(150);
+    // The chart's height at least; a card given a taller row grows the chart, not a blank band.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    setChartHeight(150);
 }
 
 void ActivityChart::setChartHeight(int height) {
-    setFixedHeight(height);
+    if (chartHeight_ == height && minimumHeight() == height)
+        return;
+    chartHeight_ = height;
+    setMinimumHeight(height);
+    updateGeometry();
+}
+
+QSize ActivityChart::sizeHint() const {
+    return QSize(QWidget::sizeHint().width(), chartHeight_);
 }
 
 void ActivityChart::setBuckets(const std::vector<screens::ActivityBucket>& buckets,
@@ -338,8 +348,7 @@ ActivityTrendCard::ActivityTrendCard(QWidget* parent) : InsightsCard(14, 14, 10,
     header->addWidget(average_);
     body()->addLayout(header);
     chart_ = new ActivityChart(this);
-    body()->addWidget(chart_);
-    body()->addStretch(1);
+    body()->addWidget(chart_, 1);
     setAccessibleName(QStringLiteral("Activity Trend"));
 }
 

@@ -200,6 +200,9 @@ void BarButton::paintEvent(QPaintEvent*) {
     p.setFont(font());
     p.setPen(text);
     p.drawText(rect(), Qt::AlignCenter, this->text());
+    p.setOpacity(1);
+    if (hasFocus())
+        ui::paintFocusRing(p, r.adjusted(1, 1, -1, -1), 5, *this, tint_.has_value());
 }
 
 // --- Bulk bar ---------------------------------------------------------------------------------

@@ -72,6 +72,7 @@ public:
     ProcessBulkBar* bulkBar() const { return bulkBar_; }
     ui::GlassCapsuleSwitcher* filterSwitcher() const { return switcher_; }
     ui::ScreenBar* screenBar() const { return bar_; }
+    ColumnMenuButton* columnButton() const { return columnButton_; }
     // Whether the bulk bar is (or is sliding) in.
     bool isBulkBarShown() const { return bulkShown_; }
     bool holdsProcessData() const { return lease_.isHeld(); }

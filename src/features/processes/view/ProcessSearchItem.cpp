@@ -14,6 +14,7 @@
 #include "features/processes/model/ProcessCells.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 
 namespace velnor::screens {
@@ -63,6 +64,10 @@ protected:
         const QRectF glyph(10, (height() - 12) / 2.0, 12, 12);
         platform::Symbols::paint(p, glyph, QStringLiteral("magnifyingglass"),
                                  ui::resolveColor(*this, tableSecondaryColor()));
+        // The field's focus shows around the whole capsule.
+        if (const auto* field = findChild<QLineEdit*>(); field && field->hasFocus())
+            ui::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1,
+                               *field);
     }
 };
 
@@ -172,6 +177,14 @@ QSize ProcessSearchItem::sizeHint() const {
     return expanded_ ? capsule_->sizeHint() : button_->size();
 }
 
+int ProcessSearchItem::widestWidth() const {
+    const auto* inner = static_cast<QHBoxLayout*>(capsule_->layout());
+    const QMargins m = inner->contentsMargins();
+    const int open =
+        m.left() + field_->width() + inner->spacing() + clear_->sizeHint().width() + m.right();
+    return std::max(open, button_->width());
+}
+
 void ProcessSearchItem::setFilterText(const QString& text) {
     if (field_->text() != text)
         field_->setText(text);
@@ -264,6 +277,8 @@ bool ProcessSearchItem::eventFilter(QObject* watched, QEvent* event) {
             cancelSearch();
             return true;
         }
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            capsule_->update();
         if (event->type() == QEvent::FocusOut && expanded_ &&
             static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
             static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)

@@ -51,6 +51,8 @@ public:
     static bool isInsideTextInput(const QWidget* widget);
 
     QSize sizeHint() const override;
+    // The width the item takes at most: open, with the clear button.
+    int widestWidth() const;
 
 signals:
     void filterTextChanged(const QString& text);

@@ -349,6 +349,22 @@ void ProcessRowDelegate::paintQuit(QPainter& p, const QRect& slot, const engine:
 
 // --- View -------------------------------------------------------------------------------------
 
+namespace {
+
+// The square where the scroll bars meet, in the screen's window colour.
+class CornerFill final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), ui::resolveColor(*this, processWindowColor()));
+    }
+};
+
+}  // namespace
+
 ProcessTableView::ProcessTableView(ProcessListState& state, QWidget* parent)
     : QTableView(parent), state_(state) {
     setShowGrid(false);
@@ -367,6 +383,11 @@ ProcessTableView::ProcessTableView(ProcessListState& state, QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(ProcessTableLayout::kRowHeight);
     verticalScrollBar()->setSingleStep(ProcessTableLayout::kRowHeight / 2);
+    // The bar's room is always kept: one that came and went would move every column.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Where the two bars meet: the window's colour, not the style's bare square.
+    setCornerWidget(new CornerFill(this));
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
@@ -577,8 +598,8 @@ void ProcessTable::resizeEvent(QResizeEvent* event) {
 
 bool ProcessTable::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_->viewport() && event->type() == QEvent::Resize &&
-        layout_.totalWidth() != std::max(view_->viewport()->width(),
-                                         ProcessTableLayout::minimumWidth(model_->columns())))
+        layout_.totalWidth() !=
+            ProcessTableLayout(model_->columns(), view_->viewport()->width()).totalWidth())
         relayout();
     return QWidget::eventFilter(watched, event);
 }

@@ -225,12 +225,9 @@ void CustomizeButton::paintEvent(QPaintEvent*) {
         paintLabel(p, box, symbolFor(editing), textFor(editing), font(), Qt::white, kLabelSymbol,
                    kLabelGap);
     }
-    if (hasFocus()) {
-        p.setOpacity(1);
-        p.setPen(QPen(QColor(255, 255, 255, 160), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(roundedPath(box.adjusted(1.5, 1.5, -1.5, -1.5), box.height() / 2 - 1.5));
-    }
+    p.setOpacity(1);
+    if (hasFocus())
+        paintFocusRing(p, box.adjusted(1, 1, -1, -1), box.height() / 2 - 1, *this, true);
 }
 
 // ---- Add Tile --------------------------------------------------------------------------------
@@ -300,11 +297,8 @@ void AddTileButton::paintEvent(QPaintEvent*) {
     paintLabel(p, box, QStringLiteral("plus.circle.fill"), kAddText, font(),
                textColorOnTint(*this, accent, accent, isDown() ? 0.22 : 0.12, font()), kLabelSymbol,
                kLabelGap);
-    if (hasFocus()) {
-        p.setPen(QPen(resolveColor(*this, accent, 0.6), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(roundedPath(box.adjusted(0.5, 0.5, -0.5, -0.5), box.height() / 2 - 0.5));
-    }
+    if (hasFocus())
+        paintFocusRing(p, box.adjusted(1, 1, -1, -1), box.height() / 2 - 1, *this);
 }
 
 }  // namespace remoteediting
@@ -518,6 +512,7 @@ double EditOverlay::appearProgress() const {
 
 void EditOverlay::sync() {
     selector_->setVisible(slotsPerRow_ && slotsPerRow_() >= 2);
+    placeStyleAndWidth();
     update();
     style_->update();
     for (QAbstractButton* button : widthButtons_)
@@ -609,8 +604,22 @@ bool EditOverlay::eventFilter(QObject* watched, QEvent* event) {
 void EditOverlay::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     remove_->move(0, 0);
-    style_->move(0, height() - style_->height());
-    selector_->move(width() - selector_->width(), height() - selector_->height());
+    placeStyleAndWidth();
+}
+
+void EditOverlay::placeStyleAndWidth() {
+    const TileCard* card = cell_->card();
+    const editcontrols::EditControlPlaces at = editcontrols::placeEditControlsOver(
+        *this, *style_, *selector_, !selector_->isHidden(), *card, card->headerRect(),
+        card->content(), 0, kControlPad);
+    if (at.band != places_.band)
+        update();
+    places_ = at;
+}
+
+void EditOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    editcontrols::paintHeaderBand(*this, p, places_);
 }
 
 }  // namespace remotetiles

@@ -13,6 +13,7 @@
 
 #include "platform/gui/Symbols.h"
 #include "theme/components/CapsuleText.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SettingsKit.h"
 #include "theme/components/TextColors.h"
@@ -207,8 +208,7 @@ DeviceTile::DeviceTile(const RemoteDevice& device, const Tint& accent,
                        const monitorscreen::DotLine& status, const theme::ThemeService* theme,
                        QWidget* parent)
     : ui::SoftTile(14, parent),
-      id_(device.id),
-      symbol_(device.sfSymbol),
+      device_(device),
       accent_(accent),
       name_(monitorscreen::oneLine(device.name)),
       model_(monitorscreen::oneLine(device.modelName)),
@@ -254,6 +254,36 @@ DeviceTile::DeviceTile(const RemoteDevice& device, const Tint& accent,
 
 DeviceTile::~DeviceTile() = default;
 
+void DeviceTile::setDevice(const RemoteDevice& device, const Tint& accent,
+                           const monitorscreen::DotLine& status) {
+    const QString name = monitorscreen::oneLine(device.name);
+    const QString model = monitorscreen::oneLine(device.modelName);
+    const bool texts = name != name_ || model != model_ || status.text != status_.text;
+    const bool sameAccent = accent.kind == accent_.kind && accent.key == accent_.key &&
+                            accent.fixed == accent_.fixed && accent.opacity == accent_.opacity;
+    const bool look =
+        texts || device.sfSymbol != device_.sfSymbol || !sameAccent || status.tone != status_.tone;
+    device_ = device;
+    if (!look)
+        return;
+    accent_ = accent;
+    name_ = name;
+    model_ = model;
+    status_ = status;
+    statusColor_ =
+        status.tone == monitorscreen::Tone::green ? tones::green() : ui::secondaryLabelColor();
+    setAccessibleName(device.name);
+    if (texts) {
+        for (Part* part : {namePart_, modelPart_, statusPart_})
+            part->invalidate();
+        if (QLayout* l = layout()) {
+            l->invalidate();
+            l->activate();
+        }
+    }
+    update();
+}
+
 void DeviceTile::changeEvent(QEvent* event) {
     // The texts are measured in the tile's font.
     if (event->type() == QEvent::FontChange) {
@@ -280,8 +310,8 @@ void DeviceTile::paintEvent(QPaintEvent* event) {
         p.translate(area.width() / 2.0, area.height() / 2.0);
         constexpr double kSymbolSize = 38;
         platform::Symbols::paint(
-            p, QRectF(-kSymbolSize / 2, -kSymbolSize / 2, kSymbolSize, kSymbolSize), symbol_,
-            accent_.resolve(*this, theme_));
+            p, QRectF(-kSymbolSize / 2, -kSymbolSize / 2, kSymbolSize, kSymbolSize),
+            device_.sfSymbol, accent_.resolve(*this, theme_));
     });
     const auto text = [this](const QString& shown, const QFont& base, const Tint& tint,
                              Qt::Alignment alignment, double minimumScale) {
@@ -335,10 +365,29 @@ void DeviceTile::mouseReleaseEvent(QMouseEvent* event) {
         emit activated();
 }
 
-void DeviceTile::contextMenuEvent(QContextMenuEvent* event) {
+void DeviceTile::openMenu(const QPoint& globalPos) {
+    if (menu_)
+        menu_->close();
     QMenu* menu = makeMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    menu_ = menu;
+    // Told once the menu's choice has run: the list may then drop a tile it kept for the menu.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        QMetaObject::invokeMethod(this, &DeviceTile::menuClosed, Qt::QueuedConnection);
+    });
+    menu->popup(globalPos);
+}
+
+QMenu* DeviceTile::openMenuWidget() const {
+    return menu_;
+}
+
+bool DeviceTile::isMenuOpen() const {
+    return menu_ && menu_->isVisible();
+}
+
+void DeviceTile::contextMenuEvent(QContextMenuEvent* event) {
+    openMenu(event->globalPos());
     event->accept();
 }
 
@@ -365,6 +414,8 @@ void CapsuleButton::paintEvent(QPaintEvent*) {
     QColor fill = ink;
     fill.setAlphaF(float(fill.alphaF() * (isDown() ? 0.2 : 0.1)));
     ui::paintCapsuleText(p, QRectF(rect()), fill, ink, font(), text());
+    if (hasFocus())
+        ui::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1, *this);
 }
 
 // --- DisclosureHeader ----------------------------------------------------------------------------
@@ -397,6 +448,8 @@ void DisclosureHeader::paintEvent(QPaintEvent*) {
     p.setPen(color);
     p.setFont(font());
     p.drawText(QRectF(37, 0, width() - 37, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (hasFocus())
+        ui::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, *this);
 }
 
 // --- FilledBox -----------------------------------------------------------------------------------

@@ -314,6 +314,11 @@ TileCard::TileCard(RTileKey key, const theme::ThemeService* theme, QWidget* pare
     setAccessibleName(remote::tileTitle(key));
 }
 
+QRect TileCard::headerRect() const {
+    const QLayoutItem* row = body_->layout()->itemAt(0);
+    return row ? row->geometry().translated(body_->mapTo(this, QPoint(0, 0))) : QRect();
+}
+
 TileLayout TileCard::tileLayout() const {
     return content_ ? content_->tileLayout() : TileLayout::gaugeRing;
 }

@@ -79,6 +79,8 @@ public:
     remote::StatusBadge badge() const { return badge_; }
     TileContentView* content() const { return content_; }
     SoftTile* background() const { return tile_; }
+    // The header row's rectangle in this widget.
+    QRect headerRect() const;
     // The texts of the card, in reading order (header and content).
     QStringList texts() const;
 

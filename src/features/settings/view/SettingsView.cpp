@@ -35,6 +35,7 @@
 #include "theme/ThemeService.h"
 #include "theme/components/AppIcon.h"
 #include "theme/components/ConfirmationSheet.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/Fade.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/ScreenBar.h"
@@ -104,6 +105,8 @@ protected:
         p.setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         p.drawPath(arrow);
+        if (hasFocus())
+            ui::paintFocusRing(p, frame.adjusted(1, 1, -1, -1), 5, *this);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/gui/Symbols.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
@@ -94,6 +95,13 @@ void CrossFadeText::setWraps(bool wraps, int maximumTextWidth) {
     updateGeometry();
 }
 
+void CrossFadeText::setLeading(bool leading) {
+    if (leading_ == leading)
+        return;
+    leading_ = leading;
+    update();
+}
+
 void CrossFadeText::finishFade() {
     spring_->jumpTo(1);
 }
@@ -137,11 +145,12 @@ void CrossFadeText::drawText(QPainter& p, const QString& text, double opacity) c
     p.setPen(resolveColor(*this, color_));
     p.setFont(font_);
     if (!wraps_) {
-        p.drawText(rect(), Qt::AlignCenter, text);
+        p.drawText(rect(), (leading_ ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter, text);
         return;
     }
     const double w = textWidth();
-    layOutLines(text, font_, w, lineSpacing_, Qt::AlignHCenter, &p, QPointF((width() - w) / 2, 0));
+    layOutLines(text, font_, w, lineSpacing_, leading_ ? Qt::AlignLeft : Qt::AlignHCenter, &p,
+                QPointF(leading_ ? 0 : (width() - w) / 2, 0));
 }
 
 void CrossFadeText::paintEvent(QPaintEvent*) {
@@ -177,10 +186,8 @@ void PlainTextButton::paintEvent(QPaintEvent*) {
     p.setPen(
         resolveColor(*this, isHovered() || isDown() ? primaryLabelColor() : secondaryLabelColor()));
     p.drawText(rect(), Qt::AlignCenter, text());
-    if (hasFocus()) {
-        p.setPen(QPen(resolveColor(*this, secondaryLabelColor(), 0.6), 1, Qt::DotLine));
-        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
+    if (hasFocus())
+        paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 5, *this);
 }
 
 // ContinueButton
@@ -237,10 +244,8 @@ void ContinueButton::paintEvent(QPaintEvent*) {
     p.fillPath(shape, fill);
     if (isDown())
         p.fillPath(shape, QColor(0, 0, 0, 30));
-    if (hasFocus()) {
-        p.setPen(QPen(QColor(255, 255, 255, 150), 1.5));
-        p.drawRoundedRect(r.adjusted(2, 2, -2, -2), kContinueRadius - 2, kContinueRadius - 2);
-    }
+    if (hasFocus())
+        paintFocusRing(p, r.adjusted(1, 1, -1, -1), kContinueRadius - 1, *this, true);
 
     const QFont label = pixelFont(15.5, QFont::DemiBold);
     const QFont arrow = platform::Symbols::font(15);
@@ -285,11 +290,8 @@ void TintedButton::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(r, 8, 8);
-    if (hasFocus()) {
-        p.setPen(QPen(QColor(255, 255, 255, 160), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(2, 2, -2, -2), 6, 6);
-    }
+    if (hasFocus())
+        paintFocusRing(p, r.adjusted(1, 1, -1, -1), 8, *this, true);
     const QFont symbolFont = platform::Symbols::font(18);
     const double textW = QFontMetricsF(font()).horizontalAdvance(text());
     const double symbolW = 18;
@@ -309,6 +311,8 @@ void TintedButton::paintEvent(QPaintEvent*) {
 namespace {
 constexpr double kBoxSide = 14;
 constexpr double kBoxGap = 8;
+// The room the focus ring takes beside and above the box.
+constexpr QPointF kRingRoom(3, 2);
 const QFont& titleFont() {
     static const QFont f = pixelFont(13, QFont::DemiBold);
     return f;
@@ -336,11 +340,11 @@ NoteCheckBox::NoteCheckBox(const QString& title, const QString& note, theme::Col
 }
 
 QRectF NoteCheckBox::noteRect(double width) const {
-    const double left = kBoxSide + kBoxGap;
+    const double left = kRingRoom.x() + kBoxSide + kBoxGap;
     const double titleH = std::ceil(QFontMetricsF(titleFont()).height());
     const double w = std::max(40.0, width - left);
     const double h = layOutLines(note_, noteFont(), w, 0, Qt::AlignLeft, nullptr, {});
-    return QRectF(left, titleH + 2, w, h);
+    return QRectF(left, kRingRoom.y() + titleH + 2, w, h);
 }
 
 QSize NoteCheckBox::sizeHint() const {
@@ -356,7 +360,8 @@ void NoteCheckBox::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const double titleH = std::ceil(QFontMetricsF(titleFont()).height());
-    const QRectF box(0.5, (titleH - kBoxSide) / 2 + 0.5, kBoxSide - 1, kBoxSide - 1);
+    const QRectF box(kRingRoom.x() + 0.5, kRingRoom.y() + (titleH - kBoxSide) / 2 + 0.5,
+                     kBoxSide - 1, kBoxSide - 1);
     if (isChecked()) {
         p.setPen(Qt::NoPen);
         p.setBrush(resolveColor(*this, tint_));
@@ -375,14 +380,13 @@ void NoteCheckBox::paintEvent(QPaintEvent*) {
         p.setBrush(resolveColor(*this, controlBackgroundColor()));
         p.drawRoundedRect(box, 3.5, 3.5);
     }
-    if (hasFocus()) {
-        p.setPen(QPen(resolveColor(*this, tint_, 0.5), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(-1.5, -1.5, 1.5, 1.5), 4.5, 4.5);
-    }
+    // Around the box, which the ring must not cover.
+    if (hasFocus())
+        paintFocusRing(p, box.adjusted(-1.5, -1.5, 1.5, 1.5), 5, *this);
     p.setFont(titleFont());
     p.setPen(resolveColor(*this, primaryLabelColor()));
-    p.drawText(QRectF(kBoxSide + kBoxGap, 0, width() - kBoxSide - kBoxGap, titleH),
+    const double titleX = kRingRoom.x() + kBoxSide + kBoxGap;
+    p.drawText(QRectF(titleX, kRingRoom.y(), width() - titleX, titleH),
                Qt::AlignLeft | Qt::AlignVCenter, text());
     const QRectF note = noteRect(width());
     p.setPen(resolveColor(*this, secondaryLabelColor()));

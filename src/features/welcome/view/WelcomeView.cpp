@@ -33,6 +33,14 @@ constexpr double kPageResponse = 0.45;
 constexpr int kHeroMinimum = 64;
 constexpr double kFullGap = 32;
 constexpr double kSmallestGap = 12;
+// The least room above and below the middle, so the texts never touch the bottom area.
+constexpr int kLeastSpace = 16;
+// Below this hero side the page puts the hero beside the texts instead of above them, with the
+// texts at the leading edge, the hero no smaller than kSideHeroMinimum.
+constexpr int kStackedHeroMinimum = 150;
+constexpr int kSideHeroMinimum = 120;
+constexpr int kSideGap = 28;
+constexpr int kMiddleInset = 36;
 
 const theme::ColorPair& anchorPair() {
     static const theme::ColorPair pair = theme::ThemePalette::tide().accent();
@@ -73,10 +81,17 @@ WelcomeView::WelcomeView(Services services, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     buildTopBar(column);
-    column->addStretch(1);
+    column->addItem(new QSpacerItem(0, kLeastSpace, QSizePolicy::Minimum, QSizePolicy::Expanding));
     buildMiddle(column);
-    column->addStretch(1);
+    column->addItem(new QSpacerItem(0, kLeastSpace, QSizePolicy::Minimum, QSizePolicy::Expanding));
     buildBottom(column);
+    // Tab starts at the page's main button, then the rest of the bottom area, then "Skip": a
+    // Space after one Tab moves one page on, it never ends the welcome.
+    setTabOrder(continue_, back_);
+    setTabOrder(back_, diagnostics_);
+    setTabOrder(diagnostics_, signIn_);
+    setTabOrder(signIn_, withoutSignIn_);
+    setTabOrder(withoutSignIn_, skip_);
 
     onScreen_ = new OnScreenWatch(this);
     connect(onScreen_, &OnScreenWatch::onScreenChanged, this, [this] { updateTicking(); });
@@ -118,14 +133,19 @@ void WelcomeView::buildTopBar(QLayout* parentLayout) {
     bar->addSpacing(16);
     bar->addStretch(1);
     skip_ = new PlainTextButton(QStringLiteral("Skip"), 13, QFont::Medium, this);
+    // Gone on the last page without the bar changing height (the counter keeps its place).
+    QSizePolicy keep = skip_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    skip_->setSizePolicy(keep);
     connect(skip_, &QAbstractButton::clicked, this, &WelcomeView::skip);
     bar->addWidget(skip_, 0, Qt::AlignVCenter);
+    topBar_ = bar;
     static_cast<QBoxLayout*>(parentLayout)->addLayout(bar);
 }
 
 void WelcomeView::buildMiddle(QLayout* parentLayout) {
-    auto* middle = new QVBoxLayout;
-    middle->setContentsMargins(36, 0, 36, 0);
+    auto* middle = new QBoxLayout(QBoxLayout::TopToBottom);
+    middle->setContentsMargins(kMiddleInset, 0, kMiddleInset, 0);
     middle->setSpacing(int(kFullGap));
     middle_ = middle;
     hero_ = new HeroComposition(welcome::pages()[0].kind, HeroStyle::welcome(darkAppearance(*this)),
@@ -135,6 +155,7 @@ void WelcomeView::buildMiddle(QLayout* parentLayout) {
 
     auto* text = new QVBoxLayout;
     text->setSpacing(12);
+    textColumn_ = text;
     eyebrow_ = new CrossFadeText(eyebrowFont(), anchorPair(), kTextResponse, this);
     text->addWidget(eyebrow_);
     title_ =
@@ -146,7 +167,7 @@ void WelcomeView::buildMiddle(QLayout* parentLayout) {
     body_->setWraps(true, 460);
     body_->setLineSpacing(2);
     text->addWidget(body_);
-    middle->addLayout(text);
+    middle->addLayout(text, 1);
     static_cast<QBoxLayout*>(parentLayout)->addLayout(middle);
 }
 
@@ -386,34 +407,72 @@ void WelcomeView::resizeEvent(QResizeEvent* event) {
     fitHero();
 }
 
+int WelcomeView::textBlockHeight(int width) const {
+    const int gap = 12;
+    return eyebrow_->sizeHint().height() + gap + title_->heightForWidth(width) + gap +
+           body_->heightForWidth(width);
+}
+
 void WelcomeView::fitHero() {
     // In a short window the hero and the space below it give way first, so the texts and the
-    // buttons keep their room: both shrink together, down to a hero of 64 and a gap of 12.
+    // buttons keep their room: both shrink together, down to a hero of kStackedHeroMinimum.
+    // Shorter still, the hero stands beside the texts, as large as the texts' height allows.
     QLayout* column = layout();
-    if (!column || !middle_)
+    if (!column || !middle_ || !topBar_)
         return;
-    const int side = hero_->height();
-    const int gap = middle_->spacing();
-    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(width())
-                                                   : column->totalSizeHint().height();
-    const double available = height() - (needed - side - gap);
+    const int w = width();
+    const int inner = std::max(0, w - 2 * kMiddleInset);
+    const QLayout* bottom = bottom_->layout();
+    const int bottomH = bottom->hasHeightForWidth() ? bottom->totalHeightForWidth(w)
+                                                    : bottom->totalSizeHint().height();
+    const int available = height() - topBar_->totalSizeHint().height() - bottomH - 2 * kLeastSpace;
+
     constexpr double kFullSide = HeroComposition::kSide;
     constexpr double kGapRange = kFullGap - kSmallestGap;
     constexpr double kSideRange = kFullSide - kHeroMinimum;
-    int fitted = int(kFullSide);
-    int fittedGap = int(kFullGap);
-    if (available < kFullSide + kFullGap) {
-        // side + gap = available, with the gap following the side along its range.
-        const double s = (available - kSmallestGap + kGapRange * kHeroMinimum / kSideRange) /
+    // Stacked: side + gap + texts = available, the gap following the side along its range.
+    const double room = available - textBlockHeight(inner);
+    int stacked = int(kFullSide);
+    int stackedGap = int(kFullGap);
+    if (room < kFullSide + kFullGap) {
+        const double s = (room - kSmallestGap + kGapRange * kHeroMinimum / kSideRange) /
                          (1 + kGapRange / kSideRange);
-        fitted = int(std::clamp(s, double(kHeroMinimum), kFullSide));
-        fittedGap =
-            int(std::lround(kSmallestGap + kGapRange * (fitted - kHeroMinimum) / kSideRange));
+        stacked = int(std::clamp(s, double(kHeroMinimum), kFullSide));
+        stackedGap =
+            int(std::lround(kSmallestGap + kGapRange * (stacked - kHeroMinimum) / kSideRange));
     }
-    if (fittedGap != gap)
+    bool beside = false;
+    int fitted = stacked;
+    int fittedGap = stackedGap;
+    if (stacked < kStackedHeroMinimum) {
+        // Beside: the largest hero whose row (the hero or the texts beside it) fits.
+        int side = std::min<int>(int(kFullSide), std::max(kSideHeroMinimum, available));
+        while (side > kSideHeroMinimum &&
+               std::max(side, textBlockHeight(std::max(0, inner - side - kSideGap))) > available)
+            side -= 2;
+        if (side > stacked) {
+            beside = true;
+            fitted = side;
+            fittedGap = kSideGap;
+        }
+    }
+    const auto direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (middle_->direction() != direction) {
+        middle_->setDirection(direction);
+        middle_->setAlignment(hero_, beside ? Qt::AlignVCenter : Qt::AlignHCenter);
+        // Beside the hero the texts stand centred on it.
+        middle_->setAlignment(textColumn_, beside ? Qt::AlignVCenter : Qt::Alignment());
+        for (CrossFadeText* text : {eyebrow_, title_, body_})
+            text->setLeading(beside);
+    }
+    if (fittedGap != middle_->spacing())
         middle_->setSpacing(fittedGap);
-    if (fitted != side)
+    if (fitted != hero_->height())
         hero_->setFixedSize(fitted, fitted);
+}
+
+bool WelcomeView::isHeroBesideTexts() const {
+    return middle_->direction() == QBoxLayout::LeftToRight;
 }
 
 void WelcomeView::paintEvent(QPaintEvent*) {

@@ -114,6 +114,9 @@ public:
     // Brings every page-change fade and spring to its end.
     void finishTransitions();
 
+    // Whether a short window shows the hero beside the texts (else above them).
+    bool isHeroBesideTexts() const;
+
     QSize minimumSizeHint() const override { return kMinimumSize; }
 
 protected:
@@ -136,6 +139,8 @@ private:
     void rippleTick();
     double now() const;
     void fitHero();
+    // The eyebrow, the title and the body, stacked, at `width`.
+    int textBlockHeight(int width) const;
 
     Services services_;
     int page_ = 0;
@@ -150,7 +155,9 @@ private:
     welcome::CrossFadeText* counter_ = nullptr;
     welcome::ProgressLine* progress_ = nullptr;
     welcome::PlainTextButton* skip_ = nullptr;
+    QBoxLayout* topBar_ = nullptr;
     QBoxLayout* middle_ = nullptr;
+    QBoxLayout* textColumn_ = nullptr;
     HeroComposition* hero_ = nullptr;
     welcome::CrossFadeText* eyebrow_ = nullptr;
     welcome::CrossFadeText* title_ = nullptr;

@@ -197,15 +197,47 @@ TEST(DiskDetailView, StatCells) {
         cells[0],
         (QStringList{theme::formatBytes(qint64(2'000'000'000), velnor::theme::ByteUnits::decimal),
                      "TOP FILES", "1 files"}));
-    // The Trash can is listed but neither counted nor clearable.
+    // The Trash can is listed apart, neither counted nor clearable.
     EXPECT_EQ(cells[1],
               (QStringList{theme::formatBytes(qint64(9'000'000), velnor::theme::ByteUnits::decimal),
                            "CLEARABLE", "1 buckets"}));
     EXPECT_EQ(cells[2][1], "SCANNED");
     EXPECT_EQ(cells[2][2], "items examined");
-    EXPECT_EQ(rig.view->cacheRowPaths().size(), 2);
-    EXPECT_EQ(rig.view->trashButton(0), nullptr);  // the Trash can, largest first
-    EXPECT_NE(rig.view->trashButton(1), nullptr);
+    ASSERT_EQ(rig.view->cacheRowPaths().size(), 1);
+    EXPECT_TRUE(rig.view->cacheRowPaths()[0].endsWith("/.cache/pip"));
+    EXPECT_NE(rig.view->trashButton(0), nullptr);
+    ASSERT_EQ(rig.view->heldRowPaths().size(), 1);
+    EXPECT_TRUE(rig.view->heldRowPaths()[0].contains("Trash"));
+}
+
+// A scan with four caches and the Trash, in a window of 1296 by 855 (the screen 1035 wide):
+// the card's total and the Clearable cell count exactly the four rows with a button; the Trash
+// stands apart under its own caption, with no button.
+TEST(DiskDetailView, CachesCardCountsTheRowsThatCanBeCleared) {
+    const std::vector<std::pair<QString, storage::CacheBucketValue>> found = {
+        cacheBucket("/.cache", "pip", 62'000'000, 900),
+        cacheBucket("/.cache", "thumbnails", 41'100'000, 12'000),
+        cacheBucket("/.cache", "mozilla", 30'000'000, 2'100),
+        cacheBucket("/.cache", "fontconfig", 21'000'000, 40),
+        cacheBucket("/.local/share/Trash/files", "old.iso", 20'900'000, 1),
+    };
+    for (const bool dark : {false, true}) {
+        DiskRig rig;
+        rig.scan(80'000, files(3), found);
+        const QImage image = renderWidget(*rig.view, QSize(1035, 1300), dark);
+        saveScreenshot(image, QStringLiteral("disk_caches_1296_%1").arg(dark ? "dark" : "light"));
+        const qint64 clearable = 62'000'000 + 41'100'000 + 30'000'000 + 21'000'000;
+        EXPECT_EQ(rig.scanner.cacheTotalSize(), clearable);
+        EXPECT_EQ(rig.view->cachesTotalLabel(), cachesTotalText(clearable, velnor::theme::ByteUnits::decimal));
+        EXPECT_EQ(rig.view->statCells()[1],
+                  (QStringList{theme::formatBytes(clearable, velnor::theme::ByteUnits::decimal),
+                               "CLEARABLE", "4 buckets"}));
+        ASSERT_EQ(rig.view->cacheRowPaths().size(), 4);
+        for (int row = 0; row < 4; ++row)
+            EXPECT_NE(rig.view->trashButton(row), nullptr) << row;
+        EXPECT_EQ(rig.view->cacheRowDividers(), (QList<bool>{true, true, true, false}));
+        EXPECT_EQ(rig.view->heldRowPaths().size(), 1);
+    }
 }
 
 TEST(DiskDetailView, SevenGroupsListSix) {

@@ -7,12 +7,15 @@
 #include <QMenu>
 #include <QPainter>
 #include <QTest>
+#include <algorithm>
 
 #include "HardwareScreenSupport.h"
 #include "features/hardware/view/CollapsibleSection.h"
 #include "support/Screenshot.h"
 #include "support/TempRoot.h"
 #include "theme/components/AppStyle.h"
+#include "theme/components/HardwareWidgets.h"
+#include "theme/components/SoftTile.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -334,6 +337,68 @@ TEST(DeviceInfoView, BadInputNeverBreaksThePage) {
     view->displaysSection()->rebuild();
     EXPECT_EQ(view->displayNames(), (QStringList{"HDMI-A-1"}));
     view->repaint();
+}
+
+// The visible cards of the page (their shadows' room left out), top to bottom, left to right.
+QList<QRect> visibleCards(const QWidget& page) {
+    QList<QRect> cards;
+    for (const ui::SoftTile* tile : page.findChildren<ui::SoftTile*>())
+        if (tile->isVisibleTo(&page))
+            cards << tile->tileRect().toRect().translated(tile->mapTo(&page, QPoint(0, 0)));
+    std::sort(cards.begin(), cards.end(), [](const QRect& a, const QRect& b) {
+        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+    });
+    return cards;
+}
+
+// In a window of 1296 by 855 (the page 1035 wide): the cards stand 14 apart both ways, the
+// title sits 4 above its chip line, and names from outside (200 characters without a space,
+// right-to-left, emoji) lay out without overlapping.
+TEST(DeviceInfoView, CardsFourteenApartAndTheTitleOnItsChipLine) {
+    ui::applyAppStyle(*qApp);
+    const QString names[] = {
+        QStringLiteral("MacBook") + QString(193, QChar('X')),
+        QString::fromUtf8(
+            "\u05de\u05d7\u05e9\u05d1 \u05e0\u05d9\u05d9\u05d3 \u05e9\u05dc \u05d3\u05e0\u05d4"),
+        QString::fromUtf8("Studio \U0001F680\U0001F525 Workstation")};
+    const char* tags[] = {"long", "rtl", "emoji"};
+    for (int n = 0; n < 3; ++n) {
+        for (const bool dark : {false, true}) {
+            test::HardwareRig rig;
+            auto view = rig.deviceInfoView();
+            engine::DeviceInfo facts = test::HardwareRig::macFacts();
+            facts.modelName = names[n];
+            view->setFacts(facts);
+            const QImage image = test::renderWidget(*view, QSize(1035, 855), dark);
+            const QString file = QStringLiteral("gallery-device-info-1296-%1-%2")
+                                     .arg(QLatin1String(tags[n]), dark ? "dark" : "light");
+            EXPECT_FALSE(test::saveScreenshot(image, file).isEmpty());
+
+            const QList<QRect> cards = visibleCards(*view);
+            ASSERT_GE(cards.size(), 4) << file.toStdString();
+            const QRect header = cards[0], cpu = cards[1], gpu = cards[2];
+            EXPECT_EQ(cpu.top() - header.bottom() - 1, 14) << file.toStdString();
+            EXPECT_EQ(cpu.top(), gpu.top()) << file.toStdString();
+            EXPECT_EQ(gpu.left() - cpu.right() - 1, 14) << file.toStdString();
+            const int rowBottom = std::max(cpu.bottom(), gpu.bottom());
+            EXPECT_EQ(cards[3].top() - rowBottom - 1, 14) << file.toStdString();
+
+            ui::hw::TextLine* title = nullptr;
+            ui::hw::TextLine* chip = nullptr;
+            for (auto* line : view->findChildren<ui::hw::TextLine*>()) {
+                if (line->text() == view->titleText())
+                    title = line;
+                if (line->text() == view->chipLineText())
+                    chip = line;
+            }
+            ASSERT_TRUE(title && chip);
+            EXPECT_EQ(chip->geometry().top() - title->geometry().bottom() - 1, 4)
+                << file.toStdString();
+            // Inside the header card, clear of each other.
+            const QRect titleAt(title->mapTo(view.get(), QPoint(0, 0)), title->size());
+            EXPECT_TRUE(header.contains(titleAt)) << file.toStdString();
+        }
+    }
 }
 
 // Device Info light and dark, narrow and wide: empty facts, this machine's, and both sections

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include "app/AppHarness.h"
 #include "engine/DeviceInfoService.h"
@@ -17,6 +18,7 @@
 #include "support/Screenshot.h"
 #include "theme/components/ConfirmationSheet.h"
 #include "theme/components/Fade.h"
+#include "theme/components/SettingsKit.h"
 #include "theme/components/Spring.h"
 #include "theme/components/SymbolView.h"
 #include "theme/components/ToggleSwitch.h"
@@ -486,6 +488,49 @@ TEST_F(SettingsViewTest, NotesLinksOpenOnlyOverHttps) {
 
 // The screen in its states and the update card in each phase group, light and dark, at two
 // widths, for people to look at.
+// The first Tab stops: the sync button and the Refresh Rate menu show the focus ring in the
+// accent of the window's palette (here the app palette's, as no window tints it).
+TEST_F(SettingsViewTest, FirstTabStopsShowTheFocusRing) {
+    make(true);
+    const QList<QWidget*> stops = {static_cast<QWidget*>(view->signInButton()),
+                                   static_cast<QWidget*>(view->refreshRateButton())};
+    for (const bool dark : {false, true}) {
+        test::AppearanceScope appearance(dark);
+        for (QWidget* stop : stops) {
+            stop->clearFocus();
+            const QImage plain = stop->grab().toImage();
+            view->activateWindow();
+            QApplication::setActiveWindow(view.get());
+            stop->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(stop->hasFocus()) << stop->accessibleName().toStdString();
+            const QImage ringed = stop->grab().toImage();
+            // The ring runs just inside the edge: halfway down the left side it changes the
+            // picture; on the plain field it is the accent itself.
+            const int mid = ringed.height() / 2;
+            bool changed = false;
+            for (int x = 0; x < 5; ++x)
+                changed = changed || !test::colorsClose(ringed.pixelColor(x, mid),
+                                                        plain.pixelColor(x, mid), 40);
+            EXPECT_TRUE(changed) << stop->accessibleName().toStdString() << dark;
+            if (stop == stops[1]) {
+                // On the plain field the ring is the accent: the edge moves towards it.
+                const QColor accent = stop->palette().color(QPalette::Highlight);
+                const auto distance = [&](const QColor& c) {
+                    return std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                           std::abs(c.blue() - accent.blue());
+                };
+                EXPECT_LT(distance(ringed.pixelColor(1, mid)) + 60,
+                          distance(plain.pixelColor(1, mid)))
+                    << ringed.pixelColor(1, mid).name().toStdString();
+            }
+            const QImage screen = test::renderWidget(*view, QSize(980, 1000), dark);
+            test::saveScreenshot(screen, QStringLiteral("settings-focus-%1-%2")
+                                             .arg(stop == stops[0] ? "sync" : "refresh-rate",
+                                                  dark ? "dark" : "light"));
+        }
+    }
+}
+
 TEST_F(SettingsViewTest, Screenshots) {
     struct Screen {
         const char* name;

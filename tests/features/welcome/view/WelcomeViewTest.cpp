@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
 
 #include "app/AppHarness.h"
@@ -91,6 +92,43 @@ TEST(WelcomeView, PagesForwardAndBackWithTheirControls) {
     for (int i = 0; i < 9; ++i)
         v->goBack();
     EXPECT_EQ(v->page(), 0);
+    EXPECT_FALSE(rig.completed());
+}
+
+// The keyboard: the first Tab reaches the page's main button and Space acts on that button
+// only (one page on, never the end of the welcome); every control it reaches shows a ring in
+// the accent.
+TEST(WelcomeView, TabThenSpaceActsOnTheFocusedControlOnly) {
+    WelcomeRig rig;
+    WelcomeView* v = rig.view;
+    ASSERT_TRUE(v);
+    QWidget* window = v->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), v->continueButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(v->page(), 1);
+    EXPECT_FALSE(rig.completed());
+
+    // Each control the Tab reaches on the first two pages shows the ring.
+    QList<QAbstractButton*> reached;
+    for (int i = 0; i < 4; ++i) {
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        ASSERT_TRUE(button);
+        if (!reached.contains(button))
+            reached << button;
+        const QImage plain = [&] {
+            button->clearFocus();
+            return button->grab().toImage();
+        }();
+        button->setFocus(Qt::TabFocusReason);
+        const QImage ringed = button->grab().toImage();
+        EXPECT_NE(plain, ringed) << button->text().toStdString();
+        QTest::keyClick(window, Qt::Key_Tab);
+    }
+    EXPECT_TRUE(reached.contains(v->backButton()));
+    EXPECT_TRUE(reached.contains(v->skipButton()));
     EXPECT_FALSE(rig.completed());
 }
 

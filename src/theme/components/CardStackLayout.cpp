@@ -1,11 +1,11 @@
-#include "features/detail/view/CardStackLayout.h"
+#include "theme/components/CardStackLayout.h"
 
 #include <QWidget>
 #include <algorithm>
 
 #include "theme/components/ItemListLayout.h"
 
-namespace velnor::ui::detail {
+namespace velnor::ui {
 
 CardStackLayout::CardStackLayout(Qt::Orientation orientation, int spacing, QMargins margins,
                                  QWidget* parent)
@@ -20,6 +20,13 @@ CardStackLayout::~CardStackLayout() {
 void CardStackLayout::addCard(QWidget* card, bool stretch) {
     addChildWidget(card);
     items_.append({new QWidgetItem(card), stretch});
+    invalidate();
+}
+
+void CardStackLayout::setOwnHeightsAcross(bool own) {
+    if (ownHeights_ == own)
+        return;
+    ownHeights_ = own;
     invalidate();
 }
 
@@ -97,7 +104,8 @@ void CardStackLayout::setGeometry(const QRect& rect) {
         const int each = std::max(0, (inner.width() - spacing_ * (n - 1)) / n);
         int x = inner.left();
         for (const Entry& e : list) {
-            e.item->setGeometry(QRect(x, inner.top(), each, std::max(0, inner.height())));
+            const int h = ownHeights_ ? layoutItemHeight(e.item, each) : inner.height();
+            e.item->setGeometry(QRect(x, inner.top(), each, std::max(0, h)));
             x += each + spacing_;
         }
         return;
@@ -127,4 +135,4 @@ void CardStackLayout::setGeometry(const QRect& rect) {
     }
 }
 
-}  // namespace velnor::ui::detail
+}  // namespace velnor::ui
