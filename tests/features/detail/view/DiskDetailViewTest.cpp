@@ -228,7 +228,8 @@ TEST(DiskDetailView, CachesCardCountsTheRowsThatCanBeCleared) {
         saveScreenshot(image, QStringLiteral("disk_caches_1296_%1").arg(dark ? "dark" : "light"));
         const qint64 clearable = 62'000'000 + 41'100'000 + 30'000'000 + 21'000'000;
         EXPECT_EQ(rig.scanner.cacheTotalSize(), clearable);
-        EXPECT_EQ(rig.view->cachesTotalLabel(), cachesTotalText(clearable, velnor::theme::ByteUnits::decimal));
+        EXPECT_EQ(rig.view->cachesTotalLabel(),
+                  cachesTotalText(clearable, velnor::theme::ByteUnits::decimal));
         EXPECT_EQ(rig.view->statCells()[1],
                   (QStringList{theme::formatBytes(clearable, velnor::theme::ByteUnits::decimal),
                                "CLEARABLE", "4 buckets"}));
