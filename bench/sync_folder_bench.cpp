@@ -74,7 +74,7 @@ struct RecordStoreRig {
     VirtualTime time;
     MemoryUserDefaults defaults;
     SyncFolder folder{defaults, "/nonexistent"};
-    SyncFolderRecordStore store{folder, time, time};
+    SyncFolderRecordStore store{folder, time, time, time};
     QObject context;
 };
 

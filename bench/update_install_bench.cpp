@@ -184,6 +184,7 @@ void BM_UpdateRun64MiB(benchmark::State& state) {
         environment.applicationFolder = app;
         environment.downloadsFolder = root.path() + "/Downloads";
         environment.runningApp = [app] { return InstalledApp{InstalledApp::Form::folder, app}; };
+        environment.files = &velnor::update::systemInstallFiles();
         environment.trash = &trash;
         service.setInstallEnvironment(environment);
         service.setRelaunchHooks({[](const QString&, const QStringList&) { return true; }, [] {}});

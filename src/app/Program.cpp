@@ -78,8 +78,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     platform::PortalAppearanceSource appearanceSource(appearance, desktopDark);
     applyAppStyle(app);
     followAppearance(app, appearance);
-    theme::setDefaultWindowIcon(MenuBarExtra::windowMarkIcon());
-    theme::applyWindowIconImage(QImage());
+    theme::applyWindowIconImage(QImage(), MenuBarExtra::windowMarkIcon());
 
     platform::SettingsUserDefaults defaults;
     // The shared folder's files are read and written on a thread of their own, so a stalled
@@ -91,7 +90,8 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         platform::systemScheduler(), syncWorker);
     QObject::connect(&syncFolder, &platform::SyncFolder::rootChanged, &shared,
                      &platform::SyncFolderKeyValueStore::setRoot);
-    platform::SyncFolderRecordStore records(syncFolder, platform::systemScheduler(), syncWorker);
+    platform::SyncFolderRecordStore records(syncFolder, platform::systemScheduler(), syncWorker,
+                                            platform::systemClock());
     // The key-value store's rescans also notice the account file changing.
     QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,
                      &platform::SyncFolderRecordStore::checkAccountFile);

@@ -25,9 +25,11 @@
 #include "storage/StorageScanner.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
+#include "theme/WindowIcon.h"
 #include "theme/components/Environment.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/LiveFrames.h"
+#include "update/InstallFiles.h"
 #include "update/UpdateService.h"
 #include "update/UsageEvents.h"
 
@@ -61,8 +63,11 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         deviceInfo_.get(), [info = deviceInfo_.get()] { info->refresh(); }, Qt::QueuedConnection);
     if (env_.hardwareChanges)
         deviceInfo_->followHardwareChanges(*env_.hardwareChanges, env_.scheduler);
-    theme_ = std::make_unique<theme::ThemeService>(env_.defaults, env_.shared, env_.clock,
-                                                   env_.scheduler);
+    theme_ = std::make_unique<theme::ThemeService>(
+        env_.defaults, env_.shared, env_.clock, env_.scheduler,
+        [mark = MenuBarExtra::windowMarkIcon()](const QString&, const QImage& image) {
+            theme::applyWindowIconImage(image, mark);
+        });
     repaintOnPaletteChange(*theme_);
     history_ = std::make_unique<insights::HistoryService>(env_.defaults, env_.idleTime, env_.clock,
                                                           env_.scheduler);
@@ -93,6 +98,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         env_.urlOpener = ownUrlOpener_.get();
     }
     update::UpdateService::InstallEnvironment install;
+    install.files = &update::systemInstallFiles();
     install.trash = &env_.trash;
     install.revealer = env_.revealer;
     updateService_->setInstallEnvironment(install);

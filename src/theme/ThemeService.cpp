@@ -107,9 +107,7 @@ ThemeService::ThemeService(platform::UserDefaults& defaults, platform::KeyValueS
       shared_(shared),
       clock_(clock),
       scheduler_(scheduler),
-      iconSink_(iconSink ? std::move(iconSink) : IconSink([](const QString&, const QImage& image) {
-          applyWindowIconImage(image);
-      })) {
+      iconSink_(iconSink ? std::move(iconSink) : IconSink([](const QString&, const QImage&) {})) {
     shared_.synchronize();
     customThemes_ = loadCustomThemes(shared_, defaults_);
 

@@ -69,6 +69,7 @@ class ThemeService final : public QObject {
 
 public:
     // Receives the window icon for a palette id: a rounded image, or a null image for the default.
+    // Without one the window icon is left alone.
     using IconSink = std::function<void(const QString& themeID, const QImage& image)>;
 
     ThemeService(platform::UserDefaults& defaults, platform::KeyValueStore& shared,

@@ -13,11 +13,6 @@ namespace velnor::theme {
 
 namespace {
 
-QIcon& defaultIcon() {
-    static QIcon icon;
-    return icon;
-}
-
 // A full-bleed square: a diagonal wash of the palette's colours with a white waveform across it.
 QImage drawArtwork(const ThemePalette& palette) {
     QImage image(1024, 1024, QImage::Format_ARGB32_Premultiplied);
@@ -81,15 +76,10 @@ QImage windowIconImage(const QString& themeID) {
     return art.isNull() ? QImage() : roundedIconImage(art);
 }
 
-void setDefaultWindowIcon(const QIcon& icon) {
-    defaultIcon() = icon;
-}
-
-void applyWindowIconImage(const QImage& image) {
+void applyWindowIconImage(const QImage& image, const QIcon& fallback) {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return;
-    QGuiApplication::setWindowIcon(image.isNull() ? defaultIcon()
-                                                  : QIcon(QPixmap::fromImage(image)));
+    QGuiApplication::setWindowIcon(image.isNull() ? fallback : QIcon(QPixmap::fromImage(image)));
 }
 
 }  // namespace velnor::theme

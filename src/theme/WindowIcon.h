@@ -18,11 +18,8 @@ QImage roundedIconImage(const QImage& source);
 // (the default icon) for Tide and every custom palette.
 QImage windowIconImage(const QString& themeID);
 
-// The icon shown when a palette has none of its own. The application sets it at start-up.
-void setDefaultWindowIcon(const QIcon& icon);
-
-// Shows the image as the application's window icon (the default icon for a null image). Does
-// nothing without a GUI application.
-void applyWindowIconImage(const QImage& image);
+// Shows the image as the application's window icon (`fallback`, the icon shown when a palette has
+// none of its own, for a null image). Does nothing without a GUI application.
+void applyWindowIconImage(const QImage& image, const QIcon& fallback);
 
 }  // namespace velnor::theme

@@ -283,7 +283,7 @@ void UpdateService::endRun(const Phase& phase) {
 
 namespace {
 
-// The environment with every blank filled from this process and the desktop.
+// The environment with every blank folder and lookup filled from this process and the desktop.
 UpdateService::InstallEnvironment completed(UpdateService::InstallEnvironment env) {
     if (env.appDataFolder.isEmpty())
         env.appDataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -291,10 +291,6 @@ UpdateService::InstallEnvironment completed(UpdateService::InstallEnvironment en
         env.applicationFolder = QCoreApplication::applicationDirPath();
     if (env.downloadsFolder.isEmpty())
         env.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!env.files)
-        env.files = &systemInstallFiles();
-    if (!env.trash)
-        env.trash = &platform::systemTrash();
     if (!env.runningApp) {
         // Read here, on this thread; the lookup itself reads files and runs on the worker.
         env.runningApp = [executable = QCoreApplication::applicationFilePath(),
@@ -339,6 +335,10 @@ void UpdateService::prepareRun(const std::shared_ptr<Run>& run) {
     if (run_ != run)
         return;
     const InstallEnvironment& env = run->environment;
+    if (!env.files || !env.trash) {
+        endRun(Phase::failed(QStringLiteral("Download failed. Updates cannot be installed here.")));
+        return;
+    }
     auto folder = std::make_shared<std::optional<QString>>();
     auto error = std::make_shared<QString>();
     auto installed = std::make_shared<std::optional<InstalledApp>>();

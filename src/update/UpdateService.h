@@ -118,8 +118,8 @@ public:
         QString applicationFolder{};  // the running app's folder; empty: this program's folder
         QString downloadsFolder{};    // empty: the user's Downloads folder
         std::function<std::optional<InstalledApp>()> runningApp{};  // null: this process's form
-        InstallFiles* files = nullptr;                              // null: the real file system
-        platform::Trash* trash = nullptr;                           // null: the desktop's Trash
+        InstallFiles* files = nullptr;                              // null: nothing is installed
+        platform::Trash* trash = nullptr;                           // null: nothing is installed
         platform::FileRevealer* revealer = nullptr;                 // null: nothing is shown
     };
     void setInstallEnvironment(InstallEnvironment environment) {

@@ -59,7 +59,7 @@ TEST(LinkedSyncFolder, TheErrorNamesTheFolderAndPublishingResumesOnceTheLinkIsGo
         platform::MemoryUserDefaults defaults;
         platform::SyncFolder folder(defaults, root);
         platform::SyncFolderKeyValueStore shared(root, kMe.deviceID, time, time, time);
-        platform::SyncFolderRecordStore records(folder, time, time);
+        platform::SyncFolderRecordStore records(folder, time, time, time);
         remote::CloudKitRemoteService service(remote::RemoteEnvironment{
             .records = records,
             .shared = shared,

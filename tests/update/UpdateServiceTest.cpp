@@ -3,13 +3,16 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <cmath>
 #include <limits>
 
 #include "QtPrinters.h"
 #include "platform/UserDefaults.h"
+#include "support/FakeTrash.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/VirtualTime.h"
+#include "update/InstallFiles.h"
 #include "update/UpdateService.h"
 #include "update/VendorServer.h"
 
@@ -32,8 +35,14 @@ protected:
     void SetUp() override { defaults.setValue(VendorServer::kURLKey, server.root()); }
 
     UpdateService& service() {
-        if (!service_)
+        if (!service_) {
             service_ = std::make_unique<UpdateService>(defaults, time, time);
+            service_->setInstallEnvironment({.appDataFolder = folder.path() + "/data",
+                                             .applicationFolder = folder.path() + "/app",
+                                             .downloadsFolder = folder.path() + "/Downloads",
+                                             .files = &update::systemInstallFiles(),
+                                             .trash = &trash});
+        }
         return *service_;
     }
     // Runs the network until the check under way has ended.
@@ -48,6 +57,8 @@ protected:
     test::VirtualTime time;
     platform::MemoryUserDefaults defaults;
     LoopbackHttpServer server;
+    QTemporaryDir folder;
+    test::FakeTrash trash;
     std::unique_ptr<UpdateService> service_;
 };
 

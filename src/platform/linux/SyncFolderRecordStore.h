@@ -47,8 +47,8 @@ public:
     // Reports of a zone's folder are gathered this long before it is listed.
     static constexpr std::chrono::milliseconds kZoneSettleDelay{300};
 
-    SyncFolderRecordStore(SyncFolder& folder, Scheduler& scheduler, Worker& worker,
-                          Clock& clock = systemClock(), QObject* parent = nullptr);
+    SyncFolderRecordStore(SyncFolder& folder, Scheduler& scheduler, Worker& worker, Clock& clock,
+                          QObject* parent = nullptr);
 
     void setFaults(Faults faults) { faults_ = std::move(faults); }
     // Looks at the account file again; accountChanged() follows when it appeared, changed or

@@ -179,7 +179,8 @@ int main(int argc, char** argv) {
                                              syncWorker);
     QObject::connect(&syncFolder, &platform::SyncFolder::rootChanged, &shared,
                      &platform::SyncFolderKeyValueStore::setRoot);
-    platform::SyncFolderRecordStore records(syncFolder, platform::systemScheduler(), syncWorker);
+    platform::SyncFolderRecordStore records(syncFolder, platform::systemScheduler(), syncWorker,
+                                            platform::systemClock());
     QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,
                      &platform::SyncFolderRecordStore::checkAccountFile);
     // The user's Syncthing is told of every write, as in the app.
