@@ -86,7 +86,8 @@ TileText* addMediumValue(QBoxLayout* parent) {
 void PowerFigure::set(const std::optional<double>& watts, const theme::ColorPair& color,
                       bool isCharging, double batteryLevel) const {
     figure->setColor(color);
-    figure->setText(watts ? remote::wattsText(*watts) : remote::percentText(batteryLevel));
+    figure->setFigure(watts ? std::abs(*watts) : batteryLevel,
+                      watts ? remote::wattsText(*watts) : remote::percentText(batteryLevel));
     unit->setVisible(watts.has_value());
     caption->setText(remote::powerCaption(watts.has_value(), isCharging));
 }
@@ -111,8 +112,8 @@ PowerFigure addPowerFigure(QBoxLayout* column) {
 
 void ThroughputPair::set(const theme::ColorPair& color, double download, double upload) const {
     downSymbol->setColor(color);
-    down->setText(theme::formatRate(download, byteUnits(*down)));
-    up->setText(theme::formatRate(upload, byteUnits(*up)));
+    down->setFigure(download, theme::formatRate(download, byteUnits(*down)));
+    up->setFigure(upload, theme::formatRate(upload, byteUnits(*up)));
 }
 
 ThroughputPair addThroughputPair(QHBoxLayout* row) {
@@ -198,7 +199,7 @@ double UsageRing::arcTarget() const {
 }
 
 void UsageRing::setFraction(double fraction) {
-    percent_->setText(remote::wholePercentText(fraction));
+    percent_->setFigure(fraction, remote::wholePercentText(fraction));
     if (fraction == fraction_)
         return;
     fraction_ = fraction;
@@ -269,7 +270,7 @@ HistoryChart addHistoryChart(QBoxLayout* column) {
 // ---- Rows -------------------------------------------------------------------------------------
 
 void UsedRow::set(double fraction) const {
-    percent->setText(remote::wholePercentText(fraction));
+    percent->setFigure(fraction, remote::wholePercentText(fraction));
 }
 
 UsedRow addUsedRow(QHBoxLayout* row) {
@@ -285,7 +286,7 @@ UsedRow addUsedRow(QHBoxLayout* row) {
 
 void RateRow::set(const theme::ColorPair& color, double bytesPerSecond) const {
     symbol->setColor(color);
-    rate->setText(theme::formatRate(bytesPerSecond, byteUnits(*rate)));
+    rate->setFigure(bytesPerSecond, theme::formatRate(bytesPerSecond, byteUnits(*rate)));
 }
 
 RateRow addRateRow(QHBoxLayout* row, const QString& symbolName, const QString& label) {

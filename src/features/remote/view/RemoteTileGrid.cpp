@@ -96,18 +96,24 @@ void buildSpark(TileContentView* view, QVBoxLayout* top, RTileKey key) {
     Sparkline* chart = spark(col, 40, ValueRange{0, 1});
     view->setRefresh([=](const auto& stats, const auto& history, const theme::ColorPair& c) {
         value->setColor(c);
-        value->setText(remote::percentText(remote::gaugeFraction(key, stats)));
+        const double fraction = remote::gaugeFraction(key, stats);
+        value->setFigure(fraction, remote::percentText(fraction));
         plot(chart, remote::gaugeSeries(key, history), c);
     });
 }
 
+// A large text; with `valueOf`, a figure that rolls to each new value.
 void buildLargeText(TileContentView* view, QVBoxLayout* top,
-                    std::function<QString(const remote::RemoteDeviceStats&)> textOf) {
+                    std::function<QString(const remote::RemoteDeviceStats&)> textOf,
+                    std::function<double(const remote::RemoteDeviceStats&)> valueOf = {}) {
     TileText* value = addLargeValue(top);
     value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     view->setRefresh([=](const auto& stats, const auto&, const theme::ColorPair& c) {
         value->setColor(c);
-        value->setText(textOf(stats));
+        if (valueOf)
+            value->setFigure(valueOf(stats), textOf(stats));
+        else
+            value->setText(textOf(stats));
     });
 }
 
@@ -181,10 +187,12 @@ void buildNetworkDual(TileContentView* view, QVBoxLayout* top) {
     view->setRefresh([=](const auto& stats, const auto& history, const theme::ColorPair& c) {
         const theme::ColorPair orange = tiles::systemOrange();
         down.label.setColor(c);
-        down.rate->setText(theme::formatRate(stats.downloadBytesPerSec, byteUnits(*view)));
+        down.rate->setFigure(stats.downloadBytesPerSec,
+                             theme::formatRate(stats.downloadBytesPerSec, byteUnits(*view)));
         plot(down.chart, history.download.values(), c);
         up.label.setColor(orange);
-        up.rate->setText(theme::formatRate(stats.uploadBytesPerSec, byteUnits(*view)));
+        up.rate->setFigure(stats.uploadBytesPerSec,
+                           theme::formatRate(stats.uploadBytesPerSec, byteUnits(*view)));
         plot(up.chart, history.upload.values(), orange);
     });
 }
@@ -215,17 +223,27 @@ TileContentView* makeTileContent(RTileKey key, TileLayout layout) {
             buildSpark(view, top, key);
             break;
         case TileLayout::gaugeMinimal:
-            buildLargeText(view, top, [key](const remote::RemoteDeviceStats& s) {
-                return remote::percentText(remote::gaugeFraction(key, s));
-            });
+            buildLargeText(
+                view, top,
+                [key](const remote::RemoteDeviceStats& s) {
+                    return remote::percentText(remote::gaugeFraction(key, s));
+                },
+                [key](const remote::RemoteDeviceStats& s) {
+                    return remote::gaugeFraction(key, s);
+                });
             break;
         case TileLayout::powerSpark:
             buildPowerSpark(view, top);
             break;
         case TileLayout::powerMinimal:
-            buildLargeText(view, top, [](const remote::RemoteDeviceStats& s) {
-                return remote::powerMinimalText(s.systemPowerWatts, s.batteryLevel);
-            });
+            buildLargeText(
+                view, top,
+                [](const remote::RemoteDeviceStats& s) {
+                    return remote::powerMinimalText(s.systemPowerWatts, s.batteryLevel);
+                },
+                [](const remote::RemoteDeviceStats& s) {
+                    return s.systemPowerWatts.value_or(s.batteryLevel);
+                });
             break;
         case TileLayout::networkDual:
             buildNetworkDual(view, top);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 
@@ -156,6 +157,42 @@ TEST(RemoteTileGrid, PollsUpdateTheFiguresInPlaceAndRowsAreRebuiltOnlyWhenTheyCh
     EXPECT_TRUE(rig.grid.rows().isEmpty());
     EXPECT_TRUE(rig.grid.findChildren<ui::remotetiles::TileCell*>().isEmpty() ||
                 rig.grid.cellFor(RTileKey::cpu) == nullptr);
+}
+
+// Every figure of every style rolls to its next value: percents, rates and watts are given as
+// figures, not as plain text.
+TEST(RemoteTileGrid, EveryFigureRollsToItsNextValue) {
+    const QRegularExpression figure(QStringLiteral(R"(^-?[\d.,]+( ?%| [kKMGT]?B/s| W)?$)"));
+    for (const char* style : {"ring", "bar", "spark", "minimal", "dual"}) {
+        SCOPED_TRACE(style);
+        GridRig rig(QString(), QStringLiteral("cpu=%1,memory=%1,gpu=%1,power=%1,disk=%1,"
+                                              "battery=%1,network=%1,thermal=%1")
+                                   .arg(QString::fromLatin1(style)));
+        remote::RemoteDeviceStats stats = fixedRecord();
+        rig.show(stats);
+        rig.layOut(1000);
+        stats.cpuPercent = 0.91;
+        stats.memoryPercent = 0.13;
+        stats.gpuPercent = 0.77;
+        stats.diskPercent = 0.55;
+        stats.batteryLevel = 0.33;
+        stats.downloadBytesPerSec *= 3;
+        stats.uploadBytesPerSec *= 5;
+        stats.systemPowerWatts = 17.25;
+        rig.show(stats);
+        int figures = 0;
+        for (RTileKey key : rig.layout.displayKeys()) {
+            for (const ui::TileText* t :
+                 rig.grid.cellFor(key)->card()->findChildren<ui::TileText*>()) {
+                if (!t->isVisibleTo(rig.grid.cellFor(key)) || !figure.match(t->text()).hasMatch())
+                    continue;
+                ++figures;
+                EXPECT_NE(t->rolling(), nullptr)
+                    << remote::toRaw(key).toStdString() << " " << t->text().toStdString();
+            }
+        }
+        EXPECT_GT(figures, 0);
+    }
 }
 
 TEST(RemoteTileGrid, SlotGeometryAndRowHeights) {

@@ -143,7 +143,7 @@ void buildEnergyTile(ZoneContent* c, TileStyleVariant style) {
             c->onRefresh([c, r, capacity, message, list, rows, more, unallocated] {
                 const auto view = tiles::portsView(c->hub().ports());
                 const ColorPair s = c->status();
-                r.number->setText(view.totalWatts);
+                r.number->setFigure(c->hub().ports().totalAllocatedWatts(), view.totalWatts);
                 r.number->setColor(s);
                 capacity->setVisible(view.capacityLine.has_value());
                 capacity->setText(view.capacityLine.value_or(QString()));
