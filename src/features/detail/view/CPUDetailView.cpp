@@ -49,17 +49,7 @@ protected:
 
 // ---- Core grid -------------------------------------------------------------------------------
 
-CoreGrid::CoreGrid(QWidget* parent)
-    : QWidget(parent),
-      spring_(new SpringAnimation(
-          {0.4, 1.0},
-          [this](double v) {
-              progress_ = v;
-              updateMovedBars();
-          },
-          this)) {
-    spring_->jumpTo(1);
-    spring_->setLiveFrames(true);
+CoreGrid::CoreGrid(QWidget* parent) : QWidget(parent) {
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
@@ -71,11 +61,11 @@ int CoreGrid::columns(double width) {
 }
 
 double CoreGrid::cellHeight() const {
-    // The fonts never change; measuring them is not free and layouts ask often.
+    // The fonts never change; measuring them is not free and layouts and frames ask often.
     if (cellHeight_ <= 0) {
-        const double labelH = std::ceil(QFontMetricsF(font::caption2(QFont::Medium)).height());
-        const double valueH = std::ceil(QFontMetricsF(font::system(10, QFont::DemiBold)).height());
-        cellHeight_ = 8 + labelH + 5 + kCoreBarHeight + 5 + valueH + 8;
+        labelHeight_ = std::ceil(QFontMetricsF(font::caption2(QFont::Medium)).height());
+        valueHeight_ = std::ceil(QFontMetricsF(font::system(10, QFont::DemiBold)).height());
+        cellHeight_ = 8 + labelHeight_ + 5 + kCoreBarHeight + 5 + valueHeight_ + 8;
     }
     return cellHeight_;
 }
@@ -87,12 +77,9 @@ int CoreGrid::heightForWidth(int width) const {
 }
 
 std::vector<double> CoreGrid::shownHeights() const {
-    std::vector<double> heights(to_.size());
-    for (size_t i = 0; i < to_.size(); ++i) {
-        const double to = coreFillHeight(to_[i]);
-        const double from = i < from_.size() ? coreFillHeight(from_[i]) : to;
-        heights[i] = from + (to - from) * std::clamp(progress_, 0.0, 1.5);
-    }
+    std::vector<double> heights(bars_.size());
+    for (size_t i = 0; i < bars_.size(); ++i)
+        heights[i] = bars_[i]->value();
     return heights;
 }
 
@@ -101,20 +88,26 @@ void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& 
         return;
     colors_ = colors;
     const bool relayout = values.size() != to_.size();
-    // Start from where the bars are drawn now.
-    std::vector<double> current(to_.size());
-    const auto heights = shownHeights();
-    for (size_t i = 0; i < heights.size(); ++i)
-        current[i] = heights[i] / kCoreBarHeight;
-    from_ = current;
     to_ = values;
-    if (relayout || reduceMotion() || !isOnScreen(this)) {
-        spring_->jumpTo(1);
-        progress_ = 1;
-    } else {
-        spring_->jumpTo(0);
-        progress_ = 0;
-        spring_->animateTo(1);
+    if (relayout) {
+        qDeleteAll(bars_);
+        bars_.clear();
+        for (size_t i = 0; i < to_.size(); ++i) {
+            auto* spring = new SpringAnimation(
+                {0.4, 1.0}, [this, i](double) { barMoved(i); }, this);
+            spring->setLiveFrames(true);
+            bars_.push_back(spring);
+        }
+        painted_.assign(to_.size(), -1);
+    }
+    // A bar on its way takes its new figure from where it is drawn, at the speed it has.
+    const bool jump = relayout || reduceMotion() || !isOnScreen(this);
+    for (size_t i = 0; i < to_.size(); ++i) {
+        const double target = coreFillHeight(to_[i]);
+        if (jump)
+            bars_[i]->jumpTo(target);
+        else
+            bars_[i]->animateTo(target);
     }
     if (relayout)
         updateGeometry();
@@ -126,8 +119,8 @@ CoreGrid::Geometry CoreGrid::geometry() const {
     g.cols = columns(width());
     g.cellW = (width() - (g.cols - 1) * kSpacing) / g.cols;
     g.cellH = cellHeight();
-    g.labelH = std::ceil(QFontMetricsF(font::caption2(QFont::Medium)).height());
-    g.valueH = std::ceil(QFontMetricsF(font::system(10, QFont::DemiBold)).height());
+    g.labelH = labelHeight_;
+    g.valueH = valueHeight_;
     return g;
 }
 
@@ -141,26 +134,18 @@ QRectF CoreGrid::barRect(const Geometry& g, size_t index) {
     return QRectF(inner.left(), inner.top() + g.labelH + 5, inner.width(), kCoreBarHeight);
 }
 
-void CoreGrid::updateMovedBars() {
-    const auto heights = shownHeights();
-    if (painted_.size() != heights.size()) {
-        update();
+void CoreGrid::barMoved(size_t index) {
+    if (index >= bars_.size() || index >= painted_.size())
         return;
-    }
-    // Only bars whose drawn height moved are painted again, and only their own track; frames
-    // that move no bar by a quarter pixel paint nothing.
-    const Geometry g = geometry();
-    bool settled = true;
-    for (size_t i = 0; i < heights.size(); ++i) {
-        const double drawn = drawnHeight(heights[i]);
-        if (drawn != drawnHeight(coreFillHeight(to_[i])))
-            settled = false;
-        if (drawn != painted_[i])
-            update(barRect(g, i).toAlignedRect().adjusted(-1, -1, 1, 1));
-    }
-    // Once every bar is drawn where it settles, the rest of the spring would draw nothing new.
-    if (settled && spring_->isMoving())
-        spring_->finishNow();
+    SpringAnimation* spring = bars_[index];
+    const double drawn = drawnHeight(spring->value());
+    // Frames that move the bar by less than a quarter pixel paint nothing; off screen nothing is
+    // painted at all (whoever shows the grid again repaints it).
+    if (drawn != painted_[index] && spring->isOwnerOnScreen())
+        update(barRect(geometry(), index).toAlignedRect().adjusted(-1, -1, 1, 1));
+    // Once the bar is drawn where it settles, the rest of the spring would draw nothing new.
+    if (spring->isMoving() && drawn == drawnHeight(spring->target()))
+        spring->finishNow();
 }
 
 QRectF CoreGrid::cellRect(const Geometry& g, size_t index) {
@@ -217,7 +202,7 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
     p.setFont(valueFont);
     const auto heights = shownHeights();
     painted_.resize(heights.size(), -1);
-    for (size_t i = 0; i < to_.size(); ++i) {
+    for (size_t i = 0; i < heights.size(); ++i) {
         // A frame of the bars' spring repaints only their tracks: the other cells are left out.
         const QRectF cell = cellRect(g, i);
         if (!dirty.intersects(cell.toAlignedRect()))

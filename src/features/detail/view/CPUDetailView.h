@@ -62,22 +62,24 @@ private:
     static QRectF cellRect(const Geometry& g, size_t index);
     const QImage& baseLayer(const Geometry& g);
 
-    std::vector<double> from_;
-    // Repaints the bars whose drawn height changed since they were last painted.
-    void updateMovedBars();
+    // One frame of bar `index`'s spring: repaints its track when its drawn height changed, and
+    // ends the spring once the bar is drawn where it settles.
+    void barMoved(size_t index);
     // A bar height rounded to a quarter of a device pixel: the height drawn.
     double drawnHeight(double height) const;
     static QRectF barRect(const Geometry& g, size_t index);
 
     std::vector<double> to_;
-    double progress_ = 1;
+    // Each bar's height follows its own spring, so a new figure retargets a bar in flight.
+    std::vector<SpringAnimation*> bars_;
     // The heights the bars were last painted at.
     std::vector<double> painted_;
     mutable double cellHeight_ = 0;
+    mutable double labelHeight_ = 0;
+    mutable double valueHeight_ = 0;
     QImage base_;
     BaseKey baseKey_;
     DetailColors colors_;
-    SpringAnimation* spring_;
 };
 
 // The CPU screen: usage hero, insight panel, per-core or processor card, load averages and the

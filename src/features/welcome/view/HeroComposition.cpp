@@ -6,9 +6,11 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "platform/gui/Symbols.h"
 #include "theme/ThemePalette.h"
@@ -25,6 +27,21 @@ constexpr QPointF kCentre(HeroComposition::kSide / 2, HeroComposition::kSide / 2
 constexpr SpringParams kPageSpring{0.45, 1};
 constexpr SpringParams kStorageSpring{1.6, 1};
 constexpr std::chrono::milliseconds kStorageDelay{150};
+
+// How fast the moving parts travel, in design points a second (their fastest).
+// The orbit ring: 6 degrees a second on a circle of radius 114.
+constexpr double kOrbitSpeed = 6 * std::numbers::pi / 180 * 114;
+// The wave's points: the signal's fastest change (1.6 + 0.6 x 0.85 a second) times the
+// canvas's height per unit of signal (0.7 x 28 / 3.2).
+constexpr double kWaveSpeed = (1.6 + 0.6 * 0.85) * 0.7 * 28 / 3.2;
+// The intelligence ring's outer edge: 22 degrees a second at radius 60.2.
+constexpr double kSweepSpeed = 22 * std::numbers::pi / 180 * 60.2;
+// A ripple's radius: 0.85 of 64.4 points every 2.6 s.
+constexpr double kRippleSpeed = 0.85 * (130 - 1.2) / 2 / 2.6;
+// The pictures' own shortest intervals.
+constexpr std::chrono::milliseconds kShortestFrame{42};
+constexpr std::chrono::milliseconds kShortestRippleFrame{34};
+constexpr std::chrono::milliseconds kLongestFrame{250};
 
 QColor withOpacity(QColor c, double opacity) {
     c.setAlphaF(float(std::clamp(c.alphaF() * opacity, 0.0, 1.0)));
@@ -109,13 +126,15 @@ HeroComposition::HeroComposition(HeroKind kind, HeroStyle style, platform::Sched
         },
         this);
     transitionSpring_->jumpTo(1);
+    transitionSpring_->setLiveFrames(true);
     storageSpring_ = new SpringAnimation(
         kStorageSpring,
         [this](double v) {
             storageProgress_ = v;
-            update();
+            update(designTransform().mapRect(illustrationBox(HeroKind::storage)).toAlignedRect());
         },
         this);
+    storageSpring_->setLiveFrames(true);
     if (kind_ == HeroKind::storage)
         startStorageFill();
 }
@@ -163,20 +182,157 @@ void HeroComposition::setStyle(const HeroStyle& style) {
         return;
     style_ = style;
     stage_ = QImage();
+    kept_ = QImage();
     sparkleGlow_ = QImage();
     beacon_ = QImage();
     update();
 }
 
 void HeroComposition::setTime(double t) {
-    t_ = welcome::sanitizedTime(t);
-    update();
+    const double next = welcome::sanitizedTime(t);
+    if (next == t_)
+        return;
+    t_ = next;
+    update(movingRegion());
 }
 
 void HeroComposition::setRippleTime(double t) {
-    rippleT_ = welcome::sanitizedTime(t);
+    const double next = welcome::sanitizedTime(t);
+    if (next == rippleT_)
+        return;
+    rippleT_ = next;
     if (showsRipples())
-        update();
+        update(movingRegion());
+}
+
+void HeroComposition::setBackdrop(Backdrop backdrop) {
+    backdrop_ = std::move(backdrop);
+    setAttribute(Qt::WA_TranslucentBackground, !backdrop_);
+    setAttribute(Qt::WA_OpaquePaintEvent, bool(backdrop_));
+    backdropChanged();
+}
+
+void HeroComposition::backdropChanged() {
+    kept_ = QImage();
+    update();
+}
+
+std::chrono::milliseconds HeroComposition::frameInterval(HeroKind kind, double pixelsPerPoint) {
+    double speed = kOrbitSpeed;
+    std::chrono::milliseconds shortest = kShortestFrame;
+    switch (kind) {
+        case HeroKind::hardware:
+            speed = std::max(speed, kWaveSpeed);
+            break;
+        case HeroKind::intelligence:
+            speed = std::max(speed, kSweepSpeed);
+            break;
+        case HeroKind::remote:
+            speed = std::max(speed, kRippleSpeed);
+            shortest = kShortestRippleFrame;
+            break;
+        case HeroKind::brand:
+        case HeroKind::storage:
+        case HeroKind::signin:
+            break;
+    }
+    const double pixels = std::isfinite(pixelsPerPoint) && pixelsPerPoint > 0 ? pixelsPerPoint : 1;
+    // One device pixel of travel per frame.
+    const auto wait = std::chrono::milliseconds(int(std::floor(1000 / (speed * pixels))));
+    return std::clamp(wait, shortest, kLongestFrame);
+}
+
+std::chrono::milliseconds HeroComposition::frameInterval() const {
+    const double pixels = std::min(width(), height()) / kSide * devicePixelRatioF();
+    auto wait = frameInterval(kind_, pixels);
+    if (isTransitioning())
+        wait = std::min(wait, frameInterval(previous_, pixels));
+    return wait;
+}
+
+QTransform HeroComposition::designTransform() const {
+    const double side = std::min(width(), height());
+    QTransform t;
+    t.translate((width() - side) / 2, (height() - side) / 2);
+    t.scale(side / kSide, side / kSide);
+    return t;
+}
+
+bool HeroComposition::illustrationMoves() const {
+    switch (kind_) {
+        case HeroKind::hardware:
+        case HeroKind::intelligence:
+        case HeroKind::remote:
+            return true;
+        case HeroKind::storage:
+            return storageSpring_->isMoving();
+        case HeroKind::brand:
+        case HeroKind::signin:
+            return false;
+    }
+    return false;
+}
+
+QRectF HeroComposition::illustrationBox(HeroKind kind) {
+    // The ripples grow to 1.2 times their 130-point circle; every other picture keeps inside
+    // its 130-point frame. A point and a half more holds the edges' shading.
+    const double side = kind == HeroKind::remote ? 130 * 1.2 + 3 : 133;
+    return centredBox(side, side);
+}
+
+QRegion HeroComposition::movingRegion() const {
+    if (isTransitioning())
+        return QRegion(rect());
+    // The orbit's band in horizontal strips: each strip holds the band's one or two pieces
+    // across it, so the region stays close to the ring without thousands of rectangles.
+    const QTransform t = designTransform();
+    const double k = t.m11();
+    const QPointF c = t.map(kCentre);
+    const double outer = (kSide / 2) * k + 1;
+    const double inner = std::max(0.0, (228.0 / 2 - 1.4) * k - 1);
+    constexpr int kStrips = 12;
+    QRegion region;
+    const double top = c.y() - outer;
+    const double strip = 2 * outer / kStrips;
+    for (int i = 0; i < kStrips; ++i) {
+        const double y0 = top + i * strip;
+        const double y1 = y0 + strip;
+        const double near = (y0 <= c.y() && c.y() <= y1)
+                                ? 0.0
+                                : std::min(std::abs(y0 - c.y()), std::abs(y1 - c.y()));
+        const double far = std::max(std::abs(y0 - c.y()), std::abs(y1 - c.y()));
+        const double xo = std::sqrt(std::max(0.0, outer * outer - near * near));
+        const int top0 = int(std::floor(y0));
+        const int height = int(std::ceil(y1)) - top0;
+        if (far < inner) {
+            const double xi = std::sqrt(inner * inner - far * far);
+            const int l0 = int(std::floor(c.x() - xo));
+            const int r0 = int(std::ceil(c.x() - xi));
+            const int l1 = int(std::floor(c.x() + xi));
+            const int r1 = int(std::ceil(c.x() + xo));
+            region += QRect(l0, top0, r0 - l0, height);
+            region += QRect(l1, top0, r1 - l1, height);
+        } else {
+            const int l = int(std::floor(c.x() - xo));
+            const int r = int(std::ceil(c.x() + xo));
+            region += QRect(l, top0, r - l, height);
+        }
+    }
+    if (illustrationMoves())
+        region += t.mapRect(illustrationBox(kind_)).toAlignedRect().adjusted(-1, -1, 1, 1);
+    return region & rect();
+}
+
+void HeroComposition::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // What lies beneath has moved.
+    if (backdrop_)
+        kept_ = QImage();
+}
+
+void HeroComposition::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    kept_ = QImage();
 }
 
 void HeroComposition::setStill(bool still) {
@@ -210,16 +366,55 @@ void HeroComposition::hideEvent(QHideEvent* event) {
         transitionSpring_->jumpTo(1);
 }
 
-void HeroComposition::paintEvent(QPaintEvent*) {
+void HeroComposition::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const double side = std::min(width(), height());
-    p.translate((width() - side) / 2, (height() - side) / 2);
-    p.scale(side / kSide, side / kSide);
     const double v = std::clamp(transition_, 0.0, 1.0);
-    if (v < 1 && previous_ != kind_)
+    const bool fading = v < 1 && previous_ != kind_;
+    if (backdrop_ && !fading) {
+        // What does not move comes from the kept picture, made again only when the background,
+        // the size, the scale or the colours change; the ring and the picture are drawn over it
+        // where the repaint reaches.
+        const double scale = pixelScale(p);
+        const QSize pixels = (QSizeF(size()) * scale).toSize();
+        if (kept_.isNull() || kept_.size() != pixels ||
+            std::abs(kept_.devicePixelRatio() - scale) > 1e-3) {
+            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(Qt::transparent);
+            QPainter s(&image);
+            s.setRenderHint(QPainter::Antialiasing);
+            s.setRenderHint(QPainter::SmoothPixmapTransform);
+            s.save();
+            s.translate(-pos());
+            backdrop_(s);
+            s.restore();
+            s.setTransform(designTransform(), true);
+            paintStill(s);
+            s.end();
+            kept_ = image;
+        }
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(QPointF(0, 0), kept_);
+        p.restore();
+        const QTransform design = designTransform();
+        p.setTransform(design, true);
+        paintOrbit(p);
+        if (event->region().intersects(design.mapRect(illustrationBox(kind_)).toAlignedRect()))
+            paintIllustration(p, kind_);
+        return;
+    }
+    if (backdrop_) {
+        p.save();
+        p.translate(-pos());
+        backdrop_(p);
+        p.restore();
+    }
+    p.setTransform(designTransform(), true);
+    if (fading)
         paintHero(p, previous_, 1 - v, 1);
     paintHero(p, kind_, v, 0.93 + 0.07 * v);
 }
@@ -240,6 +435,11 @@ void HeroComposition::paintHero(QPainter& p, HeroKind kind, double opacity, doub
 }
 
 void HeroComposition::paintStage(QPainter& p) {
+    paintStill(p);
+    paintOrbit(p);
+}
+
+void HeroComposition::paintStill(QPainter& p) {
     const bool dark = style_.isDark;
     // The halo, the disc and its shadows do not move: one picture per style and scale.
     const double scale = pixelScale(p);
@@ -276,20 +476,29 @@ void HeroComposition::paintStage(QPainter& p) {
         stage_ = image;
     }
     p.drawImage(QRectF(0, 0, kSide, kSide), stage_);
+}
 
-    // The orbit ring: dashes of 4 and gaps of 5 along a 228 circle, one turn a minute.
+void HeroComposition::paintOrbit(QPainter& p) {
+    // The orbit ring: dashes of 4 and gaps of 5 along a 228 circle, one turn a minute. The
+    // dashes are outlined once; a frame fills them turned.
+    if (orbitDashes_.isEmpty()) {
+        QPainterPath circle;
+        circle.addEllipse(insetCircle(228, 1.4));
+        QPainterPathStroker dashes;
+        dashes.setWidth(1.4);
+        dashes.setCapStyle(Qt::FlatCap);
+        dashes.setJoinStyle(Qt::MiterJoin);
+        dashes.setDashPattern(QList<qreal>{4 / 1.4, 5 / 1.4});
+        dashes.setDashOffset(0);
+        orbitDashes_ = dashes.createStroke(circle);
+    }
     p.save();
     p.translate(kCentre);
     p.rotate(welcome::orbitAngle(t_));
     p.translate(-kCentre);
-    QPen orbit(withOpacity(style_.anchor, dark ? 0.42 : 0.55), 1.4);
-    orbit.setCapStyle(Qt::FlatCap);
-    orbit.setJoinStyle(Qt::MiterJoin);
-    orbit.setDashPattern({4 / 1.4, 5 / 1.4});
-    orbit.setDashOffset(0);
-    p.setPen(orbit);
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(insetCircle(228, 1.4));
+    p.setPen(Qt::NoPen);
+    p.setBrush(withOpacity(style_.anchor, style_.isDark ? 0.42 : 0.55));
+    p.drawPath(orbitDashes_);
     p.restore();
 }
 

@@ -2,8 +2,12 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 
 #include "features/welcome/model/WelcomeModel.h"
 #include "platform/Clock.h"
@@ -32,6 +36,11 @@ struct HeroStyle {
 // the gauges, setRippleTime for the ripples), so two pictures shown together agree. A change of
 // kind cross-fades, the new picture growing from 0.93. The storage ring fills once each time it
 // is shown: 0.15 s after, with a 1.6 s spring to 68 %.
+//
+// Given the background it stands on (setBackdrop), the hero is opaque and keeps what does not
+// move (that background, the halo and the disc) in one picture: a new time repaints only the
+// ring's band and, for a picture that moves, its middle, each from that picture with the moving
+// parts drawn over it. frameInterval() says how often a new time is worth drawing.
 class HeroComposition : public QWidget {
     Q_OBJECT
 public:
@@ -67,14 +76,42 @@ public:
     // Draws the whole hero for `kind` into a box of kSide x kSide at the painter's origin.
     void paintHero(QPainter& painter, HeroKind kind, double opacity, double scale);
 
+    // Paints what lies under the hero, with the painter in the parent's coordinates.
+    using Backdrop = std::function<void(QPainter&)>;
+    // With a backdrop the hero paints it under itself and is opaque; without, it is see-through.
+    void setBackdrop(Backdrop backdrop);
+    // The background under the hero has changed: the kept picture is made again.
+    void backdropChanged();
+
+    // The longest wait between frames that still moves `kind` smoothly at `pixelsPerPoint`
+    // device pixels per design point: no moving part travels more than a device pixel from one
+    // frame to the next. Never shorter than the pictures' shortest intervals: 1/24 s, and 1/30 s
+    // for the ripples.
+    static std::chrono::milliseconds frameInterval(HeroKind kind, double pixelsPerPoint);
+    // The interval for the picture shown now, at the widget's size and screen.
+    std::chrono::milliseconds frameInterval() const;
+    // The part of the widget a new time can change (widget coordinates): the ring's band and,
+    // where the picture moves, its middle.
+    QRegion movingRegion() const;
+
     QSize sizeHint() const override { return QSize(int(kSide), int(kSide)); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The design box's placement in the widget.
+    QTransform designTransform() const;
+    // Whether the middle picture of the shown kind changes with the time.
+    bool illustrationMoves() const;
+    // The box (design points) the moving middle picture of `kind` stays in.
+    static QRectF illustrationBox(HeroKind kind);
     void paintStage(QPainter& p);
+    void paintStill(QPainter& p);
+    void paintOrbit(QPainter& p);
     void paintIllustration(QPainter& p, HeroKind kind);
     void paintHardware(QPainter& p);
     void paintIntelligence(QPainter& p);
@@ -99,6 +136,11 @@ private:
     // Pictures of the parts that never move (the halo and the disc with its shadows, the
     // sparkles' glow, the beacon's glow), made once per style and scale.
     QImage stage_;
+    // The backdrop, the halo and the disc as the widget shows them, for its size and scale.
+    Backdrop backdrop_;
+    QImage kept_;
+    // The dashes of the orbit ring, outlined once; each frame fills them turned.
+    QPainterPath orbitDashes_;
     QImage sparkleGlow_;
     QImage beacon_;
 };

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QTest>
 
 #include "app/AppHarness.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
+#include "app/ScreenServices.h"
 #include "features/welcome/view/HeroComposition.h"
 #include "features/welcome/view/WelcomeControls.h"
 #include "features/welcome/view/WelcomeView.h"
@@ -205,50 +207,128 @@ TEST(WelcomeView, ASignInThatNeverReturnsLeavesTheOtherButtonsWorking) {
     EXPECT_TRUE(rig.harness.app().mainWindow()->rootView()->contentView());
 }
 
-TEST(WelcomeView, FramesRunOnTheClockOnlyWhileShownAndMoving) {
+TEST(HeroComposition, FramesComeAsOftenAsTheFastestMovingPartNeeds) {
+    // One device pixel of travel between frames, never more often than the pictures' own
+    // shortest intervals (1/24 s, 1/30 s for the ripples).
+    struct Case {
+        HeroKind kind;
+        double pixelsPerPoint;
+        int ms;
+    };
+    const Case cases[] = {
+        {HeroKind::brand, 1, 83},         // the turning ring alone: 11.9 points a second
+        {HeroKind::signin, 1, 83},        //
+        {HeroKind::storage, 1, 83},       //
+        {HeroKind::hardware, 1, 77},      // the wave: 12.9 points a second
+        {HeroKind::intelligence, 1, 43},  // the sweep's edge: 23.1 points a second
+        {HeroKind::remote, 1, 47},        // the ripples: 21.1 points a second
+        {HeroKind::brand, 2, 42},         // twice the pixels: held to 1/24 s
+        {HeroKind::remote, 2, 34},        // held to 1/30 s
+        {HeroKind::brand, 0.5, 167},      // a hero shrunk to half in a short window
+        {HeroKind::brand, 0.1, 250},      // never slower than four a second
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HeroComposition::frameInterval(c.kind, c.pixelsPerPoint).count(), c.ms)
+            << int(c.kind) << " at " << c.pixelsPerPoint;
+}
+
+TEST(WelcomeView, FramesRunOnTheClockOnlyWhileShownAndRepaintOnlyWhatMoves) {
     WelcomeRig rig;
     WelcomeView* v = rig.view;
+    HeroComposition* hero = v->hero();
     EXPECT_TRUE(v->isTicking());
-    EXPECT_FALSE(v->isRippleTicking());
-    const double start = v->hero()->time();
-    rig.harness.time.advance(WelcomeView::kFrameInterval);
-    EXPECT_NEAR(v->hero()->time() - start, 0.042, 0.002);
-    rig.harness.time.advance(10s);
-    EXPECT_NEAR(v->hero()->time() - start, 10.04, 0.05);
+    // The first page's picture stands still: only the ring turns, about 12 frames a second.
+    EXPECT_EQ(v->frameInterval(), HeroComposition::frameInterval(HeroKind::brand, 1));
+    const double start = hero->time();
+    rig.harness.time.advance(v->frameInterval());
+    EXPECT_NEAR(hero->time() - start, v->frameInterval().count() / 1000.0, 0.002);
+    // A frame repaints the ring's band, a small part of the hero (the picture under it is kept).
+    const QRegion ring = hero->movingRegion();
+    qint64 area = 0;
+    for (const QRect& r : ring)
+        area += qint64(r.width()) * r.height();
+    EXPECT_LT(area, qint64(hero->width()) * hero->height() * 45 / 100);
+    EXPECT_TRUE(hero->testAttribute(Qt::WA_OpaquePaintEvent));
+    const QRect middle = QRect(hero->rect().center() - QPoint(30, 30), QSize(60, 60));
+    EXPECT_FALSE(ring.intersects(middle));
 
-    // The devices page adds the ripples' faster frames, and only it.
+    // The background is drawn again at most every kBackgroundInterval.
+    int backgrounds = 0;
+    double shown = v->backgroundTime();
+    for (int i = 0; i < 100; ++i) {
+        rig.harness.time.advance(100ms);
+        if (v->backgroundTime() != shown) {
+            ++backgrounds;
+            shown = v->backgroundTime();
+        }
+    }
+    EXPECT_LE(backgrounds, 10s / WelcomeView::kBackgroundInterval);
+
+    // The devices page moves in its middle too, at the ripples' pace; its frames cover it.
     for (int i = 0; i < 3; ++i)
         v->advance();
     v->finishTransitions();
-    EXPECT_TRUE(v->isRippleTicking());
-    const double ripple = v->hero()->rippleTime();
-    rig.harness.time.advance(WelcomeView::kRippleInterval);
-    EXPECT_GT(v->hero()->rippleTime(), ripple);
+    EXPECT_EQ(hero->kind(), HeroKind::remote);
+    EXPECT_EQ(v->frameInterval(), HeroComposition::frameInterval(HeroKind::remote, 1));
+    EXPECT_TRUE(hero->movingRegion().intersects(middle));
+    const double ripple = hero->rippleTime();
+    rig.harness.time.advance(v->frameInterval());
+    EXPECT_GT(hero->rippleTime(), ripple);
     v->advance();
     v->finishTransitions();
-    rig.harness.time.advance(WelcomeView::kRippleInterval);
-    EXPECT_FALSE(v->isRippleTicking());
+    EXPECT_EQ(v->frameInterval(), HeroComposition::frameInterval(HeroKind::storage, 1));
 
     // Hidden: nothing ticks; shown again: the frames pick up the current time.
     MainWindow* window = rig.harness.app().mainWindow();
     window->hide();
     test::AppHarness::settle();
     EXPECT_FALSE(v->isTicking());
+    const size_t pending = rig.harness.time.pendingTasks();
+    const double held = hero->time();
     rig.harness.time.advance(30s);
+    EXPECT_EQ(hero->time(), held);
+    EXPECT_LE(rig.harness.time.pendingTasks(), pending);
     window->show();
     test::AppHarness::settle();
     EXPECT_TRUE(v->isTicking());
-    EXPECT_NEAR(v->hero()->time() - start, 40.1, 0.2);
+    EXPECT_NEAR(hero->time() - start, 40.1, 0.3);
 
     // Reduce motion: a still picture.
     {
         test::AppearanceScope still(false, true);
         EXPECT_FALSE(v->isTicking());
-        const double held = v->hero()->time();
+        const double now = hero->time();
         rig.harness.time.advance(5s);
-        EXPECT_EQ(v->hero()->time(), held);
+        EXPECT_EQ(hero->time(), now);
     }
     EXPECT_TRUE(v->isTicking());
+}
+
+TEST(WelcomeView, AFrameFromTheKeptPictureLooksLikeTheWholeWelcomeDrawnAfresh) {
+    // The hero's kept picture (background, halo, disc) with the ring drawn over it gives the
+    // same pixels as the background and the whole hero painted in one go.
+    test::AppHarness harness;
+    for (bool dark : {false, true}) {
+        WelcomeView view(welcomeServicesOf(harness.services()));
+        view.freezeAt(818'000'000.25);
+        view.finishTransitions();
+        const QImage kept = test::renderWidget(view, QSize(1100, 800), dark);
+        QImage fresh(kept.size(), QImage::Format_ARGB32_Premultiplied);
+        fresh.setDevicePixelRatio(kept.devicePixelRatio());
+        {
+            test::AppearanceScope scope(dark);
+            QPainter p(&fresh);
+            p.setRenderHint(QPainter::Antialiasing);
+            view.paintFrame(p);
+        }
+        const QRect box = view.hero()->geometry();
+        int differing = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (!test::colorsClose(kept.pixelColor(x, y), fresh.pixelColor(x, y), 3))
+                    ++differing;
+        EXPECT_LT(differing, box.width() * box.height() / 200) << (dark ? "dark" : "light");
+    }
 }
 
 TEST(WelcomeView, StorageRingFillsAfterItsDelayEachTimeItsPageIsReached) {
