@@ -303,7 +303,7 @@ def main():
     ap.add_argument("--load", action="store_true")
     ap.add_argument("--procs-total", type=int, default=0)
     ap.add_argument("--peer")
-    ap.add_argument("--device-at", default="560 150")
+    ap.add_argument("--device-at", default="370 250")
     ap.add_argument("--out")
     ap.add_argument("--shots", help="a folder for a screenshot of each measured screen")
     ap.add_argument("--summarize")

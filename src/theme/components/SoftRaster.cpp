@@ -393,6 +393,82 @@ void drawSparkline(QImage& image, const QList<QPolygonF>& runs, double baselineY
     }
 }
 
+void drawDashedRing(QImage& image, const QImage& under, QPointF centre, double radius,
+                    double lineWidth, double dash, double gap, double turn, const QColor& color) {
+    if (!usable(image) || under.size() != image.size() || under.format() != image.format() ||
+        !(radius > 0) || !(lineWidth > 0) || !(dash > 0) || !(gap >= 0) || !std::isfinite(turn))
+        return;
+    const double half = lineWidth / 2;
+    const double length = 2 * std::numbers::pi * radius;
+    const double period = dash + gap;
+    // The length of dashes in [0, x) along the circle, for x within one turn.
+    auto dashedUpTo = [&](double x) {
+        x = std::clamp(x, 0.0, length);
+        const double whole = std::floor(x / period);
+        return whole * dash + std::min(x - whole * period, dash);
+    };
+    // The share of [a, b] (b - a at most one turn) inside a dash, the turn's seam included.
+    auto dashedShare = [&](double a, double b) {
+        double sum = 0;
+        if (a < 0) {
+            sum += dashedUpTo(length) - dashedUpTo(a + length);
+            a = 0;
+        }
+        if (b > length) {
+            sum += dashedUpTo(b - length);
+            b = length;
+        }
+        sum += dashedUpTo(b) - dashedUpTo(a);
+        return sum;
+    };
+    const Premul src = premul(color);
+    const double outer = radius + half + 1;
+    const double inner = std::max(0.0, radius - half - 1);
+    const int y0 = std::max(0, int(std::floor(centre.y() - outer)));
+    const int y1 = std::min(image.height() - 1, int(std::ceil(centre.y() + outer)));
+    const double turnNorm = std::fmod(turn, 2 * std::numbers::pi);
+    uchar* const bits = image.bits();
+    const uchar* const from = under.constBits();
+    const qsizetype stride = image.bytesPerLine();
+    const qsizetype fromStride = under.bytesPerLine();
+    auto shade = [&](int x, int y) {
+        QRgb& px = reinterpret_cast<QRgb*>(bits + y * stride)[x];
+        px = reinterpret_cast<const QRgb*>(from + y * fromStride)[x];
+        const double dx = x + 0.5 - centre.x();
+        const double dy = y + 0.5 - centre.y();
+        const double r = std::hypot(dx, dy);
+        const float across = ramp(half, std::abs(r - radius));
+        if (across <= 0)
+            return;
+        // Clockwise from the rightmost point (y grows downwards), less the turn.
+        double angle = std::atan2(dy, dx) - turnNorm;
+        angle -= 2 * std::numbers::pi * std::floor(angle / (2 * std::numbers::pi));
+        const double s = angle * radius;
+        const float along = float(dashedShare(s - 0.5, s + 0.5));
+        blend(px, src, across * along);
+    };
+    for (int y = y0; y <= y1; ++y) {
+        const double dy = y + 0.5 - centre.y();
+        if (std::abs(dy) > outer)
+            continue;
+        const double xo = std::sqrt(outer * outer - dy * dy);
+        const double xi = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : 0.0;
+        const int left0 = std::max(0, int(std::floor(centre.x() - xo - 0.5)));
+        const int right1 = std::min(image.width() - 1, int(std::ceil(centre.x() + xo - 0.5)));
+        if (xi <= 0) {
+            for (int x = left0; x <= right1; ++x)
+                shade(x, y);
+            continue;
+        }
+        const int right0 = std::min(right1, int(std::ceil(centre.x() - xi - 0.5)));
+        const int left1 = std::max(right0 + 1, int(std::floor(centre.x() + xi - 0.5)));
+        for (int x = left0; x <= right0; ++x)
+            shade(x, y);
+        for (int x = left1; x <= right1; ++x)
+            shade(x, y);
+    }
+}
+
 void tintMask(QImage& out, const QImage& alphaMask, const std::vector<QColor>& columnColors) {
     if (!usable(out) || alphaMask.format() != QImage::Format_Alpha8 ||
         alphaMask.size() != out.size() || columnColors.size() < size_t(out.width()))

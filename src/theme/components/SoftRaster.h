@@ -47,6 +47,16 @@ void drawSparkline(QImage& image, const QList<QPolygonF>& runs, double baselineY
 void drawRoundedBar(QImage& image, const QRectF& track, double radius, const QColor& trackColor,
                     const QColor& fillColor, double fillWidth, const QRect& clip = QRect());
 
+// A dashed circle as a pen of `lineWidth` with flat caps strokes it: dashes of `dash` and gaps
+// of `gap` measured along the circle of `radius` around `centre` from its rightmost point
+// clockwise (the last dash cut short where the circle closes), the whole turned clockwise by
+// `turn` radians. Each pixel's coverage is the product of its share across the line and its
+// share along it inside a dash. Only the band the line can reach is touched: there each pixel
+// starts from `under`'s (an image of the same size; the ring is drawn anew each time without
+// clearing) and gets the ring in `color` over it.
+void drawDashedRing(QImage& image, const QImage& under, QPointF centre, double radius,
+                    double lineWidth, double dash, double gap, double turn, const QColor& color);
+
 // Colours an alpha mask column by column: pixel (x, y) becomes columnColors[x] at the mask's
 // coverage. `out` must have the mask's size.
 void tintMask(QImage& out, const QImage& alphaMask, const std::vector<QColor>& columnColors);

@@ -31,18 +31,19 @@ namespace detail {
 
 // The "live" dot beside a live figure: a 6-point circle that swells and fades between full
 // opacity at full size and 0.35 opacity at 0.85 size, easing in and out over 1.1 s each way, for
-// as long as it is on screen. The dot is drawn in kSteps steps of the swell each way (an opacity
-// step of 0.04, a twentieth of a pixel of size), each a picture made once, and a frame comes only
-// when the next step is due: about 15 a second on average, fewer where the easing is slow, never
-// more than 30. With a backdrop (the card's fill) it paints its own background, so a frame
-// repaints its 6-point square alone. It stops while hidden, minimised or scrolled away; under
-// reduce motion it stays still at full size. Screen readers skip it.
+// as long as it is on screen. The dot is drawn in kSteps steps of the swell each way (opacity
+// steps of about 0.05, a thirteenth of a point of size: finer steps cannot be told apart on a dot
+// this small), each a picture made once, and a frame comes only when the next step is due:
+// about 11 a second on average, fewer where the easing is slow, never more than 30. With a
+// backdrop (the card's fill) it paints its own background, so a frame repaints its 6-point
+// square alone. It stops while hidden, minimised or scrolled away; under reduce motion it stays
+// still at full size. Screen readers skip it.
 class LivePulse final : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kSize = 6;
     static constexpr double kHalfCycleSeconds = 1.1;
-    static constexpr int kSteps = 16;
+    static constexpr int kSteps = 12;
     static constexpr std::chrono::milliseconds kShortestFrame{33};
 
     LivePulse(const ColorPair& tint, platform::Clock& clock, platform::Scheduler& scheduler,

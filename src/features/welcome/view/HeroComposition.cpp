@@ -10,11 +10,13 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "platform/gui/Symbols.h"
 #include "theme/ThemePalette.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/SoftRaster.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
 #include "theme/components/VelnorLogo.h"
@@ -131,7 +133,7 @@ HeroComposition::HeroComposition(HeroKind kind, HeroStyle style, platform::Sched
         kStorageSpring,
         [this](double v) {
             storageProgress_ = v;
-            update(designTransform().mapRect(illustrationBox(HeroKind::storage)).toAlignedRect());
+            update();
         },
         this);
     storageSpring_->setLiveFrames(true);
@@ -148,6 +150,8 @@ void HeroComposition::setKind(HeroKind kind, bool animated) {
         return;
     previous_ = kind_;
     kind_ = kind;
+    // The kept picture holds a picture that stands still.
+    kept_ = QImage();
     if (animated && !still_) {
         transitionSpring_->jumpTo(0);
         transitionSpring_->animateTo(1);
@@ -193,7 +197,7 @@ void HeroComposition::setTime(double t) {
     if (next == t_)
         return;
     t_ = next;
-    update(movingRegion());
+    update();
 }
 
 void HeroComposition::setRippleTime(double t) {
@@ -202,7 +206,7 @@ void HeroComposition::setRippleTime(double t) {
         return;
     rippleT_ = next;
     if (showsRipples())
-        update(movingRegion());
+        update();
 }
 
 void HeroComposition::setBackdrop(Backdrop backdrop) {
@@ -258,21 +262,6 @@ QTransform HeroComposition::designTransform() const {
     return t;
 }
 
-bool HeroComposition::illustrationMoves() const {
-    switch (kind_) {
-        case HeroKind::hardware:
-        case HeroKind::intelligence:
-        case HeroKind::remote:
-            return true;
-        case HeroKind::storage:
-            return storageSpring_->isMoving();
-        case HeroKind::brand:
-        case HeroKind::signin:
-            return false;
-    }
-    return false;
-}
-
 QRectF HeroComposition::illustrationBox(HeroKind kind) {
     // The ripples grow to 1.2 times their 130-point circle; every other picture keeps inside
     // its 130-point frame. A point and a half more holds the edges' shading.
@@ -280,47 +269,8 @@ QRectF HeroComposition::illustrationBox(HeroKind kind) {
     return centredBox(side, side);
 }
 
-QRegion HeroComposition::movingRegion() const {
-    if (isTransitioning())
-        return QRegion(rect());
-    // The orbit's band in horizontal strips: each strip holds the band's one or two pieces
-    // across it, so the region stays close to the ring without thousands of rectangles.
-    const QTransform t = designTransform();
-    const double k = t.m11();
-    const QPointF c = t.map(kCentre);
-    const double outer = (kSide / 2) * k + 1;
-    const double inner = std::max(0.0, (228.0 / 2 - 1.4) * k - 1);
-    constexpr int kStrips = 12;
-    QRegion region;
-    const double top = c.y() - outer;
-    const double strip = 2 * outer / kStrips;
-    for (int i = 0; i < kStrips; ++i) {
-        const double y0 = top + i * strip;
-        const double y1 = y0 + strip;
-        const double near = (y0 <= c.y() && c.y() <= y1)
-                                ? 0.0
-                                : std::min(std::abs(y0 - c.y()), std::abs(y1 - c.y()));
-        const double far = std::max(std::abs(y0 - c.y()), std::abs(y1 - c.y()));
-        const double xo = std::sqrt(std::max(0.0, outer * outer - near * near));
-        const int top0 = int(std::floor(y0));
-        const int height = int(std::ceil(y1)) - top0;
-        if (far < inner) {
-            const double xi = std::sqrt(inner * inner - far * far);
-            const int l0 = int(std::floor(c.x() - xo));
-            const int r0 = int(std::ceil(c.x() - xi));
-            const int l1 = int(std::floor(c.x() + xi));
-            const int r1 = int(std::ceil(c.x() + xo));
-            region += QRect(l0, top0, r0 - l0, height);
-            region += QRect(l1, top0, r1 - l1, height);
-        } else {
-            const int l = int(std::floor(c.x() - xo));
-            const int r = int(std::ceil(c.x() + xo));
-            region += QRect(l, top0, r - l, height);
-        }
-    }
-    if (illustrationMoves())
-        region += t.mapRect(illustrationBox(kind_)).toAlignedRect().adjusted(-1, -1, 1, 1);
-    return region & rect();
+bool HeroComposition::illustrationStandsStill(HeroKind kind) {
+    return kind == HeroKind::brand || kind == HeroKind::signin;
 }
 
 void HeroComposition::moveEvent(QMoveEvent* event) {
@@ -366,7 +316,7 @@ void HeroComposition::hideEvent(QHideEvent* event) {
         transitionSpring_->jumpTo(1);
 }
 
-void HeroComposition::paintEvent(QPaintEvent* event) {
+void HeroComposition::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -374,37 +324,7 @@ void HeroComposition::paintEvent(QPaintEvent* event) {
     const double v = std::clamp(transition_, 0.0, 1.0);
     const bool fading = v < 1 && previous_ != kind_;
     if (backdrop_ && !fading) {
-        // What does not move comes from the kept picture, made again only when the background,
-        // the size, the scale or the colours change; the ring and the picture are drawn over it
-        // where the repaint reaches.
-        const double scale = pixelScale(p);
-        const QSize pixels = (QSizeF(size()) * scale).toSize();
-        if (kept_.isNull() || kept_.size() != pixels ||
-            std::abs(kept_.devicePixelRatio() - scale) > 1e-3) {
-            QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(scale);
-            image.fill(Qt::transparent);
-            QPainter s(&image);
-            s.setRenderHint(QPainter::Antialiasing);
-            s.setRenderHint(QPainter::SmoothPixmapTransform);
-            s.save();
-            s.translate(-pos());
-            backdrop_(s);
-            s.restore();
-            s.setTransform(designTransform(), true);
-            paintStill(s);
-            s.end();
-            kept_ = image;
-        }
-        p.save();
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(QPointF(0, 0), kept_);
-        p.restore();
-        const QTransform design = designTransform();
-        p.setTransform(design, true);
-        paintOrbit(p);
-        if (event->region().intersects(design.mapRect(illustrationBox(kind_)).toAlignedRect()))
-            paintIllustration(p, kind_);
+        paintFromKept(p);
         return;
     }
     if (backdrop_) {
@@ -417,6 +337,65 @@ void HeroComposition::paintEvent(QPaintEvent* event) {
     if (fading)
         paintHero(p, previous_, 1 - v, 1);
     paintHero(p, kind_, v, 0.93 + 0.07 * v);
+}
+
+void HeroComposition::paintFromKept(QPainter& p) {
+    // What does not move (the background, the halo and the disc, and a picture that stands
+    // still) comes from the kept picture, made again only when the background, the size, the
+    // scale, the colours or the picture change. A frame starts from it where things move: the
+    // ring's band, drawn again at its new angle without a painter (whose span blending would
+    // hand this thin, long shape to a thread pool on every frame), and the moving picture's box.
+    const double scale = pixelScale(p);
+    const QSize pixels = (QSizeF(size()) * scale).toSize();
+    const QTransform design = designTransform();
+    if (kept_.isNull() || kept_.size() != pixels ||
+        std::abs(kept_.devicePixelRatio() - scale) > 1e-3) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(scale);
+        image.fill(Qt::transparent);
+        QPainter s(&image);
+        s.setRenderHint(QPainter::Antialiasing);
+        s.setRenderHint(QPainter::TextAntialiasing);
+        s.setRenderHint(QPainter::SmoothPixmapTransform);
+        s.save();
+        s.translate(-pos());
+        backdrop_(s);
+        s.restore();
+        s.setTransform(design, true);
+        paintStill(s);
+        if (illustrationStandsStill(kind_))
+            paintIllustration(s, kind_);
+        s.end();
+        kept_ = image;
+        frame_ = kept_.copy();
+    }
+    const double k = design.m11() * scale;
+    const QPointF centre = design.map(kCentre) * scale;
+    raster::drawDashedRing(frame_, kept_, centre, (228 - 1.4) / 2 * k, 1.4 * k, 4 * k, 5 * k,
+                           welcome::orbitAngle(t_) * std::numbers::pi / 180, orbitColor());
+    if (!illustrationStandsStill(kind_)) {
+        const QRectF box = design.mapRect(illustrationBox(kind_));
+        const QRect device = QRectF(box.topLeft() * scale, box.size() * scale).toAlignedRect() &
+                             frame_.rect();
+        const qsizetype rowBytes = qsizetype(device.width()) * qsizetype(sizeof(QRgb));
+        for (int y = device.top(); y <= device.bottom(); ++y)
+            std::memcpy(frame_.scanLine(y) + device.left() * qsizetype(sizeof(QRgb)),
+                        kept_.constScanLine(y) + device.left() * qsizetype(sizeof(QRgb)),
+                        size_t(rowBytes));
+        QPainter f(&frame_);
+        f.setRenderHint(QPainter::Antialiasing);
+        f.setRenderHint(QPainter::TextAntialiasing);
+        f.setRenderHint(QPainter::SmoothPixmapTransform);
+        f.setClipRect(box);
+        f.setTransform(design, true);
+        paintIllustration(f, kind_);
+    }
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPointF(0, 0), frame_);
+}
+
+QColor HeroComposition::orbitColor() const {
+    return withOpacity(style_.anchor, style_.isDark ? 0.42 : 0.55);
 }
 
 void HeroComposition::paintHero(QPainter& p, HeroKind kind, double opacity, double scale) {
@@ -497,7 +476,7 @@ void HeroComposition::paintOrbit(QPainter& p) {
     p.rotate(welcome::orbitAngle(t_));
     p.translate(-kCentre);
     p.setPen(Qt::NoPen);
-    p.setBrush(withOpacity(style_.anchor, style_.isDark ? 0.42 : 0.55));
+    p.setBrush(orbitColor());
     p.drawPath(orbitDashes_);
     p.restore();
 }

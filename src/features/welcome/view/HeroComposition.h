@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPointer>
-#include <QRegion>
 #include <QWidget>
 #include <chrono>
 #include <functional>
@@ -38,9 +37,10 @@ struct HeroStyle {
 // is shown: 0.15 s after, with a 1.6 s spring to 68 %.
 //
 // Given the background it stands on (setBackdrop), the hero is opaque and keeps what does not
-// move (that background, the halo and the disc) in one picture: a new time repaints only the
-// ring's band and, for a picture that moves, its middle, each from that picture with the moving
-// parts drawn over it. frameInterval() says how often a new time is worth drawing.
+// move (that background, the halo and the disc, and a picture that stands still) in one
+// picture: a new time repaints the hero's own rectangle alone, from that picture, with only the
+// ring's band and a moving picture's box drawn again. frameInterval() says how often a new time
+// is worth drawing.
 class HeroComposition : public QWidget {
     Q_OBJECT
 public:
@@ -90,9 +90,8 @@ public:
     static std::chrono::milliseconds frameInterval(HeroKind kind, double pixelsPerPoint);
     // The interval for the picture shown now, at the widget's size and screen.
     std::chrono::milliseconds frameInterval() const;
-    // The part of the widget a new time can change (widget coordinates): the ring's band and,
-    // where the picture moves, its middle.
-    QRegion movingRegion() const;
+    // Whether `kind`'s middle picture never changes with the time (it is kept with the stage).
+    static bool illustrationStandsStill(HeroKind kind);
 
     QSize sizeHint() const override { return QSize(int(kSide), int(kSide)); }
 
@@ -105,10 +104,11 @@ protected:
 private:
     // The design box's placement in the widget.
     QTransform designTransform() const;
-    // Whether the middle picture of the shown kind changes with the time.
-    bool illustrationMoves() const;
     // The box (design points) the moving middle picture of `kind` stays in.
     static QRectF illustrationBox(HeroKind kind);
+    // A frame from the kept picture (with a backdrop, outside a cross-fade).
+    void paintFromKept(QPainter& p);
+    QColor orbitColor() const;
     void paintStage(QPainter& p);
     void paintStill(QPainter& p);
     void paintOrbit(QPainter& p);
@@ -139,6 +139,8 @@ private:
     // The backdrop, the halo and the disc as the widget shows them, for its size and scale.
     Backdrop backdrop_;
     QImage kept_;
+    // The picture shown last: the kept one with the moving parts drawn over it.
+    QImage frame_;
     // The dashes of the orbit ring, outlined once; each frame fills them turned.
     QPainterPath orbitDashes_;
     QImage sparkleGlow_;
