@@ -66,6 +66,24 @@ inline double distanceToSegment2(double px, double py, const QPointF& a, const Q
     return ex * ex + ey * ey;
 }
 
+// atan2 within 1e-5 radians (a hundredth of a pixel along a circle of 500 pixels), without the
+// library call's cost: an odd polynomial on the first octant, folded out to the others.
+inline double quickAtan2(double y, double x) {
+    const double ax = std::abs(x);
+    const double ay = std::abs(y);
+    const double hi = std::max(ax, ay);
+    if (!(hi > 0))
+        return 0;
+    const double a = std::min(ax, ay) / hi;
+    const double s = a * a;
+    double r = ((-0.0464964749 * s + 0.15931422) * s - 0.327622764) * s * a + a;
+    if (ay > ax)
+        r = std::numbers::pi / 2 - r;
+    if (x < 0)
+        r = std::numbers::pi - r;
+    return y < 0 ? -r : r;
+}
+
 bool usable(const QImage& image) {
     return !image.isNull() && image.format() == QImage::Format_ARGB32_Premultiplied;
 }
@@ -436,12 +454,12 @@ void drawDashedRing(QImage& image, const QImage& under, QPointF centre, double r
         px = reinterpret_cast<const QRgb*>(from + y * fromStride)[x];
         const double dx = x + 0.5 - centre.x();
         const double dy = y + 0.5 - centre.y();
-        const double r = std::hypot(dx, dy);
+        const double r = std::sqrt(dx * dx + dy * dy);
         const float across = ramp(half, std::abs(r - radius));
         if (across <= 0)
             return;
         // Clockwise from the rightmost point (y grows downwards), less the turn.
-        double angle = std::atan2(dy, dx) - turnNorm;
+        double angle = quickAtan2(dy, dx) - turnNorm;
         angle -= 2 * std::numbers::pi * std::floor(angle / (2 * std::numbers::pi));
         const double s = angle * radius;
         const float along = float(dashedShare(s - 0.5, s + 0.5));

@@ -131,10 +131,10 @@ TEST(SoftRasterTest, DashedRingMatchesAPaintersDashedPenAndRedrawsOverItsUnderla
         }
         // Drawn over a picture holding an older ring: the band starts again from the underlay.
         QImage mine = under.copy();
-        raster::drawDashedRing(mine, under, centre, radius, 1.4 * c.scale, 4 * c.scale,
-                               5 * c.scale, 1.0, color);
-        raster::drawDashedRing(mine, under, centre, radius, 1.4 * c.scale, 4 * c.scale,
-                               5 * c.scale, c.turnDegrees * std::numbers::pi / 180, color);
+        raster::drawDashedRing(mine, under, centre, radius, 1.4 * c.scale, 4 * c.scale, 5 * c.scale,
+                               1.0, color);
+        raster::drawDashedRing(mine, under, centre, radius, 1.4 * c.scale, 4 * c.scale, 5 * c.scale,
+                               c.turnDegrees * std::numbers::pi / 180, color);
         const Difference d = compare(mine, theirs);
         EXPECT_LT(d.mean, 0.5);
         EXPECT_EQ(d.pixelsOff, 0) << "worst channel difference " << d.worst;

@@ -9,6 +9,7 @@
 #include <QPainterPathStroker>
 #include <QRadialGradient>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -100,6 +101,28 @@ double pixelScale(const QPainter& p) {
 
 }  // namespace
 
+// One piece of the orbit ring's band: an opaque child of the hero showing its part of the
+// hero's latest frame. The band is covered by a dozen such pieces, so a frame of the turning
+// ring repaints and sends to the display about a fifth of the hero, each piece a plain
+// rectangle that a single copy fills.
+class OrbitStrip final : public QWidget {
+public:
+    explicit OrbitStrip(HeroComposition* hero) : QWidget(hero), hero_(hero) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        hero_->paintPiece(p, geometry());
+    }
+
+private:
+    HeroComposition* hero_;
+};
+
 HeroStyle HeroStyle::welcome(bool dark) {
     const theme::ThemePalette& tide = theme::ThemePalette::tide();
     HeroStyle s;
@@ -124,6 +147,7 @@ HeroComposition::HeroComposition(HeroKind kind, HeroStyle style, platform::Sched
         kPageSpring,
         [this](double v) {
             transition_ = v;
+            syncStrips();
             update();
         },
         this);
@@ -197,7 +221,7 @@ void HeroComposition::setTime(double t) {
     if (next == t_)
         return;
     t_ = next;
-    update();
+    updateMoving();
 }
 
 void HeroComposition::setRippleTime(double t) {
@@ -206,13 +230,83 @@ void HeroComposition::setRippleTime(double t) {
         return;
     rippleT_ = next;
     if (showsRipples())
+        updateMoving();
+}
+
+void HeroComposition::updateMoving() {
+    if (strips_.isEmpty() || !strips_.front()->isVisible()) {
         update();
+        return;
+    }
+    // The ring's pieces, and a moving picture's box (clear of the pieces: one rectangle).
+    for (QWidget* strip : std::as_const(strips_))
+        strip->update();
+    if (!illustrationStandsStill(kind_))
+        update(designTransform().mapRect(illustrationBox(kind_)).toAlignedRect());
+}
+
+void HeroComposition::syncStrips() {
+    const bool show = backdrop_ && !isTransitioning() && isVisible();
+    if (show && strips_.isEmpty()) {
+        for (int i = 0; i < 2 * kStripRows; ++i)
+            strips_.append(new OrbitStrip(this));
+        placeStrips();
+    }
+    for (QWidget* strip : std::as_const(strips_))
+        strip->setVisible(show && !strip->geometry().isEmpty());
+}
+
+void HeroComposition::placeStrips() {
+    // The band in horizontal slabs: a slab across the ring's top or bottom takes one piece, a
+    // slab through its sides two (left and right of the hole).
+    if (strips_.isEmpty())
+        return;
+    const QTransform t = designTransform();
+    const double k = t.m11();
+    const QPointF c = t.map(kCentre);
+    const double outer = (kSide / 2) * k + 1;
+    const double inner = std::max(0.0, (228.0 / 2 - 1.4) * k - 1);
+    const double top = c.y() - outer;
+    const double slab = 2 * outer / kStripRows;
+    int used = 0;
+    auto place = [&](double l, double t0, double r, double b) {
+        const QRect rect(QPoint(int(std::floor(l)), int(std::floor(t0))),
+                         QPoint(int(std::ceil(r)) - 1, int(std::ceil(b)) - 1));
+        strips_[used++]->setGeometry(rect & this->rect());
+    };
+    for (int i = 0; i < kStripRows; ++i) {
+        // Whole pixels, each slab starting where the last one ended.
+        const double y0 = std::floor(top + i * slab);
+        const double y1 =
+            i + 1 == kStripRows ? std::ceil(c.y() + outer) : std::floor(top + (i + 1) * slab);
+        const double near = (y0 <= c.y() && c.y() <= y1)
+                                ? 0.0
+                                : std::min(std::abs(y0 - c.y()), std::abs(y1 - c.y()));
+        const double far = std::max(std::abs(y0 - c.y()), std::abs(y1 - c.y()));
+        const double xo = std::sqrt(std::max(0.0, outer * outer - near * near));
+        if (far < inner) {
+            const double xi = std::sqrt(inner * inner - far * far);
+            place(c.x() - xo, y0, c.x() - xi, y1);
+            place(c.x() + xi, y0, c.x() + xo, y1);
+        } else {
+            place(c.x() - xo, y0, c.x() + xo, y1);
+        }
+    }
+    while (used < strips_.size())
+        strips_[used++]->setGeometry(QRect());
+    syncStrips();
+}
+
+void HeroComposition::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    syncStrips();
 }
 
 void HeroComposition::setBackdrop(Backdrop backdrop) {
     backdrop_ = std::move(backdrop);
     setAttribute(Qt::WA_TranslucentBackground, !backdrop_);
     setAttribute(Qt::WA_OpaquePaintEvent, bool(backdrop_));
+    syncStrips();
     backdropChanged();
 }
 
@@ -283,6 +377,7 @@ void HeroComposition::moveEvent(QMoveEvent* event) {
 void HeroComposition::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     kept_ = QImage();
+    placeStrips();
 }
 
 void HeroComposition::setStill(bool still) {
@@ -339,13 +434,12 @@ void HeroComposition::paintEvent(QPaintEvent*) {
     paintHero(p, kind_, v, 0.93 + 0.07 * v);
 }
 
-void HeroComposition::paintFromKept(QPainter& p) {
+void HeroComposition::composeFrame(double scale) {
     // What does not move (the background, the halo and the disc, and a picture that stands
     // still) comes from the kept picture, made again only when the background, the size, the
     // scale, the colours or the picture change. A frame starts from it where things move: the
     // ring's band, drawn again at its new angle without a painter (whose span blending would
     // hand this thin, long shape to a thread pool on every frame), and the moving picture's box.
-    const double scale = pixelScale(p);
     const QSize pixels = (QSizeF(size()) * scale).toSize();
     const QTransform design = designTransform();
     if (kept_.isNull() || kept_.size() != pixels ||
@@ -368,15 +462,21 @@ void HeroComposition::paintFromKept(QPainter& p) {
         s.end();
         kept_ = image;
         frame_ = kept_.copy();
+        framedAngle_.reset();
+        framedPicture_.reset();
     }
-    const double k = design.m11() * scale;
-    const QPointF centre = design.map(kCentre) * scale;
-    raster::drawDashedRing(frame_, kept_, centre, (228 - 1.4) / 2 * k, 1.4 * k, 4 * k, 5 * k,
-                           welcome::orbitAngle(t_) * std::numbers::pi / 180, orbitColor());
-    if (!illustrationStandsStill(kind_)) {
+    const double angle = welcome::orbitAngle(t_);
+    if (framedAngle_ != angle) {
+        const double k = design.m11() * scale;
+        raster::drawDashedRing(frame_, kept_, design.map(kCentre) * scale, (228 - 1.4) / 2 * k,
+                               1.4 * k, 4 * k, 5 * k, angle * std::numbers::pi / 180, orbitColor());
+        framedAngle_ = angle;
+    }
+    const std::array<double, 3> picture{t_, rippleT_, storageProgress_};
+    if (!illustrationStandsStill(kind_) && framedPicture_ != picture) {
         const QRectF box = design.mapRect(illustrationBox(kind_));
-        const QRect device = QRectF(box.topLeft() * scale, box.size() * scale).toAlignedRect() &
-                             frame_.rect();
+        const QRect device =
+            QRectF(box.topLeft() * scale, box.size() * scale).toAlignedRect() & frame_.rect();
         const qsizetype rowBytes = qsizetype(device.width()) * qsizetype(sizeof(QRgb));
         for (int y = device.top(); y <= device.bottom(); ++y)
             std::memcpy(frame_.scanLine(y) + device.left() * qsizetype(sizeof(QRgb)),
@@ -389,9 +489,23 @@ void HeroComposition::paintFromKept(QPainter& p) {
         f.setClipRect(box);
         f.setTransform(design, true);
         paintIllustration(f, kind_);
+        framedPicture_ = picture;
     }
+}
+
+void HeroComposition::paintFromKept(QPainter& p) {
+    composeFrame(pixelScale(p));
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(QPointF(0, 0), frame_);
+}
+
+void HeroComposition::paintPiece(QPainter& p, const QRect& piece) {
+    composeFrame(pixelScale(p));
+    const double scale = frame_.devicePixelRatio();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QRectF(0, 0, piece.width(), piece.height()), frame_,
+                QRectF(piece.x() * scale, piece.y() * scale, piece.width() * scale,
+                       piece.height() * scale));
 }
 
 QColor HeroComposition::orbitColor() const {

@@ -5,14 +5,17 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
+#include <array>
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include "features/welcome/model/WelcomeModel.h"
 #include "platform/Clock.h"
 
 namespace velnor::ui {
 
+class OrbitStrip;
 class SpringAnimation;
 
 // The colours a hero is drawn with, resolved for one appearance.
@@ -97,11 +100,26 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class OrbitStrip;
+    // Slabs of the ring's band, each covered by one or two pieces.
+    static constexpr int kStripRows = 8;
+
+    // Repaints what a new time moves: the ring's pieces and a moving picture's box.
+    void updateMoving();
+    // Shows the ring's pieces while frames come from the kept picture (with a backdrop, outside
+    // a cross-fade), and lays them over the band.
+    void syncStrips();
+    void placeStrips();
+    // Brings the latest frame up to the time: the kept picture, the ring, the moving picture.
+    void composeFrame(double scale);
+    // Paints the part of the latest frame under `piece` (widget coordinates).
+    void paintPiece(QPainter& p, const QRect& piece);
     // The design box's placement in the widget.
     QTransform designTransform() const;
     // The box (design points) the moving middle picture of `kind` stays in.
@@ -139,8 +157,12 @@ private:
     // The backdrop, the halo and the disc as the widget shows them, for its size and scale.
     Backdrop backdrop_;
     QImage kept_;
-    // The picture shown last: the kept one with the moving parts drawn over it.
+    // The picture shown last: the kept one with the moving parts drawn over it, and the ring's
+    // angle and the moving picture's times it was drawn for.
     QImage frame_;
+    std::optional<double> framedAngle_;
+    std::optional<std::array<double, 3>> framedPicture_;
+    QList<QWidget*> strips_;
     // The dashes of the orbit ring, outlined once; each frame fills them turned.
     QPainterPath orbitDashes_;
     QImage sparkleGlow_;

@@ -34,7 +34,8 @@ WelcomeBackdrop::FrameKey WelcomeBackdrop::frameKey(const QSizeF& size, double t
     // The blobs' edges are blurred over a hundred points and more (a Gaussian of 35 to 45
     // points), at most 0.29 opaque: their steepest edge changes by under 0.7 of a step of colour
     // a point, so a step of four points changes no pixel by more than three steps (one or two
-    // where the blobs are fainter), which a soft edge never shows.
+    // where the blobs are fainter), which a soft edge never shows. The blobs drift at most a
+    // point a second: the welcome draws the background no more often than every four seconds.
     for (int i = 0; i < 3; ++i) {
         const QPointF o = welcome::blobOffset(i, t);
         key.blobs[size_t(2 * i)] = int(std::lround(o.x() / 4));

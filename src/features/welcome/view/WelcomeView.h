@@ -59,7 +59,7 @@ public:
     static inline const QString kShareDiagnosticsKey = QStringLiteral("shareDiagnosticsEnabled");
     static inline const QString kEventsPath = QStringLiteral("/api/events");
     static constexpr QSize kMinimumSize{640, 540};
-    static constexpr std::chrono::milliseconds kBackgroundInterval{2000};
+    static constexpr std::chrono::milliseconds kBackgroundInterval{4000};
 
     // What the welcome reads and writes.
     struct Services {

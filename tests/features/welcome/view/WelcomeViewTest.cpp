@@ -242,9 +242,20 @@ TEST(WelcomeView, FramesRunOnTheClockOnlyWhileShownAndRepaintOnlyWhatMoves) {
     const double start = hero->time();
     rig.harness.time.advance(v->frameInterval());
     EXPECT_NEAR(hero->time() - start, v->frameInterval().count() / 1000.0, 0.002);
-    // A frame repaints the hero alone: it is opaque over the background, from its kept picture.
+    // A frame repaints the hero alone (it is opaque over the background), and of the hero only
+    // the pieces over the ring's band, about a fifth of it; the rest is kept.
     EXPECT_TRUE(hero->testAttribute(Qt::WA_OpaquePaintEvent));
     EXPECT_TRUE(HeroComposition::illustrationStandsStill(HeroKind::brand));
+    auto pieces = [hero] {
+        qint64 area = 0;
+        for (QWidget* piece : hero->findChildren<QWidget*>())
+            if (piece->isVisible())
+                area += qint64(piece->width()) * piece->height();
+        return area;
+    };
+    const qint64 heroArea = qint64(hero->width()) * hero->height();
+    EXPECT_GT(pieces(), heroArea / 10);
+    EXPECT_LT(pieces(), heroArea * 30 / 100);
 
     // The background is drawn again at most every kBackgroundInterval.
     int backgrounds = 0;
@@ -258,8 +269,15 @@ TEST(WelcomeView, FramesRunOnTheClockOnlyWhileShownAndRepaintOnlyWhatMoves) {
     }
     EXPECT_LE(backgrounds, 10s / WelcomeView::kBackgroundInterval);
 
+    // During a cross-fade the hero draws both pictures itself, pieces put away.
+    v->advance();
+    EXPECT_TRUE(hero->isTransitioning());
+    EXPECT_EQ(pieces(), 0);
+    v->finishTransitions();
+    EXPECT_GT(pieces(), 0);
+
     // The devices page moves in its middle too, at the ripples' pace; its frames cover it.
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 2; ++i)
         v->advance();
     v->finishTransitions();
     EXPECT_EQ(hero->kind(), HeroKind::remote);
