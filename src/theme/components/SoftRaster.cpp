@@ -411,13 +411,60 @@ void drawSparkline(QImage& image, const QList<QPolygonF>& runs, double baselineY
     }
 }
 
-void drawDashedRing(QImage& image, const QImage& under, QPointF centre, double radius,
-                    double lineWidth, double dash, double gap, double turn, const QColor& color) {
-    if (!usable(image) || under.size() != image.size() || under.format() != image.format() ||
-        !(radius > 0) || !(lineWidth > 0) || !(dash > 0) || !(gap >= 0) || !std::isfinite(turn))
+void DashedRing::prepare(QSize size, QPointF centre, double radius, double lineWidth) {
+    pixels_.clear();
+    size_ = size;
+    centre_ = centre;
+    radius_ = radius;
+    lineWidth_ = lineWidth;
+    if (!(radius > 0) || !(lineWidth > 0) || size.isEmpty())
         return;
     const double half = lineWidth / 2;
-    const double length = 2 * std::numbers::pi * radius;
+    const double outer = radius + half + 0.5;
+    const double inner = std::max(0.0, radius - half - 0.5);
+    const int y0 = std::max(0, int(std::floor(centre.y() - outer)));
+    const int y1 = std::min(size.height() - 1, int(std::ceil(centre.y() + outer)));
+    auto take = [&](int x, int y) {
+        const double dx = x + 0.5 - centre.x();
+        const double dy = y + 0.5 - centre.y();
+        const float across = ramp(half, std::abs(std::sqrt(dx * dx + dy * dy) - radius));
+        if (across <= 0)
+            return;
+        // Clockwise from the rightmost point (y grows downwards).
+        double angle = quickAtan2(dy, dx);
+        if (angle < 0)
+            angle += 2 * std::numbers::pi;
+        pixels_.push_back(Pixel{x, y, across, float(angle * radius)});
+    };
+    for (int y = y0; y <= y1; ++y) {
+        const double dy = y + 0.5 - centre.y();
+        if (std::abs(dy) > outer)
+            continue;
+        const double xo = std::sqrt(outer * outer - dy * dy);
+        const double xi = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : 0.0;
+        const int left0 = std::max(0, int(std::floor(centre.x() - xo - 0.5)));
+        const int right1 = std::min(size.width() - 1, int(std::ceil(centre.x() + xo - 0.5)));
+        const int right0 =
+            xi > 0 ? std::min(right1, int(std::ceil(centre.x() - xi - 0.5))) : right1;
+        const int left1 =
+            xi > 0 ? std::max(right0 + 1, int(std::floor(centre.x() + xi - 0.5))) : right1 + 1;
+        for (int x = left0; x <= right0; ++x)
+            take(x, y);
+        for (int x = left1; x <= right1; ++x)
+            take(x, y);
+    }
+}
+
+bool DashedRing::isPreparedFor(QSize size, QPointF centre, double radius, double lineWidth) const {
+    return size == size_ && centre == centre_ && radius == radius_ && lineWidth == lineWidth_;
+}
+
+void DashedRing::draw(QImage& image, const QImage& under, double dash, double gap, double turn,
+                      const QColor& color) const {
+    if (!usable(image) || image.size() != size_ || under.size() != image.size() ||
+        under.format() != image.format() || !(dash > 0) || !(gap >= 0) || !std::isfinite(turn))
+        return;
+    const double length = 2 * std::numbers::pi * radius_;
     const double period = dash + gap;
     // The length of dashes in [0, x) along the circle, for x within one turn.
     auto dashedUpTo = [&](double x) {
@@ -436,55 +483,28 @@ void drawDashedRing(QImage& image, const QImage& under, QPointF centre, double r
             sum += dashedUpTo(b - length);
             b = length;
         }
-        sum += dashedUpTo(b) - dashedUpTo(a);
-        return sum;
+        return sum + dashedUpTo(b) - dashedUpTo(a);
     };
+    const double shift = std::fmod(turn, 2 * std::numbers::pi) * radius_;
     const Premul src = premul(color);
-    const double outer = radius + half + 1;
-    const double inner = std::max(0.0, radius - half - 1);
-    const int y0 = std::max(0, int(std::floor(centre.y() - outer)));
-    const int y1 = std::min(image.height() - 1, int(std::ceil(centre.y() + outer)));
-    const double turnNorm = std::fmod(turn, 2 * std::numbers::pi);
     uchar* const bits = image.bits();
     const uchar* const from = under.constBits();
     const qsizetype stride = image.bytesPerLine();
     const qsizetype fromStride = under.bytesPerLine();
-    auto shade = [&](int x, int y) {
-        QRgb& px = reinterpret_cast<QRgb*>(bits + y * stride)[x];
-        px = reinterpret_cast<const QRgb*>(from + y * fromStride)[x];
-        const double dx = x + 0.5 - centre.x();
-        const double dy = y + 0.5 - centre.y();
-        const double r = std::sqrt(dx * dx + dy * dy);
-        const float across = ramp(half, std::abs(r - radius));
-        if (across <= 0)
-            return;
-        // Clockwise from the rightmost point (y grows downwards), less the turn.
-        double angle = quickAtan2(dy, dx) - turnNorm;
-        angle -= 2 * std::numbers::pi * std::floor(angle / (2 * std::numbers::pi));
-        const double s = angle * radius;
-        const float along = float(dashedShare(s - 0.5, s + 0.5));
-        blend(px, src, across * along);
-    };
-    for (int y = y0; y <= y1; ++y) {
-        const double dy = y + 0.5 - centre.y();
-        if (std::abs(dy) > outer)
-            continue;
-        const double xo = std::sqrt(outer * outer - dy * dy);
-        const double xi = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : 0.0;
-        const int left0 = std::max(0, int(std::floor(centre.x() - xo - 0.5)));
-        const int right1 = std::min(image.width() - 1, int(std::ceil(centre.x() + xo - 0.5)));
-        if (xi <= 0) {
-            for (int x = left0; x <= right1; ++x)
-                shade(x, y);
-            continue;
-        }
-        const int right0 = std::min(right1, int(std::ceil(centre.x() - xi - 0.5)));
-        const int left1 = std::max(right0 + 1, int(std::floor(centre.x() + xi - 0.5)));
-        for (int x = left0; x <= right0; ++x)
-            shade(x, y);
-        for (int x = left1; x <= right1; ++x)
-            shade(x, y);
+    for (const Pixel& p : pixels_) {
+        QRgb& px = reinterpret_cast<QRgb*>(bits + p.y * stride)[p.x];
+        px = reinterpret_cast<const QRgb*>(from + p.y * fromStride)[p.x];
+        double s = p.along - shift;
+        s -= length * std::floor(s / length);
+        blend(px, src, p.across * float(dashedShare(s - 0.5, s + 0.5)));
     }
+}
+
+void drawDashedRing(QImage& image, const QImage& under, QPointF centre, double radius,
+                    double lineWidth, double dash, double gap, double turn, const QColor& color) {
+    DashedRing ring;
+    ring.prepare(image.size(), centre, radius, lineWidth);
+    ring.draw(image, under, dash, gap, turn, color);
 }
 
 void tintMask(QImage& out, const QImage& alphaMask, const std::vector<QColor>& columnColors) {

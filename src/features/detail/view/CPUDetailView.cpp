@@ -129,6 +129,10 @@ double CoreGrid::drawnHeight(double height) const {
     return std::round(std::clamp(height, 0.0, kCoreBarHeight) * steps) / steps;
 }
 
+void CoreGrid::setBackdrop(std::optional<ColorPair> backdrop) {
+    setPaintedBackdrop(*this, backdrop_, std::move(backdrop));
+}
+
 QRectF CoreGrid::barRect(const Geometry& g, size_t index) {
     const QRectF inner = cellRect(g, index).adjusted(6, 8, -6, -8);
     return QRectF(inner.left(), inner.top() + g.labelH + 5, inner.width(), kCoreBarHeight);
@@ -160,12 +164,14 @@ const QImage& CoreGrid::baseLayer(const Geometry& g) {
     const QColor plate = resolveColor(controlBackgroundColor());
     const QColor track = resolveColor(primaryLabelColor(), 0.06);
     const QColor labelColor = resolveColor(secondaryLabelColor());
-    const BaseKey key{size(), dpr, to_.size(), plate.rgba(), track.rgba(), labelColor.rgba()};
+    const QColor backdrop = backdrop_ ? resolveColor(*backdrop_) : QColor(Qt::transparent);
+    const BaseKey key{
+        size(), dpr, to_.size(), plate.rgba(), track.rgba(), labelColor.rgba(), backdrop.rgba()};
     if (key == baseKey_ && !base_.isNull())
         return base_;
     base_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
     base_.setDevicePixelRatio(dpr);
-    base_.fill(Qt::transparent);
+    base_.fill(backdrop);
     QPainter p(&base_);
     p.setRenderHint(QPainter::Antialiasing);
     const QFont labelFont = font::caption2(QFont::Medium);
@@ -351,6 +357,9 @@ void CPUDetailView::buildPerCore() {
     row->addWidget(coreCountText_);
     perCoreCard_->addContent(header);
     coreGrid_ = new CoreGrid;
+    // Its bars move on every pass: it paints the card's fill under itself, so that a frame
+    // repaints the moving bars alone, not the card and the screen beneath.
+    coreGrid_->setBackdrop(softTileFill());
     perCoreCard_->addContent(coreGrid_);
     perCoreRefresh_ = addCardRefresh(perCoreCard_, [this] { refreshPerCore(); });
 }

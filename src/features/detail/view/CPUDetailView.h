@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QList>
+#include <optional>
 #include <vector>
 
 #include "features/detail/model/CPURules.h"
@@ -33,6 +34,9 @@ public:
     explicit CoreGrid(QWidget* parent = nullptr);
 
     void setValues(const std::vector<double>& values, const DetailColors& colors);
+    // The plain colour the grid lies on (a card's fill), or none. With one the grid paints it
+    // under its cells and counts as opaque.
+    void setBackdrop(std::optional<ColorPair> backdrop);
     const std::vector<double>& values() const { return to_; }
     static int columns(double width);
     double cellHeight() const;
@@ -55,7 +59,7 @@ private:
         QSize size;
         qreal dpr = 0;
         size_t count = 0;
-        QRgb plate = 0, track = 0, label = 0;
+        QRgb plate = 0, track = 0, label = 0, backdrop = 0;
         bool operator==(const BaseKey&) const = default;
     };
     Geometry geometry() const;
@@ -80,6 +84,7 @@ private:
     QImage base_;
     BaseKey baseKey_;
     DetailColors colors_;
+    std::optional<ColorPair> backdrop_;
 };
 
 // The CPU screen: usage hero, insight panel, per-core or processor card, load averages and the

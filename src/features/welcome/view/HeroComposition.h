@@ -12,6 +12,7 @@
 
 #include "features/welcome/model/WelcomeModel.h"
 #include "platform/Clock.h"
+#include "theme/components/SoftRaster.h"
 
 namespace velnor::ui {
 
@@ -163,6 +164,8 @@ private:
     std::optional<double> framedAngle_;
     std::optional<std::array<double, 3>> framedPicture_;
     QList<QWidget*> strips_;
+    // The ring's pixels at this size, worked out once.
+    raster::DashedRing orbitBand_;
     // The dashes of the orbit ring, outlined once; each frame fills them turned.
     QPainterPath orbitDashes_;
     QImage sparkleGlow_;
