@@ -49,6 +49,29 @@ protected:
 
 // ---- Core grid -------------------------------------------------------------------------------
 
+// One bar of the grid in a child of its own over the bar's track: it shows the grid's base
+// picture under it and the bar over that. A frame of a moving bar repaints that one plain
+// rectangle (a handful of them when several bars move), never the grid's whole area nor a
+// region of many rectangles, which the painter would blend through its thread pool.
+class CoreBarPiece final : public QWidget {
+public:
+    CoreBarPiece(CoreGrid* grid, size_t index) : QWidget(grid), grid_(grid), index_(index) {
+        // Inside its cell's plate, which is opaque.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        grid_->paintBar(p, index_, geometry());
+    }
+
+private:
+    CoreGrid* grid_;
+    size_t index_;
+};
+
 CoreGrid::CoreGrid(QWidget* parent) : QWidget(parent) {
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
@@ -77,9 +100,9 @@ int CoreGrid::heightForWidth(int width) const {
 }
 
 std::vector<double> CoreGrid::shownHeights() const {
-    std::vector<double> heights(bars_.size());
-    for (size_t i = 0; i < bars_.size(); ++i)
-        heights[i] = bars_[i]->value();
+    std::vector<double> heights(springs_.size());
+    for (size_t i = 0; i < springs_.size(); ++i)
+        heights[i] = springs_[i]->value();
     return heights;
 }
 
@@ -90,24 +113,30 @@ void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& 
     const bool relayout = values.size() != to_.size();
     to_ = values;
     if (relayout) {
-        qDeleteAll(bars_);
-        bars_.clear();
+        qDeleteAll(springs_);
+        springs_.clear();
+        qDeleteAll(pieces_);
+        pieces_.clear();
         for (size_t i = 0; i < to_.size(); ++i) {
             auto* spring = new SpringAnimation(
                 {0.4, 1.0}, [this, i](double) { barMoved(i); }, this);
             spring->setLiveFrames(true);
-            bars_.push_back(spring);
+            springs_.push_back(spring);
+            auto* piece = new CoreBarPiece(this, i);
+            piece->show();
+            pieces_.push_back(piece);
         }
         painted_.assign(to_.size(), -1);
+        placePieces();
     }
     // A bar on its way takes its new figure from where it is drawn, at the speed it has.
     const bool jump = relayout || reduceMotion() || !isOnScreen(this);
     for (size_t i = 0; i < to_.size(); ++i) {
         const double target = coreFillHeight(to_[i]);
         if (jump)
-            bars_[i]->jumpTo(target);
+            springs_[i]->jumpTo(target);
         else
-            bars_[i]->animateTo(target);
+            springs_[i]->animateTo(target);
     }
     if (relayout)
         updateGeometry();
@@ -139,17 +168,55 @@ QRectF CoreGrid::barRect(const Geometry& g, size_t index) {
 }
 
 void CoreGrid::barMoved(size_t index) {
-    if (index >= bars_.size() || index >= painted_.size())
+    if (index >= springs_.size() || index >= painted_.size())
         return;
-    SpringAnimation* spring = bars_[index];
+    SpringAnimation* spring = springs_[index];
     const double drawn = drawnHeight(spring->value());
     // Frames that move the bar by less than a quarter pixel paint nothing; off screen nothing is
     // painted at all (whoever shows the grid again repaints it).
-    if (drawn != painted_[index] && spring->isOwnerOnScreen())
-        update(barRect(geometry(), index).toAlignedRect().adjusted(-1, -1, 1, 1));
+    if (drawn != painted_[index] && spring->isOwnerOnScreen() && index < pieces_.size())
+        pieces_[index]->update();
     // Once the bar is drawn where it settles, the rest of the spring would draw nothing new.
     if (spring->isMoving() && drawn == drawnHeight(spring->target()))
         spring->finishNow();
+}
+
+void CoreGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placePieces();
+}
+
+void CoreGrid::placePieces() {
+    const Geometry g = geometry();
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        pieces_[i]->setGeometry(barRect(g, i).toAlignedRect());
+    }
+}
+
+void CoreGrid::paintBar(QPainter& p, size_t index, const QRect& piece) {
+    const Geometry g = geometry();
+    const QImage& base = baseLayer(g);
+    const qreal dpr = base.devicePixelRatio();
+    p.drawImage(
+        QRectF(0, 0, piece.width(), piece.height()), base,
+        QRectF(piece.x() * dpr, piece.y() * dpr, piece.width() * dpr, piece.height() * dpr));
+    if (index >= springs_.size() || index >= to_.size())
+        return;
+    const double h = drawnHeight(springs_[index]->value());
+    if (index < painted_.size())
+        painted_[index] = h;
+    if (!(h > 0))
+        return;
+    // The bar's sides on whole device pixels: a rounded rectangle with sharp sides takes one span
+    // a row, few enough for the painter to fill it on this thread.
+    const QRectF bar = barRect(g, index).translated(-piece.topLeft());
+    const double left = std::round(bar.left() * dpr) / dpr;
+    const double right = std::round(bar.right() * dpr) / dpr;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(resolveColor(coreColor(to_[index], colors_), 0.85));
+    const double r = std::min(4.0, h / 2);
+    p.drawRoundedRect(QRectF(left, bar.bottom() - h, right - left, h), r, r);
 }
 
 QRectF CoreGrid::cellRect(const Geometry& g, size_t index) {
@@ -187,8 +254,10 @@ const QImage& CoreGrid::baseLayer(const Geometry& g) {
                    coreLabel(qsizetype(i)));
         p.setPen(Qt::NoPen);
         p.setBrush(track);
-        p.drawRoundedRect(
-            QRectF(inner.left(), inner.top() + g.labelH + 5, inner.width(), kCoreBarHeight), 4, 4);
+        const QRectF bar = barRect(g, i);
+        const double left = std::round(bar.left() * dpr) / dpr;
+        const double right = std::round(bar.right() * dpr) / dpr;
+        p.drawRoundedRect(QRectF(left, bar.top(), right - left, bar.height()), 4, 4);
     }
     baseKey_ = key;
     return base_;
@@ -206,26 +275,14 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     const QFont valueFont = font::system(10, QFont::DemiBold);
     p.setFont(valueFont);
-    const auto heights = shownHeights();
-    painted_.resize(heights.size(), -1);
-    for (size_t i = 0; i < heights.size(); ++i) {
-        // A frame of the bars' spring repaints only their tracks: the other cells are left out.
+    // The bars are the pieces' (children drawn over this); here the cells and the figures.
+    for (size_t i = 0; i < to_.size(); ++i) {
         const QRectF cell = cellRect(g, i);
-        if (!dirty.intersects(cell.toAlignedRect()))
-            continue;
-        const double h = drawnHeight(heights[i]);
-        painted_[i] = h;
         const QRectF inner = cell.adjusted(6, 8, -6, -8);
-        const QRectF bar = barRect(g, i);
-        const ColorPair color = coreColor(to_[i], colors_);
-        p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(color, 0.85));
-        p.drawRoundedRect(QRectF(bar.left(), bar.bottom() - h, bar.width(), h),
-                          std::min(4.0, h / 2), std::min(4.0, h / 2));
-        const QRectF value(inner.left(), bar.bottom() + 5, inner.width(), g.valueH);
+        const QRectF value(inner.left(), barRect(g, i).bottom() + 5, inner.width(), g.valueH);
         if (!dirty.intersects(value.toAlignedRect()))
             continue;
-        p.setPen(resolveColor(color));
+        p.setPen(resolveColor(coreColor(to_[i], colors_)));
         p.drawText(value, Qt::AlignCenter, theme::formatPercent(to_[i], 0));
     }
 }

@@ -49,8 +49,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class CoreBarPiece;
     struct Geometry {
         int cols = 1;
         double cellW = 0, cellH = 0, labelH = 0, valueH = 0;
@@ -71,11 +73,16 @@ private:
     void barMoved(size_t index);
     // A bar height rounded to a quarter of a device pixel: the height drawn.
     double drawnHeight(double height) const;
+    void placePieces();
+    // Paints bar `index` as its piece (at `piece`, grid coordinates) shows it.
+    void paintBar(QPainter& p, size_t index, const QRect& piece);
     static QRectF barRect(const Geometry& g, size_t index);
 
     std::vector<double> to_;
     // Each bar's height follows its own spring, so a new figure retargets a bar in flight.
-    std::vector<SpringAnimation*> bars_;
+    std::vector<SpringAnimation*> springs_;
+    // Each bar is drawn by a child over its track (CoreBarPiece).
+    std::vector<QWidget*> pieces_;
     // The heights the bars were last painted at.
     std::vector<double> painted_;
     mutable double cellHeight_ = 0;

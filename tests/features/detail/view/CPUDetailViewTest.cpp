@@ -208,6 +208,8 @@ TEST(CoreGrid, BarsSpringToTheirFiguresAndStopOnceDrawnThere) {
     EXPECT_LT(t, springs[0]->duration() + 33);
     auto settled = makeGrid({0.95, 0.5, 0.05, 0.5});
     EXPECT_TRUE(render(*grid) == render(*settled));
+    // (The bars are drawn: other figures make another picture.)
+    EXPECT_FALSE(render(*makeGrid({0.3, 0.5, 0.05, 0.5})) == render(*settled));
 }
 
 TEST(CPUDetailView, BadFiguresDrawNothingNaN) {
