@@ -29,7 +29,9 @@
 #include "bench_app.h"
 #include "features/dashboard/view/DashboardScreenSupport.h"
 #include "features/dashboard/view/tiles/ZoneTiles.h"
+#include "platform/Clock.h"
 #include "second_bench.h"
+#include "theme/components/Environment.h"
 #include "theme/components/LiveFrames.h"
 #include "zones/DashboardLayout.h"
 
@@ -89,7 +91,10 @@ void BM_DashboardPass(benchmark::State& state) {
     addExtraTiles(rig);
     rig.start();
     // A real (offscreen) window, so frames go through the backing store as in the app.
+    ui::LiveFrameClock frames(platform::systemClock(), platform::systemScheduler());
+    const ui::Environment environment{nullptr, nullptr, &frames};
     const auto view = rig.makeView();
+    ui::setEnvironment(*view, &environment);
     view->resize(1100, 900);
     view->show();
     QCoreApplication::processEvents();
@@ -114,7 +119,11 @@ void dashboardSecond(benchmark::State& state, Levels levels) {
     prepare(rig);
     addExtraTiles(rig);
     rig.start();
+    // The gauges move on real frames, as in the app.
+    ui::LiveFrameClock frames(platform::systemClock(), platform::systemScheduler());
+    const ui::Environment environment{nullptr, nullptr, &frames};
     const auto view = rig.makeView();
+    ui::setEnvironment(*view, &environment);
     view->resize(1100, 900);
     view->show();
     QCoreApplication::processEvents();

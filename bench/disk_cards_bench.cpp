@@ -37,8 +37,10 @@ void BM_DiskSuggestionsAndSummary(benchmark::State& state) {
     for (const storage::FoundFile& f : twoHundredFiles())
         items.append({f.url, f.size, f.rawPath});
     for (auto _ : state) {
-        benchmark::DoNotOptimize(ui::detail::recommendations(items, 3'000'000'000));
-        benchmark::DoNotOptimize(ui::detail::storageSummary(items, 3'000'000'000));
+        benchmark::DoNotOptimize(
+            ui::detail::recommendations(items, 3'000'000'000, velnor::theme::ByteUnits::decimal));
+        benchmark::DoNotOptimize(
+            ui::detail::storageSummary(items, 3'000'000'000, velnor::theme::ByteUnits::decimal));
     }
 }
 BENCHMARK(BM_DiskSuggestionsAndSummary)->Unit(benchmark::kMicrosecond);

@@ -9,7 +9,7 @@
 namespace {
 
 void BM_DiskVolumePass(benchmark::State& state) {
-    velnor::engine::DiskMonitor monitor;
+    velnor::engine::DiskMonitor monitor(QStringLiteral("/"), {}, velnor::platform::systemClock());
     for (auto _ : state)
         benchmark::DoNotOptimize(monitor.sample());
 }

@@ -2,6 +2,9 @@
 // nobody watching. DeviceInfoPagePass: the same pass with the page shown, both collapsible
 // sections open (a Mac model's spec cards, two screens), new load and thermal figures every pass,
 // the repaint of the changed cells included. The page's share is the difference.
+// OpenDeviceInfo: the main thread's cost of opening the page on a PC, Tech Specs and Attached
+// Displays open: building it from the facts gathered at start-up (the gathering itself runs on
+// a worker and is not part of it), its first layout and its first paint. Budget: 20 ms.
 
 #include <benchmark/benchmark.h>
 
@@ -45,6 +48,12 @@ struct Rig {
         hub->start();
         QApplication::processEvents();
     }
+    // Tech Specs and Attached Displays open, with these screens.
+    void openSections(std::vector<platform::DisplayScreen> screens) {
+        defaults.setValue(ui::DeviceInfoView::kSpecsExpandedKey, true);
+        defaults.setValue(ui::DeviceInfoView::kDisplaysExpandedKey, true);
+        displays.list = std::move(screens);
+    }
     void nextFigures(int i) {
         samplers.cpu.loadAverage = {0.5 + (i % 50) * 0.07, 1.25 + (i % 7) * 0.3, 2.0};
         samplers.cpu.thermalState =
@@ -84,14 +93,12 @@ void BM_DeviceInfoPagePass(benchmark::State& state) {
         return;
     }
     Rig rig;
-    rig.defaults.setValue(ui::DeviceInfoView::kSpecsExpandedKey, true);
-    rig.defaults.setValue(ui::DeviceInfoView::kDisplaysExpandedKey, true);
-    rig.displays.list = {
+    rig.openSections({
         {QStringLiteral("eDP-1"), QStringLiteral("BOE"), QStringLiteral("0x0BCA"),
          QSizeF(1512, 982), 2, 120, true},
         {QStringLiteral("DP-3"), QStringLiteral("Dell"), QStringLiteral("U2720Q"),
          QSizeF(2560, 1440), 1, 60, false},
-    };
+    });
     ui::DeviceInfoView view(ui::DeviceInfoView::Environment{
         *rig.hub, *rig.device, *rig.theme, rig.defaults, rig.time, rig.clipboard, rig.displays});
     view.setFacts(macFacts());
@@ -109,5 +116,34 @@ void BM_DeviceInfoPagePass(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DeviceInfoPagePass)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenDeviceInfo(benchmark::State& state) {
+    if (!bench::guiApp()) {
+        state.SkipWithError("needs a GUI application; run with --benchmark_filter=Pass");
+        return;
+    }
+    Rig rig;
+    rig.openSections({{QStringLiteral("DP-1"), QStringLiteral("Dell"), QStringLiteral("U2720Q"),
+                       QSizeF(2560, 1440), 1, 60, true}});
+    // The captured desktop's facts (processor, memory, drives, graphics, network, firmware),
+    // gathered before the page is opened, as at start-up.
+    engine::DeviceInfoService facts(QStringLiteral(VELNOR_FIXTURES_DIR "/desktop"), rig.time,
+                                    rig.time);
+    facts.refresh();
+    QApplication::processEvents();
+    QImage target(1100, 1700, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        ui::DeviceInfoView view(ui::DeviceInfoView::Environment{
+            *rig.hub, facts, *rig.theme, rig.defaults, rig.time, rig.clipboard, rig.displays});
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.resize(1100, 1700);
+        view.show();
+        QApplication::processEvents();
+        // The first paint of everything on the page.
+        view.render(&target);
+        benchmark::DoNotOptimize(target.bits());
+    }
+}
+BENCHMARK(BM_OpenDeviceInfo)->Unit(benchmark::kMillisecond);
 
 }  // namespace

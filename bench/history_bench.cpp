@@ -45,7 +45,8 @@ void BM_HistoryLoad(benchmark::State& state) {
     velnor::platform::MemoryUserDefaults defaults;
     defaults.setValue(HistoryService::kStorageKey, stored());
     for (auto _ : state) {
-        HistoryService service(defaults, noIdle);
+        HistoryService service(defaults, noIdle, velnor::platform::systemClock(),
+                               velnor::platform::systemScheduler());
         service.load();
         benchmark::DoNotOptimize(service.samples().data());
         if (service.samples().size() != HistoryService::kMaxSamples)
@@ -116,9 +117,10 @@ BENCHMARK(BM_HistoryRecordAfterAnotherWriter)->Unit(benchmark::kMillisecond);
 
 // The findings computed afresh (hourly means not memoised).
 void BM_PatternInsights(benchmark::State& state) {
+    velnor::test::VirtualTime time(kStart);
     velnor::platform::MemoryUserDefaults defaults;
     defaults.setValue(HistoryService::kStorageKey, stored());
-    HistoryService service(defaults, noIdle);
+    HistoryService service(defaults, noIdle, time, time);
     service.load();
     for (auto _ : state) {
         service.clearHourlyCache();

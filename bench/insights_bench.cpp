@@ -58,7 +58,8 @@ void BM_InsightsSections(benchmark::State& state) {
     const double now =
         velnor::platform::secondsSinceReferenceDate(velnor::platform::systemClock().now());
     defaults.setValue(HistoryService::kStorageKey, *HistoryService::encode(fullHistory(now)));
-    HistoryService history(defaults, noIdle);
+    HistoryService history(defaults, noIdle, velnor::platform::systemClock(),
+                           velnor::platform::systemScheduler());
     history.load();
     const auto insight = sampleInsight();
     screens::LiveFigures live;
@@ -143,7 +144,7 @@ void BM_InsightsFactorsAndProcessCards(benchmark::State& state) {
     for (auto _ : state) {
         const auto factors = screens::healthFactors(selection.range, live);
         const auto active = screens::mostActiveRows(processes, 8);
-        const auto hogs = screens::memoryHogRows(processes);
+        const auto hogs = screens::memoryHogRows(processes, velnor::theme::ByteUnits::decimal);
         benchmark::DoNotOptimize(factors.data());
         benchmark::DoNotOptimize(active.data());
         benchmark::DoNotOptimize(hogs.data());

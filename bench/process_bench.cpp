@@ -8,53 +8,51 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "engine/ProcessMonitor.h"
 #include "platform/linux/LinuxProcessSource.h"
+#include "run_owned.h"
+
+namespace velnor::bench {
+
+void IdleChildren::start() {
+    if (started_)
+        return;
+    started_ = true;
+    const pid_t parent = ::getpid();
+    for (int i = 0; i < count_; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // Ends with this process even if it dies without stopping them.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(0);
+            for (;;)
+                ::pause();
+        }
+        if (pid > 0)
+            pids_.push_back(pid);
+    }
+}
+
+void IdleChildren::stop() {
+    // Taken out first: whatever happens below, no pid is signalled or waited for twice.
+    const std::vector<pid_t> pids = std::exchange(pids_, {});
+    for (const pid_t pid : pids)
+        ::kill(pid, SIGKILL);
+    for (const pid_t pid : pids)
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+}
+
+}  // namespace velnor::bench
 
 namespace {
-
-constexpr int kChildren = 1000;
-
-// Idle children that die with the benchmark.
-class IdleChildren {
-public:
-    IdleChildren() {
-        const pid_t parent = ::getpid();
-        for (int i = 0; i < kChildren; ++i) {
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-                if (::getppid() != parent)
-                    ::_exit(0);
-                for (;;)
-                    ::pause();
-            }
-            if (pid > 0)
-                pids_.push_back(pid);
-        }
-        std::atexit([] { instance().stop(); });
-    }
-    static IdleChildren& instance() {
-        static IdleChildren children;
-        return children;
-    }
-    void stop() {
-        for (pid_t pid : pids_)
-            ::kill(pid, SIGKILL);
-        for (pid_t pid : pids_)
-            ::waitpid(pid, nullptr, 0);
-        pids_.clear();
-    }
-    size_t count() const { return pids_.size(); }
-
-private:
-    std::vector<pid_t> pids_;
-};
 
 using velnor::platform::LinuxProcessSource;
 using velnor::platform::ProcessEntry;
@@ -68,7 +66,6 @@ void report(benchmark::State& state, size_t processes) {
 
 // The floor: opening and reading stat and status of every process, nothing parsed.
 void BM_RawStatAndStatusReads(benchmark::State& state) {
-    IdleChildren::instance();
     LinuxProcessSource source;
     std::vector<int32_t> pids;
     for (const auto& e : source.listProcesses())
@@ -92,11 +89,9 @@ void BM_RawStatAndStatusReads(benchmark::State& state) {
     ::close(procFd);
     report(state, pids.size());
 }
-BENCHMARK(BM_RawStatAndStatusReads)->Unit(benchmark::kMillisecond);
 
 // One listing: every /proc entry, stat and status of each process, parsed into entries.
 void BM_ProcessListPass(benchmark::State& state) {
-    IdleChildren::instance();
     LinuxProcessSource source;
     size_t listed = 0;
     for (auto _ : state) {
@@ -106,11 +101,9 @@ void BM_ProcessListPass(benchmark::State& state) {
     }
     report(state, listed);
 }
-BENCHMARK(BM_ProcessListPass)->Unit(benchmark::kMillisecond);
 
 // The storage counters of every own process (read on every second call).
 void BM_DiskUsagePass(benchmark::State& state) {
-    IdleChildren::instance();
     LinuxProcessSource source;
     const auto list = source.listProcesses();
     for (auto _ : state)
@@ -118,11 +111,9 @@ void BM_DiskUsagePass(benchmark::State& state) {
             benchmark::DoNotOptimize(source.diskUsage(e));
     report(state, list.size());
 }
-BENCHMARK(BM_DiskUsagePass)->Unit(benchmark::kMillisecond);
 
 // The descriptor walk for socket counts (every fourth call), on its own line.
 void BM_SocketCountPass(benchmark::State& state) {
-    IdleChildren::instance();
     LinuxProcessSource source;
     const auto list = source.listProcesses();
     for (auto _ : state)
@@ -130,14 +121,12 @@ void BM_SocketCountPass(benchmark::State& state) {
             benchmark::DoNotOptimize(source.countOpenSockets(e));
     report(state, list.size());
 }
-BENCHMARK(BM_SocketCountPass)->Unit(benchmark::kMillisecond);
 
 // Whole sampler calls, odd (listing only) and even (with storage counters) apart. Every fourth
 // call would add the socket walk above.
 void BM_SampleCall(benchmark::State& state) {
-    IdleChildren::instance();
     const bool even = state.range(0) == 1;
-    velnor::engine::ProcessMonitor monitor;
+    velnor::engine::ProcessMonitor monitor(QStringLiteral("/"), velnor::platform::systemClock());
     monitor.sample();
     monitor.sample();
     monitor.sample();  // warm: the next call is the fourth
@@ -161,6 +150,21 @@ void BM_SampleCall(benchmark::State& state) {
     }
     report(state, listed);
 }
-BENCHMARK(BM_SampleCall)->Arg(0)->Arg(1)->ArgName("even")->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+void velnor::bench::registerProcessBenchmarks(IdleChildren& children) {
+    const auto add = [&children](const char* name, void (*run)(benchmark::State&)) {
+        return benchmark::RegisterBenchmark(name,
+                                            [&children, run](benchmark::State& state) {
+                                                children.start();
+                                                run(state);
+                                            })
+            ->Unit(benchmark::kMillisecond);
+    };
+    add("BM_RawStatAndStatusReads", BM_RawStatAndStatusReads);
+    add("BM_ProcessListPass", BM_ProcessListPass);
+    add("BM_DiskUsagePass", BM_DiskUsagePass);
+    add("BM_SocketCountPass", BM_SocketCountPass);
+    add("BM_SampleCall", BM_SampleCall)->Arg(0)->Arg(1)->ArgName("even");
+}

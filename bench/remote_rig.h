@@ -11,6 +11,7 @@
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FakeFolderChooser.h"
+#include "support/FakeFolderSharing.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeRandomSource.h"
 #include "support/FakeRecordStore.h"
@@ -52,6 +53,7 @@ struct RemoteRig {
     test::FakeRandomSource jitter;
     test::FakeFolderChooser chooser;
     platform::SyncFolder syncFolder{defaults, QStringLiteral("/nonexistent/velnor-sync")};
+    test::FakeFolderSharing folderSharing;
     std::unique_ptr<theme::ThemeService> theme;
     std::unique_ptr<remote::RemoteMonitorService> remote;
 };

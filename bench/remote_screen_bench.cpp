@@ -48,8 +48,8 @@ void BM_RemoteDeviceListBuild200(benchmark::State& state) {
         return;
     }
     Rig rig(200);
-    remote::RemoteDeviceView view(
-        {*rig.remote, *rig.theme, rig.defaults, rig.time, rig.chooser, rig.syncFolder, rig.time});
+    remote::RemoteDeviceView view({*rig.remote, *rig.theme, rig.defaults, rig.time, rig.chooser,
+                                   rig.syncFolder, rig.time, rig.folderSharing});
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1000, 800);
     view.show();
@@ -99,8 +99,8 @@ void BM_RemoteTilesPollUpdate(benchmark::State& state) {
     Rig rig(1);
     rig.records.accountID = QStringLiteral("5E1F0A7B-1111-4222-8333-444455556666");
     rig.records.zones.insert(remote::devicerecord::kZone);
-    remote::RemoteDeviceView view(
-        {*rig.remote, *rig.theme, rig.defaults, rig.time, rig.chooser, rig.syncFolder, rig.time});
+    remote::RemoteDeviceView view({*rig.remote, *rig.theme, rig.defaults, rig.time, rig.chooser,
+                                   rig.syncFolder, rig.time, rig.folderSharing});
     view.setAttribute(Qt::WA_DontShowOnScreen);
     view.resize(1000, 1400);
     view.show();

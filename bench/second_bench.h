@@ -19,6 +19,8 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/Clock.h"
+#include "theme/components/Environment.h"
 #include "theme/components/LiveFrames.h"
 
 namespace velnor::bench {
@@ -40,7 +42,7 @@ inline void runEventLoopFor(int ms) {
 // A bare window that repaints one 8 x 8 square on each frame of the live clock, `frames` times.
 class BareFrames final : public QWidget {
 public:
-    BareFrames() : ticker_([this] { frame(); }, this) {}
+    BareFrames() : ticker_([this] { frame(); }, this) { ui::setEnvironment(*this, &environment_); }
     void run(int frames) {
         left_ = frames;
         ticker_.start();
@@ -58,6 +60,8 @@ private:
         if (--left_ <= 0)
             ticker_.stop();
     }
+    ui::LiveFrameClock frames_{platform::systemClock(), platform::systemScheduler()};
+    const ui::Environment environment_{nullptr, nullptr, &frames_};
     ui::LiveFrameTicker ticker_;
     int left_ = 0;
 };

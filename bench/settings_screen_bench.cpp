@@ -43,8 +43,8 @@ struct Rig : bench::RemoteRig {
         QApplication::processEvents();
     }
     settings::SettingsView::Environment environment() {
-        return {*remote, *theme,     *updates, *device, defaults, time, time,
-                chooser, syncFolder, &opener,  {},      nullptr,  {}};
+        return {*remote, *theme,     *updates,      *device, defaults, time,    time,
+                chooser, syncFolder, folderSharing, opener,  {},       nullptr, {}};
     }
 
     test::FakeUrlOpener opener;

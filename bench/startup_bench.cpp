@@ -16,7 +16,9 @@
 #include "insights/HistoryService.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/Appearance.h"
 #include "support/FakeFolderChooser.h"
+#include "support/FakeFolderSharing.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeLanguageModel.h"
 #include "support/FakeNotifier.h"
@@ -85,7 +87,9 @@ double startOnce(const QString& settingsPath) {
     model.modelAvailability = {false, QStringLiteral("Not on this system.")};
     platform::SyncFolder syncFolder(defaults, QStringLiteral("/nonexistent/velnor-sync"));
     test::FakeFolderChooser folderChooser;
+    test::FakeFolderSharing folderSharing;
     test::FakeRecordStore records;
+    platform::Appearance appearance;
     FirstFrame frame;
     qApp->installEventFilter(&frame);
     ui::VelnorApp app(ui::AppEnvironment{
@@ -96,10 +100,18 @@ double startOnce(const QString& settingsPath) {
         .model = model,
         .syncFolder = syncFolder,
         .folderChooser = folderChooser,
+        .folderSharing = folderSharing,
         .records = records,
+        .appearance = appearance,
         .samplers = engine::Samplers::forMachine(),
+        .clock = platform::systemClock(),
+        .scheduler = platform::systemScheduler(),
+        .worker = platform::threadPoolWorker(),
+        .jitter = platform::systemRandom(),
         .sendUsageEvent = [](const QString&, const QJsonObject&) {},
         .trayAllowed = false,
+        .storageWalk = [] { return storage::startHomeWalk(); },
+        .trash = platform::systemTrash(),
     });
     QObject::connect(&app.monitor(), &engine::SystemMonitor::cpuChanged, &frame,
                      [&frame] { frame.figures = true; });

@@ -16,13 +16,12 @@
 #include "bench_app.h"
 #include "platform/Clock.h"
 #include "platform/Trash.h"
+#include "run_owned.h"
 #include "storage/HomeWalk.h"
 #include "storage/SnapshotStream.h"
 #include "storage/StorageScanner.h"
 
-namespace {
-
-using namespace velnor::storage;
+namespace velnor::bench {
 
 // 100,000 files in 10,000 folders: 100 folders of 99 folders each, ten files in every folder.
 // Sizes vary; one file in a thousand is 5,000,000 bytes or more (sparse: no disk space used).
@@ -60,10 +59,21 @@ struct WalkTree {
     }
 };
 
-WalkTree& tree() {
-    static WalkTree* t = new WalkTree;  // kept to the end: removing it takes longer than a run
-    return *t;
+WalkTreeOwner::WalkTreeOwner() = default;
+WalkTreeOwner::~WalkTreeOwner() = default;
+
+WalkTree& WalkTreeOwner::tree() {
+    if (!tree_)
+        tree_ = std::make_unique<WalkTree>();
+    return *tree_;
 }
+
+}  // namespace velnor::bench
+
+namespace {
+
+using namespace velnor::storage;
+using velnor::bench::WalkTree;
 
 class CountingSink final : public SnapshotContinuation {
 public:
@@ -76,8 +86,7 @@ public:
     ScanSnapshot result;
 };
 
-void BM_HomeWalk(benchmark::State& state) {
-    WalkTree& t = tree();
+void BM_HomeWalk(benchmark::State& state, WalkTree& t) {
     WalkOptions options;
     options.home = QFile::encodeName(t.dir.path());
     for (auto _ : state) {
@@ -89,11 +98,9 @@ void BM_HomeWalk(benchmark::State& state) {
     }
     state.counters["entries"] = static_cast<double>(t.files + t.folders);
 }
-BENCHMARK(BM_HomeWalk)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 // The same tree through du, for comparison.
-void BM_DuSx(benchmark::State& state) {
-    WalkTree& t = tree();
+void BM_DuSx(benchmark::State& state, WalkTree& t) {
     for (auto _ : state) {
         QProcess du;
         du.setStandardOutputFile(QProcess::nullDevice());
@@ -102,7 +109,6 @@ void BM_DuSx(benchmark::State& state) {
             state.SkipWithError("du failed");
     }
 }
-BENCHMARK(BM_DuSx)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 
 class NoTrash final : public velnor::platform::Trash {
 public:
@@ -149,3 +155,14 @@ void BM_ApplyCompleteSnapshot(benchmark::State& state) {
 BENCHMARK(BM_ApplyCompleteSnapshot)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+void velnor::bench::registerWalkBenchmarks(WalkTreeOwner& owner) {
+    const auto add = [&owner](const char* name, void (*run)(benchmark::State&, WalkTree&)) {
+        benchmark::RegisterBenchmark(
+            name, [&owner, run](benchmark::State& state) { run(state, owner.tree()); })
+            ->Unit(benchmark::kMillisecond)
+            ->MinWarmUpTime(0.5);
+    };
+    add("BM_HomeWalk", BM_HomeWalk);
+    add("BM_DuSx", BM_DuSx);
+}

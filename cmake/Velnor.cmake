@@ -1,3 +1,23 @@
+# velnor_precompiled_header(<target> <owner> <header> <libs>...)
+# With GCC every target shares one precompiled header made once by <owner>, a small object
+# library of the same flags: a header per target costs a compile and ~150 MB of disk each. Clang
+# checks every -D against the header's, so there each target keeps its own.
+function(velnor_precompiled_header target owner header)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    if(NOT TARGET ${owner})
+      set(source "${CMAKE_BINARY_DIR}/${owner}.cpp")
+      file(WRITE "${source}" "// Makes the shared precompiled header.\n")
+      add_library(${owner} OBJECT "${source}")
+      target_include_directories(${owner} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+      target_link_libraries(${owner} PRIVATE ${ARGN})
+      target_precompile_headers(${owner} PRIVATE ${header})
+    endif()
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${header})
+  endif()
+endfunction()
+
 # velnor_module(<target> DIRS <dir>... [RECURSE] LIBS <lib>...)
 # A static library made of every .cpp/.h in the given folders (new files are picked up on the
 # next build). A module without sources yet becomes an interface library.
@@ -23,7 +43,7 @@ function(velnor_module target)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${M_LIBS})
-    target_precompile_headers(${target} PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/pch.h)
+    velnor_precompiled_header(${target} velnor_pch ${CMAKE_SOURCE_DIR}/src/platform/pch.h Qt6::Core)
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR}/src)
@@ -57,7 +77,8 @@ function(velnor_test name)
   target_compile_definitions(${name} PRIVATE
     VELNOR_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
     VELNOR_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/pch.h)
+  velnor_precompiled_header(${name} velnor_test_pch ${CMAKE_SOURCE_DIR}/tests/support/pch.h
+                            Qt6::Core GTest::gtest)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")

@@ -100,5 +100,11 @@ put("fuzz_theme", b'[{"id":"custom-1-0","name":"One","anchorHex":"#30B0C7"},'
 put("fuzz_theme", b"#30B0C7")
 put("fuzz_theme", b"#fff")
 
+put("fuzz_syncthing", b'<configuration version="35"><folder id="velnor" label="Velnor" '
+    b'path="~/Velnor" type="sendreceive"><device id="AAAAAAA"></device></folder>'
+    b'<gui enabled="true" tls="false"><address>127.0.0.1:8384</address>'
+    b'<apikey>k3y</apikey></gui></configuration>')
+put("fuzz_syncthing", b"unix:///run/user/1000/syncthing.sock")
+
 put("fuzz_sync_folder", b'{"entries":{"velnor.theme":{"t":1765000000000,"v":"dark"},'
     b'"gone":{"t":1765000000001,"removed":true},"n":{"t":5,"v":[1,{"a":null}]}}}')

@@ -40,5 +40,7 @@ for run in $(seq "$runs"); do
              r, a/1e9*60/s, b/1e9*60/s, p, wa*60/s, wb*60/s }'
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  # Reaped: their pids may name other processes now, and the exit handler must not signal them.
+  pids=()
 done
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -19,10 +19,14 @@ class NotificationService;
 namespace velnor::platform {
 class Clipboard;
 class Displays;
+class WindowCompositing;
 class FileRevealer;
+class UrlOpener;
 class FolderChooser;
+class FolderSharingLookup;
 class KeyValueStore;
 class SyncFolder;
+class TrayHostWatch;
 class UserDefaults;
 class Clock;
 class Scheduler;
@@ -44,6 +48,8 @@ struct ProcessScreenServices;
 }
 
 namespace velnor::ui {
+
+struct Environment;
 
 class MenuBarNavigation;
 
@@ -67,17 +73,29 @@ struct AppServices {
     insights::NotificationService& notifications;
     // Sends only while the user shares diagnostics and a server is configured.
     UsageEventSender sendUsageEvent;
-    // The store shared by the user's devices, the folder it lives in and the folder prompt.
+    // The store shared by the user's devices, the folder it lives in, the folder prompt and
+    // what tells whether a sync tool shares a folder.
     platform::KeyValueStore& shared;
     platform::SyncFolder& syncFolder;
     platform::FolderChooser& folderChooser;
-    // The Processes screen's installed applications, icons and signaller.
+    platform::FolderSharingLookup& folderSharing;
+    // The Processes screen's installed applications, icons and signaller (always set by the
+    // application).
     screens::ProcessScreenServices* processes = nullptr;
     // Shows files in the user's file manager.
     platform::FileRevealer* revealer = nullptr;
     // The desktop's clipboard and screens (Device Info).
     platform::Clipboard* clipboard = nullptr;
     const platform::Displays* displays = nullptr;
+    // Opens web addresses in the desktop's browser.
+    platform::UrlOpener* urlOpener = nullptr;
+    // What the app's windows are drawn with: the desktop's appearance, the settings, the frame
+    // clock of the live gauges.
+    const Environment* environment = nullptr;
+    // Whether the desktop runs a tray host; null: not watched.
+    platform::TrayHostWatch* trayHost = nullptr;
+    // Whether the desktop composites windows: popovers are shaped by it.
+    const platform::WindowCompositing* compositing = nullptr;
 };
 
 }  // namespace velnor::ui

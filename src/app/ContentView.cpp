@@ -13,7 +13,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/PlaceholderPage.h"
 #include "app/model/SidebarModel.h"
 #include "engine/DeviceInfoService.h"
 #include "engine/SystemMonitor.h"
@@ -63,8 +62,9 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), resolveColor(kSidebarColor));
-        p.fillRect(QRectF(width() - 1, 0, 1, height()), resolveColor(secondaryLabelColor(), 0.18));
+        p.fillRect(rect(), resolveColor(*this, kSidebarColor));
+        p.fillRect(QRectF(width() - 1, 0, 1, height()),
+                   resolveColor(*this, secondaryLabelColor(), 0.18));
     }
 };
 
@@ -79,7 +79,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), resolveColor(theme::ColorPair(0xFFFFFF, 0x161518)));
+        p.fillRect(rect(), resolveColor(*this, theme::ColorPair(0xFFFFFF, 0x161518)));
     }
 };
 
@@ -354,9 +354,11 @@ void ContentView::refreshValues() {
                                      remote.isSignedIn(),
                                      remote.remoteDeviceCount()};
     for (SidebarResourceRow* row : std::as_const(resourceRows_))
-        row->setTrailingValue(sidebar::trailingValue(row->section(), readings, services_.theme));
+        row->setTrailingValue(
+            sidebar::trailingValue(row->section(), readings, services_.theme, byteUnits(*this)));
     for (SidebarRow* row : std::as_const(navRows_))
-        row->setTrailingValue(sidebar::trailingValue(row->section(), readings, services_.theme));
+        row->setTrailingValue(
+            sidebar::trailingValue(row->section(), readings, services_.theme, byteUnits(*this)));
 }
 
 void ContentView::refreshSelectionMarks() {
@@ -472,54 +474,57 @@ void ContentView::showEvent(QShowEvent* event) {
 // --- Detail column -------------------------------------------------------------------------------
 
 QWidget* ContentView::detailView(Section section) {
-    // Each section's screen joins here as it is built; until then a plain page with its title.
-    if (section == Section::dashboard) {
-        auto* view = new DashboardView(services_.monitor, &services_.deviceInfo, services_.theme,
-                                       services_.intelligence, services_.defaults, services_.clock,
-                                       makeZoneTileContent);
-        connect(view, &DashboardView::sectionRequested, this,
-                [this](Section linked) { pushSection(linked); });
-        return view;
+    switch (section) {
+        case Section::dashboard: {
+            auto* view = new DashboardView(
+                services_.monitor, &services_.deviceInfo, services_.theme, services_.intelligence,
+                services_.defaults, services_.clock, makeZoneTileContent);
+            view->setWindowCompositing(services_.compositing);
+            connect(view, &DashboardView::sectionRequested, this,
+                    [this](Section linked) { pushSection(linked); });
+            return view;
+        }
+        case Section::deviceInfo:
+            return new DeviceInfoView(deviceInfoEnvironmentOf(services_));
+        case Section::neuralEngine:
+            return new NeuralEngineDetailView(services_.deviceInfo, services_.theme);
+        case Section::insights:
+            return new InsightsView(insightsServicesOf(services_));
+        case Section::processes:
+            return new screens::ProcessListView(services_.monitor, services_.theme,
+                                                services_.defaults, *services_.processes);
+        case Section::cpu:
+            return new detail::CPUDetailView(detailServicesOf(services_));
+        case Section::gpu:
+            return new detail::GPUDetailView(detailServicesOf(services_));
+        case Section::battery:
+            return new detail::BatteryDetailView(detailServicesOf(services_));
+        case Section::settings:
+            return makeSettingsView(services_);
+        case Section::memory:
+            return new detail::MemoryDetailView(detailServicesOf(services_));
+        case Section::network:
+            return new detail::NetworkDetailView(detailServicesOf(services_));
+        case Section::energy:
+            return new detail::EnergyDetailView(detailServicesOf(services_), services_.defaults);
+        case Section::disk: {
+            auto* view = new detail::DiskDetailView({services_.monitor, services_.theme,
+                                                     services_.storageScanner, services_.clock,
+                                                     services_.scheduler, services_.revealer});
+            // "Show all" of the largest files: the storage analyser above the disk screen.
+            connect(view, &detail::DiskDetailView::storageAnalyzerRequested, this, [this] {
+                pushPage({QStringLiteral("Storage Analyzer"), [this]() -> QWidget* {
+                              return new StorageAnalyzerView(services_.storageScanner,
+                                                             services_.revealer);
+                          }});
+            });
+            return view;
+        }
+        case Section::remoteDevice:
+            return new remote::RemoteDeviceView(remoteDeviceEnvironmentOf(services_));
     }
-    if (section == Section::deviceInfo)
-        return new DeviceInfoView(deviceInfoEnvironmentOf(services_));
-    if (section == Section::neuralEngine)
-        return new NeuralEngineDetailView(services_.deviceInfo, services_.theme);
-    if (section == Section::insights)
-        return new InsightsView(insightsServicesOf(services_));
-    if (section == Section::processes && services_.processes)
-        return new screens::ProcessListView(services_.monitor, services_.theme, services_.defaults,
-                                            *services_.processes);
-    if (section == Section::cpu)
-        return new detail::CPUDetailView(detailServicesOf(services_));
-    if (section == Section::gpu)
-        return new detail::GPUDetailView(detailServicesOf(services_));
-    if (section == Section::battery)
-        return new detail::BatteryDetailView(detailServicesOf(services_));
-    if (section == Section::settings)
-        return makeSettingsView(services_);
-    if (section == Section::memory)
-        return new detail::MemoryDetailView(detailServicesOf(services_));
-    if (section == Section::network)
-        return new detail::NetworkDetailView(detailServicesOf(services_));
-    if (section == Section::energy)
-        return new detail::EnergyDetailView(detailServicesOf(services_), services_.defaults);
-    if (section == Section::disk) {
-        auto* view = new detail::DiskDetailView({services_.monitor, services_.theme,
-                                                 services_.storageScanner, services_.clock,
-                                                 services_.scheduler, services_.revealer});
-        // "Show all" of the largest files: the storage analyser above the disk screen.
-        connect(view, &detail::DiskDetailView::storageAnalyzerRequested, this, [this] {
-            pushPage({QStringLiteral("Storage Analyzer"), [this]() -> QWidget* {
-                          return new StorageAnalyzerView(services_.storageScanner,
-                                                         services_.revealer);
-                      }});
-        });
-        return view;
-    }
-    if (section == Section::remoteDevice)
-        return new remote::RemoteDeviceView(remoteDeviceEnvironmentOf(services_));
-    return new PlaceholderPage(section);
+    Q_UNREACHABLE();
+    return nullptr;
 }
 
 void ContentView::replaceRootScreen() {

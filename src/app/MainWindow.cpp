@@ -9,8 +9,8 @@
 
 #include "app/RootView.h"
 #include "platform/UserDefaults.h"
-#include "platform/gui/Appearance.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "update/UsageEvents.h"
 
@@ -89,6 +89,9 @@ std::optional<WindowFrame> restoredWindowFrame(const WindowFrame& saved,
 
 MainWindow::MainWindow(AppServices& services, QWidget* parent)
     : QWidget(parent), defaults_(services.defaults) {
+    // Before anything is built in it: the screens read the appearance as they are made.
+    if (services.environment)
+        setEnvironment(*this, services.environment);
     setWindowTitle(update::appDisplayName());
     setObjectName(QStringLiteral("main"));
     setMinimumSize(kMinimumWindowSize);
@@ -114,16 +117,7 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
     fitMinimum();
 
     // Controls in the window take the active palette's accent.
-    theme::ThemeService* theme = &services.theme;
-    auto tint = [this, theme] {
-        QPalette p;
-        p.setColor(QPalette::Highlight, resolveColor(theme->accent()));
-        setPalette(p);
-    };
-    connect(theme, &theme::ThemeService::activePresetIDChanged, this, tint);
-    connect(theme, &theme::ThemeService::customThemesChanged, this, tint);
-    connect(&platform::Appearance::instance(), &platform::Appearance::isDarkChanged, this, tint);
-    tint();
+    followThemeAccent(*this, &services.theme);
 }
 
 void MainWindow::saveFrame() {

@@ -10,6 +10,7 @@
 #include "features/tray/view/MenuBarView.h"
 #include "platform/TrayHost.h"
 #include "platform/gui/Appearance.h"
+#include "theme/components/Environment.h"
 #include "theme/components/VelnorLogo.h"
 
 namespace velnor::ui {
@@ -19,7 +20,7 @@ MenuBarExtra::MenuBarExtra(AppServices& services, platform::TrayHostWatch& host,
     : QObject(parent), services_(services), host_(host), trayAllowed_(trayAllowed) {
     connect(&host_, &platform::TrayHostWatch::hostPresenceChanged, this,
             &MenuBarExtra::hostChanged);
-    connect(&platform::Appearance::instance(), &platform::Appearance::isDarkChanged, this,
+    connect(services_.environment->appearance, &platform::Appearance::isDarkChanged, this,
             &MenuBarExtra::followScheme);
 }
 
@@ -59,7 +60,7 @@ void MenuBarExtra::createItem() {
     menu_->addAction(QStringLiteral("Quit Velnor"), this, &MenuBarExtra::quitRequested);
 
     item_ =
-        new QSystemTrayIcon(logo_.renderedImage(platform::Appearance::instance().isDark()), this);
+        new QSystemTrayIcon(logo_.renderedImage(services_.environment->appearance->isDark()), this);
     item_->setToolTip(QStringLiteral("Velnor"));
     item_->setContextMenu(menu_.get());
     connect(item_, &QSystemTrayIcon::activated, this,
@@ -90,6 +91,7 @@ void MenuBarExtra::togglePanel(const QRect& iconGeometry) {
             [this] { emit openMainWindowRequested(); },
             [this] { emit quitRequested(); },
         });
+        setEnvironment(*panel_, s.environment);
     }
     panel_->toggle(iconGeometry);
 }

@@ -31,7 +31,6 @@ public:
                  QObject* parent = nullptr);
     ~MenuBarExtra() override;
 
-    bool isInserted() const { return inserted_; }
     void setInserted(bool inserted);
     // Whether a tray host runs (a status-notifier host, or an XEmbed tray).
     bool isHostLive() const;

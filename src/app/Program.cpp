@@ -11,6 +11,7 @@
 #include "engine/SystemMonitor.h"
 #include "platform/AppIdentity.h"
 #include "platform/DeviceIdentity.h"
+#include "platform/HardwareChanges.h"
 #include "platform/HomeFolder.h"
 #include "platform/LanguageModel.h"
 #include "platform/QuitSignals.h"
@@ -18,6 +19,7 @@
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
+#include "platform/linux/LinuxSyncthing.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "platform/linux/SyncFolderRecordStore.h"
 #include "platform/linux/desktop/DBusIdleTime.h"
@@ -26,6 +28,8 @@
 #include "platform/linux/desktop/DialogFolderChooser.h"
 #include "platform/linux/desktop/PortalAppearanceSource.h"
 #include "platform/linux/desktop/SingleInstance.h"
+#include "remote/RemoteMonitorService.h"
+#include "remote/SyncToolAnnouncing.h"
 #include "theme/WindowIcon.h"
 #include "theme/components/AppStyle.h"
 #include "theme/components/KitColors.h"
@@ -71,10 +75,10 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
 
     // What the desktop suggested before the app puts on its own palette.
     const bool desktopDark = app.palette().color(QPalette::Window).lightness() < 128;
-    platform::PortalAppearanceSource appearanceSource(platform::Appearance::instance(),
-                                                      desktopDark);
-    bindThemeToAppearance();
+    platform::Appearance appearance;
+    platform::PortalAppearanceSource appearanceSource(appearance, desktopDark);
     applyAppStyle(app);
+    followAppearance(app, appearance);
     theme::setDefaultWindowIcon(MenuBarExtra::windowMarkIcon());
     theme::applyWindowIconImage(QImage());
 
@@ -92,10 +96,13 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     // The key-value store's rescans also notice the account file changing.
     QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,
                      &platform::SyncFolderRecordStore::checkAccountFile);
+    // The user's Syncthing, told at once of the files written into the sync folder.
+    platform::UserSyncthing syncthing(syncFolder, shared, records);
     platform::DialogFolderChooser folderChooser;
     platform::DBusNotifier notifier;
     platform::DBusIdleTime idleTime;
     platform::DBusTrayHostWatch trayHost;
+    const auto hardwareChanges = platform::makeKernelHardwareChangeWatch();
 
     VelnorApp velnor(AppEnvironment{
         .defaults = defaults,
@@ -105,10 +112,20 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         .model = platform::systemLanguageModel(),
         .syncFolder = syncFolder,
         .folderChooser = folderChooser,
+        .folderSharing = syncthing.link(),
         .records = records,
+        .appearance = appearance,
         .samplers = engine::Samplers::forMachine(),
+        .clock = platform::systemClock(),
+        .scheduler = platform::systemScheduler(),
+        .worker = platform::threadPoolWorker(),
+        .jitter = platform::systemRandom(),
+        .storageWalk = [] { return storage::startHomeWalk(); },
+        .trash = platform::systemTrash(),
         .trayHost = &trayHost,
+        .hardwareChanges = hardwareChanges.get(),
     });
+    remote::announceWhilePublishing(velnor.services().remoteService.cloud(), syncthing.link());
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &velnor, [&] {
         velnor.showMainWindow();
         if (hooks.activated)

@@ -29,7 +29,7 @@ bool RootView::isFading() const {
 void RootView::applyOnboardingFlag() {
     const bool done = services_.defaults.boolValue(kOnboardingKey, false);
     if (done != showingContent_)
-        showPage(done, isVisible() && !reduceMotion());
+        showPage(done, isVisible() && !reduceMotion(*this));
 }
 
 void RootView::showPage(bool content, bool animated) {

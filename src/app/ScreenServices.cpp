@@ -27,13 +27,13 @@ DeviceInfoView::Environment deviceInfoEnvironmentOf(AppServices& s) {
 }
 
 remote::RemoteDeviceView::Environment remoteDeviceEnvironmentOf(AppServices& s) {
-    return {s.remoteService, s.theme,      s.defaults, s.clock,
-            s.folderChooser, s.syncFolder, s.scheduler};
+    return {s.remoteService, s.theme,      s.defaults,  s.clock,
+            s.folderChooser, s.syncFolder, s.scheduler, s.folderSharing};
 }
 
 WelcomeView::Services welcomeServicesOf(AppServices& s) {
-    return {s.remoteService, s.theme,         s.defaults,   s.clock,
-            s.scheduler,     s.folderChooser, s.syncFolder, s.sendUsageEvent};
+    return {s.remoteService, s.theme,      s.defaults,      s.clock,         s.scheduler,
+            s.folderChooser, s.syncFolder, s.folderSharing, s.sendUsageEvent};
 }
 
 settings::ResetTargets resetTargetsOf(AppServices& s) {
@@ -45,8 +45,8 @@ settings::SettingsView* makeSettingsView(AppServices& s, QWidget* parent) {
     auto* view = new settings::SettingsView(
         settings::SettingsView::Environment{
             s.remoteService, s.theme, s.updateService, s.deviceInfo, s.defaults, s.clock,
-            s.scheduler, s.folderChooser, s.syncFolder, nullptr,
-            settings::SettingsPrompts::system(), &s.notifications, s.sendUsageEvent},
+            s.scheduler, s.folderChooser, s.syncFolder, s.folderSharing, *s.urlOpener,
+            settings::SettingsPrompts::system(), &s.notifications, s.sendUsageEvent, s.trayHost},
         parent);
     // The reset works on the services and stores only: the screen is replaced by the welcome
     // while it runs.

@@ -3,15 +3,17 @@
 #include <QApplication>
 #include <QDrag>
 #include <QEnterEvent>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/RollingFigure.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 
@@ -50,6 +52,23 @@ SidebarRow::SidebarRow(Section section, theme::ThemeService& theme, QWidget* par
     setAccessibleName(section.title());
 }
 
+RollingText& SidebarRow::figure() {
+    if (!figure_) {
+        // The value's digits roll with a spring of response 0.4 s; a frame repaints the end of
+        // the row, where the value sits.
+        figure_ = new RollingText(
+            this, figureFont(pixelFont(10)),
+            [this] {
+                const QRectF cell = cellRect();
+                const double right = cell.right() - (trailingReserve() > 0 ? trailingReserve() : 6);
+                const double width = figure_->reservedWidth() + 2;
+                return QRectF(right - width, cell.top(), width + 1, cell.height()).toAlignedRect();
+            },
+            SpringParams{0.4, 1.0});
+    }
+    return *figure_;
+}
+
 void SidebarRow::setSelected(bool selected) {
     if (selected_ == selected)
         return;
@@ -60,8 +79,23 @@ void SidebarRow::setSelected(bool selected) {
 void SidebarRow::setTrailingValue(const std::optional<sidebar::TrailingValue>& value) {
     if (value_ == value)
         return;
+    const bool wasShown = value_.has_value();
+    const double widthBefore = figure_ ? figure_->reservedWidth() : 0;
     value_ = value;
-    update();
+    if (!value_) {
+        if (figure_)
+            figure().setText(QString());
+        update();
+        return;
+    }
+    // A value that appears takes its figure at once; a changing one rolls.
+    if (!wasShown)
+        figure().setText(value_->text);
+    figure().setFigure(value_->figure, value_->text);
+    // The colour or the room for the title may have changed: the row draws again; a figure of
+    // the same width only repaints its own end (its frames do that).
+    if (!wasShown || figure().reservedWidth() != widthBefore || !figure().isRolling())
+        update();
 }
 
 QSize SidebarRow::sizeHint() const {
@@ -80,7 +114,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const bool dark = darkAppearance();
+    const bool dark = darkAppearance(*this);
 
     const QRectF background = QRectF(rect()).adjusted(4, 1, -4, -1);
     QPainterPath shape;
@@ -91,7 +125,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
         p.fillPath(shape, QBrush(theme_.backgroundGradient().linearGradient(background, dark)));
         p.restore();
     } else if (hovered_) {
-        p.fillPath(shape, resolveColor(theme_.accent(), 0.1));
+        p.fillPath(shape, resolveColor(*this, theme_.accent(), 0.1));
     }
 
     const QRectF cell = cellRect();
@@ -99,20 +133,19 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     const double right = cell.right() - (trailingReserve() > 0 ? trailingReserve() : 6);
     const double cy = cell.center().y();
 
-    const QColor symbolColor = (hovered_ || selected_) ? resolveColor(theme_.accent())
-                                                       : resolveColor(secondaryLabelColor());
+    const QColor symbolColor = (hovered_ || selected_) ? resolveColor(*this, theme_.accent())
+                                                       : resolveColor(*this, secondaryLabelColor());
     platform::Symbols::paint(p, symbolRect(left, cy), section_.systemImage(), symbolColor);
 
     double titleRight = right;
-    if (value_) {
-        const QFont valueFont = pixelFont(10);
-        const QFontMetricsF fm(valueFont);
-        const double width = fm.horizontalAdvance(value_->text);
-        const QRectF valueRect(right - width, cell.top(), width, cell.height());
-        p.setFont(valueFont);
-        p.setPen(resolveColor(value_->color, 0.85));
-        p.drawText(valueRect, Qt::AlignRight | Qt::AlignVCenter, value_->text);
-        titleRight = valueRect.left() - kItemSpacing;
+    if (value_ && figure_) {
+        const double width = figure_->roll().width(figure_->progress());
+        const QRectF valueRect(right - figure_->reservedWidth(), cell.top(),
+                               figure_->reservedWidth(), cell.height());
+        // The value's colour in its readable form.
+        p.setPen(textColor(*this, value_->color, 0.85, figure_->font()));
+        figure_->paint(p, valueRect, Qt::AlignRight);
+        titleRight = right - width - kItemSpacing;
     }
 
     const QFont titleFont = pixelFont(13);
@@ -120,7 +153,8 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     const QRectF titleRect(titleLeft, cell.top(), std::max(0.0, titleRight - titleLeft),
                            cell.height());
     p.setFont(titleFont);
-    p.setPen(selected_ ? resolveColor(theme_.accent()) : resolveColor(primaryLabelColor()));
+    p.setPen(selected_ ? resolveColor(*this, theme_.accent())
+                       : resolveColor(*this, primaryLabelColor()));
     const QString title =
         QFontMetricsF(titleFont).elidedText(section_.title(), Qt::ElideRight, titleRect.width());
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
@@ -178,13 +212,13 @@ void SidebarResourceRow::paintExtras(QPainter& p) {
     const QRectF grip = QRectF(dragHandleRect());
     const QRectF glyph(grip.center().x() - 5, grip.center().y() - 5, 10, 10);
     platform::Symbols::paint(p, glyph, QStringLiteral("line.3.horizontal"),
-                             resolveColor(secondaryLabelColor(), 0.55));
+                             resolveColor(*this, secondaryLabelColor(), 0.55));
 
     if (handler_.dropIndicator(section())) {
         const QRectF bar(4, 0, width() - 8, 2);
         QPainterPath path;
         path.addRoundedRect(bar, 1, 1);
-        p.fillPath(path, resolveColor(appAccentColor(), 0.7));
+        p.fillPath(path, resolveColor(*this, appAccentColor(), 0.7));
     }
 }
 
@@ -203,44 +237,38 @@ QPixmap SidebarResourceRow::dragPreview() const {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(0, 0, w, h), 7, 7);
-    p.fillPath(shape, resolveColor(windowBackground(), 0.92));
-    p.setPen(QPen(resolveColor(secondaryLabelColor(), 0.25), 0.5));
+    p.fillPath(shape, resolveColor(*this, windowBackground(), 0.92));
+    p.setPen(QPen(resolveColor(*this, secondaryLabelColor(), 0.25), 0.5));
     p.drawPath(shape);
     platform::Symbols::paint(p, symbolRect(8, h / 2), section().systemImage(),
-                             resolveColor(theme().accent()));
+                             resolveColor(*this, theme().accent()));
     p.setFont(font);
-    p.setPen(resolveColor(primaryLabelColor()));
+    p.setPen(resolveColor(*this, primaryLabelColor()));
     p.drawText(QRectF(8 + kSymbolFrame + kItemSpacing, 0, w, h), Qt::AlignLeft | Qt::AlignVCenter,
                title);
     return pixmap;
 }
 
 void SidebarResourceRow::mousePressEvent(QMouseEvent* event) {
-    gripPress_.reset();
+    grip_.reset();
     if (event->button() == Qt::LeftButton && dragHandleRect().contains(event->position().toPoint()))
-        gripPress_ = event->position().toPoint();
+        grip_.press(event->position().toPoint());
     SidebarRow::mousePressEvent(event);
 }
 
 void SidebarResourceRow::mouseMoveEvent(QMouseEvent* event) {
-    if (!gripPress_ || !(event->buttons() & Qt::LeftButton)) {
-        SidebarRow::mouseMoveEvent(event);
-        return;
+    switch (grip_.move(*event)) {
+        case DragGesture::Step::untracked:
+            SidebarRow::mouseMoveEvent(event);
+            return;
+        case DragGesture::Step::held:
+            return;
+        case DragGesture::Step::started:
+            break;
     }
-    if ((event->position().toPoint() - *gripPress_).manhattanLength() <
-        QApplication::startDragDistance())
-        return;
-    const QPoint hotSpot(20, 12);
-    gripPress_.reset();
-
-    auto* mime = new QMimeData;
-    mime->setText(section().rawValue());
-    auto* drag = new QDrag(this);
-    drag->setMimeData(mime);
-    drag->setPixmap(dragPreview());
-    drag->setHotSpot(hotSpot);
+    QDrag* drag = newDrag(this, dragMimeData(section().rawValue()), dragPreview(), QPoint(20, 12));
     // The row may be moved while the drag runs; it is never deleted before exec returns.
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    execDrag(*drag, {}, Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     // The release went to the drag; a later click starts afresh.
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
@@ -248,19 +276,12 @@ void SidebarResourceRow::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void SidebarResourceRow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!event->mimeData()->hasText()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    handler_.setDragTarget(true, section());
+    if (acceptTextDrag(event))
+        handler_.setDragTarget(true, section());
 }
 
 void SidebarResourceRow::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasText())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    acceptTextDrag(event);
 }
 
 void SidebarResourceRow::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -270,14 +291,7 @@ void SidebarResourceRow::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void SidebarResourceRow::dropEvent(QDropEvent* event) {
     handler_.setDragTarget(false, section());
-    const QMimeData* mime = event->mimeData();
-    const QStringList items = mime && mime->hasText() ? QStringList{mime->text()} : QStringList{};
-    if (handler_.dropResource(items, section())) {
-        event->setDropAction(event->source() == nullptr ? Qt::CopyAction : Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    finishDrop(event, handler_.dropResource(droppedTexts(*event), section()));
 }
 
 // --- SidebarGroupHeader --------------------------------------------------------------------------
@@ -299,7 +313,7 @@ void SidebarGroupHeader::paintEvent(QPaintEvent*) {
     f.setBold(true);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     p.setFont(f);
-    p.setPen(resolveColor(secondaryLabelColor(), 0.7));
+    p.setPen(resolveColor(*this, secondaryLabelColor(), 0.7));
     p.drawText(QRectF(rect()).adjusted(14, 8, -8, -2), Qt::AlignLeft | Qt::AlignBottom, text_);
 }
 
@@ -328,7 +342,7 @@ void SidebarSettingsButton::setShowsBadge(bool shows) {
     if (showsBadge_ == shows)
         return;
     showsBadge_ = shows;
-    if (reduceMotion() || !isVisible())
+    if (reduceMotion(*this) || !isVisible())
         badgeSpring_->jumpTo(shows ? 1.0 : 0.0);
     else
         badgeSpring_->animateTo(shows ? 1.0 : 0.0);
@@ -354,10 +368,10 @@ void SidebarSettingsButton::paintEvent(QPaintEvent*) {
     if (isHovered()) {
         QPainterPath shape;
         shape.addRoundedRect(label, 8, 8);
-        p.fillPath(shape, resolveColor(theme_.accent(), 0.1));
+        p.fillPath(shape, resolveColor(*this, theme_.accent(), 0.1));
     }
-    const QColor ink =
-        isHovered() ? resolveColor(theme_.accent()) : resolveColor(secondaryLabelColor());
+    const QColor ink = isHovered() ? resolveColor(*this, theme_.accent())
+                                   : resolveColor(*this, secondaryLabelColor());
     const QRectF inner = label.adjusted(10, 8, -10, -8);
     const double cy = inner.center().y();
     const QRectF gear = symbolRect(inner.left(), cy);
@@ -377,7 +391,7 @@ void SidebarSettingsButton::paintEvent(QPaintEvent*) {
         p.setOpacity(std::clamp(badgeProgress_, 0.0, 1.0));
         p.translate(centre);
         p.scale(s, s);
-        QPen ring(resolveColor(windowBackground()), 1.5);
+        QPen ring(resolveColor(*this, windowBackground()), 1.5);
         ring.setMiterLimit(10);
         p.setPen(ring);
         p.setBrush(QColor(197, 56, 78));

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app/model/SidebarModel.h"
+#include "theme/components/DragReorder.h"
 #include "theme/components/HoverButton.h"
 #include "zones/Section.h"
 
@@ -13,6 +14,8 @@ class ThemeService;
 }
 
 namespace velnor::ui {
+
+class RollingText;
 
 class SpringAnimation;
 
@@ -71,7 +74,11 @@ private:
     bool selected_ = false;
     bool hovered_ = false;
     bool pressed_ = false;
+    // The value's figure, made with the first value.
+    RollingText& figure();
+
     std::optional<sidebar::TrailingValue> value_;
+    RollingText* figure_ = nullptr;
 };
 
 // A plain row: Dashboard, Processes, Device Info, Insights, Remote Monitor.
@@ -109,7 +116,7 @@ private:
     static constexpr int kGripTrailing = 6;
 
     SidebarDropHandler& handler_;
-    std::optional<QPoint> gripPress_;
+    DragGesture grip_;
 };
 
 // A group heading of the sidebar, in capitals.

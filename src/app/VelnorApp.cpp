@@ -18,13 +18,16 @@
 #include "platform/ProcessSignaller.h"
 #include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/WindowCompositing.h"
 #include "platform/linux/desktop/DesktopServices.h"
 #include "platform/linux/desktop/QtDisplays.h"
 #include "remote/RemoteMonitorService.h"
 #include "storage/StorageScanner.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
+#include "theme/components/Environment.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/LiveFrames.h"
 #include "update/UpdateService.h"
 #include "update/UsageEvents.h"
 
@@ -32,7 +35,6 @@ namespace velnor::ui {
 
 VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
     : QObject(parent), env_(std::move(environment)) {
-    theme::setFormattingDefaults(&env_.defaults);
     notifications_ =
         std::make_unique<insights::NotificationService>(env_.defaults, env_.notifier, env_.clock);
 
@@ -57,6 +59,8 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         std::make_unique<engine::DeviceInfoService>(env_.deviceRoot, env_.clock, env_.worker);
     QMetaObject::invokeMethod(
         deviceInfo_.get(), [info = deviceInfo_.get()] { info->refresh(); }, Qt::QueuedConnection);
+    if (env_.hardwareChanges)
+        deviceInfo_->followHardwareChanges(*env_.hardwareChanges, env_.scheduler);
     theme_ = std::make_unique<theme::ThemeService>(env_.defaults, env_.shared, env_.clock,
                                                    env_.scheduler);
     repaintOnPaletteChange(*theme_);
@@ -80,18 +84,33 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         ownDisplays_ = std::make_unique<platform::QtDisplays>();
         env_.displays = ownDisplays_.get();
     }
+    if (!env_.compositing) {
+        ownCompositing_ = platform::makeDesktopCompositing();
+        env_.compositing = ownCompositing_.get();
+    }
+    if (!env_.urlOpener) {
+        ownUrlOpener_ = std::make_unique<platform::DesktopUrlOpener>();
+        env_.urlOpener = ownUrlOpener_.get();
+    }
     update::UpdateService::InstallEnvironment install;
     install.trash = &env_.trash;
     install.revealer = env_.revealer;
     updateService_->setInstallEnvironment(install);
 
-    services_ = std::make_unique<AppServices>(AppServices{
-        *monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
-        *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock, env_.scheduler,
-        *notifications_, usageEventSender(), env_.shared, env_.syncFolder, env_.folderChooser});
+    services_ = std::make_unique<AppServices>(
+        AppServices{*monitor_, *remoteService_, *intelligence_, *deviceInfo_, *theme_, *history_,
+                    *storageScanner_, *menuBarNav_, *updateService_, env_.defaults, env_.clock,
+                    env_.scheduler, *notifications_, usageEventSender(), env_.shared,
+                    env_.syncFolder, env_.folderChooser, env_.folderSharing});
     services_->revealer = env_.revealer;
     services_->clipboard = env_.clipboard;
     services_->displays = env_.displays;
+    services_->urlOpener = env_.urlOpener;
+    frameClock_ = std::make_unique<LiveFrameClock>(env_.clock, env_.scheduler);
+    environment_ = std::make_unique<Environment>(
+        Environment{&env_.appearance, &env_.defaults, frameClock_.get()});
+    services_->environment = environment_.get();
+    services_->compositing = env_.compositing;
     setUpProcessScreen();
 
     // The tray item follows "menuBarEnabled"; keys a desktop may have left about a status
@@ -102,6 +121,7 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
         ownTrayHost_ = std::make_unique<platform::NoTrayHostWatch>();
         env_.trayHost = ownTrayHost_.get();
     }
+    services_->trayHost = env_.trayHost;
     menuBarExtra_ = std::make_unique<MenuBarExtra>(*services_, *env_.trayHost, env_.trayAllowed);
     connect(menuBarExtra_.get(), &MenuBarExtra::openMainWindowRequested, this,
             &VelnorApp::showMainWindow);
@@ -148,7 +168,6 @@ void VelnorApp::setUpProcessScreen() {
 VelnorApp::~VelnorApp() {
     delete window_;
     menuBarExtra_.reset();
-    theme::setFormattingDefaults(nullptr);
 }
 
 void VelnorApp::quit() {

@@ -20,8 +20,11 @@
 class QNetworkAccessManager;
 
 namespace velnor::platform {
+class Appearance;
 class FileRevealer;
+class UrlOpener;
 class FolderChooser;
+class FolderSharingLookup;
 class IdleTime;
 class KeyValueStore;
 class RecordStore;
@@ -31,6 +34,7 @@ class LanguageModel;
 class Notifier;
 class ProcessSignaller;
 class TrayHostWatch;
+class HardwareChangeWatch;
 }  // namespace velnor::platform
 namespace velnor::insights {
 class NotificationService;
@@ -43,6 +47,8 @@ struct ProcessScreenServices;
 namespace velnor::ui {
 
 class MenuBarExtra;
+class LiveFrameClock;
+struct Environment;
 
 // What the application runs on. The program passes the real machine and desktop; tests pass
 // fakes and virtual time.
@@ -54,14 +60,18 @@ struct AppEnvironment {
     platform::LanguageModel& model;
     platform::SyncFolder& syncFolder;
     platform::FolderChooser& folderChooser;
+    // Whether a sync tool shares a folder (the folder step of sign-in).
+    platform::FolderSharingLookup& folderSharing;
     platform::RecordStore& records;
+    // The desktop's light or dark appearance and reduce-motion preference.
+    platform::Appearance& appearance;
     engine::Samplers samplers;
     QString deviceRoot = QStringLiteral("/");
-    platform::Clock& clock = platform::systemClock();
-    platform::Scheduler& scheduler = platform::systemScheduler();
-    platform::Worker& worker = platform::threadPoolWorker();
+    platform::Clock& clock;
+    platform::Scheduler& scheduler;
+    platform::Worker& worker;
     // The jitter of remote monitoring's back-offs.
-    platform::RandomSource& jitter = platform::systemRandom();
+    platform::RandomSource& jitter;
     // This device's identity as remote monitoring publishes it; null: this machine's.
     std::function<remote::DeviceIdentity()> remoteIdentity = {};
     // The user's full name for the remote display name; null: the password database's.
@@ -71,8 +81,8 @@ struct AppEnvironment {
     // False keeps the tray untouched (tests).
     bool trayAllowed = true;
     // The storage analyser's home-folder walk and the Trash its cache clearing moves to.
-    storage::WalkFactory storageWalk = [] { return storage::startHomeWalk(); };
-    platform::Trash& trash = platform::systemTrash();
+    storage::WalkFactory storageWalk;
+    platform::Trash& trash;
     // The desktop's tray host; null: none is watched.
     platform::TrayHostWatch* trayHost = nullptr;
     // Shows files in the file manager (an update that could not be installed in place); null:
@@ -81,10 +91,17 @@ struct AppEnvironment {
     // The clipboard and the screens Device Info shows; null: the desktop's.
     platform::Clipboard* clipboard = nullptr;
     platform::Displays* displays = nullptr;
+    // Opens web addresses (the privacy policy, an update's notes); null: the desktop's browser.
+    platform::UrlOpener* urlOpener = nullptr;
+    // Whether the desktop composites windows (shaped popovers); null: the desktop's answer.
+    platform::WindowCompositing* compositing = nullptr;
     // The installed applications and the signaller of the Processes screen; null: the
     // desktop's entries (read off the main thread) and the real signaller.
     platform::InstalledApps* installedApps = nullptr;
     platform::ProcessSignaller* processSignaller = nullptr;
+    // Reports hardware coming and going, after which the device facts are read again; null:
+    // they are read once, at start-up.
+    platform::HardwareChangeWatch* hardwareChanges = nullptr;
 };
 
 // The application: owns the nine long-lived services, created once in a fixed order, the main
@@ -150,6 +167,11 @@ private:
     std::unique_ptr<platform::FileRevealer> ownRevealer_;
     std::unique_ptr<platform::Clipboard> ownClipboard_;
     std::unique_ptr<platform::Displays> ownDisplays_;
+    std::unique_ptr<platform::UrlOpener> ownUrlOpener_;
+    // The frame clock of the live gauges and what the windows are drawn with.
+    std::unique_ptr<LiveFrameClock> frameClock_;
+    std::unique_ptr<Environment> environment_;
+    std::unique_ptr<platform::WindowCompositing> ownCompositing_;
     bool menuBarInserted_ = false;
     bool inTray_ = false;
     bool startUpStarted_ = false;

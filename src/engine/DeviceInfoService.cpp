@@ -6,10 +6,39 @@
 
 #include "engine/ModelNames.h"
 #include "platform/Clock.h"
+#include "platform/HardwareChanges.h"
 
 namespace velnor::engine {
 
 namespace {
+
+// A vendor's name without the company form ("Dell Inc." gives "Dell").
+QString shortVendor(QString vendor) {
+    static const char* const kForms[] = {
+        ",",      " Inc.",      " Inc",      " INC.", " Corporation",
+        " Corp.", " Co., Ltd.", " Co.,Ltd.", " Ltd.", " GmbH"};
+    bool cut = true;
+    while (cut) {
+        cut = false;
+        for (const char* form : kForms) {
+            const QString f = QString::fromLatin1(form);
+            if (vendor.size() > f.size() && vendor.endsWith(f, Qt::CaseInsensitive)) {
+                vendor.chop(f.size());
+                vendor = vendor.trimmed();
+                cut = true;
+            }
+        }
+    }
+    return vendor;
+}
+
+// "Vendor Product", or the product alone when it names its vendor already.
+QString withVendor(const std::optional<QString>& vendor, const QString& product) {
+    const QString maker = vendor ? shortVendor(*vendor) : QString();
+    if (maker.isEmpty() || product.startsWith(maker, Qt::CaseInsensitive))
+        return product;
+    return maker + u' ' + product;
+}
 
 // The table's name, a guess from the brand for Mac identifiers the table lacks (asking about the
 // battery only then), else the identifier itself.
@@ -30,10 +59,12 @@ double DeviceInfo::uptimeSeconds(const QDateTime& now) const {
     return std::max(0.0, static_cast<double>(bootTime->msecsTo(now)) / 1000.0);
 }
 
-QString DeviceInfo::memoryLabel() const {
-    if (!std::isfinite(memoryGB) || memoryGB < 1.0)
-        return QStringLiteral("—");
-    return QString::number(static_cast<qint64>(std::trunc(memoryGB))) + QStringLiteral(" GB");
+uint64_t DeviceInfo::memoryTotalBytes(uint64_t kernelTotal) const {
+    if (memoryBytes > 0)
+        return memoryBytes;
+    if (std::isfinite(memoryGB) && memoryGB > 0 && memoryGB < 1e9)
+        return static_cast<uint64_t>(memoryGB * 1073741824.0);
+    return kernelTotal;
 }
 
 QString DeviceInfo::gpuLabel() const {
@@ -92,8 +123,11 @@ QString DeviceInfo::guessMarketingName(const QString& brand, bool hasInternalBat
 }
 
 void DeviceInfo::fillNeuralEngine() {
-    hasNeuralEngine = isAppleSilicon;
-    // No Neural Engine outside Apple silicon: the remaining facts keep their empty values.
+    hasNeuralEngine = isAppleSilicon || !neuralProcessors.empty();
+    // A neural processor the kernel lists tells its name; its cores and peak rate are not
+    // published, so they keep their empty values.
+    if (!isAppleSilicon && !neuralProcessors.empty())
+        neuralEngineGeneration = neuralProcessors.front().name;
 }
 
 DeviceInfo DeviceInfo::gather(const QString& root) {
@@ -117,28 +151,38 @@ DeviceInfo DeviceInfo::gather(platform::DeviceFacts& source) {
     else
         info.cpuBrand = QStringLiteral("Apple");
 
-    info.modelIdentifier = facts.modelIdentifier.value_or(QStringLiteral("Unknown"));
+    info.modelIdentifier = facts.modelIdentifier.value_or(QString());
     info.modelName = marketingNameOf(info.modelIdentifier, info.cpuBrand,
                                      [&facts] { return facts.hasInternalBattery; });
+    if (!info.modelName.isEmpty() && info.modelName != info.modelIdentifier)
+        info.title = info.modelName;  // a model the table knows
+    else if (!info.modelIdentifier.isEmpty())
+        info.title = withVendor(facts.systemVendor, info.modelIdentifier);
+    else if (facts.boardName)
+        info.title = withVendor(facts.boardVendor, *facts.boardName);
+    else if (!facts.hostName.isEmpty())
+        info.title = facts.hostName;
+    else
+        info.title = facts.systemName;
 
     info.logicalCores = facts.logicalCores;
     info.physicalCores = facts.physicalCores;
     info.performanceCores = facts.performanceCores;
     info.efficiencyCores = facts.efficiencyCores;
     info.memoryGB = facts.memoryGB;
+    info.memoryBytes = facts.memoryBytes;
+    info.memoryInstalled = facts.memoryInstalled;
     info.macOSVersion = facts.systemName;
     info.serialNumber = facts.serialNumber;
     info.bootTime = facts.bootTime;
     info.gpuNames = std::move(facts.gpuNames);
     info.gpuKinds = std::move(facts.gpuKinds);
     info.chassisType = facts.chassisType;
+    info.neuralProcessors = std::move(facts.neuralProcessors);
+    info.specs = std::move(facts.specs);
     info.fillNeuralEngine();
     return info;
 }
-
-DeviceInfoService::DeviceInfoService(QObject* parent)
-    : DeviceInfoService(QStringLiteral("/"), platform::systemClock(), platform::threadPoolWorker(),
-                        parent) {}
 
 DeviceInfoService::DeviceInfoService(const QString& root, platform::Clock& clock,
                                      platform::Worker& worker, QObject* parent)
@@ -172,6 +216,19 @@ void DeviceInfoService::refresh(std::function<void()> done) {
                     for (auto& callback : callbacks)
                         callback();
                 });
+}
+
+void DeviceInfoService::followHardwareChanges(platform::HardwareChangeWatch& watch,
+                                              platform::Scheduler& scheduler) {
+    scheduler_ = &scheduler;
+    connect(&watch, &platform::HardwareChangeWatch::changed, this, [this] {
+        if (settleTask_)
+            scheduler_->cancel(settleTask_);
+        settleTask_ = scheduler_->after(kSettleTime, this, [this] {
+            settleTask_ = 0;
+            refresh();
+        });
+    });
 }
 
 std::optional<QString> DeviceInfoService::sysctlString(const QString& name, const QString& root) {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,17 +16,24 @@
 
 namespace velnor::platform {
 class Clock;
+class HardwareChangeWatch;
+class Scheduler;
 class Worker;
 }  // namespace velnor::platform
 
 namespace velnor::engine {
 
 using GPUKind = platform::GPUKind;
+using MachineSpecs = platform::MachineSpecs;
+using NeuralProcessor = platform::NeuralProcessor;
 
 // The machine's static facts, gathered once at launch. A plain value compared field by field.
 struct DeviceInfo {
-    QString modelIdentifier;
+    QString modelIdentifier;  // empty when the machine names no model
     QString modelName;
+    // The name people know the machine by: the marketing name of a model the table knows, else
+    // the vendor and product name, else the main board's, else the host name.
+    QString title;
     QString cpuBrand;
     QString cpuArchitecture;
     int64_t physicalCores = 0;
@@ -33,6 +41,9 @@ struct DeviceInfo {
     int64_t performanceCores = 0;
     int64_t efficiencyCores = 0;
     double memoryGB = 0;
+    // Installed memory, else the kernel's MemTotal (memoryInstalled false); 0 when unknown.
+    uint64_t memoryBytes = 0;
+    bool memoryInstalled = false;
     QString macOSVersion;  // the running system's name and version (PRETTY_NAME)
     QStringList gpuNames;
     // One entry per name in gpuNames: the kind where a sure signal tells it, else absent.
@@ -47,11 +58,17 @@ struct DeviceInfo {
     int64_t neuralEngineCores = 0;
     double neuralEngineTOPS = 0;
     QString neuralEngineGeneration;
+    // The neural processors the kernel lists, with the figures their drivers published.
+    std::vector<NeuralProcessor> neuralProcessors;
+    // The machine's own technical specifications.
+    MachineSpecs specs;
 
     // Seconds from the boot time to `now`; 0 when the boot time is unknown.
     double uptimeSeconds(const QDateTime& now) const;
-    // Whole gigabytes followed by " GB", or "—" below one.
-    QString memoryLabel() const;
+    // The one memory total every screen shows: the installed memory where known, the kernel's
+    // total otherwise (`kernelTotal`, from the memory figures, when the facts hold none); 0 when
+    // neither is known.
+    uint64_t memoryTotalBytes(uint64_t kernelTotal = 0) const;
     // The first graphics name, or "Unknown".
     QString gpuLabel() const;
     // A symbol name for the kind of machine: a Mac's own from its marketing name and
@@ -68,7 +85,8 @@ struct DeviceInfo {
     static DeviceInfo gather(platform::DeviceFacts& source);
     // A Mac name guessed from the processor brand, for identifiers missing from the table.
     static QString guessMarketingName(const QString& brand, bool hasInternalBattery);
-    // Puts in the Neural Engine facts; a machine without one keeps the empty values.
+    // Puts in the Neural Engine facts: Apple silicon's, or the first neural processor the kernel
+    // lists; a machine without one keeps the empty values.
     void fillNeuralEngine();
 
     bool operator==(const DeviceInfo&) const = default;
@@ -80,8 +98,6 @@ class DeviceInfoService : public QObject {
     Q_PROPERTY(velnor::engine::DeviceInfo info READ info NOTIFY infoChanged)
 
 public:
-    // Reads this machine, with the system clock and the thread pool.
-    explicit DeviceInfoService(QObject* parent = nullptr);
     DeviceInfoService(const QString& root, platform::Clock& clock, platform::Worker& worker,
                       QObject* parent = nullptr);
     DeviceInfoService(std::shared_ptr<platform::DeviceFacts> facts, platform::Clock& clock,
@@ -94,6 +110,11 @@ public:
     // Gathers the facts on the worker and assigns them here; `done` runs afterwards. A call
     // while a gathering is under way only adds `done` to it.
     void refresh(std::function<void()> done = {});
+    // Gathers the facts again once the hardware has been still for kSettleTime after a change
+    // `watch` reports (a drive or an adapter brings a burst of events).
+    void followHardwareChanges(platform::HardwareChangeWatch& watch,
+                               platform::Scheduler& scheduler);
+    static constexpr std::chrono::milliseconds kSettleTime{2000};
 
     // The text of a kernel setting by its name, as far as this system has one: "hw.model" (the
     // model identifier), "machdep.cpu.brand_string" (the processor brand) and "hw.machine" (the
@@ -116,6 +137,8 @@ private:
     platform::Worker& worker_;
     DeviceInfo info_;
     bool gathering_ = false;
+    platform::Scheduler* scheduler_ = nullptr;
+    uint64_t settleTask_ = 0;
     std::vector<std::function<void()>> waiting_;
 };
 

@@ -18,15 +18,11 @@ class DiskMonitor {
 public:
     // `statFs` reads one mount's usage (default: statvfs below `root`); it runs on a helper
     // thread with a deadline, so a dead network mount never blocks sample().
-    explicit DiskMonitor(const QString& root = QStringLiteral("/"),
-                         platform::StatFsFunction statFs = {},
-                         const platform::Clock& clock = platform::systemClock(),
-                         platform::DeadlineStatFs::Timing timing = {});
+    DiskMonitor(const QString& root, platform::StatFsFunction statFs, const platform::Clock& clock,
+                platform::DeadlineStatFs::Timing timing = {});
     // Reads the given volumes; `statFs` defaults to theirs.
-    explicit DiskMonitor(std::unique_ptr<platform::MountedVolumes> volumes,
-                         platform::StatFsFunction statFs = {},
-                         const platform::Clock& clock = platform::systemClock(),
-                         platform::DeadlineStatFs::Timing timing = {});
+    DiskMonitor(std::unique_ptr<platform::MountedVolumes> volumes, platform::StatFsFunction statFs,
+                const platform::Clock& clock, platform::DeadlineStatFs::Timing timing = {});
     ~DiskMonitor();
 
     // Blocking; never fails (an unreadable mount table gives no volumes).

@@ -11,6 +11,8 @@
 #include "engine/PortPowerMonitor.h"
 #include "engine/ProcessMonitor.h"
 #include "engine/SystemMonitor.h"
+#include "platform/Clock.h"
+#include "platform/TrafficCounters.h"
 
 namespace velnor::engine {
 
@@ -18,16 +20,17 @@ namespace {
 
 // The sampler objects behind the functions, created once in this order and never replaced.
 // They live as long as the longest holder of `Samplers::owner`: a call still running on a worker
-// thread keeps them alive after the hub is gone.
+// thread keeps them alive after the hub is gone. They read the real machine, on its clock.
 struct MachineSamplerSet {
     explicit MachineSamplerSet(const QString& root)
         : cpu(root),
           memory(root),
-          disk(root),
-          network(root),
+          disk(root, {}, platform::systemClock()),
+          network(root, platform::systemClock(),
+                  platform::makeNetworkPathMonitor(root, platform::systemScheduler())),
           battery(root),
           gpu(root),
-          processes(root),
+          processes(root, platform::systemClock()),
           ports(root) {}
 
     CPUMonitor cpu;

@@ -4,11 +4,7 @@ namespace velnor::engine {
 
 NetworkMonitor::NetworkMonitor(const QString& root, const platform::Clock& clock,
                                std::unique_ptr<platform::NetworkPathMonitor> pathMonitor)
-    : NetworkMonitor(platform::makeTrafficCounters(root),
-                     pathMonitor
-                         ? std::move(pathMonitor)
-                         : platform::makeNetworkPathMonitor(root, platform::systemScheduler()),
-                     clock) {}
+    : NetworkMonitor(platform::makeTrafficCounters(root), std::move(pathMonitor), clock) {}
 
 NetworkMonitor::NetworkMonitor(std::unique_ptr<platform::TrafficCounters> counters,
                                std::unique_ptr<platform::NetworkPathMonitor> pathMonitor,
@@ -38,11 +34,6 @@ void NetworkMonitor::startIfNeeded() {
             }
         });
     });
-}
-
-void NetworkMonitor::setLastPath(const platform::NetworkPath& path) {
-    std::lock_guard lock(pathSlot_->mutex);
-    pathSlot_->path = path;
 }
 
 std::optional<platform::NetworkPath> NetworkMonitor::lastPath() const {

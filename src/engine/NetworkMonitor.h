@@ -19,14 +19,13 @@ namespace velnor::engine {
 // background once the first sample has started the monitor.
 class NetworkMonitor {
 public:
-    // Reads the machine below `root`. `pathMonitor` defaults to the machine's monitor on the
-    // system scheduler; create the sampler on the main thread so that monitor lives there.
-    explicit NetworkMonitor(const QString& root = QStringLiteral("/"),
-                            const platform::Clock& clock = platform::systemClock(),
-                            std::unique_ptr<platform::NetworkPathMonitor> pathMonitor = nullptr);
+    // Reads the machine below `root`, its routes through `pathMonitor`; create the sampler on the
+    // main thread so that the monitor lives there.
+    NetworkMonitor(const QString& root, const platform::Clock& clock,
+                   std::unique_ptr<platform::NetworkPathMonitor> pathMonitor);
     NetworkMonitor(std::unique_ptr<platform::TrafficCounters> counters,
                    std::unique_ptr<platform::NetworkPathMonitor> pathMonitor,
-                   const platform::Clock& clock = platform::systemClock());
+                   const platform::Clock& clock);
     ~NetworkMonitor();
     NetworkMonitor(const NetworkMonitor&) = delete;
     NetworkMonitor& operator=(const NetworkMonitor&) = delete;
@@ -45,8 +44,6 @@ public:
     };
     // Totals over the counted interfaces, and the one that has carried the most bytes.
     Counters readInterfaceCounters();
-    // Stores a delivered path.
-    void setLastPath(const platform::NetworkPath& path);
 
 private:
     struct PathSlot {

@@ -24,9 +24,8 @@ namespace velnor::engine {
 class ProcessMonitor {
 public:
     // `clock` times the intervals; `source`, when given, replaces the reader of <root>/proc.
-    explicit ProcessMonitor(const QString& root = QStringLiteral("/"),
-                            platform::Clock& clock = platform::systemClock(),
-                            std::unique_ptr<platform::ProcessSource> source = nullptr);
+    ProcessMonitor(const QString& root, platform::Clock& clock,
+                   std::unique_ptr<platform::ProcessSource> source = nullptr);
     ~ProcessMonitor();
     ProcessMonitor(const ProcessMonitor&) = delete;
     ProcessMonitor& operator=(const ProcessMonitor&) = delete;

@@ -145,7 +145,6 @@ struct NeuralEngineStats {
     struct Availability {
         bool available = false;
         QString reason;
-        static Availability makeAvailable() { return {true, {}}; }
         static Availability unavailable(const QString& why) { return {false, why}; }
         bool operator==(const Availability& o) const {
             return available == o.available && (available || textEqual(reason, o.reason));

@@ -150,10 +150,6 @@ std::chrono::seconds refreshPeriod(const platform::UserDefaults& defaults) {
     return std::chrono::seconds(1);
 }
 
-SystemMonitor::SystemMonitor(QObject* parent)
-    : SystemMonitor(Samplers::forMachine(QStringLiteral("/")), platform::systemClock(),
-                    platform::systemScheduler(), platform::threadPoolWorker(), parent) {}
-
 SystemMonitor::SystemMonitor(Samplers samplers, platform::Clock& clock,
                              platform::Scheduler& scheduler, platform::Worker& worker,
                              QObject* parent)

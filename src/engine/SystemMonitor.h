@@ -68,8 +68,6 @@ class SystemMonitor : public QObject {
     Q_PROPERTY(qint64 processConsumers READ processConsumers NOTIFY processConsumersChanged)
 
 public:
-    // The real samplers, the system clock, scheduler and thread pool.
-    explicit SystemMonitor(QObject* parent = nullptr);
     SystemMonitor(Samplers samplers, platform::Clock& clock, platform::Scheduler& scheduler,
                   platform::Worker& worker, QObject* parent = nullptr);
     ~SystemMonitor() override;

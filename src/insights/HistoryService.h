@@ -70,8 +70,7 @@ public:
     static constexpr double kKeptSeconds = 30 * 86'400;
 
     HistoryService(platform::UserDefaults& defaults, platform::IdleTime& idleTime,
-                   platform::Clock& clock = platform::systemClock(),
-                   platform::Scheduler& scheduler = platform::systemScheduler(),
+                   platform::Clock& clock, platform::Scheduler& scheduler,
                    QObject* parent = nullptr);
     ~HistoryService() override;
 

@@ -52,13 +52,6 @@ std::optional<Insight::Verdict> verdictFromRaw(const QString& text) {
     return std::nullopt;
 }
 
-std::optional<Insight::Issue::Severity> severityFromRaw(const QString& text) {
-    for (int i = 0; i < 3; ++i)
-        if (text == QLatin1String(kSeverities[i]))
-            return static_cast<Insight::Issue::Severity>(i);
-    return std::nullopt;
-}
-
 QStringList StatsSnapshot::topCPUNames(const std::vector<engine::ProcessRecord>& processes) {
     QStringList names;
     const size_t n = std::min<size_t>(processes.size(), kTopCount);

@@ -68,7 +68,6 @@ struct Availability {
 QString toRaw(Insight::Verdict v);
 QString toRaw(Insight::Issue::Severity v);
 std::optional<Insight::Verdict> verdictFromRaw(const QString& text);
-std::optional<Insight::Issue::Severity> severityFromRaw(const QString& text);
 
 // The hub's figures at one moment, with the names of the busiest and the most memory-hungry
 // processes (at most five each).

@@ -58,11 +58,9 @@ public:
     static constexpr std::chrono::seconds kPassInterval{180};
 
     // `notifications` may be null (nothing is handed over then).
-    explicit IntelligenceService(NotificationService* notifications = nullptr,
-                                 platform::LanguageModel& model = platform::systemLanguageModel(),
-                                 platform::Clock& clock = platform::systemClock(),
-                                 platform::Scheduler& scheduler = platform::systemScheduler(),
-                                 QObject* parent = nullptr);
+    IntelligenceService(NotificationService* notifications, platform::LanguageModel& model,
+                        platform::Clock& clock, platform::Scheduler& scheduler,
+                        QObject* parent = nullptr);
     ~IntelligenceService() override;
 
     const std::optional<WellnessReading>& wellness() const { return wellness_; }

@@ -18,7 +18,7 @@ public:
     static inline const QString kIdentifierPrefix = QStringLiteral("velnor.insight.");
 
     NotificationService(platform::UserDefaults& defaults, platform::Notifier& notifier,
-                        platform::Clock& clock = platform::systemClock());
+                        platform::Clock& clock);
 
     void post(const Insight& insight) const;
     // Asked when the user turns notifications on; the answer is not used.

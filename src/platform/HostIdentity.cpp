@@ -24,17 +24,32 @@ QString unescapeValue(std::string_view value) {
     return trimmedText(out);
 }
 
+QString prettyHostName(RootFs& fs) {
+    if (auto text = fs.read("etc/machine-info", 64 * 1024)) {
+        if (auto value = keyedValue(*text, "PRETTY_HOSTNAME"))
+            return unescapeValue(*value);
+    }
+    return {};
+}
+
 }  // namespace
+
+QString hostDisplayName(RootFs& fs) {
+    if (const QString pretty = prettyHostName(fs); !pretty.isEmpty())
+        return pretty;
+    if (auto text = fs.read("proc/sys/kernel/hostname", 256)) {
+        std::string_view name = *text;
+        if (const size_t nl = name.find('\n'); nl != std::string_view::npos)
+            name = name.substr(0, nl);
+        return trimmedText(name);
+    }
+    return {};
+}
 
 QString hostDisplayName(const QString& root) {
     RootFs fs(root);
-    if (auto text = fs.read("etc/machine-info", 64 * 1024)) {
-        if (auto value = keyedValue(*text, "PRETTY_HOSTNAME")) {
-            const QString pretty = unescapeValue(*value);
-            if (!pretty.isEmpty())
-                return pretty;
-        }
-    }
+    if (const QString pretty = prettyHostName(fs); !pretty.isEmpty())
+        return pretty;
     char name[256] = {};
     if (::gethostname(name, sizeof(name) - 1) == 0)
         return trimmedText(name);

@@ -21,6 +21,8 @@ void RecordStore::updateRecord(const QString& zone, const QString& name, RecordC
                 });
 }
 
+void RecordStore::watchZone(const QString&) {}
+
 void Record::set(const QString& key, Value value) {
     for (Field& f : fields_) {
         if (f.first == key) {

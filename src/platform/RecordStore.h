@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <variant>
@@ -71,6 +72,15 @@ inline constexpr int kKeyValueFolderLinked = 103;
 QString message(int code, const QString& zone = {});
 }  // namespace recorderror
 
+// The accounts found in a folder: the one its devices agree on, and every account there (the
+// agreed one among them). Devices that signed in apart, before their folders met, leave more
+// than one: all of them then take the agreed one.
+struct FolderAccounts {
+    std::optional<QString> agreed;
+    QStringList met;  // sorted
+    bool operator==(const FolderAccounts&) const = default;
+};
+
 enum class AccountStatus {
     CouldNotDetermine = 0,
     Available = 1,
@@ -95,9 +105,9 @@ public:
                                std::function<void(AccountStatus, int error)> done) = 0;
     // The account identifier, made on first use.
     virtual void userRecordName(QObject* context, std::function<void(QString, int error)> done) = 0;
-    // The account identifier when there is one; never makes one.
-    virtual void readAccountIdentifier(
-        QObject* context, std::function<void(std::optional<QString>, int error)> done) = 0;
+    // The account identifiers the folder holds; never makes one.
+    virtual void readAccountIdentifier(QObject* context,
+                                       std::function<void(FolderAccounts, int error)> done) = 0;
     // The shared folder as the user knows it ("~" for the home folder); empty for the default.
     virtual QString containerIdentifier() const = 0;
 
@@ -119,9 +129,15 @@ public:
     virtual void updateRecord(const QString& zone, const QString& name, RecordChange change,
                               QObject* context, std::function<void(int error)> done);
 
+    // Follows the records of a zone: zoneChanged() whenever a record appears there or goes. By
+    // default nothing is followed.
+    virtual void watchZone(const QString& zone);
+
 signals:
     // The folder changed, or its account file appeared, changed or vanished.
     void accountChanged();
+    // A record of a followed zone appeared or went (another device's, or this one's).
+    void zoneChanged(const QString& zone);
 };
 
 }  // namespace velnor::platform

@@ -14,7 +14,6 @@ LoopTask::~LoopTask() = default;
 
 void LoopTask::cancel() {
     cancelled_ = true;
-    finished_ = true;
     clock_->cancel();
 }
 

@@ -24,9 +24,6 @@ public:
 
     void cancel();
     bool isCancelled() const { return cancelled_; }
-    // The loop ended (cancelled or stopped on its own).
-    bool isFinished() const { return finished_; }
-    void finish() { finished_ = true; }
     // Runs `then` after `duration` on the clock that keeps counting through a suspend, unless
     // the loop is cancelled first.
     void sleep(std::chrono::milliseconds duration, std::function<void()> then);
@@ -35,7 +32,6 @@ public:
 private:
     std::unique_ptr<platform::LoopClock> clock_;
     bool cancelled_ = false;
-    bool finished_ = false;
 };
 
 using TaskHandle = std::shared_ptr<LoopTask>;

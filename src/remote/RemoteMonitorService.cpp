@@ -61,10 +61,24 @@ RemoteMonitorService::RemoteMonitorService(const RemoteEnvironment& environment,
     pullRemovedFromKVS();
 
     // The folder may belong to another account by now: asked once its identifier can be read,
-    // now or after the folder appears.
+    // now or after the folder appears, and again whenever its account files change.
     connect(&records_, &platform::RecordStore::accountChanged, this,
-            &RemoteMonitorService::checkRestoredSignIn);
-    checkRestoredSignIn();
+            &RemoteMonitorService::followAccount);
+    followAccount();
+
+    // A device's first record, or its last one gone, is news for the list at once.
+    records_.watchZone(devicerecord::kZone);
+    connect(&records_, &platform::RecordStore::zoneChanged, this, [this](const QString& zone) {
+        if (zone != devicerecord::kZone)
+            return;
+        QPointer<RemoteMonitorService> self(this);
+        scheduler_.after(milliseconds(0), this, [self] {
+            if (!self || !self->isSignedIn_)
+                return;
+            self->shared_.synchronize();
+            self->refreshDevices();
+        });
+    });
 }
 
 RemoteMonitorService::~RemoteMonitorService() = default;
@@ -73,16 +87,33 @@ bool RemoteMonitorService::isRemoteMonitoringEnabled() const {
     return defaults_.boolValue(kEnabledKey, false);
 }
 
-void RemoteMonitorService::checkRestoredSignIn() {
-    if (!restoredUnchecked_)
+void RemoteMonitorService::followAccount() {
+    if (!isSignedIn_)
         return;
-    records_.readAccountIdentifier(this, [this](std::optional<QString> account, int error) {
-        // Answered after a sign-out or a new sign-in, or with nothing to compare: keep it.
-        if (!restoredUnchecked_ || error || !account)
+    records_.readAccountIdentifier(this, [this](platform::FolderAccounts accounts, int error) {
+        // Answered after a sign-out, or with nothing to compare: keep it.
+        if (!isSignedIn_ || error || !accounts.agreed)
             return;
-        restoredUnchecked_ = false;
-        if (kUserIDPrefix + *account != appleUserID_)
+        const QString agreed = kUserIDPrefix + *accounts.agreed;
+        if (agreed == appleUserID_) {
+            restoredUnchecked_ = false;
+            return;
+        }
+        // Accounts made apart met in the folder: every device takes the agreed one, nobody is
+        // signed out for it.
+        const QString mine = appleUserID_.value_or(QString());
+        if (mine.startsWith(kUserIDPrefix) &&
+            accounts.met.contains(mine.mid(kUserIDPrefix.size()))) {
+            restoredUnchecked_ = false;
+            setAppleUserID(agreed);
+            defaults_.setValue(kUserIDKey, agreed);
+            return;
+        }
+        // A sign-in restored at launch for an account this folder does not hold any more.
+        if (restoredUnchecked_) {
+            restoredUnchecked_ = false;
             signOut();
+        }
     });
 }
 

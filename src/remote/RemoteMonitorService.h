@@ -184,7 +184,10 @@ signals:
 private:
     void observeKVSChanges();
     void externalChange();
-    void checkRestoredSignIn();
+    // Compares the signed-in account with the folder's: takes the agreed one when the accounts
+    // met there, and signs out a sign-in restored at launch for an account the folder does not
+    // hold.
+    void followAccount();
     void setSignedIn(bool signedIn);
     void setAppleUserID(std::optional<QString> id);
     void setDisplayName(std::optional<QString> name);

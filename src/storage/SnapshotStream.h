@@ -28,7 +28,6 @@ public:
     void read(std::function<void(ScanSnapshot)> onSnapshot, std::function<void()> onEnd);
 
     void stop();
-    bool isStopped() const { return stopped_; }
     bool hasEnded() const { return ended_; }
 
 private:

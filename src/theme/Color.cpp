@@ -2,14 +2,11 @@
 
 #include "platform/TextParse.h"
 
-#include <atomic>
 #include <cmath>
 
 namespace velnor::theme {
 
 namespace {
-
-std::atomic<bool> g_dark{false};
 
 int channelByte(double fraction) {
     if (!(fraction > 0))
@@ -48,13 +45,6 @@ Color mix(const Color& c, const Color& target, double t) {
         return target.withAlpha(1);
     return Color{c.red + (target.red - c.red) * t, c.green + (target.green - c.green) * t,
                  c.blue + (target.blue - c.blue) * t, 1};
-}
-
-bool isDarkAppearance() {
-    return g_dark.load(std::memory_order_relaxed);
-}
-void setDarkAppearance(bool dark) {
-    g_dark.store(dark, std::memory_order_relaxed);
 }
 
 QString hexString(const Color& color) {

@@ -36,13 +36,9 @@ Color rgbaComponents(const QColor& color);
 // c + (target - c) * t per channel; the result is opaque.
 Color mix(const Color& c, const Color& target, double t);
 
-// The desktop's appearance as the colours resolve it. The appearance service drives it; the
-// default is light.
-bool isDarkAppearance();
-void setDarkAppearance(bool dark);
-
 // A colour with one value in the light appearance and another in the dark, chosen each time it
-// is resolved (at paint time), so a change of appearance needs no rebuilt colours.
+// is resolved (at paint time, for the appearance the widget is drawn in), so a change of
+// appearance needs no rebuilt colours.
 struct ColorPair {
     Color light;
     Color dark;
@@ -55,10 +51,7 @@ struct ColorPair {
         : light(Color::fromHex(lightHex)), dark(Color::fromHex(darkHex)) {}
 
     const Color& resolve(bool darkAppearance) const { return darkAppearance ? dark : light; }
-    // Resolved for the current appearance.
-    const Color& resolved() const { return resolve(isDarkAppearance()); }
     QColor toQColor(bool darkAppearance) const { return resolve(darkAppearance).toQColor(); }
-    QColor toQColor() const { return resolved().toQColor(); }
     ColorPair withAlpha(double a) const { return ColorPair(light.withAlpha(a), dark.withAlpha(a)); }
     bool operator==(const ColorPair&) const = default;
 };

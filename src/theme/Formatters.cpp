@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <array>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -15,8 +14,6 @@
 namespace velnor::theme {
 
 namespace {
-
-std::atomic<const platform::UserDefaults*> g_defaults{nullptr};
 
 const QString kPlaceholder = QStringLiteral("\u2014");
 
@@ -74,13 +71,9 @@ std::pair<std::string, std::string> roundHalfEven(std::string mantissa, int poin
 
 }  // namespace
 
-void setFormattingDefaults(const platform::UserDefaults* defaults) {
-    g_defaults.store(defaults);
-}
-
-bool prefersBinaryUnits() {
-    const platform::UserDefaults* d = g_defaults.load();
-    return d && d->boolValue(QStringLiteral("preferBinaryUnits"), false);
+ByteUnits byteUnits(const platform::UserDefaults& defaults) {
+    return defaults.boolValue(QStringLiteral("preferBinaryUnits"), false) ? ByteUnits::binary
+                                                                          : ByteUnits::decimal;
 }
 
 QString formatPercent(double fraction, int fractionDigits) {
@@ -188,26 +181,29 @@ QString formatByteCountDecimal(qint64 count) {
     }
 }
 
-QString formatBytes(qint64 count) {
-    return prefersBinaryUnits() ? formatBytesBinary(count) : formatByteCountDecimal(count);
+QString formatBytes(qint64 count, ByteUnits units) {
+    return units == ByteUnits::binary ? formatBytesBinary(count) : formatByteCountDecimal(count);
 }
 
-QString formatBytes(quint64 count) {
+QString formatBytes(quint64 count, ByteUnits units) {
     // Counts above the signed range lie outside what callers pass; they read as the largest one.
     const qint64 signedCount = count > quint64(std::numeric_limits<qint64>::max())
                                    ? std::numeric_limits<qint64>::max()
                                    : qint64(count);
-    return formatBytes(signedCount);
+    return formatBytes(signedCount, units);
 }
 
-QString formatRate(double bytesPerSecond) {
+QString formatMemoryTotal(quint64 bytes, ByteUnits units) {
+    return bytes == 0 ? kPlaceholder : formatBytes(bytes, units);
+}
+
+QString formatRate(double bytesPerSecond, ByteUnits units) {
     // Not-a-number, negative and infinite rates are never shown as such: they read as 0.
     double v = bytesPerSecond;
     if (!std::isfinite(v) || v < 0)
         v = 0;
     const qint64 count = v >= 9.2e18 ? std::numeric_limits<qint64>::max() : qint64(v);
-    return (prefersBinaryUnits() ? formatBytesBinary(count) : formatByteCountDecimal(count)) +
-           QStringLiteral("/s");
+    return formatBytes(count, units) + QStringLiteral("/s");
 }
 
 QString formatMinutes(qint64 minutes) {

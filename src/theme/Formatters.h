@@ -12,10 +12,10 @@ enum class ThermalLevel;
 
 namespace velnor::theme {
 
-// The user-defaults store the byte and rate texts read "preferBinaryUnits" from, at every call.
-// The application sets it once at start-up; without one the setting reads as off.
-void setFormattingDefaults(const platform::UserDefaults* defaults);
-bool prefersBinaryUnits();
+// The units byte counts and rates are written in: powers of 1000 (the default) or of 1024.
+enum class ByteUnits { decimal, binary };
+// The user's choice, "preferBinaryUnits" in the settings (off: decimal).
+ByteUnits byteUnits(const platform::UserDefaults& defaults);
 
 // A fraction as a percentage in the user's locale, with exactly `fractionDigits` fraction digits
 // (0.5 -> "50%"); "—" for a value that is not a finite number.
@@ -29,13 +29,15 @@ QString formatBytesBinary(qint64 count);
 // zeros dropped).
 QString formatByteCountDecimal(qint64 count);
 
-// A byte count in powers of 1024 when "preferBinaryUnits" is on, else in powers of 1000.
-QString formatBytes(qint64 count);
-QString formatBytes(quint64 count);
+// A byte count in powers of 1024 (formatBytesBinary) or of 1000 (formatByteCountDecimal).
+QString formatBytes(qint64 count, ByteUnits units);
+QString formatBytes(quint64 count, ByteUnits units);
+// The machine's memory total as every screen shows it: formatBytes, or "—" when unknown (0).
+QString formatMemoryTotal(quint64 bytes, ByteUnits units);
 
 // A rate (negative or not a number counts as 0, the fraction dropped) as formatBytes writes it,
 // then "/s".
-QString formatRate(double bytesPerSecond);
+QString formatRate(double bytesPerSecond, ByteUnits units);
 
 // "59m", "1h", "1h 1m", "25h"; "—" for a negative count.
 QString formatMinutes(qint64 minutes);

@@ -72,9 +72,8 @@ public:
     using IconSink = std::function<void(const QString& themeID, const QImage& image)>;
 
     ThemeService(platform::UserDefaults& defaults, platform::KeyValueStore& shared,
-                 platform::Clock& clock = platform::systemClock(),
-                 platform::Scheduler& scheduler = platform::systemScheduler(),
-                 IconSink iconSink = {}, QObject* parent = nullptr);
+                 platform::Clock& clock, platform::Scheduler& scheduler, IconSink iconSink = {},
+                 QObject* parent = nullptr);
     ~ThemeService() override = default;
 
     static const QList<ThemePalette>& presets() { return builtInPalettes(); }

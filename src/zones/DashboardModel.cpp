@@ -164,20 +164,4 @@ const std::array<WidthOption, 3>& widthOptions() {
     return options;
 }
 
-QStringList keyValueEntries(const QHash<QString, QString>& entries) {
-    QStringList items;
-    items.reserve(entries.size());
-    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-        items.append(it.key() + QLatin1Char(':') + it.value());
-    return items;
-}
-
-QStringList zoneRawValues(const QSet<DashboardZone>& zones) {
-    QStringList items;
-    items.reserve(zones.size());
-    for (DashboardZone zone : zones)
-        items.append(toRaw(zone));
-    return items;
-}
-
 }  // namespace velnor::dashboard

@@ -96,9 +96,4 @@ struct WidthOption {
 };
 const std::array<WidthOption, 3>& widthOptions();
 
-// "key:value" per entry, in the hash's order; nothing is escaped.
-QStringList keyValueEntries(const QHash<QString, QString>& entries);
-// One raw value per zone, in the set's order.
-QStringList zoneRawValues(const QSet<DashboardZone>& zones);
-
 }  // namespace velnor::dashboard

@@ -77,7 +77,7 @@ QString tileAccessibilityLabel(DashboardZone zone, const engine::SystemMonitor& 
            dashboard::zoneStatus(zone, monitor).word;
 }
 
-QString tileAccessibilityValue(DashboardZone zone, const SpokenFigures& f) {
+QString tileAccessibilityValue(DashboardZone zone, const SpokenFigures& f, theme::ByteUnits units) {
     switch (zone) {
         case DashboardZone::cpu: {
             const double busy = f.cpu ? f.cpu->user + f.cpu->system + f.cpu->nice : 0;
@@ -87,22 +87,22 @@ QString tileAccessibilityValue(DashboardZone zone, const SpokenFigures& f) {
             const engine::MemoryStats m = f.memory ? *f.memory : engine::MemoryStats{};
             const uint64_t used = m.appBytes + m.wiredBytes + m.compressedBytes;
             return wholePercent(ratio(used, m.totalBytes)) + QStringLiteral(" percent used, ") +
-                   theme::formatBytes(quint64(used)) + QStringLiteral(" of ") +
-                   theme::formatBytes(quint64(m.totalBytes));
+                   theme::formatBytes(quint64(used), units) + QStringLiteral(" of ") +
+                   theme::formatBytes(quint64(m.totalBytes), units);
         }
         case DashboardZone::network: {
             const double down = f.network ? f.network->downloadBytesPerSec : 0;
             const double up = f.network ? f.network->uploadBytesPerSec : 0;
-            return theme::formatRate(down) + QStringLiteral(" down, ") + theme::formatRate(up) +
-                   QStringLiteral(" up");
+            return theme::formatRate(down, units) + QStringLiteral(" down, ") +
+                   theme::formatRate(up, units) + QStringLiteral(" up");
         }
         case DashboardZone::disk: {
             if (!f.disk || f.disk->volumes.empty())
                 return QStringLiteral("no volume mounted");
             const engine::DiskVolume& v = f.disk->volumes.front();
             return wholePercent(ratio(v.usedBytes, v.totalBytes)) +
-                   QStringLiteral(" percent full, ") + theme::formatBytes(quint64(v.freeBytes)) +
-                   QStringLiteral(" free");
+                   QStringLiteral(" percent full, ") +
+                   theme::formatBytes(quint64(v.freeBytes), units) + QStringLiteral(" free");
         }
         case DashboardZone::battery: {
             if (!f.battery || f.battery->state == engine::BatteryState::notInstalled)
@@ -124,8 +124,9 @@ QString tileAccessibilityValue(DashboardZone zone, const SpokenFigures& f) {
     return {};
 }
 
-QString tileAccessibilityValue(DashboardZone zone, const engine::SystemMonitor& monitor) {
-    return tileAccessibilityValue(zone, SpokenFigures::of(monitor));
+QString tileAccessibilityValue(DashboardZone zone, const engine::SystemMonitor& monitor,
+                               theme::ByteUnits units) {
+    return tileAccessibilityValue(zone, SpokenFigures::of(monitor), units);
 }
 
 QString tileAccessibilityHint(DashboardZone zone) {

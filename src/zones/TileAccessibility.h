@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/Stats.h"
+#include "theme/Formatters.h"
 #include "zones/DashboardModel.h"
 
 namespace velnor::engine {
@@ -33,8 +34,10 @@ struct SpokenFigures {
 // "<zone title>, <status word>", e.g. "Network, Connected".
 QString tileAccessibilityLabel(dashboard::DashboardZone zone, const engine::SystemMonitor& monitor);
 // The zone's figures in words, e.g. "17 percent in use".
-QString tileAccessibilityValue(dashboard::DashboardZone zone, const SpokenFigures& figures);
-QString tileAccessibilityValue(dashboard::DashboardZone zone, const engine::SystemMonitor& monitor);
+QString tileAccessibilityValue(dashboard::DashboardZone zone, const SpokenFigures& figures,
+                               theme::ByteUnits units);
+QString tileAccessibilityValue(dashboard::DashboardZone zone, const engine::SystemMonitor& monitor,
+                               theme::ByteUnits units);
 // "Opens the <name> detail page" for the zones whose tile opens a page; empty for thermal and
 // processes, whose tiles open nothing themselves.
 QString tileAccessibilityHint(dashboard::DashboardZone zone);

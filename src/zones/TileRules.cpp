@@ -10,8 +10,8 @@
 
 namespace velnor::ui::tiles {
 
-QString bytesText(uint64_t count) {
-    return theme::formatBytes(static_cast<quint64>(count));
+QString bytesText(uint64_t count, theme::ByteUnits units) {
+    return theme::formatBytes(static_cast<quint64>(count), units);
 }
 
 using engine::BatteryState;
@@ -194,7 +194,8 @@ ColorPair processLoadColor(double c, const TileColors& colors) {
 }
 
 std::vector<ProcessRow> processRows(const std::vector<engine::ProcessRecord>& processes,
-                                    qsizetype processorCount, const TileColors& colors) {
+                                    qsizetype processorCount, const TileColors& colors,
+                                    theme::ByteUnits units) {
     const size_t count = std::min<size_t>(processes.size(), 4);
     const double busiest = count == 0 ? 0.01 : processes.front().cpuPercent;
     const double divisor = busiest >= 0.001 ? busiest : 0.001;
@@ -210,7 +211,7 @@ std::vector<ProcessRow> processRows(const std::vector<engine::ProcessRecord>& pr
         row.name = p.name;
         row.barFraction = p.cpuPercent / divisor;
         row.perCoreText = formatPercent(perCore, 1);
-        row.memoryText = bytesText(p.physFootprintBytes);
+        row.memoryText = bytesText(p.physFootprintBytes, units);
         row.loadColor = processLoadColor(p.cpuPercent, colors);
         row.ownerDot = p.ownedByCurrentUser ? Tint::of(colors.accent, 0.75) : Tint::secondary(0.3);
         row.divider = p.pid != processes[count - 1].pid;
@@ -247,11 +248,12 @@ std::vector<MemoryPart> memoryParts(const engine::MemoryStats& m, MemoryStyle st
 QString memoryUsedPercent(const engine::MemoryStats& m) {
     return formatPercent(m.usedFraction(), 0);
 }
-QString memoryUsedOfTotal(const engine::MemoryStats& m) {
-    return bytesText(m.usedBytes()) + QStringLiteral(" of ") + bytesText(m.totalBytes);
+QString memoryUsedOfTotal(const engine::MemoryStats& m, theme::ByteUnits units) {
+    return bytesText(m.usedBytes(), units) + QStringLiteral(" of ") +
+           bytesText(m.totalBytes, units);
 }
-QString memoryTotalText(const engine::MemoryStats& m) {
-    return bytesText(m.totalBytes) + QStringLiteral(" total");
+QString memoryTotalText(const engine::MemoryStats& m, theme::ByteUnits units) {
+    return bytesText(m.totalBytes, units) + QStringLiteral(" total");
 }
 
 // ---- Disk ----
@@ -271,14 +273,15 @@ ColorPair diskColor(double usedFraction, const TileColors& colors) {
     return colors.disk;
 }
 
-DiskTexts diskTexts(const engine::DiskVolume& v) {
+DiskTexts diskTexts(const engine::DiskVolume& v, theme::ByteUnits units) {
     const double fraction =
         v.totalBytes == 0 ? 0.0
                           : static_cast<double>(v.usedBytes) / static_cast<double>(v.totalBytes);
-    return {formatPercent(fraction, 0), bytesText(v.usedBytes),
-            QStringLiteral("of ") + bytesText(v.totalBytes),
-            bytesText(v.freeBytes) + QStringLiteral(" free"),
-            bytesText(v.freeBytes) + QStringLiteral(" free of ") + bytesText(v.totalBytes)};
+    return {formatPercent(fraction, 0), bytesText(v.usedBytes, units),
+            QStringLiteral("of ") + bytesText(v.totalBytes, units),
+            bytesText(v.freeBytes, units) + QStringLiteral(" free"),
+            bytesText(v.freeBytes, units) + QStringLiteral(" free of ") +
+                bytesText(v.totalBytes, units)};
 }
 
 // ---- Network ----

@@ -64,7 +64,7 @@ struct FractionRow {
 };
 
 // formatBytes of an unsigned 64-bit count.
-QString bytesText(uint64_t count);
+QString bytesText(uint64_t count, theme::ByteUnits units);
 // "%.2f" and friends in the C locale, whatever the user's locale (platform::formatFixed).
 QString fixed(double value, int decimals);
 // "<n> cores".
@@ -124,7 +124,8 @@ struct ProcessRow {
 
 // The first four processes in the sampler's order.
 std::vector<ProcessRow> processRows(const std::vector<engine::ProcessRecord>& processes,
-                                    qsizetype processorCount, const TileColors& colors);
+                                    qsizetype processorCount, const TileColors& colors,
+                                    theme::ByteUnits units);
 ColorPair processLoadColor(double cpuPercent, const TileColors& colors);
 inline const QString kSampling = QStringLiteral("Sampling…");
 
@@ -141,8 +142,10 @@ struct MemoryPart {
 std::vector<MemoryPart> memoryParts(const engine::MemoryStats& memory, MemoryStyle style,
                                     const ColorPair& status);
 QString memoryUsedPercent(const engine::MemoryStats& memory);
-QString memoryUsedOfTotal(const engine::MemoryStats& memory);  // "12 GB of 16 GB"
-QString memoryTotalText(const engine::MemoryStats& memory);    // "16 GB total"
+QString memoryUsedOfTotal(const engine::MemoryStats& memory,
+                          theme::ByteUnits units);  // "12 GB of 16 GB"
+QString memoryTotalText(const engine::MemoryStats& memory,
+                        theme::ByteUnits units);  // "16 GB total"
 
 // ---- Disk -------------------------------------------------------------------------------
 
@@ -155,7 +158,7 @@ struct DiskTexts {
     QString free;         // "100 GB free"
     QString freeOfTotal;  // "100 GB free of 500 GB"
 };
-DiskTexts diskTexts(const engine::DiskVolume& volume);
+DiskTexts diskTexts(const engine::DiskVolume& volume, theme::ByteUnits units);
 inline const QString kNoVolume = QStringLiteral("No volume");
 
 // ---- Network ----------------------------------------------------------------------------

@@ -166,10 +166,6 @@ theme::ColorPair paletteAccent(const theme::ThemeService& theme) {
     return activePalette(theme).accent();
 }
 
-theme::ColorPair paletteLoadColor(const theme::ThemeService& theme) {
-    return activePalette(theme).loadPair();
-}
-
 theme::ColorPair statusColor(int level, DashboardZone zone, const theme::ThemePalette& palette) {
     if (zone == DashboardZone::battery && level <= 1)
         return greenStatusColor();

@@ -50,7 +50,6 @@ theme::ColorPair greenStatusColor();  // 0x5BC79A / 0x5FD0A2
 // the built-in "tide".
 theme::ThemePalette activePalette(const theme::ThemeService& theme);
 theme::ColorPair paletteAccent(const theme::ThemeService& theme);
-theme::ColorPair paletteLoadColor(const theme::ThemeService& theme);
 
 // The colour of a status level: battery green for the battery at 0 and 1, else the palette
 // accent (0), the palette load colour (1), amber (2), red (3).

@@ -10,7 +10,9 @@
 #include "engine/SystemMonitor.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
+#include "platform/gui/Appearance.h"
 #include "support/FakeFolderChooser.h"
+#include "support/FakeFolderSharing.h"
 #include "support/FakeIdleTime.h"
 #include "support/FakeInstalledApps.h"
 #include "support/FakeKeyValueStore.h"
@@ -70,7 +72,10 @@ public:
     FakeLanguageModel model;
     platform::SyncFolder syncFolder{defaults, QStringLiteral("/nonexistent/velnor-sync")};
     FakeFolderChooser folderChooser;
+    FakeFolderSharing folderSharing;
     FakeRecordStore records;
+    // Light, with motion, until a test switches it.
+    platform::Appearance appearance;
     FakeRandomSource jitter;
     std::shared_ptr<FakeMachine> machine = std::make_shared<FakeMachine>();
     std::vector<std::pair<QString, QJsonObject>> usageEvents;

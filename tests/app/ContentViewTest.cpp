@@ -11,7 +11,6 @@
 
 #include "app/AppHarness.h"
 #include "app/ContentView.h"
-#include "app/PlaceholderPage.h"
 #include "features/detail/view/BatteryDetailView.h"
 #include "features/detail/view/DiskCards.h"
 #include "features/detail/view/DiskDetailView.h"

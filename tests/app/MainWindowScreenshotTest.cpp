@@ -16,6 +16,7 @@
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote/StatsPayload.h"
+#include "support/Screenshot.h"
 #include "theme/components/AppStyle.h"
 
 using namespace std::chrono_literals;
@@ -38,6 +39,7 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
         d.setValue(remote::RemoteMonitorService::kDisplayNameKey, QStringLiteral("Ada Lovelace"));
     });
     applyAppStyle(*qApp);
+    followAppearance(*qApp, harness.appearance);
     // A fixed sample for the screens that list processes.
     harness.machine->processes = test::desktopSample();
     harness.app().showMainWindow();
@@ -81,7 +83,7 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
 
     int written = 0;
     for (const bool dark : {false, true}) {
-        platform::Appearance::instance().setDark(dark);
+        harness.appearance.setDark(dark);
         for (const QSize size : {QSize(1100, 880), QSize(800, 600)}) {
             window->resize(size);
             for (Section section : Section::allCases()) {
@@ -95,6 +97,8 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
                     harness.time.advance(1s);
                     test::AppHarness::settle();
                 }
+                // Figures that roll to new values on the frame clock end their roll first.
+                test::settleAnimations(*window);
                 const QImage image = window->grab().toImage();
                 ASSERT_EQ(image.size(), size);
                 const QString name =
@@ -158,10 +162,12 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
         test::AppHarness::settle();
         ASSERT_TRUE(service.selectedDeviceStats());
         for (const bool dark : {false, true}) {
-            platform::Appearance::instance().setDark(dark);
+            harness.appearance.setDark(dark);
             for (const QSize size : {QSize(1100, 880), QSize(800, 600)}) {
                 window->resize(size);
                 test::AppHarness::settle();
+                // Figures that roll to new values on the frame clock end their roll first.
+                test::settleAnimations(*window);
                 const QImage image = window->grab().toImage();
                 const QString name =
                     QStringLiteral("%1/main-remoteDevice-detail-%2-%3x%4.png")
@@ -174,7 +180,7 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
         }
     }
 
-    platform::Appearance::instance().setDark(false);
+    harness.appearance.setDark(false);
     EXPECT_EQ(written, 60);
 }
 

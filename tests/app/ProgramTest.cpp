@@ -79,7 +79,14 @@ public:
             lines << QString::fromUtf8(process.readLine()).trimmed();
         return process.exitCode();
     }
-    void signal(int number) { ::kill(pid_t(process.processId()), number); }
+    // Signals the running program. One that has ended fails the test instead: its pid is 0
+    // then, and kill(0) would signal this test's own process group.
+    void signal(int number) {
+        const qint64 pid = process.processId();
+        ASSERT_EQ(process.state(), QProcess::Running) << lines.join('\n').toStdString();
+        ASSERT_GT(pid, 0);
+        ::kill(pid_t(pid), number);
+    }
 
     QProcess process;
     QStringList lines;

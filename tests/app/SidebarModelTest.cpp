@@ -165,7 +165,7 @@ protected:
     std::optional<sidebar::TrailingValue> value(Section s) {
         const sidebar::Readings r{cpu, memory, disk,     network,  battery,
                                   gpu, watts,  remoteOn, signedIn, devices};
-        return sidebar::trailingValue(s, r, theme);
+        return sidebar::trailingValue(s, r, theme, velnor::theme::ByteUnits::decimal);
     }
     static engine::DiskStats volumeUsed(uint64_t used, uint64_t total) {
         return engine::DiskStats{{engine::DiskVolume{QStringLiteral("Root"), QStringLiteral("/"),
@@ -272,7 +272,8 @@ TEST_F(TrailingValues, NetworkOnlyWhileConnectedAndRemoteCountOnlyWhenAllowed) {
     EXPECT_FALSE(value(Section::network));
     network.isConnected = true;
     EXPECT_EQ(value(Section::network),
-              (sidebar::TrailingValue{theme::formatRate(5000), theme.color("network")}));
+              (sidebar::TrailingValue{theme::formatRate(5000, velnor::theme::ByteUnits::decimal),
+                                      theme.color("network")}));
 
     struct Case {
         bool on, signedIn;

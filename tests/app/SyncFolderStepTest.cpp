@@ -1,49 +1,145 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QWidget>
 #include <memory>
 
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
+#include "remote/FolderStepRules.h"
 #include "support/FakeFolderChooser.h"
+#include "support/FakeFolderSharing.h"
+#include "support/FolderStepDriver.h"
+#include "support/Screenshot.h"
 #include "theme/components/SyncFolderStep.h"
 
 using namespace velnor;
+using platform::FolderSharing;
 using velnor::test::FakeFolderChooser;
+using velnor::test::FakeFolderSharing;
 
-TEST(SyncFolderStep, SignsInOnlyAfterAFolderIsChosenForAnOpenView) {
+namespace {
+
+using Tool = FolderSharing::Tool;
+
+struct Rig {
+    Rig() { sharing.answer.reset(); }
+    remote::SyncFolderStep* open() {
+        return remote::chooseSyncFolderThenSignIn(view.get(), {chooser, folder, sharing, nullptr},
+                                                  [this] {
+                                                      // Switched before the sign-in looks.
+                                                      rootAtSignIn = folder.root();
+                                                      ++signIns;
+                                                  });
+    }
+
     platform::MemoryUserDefaults defaults;
-    platform::SyncFolder folder(defaults, "/data/velnor/cloud");
+    platform::SyncFolder folder{defaults, "/data/velnor/cloud"};
     FakeFolderChooser chooser;
-    auto view = std::make_unique<QWidget>();
+    FakeFolderSharing sharing;
+    std::unique_ptr<QWidget> view = std::make_unique<QWidget>();
     int signIns = 0;
-    const auto start = [&] {
-        remote::chooseSyncFolderThenSignIn(view.get(), chooser, folder, [&] {
-            // The folder is switched before the sign-in looks at it.
-            EXPECT_EQ(folder.root(), "/srv/shared");
-            ++signIns;
-        });
+    QString rootAtSignIn;
+};
+
+}  // namespace
+
+// The step says what the folder is for, shows the folder a sign-in would use and how it is
+// shared; only "Sign In" signs in, with the folder chosen in it (or the one it showed).
+TEST(SyncFolderStep, SignsInOnlyFromTheStepWithTheFolderItShows) {
+    Rig rig;
+    remote::SyncFolderStep* step = rig.open();
+    EXPECT_TRUE(step->isVisible());
+    EXPECT_TRUE(step->isModal());
+    EXPECT_EQ(step->folderText(), "/data/velnor/cloud");
+    EXPECT_EQ(rig.sharing.asked, QStringList{"/data/velnor/cloud"});
+    EXPECT_EQ(step->sharingText(), remote::folderstep::sharingLine(std::nullopt).text);
+    rig.sharing.reply({Tool::none, std::nullopt});
+    EXPECT_EQ(step->sharingText(), remote::folderstep::sharingLine(FolderSharing{}).text);
+
+    // The prompt opens on the step's folder; a cancelled prompt changes nothing.
+    step->chooseButton()->click();
+    ASSERT_EQ(rig.chooser.prompts.size(), 1u);
+    EXPECT_EQ(rig.chooser.prompts[0].startFolder, "/data/velnor/cloud");
+    EXPECT_EQ(rig.chooser.prompts[0].view, step);
+    EXPECT_EQ(rig.chooser.prompts[0].title, remote::syncFolderPromptTitle());
+    rig.chooser.cancel();
+    EXPECT_EQ(step->folderText(), "/data/velnor/cloud");
+
+    // A chosen folder is looked at; an answer about the folder before it is dropped.
+    step->chooseButton()->click();
+    rig.chooser.accept("/srv/shared/");
+    step->chooseButton()->click();
+    rig.chooser.accept("/srv/synced");
+    EXPECT_EQ(rig.sharing.asked, QStringList({"/data/velnor/cloud", "/srv/shared", "/srv/synced"}));
+    rig.sharing.reply({Tool::syncthing, 2});
+    EXPECT_EQ(step->sharingText(), remote::folderstep::sharingLine(std::nullopt).text);
+    rig.sharing.reply({Tool::syncthing, 1});
+    EXPECT_EQ(step->folderText(), "/srv/synced");
+    EXPECT_EQ(step->sharingText(),
+              remote::folderstep::sharingLine(FolderSharing{Tool::syncthing, 1}).text);
+
+    // Cancelled: nothing is attempted, the folder stays the default one.
+    step->cancelButton()->click();
+    EXPECT_FALSE(step->isVisible());
+    EXPECT_EQ(rig.signIns, 0);
+    EXPECT_TRUE(rig.folder.isDefault());
+
+    // Signing in without choosing keeps the default folder the default (no setting stored).
+    rig.open();
+    ASSERT_TRUE(test::signInThroughFolderStep(rig.view.get(), rig.chooser, std::nullopt));
+    EXPECT_EQ(rig.signIns, 1);
+    EXPECT_FALSE(rig.defaults.contains(platform::SyncFolder::kSettingKey));
+
+    // A chosen folder becomes the sync folder before the sign-in runs.
+    rig.open();
+    ASSERT_TRUE(test::signInThroughFolderStep(rig.view.get(), rig.chooser, "/srv/shared"));
+    EXPECT_EQ(rig.signIns, 2);
+    EXPECT_EQ(rig.rootAtSignIn, "/srv/shared");
+    EXPECT_EQ(rig.defaults.stringValue(platform::SyncFolder::kSettingKey), "/srv/shared");
+
+    // The next step opens on it; a step whose view closed gets no answer.
+    step = rig.open();
+    EXPECT_EQ(step->folderText(), "/srv/shared");
+    step->chooseButton()->click();
+    rig.view.reset();
+    rig.chooser.accept("/elsewhere");
+    rig.sharing.reply({Tool::syncthing, 3});
+    EXPECT_EQ(rig.signIns, 2);
+    EXPECT_EQ(rig.folder.root(), "/srv/shared");
+}
+
+// The folder step in its three states, light and dark: still looking, a Syncthing folder shared
+// with two other devices, and a folder no sync tool shares.
+TEST(SyncFolderStep, ScreenshotsLightAndDark) {
+    struct Scene {
+        const char* name;
+        std::optional<FolderSharing> sharing;
     };
-
-    start();
-    ASSERT_EQ(chooser.prompts.size(), 1u);
-    EXPECT_EQ(chooser.prompts[0].startFolder, "/data/velnor/cloud");
-    EXPECT_EQ(chooser.prompts[0].view, view.get());
-    chooser.cancel();
-    EXPECT_EQ(signIns, 0);
-    EXPECT_TRUE(folder.isDefault());
-    EXPECT_FALSE(defaults.contains(platform::SyncFolder::kSettingKey));
-
-    start();
-    chooser.accept("/srv/shared");
-    EXPECT_EQ(signIns, 1);
-    EXPECT_EQ(defaults.stringValue(platform::SyncFolder::kSettingKey), "/srv/shared");
-
-    // The next prompt opens on the chosen folder; a view closed meanwhile gets no answer.
-    start();
-    EXPECT_EQ(chooser.prompts[0].startFolder, "/srv/shared");
-    view.reset();
-    chooser.accept("/elsewhere");
-    EXPECT_EQ(signIns, 1);
-    EXPECT_EQ(folder.root(), "/srv/shared");
+    const Scene scenes[] = {
+        {"looking", std::nullopt},
+        {"syncthing", FolderSharing{Tool::syncthing, 2}},
+        {"not-shared", FolderSharing{Tool::none, std::nullopt}},
+    };
+    for (const Scene& scene : scenes) {
+        for (const bool dark : {false, true}) {
+            Rig rig;
+            rig.defaults.setValue(platform::SyncFolder::kSettingKey,
+                                  QDir::homePath() + "/Sync/Velnor");
+            rig.sharing.answer = scene.sharing;
+            remote::SyncFolderStep step({rig.chooser, rig.folder, rig.sharing, nullptr}, {});
+            EXPECT_EQ(step.folderText(), "~/Sync/Velnor");
+            const QSize size = step.size();
+            EXPECT_EQ(size.width(), remote::SyncFolderStep::kWidth);
+            const QImage image = test::renderWidget(step, size, dark);
+            EXPECT_EQ(step.size(), size) << "the sheet keeps its size";
+            const QString name = QStringLiteral("sync-folder-step-%1-%2")
+                                     .arg(QLatin1String(scene.name),
+                                          dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            ASSERT_FALSE(test::saveScreenshot(image, name).isEmpty()) << scene.name;
+            EXPECT_EQ(image.pixelColor(2, size.height() - 2),
+                      dark ? QColor(0x16, 0x15, 0x18) : QColor(Qt::white))
+                << scene.name;
+        }
+    }
 }

@@ -5,15 +5,19 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <limits>
 #include <set>
 
 #include "engine/DeviceInfoService.h"
 #include "engine/ModelNames.h"
+#include "platform/HardwareChanges.h"
 #include "support/FakeDeviceFacts.h"
+#include "support/TempRoot.h"
 #include "support/VirtualTime.h"
 
 using namespace std::chrono_literals;
 using namespace velnor::engine;
+using velnor::test::TempRoot;
 using velnor::test::VirtualTime;
 
 namespace {
@@ -22,34 +26,18 @@ QString fixture(const char* machine) {
     return QStringLiteral(VELNOR_FIXTURES_DIR "/") + QLatin1String(machine);
 }
 
-// A root folder built by the test, for machines the captured fixtures do not cover.
-class TempRoot {
-public:
-    void write(const QString& path, const QByteArray& text) {
-        const QString full = dir_.filePath(path);
-        QDir().mkpath(QFileInfo(full).path());
-        QFile f(full);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
-    QString path() const { return dir_.path(); }
-
-private:
-    QTemporaryDir dir_;
-};
-
 }  // namespace
 
 TEST(DeviceInfo, GathersTheFactsOfEachCapturedMachine) {
     struct Expected {
         const char* machine;
-        QString identifier, brand, architecture;
+        QString identifier, title, brand, architecture;
         int64_t physical, logical, performance, efficiency;
-        double memoryGB;
+        uint64_t memoryBytes;
+        bool memoryInstalled;
         QString system;
         QStringList gpus;
         QString serial;
-        QString memoryLabel;
         std::vector<std::optional<GPUKind>> gpuKinds;
         std::optional<int> chassis;
         const char* symbol;
@@ -57,51 +45,54 @@ TEST(DeviceInfo, GathersTheFactsOfEachCapturedMachine) {
     const Expected machines[] = {
         {"laptop",
          "Laptop (13th Gen Intel Core)",
+         "Framework Laptop (13th Gen Intel Core)",  // the vendor before the product name
          "13th Gen Intel(R) Core(TM) i3-1315U",
          "Intel (x86_64)",
          6,
          8,
-         2,
+         2,  // a hybrid processor
          4,
-         16.0,  // no memory blocks: MemTotal rounded up to whole gigabytes
+         16'494'075'904,  // no memory blocks: the kernel's total as it stands
+         false,
          "Fedora Linux 41 (Workstation Edition)",
          {"Intel Iris Xe Graphics", "AMD Radeon RX 5500/5500M / Pro 5500M"},
          "FRANDGCP0000000000",
-         "16 GB",
          // The Intel graphics on the root bus is the processor's; the Radeon behind a bridge
          // carries no sure sign.
          {GPUKind::integrated, std::nullopt},
          10,
          "laptopcomputer"},
         {"desktop",
-         "Unknown",  // the firmware's placeholder name is no identifier
+         "",  // the firmware's placeholder name is no identifier
+         "ASUSTeK COMPUTER ROG STRIX B550-F GAMING",  // so the board names the machine
          "AMD Ryzen 7 5800X 8-Core Processor",
          "AMD (x86_64)",
          8,
          16,
-         8,
+         0,  // no performance and efficiency cores
          0,
-         64.0,
+         68'719'476'736,  // the online memory blocks
+         true,
          "Debian GNU/Linux 12 (bookworm)",
          {"AMD Radeon RX 6800/6800 XT / 6900 XT"},
          "",
-         "64 GB",
          {GPUKind::discrete},  // in a PCI slot
          3,
          "desktopcomputer"},
         {"vm",
          "Standard PC (Q35 + ICH9, 2009)",
+         "QEMU Standard PC (Q35 + ICH9, 2009)",
          "Intel Xeon Processor (Icelake)",
          "Intel (x86_64)",
          4,
          4,
-         4,
          0,
-         4.0,
+         0,
+         4'294'967'296,
+         true,
          "Ubuntu 24.04.1 LTS",
          {"1af4:1050"},  // no pci.ids: vendor and device in hex
          "",
-         "4 GB",
          {std::nullopt},  // a virtual adapter
          std::nullopt,    // no chassis file
          "desktopcomputer"},
@@ -111,14 +102,17 @@ TEST(DeviceInfo, GathersTheFactsOfEachCapturedMachine) {
         const DeviceInfo info = DeviceInfo::gather(fixture(e.machine));
         EXPECT_EQ(info.modelIdentifier, e.identifier);
         EXPECT_EQ(info.modelName, e.identifier);  // not in the table: its own marketing name
+        EXPECT_EQ(info.title, e.title);
         EXPECT_EQ(info.cpuBrand, e.brand);
         EXPECT_EQ(info.cpuArchitecture, e.architecture);
         EXPECT_EQ(info.physicalCores, e.physical);
         EXPECT_EQ(info.logicalCores, e.logical);
         EXPECT_EQ(info.performanceCores, e.performance);
         EXPECT_EQ(info.efficiencyCores, e.efficiency);
-        EXPECT_DOUBLE_EQ(info.memoryGB, e.memoryGB);
-        EXPECT_EQ(info.memoryLabel(), e.memoryLabel);
+        EXPECT_EQ(info.memoryBytes, e.memoryBytes);
+        EXPECT_EQ(info.memoryInstalled, e.memoryInstalled);
+        EXPECT_EQ(info.memoryTotalBytes(1), e.memoryBytes);  // the facts' total wins
+        EXPECT_DOUBLE_EQ(info.memoryGB, double(e.memoryBytes) / (1 << 30));
         EXPECT_EQ(info.macOSVersion, e.system);
         EXPECT_EQ(info.gpuNames, e.gpus);
         EXPECT_EQ(info.serialNumber, e.serial);
@@ -144,23 +138,23 @@ TEST(DeviceInfo, MissingOrGarbageSourcesGiveTheFallbacks) {
     root.write("sys/devices/system/memory/block_size_bytes", "zz\n");
     root.write("sys/bus/pci/devices/0000:00:1f.3/class", "0x040300\n");
     const DeviceInfo info = DeviceInfo::gather(root.path());
-    EXPECT_EQ(info.modelIdentifier, QStringLiteral("Unknown"));
-    EXPECT_EQ(info.modelName, QStringLiteral("Unknown"));
+    EXPECT_EQ(info.modelIdentifier, QString());
+    EXPECT_EQ(info.modelName, QString());
     EXPECT_EQ(info.cpuBrand, QStringLiteral("Apple"));  // nothing names the processor
     EXPECT_EQ(info.logicalCores, 0);
     EXPECT_EQ(info.physicalCores, 0);
     EXPECT_EQ(info.memoryGB, 0.0);
-    EXPECT_EQ(info.memoryLabel(), QStringLiteral("—"));
+    EXPECT_EQ(info.memoryTotalBytes(), 0u);
     EXPECT_EQ(info.macOSVersion, QStringLiteral("Linux"));
-    EXPECT_EQ(info.gpuNames, QStringList{QStringLiteral("Integrated")});  // no display controller
+    EXPECT_EQ(info.gpuNames, QStringList{});  // no display controller, and no GPU named
+    EXPECT_EQ(info.gpuKinds.size(), 0u);
     EXPECT_FALSE(info.bootTime);
     EXPECT_EQ(info.uptimeSeconds(QDateTime::currentDateTimeUtc()), 0.0);
     EXPECT_EQ(DeviceInfoService::sysctlString(QStringLiteral("hw.model"), root.path()),
               std::nullopt);
 
     TempRoot empty;
-    EXPECT_EQ(DeviceInfo::gather(empty.path()).gpuNames,
-              QStringList{QStringLiteral("Unknown")});  // no PCI bus
+    EXPECT_EQ(DeviceInfo::gather(empty.path()).gpuNames, QStringList{});  // no PCI bus
 }
 
 TEST(DeviceInfo, CoreCountsReadOnlyTheProcessorsThatExist) {
@@ -324,14 +318,28 @@ TEST(DeviceInfo, GPUKindsOnlyFromSureSignsAndChassisFromReadableDMI) {
     EXPECT_EQ(DeviceInfo::gather(root.path()).symbolName(), QStringLiteral("laptopcomputer"));
 }
 
-TEST(DeviceInfo, Labels) {
-    const std::pair<double, const char*> memory[] = {
-        {0.5, "—"}, {0.0, "—"}, {1.0, "1 GB"}, {7.99, "7 GB"}, {16.0, "16 GB"}, {15.6, "15 GB"}};
-    for (const auto& [gb, label] : memory) {
+TEST(DeviceInfo, OneMemoryTotal) {
+    struct Case {
+        uint64_t bytes;
+        double gb;
+        uint64_t kernel;
+        uint64_t total;
+    } cases[] = {
+        {25'769'803'776, 24, 25'270'000'000, 25'769'803'776},  // the installed memory wins
+        {0, 16, 17'000'000'000, 17'179'869'184},  // facts of a source that gives gigabytes only
+        {0, 0, 25'270'000'000, 25'270'000'000},   // no facts yet: the kernel's total
+        {0, std::numeric_limits<double>::quiet_NaN(), 7, 7},
+        {0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
         DeviceInfo info;
-        info.memoryGB = gb;
-        EXPECT_EQ(info.memoryLabel(), QString::fromUtf8(label)) << gb;
+        info.memoryBytes = c.bytes;
+        info.memoryGB = c.gb;
+        EXPECT_EQ(info.memoryTotalBytes(c.kernel), c.total) << c.bytes << " " << c.gb;
     }
+}
+
+TEST(DeviceInfo, Labels) {
     DeviceInfo info;
     EXPECT_EQ(info.gpuLabel(), QStringLiteral("Unknown"));
     info.gpuNames = {QStringLiteral("A"), QStringLiteral("B")};
@@ -389,7 +397,7 @@ TEST(DeviceInfoService, GathersOnceOnTheWorkerAndCountsUptimeFromBoot) {
     VirtualTime time;  // starts at the fixtures' boot time
     DeviceInfoService service(fixture("laptop"), time, time);
     EXPECT_EQ(service.info(), DeviceInfo{});
-    EXPECT_EQ(service.info().memoryLabel(), QStringLiteral("—"));
+    EXPECT_EQ(service.info().memoryTotalBytes(), 0u);
     EXPECT_EQ(service.info().symbolName(), QStringLiteral("desktopcomputer"));
     EXPECT_EQ(service.uptimeSeconds(), 0.0);
 
@@ -437,7 +445,139 @@ TEST(DeviceInfo, GathersFromTheDeviceFactsSource) {
     const DeviceInfo bare = DeviceInfo::gather(source);
     EXPECT_EQ(bare.cpuBrand, QStringLiteral("Apple"));
     EXPECT_EQ(bare.cpuArchitecture, QString());
-    EXPECT_EQ(bare.modelIdentifier, QStringLiteral("Unknown"));
-    EXPECT_EQ(bare.modelName, QStringLiteral("Unknown"));
+    EXPECT_EQ(bare.modelIdentifier, QString());
+    EXPECT_EQ(bare.modelName, QString());
+    EXPECT_EQ(bare.title, QString());  // a source that names nothing at all
     EXPECT_EQ(source.reads, 2);
+}
+
+// The title: a model the table knows by its marketing name, else vendor and product, else the
+// main board, else the host name; never "Unknown".
+TEST(DeviceInfo, TitlesPeopleRecognise) {
+    struct Case {
+        const char* what;
+        std::optional<QString> product, vendor, boardVendor, board;
+        QString host;
+        QString title;
+    } cases[] = {
+        {"vendor and product", "XPS 13 9310", "Dell Inc.", "Dell Inc.", "0MRT12", "xps",
+         "Dell XPS 13 9310"},
+        {"a product that names its vendor",
+         "HP EliteBook 840 G8",
+         "HP",
+         {},
+         {},
+         "",
+         "HP EliteBook 840 G8"},
+        {"the company form dropped",
+         "Surface Laptop 5",
+         "Microsoft Corporation",
+         {},
+         {},
+         "",
+         "Microsoft Surface Laptop 5"},
+        {"no vendor",
+         "Raspberry Pi 4 Model B Rev 1.4",
+         {},
+         {},
+         {},
+         "pi",
+         "Raspberry Pi 4 Model B Rev 1.4"},
+        {"a Mac the table knows",
+         "MacBookPro16,1",
+         "Apple Inc.",
+         {},
+         {},
+         "",
+         "MacBook Pro 16\" (Intel, 2019)"},
+        {"the board when the product is a placeholder",
+         {},
+         {},
+         "Micro-Star International Co., Ltd.",
+         "MAG B550 TOMAHAWK (MS-7C91)",
+         "tower",
+         "Micro-Star International MAG B550 TOMAHAWK (MS-7C91)"},
+        {"the host name when neither", {}, {}, {}, {}, "Anna's Desk", "Anna's Desk"},
+        {"the system's name without a host name", {}, {}, {}, {}, "", "Linux"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        velnor::test::FakeDeviceFacts source;
+        source.facts.modelIdentifier = c.product;
+        source.facts.systemVendor = c.vendor;
+        source.facts.boardVendor = c.boardVendor;
+        source.facts.boardName = c.board;
+        source.facts.hostName = c.host;
+        source.facts.systemName = QStringLiteral("Linux");
+        const DeviceInfo info = DeviceInfo::gather(source);
+        EXPECT_EQ(info.title, c.title);
+        EXPECT_EQ(info.modelIdentifier, c.product.value_or(QString()));
+    }
+    // From a tree: the firmware's placeholders count as absent, the host name as written.
+    TempRoot root;
+    root.write("sys/class/dmi/id/product_name", "To be filled by O.E.M.\n");
+    root.write("sys/class/dmi/id/sys_vendor", "To be filled by O.E.M.\n");
+    root.write("sys/class/dmi/id/board_name", "Default string\n");
+    root.write("proc/sys/kernel/hostname", "studio-pc\n");
+    const DeviceInfo info = DeviceInfo::gather(root.path());
+    EXPECT_EQ(info.title, QStringLiteral("studio-pc"));
+    EXPECT_EQ(info.modelIdentifier, QString());
+    root.write("etc/machine-info", "PRETTY_HOSTNAME=\"Studio PC\"\n");
+    EXPECT_EQ(DeviceInfo::gather(root.path()).title, QStringLiteral("Studio PC"));
+}
+
+TEST(DeviceInfo, NeuralEngineOnlyWithANeuralProcessor) {
+    struct Case {
+        const char* tree;
+        bool has;
+        QString generation;
+    } cases[] = {
+        {"npu-intel", true, "Intel Meteor Lake NPU"},
+        {"npu-amd", true, "RyzenAI-npu1"},
+        {"laptop", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tree);
+        const DeviceInfo info = DeviceInfo::gather(fixture(c.tree));
+        EXPECT_EQ(info.hasNeuralEngine, c.has);
+        EXPECT_EQ(info.neuralEngineGeneration, c.generation);
+        EXPECT_EQ(info.neuralEngineCores, 0);  // not published
+        EXPECT_EQ(info.neuralEngineTOPS, 0.0);
+        EXPECT_EQ(info.neuralProcessors.size(), c.has ? 1u : 0u);
+    }
+}
+
+// After a hardware change the facts are read again, once the burst of events has settled, on
+// the worker; without a change they are never read again.
+TEST(DeviceInfoService, ReadsAgainAfterAHardwareChange) {
+    VirtualTime time;
+    auto source = std::make_shared<velnor::test::FakeDeviceFacts>();
+    source->facts.systemName = QStringLiteral("Linux");
+    DeviceInfoService service(source, time, time);
+    velnor::platform::HardwareChangeWatch watch;
+    service.followHardwareChanges(watch, time);
+    service.refresh();
+    ASSERT_EQ(source->reads, 1);
+    time.advance(1h);
+    EXPECT_EQ(source->reads, 1);
+
+    QSignalSpy changed(&service, &DeviceInfoService::infoChanged);
+    velnor::platform::NeuralProcessor npu;
+    npu.node = QStringLiteral("accel0");
+    npu.driver = QStringLiteral("intel_vpu");
+    source->facts.neuralProcessors = {npu};
+    emit watch.changed();
+    time.advance(1s);
+    emit watch.changed();  // the burst goes on: the wait starts again
+    time.advance(DeviceInfoService::kSettleTime - 1ms);
+    EXPECT_EQ(source->reads, 1);
+    time.advance(1ms);
+    EXPECT_EQ(source->reads, 2);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(service.info().hasNeuralEngine);
+
+    emit watch.changed();  // nothing differs: nobody is told
+    time.advance(DeviceInfoService::kSettleTime);
+    EXPECT_EQ(source->reads, 3);
+    EXPECT_EQ(changed.count(), 1);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
 
 #include "FuzzSupport.h"
 #include "engine/BatteryMonitor.h"
@@ -19,6 +20,7 @@
 #include "engine/PortPowerMonitor.h"
 #include "engine/ProcessMonitor.h"
 #include "platform/Clock.h"
+#include "platform/TrafficCounters.h"
 #include "platform/UsbDevices.h"
 
 using namespace velnor;
@@ -35,7 +37,20 @@ struct Reader {
 template <typename Monitor>
 std::function<std::function<void()>(const QString&)> sampling() {
     return [](const QString& root) {
-        auto monitor = std::make_shared<Monitor>(root);
+        // The readers that time their intervals do so on the real clock, as on a live machine.
+        auto monitor = [&root] {
+            if constexpr (std::is_constructible_v<Monitor, const QString&>)
+                return std::make_shared<Monitor>(root);
+            else if constexpr (std::is_same_v<Monitor, engine::DiskMonitor>)
+                return std::make_shared<Monitor>(root, platform::StatFsFunction{},
+                                                 platform::systemClock());
+            else if constexpr (std::is_same_v<Monitor, engine::NetworkMonitor>)
+                return std::make_shared<Monitor>(
+                    root, platform::systemClock(),
+                    platform::makeNetworkPathMonitor(root, platform::systemScheduler()));
+            else
+                return std::make_shared<Monitor>(root, platform::systemClock());
+        }();
         return std::function<void()>([monitor] { (void)monitor->sample(); });
     };
 }

@@ -84,7 +84,8 @@ TEST(NotificationService, ContentAndIdentifier) {
 TEST(NotificationService, AuthorizationIsAskedEveryTime) {
     velnor::platform::MemoryUserDefaults defaults;
     FakeNotifier notifier;
-    NotificationService service(defaults, notifier);
+    velnor::test::VirtualTime time;
+    NotificationService service(defaults, notifier, time);
     service.requestAuthorization();
     service.requestAuthorization();
     EXPECT_EQ(notifier.authorizationRequests, 2);

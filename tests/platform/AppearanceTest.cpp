@@ -10,7 +10,7 @@
 using namespace velnor::platform;
 
 TEST(AppearanceTest, PortalValuesDriveSchemeAndMotion) {
-    Appearance& a = Appearance::instance();
+    Appearance a;
     PortalAppearanceSource source(a, /*fallbackDark=*/false);
     QSignalSpy dark(&a, &Appearance::isDarkChanged);
     struct Case {

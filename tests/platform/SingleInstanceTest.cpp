@@ -105,6 +105,8 @@ TEST(SingleInstanceTest, TheLockHoldsAcrossMachinesAndGoesWithItsProcess) {
     // The holder killed: the system let go of its lock, and the next launch is the instance.
     holder.kill();
     holder.waitForFinished();
+    for (int i = 0; i < 500 && lockHeld(lock); ++i)
+        QThread::msleep(10);
     SingleInstance next(home.path(), QDBusConnection(QStringLiteral("not connected")), kName);
     EXPECT_EQ(next.claim(), Claim::claimed);
     QFile written(lock);

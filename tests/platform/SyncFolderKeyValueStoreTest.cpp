@@ -220,8 +220,9 @@ void settleWatcher(VirtualTime& time) {
 }  // namespace
 
 // The watcher asks for a rescan only for what can change the view or the account: another
-// device's file and the account file. This device's own flushes, sync tools' temporaries,
-// conflict copies and records wake nothing; the account notice comes only with a change.
+// device's file, the account file and its conflict copies. This device's own flushes, sync
+// tools' temporaries, conflict copies of key-value files and records wake nothing; the account
+// notice comes only with a change.
 TEST_F(SharedFolderTest, WatcherWakesOnlyForOtherDevicesAndTheAccount) {
     CountingWorker worker(timeA);
     SyncFolderKeyValueStore a(dir.path(), "A", timeA, timeA, worker);
@@ -262,6 +263,13 @@ TEST_F(SharedFolderTest, WatcherWakesOnlyForOtherDevicesAndTheAccount) {
                        R"({"format":1,"accountID":"6F9619FF-8B86-D011-B42D-00C04FC964FF"})");
          },
          true},
+        // Another account met this one: both stores must look at the accounts again.
+        {"account's conflict copy",
+         [&] {
+             writeFile(dir.path() + "/account.sync-conflict-20240101-120000-ABCDEFG.json",
+                       R"({"format":1,"accountID":"0000AAAA-8B86-D011-B42D-00C04FC964FF"})");
+         },
+         true},
     };
     for (const Case& c : cases) {
         c.change();
@@ -271,20 +279,20 @@ TEST_F(SharedFolderTest, WatcherWakesOnlyForOtherDevicesAndTheAccount) {
         EXPECT_EQ(worker.jobs > before, c.rescans) << c.what;
     }
     EXPECT_EQ(a.string("b"), "from B");
-    EXPECT_EQ(account.count(), 1);
+    EXPECT_EQ(account.count(), 2);
 
-    // Rescans that find the account file as it was say nothing.
+    // Rescans that find the account files as they were say nothing.
     a.synchronize();
     timeA.advance(SyncFolderKeyValueStore::kRescanInterval);
-    EXPECT_EQ(account.count(), 1);
-    // Removing it is a change; so is a first look at another folder.
+    EXPECT_EQ(account.count(), 2);
+    // Removing one is a change; so is a first look at another folder.
     QFile::remove(dir.path() + "/account.json");
     settleWatcher(timeA);
-    EXPECT_EQ(account.count(), 2);
+    EXPECT_EQ(account.count(), 3);
     QTemporaryDir other;
     a.setRoot(other.path());
     timeA.advance(0ms);
-    EXPECT_EQ(account.count(), 3);
+    EXPECT_EQ(account.count(), 4);
 }
 
 // The watcher's reports of this device's own flush are read with the flush's answer: while

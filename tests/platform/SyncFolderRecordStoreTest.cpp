@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -14,10 +16,12 @@
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/SyncFolderRecordStore.h"
+#include "support/HeldWorker.h"
 #include "support/VirtualTime.h"
 
 using namespace velnor::platform;
 using namespace velnor::platform::recorderror;
+using velnor::test::HeldWorker;
 using velnor::test::VirtualTime;
 using namespace std::chrono_literals;
 using FileCall = SyncFolderRecordStore::FileCall;
@@ -47,27 +51,6 @@ Record sampleRecord(const QString& name = QStringLiteral("DEVICE-1")) {
     return r;
 }
 
-// Work held until the test lets it run: a worker stuck on a dead mount.
-class HeldWorker final : public Worker {
-public:
-    void run(std::function<void()> work, QObject* context, std::function<void()> done) override {
-        QPointer<QObject> guard(context);
-        jobs.push_back([work, guard, done] {
-            work();
-            if (guard)
-                done();
-        });
-    }
-    void releaseAll() {
-        while (!jobs.empty()) {
-            auto job = std::move(jobs.front());
-            jobs.pop_front();
-            job();
-        }
-    }
-    std::deque<std::function<void()>> jobs;
-};
-
 // One device on a folder, its answers taken at once (the virtual time runs the work inline).
 struct Device {
     explicit Device(const QString& root, const QString& defaultRoot = "/nonexistent/default",
@@ -75,7 +58,7 @@ struct Device {
         : folder(defaults, defaultRoot) {
         if (chosen)
             defaults.setValue(SyncFolder::kSettingKey, root);
-        store = std::make_unique<SyncFolderRecordStore>(folder, time, time);
+        store = std::make_unique<SyncFolderRecordStore>(folder, time, time, time);
     }
     std::pair<AccountStatus, int> status() {
         std::pair<AccountStatus, int> out{AccountStatus::CouldNotDetermine, -1};
@@ -89,7 +72,8 @@ struct Device {
     }
     std::optional<QString> readAccount() {
         std::optional<QString> out;
-        store->readAccountIdentifier(&context, [&](std::optional<QString> id, int) { out = id; });
+        store->readAccountIdentifier(&context,
+                                     [&](FolderAccounts accounts, int) { out = accounts.agreed; });
         return out;
     }
     int saveZone(const QString& zone = kZone) {
@@ -402,23 +386,15 @@ TEST(SyncFolderRecordStore, OneFolderOneAccount) {
                     .hasMatch());
     EXPECT_EQ(second.account().first, id);
     EXPECT_EQ(second.readAccount(), id);
-    EXPECT_EQ(readFile(dir.filePath("account.json")),
-              QByteArray(R"({"accountID":")") + id.toLatin1() + R"(","format":1})");
+    // Made when the first device signed in (the virtual clock's start).
+    EXPECT_EQ(
+        readFile(dir.filePath("account.json")).toStdString(),
+        (QByteArray(R"({"accountID":")") + id.toLatin1() + R"(","created":1765000000,"format":1})")
+            .toStdString());
     EXPECT_EQ(QFileInfo(dir.filePath("account.json")).permissions() & 0x0077, 0);
 }
 
-TEST(SyncFolderRecordStore, SimultaneousFirstSignInsKeepTheFirstAccount) {
-    QTemporaryDir here, there;
-    Device a(here.path());
-    Device b(there.path());
-    const QString idA = a.account().first;
-    const QString idB = b.account().first;
-    EXPECT_NE(idA, idB);  // two unsynced copies: two accounts
-    // B's file arrives late as a conflict copy: ignored.
-    writeFile(here.filePath("account.sync-conflict-20250101-120000-ABCDEFG.json"),
-              readFile(there.filePath("account.json")));
-    EXPECT_EQ(a.readAccount(), idA);
-
+TEST(SyncFolderRecordStore, ARaceForTheAccountFileKeepsTheFirstAccount) {
     // Another device's file lands between our check and our write: its account wins.
     QTemporaryDir race;
     Device c(race.path());
@@ -433,6 +409,75 @@ TEST(SyncFolderRecordStore, SimultaneousFirstSignInsKeepTheFirstAccount) {
     EXPECT_EQ(QDir(race.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"account.json"});
 }
 
+// Two devices that signed in before their folders met made two accounts; the sync tool keeps one
+// as the account file and the other as a conflict copy, whichever way round. Every device reads
+// both and takes the same one: the older, then the smaller identifier. The account file is then
+// made to hold it, so it stays agreed when the copy is cleaned away.
+TEST(SyncFolderRecordStore, AccountsThatMetAgreeOnTheOlderOneThenTheSmallerIdentifier) {
+    const QString small = QStringLiteral("11111111-0000-4000-8000-000000000000");
+    const QString large = QStringLiteral("EEEEEEEE-0000-4000-8000-000000000000");
+    const auto account = [](const QString& id, std::optional<double> created) {
+        QByteArray out = R"({"format":1,"accountID":")" + id.toLatin1() + '"';
+        if (created)
+            out += R"(,"created":)" + QByteArray::number(*created, 'f', 3);
+        return out + '}';
+    };
+    const QString copyName = QStringLiteral("account.sync-conflict-20251206-101500-ABC2DEF.json");
+    struct Case {
+        const char* what;
+        QByteArray file;
+        QByteArray copy;
+        QString agreed;
+    };
+    const Case cases[] = {
+        {"the older one is the copy", account(small, 2000), account(large, 1000), large},
+        {"the older one is the file", account(large, 1000), account(small, 2000), large},
+        {"made in the same moment: the smaller identifier", account(large, 1000),
+         account(small, 1000), small},
+        {"a file from before dates were kept is the older", account(large, std::nullopt),
+         account(small, 1000), large},
+        {"a copy that cannot be read is passed over", account(large, 2000),
+         R"({"format":1,"accountID":"not an identifier","created":1})", large},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        Device d(dir.path());
+        writeFile(dir.filePath("account.json"), c.file);
+        writeFile(dir.filePath(copyName), c.copy);
+        EXPECT_EQ(d.readAccount(), c.agreed);
+        EXPECT_EQ(d.account(), std::make_pair(c.agreed, 0));
+        EXPECT_EQ(d.status(), std::make_pair(AccountStatus::Available, 0));
+        const auto accounts = [&] {
+            FolderAccounts out;
+            d.store->readAccountIdentifier(&d.context, [&](FolderAccounts a, int) { out = a; });
+            return out;
+        };
+        const bool bothReadable = !c.copy.contains("not an identifier");
+        const QStringList met = bothReadable ? QStringList{small, large} : QStringList{large};
+        EXPECT_EQ(accounts().met, met);
+
+        // Settled: the account file holds the agreed account and keeps the other it met, once.
+        QSignalSpy written(d.store.get(), &SyncFolderRecordStore::fileWritten);
+        d.store->checkAccountFile();
+        d.store->checkAccountFile();
+        EXPECT_EQ(written.count(), bothReadable ? 1 : 0);
+        EXPECT_EQ(readFile(dir.filePath(copyName)), c.copy);  // the sync tool's file stays
+        // The copy cleaned away, the agreement and the accounts met stay.
+        QFile::remove(dir.filePath(copyName));
+        EXPECT_EQ(accounts(), (FolderAccounts{c.agreed, met}));
+    }
+
+    // A copy alone (the account file removed by hand) still names the account; none is made.
+    QTemporaryDir dir;
+    writeFile(dir.filePath(copyName), account(small, 1000));
+    Device d(dir.path());
+    EXPECT_EQ(d.account(), std::make_pair(small, 0));
+    d.store->checkAccountFile();
+    EXPECT_EQ(readFile(dir.filePath("account.json")),
+              R"({"accountID":")" + small.toLatin1() + R"(","created":1000,"format":1,"met":[]})");
+}
+
 TEST(SyncFolderRecordStore, NoAnswerWithinTheDeadlineIsNotAvailable) {
     QTemporaryDir dir;
     VirtualTime time;
@@ -440,7 +485,7 @@ TEST(SyncFolderRecordStore, NoAnswerWithinTheDeadlineIsNotAvailable) {
     MemoryUserDefaults defaults;
     defaults.setValue(SyncFolder::kSettingKey, dir.path());
     SyncFolder folder(defaults, "/nonexistent");
-    SyncFolderRecordStore store(folder, time, worker);
+    SyncFolderRecordStore store(folder, time, worker, time);
     QObject context;
     std::vector<int> answers;
     store.saveZone(kZone, &context, [&](int e) { answers.push_back(e); });
@@ -478,6 +523,94 @@ TEST(SyncFolderRecordStore, AccountChangesAreAnnounced) {
     EXPECT_EQ(d.store->containerIdentifier(), other.path());
 }
 
+// Every file the store writes or removes is reported with its path (what tells the sync tool);
+// failures report nothing.
+TEST(SyncFolderRecordStore, WrittenAndRemovedFilesAreReported) {
+    QTemporaryDir dir;
+    Device d(dir.path());
+    QSignalSpy written(d.store.get(), &SyncFolderRecordStore::fileWritten);
+    const QString record = dir.filePath("zones/VelnorDevices/DEVICE-1.json");
+    const auto reported = [&] {
+        QStringList paths;
+        for (const QList<QVariant>& call : written)
+            paths << call[0].toString();
+        written.clear();
+        return paths;
+    };
+
+    EXPECT_EQ(d.save(sampleRecord()), kZoneNotFound);
+    EXPECT_EQ(reported(), QStringList{});
+    d.account();  // made: reported
+    EXPECT_EQ(reported(), QStringList{dir.filePath("account.json")});
+    d.account();  // only read
+    EXPECT_EQ(reported(), QStringList{});
+    d.saveZone();
+    EXPECT_EQ(d.save(sampleRecord()), 0);
+    int code = -1;
+    d.store->updateRecord(
+        kZone, "DEVICE-1", [](std::optional<Record> r) { return *r; }, &d.context,
+        [&](int e) { code = e; });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(d.remove("DEVICE-1"), 0);
+    EXPECT_EQ(d.remove("DEVICE-1"), kUnknownItem);
+    EXPECT_EQ(reported(), QStringList({record, record, record}));
+}
+
+// A followed zone's folder is watched: a record file of another device that appears or goes
+// raises one notice after the reports settle; a record replaced in place, the sync tool's
+// temporaries and conflict copies raise none.
+TEST(SyncFolderRecordStore, AFollowedZoneReportsRecordsThatComeAndGo) {
+    QTemporaryDir dir;
+    Device d(dir.path());
+    QSignalSpy changed(d.store.get(), &RecordStore::zoneChanged);
+    d.store->watchZone(kZone);  // no folder yet: followed once it is made
+    ASSERT_EQ(d.saveZone(), 0);
+    const QString zone = dir.filePath("zones/VelnorDevices/");
+    // Real file events, virtual settling time.
+    const auto settled = [&] {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 200)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        d.time.advance(SyncFolderRecordStore::kZoneSettleDelay);
+        const int count = int(changed.count());
+        changed.clear();
+        return count;
+    };
+    const auto arrive = [&](const QString& name) {
+        writeFile(zone + ".syncthing." + name + ".tmp", "{}");
+        QFile::remove(zone + name);
+        QFile::rename(zone + ".syncthing." + name + ".tmp", zone + name);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        int notices;
+    };
+    const Case cases[] = {
+        {"a new device's first record", [&] { arrive("OTHER.json"); }, 1},
+        {"the record replaced", [&] { arrive("OTHER.json"); }, 0},
+        {"this device's own save", [&] { d.save(sampleRecord()); }, 1},
+        {"this device's next save", [&] { d.save(sampleRecord()); }, 0},
+        {"a conflict copy", [&] { writeFile(zone + "OTHER.sync-conflict-1.json", "{}"); }, 0},
+        {"a record gone", [&] { QFile::remove(zone + "OTHER.json"); }, 1},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(settled(), c.notices) << c.what;
+    }
+    for (const QList<QVariant>& call : changed)
+        EXPECT_EQ(call[0].toString(), kZone);
+
+    // Another folder: its zone is followed from what is there.
+    QTemporaryDir other;
+    writeFile(other.filePath("zones/VelnorDevices/FIRST.json"), "{}");
+    d.folder.setRoot(other.path());
+    EXPECT_EQ(settled(), 0);
+    writeFile(other.filePath("zones/VelnorDevices/SECOND.json"), "{}");
+    EXPECT_EQ(settled(), 1);
+}
+
 // An update is one job of the worker: the fetch, the caller's change and the save. The change
 // gets the stored record (its other fields carried over), or nothing whenever it could not be
 // fetched; the answer is the save's.
@@ -488,7 +621,7 @@ TEST(SyncFolderRecordStore, UpdateFetchesChangesAndSavesInOneStep) {
     defaults.setValue(SyncFolder::kSettingKey, dir.path());
     SyncFolder folder(defaults, "/nonexistent/default");
     HeldWorker worker;
-    SyncFolderRecordStore store(folder, time, worker);
+    SyncFolderRecordStore store(folder, time, worker, time);
     worker.releaseAll();
     QObject context;
     const QString file = dir.filePath("zones/VelnorDevices/DEVICE-1.json");

@@ -129,6 +129,7 @@ TEST_F(SyncFolderStoreTest, OnlyExactDeviceFileNamesAreRead) {
 TEST_F(SyncFolderStoreTest, BurstOfWritesIsWrittenOnceAfterTheLast) {
     auto store = open(dir.path(), "A", time);
     const QString own = store->ownFilePath();
+    QSignalSpy written(store.get(), &SyncFolderKeyValueStore::ownFileWritten);
     for (int i = 0; i < 5; ++i) {
         store->setString("k", QString::number(i));
         time.advance(100ms);
@@ -141,6 +142,9 @@ TEST_F(SyncFolderStoreTest, BurstOfWritesIsWrittenOnceAfterTheLast) {
     const quint64 inode = inodeOf(own);
     time.advance(SyncFolderKeyValueStore::kRescanInterval * 2);
     EXPECT_EQ(inodeOf(own), inode);  // nothing more was written
+    // The one write is reported once, with its file.
+    ASSERT_EQ(written.count(), 1);
+    EXPECT_EQ(written[0][0].toString(), own);
     EXPECT_EQ(valueIn(own, "k"), "4");
     EXPECT_EQ(QFileInfo(own).permissions() & 0x0077, 0);  // 0600: other users read nothing
 }

@@ -8,10 +8,7 @@
 
 #include "platform/UserDefaults.h"
 #include "remote/CloudKitRemoteService.h"
-#include "support/FakeKeyValueStore.h"
-#include "support/FakeRandomSource.h"
-#include "support/FakeRecordStore.h"
-#include "support/VirtualTime.h"
+#include "support/RemoteServiceRig.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -49,21 +46,13 @@ StatsPayload samplePayload() {
     return p;
 }
 
-class Publisher : public ::testing::Test {
+class Publisher : public ::testing::Test, protected test::RemoteFakes {
 protected:
     void SetUp() override { make(); }
 
     void make() {
         service.reset();
-        service = std::make_unique<CloudKitRemoteService>(remote::RemoteEnvironment{
-            .records = records,
-            .shared = shared,
-            .defaults = defaults,
-            .clock = time,
-            .scheduler = time,
-            .jitter = jitter,
-            .identity = [] { return kMe; },
-        });
+        service = std::make_unique<CloudKitRemoteService>(environment(kMe));
     }
     // Runs the set-up steps (and anything else due now).
     void settle() { time.advance(0ms); }
@@ -88,11 +77,6 @@ protected:
     }
     int publishesSoFar() const { return int(operations().count(QStringLiteral("saveRecord"))); }
 
-    test::VirtualTime time;
-    test::FakeRecordStore records;
-    test::FakeKeyValueStore shared;
-    test::FakeRandomSource jitter;
-    platform::MemoryUserDefaults defaults;
     std::unique_ptr<CloudKitRemoteService> service;
 };
 

@@ -12,10 +12,7 @@
 #include "platform/linux/SyncFolderRecordStore.h"
 #include "remote/CloudKitRemoteService.h"
 #include "remote/ThisDevice.h"
-#include "support/FakeKeyValueStore.h"
-#include "support/FakeRandomSource.h"
-#include "support/FakeRecordStore.h"
-#include "support/VirtualTime.h"
+#include "support/RemoteServiceRig.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -31,18 +28,10 @@ const remote::DeviceIdentity kMe{QStringLiteral("ME-0001"), QStringLiteral("Stud
                                  QStringLiteral("Precision 3660"),
                                  QStringLiteral("desktopcomputer")};
 
-class Reader : public ::testing::Test {
+class Reader : public ::testing::Test, protected test::RemoteFakes {
 protected:
     Reader() {
-        service = std::make_unique<CloudKitRemoteService>(remote::RemoteEnvironment{
-            .records = records,
-            .shared = shared,
-            .defaults = defaults,
-            .clock = time,
-            .scheduler = time,
-            .jitter = jitter,
-            .identity = [] { return kMe; },
-        });
+        service = std::make_unique<CloudKitRemoteService>(environment(kMe));
         time.advance(0ms);
     }
     double now() const { return double(time.now().toMSecsSinceEpoch()) / 1000.0; }
@@ -73,11 +62,6 @@ protected:
         return out;
     }
 
-    test::VirtualTime time;
-    test::FakeRecordStore records;
-    test::FakeKeyValueStore shared;
-    test::FakeRandomSource jitter;
-    platform::MemoryUserDefaults defaults;
     std::unique_ptr<CloudKitRemoteService> service;
 };
 
@@ -267,7 +251,7 @@ TEST(ReaderOnTheSyncFolder, NamesTheFolderCannotHoldFailWithTheInvalidNameCode) 
     platform::MemoryUserDefaults defaults;
     defaults.setValue(platform::SyncFolder::kSettingKey, dir.path());
     platform::SyncFolder folder(defaults, dir.filePath("default"));
-    platform::SyncFolderRecordStore records(folder, time, time);
+    platform::SyncFolderRecordStore records(folder, time, time, time);
     test::FakeKeyValueStore shared;
     test::FakeRandomSource jitter;
     CloudKitRemoteService service(remote::RemoteEnvironment{

@@ -7,10 +7,7 @@
 
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
-#include "support/FakeKeyValueStore.h"
-#include "support/FakeRandomSource.h"
-#include "support/FakeRecordStore.h"
-#include "support/VirtualTime.h"
+#include "support/RemoteServiceRig.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -28,7 +25,7 @@ const remote::DeviceIdentity kMe{QStringLiteral("ME-0001"), QStringLiteral("Stud
                                  QStringLiteral("desktopcomputer")};
 const QString kAccount = QStringLiteral("5E1F0A7B-1111-4222-8333-444455556666");
 
-class RefreshAndPoll : public ::testing::Test {
+class RefreshAndPoll : public ::testing::Test, protected test::RemoteFakes {
 protected:
     void SetUp() override {
         records.accountID = kAccount;
@@ -38,16 +35,7 @@ protected:
 
     void launch() {
         service.reset();
-        service = std::make_unique<Service>(remote::RemoteEnvironment{
-            .records = records,
-            .shared = shared,
-            .defaults = defaults,
-            .clock = time,
-            .scheduler = time,
-            .jitter = jitter,
-            .identity = [] { return kMe; },
-            .fullUserName = [] { return QStringLiteral("Ada"); },
-        });
+        service = std::make_unique<Service>(environment(kMe, [] { return QStringLiteral("Ada"); }));
         time.advance(0ms);
     }
     double nowSeconds() const { return double(time.now().toMSecsSinceEpoch()) / 1000.0; }
@@ -96,11 +84,6 @@ protected:
         return RemoteDevice{id, QStringLiteral("Other")};
     }
 
-    test::VirtualTime time;
-    test::FakeRecordStore records;
-    test::FakeKeyValueStore shared;
-    test::FakeRandomSource jitter;
-    platform::MemoryUserDefaults defaults;
     std::unique_ptr<Service> service;
 };
 

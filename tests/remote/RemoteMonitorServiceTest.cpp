@@ -7,10 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "remote/RemoteMonitorService.h"
-#include "support/FakeKeyValueStore.h"
-#include "support/FakeRandomSource.h"
-#include "support/FakeRecordStore.h"
-#include "support/VirtualTime.h"
+#include "support/RemoteServiceRig.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -44,22 +41,13 @@ remote::StatsPayload payload() {
     return p;
 }
 
-class RemoteService : public ::testing::Test {
+class RemoteService : public ::testing::Test, protected test::RemoteFakes {
 protected:
     void SetUp() override { records.accountID = kAccount; }
 
     Service& launch() {
         service.reset();
-        service = std::make_unique<Service>(remote::RemoteEnvironment{
-            .records = records,
-            .shared = shared,
-            .defaults = defaults,
-            .clock = time,
-            .scheduler = time,
-            .jitter = jitter,
-            .identity = [] { return kMe; },
-            .fullUserName = [this] { return fullName; },
-        });
+        service = std::make_unique<Service>(environment(kMe, [this] { return fullName; }));
         return *service;
     }
     void signIn() {
@@ -80,11 +68,6 @@ protected:
         return shared.string(key).value_or(QStringLiteral("<none>")).toUtf8();
     }
 
-    test::VirtualTime time;
-    test::FakeRecordStore records;
-    test::FakeKeyValueStore shared;
-    test::FakeRandomSource jitter;
-    platform::MemoryUserDefaults defaults;
     QString fullName = QStringLiteral("Ada Lovelace");
     std::unique_ptr<Service> service;
 };
@@ -581,16 +564,8 @@ TEST_F(RemoteService, AnotherDevicesChangeRunsThePullThenTheRefresh) {
     platform::SyncFolderKeyValueStore theirs(dir.path(), "OTHER", time, time, time);
     defaults.setValue(Service::kUserIDKey, "icloud." + kAccount);
     fullName.clear();
-    service = std::make_unique<Service>(remote::RemoteEnvironment{
-        .records = records,
-        .shared = mine,
-        .defaults = defaults,
-        .clock = time,
-        .scheduler = time,
-        .jitter = jitter,
-        .identity = [] { return kMe; },
-        .fullUserName = [this] { return fullName; },
-    });
+    service =
+        std::make_unique<Service>(environment(kMe, [this] { return fullName; }, {.shared = &mine}));
     time.advance(0ms);
     ASSERT_TRUE(service->remoteDevices().isEmpty());
     ASSERT_FALSE(service->displayName());
@@ -618,6 +593,84 @@ TEST_F(RemoteService, AnotherDevicesChangeRunsThePullThenTheRefresh) {
     mine.rescanNow();
     time.advance(0ms);
     EXPECT_EQ(service->permanentlyRemovedDevices(), QList<BlockedDevice>{kLaptop});
+}
+
+}  // namespace
+
+namespace {
+
+// Accounts made apart (two first sign-ins before the folders met) leave the folder holding
+// both; each device takes the agreed one on its own, at launch or while running, and nobody is
+// signed out for it. An account the folder does not hold at all still signs a restored sign-in
+// out at launch, and changes nothing while running.
+TEST_F(RemoteService, AccountsThatMetTakeTheAgreedOneWithoutASignOut) {
+    const QString other = QStringLiteral("0000AAAA-0000-4000-8000-000000000000");
+    const QString stranger = QStringLiteral("FFFF0000-0000-4000-8000-000000000000");
+    struct Case {
+        const char* what;
+        bool atLaunch;
+        QString agreed;
+        QStringList met;
+        bool signedIn;
+        QString account;
+    };
+    const Case cases[] = {
+        {"restored, met", true, other, {other, kAccount}, true, other},
+        {"running, met", false, other, {other, kAccount}, true, other},
+        {"restored, this account agreed", true, kAccount, {other, kAccount}, true, kAccount},
+        {"restored, not met", true, stranger, {stranger}, false, {}},
+        {"running, not met", false, stranger, {stranger}, true, kAccount},
+    };
+    for (const Case& c : cases) {
+        defaults.remove(Service::kUserIDKey);
+        records.accountID = kAccount;
+        records.metAccounts.clear();
+        if (c.atLaunch) {
+            defaults.setValue(Service::kUserIDKey, "icloud." + kAccount);
+            records.accountID = c.agreed;
+            records.metAccounts = c.met;
+            launch();
+            time.advance(0ms);
+        } else {
+            launch();
+            signIn();
+            ASSERT_EQ(service->appleUserID(), "icloud." + kAccount) << c.what;
+            records.accountID = c.agreed;
+            records.metAccounts = c.met;
+            records.announceAccountChange();
+            time.advance(0ms);
+        }
+        EXPECT_EQ(service->isSignedIn(), c.signedIn) << c.what;
+        const std::optional<QString> expected =
+            c.signedIn ? std::optional<QString>("icloud." + c.account) : std::nullopt;
+        EXPECT_EQ(service->appleUserID(), expected) << c.what;
+        EXPECT_EQ(defaults.optionalString(Service::kUserIDKey), expected) << c.what;
+    }
+}
+
+// A device's first record arriving, or its last going, refreshes the list at once (not at the
+// next tick of the refresh loop), while signed in.
+TEST_F(RemoteService, ARecordComingOrGoingRefreshesTheListAtOnce) {
+    launch();
+    EXPECT_TRUE(records.watchedZones.contains(dr::kZone));
+    signIn();
+    time.advance(0ms);
+    ASSERT_TRUE(service->remoteDevices().isEmpty());
+    listOtherDevice("OTHER", "Laptop");
+    const int synchronized = shared.synchronizations;
+    records.announceZoneChange("SomeOtherZone");
+    time.advance(0ms);
+    EXPECT_TRUE(service->remoteDevices().isEmpty());
+    records.announceZoneChange(dr::kZone);
+    time.advance(0ms);
+    ASSERT_EQ(service->remoteDevices().size(), 1);
+    EXPECT_GT(shared.synchronizations, synchronized);  // the store is asked to look again
+
+    service->signOut();
+    listOtherDevice("SECOND", "Desk");
+    records.announceZoneChange(dr::kZone);
+    time.advance(0ms);
+    EXPECT_TRUE(service->remoteDevices().isEmpty());
 }
 
 }  // namespace

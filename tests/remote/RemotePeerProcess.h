@@ -50,6 +50,7 @@ public:
 
     bool started() const { return started_; }
     const QString& id() const { return id_; }
+    qint64 pid() const { return process_.processId(); }
 
     void send(const QByteArray& command) {
         process_.write(command + '\n');

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -8,6 +10,11 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <vector>
 
 #include "remote/RemotePeerProcess.h"
 
@@ -26,8 +33,13 @@ quint16 freePort() {
 // One Syncthing daemon with its own home, joined to one other daemon over loopback.
 class SyncthingDaemon {
 public:
-    SyncthingDaemon(QString binary, QString home, QString folder)
-        : binary_(std::move(binary)), home_(std::move(home)), folder_(std::move(folder)) {}
+    // `watcherDelay`: the folder's watcher delay in seconds; none keeps Syncthing's default (10).
+    SyncthingDaemon(QString binary, QString home, QString folder,
+                    std::optional<int> watcherDelay = std::nullopt)
+        : binary_(std::move(binary)),
+          home_(std::move(home)),
+          folder_(std::move(folder)),
+          watcherDelay_(watcherDelay) {}
     ~SyncthingDaemon() { end(); }
 
     // Makes the home and reads the device id; false when either fails.
@@ -67,9 +79,13 @@ public:
         xml.replace(QRegularExpression(R"((<gui[^>]*>\s*)<address>[^<]*</address>)"),
                     QStringLiteral("\\1<address>127.0.0.1:%1</address>").arg(guiPort_));
         setElement("apikey", "velnor-test-" + deviceID_.left(7));
+        // The folder as Syncthing makes it, only the watcher delay set when asked for.
+        const QString delay = watcherDelay_
+                                  ? QStringLiteral(R"( fsWatcherDelayS="%1")").arg(*watcherDelay_)
+                                  : QString();
         const QString joined =
             QStringLiteral(R"(<folder id="%1" label="%1" path="%2" type="sendreceive")"
-                           R"( rescanIntervalS="3600" fsWatcherEnabled="true" fsWatcherDelayS="1")"
+                           R"( rescanIntervalS="3600" fsWatcherEnabled="true"%6)"
                            R"( ignorePerms="false" autoNormalize="true">)"
                            R"(<filesystemType>basic</filesystemType>)"
                            R"(<device id="%3" introducedBy=""></device>)"
@@ -81,7 +97,8 @@ public:
                            R"(<paused>false</paused><autoAcceptFolders>false</autoAcceptFolders>)"
                            R"(</device>)")
                 .arg(kFolderID, folder_.toHtmlEscaped(), deviceID_, other.deviceID_)
-                .arg(other.listenPort_);
+                .arg(other.listenPort_)
+                .arg(delay);
         const qsizetype gui = xml.indexOf("<gui ");
         if (gui < 0)
             return false;
@@ -104,6 +121,21 @@ public:
         return process_.waitForStarted(10'000);
     }
 
+    // What the daemon complained of (a folder it stopped syncing, a full disk), for failure
+    // messages.
+    std::string problems() const {
+        QFile log(home_ + "/daemon.log");
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QByteArray out;
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if ((line.contains("WARNING") || line.contains("Error on folder")) &&
+                !line.contains("privileged"))
+                out += line + '\n';
+        }
+        return out.right(2000).toStdString();
+    }
+
     // SIGTERM to the parent ends its child too.
     void end() {
         if (process_.state() == QProcess::NotRunning)
@@ -117,9 +149,16 @@ public:
 
 private:
     QString binary_, home_, folder_, deviceID_;
+    std::optional<int> watcherDelay_;
     quint16 listenPort_ = 0, guiPort_ = 0;
     QProcess process_;
 };
+
+// Makes both daemons' homes, joins them and starts them; false when a step fails.
+bool startJoined(SyncthingDaemon& a, SyncthingDaemon& b) {
+    return a.generate() && b.generate() && a.configure(b) && b.configure(a) && a.start() &&
+           b.start();
+}
 
 // The same two peers, each on a folder of its own, with two Syncthing daemons joining the
 // folders over loopback.
@@ -130,14 +169,9 @@ TEST(SyncthingPeers, TwoPeersOnFoldersJoinedBySyncthingListEachOther) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString folderA = dir.filePath("folder-a"), folderB = dir.filePath("folder-b");
-    SyncthingDaemon daemonA(binary, dir.filePath("home-a"), folderA);
-    SyncthingDaemon daemonB(binary, dir.filePath("home-b"), folderB);
-    ASSERT_TRUE(daemonA.generate());
-    ASSERT_TRUE(daemonB.generate());
-    ASSERT_TRUE(daemonA.configure(daemonB));
-    ASSERT_TRUE(daemonB.configure(daemonA));
-    ASSERT_TRUE(daemonA.start());
-    ASSERT_TRUE(daemonB.start());
+    SyncthingDaemon daemonA(binary, dir.filePath("home-a"), folderA, 1);
+    SyncthingDaemon daemonB(binary, dir.filePath("home-b"), folderB, 1);
+    ASSERT_TRUE(startJoined(daemonA, daemonB));
 
     const QDeadlineTimer deadline(60s);
     RemotePeerProcess a({folderA, dir.filePath("a"), "PEER-A", "Peer A", "Test Model", "cpu=0.25"});
@@ -161,3 +195,172 @@ TEST(SyncthingPeers, TwoPeersOnFoldersJoinedBySyncthingListEachOther) {
 }
 
 }  // namespace
+
+namespace {
+
+// CPU time of a process so far, all its threads (ended ones too), in seconds.
+double cpuSeconds(qint64 pid) {
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = file.readAll();
+    // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) /
+           double(::sysconf(_SC_CLK_TCK));
+}
+
+double secondsNow() {
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+// The value below which `share` of the samples lie.
+double percentile(std::vector<double> samples, double share) {
+    if (samples.empty())
+        return 0;
+    std::sort(samples.begin(), samples.end());
+    return samples[std::min(samples.size() - 1, size_t(share * double(samples.size())))];
+}
+
+}  // namespace
+
+// Two devices on folders joined by two Syncthing daemons at Syncthing's default folder settings
+// (the watcher waits 10 s, and longer for a file that keeps changing), as people run them. The
+// devices tell their Syncthing of every write, so: each lists the other within 15 s of the
+// second sign-in, the selected device's figures are at most 8 s old (95th percentile over two
+// minutes), a sign-out is seen within 10 s, and telling Syncthing costs under 1 % of a core.
+TEST(SyncthingPeers, AtSyncthingsDefaultsFiguresStayFreshAndSignOutsTravel) {
+    const QString binary = QStandardPaths::findExecutable("syncthing");
+    if (binary.isEmpty())
+        GTEST_SKIP() << "the syncthing program is not installed (tools/setup-deps.sh installs it)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folderA = dir.filePath("folder-a"), folderB = dir.filePath("folder-b");
+    // Each daemon's home is where its device's peer looks for the user's Syncthing settings.
+    const QString configA = dir.filePath("a"), configB = dir.filePath("b");
+    SyncthingDaemon daemonA(binary, configA + "/xdg-config/syncthing", folderA);
+    SyncthingDaemon daemonB(binary, configB + "/xdg-config/syncthing", folderB);
+    ASSERT_TRUE(startJoined(daemonA, daemonB));
+
+    // Times come from the peers' own lines ("at"), so a line read late still counts when it
+    // happened.
+    const auto at = [](const QJsonObject& o) { return o.value("at").toDouble(); };
+    QDeadlineTimer deadline(60s);
+    RemotePeerProcess a({folderA, configA, "PEER-A", "Peer A", "Test Model", "cpu=0.25"});
+    ASSERT_TRUE(a.started());
+    const auto aSignedIn = a.waitFor(RemotePeerProcess::event("signed-in"), deadline);
+    ASSERT_TRUE(aSignedIn) << a.transcript();
+    const bool arrived = QTest::qWaitFor([&] { return QFile::exists(folderB + "/account.json"); },
+                                         int(deadline.remainingTime()));
+    ASSERT_TRUE(arrived) << "the account file did not reach the second folder";
+    std::printf("[ figures  ] account file on the other side %.1f s after the first sign-in\n",
+                secondsNow() - at(*aSignedIn));
+    RemotePeerProcess b({folderB, configB, "PEER-B", "Peer B", "Test Model", "cpu=0.75"});
+    ASSERT_TRUE(b.started());
+    // B may list A with its sign-in already.
+    std::optional<double> bListsA;
+    const auto bSignedIn = b.waitFor(
+        [&](const QJsonObject& o) {
+            if (!bListsA && RemotePeerProcess::lists("PEER-A", true)(o))
+                bListsA = at(o);
+            return RemotePeerProcess::event("signed-in")(o);
+        },
+        deadline);
+    ASSERT_TRUE(bSignedIn) << b.transcript();
+
+    // Listed within 15 s of the second sign-in, both ways.
+    deadline = QDeadlineTimer(15s);
+    if (!bListsA) {
+        const auto listed = b.waitFor(RemotePeerProcess::lists("PEER-A", true), deadline);
+        ASSERT_TRUE(listed) << b.transcript() << daemonB.problems();
+        bListsA = at(*listed);
+    }
+    const auto aListsB = a.waitFor(RemotePeerProcess::lists("PEER-B", true), deadline);
+    ASSERT_TRUE(aListsB) << a.transcript() << daemonA.problems();
+    const double secondSignIn = at(*bSignedIn);
+    std::printf(
+        "[ figures  ] listed after the second sign-in: B lists A %.1f s, A lists B %.1f s\n",
+        std::max(0.0, *bListsA - secondSignIn), at(*aListsB) - secondSignIn);
+    EXPECT_LE(*bListsA - secondSignIn, 15.0);
+    EXPECT_LE(at(*aListsB) - secondSignIn, 15.0);
+
+    // B polls A: over two minutes, how old the figures on B's page are, sampled every 250 ms
+    // from the polls as they came.
+    struct Poll {
+        double at;
+        double timestamp;
+    };
+    std::vector<Poll> polls;
+    const auto gather = [&](std::chrono::milliseconds span) {
+        const QDeadlineTimer until(span);
+        b.waitFor(
+            [&](const QJsonObject& o) {
+                if (o.value("event").toString() == u"stats" &&
+                    o.value("id").toString() == u"PEER-A")
+                    polls.push_back({at(o), o.value("timestamp").toDouble()});
+                return false;
+            },
+            until);
+    };
+    // The share of a core each peer used while gathering for `span`, and when that was.
+    double start = 0, end = 0;
+    const auto cpuWhileGathering = [&](std::chrono::milliseconds span) {
+        const double a0 = cpuSeconds(a.pid()), b0 = cpuSeconds(b.pid());
+        start = secondsNow();
+        gather(span);
+        end = secondsNow();
+        return (cpuSeconds(a.pid()) - a0 + cpuSeconds(b.pid()) - b0) / 2 / (end - start);
+    };
+    gather(5s);  // the first polls settle in
+    polls.clear();
+    const double cpuOn = cpuWhileGathering(120s);
+    ASSERT_FALSE(polls.empty()) << b.transcript();
+    std::vector<double> ages;
+    size_t next = 0;
+    double latest = 0;
+    for (double t = start + 0.25; t < end; t += 0.25) {
+        while (next < polls.size() && polls[next].at <= t)
+            latest = polls[next++].timestamp;
+        if (latest > 0)
+            ages.push_back(t - latest);
+    }
+    const double p95 = percentile(ages, 0.95);
+    std::printf(
+        "[ figures  ] age of the figures on the selected device's page: median %.1f s, "
+        "95th percentile %.1f s, oldest %.1f s (%zu polls)\n",
+        percentile(ages, 0.5), p95, percentile(ages, 1.0), polls.size());
+    EXPECT_LE(p95, 8.0) << daemonA.problems() << daemonB.problems();
+    EXPECT_GT(ages.size(), 400u);
+
+    // The same work without telling Syncthing: what the requests cost.
+    a.send("syncthing off");
+    b.send("syncthing off");
+    gather(2s);
+    const double cpuOff = cpuWhileGathering(30s);
+    std::printf(
+        "[ figures  ] CPU per peer: %.2f %% of a core telling Syncthing, %.2f %% without; "
+        "the requests cost %.2f %%\n",
+        cpuOn * 100, cpuOff * 100, (cpuOn - cpuOff) * 100);
+    EXPECT_LT(cpuOn - cpuOff, 0.01);
+
+    // A signs out (telling Syncthing again): B drops it within 10 s.
+    a.send("syncthing on");
+    b.send("syncthing on");
+    gather(3s);
+    a.send("sign-out");
+    const auto signedOut = a.waitFor(RemotePeerProcess::event("signed-out"), QDeadlineTimer(5s));
+    ASSERT_TRUE(signedOut) << a.transcript();
+    const auto dropped = b.waitFor(RemotePeerProcess::lists("PEER-A", false), QDeadlineTimer(10s));
+    ASSERT_TRUE(dropped) << b.transcript() << daemonB.problems();
+    std::printf("[ figures  ] sign-out seen on the other device after %.1f s\n",
+                at(*dropped) - at(*signedOut));
+    EXPECT_LE(at(*dropped) - at(*signedOut), 10.0);
+    std::fflush(stdout);
+
+    a.end();
+    b.end();
+    daemonA.end();
+    daemonB.end();
+}

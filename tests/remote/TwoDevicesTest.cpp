@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "platform/SyncFolder.h"
@@ -17,13 +18,24 @@ using Service = remote::RemoteMonitorService;
 
 namespace {
 
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(data);
+}
+
 // One device: its own settings, its own stores on the shared folder, and the real services.
 struct Device {
     Device(const QString& folder, const remote::DeviceIdentity& identity, test::VirtualTime& time,
            double cpu)
         : syncFolder(defaults, folder),
           shared(folder, identity.deviceID, time, time, time),
-          records(syncFolder, time, time),
+          records(syncFolder, time, time, time),
           service(remote::RemoteEnvironment{
               .records = records,
               .shared = shared,
@@ -115,6 +127,86 @@ TEST(TwoDevices, OnOneFolderTheyListAndPollEachOtherUntilOneSignsOut) {
     time.advance(30s);
     EXPECT_EQ(a.service.selectedDeviceHistory().cpu.size(), polled);
     EXPECT_DOUBLE_EQ(a.service.selectedDeviceStats()->cpuPercent, 0.75);
+}
+
+// Two devices sign in before their folders have met: two accounts. When the folders meet, the
+// sync tool keeps one account file and renames the other to a conflict copy; which one it keeps
+// depends on the tool, so both ways round are played, with either device signing in first.
+// Each device, on its own, takes the older account; nobody is signed out, now or at the next
+// launch (also once the conflict copy is cleaned away), and both folders' account files end up
+// holding it.
+TEST(TwoDevices, AccountsMadeApartAgreeOnTheOlderOneWhenTheirFoldersMeet) {
+    struct Case {
+        const char* what;
+        bool aFirst;       // A signs in first: its account is the older
+        bool olderIsCopy;  // the sync tool renames the older account file
+    };
+    const Case cases[] = {
+        {"A first, the older renamed", true, true},
+        {"A first, the newer renamed", true, false},
+        {"B first, the older renamed", false, true},
+        {"B first, the newer renamed", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir here, there;
+        test::VirtualTime time;
+        Device a(here.path(), {"A-ID", "Peer A", "Model 1", "laptopcomputer"}, time, 0.25);
+        Device b(there.path(), {"B-ID", "Peer B", "Model 1", "laptopcomputer"}, time, 0.75);
+        time.advance(0ms);
+        Device& first = c.aFirst ? a : b;
+        Device& second = c.aFirst ? b : a;
+        for (Device* d : {&first, &second}) {
+            d->syncFolder.setRoot(d == &a ? here.path() : there.path());
+            d->service.signIn();
+            time.advance(5s);
+            ASSERT_TRUE(d->service.isSignedIn());
+        }
+        const QString older = *first.service.appleUserID();
+        ASSERT_NE(older, *second.service.appleUserID());
+        const QString olderFolder = c.aFirst ? here.path() : there.path();
+        const QString newerFolder = c.aFirst ? there.path() : here.path();
+        const QByteArray olderFile = readAll(olderFolder + "/account.json");
+        const QByteArray newerFile = readAll(newerFolder + "/account.json");
+
+        // The folders meet: both hold the same two files.
+        const QString copy = QStringLiteral("/account.sync-conflict-20251206-101500-ABC2DEF.json");
+        for (const QString& folder : {here.path(), there.path()}) {
+            writeAll(folder + "/account.json", c.olderIsCopy ? newerFile : olderFile);
+            writeAll(folder + copy, c.olderIsCopy ? olderFile : newerFile);
+        }
+        // The watcher's part: each store looks at the folder again.
+        a.shared.rescanNow();
+        b.shared.rescanNow();
+        time.advance(0ms);
+        for (Device* d : {&a, &b}) {
+            EXPECT_TRUE(d->service.isSignedIn());
+            EXPECT_EQ(d->service.appleUserID(), older);
+            EXPECT_EQ(d->defaults.optionalString(Service::kUserIDKey), older);
+        }
+        // Both account files now name the older account, in the same bytes.
+        EXPECT_EQ(readAll(here.path() + "/account.json"), readAll(there.path() + "/account.json"));
+        EXPECT_TRUE(readAll(here.path() + "/account.json").contains(older.mid(7).toLatin1()));
+
+        // The next launch confirms the sign-in, also once the copy is cleaned away.
+        QFile::remove(here.path() + copy);
+        Service relaunched(remote::RemoteEnvironment{
+            .records = a.records,
+            .shared = a.shared,
+            .defaults = a.defaults,
+            .clock = time,
+            .scheduler = time,
+            .jitter = a.jitter,
+            .identity =
+                [] {
+                    return remote::DeviceIdentity{"A-ID", "Peer A", "Model 1", "x"};
+                },
+            .fullUserName = [] { return QStringLiteral("Ada"); },
+        });
+        time.advance(0ms);
+        EXPECT_TRUE(relaunched.isSignedIn());
+        EXPECT_EQ(relaunched.appleUserID(), older);
+    }
 }
 
 }  // namespace

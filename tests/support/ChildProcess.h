@@ -43,31 +43,28 @@ public:
 
     // The signal that ended it, waiting up to two seconds; 0 while it still runs.
     int endedBy() {
-        for (int i = 0; i < 200 && !reaped_; ++i) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                reaped_ = true;
-                signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-                break;
-            }
+        for (int i = 0; i < 200 && pid_ > 0 && !reapIfEnded(); ++i)
             ::usleep(10'000);
-        }
         return reaped_ ? signal_ : 0;
     }
     // Running and not ended by anything (checked without waiting).
-    bool running() {
-        if (reaped_)
-            return false;
+    bool running() { return pid_ > 0 && !reapIfEnded(); }
+
+private:
+    // Reaps the child once it has ended. Only ever waits for this child: after a failed fork
+    // there is nothing to wait for, and waiting for -1 would reap some other child, whose pid
+    // its owner would then signal although it may name another process by then.
+    bool reapIfEnded() {
+        if (reaped_ || pid_ <= 0)
+            return reaped_;
         int status = 0;
         if (::waitpid(pid_, &status, WNOHANG) == pid_) {
             reaped_ = true;
             signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-            return false;
         }
-        return true;
+        return reaped_;
     }
 
-private:
     pid_t pid_ = -1;
     uint64_t startTime_ = 0;
     bool reaped_ = false;

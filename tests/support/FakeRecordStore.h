@@ -37,11 +37,16 @@ public:
         });
     }
     void readAccountIdentifier(QObject* context,
-                               std::function<void(std::optional<QString>, int)> done) override {
+                               std::function<void(platform::FolderAccounts, int)> done) override {
         log("readAccountIdentifier");
         answer(context, [this, done] {
             const int e = errorFor("readAccountIdentifier");
-            done(e || accountID.isEmpty() ? std::nullopt : std::optional<QString>(accountID), e);
+            platform::FolderAccounts accounts;
+            if (!e && !accountID.isEmpty()) {
+                accounts.agreed = accountID;
+                accounts.met = metAccounts.isEmpty() ? QStringList{accountID} : metAccounts;
+            }
+            done(accounts, e);
         });
     }
     QString containerIdentifier() const override { return container; }
@@ -99,10 +104,15 @@ public:
         }
     }
     void announceAccountChange() { emit accountChanged(); }
+    void watchZone(const QString& zone) override { watchedZones.insert(zone); }
+    void announceZoneChange(const QString& zone) { emit zoneChanged(zone); }
 
     bool hold = false;
     platform::AccountStatus status = platform::AccountStatus::Available;
     QString accountID;  // empty: none yet (userRecordName makes one)
+    // Every account the folder holds when accounts met there; empty: just `accountID`.
+    QStringList metAccounts;
+    QSet<QString> watchedZones;
     QString container;
     QSet<QString> zones;
     QHash<QString, platform::Record> records;  // by "zone/name"

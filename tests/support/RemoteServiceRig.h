@@ -1,16 +1,19 @@
 #pragma once
 
-// The remote monitor service on fakes and virtual time, signed in to an account whose device zone
-// exists: what the remote screens' test rigs build on.
+// The remote services on fakes and virtual time: the fakes every remote test runs on, and the
+// monitor service signed in to an account whose device zone exists, which the remote screens'
+// test rigs build on.
 
 #include <QString>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "platform/UserDefaults.h"
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteDevice.h"
+#include "remote/RemoteEnvironment.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote/StatsPayload.h"
 #include "support/FakeKeyValueStore.h"
@@ -20,24 +23,47 @@
 
 namespace velnor::test {
 
-class RemoteServiceRig {
+// Stores a test passes in place of the fakes' own.
+struct RemoteStoresInstead {
+    platform::KeyValueStore* shared = nullptr;
+    platform::UserDefaults* defaults = nullptr;
+};
+
+// The fakes a remote service runs on: virtual time, an empty record store and shared store, fixed
+// jitter and settings in memory. `environment` hands them to a service.
+struct RemoteFakes {
+    // The environment of a service on these fakes, as the device `identity`, for a user whose
+    // full name `fullUserName` gives.
+    remote::RemoteEnvironment environment(remote::DeviceIdentity identity,
+                                          std::function<QString()> fullUserName = {},
+                                          RemoteStoresInstead instead = {}) {
+        return remote::RemoteEnvironment{
+            .records = records,
+            .shared = instead.shared ? *instead.shared : shared,
+            .defaults = instead.defaults ? *instead.defaults : defaults,
+            .clock = time,
+            .scheduler = time,
+            .jitter = jitter,
+            .identity = [identity] { return identity; },
+            .fullUserName = std::move(fullUserName),
+        };
+    }
+
+    VirtualTime time;
+    FakeRecordStore records;
+    FakeKeyValueStore shared;
+    FakeRandomSource jitter;
+    platform::MemoryUserDefaults defaults;
+};
+
+class RemoteServiceRig : public RemoteFakes {
 public:
     RemoteServiceRig() {
         records.accountID = QStringLiteral("5E1F0A7B-1111-4222-8333-444455556666");
         records.zones.insert(remote::devicerecord::kZone);
-        service = std::make_unique<remote::RemoteMonitorService>(remote::RemoteEnvironment{
-            .records = records,
-            .shared = shared,
-            .defaults = defaults,
-            .clock = time,
-            .scheduler = time,
-            .jitter = jitter,
-            .identity =
-                [] {
-                    return remote::DeviceIdentity{"ME", "Me", "Me", "laptopcomputer"};
-                },
-            .fullUserName = [] { return QStringLiteral("Ada"); },
-        });
+        service = std::make_unique<remote::RemoteMonitorService>(
+            environment(remote::DeviceIdentity{"ME", "Me", "Me", "laptopcomputer"},
+                        [] { return QStringLiteral("Ada"); }));
         time.advance(std::chrono::milliseconds(0));
     }
 
@@ -62,11 +88,6 @@ public:
         records.records.insert(remote::devicerecord::kZone + '/' + device.id, record);
     }
 
-    VirtualTime time;
-    FakeRecordStore records;
-    FakeKeyValueStore shared;
-    FakeRandomSource jitter;
-    platform::MemoryUserDefaults defaults;
     std::unique_ptr<remote::RemoteMonitorService> service;
 };
 

@@ -9,38 +9,95 @@
 #include <QColor>
 #include <QDir>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 #include <cstdlib>
+#include <list>
 #include <optional>
 
 #include "platform/gui/Appearance.h"
+#include "support/VirtualTime.h"
 #include "theme/Color.h"
 #include "theme/components/AppStyle.h"
+#include "theme/components/Environment.h"
+#include "theme/components/LiveFrames.h"
 #include "theme/components/Spring.h"
 
 namespace velnor::test {
 
-// Switches the app-wide appearance for the lifetime of the object and restores it afterwards.
-class AppearanceScope {
+// An appearance (light or dark, reduce motion) for the windows of a test while the object
+// lives: every top-level widget, those there now and those made meanwhile, is handed an
+// environment with it (keeping the settings and frame clock of the environment it had, else
+// with a frame clock of the scope's own on virtual time that only frameTime() moves), and gets
+// its earlier one back afterwards; the app's palette follows it as the app's does. Scopes nest;
+// the innermost one counts.
+class AppearanceScope final : public QObject {
 public:
-    // `reduceMotion` left out keeps the current preference.
+    // `reduceMotion` left out keeps the preference of the enclosing scope (off without one).
     explicit AppearanceScope(bool dark, std::optional<bool> reduceMotion = std::nullopt)
-        : previousDark_(platform::Appearance::instance().isDark()),
-          previousMotion_(platform::Appearance::instance().reduceMotion()) {
-        platform::Appearance::instance().setDark(dark);
-        if (reduceMotion)
-            platform::Appearance::instance().setReduceMotion(*reduceMotion);
+        : outer_(innermost()), previousPalette_(QApplication::palette()) {
+        QApplication::setPalette(ui::appPalette(dark));
+        appearance_.setDark(dark);
+        appearance_.setReduceMotion(
+            reduceMotion.value_or(outer_ && outer_->appearance_.reduceMotion()));
+        innermost() = this;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            adopt(*window);
+        qApp->installEventFilter(this);
     }
-    ~AppearanceScope() {
-        platform::Appearance::instance().setDark(previousDark_);
-        platform::Appearance::instance().setReduceMotion(previousMotion_);
+    ~AppearanceScope() override {
+        qApp->removeEventFilter(this);
+        innermost() = outer_;
+        for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+            if (it->window)
+                ui::setEnvironment(*it->window, it->previous);
+        QApplication::setPalette(previousPalette_);
     }
     AppearanceScope(const AppearanceScope&) = delete;
     AppearanceScope& operator=(const AppearanceScope&) = delete;
 
+    platform::Appearance& appearance() { return appearance_; }
+    // The scope's own frame clock and the time it runs on.
+    ui::LiveFrameClock& frameClock() { return frames_; }
+    VirtualTime& frameTime() { return frameTime_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent*) override {
+        if (watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->isWindow() && !ui::environmentOf(*widget))
+                adopt(*widget);
+        }
+        return false;
+    }
+
 private:
-    bool previousDark_;
-    bool previousMotion_;
+    struct Window {
+        QPointer<QWidget> window;
+        const ui::Environment* previous;
+        ui::Environment own;
+    };
+    static AppearanceScope*& innermost() {
+        static AppearanceScope* scope = nullptr;
+        return scope;
+    }
+    void adopt(QWidget& window) {
+        for (const Window& w : windows_)
+            if (w.window == &window)
+                return;
+        const ui::Environment* previous = ui::handedEnvironment(window);
+        ui::Environment own{&appearance_, previous ? previous->defaults : nullptr,
+                            previous && previous->frameClock ? previous->frameClock : &frames_};
+        windows_.push_back(Window{&window, previous, own});
+        ui::setEnvironment(window, &windows_.back().own);
+    }
+
+    AppearanceScope* outer_;
+    QPalette previousPalette_;
+    platform::Appearance appearance_;
+    VirtualTime frameTime_;
+    ui::LiveFrameClock frames_{frameTime_, frameTime_};
+    std::list<Window> windows_;
 };
 
 // Brings every animation of the widget and its children to its end state, so that a picture

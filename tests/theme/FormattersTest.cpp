@@ -11,22 +11,6 @@
 using namespace velnor::theme;
 using velnor::platform::MemoryUserDefaults;
 
-namespace {
-
-// Installs a user-defaults store with "preferBinaryUnits" for the formatters, and removes it again.
-class UnitsSetting {
-public:
-    explicit UnitsSetting(std::optional<bool> binary) {
-        if (binary)
-            defaults.setValue("preferBinaryUnits", *binary);
-        setFormattingDefaults(&defaults);
-    }
-    ~UnitsSetting() { setFormattingDefaults(nullptr); }
-    MemoryUserDefaults defaults;
-};
-
-}  // namespace
-
 TEST(Formatters, BinaryBytes) {
     const std::pair<qint64, const char*> cases[] = {
         {0, "0 bytes"},
@@ -81,26 +65,24 @@ TEST(Formatters, DecimalBytesInTheDesktopFileStyle) {
     }
 }
 
-TEST(Formatters, BytesFollowTheSettingAtEveryCall) {
-    {
-        UnitsSetting setting(std::nullopt);  // absent means off
-        EXPECT_EQ(formatBytes(qint64(1536)), "2 KB");
-        EXPECT_EQ(formatBytes(qint64(-1536)), "-2 KB");
-        EXPECT_EQ(formatBytes(quint64(1536)), "2 KB");
-        setting.defaults.setValue("preferBinaryUnits", true);
-        EXPECT_EQ(formatBytes(qint64(1536)), "1.5 KiB");
-        EXPECT_EQ(formatBytes(qint64(-1536)), "0 bytes");
-        EXPECT_EQ(formatBytes(quint64(1536)), "1.5 KiB");
-        EXPECT_EQ(formatBytes(std::numeric_limits<quint64>::max()), "8388608 TiB");
-        setting.defaults.setValue("preferBinaryUnits", false);
-        EXPECT_EQ(formatBytes(qint64(1536)), "2 KB");
-    }
-    // No store at all: off.
-    EXPECT_EQ(formatBytes(qint64(1536)), "2 KB");
+TEST(Formatters, BytesInTheUnitsOfTheSetting) {
+    MemoryUserDefaults defaults;
+    EXPECT_EQ(byteUnits(defaults), ByteUnits::decimal);  // absent means off
+    defaults.setValue("preferBinaryUnits", true);
+    EXPECT_EQ(byteUnits(defaults), ByteUnits::binary);
+    defaults.setValue("preferBinaryUnits", false);
+    EXPECT_EQ(byteUnits(defaults), ByteUnits::decimal);
+
+    EXPECT_EQ(formatBytes(qint64(1536), ByteUnits::decimal), "2 KB");
+    EXPECT_EQ(formatBytes(qint64(-1536), ByteUnits::decimal), "-2 KB");
+    EXPECT_EQ(formatBytes(quint64(1536), ByteUnits::decimal), "2 KB");
+    EXPECT_EQ(formatBytes(qint64(1536), ByteUnits::binary), "1.5 KiB");
+    EXPECT_EQ(formatBytes(qint64(-1536), ByteUnits::binary), "0 bytes");
+    EXPECT_EQ(formatBytes(quint64(1536), ByteUnits::binary), "1.5 KiB");
+    EXPECT_EQ(formatBytes(std::numeric_limits<quint64>::max(), ByteUnits::binary), "8388608 TiB");
 }
 
 TEST(Formatters, Rates) {
-    UnitsSetting setting(true);
     const std::pair<double, const char*> binary[] = {
         {1536.9, "1.5 KiB/s"},       {-20, "0 bytes/s"},
         {std::nan(""), "0 bytes/s"}, {std::numeric_limits<double>::infinity(), "0 bytes/s"},
@@ -108,13 +90,12 @@ TEST(Formatters, Rates) {
     };
     for (const auto& [rate, text] : binary) {
         SCOPED_TRACE(rate);
-        EXPECT_EQ(formatRate(rate), QString::fromUtf8(text));
+        EXPECT_EQ(formatRate(rate, ByteUnits::binary), QString::fromUtf8(text));
     }
-    setting.defaults.setValue("preferBinaryUnits", false);
-    EXPECT_EQ(formatRate(0), "Zero KB/s");
-    EXPECT_EQ(formatRate(-3), "Zero KB/s");
-    EXPECT_EQ(formatRate(1999.99), "2 KB/s");
-    EXPECT_EQ(formatRate(12'500'000), "12.5 MB/s");
+    EXPECT_EQ(formatRate(0, ByteUnits::decimal), "Zero KB/s");
+    EXPECT_EQ(formatRate(-3, ByteUnits::decimal), "Zero KB/s");
+    EXPECT_EQ(formatRate(1999.99, ByteUnits::decimal), "2 KB/s");
+    EXPECT_EQ(formatRate(12'500'000, ByteUnits::decimal), "12.5 MB/s");
 }
 
 TEST(Formatters, MinutesAndUptime) {

@@ -94,14 +94,11 @@ TEST(Palette, DeepAccentAndFixedPairs) {
     EXPECT_EQ(batteryGreenColor(), ColorPair(0x5BC79A, 0x5FD0A2));
 }
 
-TEST(Palette, ColourPairFollowsTheAppearanceAtResolveTime) {
+TEST(Palette, ColourPairResolvesForTheAppearanceItIsAskedFor) {
     const ColorPair amber = amberColor();
-    setDarkAppearance(false);
-    EXPECT_EQ(amber.resolved(), Color::fromHex(0xF5B23C));
-    setDarkAppearance(true);
-    EXPECT_EQ(amber.resolved(), Color::fromHex(0xF7BE55));
-    EXPECT_EQ(amber.toQColor(), QColor(247, 190, 85));
-    setDarkAppearance(false);
+    EXPECT_EQ(amber.resolve(false), Color::fromHex(0xF5B23C));
+    EXPECT_EQ(amber.resolve(true), Color::fromHex(0xF7BE55));
+    EXPECT_EQ(amber.toQColor(true), QColor(247, 190, 85));
 }
 
 TEST(Palette, MixDropsOpacity) {

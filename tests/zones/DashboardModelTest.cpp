@@ -80,13 +80,3 @@ TEST(DashboardModel, TileEqualityAndHashUseIdAndZone) {
     QSet<DashboardTile> set{a, sameIdOtherZone, a};
     EXPECT_EQ(set.size(), 2);
 }
-
-TEST(DashboardModel, EntryWriters) {
-    EXPECT_TRUE(keyValueEntries({}).isEmpty());
-    EXPECT_EQ(keyValueEntries({{QStringLiteral("a1b2c3d4"), QStringLiteral("full")}}),
-              QStringList{QStringLiteral("a1b2c3d4:full")});
-    EXPECT_TRUE(zoneRawValues({}).isEmpty());
-    const QStringList zones = zoneRawValues({DashboardZone::battery, DashboardZone::gpu});
-    EXPECT_EQ(QSet<QString>(zones.begin(), zones.end()),
-              (QSet<QString>{QStringLiteral("battery"), QStringLiteral("gpu")}));
-}

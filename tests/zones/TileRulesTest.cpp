@@ -173,7 +173,7 @@ TEST(TileRules, ProcessRowsTopFourBarsColoursAndDividers) {
         p.ownedByCurrentUser = i != 1;
         list.push_back(p);
     }
-    const auto rows = processRows(list, 8, kColors);
+    const auto rows = processRows(list, 8, kColors, velnor::theme::ByteUnits::decimal);
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].pid, 100);
     EXPECT_EQ(rows[0].barFraction, 1.0);
@@ -183,7 +183,8 @@ TEST(TileRules, ProcessRowsTopFourBarsColoursAndDividers) {
     EXPECT_EQ(rows[2].loadColor, kColors.load);    // exactly 0.2
     EXPECT_EQ(rows[3].loadColor, kColors.accent);  // exactly 0.05
     EXPECT_EQ(rows[0].perCoreText, theme::formatPercent(4.0, 1));
-    EXPECT_EQ(rows[0].memoryText, theme::formatBytes(quint64{1000000}));
+    EXPECT_EQ(rows[0].memoryText,
+              theme::formatBytes(quint64{1000000}, velnor::theme::ByteUnits::decimal));
     EXPECT_EQ(rows[0].ownerDot, Tint::of(kColors.accent, 0.75));
     EXPECT_EQ(rows[1].ownerDot, Tint::secondary(0.3));
     EXPECT_TRUE(rows[0].divider && rows[1].divider && rows[2].divider);
@@ -199,13 +200,13 @@ TEST(TileRules, ProcessRowsOnAnIdleMachineDivideByTheFloor) {
     list[0].pid = 1;
     list[1].pid = 2;
     list[1].cpuPercent = std::numeric_limits<double>::quiet_NaN();
-    const auto rows = processRows(list, 4, kColors);
+    const auto rows = processRows(list, 4, kColors, velnor::theme::ByteUnits::decimal);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].barFraction, 0);
     EXPECT_EQ(rows[0].perCoreText, theme::formatPercent(0, 1));
     EXPECT_EQ(rows[1].perCoreText, theme::formatPercent(0, 1));  // NaN share reads 0
     EXPECT_EQ(rows[0].loadColor, kColors.accent);
-    EXPECT_TRUE(processRows({}, 4, kColors).empty());
+    EXPECT_TRUE(processRows({}, 4, kColors, velnor::theme::ByteUnits::decimal).empty());
 }
 
 TEST(TileRules, MemoryPartsPerStyle) {
@@ -240,9 +241,11 @@ TEST(TileRules, MemoryPartsPerStyle) {
         EXPECT_EQ(parts[3].tint, c.free);
     }
     EXPECT_EQ(memoryUsedPercent(m), theme::formatPercent(0.75, 0));
-    EXPECT_EQ(memoryUsedOfTotal(m), theme::formatBytes(quint64{12 * GiB}) + " of " +
-                                        theme::formatBytes(quint64{16 * GiB}));
-    EXPECT_EQ(memoryTotalText(m), theme::formatBytes(quint64{16 * GiB}) + " total");
+    EXPECT_EQ(memoryUsedOfTotal(m, velnor::theme::ByteUnits::decimal),
+              theme::formatBytes(quint64{12 * GiB}, velnor::theme::ByteUnits::decimal) + " of " +
+                  theme::formatBytes(quint64{16 * GiB}, velnor::theme::ByteUnits::decimal));
+    EXPECT_EQ(memoryTotalText(m, velnor::theme::ByteUnits::decimal),
+              theme::formatBytes(quint64{16 * GiB}, velnor::theme::ByteUnits::decimal) + " total");
 
     // Before the first sample: no total, every fraction 0.
     const auto empty = memoryParts(engine::MemoryStats{}, MemoryStyle::bar, kStatus);
@@ -270,18 +273,20 @@ TEST(TileRules, DiskColourCutsAndTexts) {
     other.usedBytes = 10;
     disk.volumes = {v, other};
     EXPECT_DOUBLE_EQ(diskUsedFraction(disk), 0.8);  // only the first volume counts
-    const auto t = diskTexts(v);
-    const QString total = bytesText(v.totalBytes);
-    EXPECT_EQ(t.used, bytesText(v.usedBytes));
+    const auto t = diskTexts(v, velnor::theme::ByteUnits::decimal);
+    const QString total = bytesText(v.totalBytes, velnor::theme::ByteUnits::decimal);
+    EXPECT_EQ(t.used, bytesText(v.usedBytes, velnor::theme::ByteUnits::decimal));
     EXPECT_EQ(t.ofTotal, "of " + total);
-    EXPECT_EQ(t.free, bytesText(v.freeBytes) + " free");
-    EXPECT_EQ(t.freeOfTotal, bytesText(v.freeBytes) + " free of " + total);
+    EXPECT_EQ(t.free, bytesText(v.freeBytes, velnor::theme::ByteUnits::decimal) + " free");
+    EXPECT_EQ(t.freeOfTotal,
+              bytesText(v.freeBytes, velnor::theme::ByteUnits::decimal) + " free of " + total);
 
     engine::DiskVolume zero;
     zero.freeBytes = 5;
     disk.volumes = {zero};
     EXPECT_EQ(diskUsedFraction(disk), 0);
-    EXPECT_EQ(diskTexts(zero).percent, theme::formatPercent(0, 0));
+    EXPECT_EQ(diskTexts(zero, velnor::theme::ByteUnits::decimal).percent,
+              theme::formatPercent(0, 0));
 }
 
 TEST(TileRules, NetworkScaleWordsAndConnectionLine) {

@@ -84,6 +84,7 @@ QJsonObject deviceJson(const DeviceInfoService& service) {
         {"appVersion", velnor::platform::appVersion()},
         {"modelIdentifier", d.modelIdentifier},
         {"modelName", d.modelName},
+        {"title", d.title},
         {"cpuBrand", d.cpuBrand},
         {"cpuArchitecture", d.cpuArchitecture},
         {"physicalCores", static_cast<qint64>(d.physicalCores)},
@@ -91,7 +92,8 @@ QJsonObject deviceJson(const DeviceInfoService& service) {
         {"performanceCores", static_cast<qint64>(d.performanceCores)},
         {"efficiencyCores", static_cast<qint64>(d.efficiencyCores)},
         {"memoryGB", number(d.memoryGB)},
-        {"memoryLabel", d.memoryLabel()},
+        {"memoryBytes", static_cast<qint64>(d.memoryBytes)},
+        {"memoryInstalled", d.memoryInstalled},
         {"macOSVersion", d.macOSVersion},
         {"gpuNames", QJsonArray::fromStringList(d.gpuNames)},
         {"gpuKinds", kinds},
@@ -102,6 +104,7 @@ QJsonObject deviceJson(const DeviceInfoService& service) {
         {"uptimeSeconds", number(service.uptimeSeconds())},
         {"serialNumber", d.serialNumber},
         {"hasNeuralEngine", d.hasNeuralEngine},
+        {"neuralEngineGeneration", d.neuralEngineGeneration},
         {"symbolName", d.symbolName()},
     };
 }
@@ -380,7 +383,7 @@ int main(int argc, char** argv) {
     defaults.setValue(velnor::ui::menubarkeys::itemOrder, parser.value(orderOption));
     defaults.setValue(velnor::ui::menubarkeys::hiddenItems, parser.value(hiddenOption));
     NoSharedStore shared;
-    velnor::theme::ThemeService theme(defaults, shared, clock);
+    velnor::theme::ThemeService theme(defaults, shared, clock, velnor::platform::systemScheduler());
     const velnor::ui::MenuBarModel menuBar(monitor, defaults, theme, clock);
     // As if a screen showing processes were open.
     monitor.requestProcessData();

@@ -162,44 +162,49 @@ theme::ColorPair batteryColor(const engine::BatteryStats& battery,
 }
 
 std::optional<TrailingValue> trailingValue(Section section, const Readings& r,
-                                           const theme::ThemeService& theme) {
+                                           const theme::ThemeService& theme,
+                                           theme::ByteUnits units) {
     switch (section) {
-        case Section::cpu:
-            return TrailingValue{theme::formatPercent(r.cpu.user + r.cpu.system + r.cpu.nice, 0),
-                                 theme.color(QStringLiteral("cpu"))};
+        case Section::cpu: {
+            const double busy = r.cpu.user + r.cpu.system + r.cpu.nice;
+            return TrailingValue{theme::formatPercent(busy, 0), theme.color(QStringLiteral("cpu")),
+                                 busy};
+        }
         case Section::memory:
             return TrailingValue{theme::formatPercent(r.memory.usedFraction(), 0),
-                                 theme.color(QStringLiteral("memory"))};
+                                 theme.color(QStringLiteral("memory")), r.memory.usedFraction()};
         case Section::disk:
             if (r.disk.volumes.empty())
                 return std::nullopt;
             return TrailingValue{theme::formatPercent(diskFraction(r.disk).value_or(0.0), 0),
-                                 diskColor(r.disk, theme)};
+                                 diskColor(r.disk, theme), diskFraction(r.disk).value_or(0.0)};
         case Section::network:
             if (!r.network.isConnected)
                 return std::nullopt;
-            return TrailingValue{theme::formatRate(r.network.downloadBytesPerSec),
-                                 theme.color(QStringLiteral("network"))};
+            return TrailingValue{theme::formatRate(r.network.downloadBytesPerSec, units),
+                                 theme.color(QStringLiteral("network")),
+                                 r.network.downloadBytesPerSec};
         case Section::battery:
             if (r.battery.state == engine::BatteryState::notInstalled)
                 return std::nullopt;
             return TrailingValue{theme::formatPercent(r.battery.level, 0),
-                                 batteryColor(r.battery, theme)};
+                                 batteryColor(r.battery, theme), r.battery.level};
         case Section::gpu:
             if (!r.gpu.utilization)
                 return std::nullopt;
             return TrailingValue{theme::formatPercent(*r.gpu.utilization, 0),
-                                 theme.color(QStringLiteral("gpu"))};
+                                 theme.color(QStringLiteral("gpu")), *r.gpu.utilization};
         case Section::energy:
             if (!(r.estimatedPowerWatts > 0) || !std::isfinite(r.estimatedPowerWatts))
                 return std::nullopt;
             return TrailingValue{platform::formatFixed(r.estimatedPowerWatts, 1) + QLatin1Char('W'),
-                                 theme.color(QStringLiteral("energy"))};
+                                 theme.color(QStringLiteral("energy")), r.estimatedPowerWatts};
         case Section::remoteDevice:
             if (!r.remoteMonitoringEnabled || !r.remoteSignedIn || r.remoteDeviceCount <= 0)
                 return std::nullopt;
             return TrailingValue{QString::number(r.remoteDeviceCount),
-                                 theme.color(QStringLiteral("network"))};
+                                 theme.color(QStringLiteral("network")),
+                                 double(r.remoteDeviceCount)};
         case Section::dashboard:
         case Section::neuralEngine:
         case Section::processes:

@@ -7,6 +7,7 @@
 
 #include "engine/Stats.h"
 #include "theme/Color.h"
+#include "theme/Formatters.h"
 #include "zones/Section.h"
 
 namespace velnor::theme {
@@ -70,14 +71,20 @@ struct Readings {
 struct TrailingValue {
     QString text;
     theme::ColorPair color;
-    bool operator==(const TrailingValue&) const = default;
+    // The number written out in `text`, so the figure rolls up or down. What is shown is the
+    // text: two values with the same text and colour are the same.
+    double figure = 0;
+    bool operator==(const TrailingValue& other) const {
+        return text == other.text && color == other.color;
+    }
 };
 
 // The small value at the end of a row, or nothing for rows without one or when the value cannot
 // be formed (no volume, offline, no battery, no graphics load, no power estimate, remote
 // monitoring off or without devices).
 std::optional<TrailingValue> trailingValue(Section section, const Readings& readings,
-                                           const theme::ThemeService& theme);
+                                           const theme::ThemeService& theme,
+                                           theme::ByteUnits units);
 
 // Red above 90 % used, orange above 75 %, else the theme's disk colour.
 theme::ColorPair diskColor(const engine::DiskStats& disk, const theme::ThemeService& theme);

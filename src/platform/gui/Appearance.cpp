@@ -2,11 +2,6 @@
 
 namespace velnor::platform {
 
-Appearance& Appearance::instance() {
-    static auto* appearance = new Appearance;
-    return *appearance;
-}
-
 void Appearance::setDark(bool dark) {
     if (dark_ == dark)
         return;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,29 +12,17 @@
 #include "platform/HostIdentity.h"
 #include "platform/RootFs.h"
 #include "platform/TextParse.h"
+#include "platform/linux/MachineSpecsReader.h"
+#include "platform/linux/PciIds.h"
+#include "platform/linux/SysfsText.h"
 
 namespace velnor::platform {
 
 namespace {
 
 constexpr double kBytesPerGB = 1073741824.0;
-
-// Texts firmware vendors leave in fields they did not fill in.
-bool isPlaceholder(std::string_view s) {
-    static constexpr std::string_view kPlaceholders[] = {
-        "To Be Filled By O.E.M.",
-        "To be filled by O.E.M.",
-        "System Product Name",
-        "Default string",
-        "Not Specified",
-        "Not Applicable",
-        "None",
-        "System Serial Number",
-        "0123456789",
-    };
-    return std::find(std::begin(kPlaceholders), std::end(kPlaceholders), s) !=
-           std::end(kPlaceholders);
-}
+// More memory than this (64 PiB) is no reading of a real machine.
+constexpr uint64_t kMaxMemoryBytes = uint64_t(1) << 56;
 
 // A setting's text as the kernel would hand it over: up to the first NUL, decoded as UTF-8,
 // spaces and tabs trimmed at both ends; empty gives absent.
@@ -55,15 +42,10 @@ std::optional<QString> settingText(std::string_view raw) {
 }
 
 std::optional<QString> readModelIdentifier(RootFs& fs) {
-    if (auto text = fs.read("sys/class/dmi/id/product_name", 4096)) {
-        auto value = settingText(*text);
-        if (value && !isPlaceholder(value->toStdString()))
-            return value;
-    }
+    if (auto name = readDmiText(fs, "product_name"))
+        return name;
     // Device-tree machines (ARM boards) name themselves here, NUL-terminated.
-    if (auto text = fs.read("proc/device-tree/model", 4096))
-        return settingText(*text);
-    return std::nullopt;
+    return readSysfsText(fs, "proc/device-tree/model");
 }
 
 // The value of the first "key : value" line of /proc/cpuinfo with this key.
@@ -162,7 +144,12 @@ int64_t countCores(RootFs& fs, const std::vector<int>& cpus, const std::set<int>
     return static_cast<int64_t>(cores.size());
 }
 
-double readMemoryGB(RootFs& fs) {
+struct MemorySize {
+    uint64_t bytes = 0;
+    bool installed = false;
+};
+
+MemorySize readMemorySize(RootFs& fs) {
     // Installed memory: the online memory blocks. MemTotal is smaller, by what the kernel
     // and firmware keep for themselves.
     if (auto sizeText = fs.readLine("sys/devices/system/memory/block_size_bytes")) {
@@ -180,17 +167,16 @@ double readMemoryGB(RootFs& fs) {
                            : fs.readLine(base + "state") == std::optional<std::string>("online"))
                     ++blocks;
             }
-            if (blocks > 0)
-                return static_cast<double>(blocks) * static_cast<double>(blockSize) / kBytesPerGB;
+            if (blocks > 0 && blocks <= kMaxMemoryBytes / blockSize)
+                return {blocks * blockSize, true};
         }
     }
     if (auto meminfo = fs.read("proc/meminfo")) {
-        if (auto kb = keyedU64(*meminfo, "MemTotal"); kb && *kb > 0) {
-            const double gb = static_cast<double>(*kb) * 1024.0 / kBytesPerGB;
-            return std::ceil(gb);
-        }
+        if (auto kb = keyedU64(*meminfo, "MemTotal");
+            kb && *kb > 0 && *kb <= kMaxMemoryBytes / 1024)
+            return {*kb * 1024, false};
     }
-    return 0;
+    return {};
 }
 
 QString readSystemName(RootFs& fs) {
@@ -208,13 +194,7 @@ QString readSystemName(RootFs& fs) {
 
 QString readSerialNumber(RootFs& fs) {
     // Readable by root only on most systems; others get the empty text.
-    auto text = fs.read("sys/class/dmi/id/product_serial", 4096);
-    if (!text)
-        return {};
-    auto value = settingText(*text);
-    if (!value || isPlaceholder(value->toStdString()))
-        return {};
-    return *value;
+    return readDmiText(fs, "product_serial").value_or(QString());
 }
 
 std::optional<QDateTime> readBootTime(RootFs& fs) {
@@ -231,152 +211,6 @@ std::optional<QDateTime> readBootTime(RootFs& fs) {
         return QDateTime::fromSecsSinceEpoch(*seconds, Qt::UTC);
     }
     return std::nullopt;
-}
-
-// The short form of a vendor's name in pci.ids: "Intel Corporation" gives "Intel",
-// "Advanced Micro Devices, Inc. [AMD/ATI]" gives "AMD".
-QString shortVendor(std::string_view name) {
-    if (auto open = name.find('['); open != std::string_view::npos) {
-        if (auto close = name.find(']', open);
-            close != std::string_view::npos && close > open + 1) {
-            std::string_view inner = name.substr(open + 1, close - open - 1);
-            return QString::fromUtf8(inner.substr(0, inner.find('/')));
-        }
-    }
-    for (std::string_view suffix :
-         {" Corporation", " Corp.", ", Inc.", " Inc.", " Co., Ltd.", " Ltd.", ", Ltd."}) {
-        if (name.size() > suffix.size() && name.substr(name.size() - suffix.size()) == suffix) {
-            name.remove_suffix(suffix.size());
-            break;
-        }
-    }
-    return QString::fromUtf8(name);
-}
-
-// The product part of a device's name: the marketing name in brackets when there is one
-// ("Navi 21 [Radeon RX 6800]" gives "Radeon RX 6800").
-QString shortDevice(std::string_view name) {
-    if (auto open = name.find('['); open != std::string_view::npos) {
-        if (auto close = name.rfind(']'); close != std::string_view::npos && close > open + 1)
-            return QString::fromUtf8(name.substr(open + 1, close - open - 1));
-    }
-    return QString::fromUtf8(name);
-}
-
-std::string lowerHex(std::string_view id) {
-    std::string s(trim(id));
-    if (s.rfind("0x", 0) == 0)
-        s.erase(0, 2);
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// Looks vendor and device up in the pci.ids text; absent when either is missing.
-std::optional<QString> pciName(std::string_view ids, const std::string& vendor,
-                               const std::string& device) {
-    std::string_view rest = ids, line;
-    std::optional<std::string_view> vendorName;
-    while (nextLine(rest, line)) {
-        if (line.empty() || line.front() == '#')
-            continue;
-        if (!vendorName) {
-            if (line.front() == '\t')
-                continue;
-            if (line.rfind("C ", 0) == 0)
-                return std::nullopt;  // the class list follows the vendors
-            if (line.size() > 6 && lowerHex(line.substr(0, 4)) == vendor && line[4] == ' ')
-                vendorName = trim(line.substr(5));
-            continue;
-        }
-        if (line.front() != '\t')
-            return std::nullopt;  // the vendor's block ended
-        if (line.size() > 1 && line[1] == '\t')
-            continue;  // a subsystem line
-        if (line.size() > 7 && lowerHex(line.substr(1, 4)) == device && line[5] == ' ') {
-            const QString vendorText = shortVendor(*vendorName);
-            const QString deviceText = shortDevice(trim(line.substr(6)));
-            if (deviceText.startsWith(vendorText))
-                return deviceText;
-            return vendorText + u' ' + deviceText;
-        }
-    }
-    return std::nullopt;
-}
-
-struct GPUList {
-    QStringList names;
-    std::vector<std::optional<GPUKind>> kinds;
-};
-
-// "0000:0b:00.0" without its function: the slot address the kernel lists under pci/slots.
-std::string slotAddress(const std::string& address) {
-    const size_t dot = address.rfind('.');
-    return dot == std::string::npos ? address : address.substr(0, dot);
-}
-
-// The kind of a display controller, only from a sure signal: an Intel controller on the root
-// bus is the processor's own graphics; an NVIDIA controller, or any controller in a PCI slot,
-// is a separate card. Everything else (AMD graphics on an internal bridge, virtual adapters)
-// stays unknown.
-std::optional<GPUKind> gpuKind(const std::string& address, const std::string& vendor,
-                               const std::set<std::string>& cardSlots) {
-    if (cardSlots.count(slotAddress(address)))
-        return GPUKind::discrete;
-    if (vendor == "10de")
-        return GPUKind::discrete;
-    // Domain and bus "xxxx:00:": the bus the processor's own devices sit on.
-    const size_t colon = address.find(':');
-    const bool rootBus = colon != std::string::npos && address.compare(colon, 4, ":00:") == 0;
-    if (vendor == "8086" && rootBus)
-        return GPUKind::integrated;
-    return std::nullopt;
-}
-
-GPUList readGPUs(RootFs& fs) {
-    if (!fs.exists("sys/bus/pci/devices"))
-        return {{QStringLiteral("Unknown")}, {std::nullopt}};
-    struct Controller {
-        bool primary;
-        std::string address, vendor, device;
-    };
-    std::vector<Controller> controllers;
-    for (const std::string& address : fs.listDir("sys/bus/pci/devices")) {
-        const std::string base = "sys/bus/pci/devices/" + address + "/";
-        auto cls = fs.readLine(base + "class");
-        if (!cls || lowerHex(*cls).rfind("03", 0) != 0 || lowerHex(*cls).size() != 6)
-            continue;
-        auto vendor = fs.readLine(base + "vendor");
-        auto device = fs.readLine(base + "device");
-        if (!vendor || !device)
-            continue;
-        controllers.push_back({fs.readLine(base + "boot_vga") == std::optional<std::string>("1"),
-                               address, lowerHex(*vendor), lowerHex(*device)});
-    }
-    if (controllers.empty())
-        return {{QStringLiteral("Integrated")}, {std::nullopt}};
-    std::set<std::string> cardSlots;
-    for (const std::string& slot : fs.listDir("sys/bus/pci/slots"))
-        if (auto address = fs.readLine("sys/bus/pci/slots/" + slot + "/address"))
-            cardSlots.insert(lowerHex(*address));
-    // The controller the firmware shows its console on comes first.
-    std::sort(controllers.begin(), controllers.end(), [](const Controller& a, const Controller& b) {
-        return a.primary != b.primary ? a.primary : a.address < b.address;
-    });
-
-    std::string ids;
-    for (std::string_view path :
-         {"usr/share/hwdata/pci.ids", "usr/share/misc/pci.ids", "usr/share/pci.ids"}) {
-        if (fs.readInto(path, ids, 16 << 20))
-            break;
-    }
-    GPUList list;
-    for (const Controller& c : controllers) {
-        auto name = ids.empty() ? std::nullopt : pciName(ids, c.vendor, c.device);
-        list.names.append(name ? *name : QString::fromStdString(c.vendor + ':' + c.device));
-        list.kinds.push_back(gpuKind(c.address, c.vendor, cardSlots));
-    }
-    return list;
 }
 
 bool readHasInternalBattery(RootFs& fs) {
@@ -407,6 +241,10 @@ public:
         facts.cpuVendor = vendorOf(cpuinfo, facts.machine.value_or(QString()));
         facts.cpuBrand = cpuBrandFrom(cpuinfo);
         facts.modelIdentifier = readModelIdentifier(fs);
+        facts.systemVendor = readDmiText(fs, "sys_vendor");
+        facts.boardVendor = readDmiText(fs, "board_vendor");
+        facts.boardName = readDmiText(fs, "board_name");
+        facts.hostName = hostDisplayName(fs);
 
         std::vector<int> online;
         if (auto text = fs.readLine("sys/devices/system/cpu/online"))
@@ -414,25 +252,34 @@ public:
         facts.logicalCores = static_cast<int64_t>(online.size());
         const std::set<int> present = presentCpus(fs);
         facts.physicalCores = countCores(fs, online, present);
-        // Hybrid processors list their performance and efficiency threads separately.
+        // Hybrid processors list their performance and efficiency threads separately; other
+        // processors have no such split.
         auto coreCpus = fs.readLine("sys/devices/cpu_core/cpus");
         auto atomCpus = fs.readLine("sys/devices/cpu_atom/cpus");
         if (coreCpus && atomCpus) {
             facts.performanceCores = countCores(fs, parseCpuList(*coreCpus), present);
             facts.efficiencyCores = countCores(fs, parseCpuList(*atomCpus), present);
-        } else {
-            facts.performanceCores = facts.physicalCores;
+            if (facts.performanceCores == 0 || facts.efficiencyCores == 0)
+                facts.performanceCores = facts.efficiencyCores = 0;
         }
 
-        facts.memoryGB = readMemoryGB(fs);
+        const MemorySize memory = readMemorySize(fs);
+        facts.memoryBytes = memory.bytes;
+        facts.memoryInstalled = memory.installed;
+        facts.memoryGB = static_cast<double>(memory.bytes) / kBytesPerGB;
         facts.systemName = readSystemName(fs);
         facts.serialNumber = readSerialNumber(fs);
         facts.bootTime = readBootTime(fs);
-        GPUList gpus = readGPUs(fs);
-        facts.gpuNames = std::move(gpus.names);
-        facts.gpuKinds = std::move(gpus.kinds);
+        const PciIds ids(fs);
+        facts.specs = readMachineSpecsWithoutGraphics(fs, ids);
+        for (DisplayController& c : readDisplayControllers(fs, ids)) {
+            facts.gpuNames.append(c.adapter.name);
+            facts.gpuKinds.push_back(c.kind);
+            facts.specs.graphics.push_back(std::move(c.adapter));
+        }
         facts.chassisType = dmiChassisType(fs);
         facts.hasInternalBattery = readHasInternalBattery(fs);
+        facts.neuralProcessors = readNeuralProcessors(fs, ids);
         return facts;
     }
 

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <cerrno>
 
@@ -169,6 +170,30 @@ std::optional<QStringList> listFiles(const Dir& dir, const QString& suffix) {
     }
     ::closedir(d);
     out.sort();
+    return out;
+}
+
+bool isAccountConflictCopy(const QString& name) {
+    static const QRegularExpression pattern(
+        QStringLiteral("^account\\.sync-conflict-[0-9]{8}-[0-9]{6}-[0-9A-Z]{7}\\.json$"));
+    return pattern.match(name).hasMatch();
+}
+
+AccountStamps accountStamps(const Dir& root) {
+    AccountStamps out;
+    if (const std::optional<FileStamp> stamp = stampOf(root, kAccountFileName))
+        out.append({kAccountFileName, *stamp});
+    const std::optional<QStringList> names = listFiles(root, QStringLiteral(".json"));
+    if (!names)
+        return out;
+    qsizetype copies = 0;
+    for (const QString& name : *names) {
+        if (!isAccountConflictCopy(name) || copies == kMaxAccountCopies)
+            continue;
+        ++copies;
+        if (const std::optional<FileStamp> stamp = stampOf(root, name))
+            out.append({name, *stamp});
+    }
     return out;
 }
 

@@ -22,6 +22,11 @@ QString encodeName(const QString& name);
 std::optional<QString> decodeStem(const QString& stem);
 // The account file in the root of the folder.
 inline const QString kAccountFileName = QStringLiteral("account.json");
+// Whether a name in the root is a sync tool's conflict copy of the account file, as Syncthing
+// names them: "account.sync-conflict-<date>-<time>-<device>.json".
+bool isAccountConflictCopy(const QString& name);
+// At most this many conflict copies of the account file are looked at.
+inline constexpr qsizetype kMaxAccountCopies = 16;
 // The folders of the key-value files and of the record zones, in the root of the folder.
 inline const QString kKeyValueFolderName = QStringLiteral("keyvalue");
 inline const QString kZonesFolderName = QStringLiteral("zones");
@@ -75,6 +80,10 @@ struct ReadResult {
     FileStamp stamp;
     int error = 0;
 };
+// The account file and its conflict copies in a root folder, with their stamps, by name.
+using AccountStamps = QList<std::pair<QString, FileStamp>>;
+AccountStamps accountStamps(const Dir& root);
+
 // Reads a regular file of at most `cap` bytes; a link, a folder or anything else is Failed.
 ReadResult readFile(const Dir& dir, const QString& name, qint64 cap);
 // The stamp of a regular file, or nothing when it is missing or not a plain file.

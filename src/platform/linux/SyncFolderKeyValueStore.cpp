@@ -226,7 +226,7 @@ struct SyncFolderKeyValueStore::ScanResult {
     };
     QStringList present;  // other devices' files, by name
     QHash<QString, Read> read;
-    std::optional<FileStamp> accountStamp;
+    syncfiles::AccountStamps accountStamps;
 };
 
 SyncFolderKeyValueStore::SyncFolderKeyValueStore(const QString& root, const QString& deviceID,
@@ -371,11 +371,13 @@ void SyncFolderKeyValueStore::flush() {
          device = deviceID_,
          entries = own_] { *result = writeOwn(root, create, name, device, entries, false); },
         this,
-        [this, result, generation = generation_, version = ownVersion_] {
+        [this, result, generation = generation_, version = ownVersion_, path = ownFilePath()] {
             --flushesInFlight_;
             readWatchEvents(WatchRead::AfterOwnWrite);
             if (watchNotifier_)
                 watchNotifier_->setEnabled(true);
+            if (result->error == 0)
+                emit ownFileWritten(path);
             if (generation != generation_) {
                 flushAgain_ = false;
                 flush();
@@ -420,7 +422,7 @@ void SyncFolderKeyValueStore::requestScan() {
             if (!r.rootExists)
                 return;
             r.rootSeenWhole = watcherSeesEveryChange(rootDir);
-            r.accountStamp = syncfiles::stampOf(rootDir, syncfiles::kAccountFileName);
+            r.accountStamps = syncfiles::accountStamps(rootDir);
             int error = 0;
             const Dir folder = rootDir.sub(kFolder, false, &error);
             r.folderExists = folder.isOpen();
@@ -543,9 +545,9 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
     updateWatches(r.rootExists, r.folderExists);
     if (ownDirty_ && !flushHandle_)
         flush();
-    if (!accountKnown_ || r.accountStamp != accountStamp_) {
+    if (!accountKnown_ || r.accountStamps != accountStamps_) {
         accountKnown_ = true;
-        accountStamp_ = r.accountStamp;
+        accountStamps_ = r.accountStamps;
         emit accountFileChanged();
     }
 }
@@ -618,7 +620,7 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
     unscannedChange_ = true;
     root_ = next;
     accountKnown_ = false;
-    accountStamp_.reset();
+    accountStamps_.clear();
     ++generation_;
     ownLoaded_ = false;
     ownStamp_.reset();
@@ -703,7 +705,8 @@ void SyncFolderKeyValueStore::readWatchEvents(WatchRead when) {
                 continue;
             const QString name = QFile::decodeName(event->name);
             if (inRoot) {
-                wanted = wanted || name == kFolder || name == syncfiles::kAccountFileName;
+                wanted = wanted || name == kFolder || name == syncfiles::kAccountFileName ||
+                         syncfiles::isAccountConflictCopy(name);
             } else if (name == ownName_) {
                 // Renamed over by this device's own flush: nothing new. Removed, moved away or
                 // written in place by someone else: it is written again after the rescan.

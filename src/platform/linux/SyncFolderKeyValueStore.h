@@ -76,8 +76,11 @@ public:
     using Entries = QHash<QString, Entry>;
 
 signals:
-    // A rescan found the account file beside the key-value files appeared, replaced, changed or
-    // gone since the rescan before it (the first rescan of a folder always reports it).
+    // This device's file was just written (at `path`, in the folder of then).
+    void ownFileWritten(const QString& path);
+    // A rescan found the account file beside the key-value files, or a conflict copy of it,
+    // appeared, replaced, changed or gone since the rescan before it (the first rescan of a
+    // folder always reports it).
     void accountFileChanged();
 
 private:
@@ -128,8 +131,8 @@ private:
     std::chrono::nanoseconds rescanDue_{0};
     bool unscannedChange_ = true;  // the watcher reported a change no scan has read since
     bool rootSeenWhole_ = false;   // the last scan found a folder whose changes all give events
-    bool accountKnown_ = false;    // accountStamp_ holds what the last rescan of this root saw
-    std::optional<syncfiles::FileStamp> accountStamp_;
+    bool accountKnown_ = false;    // accountStamps_ hold what the last rescan of this root saw
+    syncfiles::AccountStamps accountStamps_;
 
     // inotify: one descriptor, a watch on the root and one on the key-value folder.
     int watchFd_ = -1;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 #include "platform/SyncFolder.h"
 
@@ -95,11 +97,20 @@ const QRegularExpression& uuidPattern() {
 
 enum class AccountRead { Missing, Ok, Damaged, Failed };
 
-AccountRead readAccount(const Dir& root, const Place& place, QString& id) {
-    if (fault(place, FileCall::ReadAccount))
-        return AccountRead::Failed;
+// At most this many other accounts are kept as met in the account file.
+constexpr qsizetype kMaxMetAccounts = 16;
+
+struct AccountFile {
+    QString id;
+    // Seconds since 1970; 0 for a file written before the date was kept, which is older.
+    double created = 0;
+    // The other accounts that met this one here (kept when the file was settled on it).
+    QStringList met;
+};
+
+AccountRead readAccountFile(const Dir& root, const QString& name, AccountFile& out) {
     const ReadResult read =
-        syncfiles::readFile(root, kAccountFile, SyncFolderRecordStore::kMaxAccountBytes);
+        syncfiles::readFile(root, name, SyncFolderRecordStore::kMaxAccountBytes);
     switch (read.status) {
         case ReadResult::Status::Missing:
             return AccountRead::Missing;
@@ -118,19 +129,101 @@ AccountRead readAccount(const Dir& root, const Place& place, QString& id) {
     const QJsonObject obj = doc.object();
     const QJsonValue format = obj.value(QStringLiteral("format"));
     const QString value = obj.value(QStringLiteral("accountID")).toString();
+    const QJsonValue created = obj.value(QStringLiteral("created"));
     if (!format.isDouble() || format.toDouble() > kFormat || !uuidPattern().match(value).hasMatch())
         return AccountRead::Damaged;
-    id = value;
+    if (!created.isUndefined() && (!created.isDouble() || !std::isfinite(created.toDouble())))
+        return AccountRead::Damaged;
+    out.id = value;
+    out.created = created.toDouble(0);
+    out.met.clear();
+    for (const QJsonValue other : obj.value(QStringLiteral("met")).toArray()) {
+        const QString id = other.toString();
+        if (uuidPattern().match(id).hasMatch() && id != value && !out.met.contains(id) &&
+            out.met.size() < kMaxMetAccounts)
+            out.met << id;
+    }
+    out.met.sort();
     return AccountRead::Ok;
+}
+
+// The account file that settles the accounts met: the agreed one, with the others it met.
+QByteArray settledAccount(const AccountFile& agreed) {
+    return QJsonDocument(
+               QJsonObject{{QStringLiteral("format"), kFormat},
+                           {QStringLiteral("accountID"), agreed.id},
+                           {QStringLiteral("created"), agreed.created},
+                           {QStringLiteral("met"), QJsonArray::fromStringList(agreed.met)}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// The rule every device applies on its own when accounts meet: the older one, then the smaller
+// identifier.
+bool agreedBefore(const AccountFile& a, const AccountFile& b) {
+    if (a.created != b.created)
+        return a.created < b.created;
+    return a.id < b.id;
+}
+
+struct Accounts {
+    // The account file's own state; Ok also when only conflict copies of it could be read.
+    AccountRead state = AccountRead::Missing;
+    std::optional<AccountFile> file;  // what the account file itself holds
+    std::optional<AccountFile> agreed;
+    QStringList met;  // every account found, the agreed one too; sorted
+};
+
+void addMet(QStringList& met, const AccountFile& file) {
+    for (const QString& id : QStringList{file.id} + file.met) {
+        if (!met.contains(id))
+            met << id;
+    }
+}
+
+// The account file and the conflict copies a sync tool made of it when devices that signed in
+// apart met: every device reads the same files and so agrees on the same account. The accounts
+// met are those of every file, and those a settled account file keeps.
+Accounts readAccounts(const Dir& root, const Place& place) {
+    Accounts out;
+    if (fault(place, FileCall::ReadAccount)) {
+        out.state = AccountRead::Failed;
+        return out;
+    }
+    AccountFile file;
+    out.state = readAccountFile(root, kAccountFile, file);
+    if (out.state == AccountRead::Damaged || out.state == AccountRead::Failed)
+        return out;
+    if (out.state == AccountRead::Ok) {
+        out.file = file;
+        out.agreed = file;
+        addMet(out.met, file);
+    }
+    qsizetype copies = 0;
+    for (const QString& name : syncfiles::listFiles(root, kSuffix).value_or(QStringList())) {
+        if (!syncfiles::isAccountConflictCopy(name) || copies == syncfiles::kMaxAccountCopies)
+            continue;
+        ++copies;
+        AccountFile copy;
+        if (readAccountFile(root, name, copy) != AccountRead::Ok)
+            continue;
+        addMet(out.met, copy);
+        if (!out.agreed || agreedBefore(copy, *out.agreed))
+            out.agreed = std::move(copy);
+    }
+    out.met.sort();
+    if (out.agreed)
+        out.state = AccountRead::Ok;
+    return out;
 }
 
 // Makes the account file once: written and synced under a temporary name, then put in place
 // only if no other device's file got there first. Returns 0, EEXIST or the errno that failed.
-int createAccount(const Dir& root, const Place& place, const QString& id) {
+int createAccount(const Dir& root, const Place& place, const QString& id, double created) {
     if (const int e = fault(place, FileCall::WriteAccount))
         return e;
     const QByteArray data = QJsonDocument(QJsonObject{{QStringLiteral("format"), kFormat},
-                                                      {QStringLiteral("accountID"), id}})
+                                                      {QStringLiteral("accountID"), id},
+                                                      {QStringLiteral("created"), created}})
                                 .toJson(QJsonDocument::Compact);
     const QByteArray temp =
         ".account.json.tmp-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
@@ -365,20 +458,116 @@ int saveIn(const Place& where, ZoneFolder& zone, const QString& zoneStem,
 }  // namespace
 
 SyncFolderRecordStore::SyncFolderRecordStore(SyncFolder& folder, Scheduler& scheduler,
-                                             Worker& worker, QObject* parent)
+                                             Worker& worker, Clock& clock, QObject* parent)
     : RecordStore(parent),
       folder_(folder),
       scheduler_(scheduler),
       worker_(worker),
+      clock_(clock),
       recent_(std::make_shared<Recent>()) {
     connect(&folder_, &SyncFolder::rootChanged, this, [this] {
         ++accountGeneration_;
         accountSeen_ = false;
-        accountStamp_.reset();
+        accountStamps_.clear();
         emit accountChanged();
         checkAccountFile();
+        // The zones are followed in the new folder.
+        for (auto it = zones_.begin(); it != zones_.end(); ++it) {
+            if (!it->path.isEmpty())
+                zoneWatcher_.removePath(it->path);
+            if (it->settle)
+                scheduler_.cancel(it->settle);
+            *it = ZoneWatch{{}, std::nullopt, 0, it->generation + 1};
+        }
+        watchZoneFolders();
     });
+    connect(&zoneWatcher_, &QFileSystemWatcher::directoryChanged, this,
+            &SyncFolderRecordStore::zoneFolderChanged);
     checkAccountFile();
+}
+
+QString SyncFolderRecordStore::recordPath(const QString& zoneStem, const QString& stem) const {
+    return folder_.root() + u'/' + kZones + u'/' + zoneStem + u'/' + stem + kSuffix;
+}
+
+std::function<void(int)> SyncFolderRecordStore::reporting(const QString& path,
+                                                          std::function<void(int)> done) {
+    return [this, path, done = std::move(done)](int error) {
+        if (!error)
+            emit fileWritten(path);
+        if (done)
+            done(error);
+    };
+}
+
+void SyncFolderRecordStore::watchZone(const QString& zone) {
+    if (!stemFor(zone) || zones_.contains(zone))
+        return;
+    zones_.insert(zone, ZoneWatch{});
+    watchZoneFolders();
+}
+
+void SyncFolderRecordStore::watchZoneFolders() {
+    if (folder_.root().isEmpty())
+        return;
+    for (auto it = zones_.begin(); it != zones_.end(); ++it) {
+        if (!it->path.isEmpty())
+            continue;
+        const QString path = folder_.root() + u'/' + kZones + u'/' + *stemFor(it.key());
+        // Missing for now: tried again once the zone is saved or its records are read.
+        if (!zoneWatcher_.addPath(path))
+            continue;
+        it->path = path;
+        // What is there now is the starting point; only later changes are reported.
+        listZone(it.key());
+    }
+}
+
+void SyncFolderRecordStore::zoneFolderChanged(const QString& path) {
+    for (auto it = zones_.begin(); it != zones_.end(); ++it) {
+        if (it->path != path || it->settle)
+            continue;
+        // Gone (or replaced): watched again when it is there once more.
+        if (!zoneWatcher_.directories().contains(path))
+            it->path.clear();
+        it->settle = scheduler_.after(kZoneSettleDelay, this, [this, zone = it.key()] {
+            zones_[zone].settle = 0;
+            listZone(zone);
+        });
+    }
+}
+
+void SyncFolderRecordStore::listZone(const QString& zone) {
+    ZoneWatch& watch = zones_[zone];
+    const quint64 generation = ++watch.generation;
+    auto listed = std::make_shared<std::optional<QSet<QString>>>();
+    worker_.run(
+        [listed, root = folder_.root(), stem = *stemFor(zone)] {
+            int error = 0;
+            const Dir folder = Dir::open(root).sub(kZones, false, &error).sub(stem, false, &error);
+            const std::optional<QStringList> names = syncfiles::listFiles(folder, kSuffix);
+            if (!names)
+                return;
+            QSet<QString> records;
+            for (const QString& name : *names) {
+                // Records only: temporaries and conflict copies come and go unseen.
+                if (syncfiles::decodeStem(name.chopped(kSuffix.size())))
+                    records.insert(name);
+            }
+            *listed = std::move(records);
+        },
+        this,
+        [this, zone, listed, generation] {
+            ZoneWatch& watch = zones_[zone];
+            if (generation != watch.generation)
+                return;
+            const bool changed = watch.records && *listed != watch.records;
+            watch.records = *listed;
+            if (watch.path.isEmpty())
+                watchZoneFolders();
+            if (changed)
+                emit zoneChanged(zone);
+        });
 }
 
 SyncFolderRecordStore::Place SyncFolderRecordStore::place() const {
@@ -417,25 +606,55 @@ void SyncFolderRecordStore::submit(QObject* context, std::function<Result(const 
 }
 
 void SyncFolderRecordStore::checkAccountFile() {
-    using Stamp = std::optional<syncfiles::FileStamp>;
-    auto stamp = std::make_shared<Stamp>();
+    struct Look {
+        syncfiles::AccountStamps stamps;
+        bool settled = false;
+    };
+    auto look = std::make_shared<Look>();
     worker_.run(
-        [stamp, where = place()] {
+        [look, where = place()] {
             int code = 0;
             const Place quiet{where.root, false, where.noFolder, {}, {}};
             const Dir root = openRoot(quiet, code);
-            *stamp = syncfiles::stampOf(root, kAccountFile);
+            look->stamps = syncfiles::accountStamps(root);
+            if (look->stamps.size() < 2 &&
+                (look->stamps.isEmpty() || look->stamps.first().first == kAccountFile))
+                return;
+            // Accounts met here: the account file takes the agreed one and keeps the others it
+            // met, so both stay known when the copies are gone. Every device that does this
+            // writes the same bytes.
+            const Accounts accounts = readAccounts(root, quiet);
+            if (accounts.state != AccountRead::Ok)
+                return;
+            AccountFile settled = *accounts.agreed;
+            settled.met = accounts.met;
+            settled.met.removeAll(settled.id);
+            settled.met = settled.met.mid(0, kMaxMetAccounts);
+            if (accounts.file && accounts.file->id == settled.id &&
+                accounts.file->met == settled.met)
+                return;
+            if (syncfiles::writeFileAtomic(root, kAccountFile, settledAccount(settled), true) ==
+                0) {
+                look->settled = true;
+                look->stamps = syncfiles::accountStamps(root);
+            }
         },
         this,
-        [this, stamp, generation = accountGeneration_] {
+        [this, look, generation = accountGeneration_, path = accountPath()] {
             if (generation != accountGeneration_)
                 return;
-            const bool changed = accountSeen_ && *stamp != accountStamp_;
+            if (look->settled)
+                emit fileWritten(path);
+            const bool changed = accountSeen_ && look->stamps != accountStamps_;
             accountSeen_ = true;
-            accountStamp_ = *stamp;
+            accountStamps_ = look->stamps;
             if (changed)
                 emit accountChanged();
         });
+}
+
+QString SyncFolderRecordStore::accountPath() const {
+    return folder_.root() + u'/' + kAccountFile;
 }
 
 QString SyncFolderRecordStore::containerIdentifier() const {
@@ -468,8 +687,7 @@ void SyncFolderRecordStore::accountStatus(QObject* context,
             if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & S_IWOTH) ||
                 ((st.st_mode & S_IWGRP) && st.st_gid != ::getegid()))
                 return {AccountStatus::Restricted, 0};
-            QString id;
-            switch (readAccount(root, where, id)) {
+            switch (readAccounts(root, where).state) {
                 case AccountRead::Missing:
                 case AccountRead::Ok:
                     return {AccountStatus::Available, 0};
@@ -486,42 +704,49 @@ void SyncFolderRecordStore::accountStatus(QObject* context,
 
 void SyncFolderRecordStore::userRecordName(QObject* context,
                                            std::function<void(QString, int)> done) {
-    using Answer = std::pair<QString, int>;
+    // The answer and whether the account file was made by it.
+    using Answer = std::tuple<QString, int, bool>;
+    const double now = double(clock_.now().toMSecsSinceEpoch()) / 1000.0;
     submit<Answer>(
         context,
-        [](const Place& where) -> Answer {
+        [now](const Place& where) -> Answer {
             int code = 0;
             const Dir root = openRoot(where, code);
             if (!root.isOpen())
-                return {QString(), code};
-            QString id;
-            switch (readAccount(root, where, id)) {
+                return {QString(), code, false};
+            Accounts accounts = readAccounts(root, where);
+            switch (accounts.state) {
                 case AccountRead::Ok:
-                    return {id, 0};
+                    return {accounts.agreed->id, 0, false};
                 case AccountRead::Damaged:
                 case AccountRead::Failed:
-                    return {QString(), kReadWriteFailed};
+                    return {QString(), kReadWriteFailed, false};
                 case AccountRead::Missing:
                     break;
             }
             const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-            const int error = createAccount(root, where, fresh);
+            const int error = createAccount(root, where, fresh, now);
             if (error == 0)
-                return {fresh, 0};
+                return {fresh, 0, true};
             if (error != EEXIST)
-                return {QString(), writeCode(error)};
+                return {QString(), writeCode(error), false};
             // Another device signed in first: its account is the folder's.
-            if (readAccount(root, where, id) == AccountRead::Ok)
-                return {id, 0};
-            return {QString(), kReadWriteFailed};
+            accounts = readAccounts(root, where);
+            if (accounts.state == AccountRead::Ok)
+                return {accounts.agreed->id, 0, false};
+            return {QString(), kReadWriteFailed, false};
         },
-        [done = std::move(done)](Answer a) { done(a.first, a.second); },
-        Answer{QString(), kNotAvailable});
+        [this, path = accountPath(), done = std::move(done)](Answer a) {
+            if (std::get<2>(a))
+                emit fileWritten(path);
+            done(std::get<0>(a), std::get<1>(a));
+        },
+        Answer{QString(), kNotAvailable, false});
 }
 
-void SyncFolderRecordStore::readAccountIdentifier(
-    QObject* context, std::function<void(std::optional<QString>, int)> done) {
-    using Answer = std::pair<std::optional<QString>, int>;
+void SyncFolderRecordStore::readAccountIdentifier(QObject* context,
+                                                  std::function<void(FolderAccounts, int)> done) {
+    using Answer = std::pair<FolderAccounts, int>;
     submit<Answer>(
         context,
         [](const Place& where) -> Answer {
@@ -529,21 +754,21 @@ void SyncFolderRecordStore::readAccountIdentifier(
             const Place noCreate{where.root, false, where.noFolder, where.faults, where.recent};
             const Dir root = openRoot(noCreate, code);
             if (!root.isOpen())
-                return {std::nullopt, code};
-            QString id;
-            switch (readAccount(root, where, id)) {
+                return {{}, code};
+            const Accounts accounts = readAccounts(root, where);
+            switch (accounts.state) {
                 case AccountRead::Ok:
-                    return {id, 0};
+                    return {FolderAccounts{accounts.agreed->id, accounts.met}, 0};
                 case AccountRead::Missing:
-                    return {std::nullopt, 0};
+                    return {{}, 0};
                 case AccountRead::Damaged:
                 case AccountRead::Failed:
                     break;
             }
-            return {std::nullopt, kReadWriteFailed};
+            return {{}, kReadWriteFailed};
         },
-        [done = std::move(done)](Answer a) { done(a.first, a.second); },
-        Answer{std::nullopt, kNotAvailable});
+        [done = std::move(done)](Answer a) { done(std::move(a.first), a.second); },
+        Answer{{}, kNotAvailable});
 }
 
 void SyncFolderRecordStore::saveZone(const QString& zone, QObject* context,
@@ -572,7 +797,12 @@ void SyncFolderRecordStore::saveZone(const QString& zone, QObject* context,
             const int linked = linkedZoneCode(root, zones, *stem);
             return linked ? linked : writeCode(error);
         },
-        std::move(done), kNotAvailable);
+        [this, done = std::move(done)](int error) {
+            if (!error)
+                watchZoneFolders();
+            done(error);
+        },
+        kNotAvailable);
 }
 
 void SyncFolderRecordStore::fetchRecord(const QString& zone, const QString& name, QObject* context,
@@ -588,7 +818,11 @@ void SyncFolderRecordStore::fetchRecord(const QString& zone, const QString& name
             ZoneFolder folder(where, *zoneStem);
             return fetchIn(where, folder, *zoneStem, *stem, name);
         },
-        [done = std::move(done)](Answer a) { done(std::move(a.first), a.second); },
+        [this, done = std::move(done)](Answer a) {
+            if (!a.second)
+                watchZoneFolders();
+            done(std::move(a.first), a.second);
+        },
         Answer{std::nullopt, kNotAvailable});
 }
 
@@ -604,7 +838,9 @@ void SyncFolderRecordStore::saveRecord(const QString& zone, const Record& record
             ZoneFolder folder(where, *zoneStem);
             return saveIn(where, folder, *zoneStem, stem, record);
         },
-        std::move(done), kNotAvailable);
+        reporting(recordPath(zoneStem.value_or(QString()), stem.value_or(QString())),
+                  std::move(done)),
+        kNotAvailable);
 }
 
 void SyncFolderRecordStore::updateRecord(const QString& zone, const QString& name,
@@ -626,7 +862,9 @@ void SyncFolderRecordStore::updateRecord(const QString& zone, const QString& nam
                 return kCancelled;
             return saveIn(where, folder, *zoneStem, stemFor(record->name()), *record);
         },
-        std::move(done), kNotAvailable);
+        reporting(recordPath(zoneStem.value_or(QString()), stem.value_or(QString())),
+                  std::move(done)),
+        kNotAvailable);
 }
 
 void SyncFolderRecordStore::deleteRecord(const QString& zone, const QString& name, QObject* context,
@@ -655,7 +893,9 @@ void SyncFolderRecordStore::deleteRecord(const QString& zone, const QString& nam
                 return 0;
             return errno == ENOENT ? kUnknownItem : writeCode(errno);
         },
-        std::move(done), kNotAvailable);
+        reporting(recordPath(zoneStem.value_or(QString()), stem.value_or(QString())),
+                  std::move(done)),
+        kNotAvailable);
 }
 
 std::optional<QByteArray> SyncFolderRecordStore::encodeRecord(const Record& record) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QFileSystemWatcher>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <memory>
 
 #include "platform/Clock.h"
@@ -16,6 +19,14 @@ class SyncFolder;
 // by the first device to sign in. The folder is the account: devices sharing it share the
 // account identifier. File work runs in order on the given worker (shared with the key-value
 // store); answers come back on the main thread.
+//
+// Devices that signed in apart before their folders met leave two account files: the sync
+// tool's conflict copy beside the account file. Every device agrees on the older account (then
+// the smaller identifier) on its own, and the account file is made to hold it together with the
+// accounts it met, so a device of one of those still finds its account there.
+//
+// A followed zone's folder is watched: a record file that appears or goes there raises
+// zoneChanged(). Every file this store writes or removes raises fileWritten().
 //
 // Links are never followed inside the folder. When "zones" or a zone's folder is a link, the
 // zone's requests answer kZonesFolderLinked or kZoneFolderLinked; a save also answers
@@ -33,8 +44,11 @@ public:
     enum class FileCall { ReadAccount, WriteAccount, MakeFolder, WriteRecord, ReadRecord, Remove };
     using Faults = std::function<int(FileCall)>;
 
+    // Reports of a zone's folder are gathered this long before it is listed.
+    static constexpr std::chrono::milliseconds kZoneSettleDelay{300};
+
     SyncFolderRecordStore(SyncFolder& folder, Scheduler& scheduler, Worker& worker,
-                          QObject* parent = nullptr);
+                          Clock& clock = systemClock(), QObject* parent = nullptr);
 
     void setFaults(Faults faults) { faults_ = std::move(faults); }
     // Looks at the account file again; accountChanged() follows when it appeared, changed or
@@ -44,8 +58,8 @@ public:
     void accountStatus(QObject* context,
                        std::function<void(AccountStatus, int error)> done) override;
     void userRecordName(QObject* context, std::function<void(QString, int error)> done) override;
-    void readAccountIdentifier(
-        QObject* context, std::function<void(std::optional<QString>, int error)> done) override;
+    void readAccountIdentifier(QObject* context,
+                               std::function<void(FolderAccounts, int error)> done) override;
     QString containerIdentifier() const override;
     void saveZone(const QString& zone, QObject* context,
                   std::function<void(int error)> done) override;
@@ -58,6 +72,7 @@ public:
     // The fetch and the save in one step on the worker.
     void updateRecord(const QString& zone, const QString& name, RecordChange change,
                       QObject* context, std::function<void(int error)> done) override;
+    void watchZone(const QString& zone) override;
 
     // The bytes of a record's file, or nothing when a field cannot be stored (a non-finite
     // number).
@@ -78,7 +93,26 @@ public:
         std::shared_ptr<Recent> recent;
     };
 
+signals:
+    // A file of the folder was just written or removed by this store (at `path`).
+    void fileWritten(const QString& path);
+
 private:
+    struct ZoneWatch {
+        QString path;  // the zone's folder being watched; empty while it is not
+        std::optional<QSet<QString>> records;  // the record files last listed there
+        Scheduler::Handle settle = 0;
+        quint64 generation = 0;  // counts listings; older answers are dropped
+    };
+
+    QString accountPath() const;
+    QString recordPath(const QString& zoneStem, const QString& stem) const;
+    // Wraps an answer so a success first reports the file at `path`.
+    std::function<void(int)> reporting(const QString& path, std::function<void(int)> done);
+    void watchZoneFolders();
+    void zoneFolderChanged(const QString& path);
+    void listZone(const QString& zone);
+
     template <class Result>
     void submit(QObject* context, std::function<Result(const Place&)> work,
                 std::function<void(Result)> answer, Result late);
@@ -87,11 +121,14 @@ private:
     SyncFolder& folder_;
     Scheduler& scheduler_;
     Worker& worker_;
+    Clock& clock_;
     Faults faults_;
     std::shared_ptr<Recent> recent_;
     quint64 accountGeneration_ = 0;
     bool accountSeen_ = false;
-    std::optional<syncfiles::FileStamp> accountStamp_;
+    syncfiles::AccountStamps accountStamps_;
+    QFileSystemWatcher zoneWatcher_;
+    QHash<QString, ZoneWatch> zones_;  // by zone name
 };
 
 }  // namespace velnor::platform

@@ -233,25 +233,22 @@ private:
 }  // namespace
 
 void applyAppStyle(QApplication& app) {
-    bindThemeToAppearance();
     // Once on the app style, a second call keeps it: the widgets stay polished by one style.
     if (!dynamic_cast<const SlimScrollBarStyle*>(QApplication::style())) {
         if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
             app.setStyle(new SlimScrollBarStyle(fusion));
     }
-    auto& appearance = platform::Appearance::instance();
+}
+
+void followAppearance(QApplication& app, const platform::Appearance& appearance) {
     app.setPalette(appPalette(appearance.isDark()));
-    static QMetaObject::Connection follow;
-    if (!follow) {
-        follow = QObject::connect(&appearance, &platform::Appearance::isDarkChanged, &app,
-                                  [&app](bool dark) {
-                                      app.setPalette(appPalette(dark));
-                                      // Custom-painted widgets resolve their colours at paint
-                                      // time; make sure every one of them paints again.
-                                      for (QWidget* w : QApplication::allWidgets())
-                                          w->update();
-                                  });
-    }
+    QObject::connect(&appearance, &platform::Appearance::isDarkChanged, &app, [&app](bool dark) {
+        app.setPalette(appPalette(dark));
+        // Custom-painted widgets resolve their colours at paint time; make sure every one of
+        // them paints again.
+        for (QWidget* w : QApplication::allWidgets())
+            w->update();
+    });
 }
 
 }  // namespace velnor::ui

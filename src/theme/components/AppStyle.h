@@ -4,6 +4,10 @@
 
 class QApplication;
 
+namespace velnor::platform {
+class Appearance;
+}
+
 namespace velnor::ui {
 
 // The app's own palette for the light or the dark appearance.
@@ -16,11 +20,13 @@ inline constexpr int kSlimBarMinHandle = 28;
 inline constexpr double kSlimBarThin = 5;
 inline constexpr double kSlimBarWide = 8;
 
-// Puts the app on the Fusion style with its own light or dark palette, following the desktop's
-// appearance (platform::Appearance) from then on so a switch of scheme repaints the running app.
-// Also keeps the theme's colour pairs in step with the appearance. Every scroll bar of the app is
-// slim and rounded, without arrow buttons (see kSlimBarExtent). Call once at start-up; a
-// later call keeps the style in place and sets the palette again.
+// Puts the app on the Fusion style, where every scroll bar is slim and rounded, without arrow
+// buttons (see kSlimBarExtent). A later call keeps the style in place.
 void applyAppStyle(QApplication& app);
+
+// Gives the app its own light or dark palette for `appearance`, now and on every change (for the
+// appearance's lifetime), and repaints every widget on a change, so a switch of scheme repaints
+// the running app.
+void followAppearance(QApplication& app, const platform::Appearance& appearance);
 
 }  // namespace velnor::ui

@@ -15,7 +15,7 @@ namespace {
 // Whether a change to `widget` may be animated: motion is allowed and the place it is drawn in
 // (its parent, when it is hidden itself) can be seen.
 bool mayAnimate(const QWidget* widget) {
-    if (reduceMotion())
+    if (reduceMotion(*widget))
         return false;
     const QWidget* place = widget->isVisibleTo(widget->parentWidget()) || !widget->parentWidget()
                                ? widget

@@ -129,7 +129,6 @@ GlassCapsuleSwitcher::GlassCapsuleSwitcher(const QVariantList& options, const QV
         return true;
     }();
     (void)factoryInstalled;
-    bindThemeToAppearance();
     setFixedSize(sizeHint());
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
@@ -229,7 +228,7 @@ void GlassCapsuleSwitcher::writeSelection(const QVariant& option) {
 void GlassCapsuleSwitcher::moveThumbToSelection() {
     const double target = thumbTargetX();
     // While a drag moves the thumb it follows the pointer without lag.
-    if (dragX_ || reduceMotion() || !isVisible())
+    if (dragX_ || reduceMotion(*this) || !isVisible())
         thumbX_->jumpTo(target);
     else
         thumbX_->animateTo(target);
@@ -251,7 +250,7 @@ void GlassCapsuleSwitcher::setHoveredIndex(std::optional<int> index) {
 
 void GlassCapsuleSwitcher::refreshHoverHighlight() {
     const bool shown = hoverHighlightShown();
-    const bool animate = !reduceMotion() && isVisible();
+    const bool animate = !reduceMotion(*this) && isVisible();
     if (shown) {
         const double x = inset_ + layoutMetrics().segmentWidth() * *hoveredIndex_;
         // A highlight that is appearing starts where it will be; one already shown slides.
@@ -315,8 +314,8 @@ void GlassCapsuleSwitcher::setDragging(bool dragging) {
     if (isDragging_ == dragging)
         return;
     isDragging_ = dragging;
-    const double scale = dragging && !reduceMotion() ? kDragScale : 1.0;
-    if (reduceMotion() || !isVisible())
+    const double scale = dragging && !reduceMotion(*this) ? kDragScale : 1.0;
+    if (reduceMotion(*this) || !isVisible())
         scale_->jumpTo(scale);
     else
         scale_->animateTo(scale);
@@ -502,13 +501,13 @@ void GlassCapsuleSwitcher::paintEvent(QPaintEvent*) {
     const double innerH = height_ - 2 * inset_;
 
     // 1. Track.
-    p.setBrush(resolveColor(primaryLabelColor(), 0.08));
+    p.setBrush(resolveColor(*this, primaryLabelColor(), 0.08));
     p.drawPath(capsulePath(frame));
 
     // 2. Hover highlight, fading in and out.
     const double hoverAlpha = hoverOpacity_->value();
     if (hoverAlpha > 0 && s > 0 && innerH > 0) {
-        p.setBrush(resolveColor(primaryLabelColor(), 0.06 * hoverAlpha));
+        p.setBrush(resolveColor(*this, primaryLabelColor(), 0.06 * hoverAlpha));
         p.drawPath(capsulePath(QRectF(hoverX_->value(), inset_, s, innerH)));
     }
 
@@ -520,12 +519,12 @@ void GlassCapsuleSwitcher::paintEvent(QPaintEvent*) {
         const QPointF c = thumb.center();
         const QRectF scaled(c.x() - thumb.width() * k / 2, c.y() - thumb.height() * k / 2,
                             thumb.width() * k, thumb.height() * k);
-        p.setBrush(resolveColor(accent_));
+        p.setBrush(resolveColor(*this, accent_));
         p.drawPath(capsulePath(scaled));
     }
 
     // 4. Labels, then 5. the same labels in white wherever the thumb lies under them.
-    paintLabels(p, resolveColor(secondaryLabelColor()), QFont::Medium);
+    paintLabels(p, resolveColor(*this, secondaryLabelColor()), QFont::Medium);
     if (!thumb.isEmpty()) {
         p.save();
         p.setClipPath(capsulePath(thumb));
@@ -534,7 +533,7 @@ void GlassCapsuleSwitcher::paintEvent(QPaintEvent*) {
     }
 
     if (hasFocus() && keyboardFocus_) {
-        QPen ring(resolveColor(accent_, 0.6), 2);
+        QPen ring(resolveColor(*this, accent_, 0.6), 2);
         p.setPen(ring);
         p.setBrush(Qt::NoBrush);
         p.drawPath(capsulePath(frame.adjusted(1, 1, -1, -1)));

@@ -1,6 +1,8 @@
 #include "theme/components/HardwareWidgets.h"
 
+#include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -8,9 +10,13 @@
 #include <cmath>
 
 #include "platform/gui/Symbols.h"
+#include "theme/Contrast.h"
 #include "theme/ThemeService.h"
 #include "theme/components/CapsuleText.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/SoftTile.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::ui::hw {
 
@@ -52,28 +58,35 @@ QFont fittedFont(const QFont& base, const QString& text, double width, double mi
 
 }  // namespace
 
-QColor Tint::resolve(const theme::ThemeService* theme) const {
-    theme::ColorPair pair;
-    double extra = 1;
+theme::ColorPair Tint::pair(const theme::ThemeService* theme, double* extra) const {
+    *extra = 1;
     switch (kind) {
         case Kind::themeKey:
-            pair = themeColor(theme, key);
-            break;
+            return themeColor(theme, key);
         case Kind::primary:
-            pair = primaryLabelColor();
-            break;
+            return primaryLabelColor();
         case Kind::secondary:
-            pair = secondaryLabelColor();
-            break;
+            return secondaryLabelColor();
         case Kind::tertiary:
-            pair = secondaryLabelColor();
-            extra = 0.6;
-            break;
+            *extra = 0.6;
+            return secondaryLabelColor();
         case Kind::fixed:
-            pair = fixed;
             break;
     }
-    return resolveColor(pair, opacity * extra);
+    return fixed;
+}
+
+QColor Tint::resolve(const QWidget& widget, const theme::ThemeService* theme) const {
+    double extra = 1;
+    const theme::ColorPair p = pair(theme, &extra);
+    return resolveColor(widget, p, opacity * extra);
+}
+
+QColor Tint::resolveText(const QWidget& widget, const theme::ThemeService* theme, const QFont& font,
+                         const std::optional<theme::ColorPair>& backdrop) const {
+    double extra = 1;
+    const theme::ColorPair p = pair(theme, &extra);
+    return textColor(widget, p, opacity * extra, font, backdrop);
 }
 
 // --- TextLine ------------------------------------------------------------------------------------
@@ -81,7 +94,7 @@ QColor Tint::resolve(const theme::ThemeService* theme) const {
 TextLine::TextLine(const QString& text, const QFont& f, const Tint& tint,
                    const theme::ThemeService* theme, QWidget* parent)
     : WrappingText(text, f, {}, parent), tint_(tint), theme_(theme) {
-    setColorSource([this] { return tint_.resolve(theme_); });
+    setColorSource([this] { return tint_.resolveText(*this, theme_, font()); });
     setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     // Wrapped lines hang from the top of their boxes.
     setLineBoxAlignment(Qt::AlignTop);
@@ -142,13 +155,15 @@ void paintTextLine(QPainter& painter, const QRectF& area, const QString& text, c
     painter.setPen(color);
     const QFont f = fittedFont(font, text, area.width(), minimumScale);
     painter.setFont(f);
-    const QString shown = QFontMetricsF(f).elidedText(text, elide, area.width());
-    painter.drawText(area, alignment | Qt::TextSingleLine, shown);
+    const QString shown = figureTextWidth(text, f) <= area.width()
+                              ? text
+                              : QFontMetricsF(f).elidedText(text, elide, area.width());
+    drawFigureText(painter, area, alignment, shown);
 }
 
 QSize textLineSize(const QString& text, const QFont& font) {
     const QFontMetricsF fm(font);
-    return QSize(int(std::ceil(fm.horizontalAdvance(text))) + 1, int(std::ceil(fm.height())));
+    return QSize(int(std::ceil(figureTextWidth(text, font))) + 1, int(std::ceil(fm.height())));
 }
 
 // --- SelectableText ------------------------------------------------------------------------------
@@ -211,25 +226,94 @@ void SelectableText::fit() {
     setText(width > 0 ? shown : text_);
 }
 
+// --- SelectableWrappedText -----------------------------------------------------------------------
+
+SelectableWrappedText::SelectableWrappedText(const QString& text, const QFont& font,
+                                             const Tint& tint, const theme::ThemeService* theme,
+                                             QWidget* parent)
+    : TextLine(text, font, tint, theme, parent) {
+    setWrap(true);
+    setCursor(Qt::IBeamCursor);
+    setAccessibleName(text);
+}
+
+void SelectableWrappedText::paintEvent(QPaintEvent* event) {
+    if (label_ && label_->isVisible())
+        return;  // the label draws the text now
+    TextLine::paintEvent(event);
+}
+
+void SelectableWrappedText::resizeEvent(QResizeEvent* event) {
+    TextLine::resizeEvent(event);
+    if (label_)
+        label_->setGeometry(rect());
+}
+
+void SelectableWrappedText::mousePressEvent(QMouseEvent* event) {
+    if (!label_) {
+        label_ = new QLabel(this);
+        label_->setTextFormat(Qt::PlainText);
+        label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label_->setContextMenuPolicy(Qt::NoContextMenu);
+        label_->setWordWrap(true);
+        label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label_->setContentsMargins(0, 0, 0, 0);
+        label_->setFont(font());
+        QPalette palette = label_->palette();
+        palette.setColor(QPalette::WindowText, textColor());
+        label_->setPalette(palette);
+        label_->setText(text());
+        label_->setGeometry(rect());
+        label_->show();
+    }
+    forward(event);
+}
+
+void SelectableWrappedText::mouseMoveEvent(QMouseEvent* event) {
+    forward(event);
+}
+
+void SelectableWrappedText::mouseReleaseEvent(QMouseEvent* event) {
+    forward(event);
+}
+
+void SelectableWrappedText::mouseDoubleClickEvent(QMouseEvent* event) {
+    forward(event);
+}
+
+void SelectableWrappedText::forward(QMouseEvent* event) {
+    // The press that made the label arrived here, and with it the pointer's grab: the rest of
+    // the gesture is handed on.
+    if (!label_) {
+        event->ignore();
+        return;
+    }
+    QMouseEvent copy(event->type(), event->position(), event->scenePosition(),
+                     event->globalPosition(), event->button(), event->buttons(), event->modifiers(),
+                     event->pointingDevice());
+    QCoreApplication::sendEvent(label_, &copy);
+    event->setAccepted(copy.isAccepted());
+}
+
 // --- SymbolView ----------------------------------------------------------------------------------
 
 SymbolView* symbolView(const QString& symbol, double pixelSize, const Tint& tint,
                        const theme::ThemeService* theme, QSize frame, QWidget* parent) {
     auto* view = new SymbolView(symbol, pixelSize, {}, 1, parent);
     view->setFrame(frame);
-    view->setColorSource([tint, theme] { return tint.resolve(theme); });
+    view->setColorSource([view, tint, theme] { return tint.resolve(*view, theme); });
     return view;
 }
 
 void fillWithBackgroundGradient(SymbolView* view, const theme::ThemeService* theme) {
-    view->setBrushSource([theme](const QRectF& box) {
+    view->setBrushSource([view, theme](const QRectF& box) {
         const auto gradient = theme ? theme->backgroundGradient()
                                     : theme::BackgroundGradient{appAccentColor().withAlpha(0.2),
                                                                 appAccentColor().withAlpha(0.1)};
         // The gradient's stops are faint by design; the glyph takes them at full strength, over
         // the glyph's box with a point to spare on each side.
         theme::BackgroundGradient solid{gradient.start.withAlpha(1), gradient.end.withAlpha(1)};
-        return QBrush(solid.linearGradient(box.adjusted(-1, -1, 1, 1), darkAppearance()));
+        return QBrush(solid.linearGradient(box.adjusted(-1, -1, 1, 1), darkAppearance(*view)));
     });
 }
 
@@ -246,7 +330,6 @@ CapsuleText::CapsuleText(const QString& text, const QFont& f, const Tint& tint, 
     setFont(f);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
-    bindThemeToAppearance();
 }
 
 void CapsuleText::setText(const QString& text) {
@@ -282,10 +365,14 @@ void CapsuleText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRectF r = rect();
     const QRectF inner = r.marginsRemoved(QMarginsF(padding_));
-    paintCapsuleText(p, r, tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(theme_),
-                     tint_.resolve(theme_), font(),
-                     QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, inner.width() + 0.5),
-                     inner);
+    const QColor fill = tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(*this, theme_);
+    // The word is made readable on the capsule as it lies on a card.
+    const theme::Color under = theme::compositeOver(theme::rgbaComponents(fill),
+                                                    softTileFill().resolve(darkAppearance(*this)));
+    paintCapsuleText(
+        p, r, fill, tint_.resolveText(*this, theme_, font(), theme::ColorPair(under, under)),
+        font(), QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, inner.width() + 0.5),
+        inner);
 }
 
 // --- IconBadge -----------------------------------------------------------------------------------
@@ -302,7 +389,6 @@ IconBadge::IconBadge(const QString& symbol, double size, double cornerRadius, do
       fillOpacity_(fillOpacity),
       theme_(theme) {
     setFixedSize(int(std::ceil(size)), int(std::ceil(size)));
-    bindThemeToAppearance();
 }
 
 void IconBadge::paintEvent(QPaintEvent*) {
@@ -310,14 +396,14 @@ void IconBadge::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(0, 0, size_, size_);
     p.setPen(Qt::NoPen);
-    p.setBrush(tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(theme_));
+    p.setBrush(tint_.withOpacity(tint_.opacity * fillOpacity_).resolve(*this, theme_));
     if (radius_ < 0)
         p.drawEllipse(r);
     else
         p.drawRoundedRect(r, radius_, radius_);
     const double s = symbolPixels_ + 2;
     platform::Symbols::paint(p, QRectF(r.center().x() - s / 2, r.center().y() - s / 2, s, s),
-                             symbol_, tint_.resolve(theme_));
+                             symbol_, tint_.resolve(*this, theme_));
 }
 
 // --- Hairline ------------------------------------------------------------------------------------
@@ -334,7 +420,7 @@ Hairline::Hairline(Qt::Orientation orientation, int length, QWidget* parent)
 
 void Hairline::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(primaryLabelColor(), 0.1));
+    p.fillRect(rect(), resolveColor(*this, primaryLabelColor(), 0.1));
 }
 
 // --- PageBackground ------------------------------------------------------------------------------
@@ -345,7 +431,7 @@ PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
 
 void PageBackground::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(theme::ColorPair(0xFFFFFF, 0x161518)));
+    p.fillRect(rect(), resolveColor(*this, theme::ColorPair(0xFFFFFF, 0x161518)));
 }
 
 }  // namespace velnor::ui::hw

@@ -58,7 +58,14 @@ struct Tint {
         t.opacity = o;
         return t;
     }
-    QColor resolve(const theme::ThemeService* theme) const;
+    QColor resolve(const QWidget& widget, const theme::ThemeService* theme) const;
+    // The colour text in `font` is drawn in: a status or accent colour in its readable form (on
+    // `backdrop`, or on any surface of the kit).
+    QColor resolveText(const QWidget& widget, const theme::ThemeService* theme, const QFont& font,
+                       const std::optional<theme::ColorPair>& backdrop = std::nullopt) const;
+
+private:
+    theme::ColorPair pair(const theme::ThemeService* theme, double* extra) const;
 };
 
 // One line of text as TextLine draws it in `area`: the font shrunk no further than
@@ -101,6 +108,33 @@ private:
     double minimumScale_ = 1;
     Qt::TextElideMode elide_ = Qt::ElideRight;
     bool wrap_ = false;
+};
+
+// Wrapped text the user can select with the mouse. It is painted like any TextLine until the
+// pointer presses on it; then a selectable label of the same text takes its place and receives
+// the press, so a page of many values pays for a label's text document only where someone
+// selects. It leaves its context menu to the row around it.
+class SelectableWrappedText : public TextLine {
+    Q_OBJECT
+public:
+    SelectableWrappedText(const QString& text, const QFont& font, const Tint& tint,
+                          const theme::ThemeService* theme, QWidget* parent = nullptr);
+
+    // The label that took over, or null while the text is only painted.
+    QLabel* selectionLabel() const { return label_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void forward(QMouseEvent* event);
+
+    QLabel* label_ = nullptr;
 };
 
 // A value the user can select with the mouse (plain text, primary colour). One line that

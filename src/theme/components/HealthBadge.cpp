@@ -4,6 +4,8 @@
 #include <QPainter>
 
 #include "theme/ThemeService.h"
+#include "theme/components/Environment.h"
+#include "theme/components/TextColors.h"
 #include "zones/ZoneStatus.h"
 
 namespace velnor::dashboard {
@@ -73,7 +75,8 @@ QSize HealthBadge::sizeHint() const {
 void HealthBadge::paintEvent(QPaintEvent*) {
     if (!theme_)
         return;
-    const QColor tint = color(status_, *theme_).toQColor();
+    const theme::ColorPair pair = color(status_, *theme_);
+    const QColor tint = pair.toQColor(ui::darkAppearance(*this));
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -81,7 +84,8 @@ void HealthBadge::paintEvent(QPaintEvent*) {
     const double top = (height() - kDot) / 2.0;
     painter.drawEllipse(QRectF(0, top, kDot, kDot));
     painter.setFont(badgeFont());
-    painter.setPen(tint);
+    // The dot keeps the colour; the word takes its readable form.
+    painter.setPen(ui::textColor(*this, pair, badgeFont()));
     painter.drawText(QRect(kDot + kGap, 0, width() - kDot - kGap, height()),
                      Qt::AlignLeft | Qt::AlignVCenter, word(status_));
 }

@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QWidget>
 
-#include "platform/gui/Appearance.h"
 #include "theme/ThemeService.h"
 
 namespace velnor::ui {
@@ -18,32 +17,12 @@ void repaintAllWindows() {
 
 }  // namespace
 
-void bindThemeToAppearance() {
-    static const bool bound = [] {
-        auto& appearance = platform::Appearance::instance();
-        theme::setDarkAppearance(appearance.isDark());
-        QObject::connect(&appearance, &platform::Appearance::isDarkChanged, &appearance,
-                         [](bool dark) { theme::setDarkAppearance(dark); });
-        return true;
-    }();
-    (void)bound;
+QColor resolveColor(const QWidget& widget, const theme::ColorPair& pair) {
+    return pair.toQColor(darkAppearance(widget));
 }
 
-bool darkAppearance() {
-    bindThemeToAppearance();
-    return platform::Appearance::instance().isDark();
-}
-
-bool reduceMotion() {
-    return platform::Appearance::instance().reduceMotion();
-}
-
-QColor resolveColor(const theme::ColorPair& pair) {
-    return pair.toQColor(darkAppearance());
-}
-
-QColor resolveColor(const theme::ColorPair& pair, double opacity) {
-    const theme::Color& c = pair.resolve(darkAppearance());
+QColor resolveColor(const QWidget& widget, const theme::ColorPair& pair, double opacity) {
+    const theme::Color& c = pair.resolve(darkAppearance(widget));
     return c.withAlpha(c.alpha * opacity).toQColor();
 }
 
@@ -57,6 +36,10 @@ theme::ColorPair secondaryLabelColor() {
 
 theme::ColorPair appAccentColor() {
     return theme::ColorPair(0x007AFF, 0x0A84FF);
+}
+
+theme::ColorPair systemRedColor() {
+    return theme::ColorPair(0xFF3B30, 0xFF453A);
 }
 
 theme::ColorPair controlBackgroundColor() {

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "theme/Color.h"
+#include "theme/components/Environment.h"
 
 namespace velnor::theme {
 class ThemeService;
@@ -19,34 +20,20 @@ namespace velnor::ui {
 void setPaintedBackdrop(QWidget& widget, std::optional<theme::ColorPair>& current,
                         std::optional<theme::ColorPair> next);
 
-// Whether the app draws in the dark appearance right now. Reading it also makes sure the theme's
-// colour pairs follow the desktop's appearance (see bindThemeToAppearance).
-bool darkAppearance();
-
-// Keeps the theme's colour-pair resolution (theme::setDarkAppearance) in step with
-// platform::Appearance, now and on every change. Safe to call more than once.
-void bindThemeToAppearance();
-
-// Whether animations should be dropped (the desktop's reduce-motion preference).
-bool reduceMotion();
-
-// A colour pair resolved for the current appearance.
-QColor resolveColor(const theme::ColorPair& pair);
-QColor resolveColor(const theme::ColorPair& pair, double opacity);
+// A colour pair resolved for the appearance `widget` is drawn in (darkAppearance), at an extra
+// opacity.
+QColor resolveColor(const QWidget& widget, const theme::ColorPair& pair);
+QColor resolveColor(const QWidget& widget, const theme::ColorPair& pair, double opacity);
 
 // Label colours of the two appearances: dark text on light backgrounds and the reverse.
 theme::ColorPair primaryLabelColor();
 theme::ColorPair secondaryLabelColor();
 // The app's own accent colour, used where no palette colour is given.
 theme::ColorPair appAccentColor();
+// The system's red (destructive buttons).
+theme::ColorPair systemRedColor();
 // The desktop's control background: white in the light appearance, 0x1E1E1E in the dark.
 theme::ColorPair controlBackgroundColor();
-
-// A colour pair with the same colour in both appearances.
-inline theme::ColorPair fixedColor(const QColor& color) {
-    const theme::Color c = theme::rgbaComponents(color);
-    return theme::ColorPair(c, c);
-}
 
 // Repaints every window when the store's active palette or its custom palettes change (for the
 // store's lifetime). Components read the store they are handed; without one they draw with the

@@ -1,13 +1,54 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <functional>
+
+#include "platform/Clock.h"
 
 namespace velnor::ui {
 
-// A client of the shared live frame clock that is not a spring: while started, `frame` runs on
-// every frame of the clock the live gauges move on (kLiveFrameMs apart), on the same frames as
-// they do. The clock's timer runs only while a gauge moves or a ticker is started.
+class LiveFrameTicker;
+class SpringAnimation;
+
+// The clock the live gauges move on: one timer for all of them, kLiveFrameMs frames on the
+// given clock's continuous time, running only while a gauge moves or a ticker is started. The
+// app makes one on the real clock and scheduler and hands it to its windows
+// (Environment::frameClock); tests make one on virtual time.
+class LiveFrameClock final : public QObject {
+public:
+    LiveFrameClock(platform::Clock& clock, platform::Scheduler& scheduler,
+                   QObject* parent = nullptr);
+    ~LiveFrameClock() override;
+
+    // Whether the timer is running now.
+    bool isRunning() const { return handle_ != 0; }
+    // Milliseconds on the continuous clock.
+    qint64 now() const;
+
+private:
+    friend class SpringAnimation;
+    friend class LiveFrameTicker;
+    void add(SpringAnimation* animation);
+    void remove(SpringAnimation* animation);
+    void addTicker(LiveFrameTicker* ticker);
+    void removeTicker(LiveFrameTicker* ticker);
+    void startWhenIdle();
+    void stopWhenIdle();
+    void frame();
+
+    platform::Clock& clock_;
+    platform::Scheduler& scheduler_;
+    platform::Scheduler::Handle handle_ = 0;
+    qint64 due_ = 0;
+    QList<SpringAnimation*> moving_;
+    QList<LiveFrameTicker*> tickers_;
+};
+
+// A client of the live frame clock that is not a spring: while started, `frame` runs on every
+// frame of the clock the live gauges of its nearest widget ancestor's window move on, on the same
+// frames as they do. Without a widget ancestor in a window with a frame clock it does not tick.
 class LiveFrameTicker final : public QObject {
     Q_OBJECT
 public:
@@ -21,10 +62,8 @@ public:
 private:
     friend class LiveFrameClock;
     std::function<void()> frame_;
+    QPointer<LiveFrameClock> clock_;
     bool active_ = false;
 };
-
-// Whether the shared live frame clock's timer is running now.
-bool liveFrameClockRunning();
 
 }  // namespace velnor::ui

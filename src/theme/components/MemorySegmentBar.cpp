@@ -21,7 +21,6 @@ MemorySegmentBar::MemorySegmentBar(const engine::MemoryStats& memory,
                                    theme::ThemeService* theme, QWidget* parent)
     : QWidget(parent), memory_(memory), overrideColor_(std::move(overrideColor)) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    bindThemeToAppearance();
     setThemeService(theme);
 }
 
@@ -72,8 +71,9 @@ void MemorySegmentBar::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
 
     const theme::ColorPair c = barColor();
-    const QColor fills[4] = {resolveColor(c), resolveColor(c, 0.72), resolveColor(c, 0.5),
-                             resolveColor(primaryLabelColor(), 0.07)};
+    const QColor fills[4] = {resolveColor(*this, c), resolveColor(*this, c, 0.72),
+                             resolveColor(*this, c, 0.5),
+                             resolveColor(*this, primaryLabelColor(), 0.07)};
     const auto widths = memorySegmentWidths(memory_, bounds.width());
     double x = bounds.left();
     for (size_t i = 0; i < widths.size(); ++i) {

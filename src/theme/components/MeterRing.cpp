@@ -68,7 +68,6 @@ RingGauge::RingGauge(double fraction, double lineWidth, const theme::ColorPair& 
           this)) {
     animation_->jumpTo(fraction_);
     animation_->setLiveFrames(true);
-    bindThemeToAppearance();
 }
 
 void RingGauge::setLineWidth(double width) {
@@ -104,7 +103,7 @@ void RingGauge::setFraction(double fraction) {
     // The arc's end moves along the circle; under a pixel of travel is not worth a spring, and
     // from an undefined figure there is no start to move from.
     const double travel = std::abs(v - animation_->value()) * circumference();
-    if (reduceMotion() || !wasDefined || !std::isfinite(fraction) || travel < 1 ||
+    if (reduceMotion(*this) || !wasDefined || !std::isfinite(fraction) || travel < 1 ||
         !isOnScreen(this))
         animation_->jumpTo(v);
     else
@@ -186,15 +185,16 @@ void RingGauge::paintEvent(QPaintEvent* event) {
     // than the few pixels a frame draws.
     QPainter p(this);
     if (backdrop_)
-        p.fillRect(event->rect(), resolveColor(*backdrop_));
+        p.fillRect(event->rect(), resolveColor(*this, *backdrop_));
     const double lw = std::isfinite(lineWidth_) && lineWidth_ > 0 ? lineWidth_ : 0;
     if (lw <= 0 || ringCircleRect(rect(), lw).width() <= 0)
         return;
     const qreal dpr = devicePixelRatioF();
     if (pixelRatio_.take(dpr))
         circumference_ = -1;
-    const CacheKey key{(QSizeF(size()) * dpr).toSize(), lw, resolveColor(color_, 0.12).rgba(),
-                       resolveColor(color_).rgba(), drawnFraction(animation_->value())};
+    const CacheKey key{(QSizeF(size()) * dpr).toSize(), lw,
+                       resolveColor(*this, color_, 0.12).rgba(), resolveColor(*this, color_).rgba(),
+                       drawnFraction(animation_->value())};
     if (key != cacheKey_ || cache_.isNull()) {
         const QRectF circle = ringCircleRect(QRectF(QPointF(0, 0), QSizeF(key.pixels)), lw * dpr);
         if (track_.size() != key.pixels || key.pixels != cacheKey_.pixels ||

@@ -10,7 +10,6 @@ namespace velnor::ui {
 MiniBar::MiniBar(double fraction, const theme::ColorPair& color, QWidget* parent)
     : QWidget(parent), fraction_(fraction), color_(color) {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void MiniBar::setFraction(double fraction) {
@@ -42,10 +41,11 @@ void MiniBar::paintEvent(QPaintEvent*) {
         p.setBrush(c);
         p.drawRoundedRect(r, radius, radius);
     };
-    capsule(bounds, resolveColor(primaryLabelColor(), 0.06));
+    capsule(bounds, resolveColor(*this, primaryLabelColor(), 0.06));
     const double w = bounds.width() * clampFraction(fraction_);
     if (w > 0)
-        capsule(QRectF(bounds.left(), bounds.top(), w, bounds.height()), resolveColor(color_));
+        capsule(QRectF(bounds.left(), bounds.top(), w, bounds.height()),
+                resolveColor(*this, color_));
 }
 
 }  // namespace velnor::ui

@@ -1,9 +1,13 @@
 #include "theme/components/ScreenBar.h"
 
+#include <QAbstractScrollArea>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
-#include <QToolButton>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "theme/components/KitColors.h"
 
 namespace velnor::ui {
 
@@ -55,12 +59,6 @@ void ScreenBar::addTrailingWidget(QWidget* widget) {
     trailing_->addWidget(widget, 0, Qt::AlignVCenter);
 }
 
-void ScreenBar::addMenu(QToolButton* button, QMenu* menu) {
-    button->setPopupMode(QToolButton::InstantPopup);
-    button->setMenu(menu);
-    addTrailingWidget(button);
-}
-
 void ScreenBar::setPinnedCenterWidget(QWidget* widget) {
     if (pinnedCenter_ == widget)
         return;
@@ -71,6 +69,14 @@ void ScreenBar::setPinnedCenterWidget(QWidget* widget) {
         pinnedCenter_->show();
         placePinnedCenter();
     }
+}
+
+bool ScreenBar::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The pinned control asked for another size.
+    if (event->type() == QEvent::LayoutRequest)
+        placePinnedCenter();
+    return handled;
 }
 
 void ScreenBar::resizeEvent(QResizeEvent* event) {
@@ -85,6 +91,29 @@ void ScreenBar::placePinnedCenter() {
     pinnedCenter_->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2,
                                size.width(), size.height());
     pinnedCenter_->raise();
+}
+
+void ScreenBar::followScroll(QAbstractScrollArea* area) {
+    QScrollBar* bar = area->verticalScrollBar();
+    const auto follow = [this, bar] { setDivider(bar->value() > bar->minimum()); };
+    connect(bar, &QScrollBar::valueChanged, this, follow);
+    connect(bar, &QScrollBar::rangeChanged, this, follow);
+    follow();
+}
+
+void ScreenBar::setDivider(bool shown) {
+    if (divider_ == shown)
+        return;
+    divider_ = shown;
+    update(0, height() - 1, width(), 1);
+}
+
+void ScreenBar::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!divider_)
+        return;
+    QPainter p(this);
+    p.fillRect(QRect(0, height() - 1, width(), 1), resolveColor(*this, primaryLabelColor(), 0.1));
 }
 
 QFont ScreenBar::titleFont() {

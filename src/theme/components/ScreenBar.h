@@ -2,10 +2,9 @@
 
 #include <QWidget>
 
+class QAbstractScrollArea;
 class QHBoxLayout;
 class QLabel;
-class QMenu;
-class QToolButton;
 
 namespace velnor::ui {
 
@@ -27,26 +26,32 @@ public:
     // Puts a control in the middle of the bar, between the title and the trailing items; the
     // title gives way first when the bar is narrow.
     void setCenterWidget(QWidget* widget);
-    QWidget* centerWidget() const { return center_; }
 
     // Adds a button (or any control) after the trailing items added before.
     void addTrailingWidget(QWidget* widget);
-    // Adds `button` opening `menu` at once when pressed.
-    void addMenu(QToolButton* button, QMenu* menu);
     // The row the trailing items sit in, for screens that arrange their own.
     QHBoxLayout* trailingLayout() const { return trailing_; }
     // A control centred in the bar whatever the title and trailing items take (a screen's range
     // picker, say); nullptr removes it. The bar takes ownership.
     void setPinnedCenterWidget(QWidget* widget);
-    QWidget* pinnedCenterWidget() const { return pinnedCenter_; }
 
     static QFont titleFont();
 
+    // Draws a hairline along the bar's bottom edge while `area`'s content is scrolled up beneath
+    // the bar, and none while its top shows.
+    void followScroll(QAbstractScrollArea* area);
+    bool showsDivider() const { return divider_; }
+
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void placePinnedCenter();
+    void setDivider(bool shown);
+
+    bool divider_ = false;
 
     QWidget* pinnedCenter_ = nullptr;
     QLabel* title_ = nullptr;

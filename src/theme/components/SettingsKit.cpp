@@ -9,7 +9,9 @@
 #include <cmath>
 
 #include "platform/gui/Symbols.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
 #include "zones/TileRules.h"
 
 namespace velnor::settings {
@@ -150,7 +152,7 @@ void SettingsRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(ui::resolveColor(ui::primaryLabelColor(), isDown() ? 0.06 : 0.03));
+    p.setBrush(ui::resolveColor(*this, ui::primaryLabelColor(), isDown() ? 0.06 : 0.03));
     p.drawRoundedRect(QRectF(rect()).adjusted(-4, 1, 4, -1), 6, 6);
 }
 
@@ -172,7 +174,7 @@ RowDivider::RowDivider(QWidget* parent) : QWidget(parent) {
 
 void RowDivider::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(QRectF(0, 0, width(), 0.5), ui::resolveColor(ui::primaryLabelColor(), 0.06));
+    p.fillRect(QRectF(0, 0, width(), 0.5), ui::resolveColor(*this, ui::primaryLabelColor(), 0.06));
 }
 
 // --- Visible rectangles --------------------------------------------------------------------------
@@ -395,7 +397,7 @@ void SettingsColumn::setGeometry(const QRect& rect) {
 
 KitButton::KitButton(const QString& text, Style style, Size size, const QString& symbol,
                      QWidget* parent)
-    : HoverButton(parent), style_(style), size_(size), symbol_(symbol), tint_(colors::blue()) {
+    : HoverButton(parent), style_(style), size_(size), symbol_(symbol) {
     setText(text);
     setAccessibleName(text);
     setCursor(Qt::PointingHandCursor);
@@ -454,10 +456,13 @@ void KitButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double enabledOpacity = isEnabled() ? 1.0 : 0.4;
+    const QColor tint = tint_ ? ui::resolveColor(*this, *tint_) : ui::controlAccent(*this);
     QColor textColor;
     switch (style_) {
         case Style::prominent: {
-            QColor fill = ui::resolveColor(tint_, enabledOpacity);
+            // White text reads on the fill.
+            QColor fill = ui::fillForWhiteText(tint);
+            fill.setAlphaF(float(fill.alphaF() * enabledOpacity));
             if (isDown())
                 fill = fill.darker(115);
             else if (isHovered() && isEnabled())
@@ -472,28 +477,28 @@ void KitButton::paintEvent(QPaintEvent*) {
         case Style::borderedDestructive: {
             const double base = isDown() ? 0.16 : isHovered() ? 0.11 : 0.08;
             p.setPen(Qt::NoPen);
-            p.setBrush(ui::resolveColor(ui::primaryLabelColor(), base * enabledOpacity));
+            p.setBrush(ui::resolveColor(*this, ui::primaryLabelColor(), base * enabledOpacity));
             p.drawRoundedRect(r, 6, 6);
             textColor = style_ == Style::bordered
-                            ? ui::resolveColor(ui::primaryLabelColor(), enabledOpacity)
-                            : ui::resolveColor(colors::red(), enabledOpacity);
+                            ? ui::resolveColor(*this, ui::primaryLabelColor(), enabledOpacity)
+                            : ui::textColor(*this, colors::red(), enabledOpacity, labelFont());
             break;
         }
         case Style::plain:
-            textColor = ui::resolveColor(ui::secondaryLabelColor(), enabledOpacity);
+            textColor = ui::resolveColor(*this, ui::secondaryLabelColor(), enabledOpacity);
             break;
         case Style::link:
-            textColor = ui::resolveColor(tint_, enabledOpacity);
+            textColor = tint_ ? ui::textColor(*this, *tint_, enabledOpacity, labelFont())
+                              : ui::linkColor(*this);
+            if (!tint_)
+                textColor.setAlphaF(float(enabledOpacity));
             break;
         case Style::destructive:
-            textColor = ui::resolveColor(colors::red(), enabledOpacity);
+            textColor = ui::textColor(*this, colors::red(), enabledOpacity, labelFont());
             break;
     }
-    if (hasFocus()) {
-        p.setPen(QPen(ui::resolveColor(tint_, 0.6), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-    }
+    if (hasFocus())
+        ui::paintFocusRing(p, r.adjusted(1, 1, -1, -1), 6, *this, style_ == Style::prominent);
     const QFont font = labelFont();
     const QFontMetrics fm(font);
     const int symbolSize = symbol_.isEmpty() ? 0 : fm.height();
@@ -533,7 +538,7 @@ BusyIndicator::BusyIndicator(int size, QWidget* parent)
 
 void BusyIndicator::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!ui::reduceMotion())
+    if (!ui::reduceMotion(*this))
         spin_->start();
 }
 
@@ -553,7 +558,7 @@ void BusyIndicator::paintEvent(QPaintEvent*) {
     for (int i = 0; i < spokes; ++i) {
         const double angle = 2 * M_PI * i / spokes - M_PI / 2;
         const int age = (lead - i + spokes) % spokes;
-        QPen pen(ui::resolveColor(ui::secondaryLabelColor(), 1.0 - age * 0.1), 1.8);
+        QPen pen(ui::resolveColor(*this, ui::secondaryLabelColor(), 1.0 - age * 0.1), 1.8);
         pen.setCapStyle(Qt::RoundCap);
         p.setPen(pen);
         p.drawLine(c + QPointF(std::cos(angle) * inner, std::sin(angle) * inner),

@@ -81,7 +81,6 @@ public:
                 const theme::ThemeService* theme, QWidget* parent = nullptr);
 
     void setClickable(bool clickable);
-    bool isClickable() const { return clickable_; }
     ui::hw::TextLine* titleLine() const { return title_; }
     ui::hw::TextLine* subtitleLine() const { return subtitle_; }
     QWidget* trailing() const { return trailing_; }
@@ -126,8 +125,6 @@ public:
     // Where each child goes in `bounds`.
     static std::vector<QRectF> placements(const QRectF& bounds, double spacing,
                                           const std::vector<HeightAt>& children);
-
-    double rowSpacing() const { return spacing_; }
 
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;
@@ -210,6 +207,7 @@ public:
     KitButton(const QString& text, Style style, Size size = Size::regular,
               const QString& symbol = {}, QWidget* parent = nullptr);
 
+    // Without a tint of its own the button takes the accent its window follows (ControlAccent).
     void setTint(const theme::ColorPair& tint);
     Style style() const { return style_; }
     // Limits the label to this size (0: none).
@@ -226,7 +224,7 @@ private:
     Style style_;
     Size size_;
     QString symbol_;
-    theme::ColorPair tint_;
+    std::optional<theme::ColorPair> tint_;
     QSize maxLabel_;
 };
 

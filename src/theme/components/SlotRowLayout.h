@@ -20,7 +20,6 @@ public:
     const QList<int>& spans() const { return slots_; }
     int totalSlots() const { return totalSlots_; }
     void setSlotSpacing(int spacing);
-    int slotSpacing() const { return spacing_; }
 
     void addItem(QLayoutItem* item) override;
     QLayoutItem* itemAt(int index) const override;

@@ -116,15 +116,6 @@ void blurAlphaMask(QImage& mask, double blur) {
 
 SoftTile::SoftTile(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {
     setContentsMargins(shadowMargins());
-    bindThemeToAppearance();
-}
-
-void SoftTile::setRadius(double radius) {
-    if (radius_ == radius)
-        return;
-    radius_ = radius;
-    shadowSize_ = QSize();
-    update();
 }
 
 QMargins SoftTile::shadowMargins() {
@@ -302,7 +293,7 @@ void SoftTile::paintEvent(QPaintEvent* event) {
     const QRectF tile = tileRect();
     if (tile.width() <= 0 || tile.height() <= 0)
         return;
-    const bool dark = darkAppearance();
+    const bool dark = darkAppearance(*this);
     const QImage& image = tileImage(tile.size().toSize(), dark, devicePixelRatioF());
     QPainter p(this);
     // The card's inside is opaque: fill it plainly and blend only the band of corners, edges and

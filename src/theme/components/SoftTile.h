@@ -80,7 +80,6 @@ public:
     explicit SoftTile(double radius = 12, QWidget* parent = nullptr);
 
     double radius() const { return radius_; }
-    void setRadius(double radius);
 
     // The room the shadows take around the card, reserved as contents margins.
     static QMargins shadowMargins();

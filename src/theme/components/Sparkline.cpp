@@ -76,7 +76,6 @@ Sparkline::Sparkline(const QList<double>& values, const theme::ColorPair& color,
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setMinimumHeight(28);
-    bindThemeToAppearance();
 }
 
 void Sparkline::setValues(const QList<double>& values) {
@@ -110,7 +109,7 @@ void Sparkline::paintEvent(QPaintEvent*) {
         return;
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    const bool dark = darkAppearance();
+    const bool dark = darkAppearance(*this);
     if (dirty_ || cache_.size() != pixels || cacheDark_ != dark) {
         render(pixels, dpr, dark);
         dirty_ = false;

@@ -1,14 +1,12 @@
 #include "theme/components/Spring.h"
 
-#include <QBasicTimer>
-#include <QElapsedTimer>
 #include <QList>
-#include <QTimerEvent>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
+#include "theme/components/Environment.h"
 #include "theme/components/LiveFrames.h"
 #include "theme/components/OnScreen.h"
 
@@ -118,67 +116,87 @@ double springSettleTime(const SpringParams& spring, const SpringState& start, do
     return std::min(bound, std::log(radius / tolerance) / (zeta * omega));
 }
 
-// The clock of the live gauges: one precise timer for all of them, running only while one
-// of them moves.
-class LiveFrameClock final : public QObject {
-public:
-    static LiveFrameClock& instance() {
-        static auto* clock = new LiveFrameClock;  // lives as long as the process
-        return *clock;
-    }
-    qint64 now() const { return elapsed_.elapsed(); }
-    void add(SpringAnimation* animation) {
-        if (!moving_.contains(animation))
-            moving_.append(animation);
-        if (!timer_.isActive())
-            timer_.start(kLiveFrameMs, Qt::PreciseTimer, this);
-    }
-    void remove(SpringAnimation* animation) {
-        moving_.removeOne(animation);
-        stopWhenIdle();
-    }
-    void addTicker(LiveFrameTicker* ticker) {
-        if (!tickers_.contains(ticker))
-            tickers_.append(ticker);
-        if (!timer_.isActive())
-            timer_.start(kLiveFrameMs, Qt::PreciseTimer, this);
-    }
-    void removeTicker(LiveFrameTicker* ticker) {
-        tickers_.removeOne(ticker);
-        stopWhenIdle();
-    }
-    bool isRunning() const { return timer_.isActive(); }
+namespace {
 
-protected:
-    void timerEvent(QTimerEvent* event) override {
-        if (event->timerId() != timer_.timerId())
-            return;
-        const qint64 t = now();
-        // One answer per window for the whole frame: every gauge of a window asks the same.
-        OnScreenProbe probe;
-        // A step may start or stop other animations: walk a copy.
-        const QList<SpringAnimation*> moving = moving_;
-        for (SpringAnimation* animation : moving)
-            if (moving_.contains(animation))
-                animation->liveFrame(t, probe);
-        const QList<LiveFrameTicker*> tickers = tickers_;
-        for (LiveFrameTicker* ticker : tickers)
-            if (tickers_.contains(ticker) && ticker->frame_)
-                ticker->frame_();
-    }
+// The frame clock of the window of the nearest widget among `object` and its ancestors.
+LiveFrameClock* frameClockOf(const QObject* object) {
+    for (; object; object = object->parent())
+        if (object->isWidgetType())
+            return frameClock(*static_cast<const QWidget*>(object));
+    return nullptr;
+}
 
-private:
-    LiveFrameClock() { elapsed_.start(); }
-    void stopWhenIdle() {
-        if (moving_.isEmpty() && tickers_.isEmpty())
-            timer_.stop();
-    }
+}  // namespace
 
-    QElapsedTimer elapsed_;
-    QBasicTimer timer_;
-    QList<SpringAnimation*> moving_;
-    QList<LiveFrameTicker*> tickers_;
-};
+LiveFrameClock::LiveFrameClock(platform::Clock& clock, platform::Scheduler& scheduler,
+                               QObject* parent)
+    : QObject(parent), clock_(clock), scheduler_(scheduler) {}
+
+LiveFrameClock::~LiveFrameClock() {
+    if (handle_)
+        scheduler_.cancel(handle_);
+}
+
+qint64 LiveFrameClock::now() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock_.monotonic()).count();
+}
+
+void LiveFrameClock::add(SpringAnimation* animation) {
+    if (!moving_.contains(animation))
+        moving_.append(animation);
+    startWhenIdle();
+}
+
+void LiveFrameClock::remove(SpringAnimation* animation) {
+    moving_.removeOne(animation);
+    stopWhenIdle();
+}
+
+void LiveFrameClock::addTicker(LiveFrameTicker* ticker) {
+    if (!tickers_.contains(ticker))
+        tickers_.append(ticker);
+    startWhenIdle();
+}
+
+void LiveFrameClock::removeTicker(LiveFrameTicker* ticker) {
+    tickers_.removeOne(ticker);
+    stopWhenIdle();
+}
+
+void LiveFrameClock::startWhenIdle() {
+    if (handle_)
+        return;
+    due_ = now() + kLiveFrameMs;
+    handle_ = scheduler_.after(std::chrono::milliseconds(kLiveFrameMs), this, [this] { frame(); });
+}
+
+void LiveFrameClock::stopWhenIdle() {
+    if (!handle_ || !moving_.isEmpty() || !tickers_.isEmpty())
+        return;
+    scheduler_.cancel(handle_);
+    handle_ = 0;
+}
+
+void LiveFrameClock::frame() {
+    // Frames keep their cadence: the next one is due a frame after this one was, or a frame
+    // from now when the app fell behind.
+    const qint64 t = now();
+    due_ += kLiveFrameMs;
+    if (due_ < t)
+        due_ = t + kLiveFrameMs;
+    handle_ = scheduler_.after(std::chrono::milliseconds(due_ - t), this, [this] { frame(); });
+    // One answer per window for the whole frame: every gauge of a window asks the same.
+    OnScreenProbe probe;
+    // A step may start or stop other animations: walk a copy.
+    const QList<SpringAnimation*> moving = moving_;
+    for (SpringAnimation* animation : moving)
+        if (moving_.contains(animation))
+            animation->liveFrame(t, probe);
+    const QList<LiveFrameTicker*> tickers = tickers_;
+    for (LiveFrameTicker* ticker : tickers)
+        if (tickers_.contains(ticker) && ticker->frame_)
+            ticker->frame_();
+}
 
 LiveFrameTicker::LiveFrameTicker(std::function<void()> frame, QObject* parent)
     : QObject(parent), frame_(std::move(frame)) {}
@@ -191,18 +209,18 @@ void LiveFrameTicker::start() {
     if (active_)
         return;
     active_ = true;
-    LiveFrameClock::instance().addTicker(this);
+    clock_ = frameClockOf(parent());
+    if (clock_)
+        clock_->addTicker(this);
 }
 
 void LiveFrameTicker::stop() {
     if (!active_)
         return;
     active_ = false;
-    LiveFrameClock::instance().removeTicker(this);
-}
-
-bool liveFrameClockRunning() {
-    return LiveFrameClock::instance().isRunning();
+    if (clock_)
+        clock_->removeTicker(this);
+    clock_ = nullptr;
 }
 
 SpringAnimation::SpringAnimation(SpringParams spring, std::function<void(double)> apply,
@@ -214,8 +232,8 @@ SpringAnimation::SpringAnimation(SpringParams spring, std::function<void(double)
       durationMs_(restDurationMs_) {}
 
 SpringAnimation::~SpringAnimation() {
-    if (liveMoving_)
-        LiveFrameClock::instance().remove(this);
+    if (liveMoving_ && clock_)
+        clock_->remove(this);
 }
 
 void SpringAnimation::setLiveFrames(bool live) {
@@ -226,7 +244,7 @@ void SpringAnimation::setLiveFrames(bool live) {
 }
 
 bool SpringAnimation::isMoving() const {
-    return live_ ? liveMoving_ : state() == Running;
+    return liveMoving_ || state() == Running;
 }
 
 double SpringAnimation::velocity() const {
@@ -271,9 +289,16 @@ void SpringAnimation::animateTo(double target) {
         start();
         return;
     }
-    liveStart_ = LiveFrameClock::instance().now();
+    // Live gauges move on their window's frame clock; one in no window with a clock moves on
+    // the animation timer as other animations do.
+    clock_ = frameClockOf(parent());
+    if (!clock_) {
+        start();
+        return;
+    }
+    liveStart_ = clock_->now();
     liveMoving_ = true;
-    LiveFrameClock::instance().add(this);
+    clock_->add(this);
 }
 
 void SpringAnimation::liveFrame(qint64 now, OnScreenProbe& probe) {
@@ -288,7 +313,8 @@ void SpringAnimation::liveFrame(qint64 now, OnScreenProbe& probe) {
     const qint64 t = std::max<qint64>(0, now - liveStart_);
     if (t >= durationMs_) {
         liveMoving_ = false;
-        LiveFrameClock::instance().remove(this);
+        if (clock_)
+            clock_->remove(this);
     }
     shownFrame_ = widget;
     setCurrentTime(int(std::min<qint64>(t, durationMs_)));
@@ -305,7 +331,8 @@ bool SpringAnimation::isOwnerOnScreen() const {
 void SpringAnimation::stop() {
     if (liveMoving_) {
         liveMoving_ = false;
-        LiveFrameClock::instance().remove(this);
+        if (clock_)
+            clock_->remove(this);
     }
     QAbstractAnimation::stop();
 }
@@ -330,13 +357,15 @@ void SpringAnimation::finishNow() {
 void SpringAnimation::updateCurrentTime(int currentTime) {
     segmentMs_ = currentTime;
     const double t = currentTime / 1000.0;
+    const double before = value_;
     if (currentTime >= durationMs_)
         value_ = to_;
     else if (startVelocity_ == 0)
         value_ = from_ + (to_ - from_) * springProgress(spring_, t);
     else
         value_ = to_ + springStateAt(spring_, {from_ - to_, startVelocity_}, t).offset;
-    if (apply_)
+    // A step that lands where the last one did (the start of a motion) has nothing to draw.
+    if (apply_ && value_ != before)
         apply_(value_);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractAnimation>
+#include <QPointer>
 #include <functional>
 
 namespace velnor::ui {
@@ -55,11 +56,13 @@ public:
     void finishNow();
     // Stops where it is (hides the base class's stop, which knows nothing of the live clock).
     void stop();
-    // Gauges that follow live figures move every second; they run on one shared clock of
-    // kLiveFrameMs frames instead of the animation timer, so that they wake the app half as
-    // often and all move on the same frames (one repaint for them all). Such an animation
-    // stays in the Stopped state and never emits finished(): ask isMoving(). A live animation
-    // whose parent is a widget off screen (isOnScreen) jumps to its target on its next frame.
+    // Gauges that follow live figures move every second; they run on the frame clock of their
+    // parent widget's window (LiveFrameClock, kLiveFrameMs frames) instead of the animation
+    // timer, so that they wake the app half as often and all move on the same frames (one
+    // repaint for them all). Such an animation stays in the Stopped state and never emits
+    // finished(): ask isMoving(). A live animation whose parent is a widget off screen
+    // (isOnScreen) jumps to its target on its next frame; one whose nearest widget ancestor is
+    // in no window with a frame clock runs on the animation timer instead.
     void setLiveFrames(bool live);
     ~SpringAnimation() override;
 
@@ -102,6 +105,7 @@ private:
     bool liveMoving_ = false;
     bool shownFrame_ = false;
     qint64 liveStart_ = 0;
+    QPointer<LiveFrameClock> clock_;
 };
 
 }  // namespace velnor::ui

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 
@@ -18,7 +19,6 @@ StatusPill::StatusPill(const QString& text, const theme::ColorPair& color, QWidg
     setFont(pillFont());
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(text);
-    bindThemeToAppearance();
 }
 
 QFont StatusPill::pillFont() {
@@ -54,12 +54,13 @@ QSize StatusPill::sizeHint() const {
 void StatusPill::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor c = resolveColor(color_);
+    const QColor c = resolveColor(*this, color_);
     const double cy = height() / 2.0;
     p.setPen(Qt::NoPen);
     p.setBrush(c);
     p.drawEllipse(QRectF(0, cy - kDot / 2, kDot, kDot));
-    p.setPen(c);
+    // The dot keeps the status colour; the word takes its readable form.
+    p.setPen(textColor(*this, color_, font()));
     p.setFont(font());
     const QRectF textRect(kDot + kSpacing, 0, width() - kDot - kSpacing, height());
     const QString shown = QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, textRect.width());

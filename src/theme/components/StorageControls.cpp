@@ -1,4 +1,5 @@
 #include "theme/components/StorageControls.h"
+#include "theme/components/ControlAccent.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -8,6 +9,7 @@
 
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
 
@@ -39,7 +41,6 @@ StorageButton::StorageButton(Look look, const QString& symbol, const QString& te
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFocusPolicy(Qt::TabFocus);
-    bindThemeToAppearance();
 }
 
 void StorageButton::setTint(const theme::ColorPair& tint) {
@@ -78,7 +79,7 @@ void StorageButton::paintEvent(QPaintEvent*) {
     QColor label;
     switch (look_) {
         case Look::prominent: {
-            QColor fill = resolveColor(tint_);
+            QColor fill = resolveColor(*this, tint_);
             if (isDown())
                 fill = fill.darker(115);
             else if (isHovered())
@@ -93,16 +94,16 @@ void StorageButton::paintEvent(QPaintEvent*) {
         case Look::destructive: {
             const double opacity = isDown() ? 0.16 : isHovered() ? 0.12 : 0.08;
             p.setPen(Qt::NoPen);
-            p.setBrush(resolveColor(primaryLabelColor(), opacity));
+            p.setBrush(resolveColor(*this, primaryLabelColor(), opacity));
             p.drawRoundedRect(r, radius, radius);
-            label = look_ == Look::destructive ? resolveColor(tiles::systemRed())
-                                               : resolveColor(primaryLabelColor());
+            label = look_ == Look::destructive ? textColor(*this, tiles::systemRed(), metrics_.font)
+                                               : resolveColor(*this, primaryLabelColor());
             break;
         }
         case Look::borderless:
-            label = resolveColor(secondaryLabelColor(), isDown() ? 0.6 : 1);
+            label = resolveColor(*this, secondaryLabelColor(), isDown() ? 0.6 : 1);
             if (isHovered())
-                label = resolveColor(primaryLabelColor());
+                label = resolveColor(*this, primaryLabelColor());
             break;
     }
     const QFontMetricsF fm(metrics_.font);
@@ -123,11 +124,8 @@ void StorageButton::paintEvent(QPaintEvent*) {
         p.drawText(QRectF(x, r.top(), textW + 1, r.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
     }
-    if (hasFocus()) {
-        p.setPen(QPen(resolveColor(appAccentColor(), 0.6), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), radius, radius);
-    }
+    if (hasFocus())
+        paintFocusRing(p, r.adjusted(1, 1, -1, -1), radius, *this, look_ == Look::prominent);
 }
 
 // ---- Progress track ----------------------------------------------------------------------------
@@ -143,7 +141,6 @@ ProgressTrack::ProgressTrack(const theme::ColorPair& fill, QWidget* parent)
         shown_ = v.toDouble();
         update();
     });
-    bindThemeToAppearance();
 }
 
 void ProgressTrack::setValue(double value) {
@@ -152,7 +149,7 @@ void ProgressTrack::setValue(double value) {
         return;
     target_ = value;
     animation_->stop();
-    if (reduceMotion() || !isVisible()) {
+    if (reduceMotion(*this) || !isVisible()) {
         shown_ = value;
         update();
         return;
@@ -168,12 +165,12 @@ void ProgressTrack::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     const QRectF r(rect());
     const double radius = r.height() / 2;
-    p.setBrush(resolveColor(primaryLabelColor(), 0.1));
+    p.setBrush(resolveColor(*this, primaryLabelColor(), 0.1));
     p.drawRoundedRect(r, radius, radius);
     const double w = r.width() * std::clamp(shown_, 0.0, 1.0);
     if (w <= 0)
         return;
-    p.setBrush(resolveColor(fill_));
+    p.setBrush(resolveColor(*this, fill_));
     p.drawRoundedRect(QRectF(0, 0, w, r.height()), std::min(radius, w / 2), radius);
 }
 

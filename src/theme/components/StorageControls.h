@@ -69,8 +69,6 @@ public:
     explicit ProgressTrack(const theme::ColorPair& fill, QWidget* parent = nullptr);
     // The value the bar is on its way to.
     double value() const { return target_; }
-    // The value drawn now.
-    double shownValue() const { return shown_; }
     void setValue(double value);
     QSize sizeHint() const override { return QSize(400, 6); }
 

@@ -23,13 +23,12 @@ SymbolView::SymbolView(const QString& name, double size, const theme::ColorPair&
     const int side = int(std::ceil(size));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    bindThemeToAppearance();
 }
 
 void SymbolView::setSymbol(const QString& name, bool animated) {
     if (name_ == name)
         return;
-    if (animated && !reduceMotion() && isOnScreen(this)) {
+    if (animated && !reduceMotion(*this) && isOnScreen(this)) {
         if (!replace_)
             replace_ = new SpringAnimation(
                 kReplaceSpring,
@@ -99,7 +98,7 @@ void SymbolView::paintGlyph(QPainter& p, const QString& name, double scale, doub
         p.setPen(QPen(brushSource_(box), 1));
         p.drawText(box, Qt::AlignCenter, QString(platform::Symbols::glyph(name)));
     } else {
-        const QColor color = colorSource_ ? colorSource_() : resolveColor(color_, opacity_);
+        const QColor color = colorSource_ ? colorSource_() : resolveColor(*this, color_, opacity_);
         platform::Symbols::paint(p, box, name, color);
     }
     p.restore();

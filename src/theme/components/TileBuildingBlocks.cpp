@@ -11,12 +11,15 @@
 #include "platform/gui/Symbols.h"
 #include "theme/Formatters.h"
 #include "theme/components/CapsuleText.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/OnScreen.h"
+#include "theme/components/RollingFigure.h"
 #include "theme/components/SoftRaster.h"
 #include "theme/components/Sparkline.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
 #include "zones/TileRules.h"
 
 namespace velnor::ui {
@@ -26,9 +29,7 @@ QFont make(double px, QFont::Weight weight, bool monoDigits) {
     QFont f;
     f.setPixelSize(int(std::lround(px)));
     f.setWeight(weight);
-    // Qt 6.4 cannot turn on tabular figures per font; the flag is accepted and ignored.
-    (void)monoDigits;
-    return f;
+    return monoDigits ? figureFont(f) : f;
 }
 }  // namespace tilefont
 
@@ -39,10 +40,11 @@ TileText::TileText(const QString& text, const QFont& font, const theme::ColorPai
     : QWidget(parent), text_(text), color_(color) {
     setFont(font);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void TileText::setText(const QString& text) {
+    if (roll_)
+        roll_->setText(text);
     if (text_ == text)
         return;
     const QSize before = sizeHint();
@@ -50,6 +52,23 @@ void TileText::setText(const QString& text) {
     shownWidth_ = -1;
     // Figures change every pass but mostly keep their width (digits share one advance): only a
     // new size re-lays the screen out.
+    if (sizeHint() != before)
+        updateGeometry();
+    update();
+}
+
+void TileText::setFigure(double value, const QString& text) {
+    if (!roll_) {
+        roll_ = new RollingText(this, font());
+        roll_->setText(text_);
+        connect(roll_, &RollingText::reservedWidthChanged, this, [this] { updateGeometry(); });
+    }
+    roll_->setFigure(value, text);
+    if (text_ == roll_->text())
+        return;
+    const QSize before = sizeHint();
+    text_ = roll_->text();
+    shownWidth_ = -1;
     if (sizeHint() != before)
         updateGeometry();
     update();
@@ -64,6 +83,8 @@ void TileText::setColor(const theme::ColorPair& color) {
 
 void TileText::setTextFont(const QFont& font) {
     setFont(font);
+    if (roll_)
+        roll_->setFont(font);
     updateGeometry();
     update();
 }
@@ -75,7 +96,11 @@ void TileText::setAlignment(Qt::Alignment alignment) {
 
 QSize TileText::sizeHint() const {
     const QFontMetricsF fm(font());
-    return QSize(int(std::ceil(fm.horizontalAdvance(text_))), int(std::ceil(fm.height())));
+    // A rolling figure keeps the room of the wider end of its roll.
+    const double width = roll_
+                             ? std::max(roll_->reservedWidth(), figureTextWidth(text_, drawnFont()))
+                             : figureTextWidth(text_, font());
+    return QSize(int(std::ceil(width)), int(std::ceil(fm.height())));
 }
 
 QSize TileText::minimumSizeHint() const {
@@ -83,6 +108,11 @@ QSize TileText::minimumSizeHint() const {
     // Long texts may be elided down to a few characters.
     return QSize(int(std::ceil(std::min(fm.horizontalAdvance(text_), fm.averageCharWidth() * 4))),
                  int(std::ceil(fm.height())));
+}
+
+QFont TileText::drawnFont() const {
+    // A figure that rolls is always set in figures, settled or not.
+    return roll_ ? figureFont(font()) : font();
 }
 
 double TileText::baseline() const {
@@ -94,14 +124,23 @@ double TileText::baseline() const {
 void TileText::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(resolveColor(color_));
-    p.setFont(font());
-    if (shownWidth_ != width() || shownFont_ != font()) {
-        shown_ = QFontMetricsF(font()).elidedText(text_, Qt::ElideRight, double(width()) + 0.5);
-        shownWidth_ = width();
-        shownFont_ = font();
+    // Status and accent colours are drawn in their readable text form.
+    p.setPen(textColor(*this, color_, font()));
+    if (roll_ && roll_->isRolling()) {
+        roll_->paint(p, QRectF(rect()), alignment_);
+        return;
     }
-    p.drawText(rect(), int(alignment_ | Qt::AlignVCenter | Qt::TextSingleLine), shown_);
+    const QFont drawn = drawnFont();
+    p.setFont(drawn);
+    if (shownWidth_ != width() || shownFont_ != drawn) {
+        shown_ =
+            figureTextWidth(text_, drawn) <= double(width()) + 0.5
+                ? text_
+                : QFontMetricsF(drawn).elidedText(text_, Qt::ElideRight, double(width()) + 0.5);
+        shownWidth_ = width();
+        shownFont_ = drawn;
+    }
+    drawFigureText(p, QRectF(rect()), alignment_ | Qt::AlignVCenter, shown_);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -215,7 +254,6 @@ LevelBar::LevelBar(double fraction, const theme::ColorPair& color, double height
     spring_->setLiveFrames(true);
     setFixedHeight(int(std::ceil(height)));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 double LevelBar::fillWidth(double fraction, double width) {
@@ -257,7 +295,7 @@ void LevelBar::setFraction(double fraction) {
     fraction_ = fraction;
     const double target = fillWidth(fraction, 1.0);
     const double travel = std::abs(target - spring_->value()) * width() * pixelRatio_.of(*this);
-    if (reduceMotion() || !wasDefined || !std::isfinite(fraction) || travel < 1 ||
+    if (reduceMotion(*this) || !wasDefined || !std::isfinite(fraction) || travel < 1 ||
         !isOnScreen(this))
         spring_->jumpTo(target);
     else
@@ -282,7 +320,7 @@ QSize LevelBar::sizeHint() const {
 void LevelBar::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     if (backdrop_)
-        p.fillRect(event->rect(), resolveColor(*backdrop_));
+        p.fillRect(event->rect(), resolveColor(*this, *backdrop_));
     const qreal dpr = devicePixelRatioF();
     pixelRatio_.take(dpr);
     const double w = drawnWidth(shown_);
@@ -290,8 +328,8 @@ void LevelBar::paintEvent(QPaintEvent* event) {
     const PictureKey key{(QSizeF(size()) * dpr).toSize(),
                          dpr,
                          height_,
-                         resolveColor(primaryLabelColor(), 0.07).rgba(),
-                         resolveColor(color_).rgba(),
+                         resolveColor(*this, primaryLabelColor(), 0.07).rgba(),
+                         resolveColor(*this, color_).rgba(),
                          w * dpr};
     if (key.pixels.isEmpty())
         return;
@@ -369,7 +407,7 @@ void ColorDot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(color_));
+    p.setBrush(resolveColor(*this, color_));
     p.drawEllipse(QRectF(rect()));
 }
 
@@ -386,7 +424,7 @@ TileDivider::TileDivider(Qt::Orientation orientation, int inset, QWidget* parent
 
 void TileDivider::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QColor color = resolveColor(primaryLabelColor(), 0.12);
+    const QColor color = resolveColor(*this, primaryLabelColor(), 0.12);
     if (orientation_ == Qt::Horizontal)
         p.fillRect(QRect(0, inset_, width(), 1), color);
     else
@@ -481,7 +519,7 @@ TileText* text(const QString& s, const QFont& f, const ColorPair& c) {
 }
 
 void MemoryLegendText::setBytes(uint64_t count) const {
-    bytes->setText(tiles::bytesText(count));
+    bytes->setText(tiles::bytesText(count, byteUnits(*bytes)));
 }
 
 MemoryLegendText memoryLegendText(const QString& label, uint64_t count) {
@@ -526,7 +564,7 @@ void SymbolView::set(const QString& name, const ColorPair& color) {
 void SymbolView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    platform::Symbols::paint(p, QRectF(rect()), name_, resolveColor(color_));
+    platform::Symbols::paint(p, QRectF(rect()), name_, resolveColor(*this, color_));
 }
 
 ThermalBadge::ThermalBadge() {
@@ -551,8 +589,8 @@ QSize ThermalBadge::sizeHint() const {
 
 void ThermalBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintCapsuleText(p, QRectF(rect()), resolveColor(color_, 0.12), resolveColor(color_),
-                     cap2(QFont::Medium), word_);
+    paintCapsuleText(p, QRectF(rect()), resolveColor(*this, color_, 0.12),
+                     resolveColor(*this, color_), cap2(QFont::Medium), word_);
 }
 
 CellBox::CellBox() {
@@ -566,7 +604,7 @@ void CellBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(primaryLabelColor(), 0.035));
+    p.setBrush(resolveColor(*this, primaryLabelColor(), 0.035));
     p.drawRoundedRect(QRectF(rect()), 8, 8);
 }
 

@@ -66,8 +66,12 @@ private:
     int inset_;
 };
 
+class RollingText;
+
 // One line of text drawn in a colour pair that is resolved at paint time, so it follows the
-// appearance without being rebuilt.
+// appearance without being rebuilt. A status or accent colour is drawn in its readable text form;
+// a font made with figures (figureFont) sets its digits at one advance. A figure given with its
+// value (setFigure) rolls to each new value.
 class TileText : public QWidget {
     Q_OBJECT
 public:
@@ -75,7 +79,12 @@ public:
              QWidget* parent = nullptr);
 
     const QString& text() const { return text_; }
+    // Shown at once.
     void setText(const QString& text);
+    // A figure: `text` is `value` written out; it rolls from the figure shown (RollingText).
+    void setFigure(double value, const QString& text);
+    // The roll of a figure, once one was given (none before).
+    const RollingText* rolling() const { return roll_; }
     const theme::ColorPair& color() const { return color_; }
     void setColor(const theme::ColorPair& color);
     void setTextFont(const QFont& font);
@@ -97,8 +106,11 @@ private:
     // The text as last drawn (elided to the width), kept while text, font and width stay: a
     // repaint of a figure that did not change (a gauge moving over it) lays out nothing.
     QString shown_;
+    QFont drawnFont() const;
+
     QFont shownFont_;
     int shownWidth_ = -1;
+    RollingText* roll_ = nullptr;
 };
 
 // A row of texts of different sizes set on one shared baseline (a figure, its unit and a note),

@@ -70,7 +70,8 @@ public:
     void setColor(const theme::ColorPair& color) {
         if (color_ == color)
             return;
-        const bool differs = resolveColor(color).rgba() != resolveColor(color_).rgba();
+        const bool differs =
+            resolveColor(*this, color).rgba() != resolveColor(*this, color_).rgba();
         color_ = color;
         if (differs)
             update();
@@ -90,7 +91,7 @@ protected:
             pathSize_ = size;
         }
         p.setClipRect(rect());
-        p.fillPath(shape_, resolveColor(color_));
+        p.fillPath(shape_, resolveColor(*this, color_));
     }
 
 private:
@@ -117,7 +118,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        platform::Symbols::paint(p, QRectF(rect()), symbol_, resolveColor(tint_, 0.85));
+        platform::Symbols::paint(p, QRectF(rect()), symbol_, resolveColor(*this, tint_, 0.85));
     }
 
 private:
@@ -156,13 +157,15 @@ public:
                 const uint64_t used = f.memory->usedBytes();
                 headline = theme::formatPercent(
                     f.memory->totalBytes ? double(used) / double(f.memory->totalBytes) : 0);
-                detail = theme::formatBytes(quint64(used)) + QStringLiteral(" of ") +
-                         theme::formatBytes(quint64(f.memory->totalBytes));
+                detail = theme::formatBytes(quint64(used), byteUnits(*this)) +
+                         QStringLiteral(" of ") +
+                         theme::formatBytes(quint64(f.memory->totalBytes), byteUnits(*this));
                 break;
             }
             case DashboardZone::network:
-                headline = theme::formatRate(f.network->downloadBytesPerSec);
-                detail = QStringLiteral("Up ") + theme::formatRate(f.network->uploadBytesPerSec);
+                headline = theme::formatRate(f.network->downloadBytesPerSec, byteUnits(*this));
+                detail = QStringLiteral("Up ") +
+                         theme::formatRate(f.network->uploadBytesPerSec, byteUnits(*this));
                 break;
             case DashboardZone::disk:
                 if (f.disk->volumes.empty()) {
@@ -172,7 +175,8 @@ public:
                     const engine::DiskVolume& v = f.disk->volumes.front();
                     headline = theme::formatPercent(
                         v.totalBytes ? double(v.usedBytes) / double(v.totalBytes) : 0);
-                    detail = theme::formatBytes(quint64(v.freeBytes)) + QStringLiteral(" free");
+                    detail = theme::formatBytes(quint64(v.freeBytes), byteUnits(*this)) +
+                             QStringLiteral(" free");
                 }
                 break;
             case DashboardZone::battery:
@@ -226,7 +230,7 @@ public:
             case QAccessible::Name:
                 return m ? tileAccessibilityLabel(zone, *m) : dashboard::zoneTitle(zone);
             case QAccessible::Value:
-                return m ? tileAccessibilityValue(zone, *m) : QString();
+                return m ? tileAccessibilityValue(zone, *m, byteUnits(*card)) : QString();
             case QAccessible::Help:
             case QAccessible::Description:
                 return tileAccessibilityHint(zone);
@@ -287,7 +291,6 @@ TileCard::TileCard(const dashboard::DashboardTile& tile, TileContent* content,
         return true;
     }();
     (void)factoryInstalled;
-    bindThemeToAppearance();
 
     const double inset = cardInset(geometry_);
     const double radius = cardRadius(geometry_);
@@ -350,8 +353,8 @@ TileCard::TileCard(const dashboard::DashboardTile& tile, TileContent* content,
             band->setColor(mixPair(bandFrom_, bandTarget_, t));
             // Once the band shows the pixels it settles on, the rest of the fade would draw
             // nothing new: it ends there, drawn once in the exact colour.
-            if (bandSpring_->isMoving() &&
-                resolveColor(band->color()).rgba() == resolveColor(bandTarget_).rgba()) {
+            if (bandSpring_->isMoving() && resolveColor(*this, band->color()).rgba() ==
+                                               resolveColor(*this, bandTarget_).rgba()) {
                 bandSpring_->finishNow();
                 band->update();
             }
@@ -433,7 +436,7 @@ void TileCard::mouseReleaseEvent(QMouseEvent* event) {
 void TileCard::refresh() {
     stale_ = false;
     content_->refresh();
-    applyStatus(!reduceMotion() && onScreen_->isOnScreen());
+    applyStatus(!reduceMotion(*this) && onScreen_->isOnScreen());
     emit refreshed();
 }
 

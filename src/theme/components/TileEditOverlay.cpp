@@ -11,6 +11,7 @@
 
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "theme/components/TileCard.h"
@@ -49,7 +50,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         editcontrols::paintRemove(
-            p, QRectF(kControlInset, kControlInset, kRemoveGlyph, kRemoveGlyph), isDown());
+            *this, p, QRectF(kControlInset, kControlInset, kRemoveGlyph, kRemoveGlyph), isDown());
     }
 };
 
@@ -73,7 +74,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillPath(roundedPath(QRectF(rect()), 7), resolveColor(overlay_->controlColor(), 0.85));
+        p.fillPath(roundedPath(QRectF(rect()), 7),
+                   resolveColor(*this, overlay_->controlColor(), 0.85));
         const QColor white = isDown() ? QColor(255, 255, 255, 200) : QColor(Qt::white);
         platform::Symbols::paint(p, QRectF(8, 5, kSymbol, kSymbol),
                                  dashboard::styleSymbolName(overlay_->currentStyle()), white);
@@ -107,8 +109,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const theme::ColorPair color = overlay_->controlColor();
-        editcontrols::paintWidthChoice(p, QRectF(rect()), QRectF(rect()).adjusted(7, 3, -7, -3),
-                                       option_.icon, color, isCurrent(), isDown());
+        editcontrols::paintWidthChoice(*this, p, QRectF(rect()),
+                                       QRectF(rect()).adjusted(7, 3, -7, -3), option_.icon, color,
+                                       isCurrent(), isDown());
     }
 
 private:
@@ -125,7 +128,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        editcontrols::paintWidthPlate(p, QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25),
+        editcontrols::paintWidthPlate(*this, p, QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25),
                                       overlay_->controlColor());
     }
 
@@ -242,6 +245,7 @@ theme::ColorPair TileEditOverlay::controlColor() const {
 
 void TileEditOverlay::sync() {
     picker_->setVisible(widthChoice());
+    placeStyleAndWidth();
     update();
     style_->update();
     for (QAbstractButton* b : widthButtons_)
@@ -252,7 +256,7 @@ void TileEditOverlay::setShown(bool shown) {
     if (shown == shown_)
         return;
     shown_ = shown;
-    const bool animate = !reduceMotion() && card_->isVisible();
+    const bool animate = !reduceMotion(*this) && card_->isVisible();
     if (!animate) {
         appear_->jumpTo(shown ? 1 : 0);
         setGraphicsEffect(nullptr);
@@ -293,10 +297,22 @@ void TileEditOverlay::placeControls() {
     setGeometry(card_->cardRect());
     raise();
     remove_->move(0, 0);
-    style_->move(kControlInset, height() - kControlInset - style_->height());
-    picker_->move(width() - kControlInset - picker_->width(),
-                  height() - kControlInset - picker_->height());
+    placeStyleAndWidth();
     picker_->setVisible(widthChoice());
+}
+
+void TileEditOverlay::placeStyleAndWidth() {
+    const editcontrols::EditControlPlaces at = editcontrols::placeEditControlsOver(
+        *this, *style_, *picker_, widthChoice(), *card_, card_->headerRect(), card_->content(),
+        kControlInset, 0);
+    if (at.band != places_.band)
+        update();
+    places_ = at;
+}
+
+void TileEditOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    editcontrols::paintHeaderBand(*this, p, places_);
 }
 
 bool TileEditOverlay::eventFilter(QObject* watched, QEvent* event) {
@@ -308,9 +324,7 @@ bool TileEditOverlay::eventFilter(QObject* watched, QEvent* event) {
 
 void TileEditOverlay::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    style_->move(kControlInset, height() - kControlInset - style_->height());
-    picker_->move(width() - kControlInset - picker_->width(),
-                  height() - kControlInset - picker_->height());
+    placeStyleAndWidth();
 }
 
 void TileEditOverlay::showEvent(QShowEvent* event) {
@@ -322,26 +336,19 @@ void TileEditOverlay::showEvent(QShowEvent* event) {
 void TileEditOverlay::mousePressEvent(QMouseEvent* event) {
     // The overlay takes every press in edit mode: nothing under it (links included) reacts.
     event->accept();
-    if (event->button() == Qt::LeftButton) {
-        pressed_ = true;
-        pressPos_ = event->position().toPoint();
-    }
+    if (event->button() == Qt::LeftButton)
+        press_.press(event->position().toPoint());
 }
 
 void TileEditOverlay::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
-    if (!pressed_ || !(event->buttons() & Qt::LeftButton))
-        return;
-    if ((event->position().toPoint() - pressPos_).manhattanLength() <
-        QApplication::startDragDistance())
-        return;
-    pressed_ = false;
-    emit dragStarted(card_);
+    if (press_.move(*event) == DragGesture::Step::started)
+        emit dragStarted(card_);
 }
 
 void TileEditOverlay::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
-    pressed_ = false;
+    press_.reset();
 }
 
 void AppearEffect::setProgress(double progress) {
@@ -357,29 +364,88 @@ const theme::ColorPair kRemoveRed(0xFF3B30, 0xFF453A);
 const theme::ColorPair kMaterial(theme::Color{1, 1, 1, 0.78}, theme::Color{0.23, 0.23, 0.24, 0.78});
 }  // namespace
 
-void paintRemove(QPainter& p, const QRectF& glyph, bool down) {
+EditControlPlaces placeEditControls(QSize card, QSize style, QSize width, bool widthShown,
+                                    int contentBottom, int headerCentreY, int inset, int pad) {
+    // What the controls draw must clear the content by this much.
+    constexpr int kClearance = 4;
+    constexpr int kGap = 6;
+    EditControlPlaces at;
+    at.style = QPoint(inset, card.height() - inset - style.height());
+    at.width = QPoint(card.width() - inset - width.width(), card.height() - inset - width.height());
+    int drawnTop = at.style.y() + pad;
+    if (widthShown)
+        drawnTop = std::min(drawnTop, at.width.y() + pad);
+    if (drawnTop >= contentBottom + kClearance)
+        return at;
+    at.overHeader = true;
+    at.width.setY(headerCentreY - width.height() / 2);
+    at.style.setY(headerCentreY - style.height() / 2);
+    const int trailing = widthShown ? at.width.x() + pad - kGap : card.width() - inset - pad;
+    at.style.setX(trailing - (style.width() - pad));
+    QRect drawn = QRect(at.style, style).marginsRemoved(QMargins(pad, pad, pad, pad));
+    if (widthShown)
+        drawn |= QRect(at.width, width).marginsRemoved(QMargins(pad, pad, pad, pad));
+    at.band = drawn.adjusted(-kGap, -2, 2, 2);
+    return at;
+}
+
+void paintHeaderBand(const QWidget& widget, QPainter& p, const EditControlPlaces& places) {
+    if (places.band.isEmpty())
+        return;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(controlBackgroundColor()));
+    p.setBrush(resolveColor(widget, softTileFill()));
+    p.drawRoundedRect(QRectF(places.band), 6, 6);
+    p.restore();
+}
+
+EditControlPlaces placeEditControlsOver(QWidget& overlay, QWidget& style, QWidget& width,
+                                        bool widthShown, const QWidget& card, const QRect& header,
+                                        const QWidget* content, int inset, int pad) {
+    // The card's coordinates in the overlay's (the overlay lies over the card, above or beside).
+    const QPoint origin = overlay.mapFromGlobal(card.mapToGlobal(QPoint(0, 0)));
+    const QRect row = header.translated(origin);
+    const int bottom = content ? contentBottom(*content, card) + origin.y() : row.bottom();
+    const EditControlPlaces at =
+        placeEditControls(overlay.size(), style.size(), width.size(), widthShown, bottom,
+                          row.center().y(), inset, pad);
+    style.move(at.style);
+    width.move(at.width);
+    return at;
+}
+
+int contentBottom(const QWidget& content, const QWidget& in) {
+    const int natural = content.hasHeightForWidth() ? content.heightForWidth(content.width())
+                                                    : content.sizeHint().height();
+    const int top = content.mapTo(&in, QPoint(0, 0)).y();
+    return top + std::min(content.height(), std::max(0, natural));
+}
+
+void paintRemove(const QWidget& widget, QPainter& p, const QRectF& glyph, bool down) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(resolveColor(widget, controlBackgroundColor()));
     p.drawEllipse(glyph.adjusted(2, 2, -2, -2));
-    QColor red = resolveColor(kRemoveRed);
+    QColor red = resolveColor(widget, kRemoveRed);
     if (down)
         red = red.darker(115);
     platform::Symbols::paint(p, glyph, QStringLiteral("minus.circle.fill"), red);
 }
 
-void paintWidthChoice(QPainter& p, const QRectF& box, const QRectF& glyph, const QString& icon,
-                      const theme::ColorPair& color, bool current, bool down) {
+void paintWidthChoice(const QWidget& widget, QPainter& p, const QRectF& box, const QRectF& glyph,
+                      const QString& icon, const theme::ColorPair& color, bool current, bool down) {
     if (current) {
-        p.fillPath(roundedPath(box, 5), resolveColor(color));
+        p.fillPath(roundedPath(box, 5), resolveColor(widget, color));
         platform::Symbols::paint(p, glyph, icon, Qt::white);
     } else {
-        platform::Symbols::paint(p, glyph, icon, resolveColor(color, down ? 1.0 : 0.85));
+        platform::Symbols::paint(p, glyph, icon, resolveColor(widget, color, down ? 1.0 : 0.85));
     }
 }
 
-void paintWidthPlate(QPainter& p, const QRectF& plate, const theme::ColorPair& rim) {
-    p.fillPath(roundedPath(plate, 8), resolveColor(kMaterial));
-    p.setPen(QPen(resolveColor(rim, 0.25), 0.5));
+void paintWidthPlate(const QWidget& widget, QPainter& p, const QRectF& plate,
+                     const theme::ColorPair& rim) {
+    p.fillPath(roundedPath(plate, 8), resolveColor(widget, kMaterial));
+    p.setPen(QPen(resolveColor(widget, rim, 0.25), 0.5));
     p.setBrush(Qt::NoBrush);
     p.drawPath(roundedPath(plate, 8));
 }

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "theme/Color.h"
+#include "theme/components/DragReorder.h"
 #include "zones/DashboardLayout.h"
 #include "zones/DashboardModel.h"
 
@@ -58,13 +59,41 @@ namespace editcontrols {
 
 // "minus.circle.fill" in its own colours (a red disc with a white bar) on a control-coloured disc
 // inset by 2 points; darker while pressed.
-void paintRemove(QPainter& p, const QRectF& glyph, bool down);
+void paintRemove(const QWidget& widget, QPainter& p, const QRectF& glyph, bool down);
 // One width choice: its symbol white on a rounded box of `color` when current, otherwise in
 // `color` at 85 % (full while pressed).
-void paintWidthChoice(QPainter& p, const QRectF& box, const QRectF& glyph, const QString& icon,
-                      const theme::ColorPair& color, bool current, bool down);
+void paintWidthChoice(const QWidget& widget, QPainter& p, const QRectF& box, const QRectF& glyph,
+                      const QString& icon, const theme::ColorPair& color, bool current, bool down);
 // The plate under the width choices: the regular material with a thin rim of `rim` at 25 %.
-void paintWidthPlate(QPainter& p, const QRectF& plate, const theme::ColorPair& rim);
+void paintWidthPlate(const QWidget& widget, QPainter& p, const QRectF& plate,
+                     const theme::ColorPair& rim);
+
+// Where a tile's style and width controls stand, in the card's coordinates. Along the card's
+// bottom edge (style at the leading, width at the trailing corner, `inset` from the edges) while
+// they clear the content, whose drawing ends at `contentBottom`. On a card too short for that
+// they sit in a band over the header row (centred on `headerCentreY`) at its trailing end, the
+// style before the width: the header gives way, never the tile's figure. Each control keeps
+// `pad` of transparent room around what it draws.
+struct EditControlPlaces {
+    QPoint style;
+    QPoint width;
+    bool overHeader = false;
+    // Over the header: the part of the header row the controls stand on, which is painted over
+    // with the card's fill so the header's own words do not show through them. Empty otherwise.
+    QRect band;
+};
+EditControlPlaces placeEditControls(QSize card, QSize style, QSize width, bool widthShown,
+                                    int contentBottom, int headerCentreY, int inset, int pad);
+// Moves `style` and `width` (children of `overlay`) to their places over `card`, whose header row
+// is `header` and whose content is `content` (both in `card`'s coordinates), and returns them.
+EditControlPlaces placeEditControlsOver(QWidget& overlay, QWidget& style, QWidget& width,
+                                        bool widthShown, const QWidget& card, const QRect& header,
+                                        const QWidget* content, int inset, int pad);
+// Paints the band of `places` (nothing when it is empty).
+void paintHeaderBand(const QWidget& widget, QPainter& p, const EditControlPlaces& places);
+// Where a content widget's drawing ends in `in`'s coordinates: its natural height from its top,
+// however much room its layout gave it.
+int contentBottom(const QWidget& content, const QWidget& in);
 
 }  // namespace editcontrols
 
@@ -116,7 +145,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    editcontrols::EditControlPlaces places_;
     void placeControls();
+    void placeStyleAndWidth();
+    void paintEvent(QPaintEvent* event) override;
     void rebuildStyleMenu();
     bool widthChoice() const;
     // Emits `signal` after the current event, unless the overlay is gone by then.
@@ -130,8 +162,7 @@ private:
     QToolButton* style_ = nullptr;
     QWidget* picker_ = nullptr;
     QList<QAbstractButton*> widthButtons_;
-    QPoint pressPos_;
-    bool pressed_ = false;
+    DragGesture press_;
     bool shown_ = false;
     SpringAnimation* appear_ = nullptr;
 };

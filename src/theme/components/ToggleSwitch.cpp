@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 
 namespace velnor::ui {
@@ -25,7 +26,6 @@ ToggleSwitch::ToggleSwitch(const QString& accessibleName, std::optional<theme::C
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (!accessibleName.isEmpty())
         setAccessibleName(accessibleName);
-    bindThemeToAppearance();
     slide_.setDuration(kSlideMs);
     slide_.setEasingCurve(QEasingCurve::InOutCubic);
     connect(&slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
@@ -85,7 +85,7 @@ void ToggleSwitch::followCheckedState(bool animate) {
         return;
     slide_.stop();
     // Nothing slides where nobody sees it, or for a user who asked for less motion.
-    if (!animate || reduceMotion() || !isVisible() || knob_ == target) {
+    if (!animate || reduceMotion(*this) || !isVisible() || knob_ == target) {
         knob_ = target;
         update();
         return;
@@ -104,9 +104,11 @@ void ToggleSwitch::paintEvent(QPaintEvent*) {
     const double radius = track.height() / 2;
 
     // The track: grey while off, the accent while on, blended while the knob slides.
-    const QColor off = resolveColor(theme::ColorPair(theme::Color{0.471, 0.471, 0.502, 0.16},
-                                                     theme::Color{0.471, 0.471, 0.502, 0.36}));
-    const QColor on = resolveColor(tint_ ? *tint_ : appAccentColor());
+    const QColor off =
+        resolveColor(*this, theme::ColorPair(theme::Color{0.471, 0.471, 0.502, 0.16},
+                                             theme::Color{0.471, 0.471, 0.502, 0.36}));
+    // Without a tint of its own the switch takes the accent its window follows.
+    const QColor on = tint_ ? resolveColor(*this, *tint_) : controlAccent(*this);
     auto mix = [](const QColor& a, const QColor& b, double t) {
         return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t),
                                 float(a.greenF() + (b.greenF() - a.greenF()) * t),

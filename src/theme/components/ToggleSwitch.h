@@ -8,10 +8,10 @@
 
 namespace velnor::ui {
 
-// An on/off switch: a rounded track, filled with the accent colour while on, with a white knob
-// that slides to the on side. A checkable button, so Space toggles it when focused, clicks toggle
-// it, toggled(bool) reports the change and assistive technologies read its name and checked
-// state. The knob slides in 0.2 s, or jumps when the desktop asks for reduced motion.
+// An on/off switch: a rounded track, filled with the accent colour (controlAccent) while on, with a
+// white knob that slides to the on side. A checkable button, so Space toggles it when focused,
+// clicks toggle it, toggled(bool) reports the change and assistive technologies read its name and
+// checked state. The knob slides in 0.2 s, or jumps when the desktop asks for reduced motion.
 class ToggleSwitch : public QAbstractButton {
     Q_OBJECT
 public:
@@ -20,14 +20,13 @@ public:
     static constexpr QSize kMiniTrackSize{26, 15};
     enum class ControlSize { regular, mini };
 
-    // `accessibleName` says what the switch turns on; `tint` replaces the app's accent colour.
+    // `accessibleName` says what the switch turns on; `tint` replaces the accent.
     explicit ToggleSwitch(const QString& accessibleName = {},
                           std::optional<theme::ColorPair> tint = std::nullopt,
                           QWidget* parent = nullptr);
 
     void setTint(std::optional<theme::ColorPair> tint);
     void setControlSize(ControlSize size);
-    ControlSize controlSize() const { return size_; }
     // Where the knob is drawn, 0 off to 1 on (between the two while it slides).
     double knobPosition() const { return knob_; }
 

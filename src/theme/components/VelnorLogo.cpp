@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <cmath>
 
-#include "platform/gui/Appearance.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
@@ -229,7 +228,6 @@ double shimmerPhase(double seconds) {
 VelnorLogoView::VelnorLogoView(double height, std::optional<theme::ColorPair> tint, QWidget* parent)
     : QWidget(parent), height_(height > 0 ? height : 0), tint_(std::move(tint)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void VelnorLogoView::setTint(std::optional<theme::ColorPair> tint) {
@@ -253,7 +251,7 @@ void VelnorLogoView::paintEvent(QPaintEvent*) {
     const QRectF frame = frameRect();
     QBrush brush;
     if (tint_) {
-        brush = QBrush(resolveColor(*tint_));
+        brush = QBrush(resolveColor(*this, *tint_));
     } else {
         QLinearGradient g(frame.left(), 0, frame.right(), 0);
         g.setColorAt(0, theme::Color{0.659, 0.545, 0.922, 1}.toQColor());
@@ -278,7 +276,6 @@ LiveVelnorLogoView::LiveVelnorLogoView(double height, double cpu,
       scheduler_(scheduler) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(logoAccessibilityLabel(level()));
-    bindThemeToAppearance();
     if (theme) {
         connect(theme, &theme::ThemeService::activePresetIDChanged, this,
                 qOverload<>(&QWidget::update));
@@ -286,11 +283,13 @@ LiveVelnorLogoView::LiveVelnorLogoView(double height, double cpu,
                 qOverload<>(&QWidget::update));
     }
     // The preference can change while the mark is on screen: start or stop the sweep with it.
-    connect(&platform::Appearance::instance(), &platform::Appearance::reduceMotionChanged, this,
-            [this] {
-                if (isVisible())
-                    startShimmer();
-            });
+    new AppearanceWatch(this, [this, still = reduceMotion(*this)]() mutable {
+        if (reduceMotion(*this) == still)
+            return;
+        still = !still;
+        if (isVisible())
+            startShimmer();
+    });
     onScreen_ = new OnScreenWatch(this);
     connect(onScreen_, &OnScreenWatch::onScreenChanged, this, &LiveVelnorLogoView::pauseOrResume);
 }
@@ -318,7 +317,7 @@ void LiveVelnorLogoView::setCpu(double cpu) {
     if (!tracker_.update(cpu, clock_.monotonic()))
         return;
     setAccessibleName(logoAccessibilityLabel(tracker_.level()));
-    if (reduceMotion() || !isVisible()) {
+    if (reduceMotion(*this) || !isVisible()) {
         fadeStart_.reset();
     } else {
         fadeFrom_ = before;
@@ -368,8 +367,8 @@ bool LiveVelnorLogoView::fading() const {
 
 QBrush LiveVelnorLogoView::fillStyle(const QRectF& frame) const {
     if (tint_)
-        return QBrush(resolveColor(*tint_));
-    const bool dark = darkAppearance();
+        return QBrush(resolveColor(*this, *tint_));
+    const bool dark = darkAppearance(*this);
     auto [p1, p2] = levelColors(level());
     theme::Color c1 = p1.resolve(dark);
     theme::Color c2 = p2.resolve(dark);
@@ -394,7 +393,7 @@ void LiveVelnorLogoView::paintEvent(QPaintEvent*) {
         return;
     const QRectF frame = frameRect();
     const std::optional<QColor> backdrop =
-        backdrop_ ? std::optional<QColor>(resolveColor(*backdrop_)) : std::nullopt;
+        backdrop_ ? std::optional<QColor>(resolveColor(*this, *backdrop_)) : std::nullopt;
     const QBrush brush = fillStyle(frame);
     const QGradient* g = brush.gradient();
     if (!g || g->type() != QGradient::LinearGradient || g->stops().size() != 3) {
@@ -473,7 +472,7 @@ void LiveVelnorLogoView::pauseOrResume() {
 }
 
 void LiveVelnorLogoView::startShimmer() {
-    if (reduceMotion()) {
+    if (reduceMotion(*this)) {
         shimmerRunning_ = false;
         phase_ = 0.5;
         fadeStart_.reset();

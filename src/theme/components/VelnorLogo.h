@@ -82,7 +82,6 @@ public:
     explicit VelnorLogoView(double height, std::optional<theme::ColorPair> tint = std::nullopt,
                             QWidget* parent = nullptr);
 
-    double logoHeight() const { return height_; }
     void setTint(std::optional<theme::ColorPair> tint);
     // Where the mark's frame lies inside the widget (the widget adds room for the round caps).
     QRectF frameRect() const;
@@ -109,12 +108,9 @@ private:
 class LiveVelnorLogoView : public QWidget {
     Q_OBJECT
 public:
-    LiveVelnorLogoView(double height, double cpu,
-                       std::optional<theme::ColorPair> tint = std::nullopt,
-                       theme::ThemeService* theme = nullptr,
-                       platform::Clock& clock = platform::systemClock(),
-                       platform::Scheduler& scheduler = platform::systemScheduler(),
-                       QWidget* parent = nullptr);
+    LiveVelnorLogoView(double height, double cpu, std::optional<theme::ColorPair> tint,
+                       theme::ThemeService* theme, platform::Clock& clock,
+                       platform::Scheduler& scheduler, QWidget* parent = nullptr);
     ~LiveVelnorLogoView() override;
 
     double cpu() const { return cpu_; }
@@ -128,8 +124,6 @@ public:
     LogoStressLevel candidateLevel() const { return tracker_.candidateLevel(); }
     double phase() const { return phase_; }
     bool isShimmering() const { return shimmerRunning_; }
-    // Shimmering, but held where it is (window inactive, mark off screen).
-    bool isShimmerPaused() const { return shimmerRunning_ && pausedAt_.has_value(); }
 
     // The two colours of a level: the stroke's base and its highlight.
     std::pair<theme::ColorPair, theme::ColorPair> levelColors(LogoStressLevel level) const;

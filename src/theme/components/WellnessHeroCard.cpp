@@ -11,15 +11,19 @@
 
 #include "engine/SystemMonitor.h"
 #include "insights/IntelligenceService.h"
-#include "platform/gui/Appearance.h"
 #include "platform/gui/Symbols.h"
+#include "theme/Contrast.h"
 #include "theme/Formatters.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/OnScreen.h"
+#include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
+#include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui {
 
@@ -50,7 +54,7 @@ ColorPair mixPair(const ColorPair& from, const ColorPair& to, double t) {
 }
 
 bool animating(const QWidget* w) {
-    return w->isVisible() && !reduceMotion();
+    return w->isVisible() && !reduceMotion(*w);
 }
 
 // The hairline above the wellness note: half a point of the primary colour at opacity 0.08.
@@ -65,9 +69,9 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(
-            QRectF(0, 0, width(), 0.5),
-            resolveColor(ColorPair(theme::kBlack.withAlpha(0.08), theme::kWhite.withAlpha(0.08))));
+        p.fillRect(QRectF(0, 0, width(), 0.5),
+                   resolveColor(*this, ColorPair(theme::kBlack.withAlpha(0.08),
+                                                 theme::kWhite.withAlpha(0.08))));
     }
 };
 
@@ -97,7 +101,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(width() / 2.0, height() / 2.0);
-        const theme::Color base = secondaryLabelColor().resolve(darkAppearance());
+        const theme::Color base = secondaryLabelColor().resolve(darkAppearance(*this));
         for (int i = 0; i < kSpokes; ++i) {
             // The spoke at the current step is darkest; the ones behind it fade out.
             const int age = (step_ - i + kSpokes) % kSpokes;
@@ -127,7 +131,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(resolveColor(secondaryLabelColor()));
+        p.setPen(resolveColor(*this, secondaryLabelColor()));
         p.setFont(platform::Symbols::font(11));
         p.drawText(QRectF(0, 2, width(), 13), Qt::AlignHCenter | Qt::AlignTop,
                    QString(platform::Symbols::glyph(QStringLiteral("sparkles"))));
@@ -355,8 +359,7 @@ private:
     void paintText(QPainter& p, const Laid& laid, double opacity) {
         if (opacity <= 0)
             return;
-        const theme::Color c = color_.resolve(darkAppearance());
-        p.setPen(c.withAlpha(c.alpha * opacity).toQColor());
+        p.setPen(textColor(*this, color_, opacity, laid.font));
         p.setFont(laid.font);
         double y = laid.ascent;
         for (const QString& line : laid.lines) {
@@ -390,7 +393,8 @@ public:
               SpringParams{0.35, 1.0},
               [this](const ColorPair& c) {
                   // A step of a slow fade that draws the same pixels repaints nothing.
-                  const bool differs = resolveColor(c).rgba() != resolveColor(shown_).rgba();
+                  const bool differs =
+                      resolveColor(*this, c).rgba() != resolveColor(*this, shown_).rgba();
                   shown_ = c;
                   if (differs)
                       update();
@@ -412,10 +416,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         if (backdrop_)
-            p.fillRect(rect(), resolveColor(*backdrop_));
+            p.fillRect(rect(), resolveColor(*this, *backdrop_));
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(shown_));
+        p.setBrush(resolveColor(*this, shown_));
         p.drawEllipse(QRectF(0, 0, 7, 7));
     }
 
@@ -474,8 +478,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor fill = resolveColor(wellnessBadgeFill(level_));
-        const QColor ink = resolveColor(wellnessBadgeInk(level_));
+        const QColor fill = resolveColor(*this, wellnessBadgeFill(level_));
+        // The word reads on the tint as it lies on the card.
+        const QColor ink =
+            textColorOnTint(*this, wellnessBadgeInk(level_), wellnessBadgeFill(level_), 1, font_);
         const QRectF r = QRectF(rect());
         QPainterPath path;
         path.addRoundedRect(r, 5, 5);
@@ -500,7 +506,6 @@ WellnessHeroCard::WellnessHeroCard(engine::SystemMonitor& monitor,
       intelligence_(intelligence),
       theme_(theme),
       clock_(clock) {
-    bindThemeToAppearance();
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -539,9 +544,10 @@ WellnessHeroCard::WellnessHeroCard(engine::SystemMonitor& monitor,
         row.dot = new WellnessDot(row.widget);
         row.label =
             new WellnessText(textFont(13, QFont::Medium), primaryLabelColor(), 1, row.widget);
-        row.value =
-            new WellnessText(textFont(13, QFont::Normal), secondaryLabelColor(), 1, row.widget);
-        row.value->setMinimumTextWidth(QStringLiteral("100%"));
+        const QFont valueFont = figureFont(textFont(13, QFont::Normal));
+        row.value = new TileText({}, valueFont, secondaryLabelColor(), row.widget);
+        row.value->setMinimumWidth(
+            int(std::ceil(figureTextWidth(QStringLiteral("100%"), valueFont))));
         row.badge = new WellnessBadge(row.widget);
         h->addWidget(row.dot, 0, Qt::AlignVCenter);
         h->addWidget(row.label, 0, Qt::AlignVCenter);
@@ -608,8 +614,7 @@ WellnessHeroCard::WellnessHeroCard(engine::SystemMonitor& monitor,
         connect(theme_, &theme::ThemeService::activePresetIDChanged, this, regrade);
         connect(theme_, &theme::ThemeService::customThemesChanged, this, regrade);
     }
-    connect(&platform::Appearance::instance(), &platform::Appearance::isDarkChanged, this,
-            [this] { update(); });
+    new AppearanceWatch(this, [this] { update(); });
     refresh();
 }
 
@@ -664,7 +669,7 @@ void WellnessHeroCard::refresh() {
         Row& row = rowViews_[i];
         row.dot->setColor(c);
         row.label->setText(m.label);
-        row.value->setText(theme::formatPercent(m.value, 0));
+        row.value->setFigure(m.value, theme::formatPercent(m.value, 0));
         row.badge->setLevel(m.level);
     }
 

@@ -22,6 +22,7 @@ class ThemeService;
 namespace velnor::ui {
 
 class MeterRing;
+class TileText;
 class WellnessText;
 class WellnessDot;
 class WellnessBadge;
@@ -53,8 +54,7 @@ public:
 
     // `theme` may be null: the app's theme store is used then, else the default palette.
     WellnessHeroCard(engine::SystemMonitor& monitor, insights::IntelligenceService& intelligence,
-                     theme::ThemeService* theme = nullptr,
-                     platform::Clock& clock = platform::systemClock(), QWidget* parent = nullptr);
+                     theme::ThemeService* theme, platform::Clock& clock, QWidget* parent = nullptr);
     ~WellnessHeroCard() override;
 
     // The grades of the hub's figures right now.
@@ -102,7 +102,7 @@ private:
         QWidget* widget = nullptr;
         WellnessDot* dot = nullptr;
         WellnessText* label = nullptr;
-        WellnessText* value = nullptr;
+        TileText* value = nullptr;  // rolls to each new figure
         WellnessBadge* badge = nullptr;
     };
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 
@@ -45,7 +47,6 @@ WrappingText::WrappingText(const QString& text, const QFont& font, const theme::
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     setAccessibleName(text);
-    bindThemeToAppearance();
 }
 
 void WrappingText::relayout() {
@@ -166,7 +167,7 @@ int WrappingText::heightForWidth(int width) const {
 }
 
 QSize WrappingText::sizeHint() const {
-    const double advance = QFontMetricsF(font()).horizontalAdvance(text_);
+    const double advance = figureTextWidth(text_, font());
     // Lines laid out one by one keep a pixel spare so the text fits at its own width; a block
     // is measured by the painter that draws it.
     int width = int(std::ceil(advance)) + (overflow_ == Overflow::elide ? 1 : 0);
@@ -190,7 +191,8 @@ void WrappingText::changeEvent(QEvent* event) {
 }
 
 QColor WrappingText::textColor() const {
-    return source_ ? source_() : resolveColor(color_);
+    // Status and accent colours are drawn in their readable text form.
+    return source_ ? source_() : ui::textColor(*this, color_, font());
 }
 
 void WrappingText::paintEvent(QPaintEvent*) {
@@ -207,8 +209,7 @@ void WrappingText::paintEvent(QPaintEvent*) {
     const double lineSpacing = QFontMetricsF(font()).lineSpacing();
     double y = 0;
     for (const QString& line : linesFor(width())) {
-        p.drawText(QRectF(0, y, width(), lineSpacing),
-                   int(horizontal | lineBox_) | Qt::TextSingleLine, line);
+        drawFigureText(p, QRectF(0, y, width(), lineSpacing), horizontal | lineBox_, line);
         y += lineSpacing;
     }
 }

@@ -6,10 +6,13 @@
 // It runs the real services on its own settings file and the given folder, signs in without a
 // dialog, publishes its figures (scripted with --figures, or this machine's with --live), and
 // polls the first other device it lists (or the one named by "select <id>" on standard input).
-// Other commands: "sign-out" and "quit"; the end of standard input quits too.
+// Like the app, it tells the user's Syncthing of every file it writes into the sync folder.
+// Other commands: "sign-out", "syncthing off" and "syncthing on" (whether Syncthing is told), and
+// "quit"; the end of standard input quits too.
 //
 // Standard output gets one JSON line per event: "signed-in", "sign-in-failed", "devices" (each
-// time the listed devices change), "stats" (each successful poll) and "signed-out".
+// time the listed devices change), "stats" (each successful poll) and "signed-out"; each line's
+// "at" is when it was written (seconds since 1970).
 
 #include <unistd.h>
 
@@ -28,15 +31,20 @@
 #include "platform/SerialWorker.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/LinuxSyncthing.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "platform/linux/SyncFolderRecordStore.h"
 #include "remote/RemoteMonitorService.h"
+#include "remote/SyncToolAnnouncing.h"
 
 using namespace velnor;
 
 namespace {
 
 void emitLine(QJsonObject line) {
+    // When it happened, for tests that time what they read later.
+    line.insert(QStringLiteral("at"),
+                double(platform::systemClock().now().toMSecsSinceEpoch()) / 1000.0);
     const QByteArray text = QJsonDocument(line).toJson(QJsonDocument::Compact);
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     std::fputc('\n', stdout);
@@ -174,6 +182,9 @@ int main(int argc, char** argv) {
     platform::SyncFolderRecordStore records(syncFolder, platform::systemScheduler(), syncWorker);
     QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,
                      &platform::SyncFolderRecordStore::checkAccountFile);
+    // The user's Syncthing is told of every write, as in the app.
+    platform::UserSyncthing userSyncthing(syncFolder, shared, records);
+    platform::SyncthingLink& syncthing = userSyncthing.link();
 
     remote::RemoteMonitorService service(remote::RemoteEnvironment{
         .records = records,
@@ -186,9 +197,13 @@ int main(int argc, char** argv) {
         .fullUserName = [identity] { return identity.deviceName; },
     });
 
+    remote::announceWhilePublishing(service.cloud(), syncthing);
+
     std::unique_ptr<engine::SystemMonitor> hub;
     if (parser.isSet(liveOpt)) {
-        hub = std::make_unique<engine::SystemMonitor>();
+        hub = std::make_unique<engine::SystemMonitor>(
+            engine::Samplers::forMachine(), platform::systemClock(), platform::systemScheduler(),
+            platform::threadPoolWorker());
         hub->start();
         engine::SystemMonitor* h = hub.get();
         service.setSnapshotProvider([h] {
@@ -237,6 +252,11 @@ int main(int argc, char** argv) {
             autoSelect = false;
             service.signOut();
             emitLine({{"event", "signed-out"}});
+        } else if (line == u"syncthing off") {
+            // Syncthing is no longer told of writes (its watcher still finds them).
+            syncthing.setRoot(QString());
+        } else if (line == u"syncthing on") {
+            syncthing.setRoot(syncFolder.root());
         } else if (line.startsWith(u"select ")) {
             autoSelect = false;
             const QString id = line.mid(7).trimmed();

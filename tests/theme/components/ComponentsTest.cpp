@@ -555,38 +555,65 @@ TEST(HeroCardTest, ContentStaysAtTheTopOfATallerCard) {
     EXPECT_EQ(HeroCard::heroAccent(&outside), appAccentColor());
 }
 
-TEST(KitColorsTest, ThemePairsFollowTheAppearance) {
-    {
-        test::AppearanceScope scope(true);
-        EXPECT_TRUE(darkAppearance());
-        EXPECT_TRUE(theme::isDarkAppearance());
-        EXPECT_EQ(resolveColor(theme::batteryGreenColor()), QColor(0x5F, 0xD0, 0xA2));
+// A widget resolves colour pairs, reduce motion and byte units from its window's environment at
+// the moment it asks; a pop-up window asks the window it was opened from; a widget in no window
+// with an environment draws light, with motion, in decimal units.
+TEST(KitColorsTest, ThemePairsFollowTheAppearanceOfTheWidgetsWindow) {
+    const QColor light(0x5B, 0xC7, 0x9A), dark(0x5F, 0xD0, 0xA2);
+    platform::Appearance appearance;
+    platform::MemoryUserDefaults defaults;
+    const Environment environment{&appearance, &defaults, nullptr};
+    QWidget window;
+    auto* child = new QWidget(&window);
+    auto* popup = new QWidget(child, Qt::Popup);
+    QWidget outside;
+    setEnvironment(window, &environment);
+    ASSERT_EQ(environmentOf(*popup), &environment);
+    EXPECT_EQ(environmentOf(outside), nullptr);
+    for (const QWidget* w :
+         {static_cast<const QWidget*>(child), static_cast<const QWidget*>(popup)})
+        EXPECT_EQ(resolveColor(*w, theme::batteryGreenColor()), light);
+
+    appearance.setDark(true);
+    appearance.setReduceMotion(true);
+    defaults.setValue(QStringLiteral("preferBinaryUnits"), true);
+    for (const QWidget* w :
+         {static_cast<const QWidget*>(child), static_cast<const QWidget*>(popup)}) {
+        EXPECT_TRUE(darkAppearance(*w));
+        EXPECT_TRUE(reduceMotion(*w));
+        EXPECT_EQ(byteUnits(*w), theme::ByteUnits::binary);
+        EXPECT_EQ(resolveColor(*w, theme::batteryGreenColor()), dark);
     }
-    EXPECT_FALSE(theme::isDarkAppearance());
-    EXPECT_EQ(resolveColor(theme::batteryGreenColor()), QColor(0x5B, 0xC7, 0x9A));
+    EXPECT_FALSE(darkAppearance(outside));
+    EXPECT_FALSE(reduceMotion(outside));
+    EXPECT_EQ(byteUnits(outside), theme::ByteUnits::decimal);
+    EXPECT_EQ(resolveColor(outside, theme::batteryGreenColor()), light);
+
+    setEnvironment(window, nullptr);
+    EXPECT_EQ(resolveColor(*child, theme::batteryGreenColor()), light);
 }
 
 TEST(AppStyleTest, FusionWithPalettesThatFollowTheAppearance) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
-    test::AppearanceScope scope(false);
+    platform::Appearance appearance;
     applyAppStyle(*app);
+    followAppearance(*app, appearance);
     auto* proxy = qobject_cast<QProxyStyle*>(QApplication::style());
     ASSERT_NE(proxy, nullptr);
     EXPECT_EQ(proxy->baseStyle()->name().toLower(), QStringLiteral("fusion"));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               appPalette(false).color(QPalette::Window));
 
-    // A switch of the desktop's scheme reaches the running app: palette and colour pairs.
-    platform::Appearance::instance().setDark(true);
+    // A switch of the desktop's scheme reaches the running app's palette.
+    appearance.setDark(true);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               appPalette(true).color(QPalette::Window));
-    EXPECT_TRUE(theme::isDarkAppearance());
     EXPECT_LT(appPalette(true).color(QPalette::Window).lightness(),
               appPalette(true).color(QPalette::WindowText).lightness());
     EXPECT_GT(appPalette(false).color(QPalette::Window).lightness(),
               appPalette(false).color(QPalette::WindowText).lightness());
-    platform::Appearance::instance().setDark(false);
+    appearance.setDark(false);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window),
               appPalette(false).color(QPalette::Window));
 }

@@ -70,15 +70,15 @@ TEST(LiveAppearanceTest, PortalSchemeChangeSwitchesTheRunningAppAndRepaints) {
         GTEST_SKIP() << "no dbus-daemon to run a private bus";
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
-    test::AppearanceScope scope(false);
+    platform::Appearance appearance;
     ui::applyAppStyle(*app);
+    ui::followAppearance(*app, appearance);
 
     FakePortalSettings portal;
     QDBusConnection server = QDBusConnection::connectToBus(bus.address(), kServer);
     ASSERT_TRUE(server.registerObject(kPath, &portal, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(server.registerService(kService));
 
-    auto& appearance = platform::Appearance::instance();
     platform::PortalAppearanceSource source(appearance, /*fallbackDark=*/false,
                                             QDBusConnection::connectToBus(bus.address(), kClient));
     ASSERT_TRUE(source.isFollowingChanges());

@@ -131,7 +131,7 @@ struct LiveLogo {
             view.setCpu(v);
         }
     }
-    test::AppearanceScope scope;
+    test::AppearanceScope scope{false};
     test::VirtualTime time;
     LiveVelnorLogoView view;
 };
@@ -218,7 +218,7 @@ TEST(LiveLogoTest, ReduceMotionHoldsTheHighlightInTheMiddle) {
     EXPECT_EQ(g->stops().at(1).second, c2.toQColor(false));
 
     // Turning the preference off starts the sweep.
-    platform::Appearance::instance().setReduceMotion(false);
+    logo.scope.appearance().setReduceMotion(false);
     EXPECT_TRUE(logo.view.isShimmering());
 }
 

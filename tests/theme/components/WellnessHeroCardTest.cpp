@@ -385,20 +385,40 @@ TEST(WellnessCardGallery, StatesLayoutsAndAppearances) {
             for (bool dark : {false, true}) {
                 auto* inner = new WellnessHeroCard(*fixture.hub, *fixture.intelligence, nullptr,
                                                    fixture.time);
-                ui::HeroCard frame(theme::ThemePalette::tide().accent());
+                // In a screen, as the dashboard holds it: a child card given the height it
+                // asks for at its width (a window would be held to its layout's minimum).
+                QWidget host;
+                auto* card = new ui::HeroCard(theme::ThemePalette::tide().accent(), &host);
+                ui::HeroCard& frame = *card;
                 frame.addContent(inner);
                 // Measure once at the target width, then render at the height it asks for.
-                frame.resize(width, 400);
-                frame.setAttribute(Qt::WA_DontShowOnScreen);
-                frame.show();
+                host.resize(width, 400);
+                frame.setGeometry(0, 0, width, 400);
+                host.setAttribute(Qt::WA_DontShowOnScreen);
+                host.show();
                 QApplication::processEvents();
                 const int height = frame.hasHeightForWidth() ? frame.heightForWidth(width)
                                                              : frame.sizeHint().height();
-                const QImage img = test::renderWidget(frame, QSize(width, height), dark);
+                frame.setGeometry(0, 0, width, height);
+                const QImage img = test::renderWidget(host, QSize(width, height), dark);
                 const QString file = QStringLiteral("gallery-wellness-%1-%2-%3")
                                          .arg(QLatin1String(s.name), QLatin1String(layoutName),
                                               dark ? "dark" : "light");
                 EXPECT_FALSE(test::saveScreenshot(img, file).isEmpty()) << file.toStdString();
+                // The picture holds the whole card with its shadows: the card is as tall as it
+                // asked to be, and its shadow shows beside its left edge and under its bottom.
+                EXPECT_EQ(frame.height(), height) << file.toStdString();
+                const QMargins room = ui::SoftTile::shadowMargins();
+                const QColor window = ui::appPalette(dark).color(QPalette::Window);
+                const int midX = width / 2;
+                const int midY = height / 2;
+                EXPECT_LT(img.pixelColor(midX, height - room.bottom() + 3).lightness(),
+                          window.lightness())
+                    << file.toStdString();
+                EXPECT_LT(img.pixelColor(room.left() - 3, midY).lightness(), window.lightness())
+                    << file.toStdString();
+                EXPECT_TRUE(test::colorsClose(img.pixelColor(midX, height - 1), window, 3))
+                    << file.toStdString() << " shadow cut at the bottom";
                 EXPECT_EQ(inner->isCompact(), width < WellnessHeroCard::kCompactBelow);
 
                 // The load arc starts at 12 o'clock on the 60-point circle around the ring
@@ -416,11 +436,9 @@ TEST(WellnessCardGallery, StatesLayoutsAndAppearances) {
                     QRectF(group->geometry()).center() + QPointF(ringFrame.topLeft());
                 const QColor top = img.pixelColor(int(centre.x()), int(centre.y() - 60));
                 const ColorPair expected = inner->ringColor(0);
-                theme::setDarkAppearance(dark);
                 EXPECT_TRUE(test::colorsClose(top, expected.toQColor(dark), 24))
                     << file.toStdString() << " " << top.name().toStdString() << " vs "
                     << expected.toQColor(dark).name().toStdString();
-                theme::setDarkAppearance(false);
             }
         }
     }

@@ -122,11 +122,17 @@ TEST(WrappingText, DrawsInTheColourAskedForAtPaintTime) {
     const QImage blue = test::renderWidget(text, size, false);
     EXPECT_GT(countOf(blue, bluish), 10);
     EXPECT_EQ(countOf(blue, reddish), 0);
-    // A colour pair replaces the source.
+    // A colour pair replaces the source; a status colour is drawn in its readable form, a green
+    // dark enough for the light page.
     text.setColor(theme::ColorPair(0x00FF00, 0x00FF00));
     const QImage green = test::renderWidget(text, size, false);
     EXPECT_EQ(countOf(green, bluish), 0);
-    EXPECT_GT(countOf(green, [](const QColor& c) { return c.green() > 200 && c.red() < 60; }), 10);
+    EXPECT_GT(countOf(green,
+                      [](const QColor& c) {
+                          return c.green() > c.red() + 60 && c.green() > c.blue() + 60 &&
+                                 c.green() < 160;
+                      }),
+              10);
 }
 
 TEST(WrappingText, ClippedBlockKeepsItsWidthBoundsAndCutsAtTheLimit) {

@@ -13,7 +13,9 @@
 
 #include "features/dashboard/view/DashboardEditor.h"
 #include "platform/gui/Symbols.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/PopoverShape.h"
 #include "theme/components/Spring.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "zones/DashboardLayout.h"
@@ -52,7 +54,7 @@ protected:
         QMenu::initStyleOption(option, action);
         if (!isDestructive(action) || !action->isEnabled())
             return;
-        const QColor red = resolveColor(kDestructiveRed);
+        const QColor red = resolveColor(*this, kDestructiveRed);
         for (QPalette::ColorRole role :
              {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
             option->palette.setColor(QPalette::Active, role, red);
@@ -93,9 +95,9 @@ protected:
         p.setOpacity(std::clamp(reveal_, 0.0, 1.0));
         p.translate((1 - reveal_) * 12, 0);
         if (underMouse() || isDown())
-            p.fillPath(roundedPath(QRectF(rect()), 6), resolveColor(kHoverFill));
+            p.fillPath(roundedPath(QRectF(rect()), 6), resolveColor(*this, kHoverFill));
         platform::Symbols::paint(p, QRectF(rect()).adjusted(5, 5, -5, -5), symbol_,
-                                 resolveColor(secondaryLabelColor(), isDown() ? 1.0 : 0.9));
+                                 resolveColor(*this, secondaryLabelColor(), isDown() ? 1.0 : 0.9));
     }
 
 private:
@@ -123,10 +125,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         if (underMouse() || isDown())
-            p.fillPath(roundedPath(QRectF(rect()), 6), resolveColor(kHoverFill));
+            p.fillPath(roundedPath(QRectF(rect()), 6), resolveColor(*this, kHoverFill));
         p.setFont(font());
-        p.setPen(resolveColor(appAccentColor()));
+        // In the active palette's accent, as text that reads.
+        p.setPen(linkColor(*this));
         p.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus())
+            paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 6, *this);
     }
 };
 
@@ -151,14 +156,14 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const theme::ColorPair color = dashboard::zoneColor(zone_, editor_.theme());
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.fillPath(roundedPath(box, 10), resolveColor(color, isDown() ? 0.16 : 0.08));
-        p.setPen(QPen(resolveColor(color, underMouse() ? 0.4 : 0.2), 1));
+        p.fillPath(roundedPath(box, 10), resolveColor(*this, color, isDown() ? 0.16 : 0.08));
+        p.setPen(QPen(resolveColor(*this, color, underMouse() ? 0.4 : 0.2), 1));
         p.setBrush(Qt::NoBrush);
         p.drawPath(roundedPath(box, 10));
         platform::Symbols::paint(p, QRectF((width() - kSymbol) / 2.0, 10, kSymbol, kSymbol),
-                                 dashboard::zoneSymbolName(zone_), resolveColor(color));
+                                 dashboard::zoneSymbolName(zone_), resolveColor(*this, color));
         p.setFont(tilefont::make(tilefont::kCaption2, QFont::Medium));
-        p.setPen(resolveColor(primaryLabelColor()));
+        p.setPen(resolveColor(*this, primaryLabelColor()));
         p.drawText(QRectF(2, 10 + kSymbol + 6, width() - 4, 14), Qt::AlignCenter,
                    p.fontMetrics().elidedText(text(), Qt::ElideRight, width() - 4));
     }
@@ -177,7 +182,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), resolveColor(kPopoverRim));
+        p.fillRect(rect(), resolveColor(*this, kPopoverRim));
     }
 };
 
@@ -189,10 +194,8 @@ AddWidgetPopover::AddWidgetPopover(DashboardEditor& editor, QWidget* parent)
     : QFrame(parent, Qt::Popup), editor_(&editor) {
     setObjectName(QStringLiteral("addWidgetPopover"));
     setMinimumWidth(300);
-    // The balloon with its arrow: drawn on transparency where the window system composites
-    // (Wayland always does), else cut out with a window mask.
-    if (QGuiApplication::platformName() == QLatin1String("wayland"))
-        setAttribute(Qt::WA_TranslucentBackground);
+    // An opaque window cut to the balloon until told the desktop composites.
+    preparePopoverWindow(*this, nullptr);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16 + kArrowHeight, 16, 16);
     column->setSpacing(0);
@@ -272,8 +275,7 @@ void AddWidgetPopover::popUp(QWidget* anchor) {
 void AddWidgetPopover::setArrowX(int x) {
     const int edge = int(kPopoverRadius) + kArrowHalfWidth;
     arrowX_ = std::clamp(x, edge, std::max(edge, width() - edge));
-    if (!testAttribute(Qt::WA_TranslucentBackground))
-        setMask(QRegion(balloon().toFillPolygon().toPolygon()));
+    shapePopoverWindow(*this, balloon());
     update();
 }
 
@@ -290,12 +292,17 @@ QPainterPath AddWidgetPopover::balloon() const {
     return body.united(arrow).simplified();
 }
 
+void AddWidgetPopover::setWindowCompositing(const platform::WindowCompositing* compositing) {
+    preparePopoverWindow(*this, compositing);
+    shapePopoverWindow(*this, balloon());
+}
+
 void AddWidgetPopover::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = balloon();
-    p.fillPath(shape, resolveColor(kPopoverFill));
-    p.setPen(QPen(resolveColor(kPopoverRim), 1));
+    p.fillPath(shape, resolveColor(*this, kPopoverFill));
+    p.setPen(QPen(resolveColor(*this, kPopoverRim), 1));
     // The rim along the inside of the edge, so the mask never cuts it.
     p.setClipPath(shape);
     p.drawPath(shape);
@@ -327,7 +334,7 @@ DashboardEditBar::DashboardEditBar(DashboardEditor& editor, QWidget* parent)
     layoutButton_->setAccessibleName(QStringLiteral("Layout actions"));
     layoutButton_->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new RoleMenu(layoutButton_);
-    const QColor iconColor = resolveColor(primaryLabelColor());
+    const QColor iconColor = resolveColor(*this, primaryLabelColor());
     QAction* exportAction =
         menu->addAction(platform::Symbols::icon(QStringLiteral("square.and.arrow.up"), iconColor),
                         QStringLiteral("Export Layout…"));
@@ -337,7 +344,7 @@ DashboardEditBar::DashboardEditBar(DashboardEditor& editor, QWidget* parent)
     menu->addSeparator();
     QAction* resetAction =
         menu->addDestructiveAction(platform::Symbols::icon(QStringLiteral("arrow.counterclockwise"),
-                                                           resolveColor(kDestructiveRed)),
+                                                           resolveColor(*this, kDestructiveRed)),
                                    QStringLiteral("Reset Layout"));
     // The panels run modally: start them once the menu has closed.
     connect(exportAction, &QAction::triggered, this, [this] {
@@ -392,7 +399,7 @@ QMenu* DashboardEditBar::layoutMenu() const {
 
 void DashboardEditBar::applyEditing(bool editing) {
     const double target = editing ? 1 : 0;
-    if (reduceMotion() || !isVisible()) {
+    if (reduceMotion(*this) || !isVisible()) {
         reveal_->jumpTo(target);
         layoutButton_->setVisible(editing);
         addButton_->setVisible(editing);

@@ -23,6 +23,11 @@ namespace velnor::ui {
 
 class DashboardEditor;
 class SpringAnimation;
+}  // namespace velnor::ui
+namespace velnor::platform {
+class WindowCompositing;
+}
+namespace velnor::ui {
 
 // The popover's grid of zones. Pressing an entry adds a tile of its zone and closes the popover.
 class AddWidgetPopover final : public QFrame {
@@ -44,6 +49,9 @@ public:
     void setArrowX(int x);
     // The outline: a rounded balloon with the arrow on its top edge.
     QPainterPath balloon() const;
+    // Draws the balloon on transparency where the desktop composites, else as an opaque window
+    // cut to the balloon (never black corners). Opaque until told; call before it first shows.
+    void setWindowCompositing(const platform::WindowCompositing* compositing);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -71,7 +71,7 @@ public:
     void setDragged(bool dragged) {
         dragged_ = dragged;
         const double target = dragged ? 1.0 : 0.0;
-        if (reduceMotion() || !card_->isVisible()) {
+        if (reduceMotion(*card_) || !card_->isVisible()) {
             ease_->stop();
             progress_ = target;
             update();
@@ -290,27 +290,17 @@ void DashboardEditor::runDrag(QPointer<TileCard> card) {
     const QPixmap picture = card->grab(card->cardRect());
     setDraggingID(tile.id);
 
-    auto* mime = new QMimeData;
-    mime->setText(tile.id);
-    mime->setData(kTileMimeType, tile.id.toUtf8());
+    const QPoint cursor = card->mapFromGlobal(QCursor::pos()) - card->cardRect().topLeft();
+    const QPoint hotSpot =
+        QRect(QPoint(0, 0), picture.deviceIndependentSize().toSize()).contains(cursor)
+            ? cursor
+            : QPoint(picture.width() / 2, picture.height() / 2);
     // The drag belongs to the screen, which outlives every card: cards may be rebuilt while the
     // drag runs.
-    QPointer<QDrag> drag = new QDrag(host_);
-    drag->setMimeData(mime);
-    if (!picture.isNull()) {
-        drag->setPixmap(picture);
-        const QPoint cursor = card->mapFromGlobal(QCursor::pos()) - card->cardRect().topLeft();
-        drag->setHotSpot(
-            QRect(QPoint(0, 0), picture.deviceIndependentSize().toSize()).contains(cursor)
-                ? cursor
-                : QPoint(picture.width() / 2, picture.height() / 2));
-    }
+    QPointer<QDrag> drag = newDrag(host_, dragMimeData(tile.id, kTileMimeType), picture, hotSpot);
     emit dragRunningChanged(true);
     const QPointer<DashboardEditor> self(this);
-    if (dragRunner_)
-        dragRunner_(*drag);
-    else
-        drag->exec(Qt::MoveAction);
+    execDrag(*drag, dragRunner_, Qt::MoveAction);
     if (!self)
         return;  // the screen went away while the drag ran
     emit dragRunningChanged(false);

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "engine/Stats.h"
+#include "theme/components/DragReorder.h"
 #include "zones/DashboardModel.h"
 #include "zones/Section.h"
 
@@ -103,7 +104,7 @@ public:
     // Fresh tile ids; tests replace the generator.
     void setIdGenerator(std::function<QString()> newId) { newId_ = std::move(newId); }
     // Runs a started drag (QDrag::exec by default); tests replace it.
-    void setDragRunner(std::function<void(QDrag&)> runner) { dragRunner_ = std::move(runner); }
+    void setDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -130,7 +131,7 @@ private:
     QString dragging_;
     std::function<int()> slotsSource_;
     std::function<QString()> newId_;
-    std::function<void(QDrag&)> dragRunner_;
+    DragRunner dragRunner_;
 };
 
 }  // namespace velnor::ui

@@ -1,7 +1,6 @@
 #include "features/dashboard/view/DashboardView.h"
 
 #include <QEvent>
-#include <QMessageBox>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -166,7 +165,6 @@ DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoS
       theme_(theme),
       layout_(std::make_unique<dashboard::DashboardLayoutStore>(defaults)) {
     setWindowTitle(QStringLiteral("Dashboard"));
-    bindThemeToAppearance();
     // The screen paints its whole background itself: nothing under it needs repainting when a
     // tile changes.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -317,7 +315,7 @@ void DashboardView::showEvent(QShowEvent* event) {
 
 void DashboardView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(backgroundColor()));
+    p.fillRect(rect(), resolveColor(*this, backgroundColor()));
 }
 
 bool DashboardView::eventFilter(QObject* watched, QEvent* event) {
@@ -502,7 +500,7 @@ void DashboardView::prepareTransition() {
     transitionBefore_.clear();
     transitionPending_ = false;
     // Only changes the user sees: not while hidden, not for huge layouts, not with reduced motion.
-    if (!loaded_ || loadingTiles_ || !isVisible() || reduceMotion() ||
+    if (!loaded_ || loadingTiles_ || !isVisible() || reduceMotion(*this) ||
         visible_.size() > kBuildAllTiles)
         return;
     transitionBefore_ = snapshotCards(cards_, rowsHost_);
@@ -661,11 +659,8 @@ void DashboardView::updateBuiltRows() {
     }
 }
 
-void DashboardView::showImportError(const QString& message) {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Import Failed"), message,
-                    QMessageBox::NoButton, this);
-    box.addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
-    box.exec();
+void DashboardView::setWindowCompositing(const platform::WindowCompositing* compositing) {
+    editBar_->addPopover()->setWindowCompositing(compositing);
 }
 
 }  // namespace velnor::ui

@@ -24,6 +24,7 @@ namespace velnor::insights {
 class IntelligenceService;
 }
 namespace velnor::platform {
+class WindowCompositing;
 class UserDefaults;
 class Clock;
 }  // namespace velnor::platform
@@ -50,8 +51,7 @@ class DashboardView : public QWidget {
 public:
     DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoService* deviceInfo,
                   theme::ThemeService& theme, insights::IntelligenceService& intelligence,
-                  platform::UserDefaults& defaults,
-                  platform::Clock& clock = platform::systemClock(),
+                  platform::UserDefaults& defaults, platform::Clock& clock,
                   TileContentBuilder contents = {}, QWidget* parent = nullptr);
     ~DashboardView() override;
 
@@ -71,8 +71,7 @@ public:
     QList<TileCard*> cards() const { return cards_; }
     // The rows that have widgets now, by row index.
     QList<int> builtRows() const;
-    // The top of each row and the height of all rows, in the rows host's coordinates.
-    const QList<int>& rowTops() const { return rowTops_; }
+    // The height of all rows, in the rows host's coordinates.
     int rowsHeight() const { return rowsHeight_; }
     QWidget* rowsHost() const { return rowsHost_; }
     // While held, rows may be built but none is torn down (a drag is running, say).
@@ -92,11 +91,10 @@ public:
     DashboardEditor& editor() const { return *editor_; }
     // The bar above the scroll area with the layout menu, the add button and Edit/Done.
     DashboardEditBar* editBar() const { return editBar_; }
+    // Whether the desktop composites windows: the Add Widget popover is shaped by it.
+    void setWindowCompositing(const platform::WindowCompositing* compositing);
     // Between the header card and the rows; shown only in edit mode with a zone hidden.
     HiddenTilesStrip* hiddenTilesStrip() const { return strip_; }
-
-    // Shows the "Import Failed" alert with `message` (modal; OK closes it).
-    void showImportError(const QString& message);
 
     // The screen's background: white in the light appearance, 0x161518 in the dark.
     static theme::ColorPair backgroundColor();

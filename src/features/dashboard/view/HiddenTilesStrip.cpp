@@ -83,15 +83,15 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const theme::ColorPair color = dashboard::zoneColor(zone_, editor_.theme());
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.fillPath(roundedPath(box, 10), resolveColor(controlBackgroundColor()));
+        p.fillPath(roundedPath(box, 10), resolveColor(*this, controlBackgroundColor()));
         if (isDown())
-            p.fillPath(roundedPath(box, 10), resolveColor(color, 0.1));
-        p.setPen(QPen(resolveColor(color, underMouse() ? 0.5 : 0.25), 1));
+            p.fillPath(roundedPath(box, 10), resolveColor(*this, color, 0.1));
+        p.setPen(QPen(resolveColor(*this, color, underMouse() ? 0.5 : 0.25), 1));
         p.setBrush(Qt::NoBrush);
         p.drawPath(roundedPath(box, 10));
 
         const double mid = height() / 2.0;
-        const QColor tint = resolveColor(color);
+        const QColor tint = resolveColor(*this, color);
         platform::Symbols::paint(p, QRectF(10, mid - kSymbol / 2, kSymbol, kSymbol),
                                  dashboard::zoneSymbolName(zone_), tint);
         const double plusLeft = width() - 10 - kSymbol;
@@ -100,7 +100,7 @@ protected:
         const double textLeft = 10 + kSymbol + 6;
         const double textWidth = std::max(0.0, plusLeft - 6 - textLeft);
         p.setFont(chipFont());
-        p.setPen(resolveColor(primaryLabelColor()));
+        p.setPen(resolveColor(*this, primaryLabelColor()));
         p.drawText(QRectF(textLeft, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
                    p.fontMetrics().elidedText(text(), Qt::ElideRight, int(textWidth)));
     }
@@ -198,7 +198,7 @@ void HiddenTilesStrip::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = tileRect();
     p.setFont(tilefont::make(tilefont::kCaption, QFont::DemiBold));
-    p.setPen(resolveColor(secondaryLabelColor()));
+    p.setPen(resolveColor(*this, secondaryLabelColor()));
     p.drawText(QRectF(card.left() + kInset + 4, card.top() + kInset, card.width() - 2 * kInset - 8,
                       kHeaderHeight),
                Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Hidden Tiles"));

@@ -91,7 +91,7 @@ void TileTransitionLayer::finish() {
 void TileTransitionLayer::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QColor background = resolveColor(background_);
+    const QColor background = resolveColor(*this, background_);
     // The real cards at their new places stay hidden until their pictures arrive there. Cards
     // share their shadow room with neighbours, so the layer covers everything and draws the
     // cards that stay put as well (their pictures come as motions that do not move).

@@ -150,7 +150,8 @@ ColorPair processColor(double share, const DetailColors& colors) {
 }
 
 std::vector<CPUConsumerRow> topCPUConsumers(const std::vector<engine::ProcessRecord>& processes,
-                                            int processorCount, const DetailColors& colors) {
+                                            int processorCount, const DetailColors& colors,
+                                            theme::ByteUnits units) {
     std::vector<const engine::ProcessRecord*> sorted;
     sorted.reserve(processes.size());
     for (const auto& p : processes)
@@ -174,7 +175,7 @@ std::vector<CPUConsumerRow> topCPUConsumers(const std::vector<engine::ProcessRec
         row.name = p->name;
         row.ownedByCurrentUser = p->ownedByCurrentUser;
         row.shareText = theme::formatPercent(p->cpuPercent * processors, 1);
-        row.memoryText = memoryText(p->memoryBytes);
+        row.memoryText = memoryText(p->memoryBytes, units);
         row.barFraction = share(p) / scale;
         row.color = processColor(p->cpuPercent, colors);
         row.divider = p->pid != lastPid;

@@ -91,6 +91,7 @@ inline constexpr size_t kTopConsumerCount = 5;
 // The busiest five (a stable sort on the whole-machine share), against the larger of the first
 // share and 0.001; shares are shown per processor (`processorCount` of them).
 std::vector<CPUConsumerRow> topCPUConsumers(const std::vector<engine::ProcessRecord>& processes,
-                                            int processorCount, const DetailColors& colors);
+                                            int processorCount, const DetailColors& colors,
+                                            theme::ByteUnits units);
 
 }  // namespace velnor::ui::detail

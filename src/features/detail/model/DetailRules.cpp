@@ -92,13 +92,33 @@ bool useWideArrangement(double width, bool looksAtProcesses, bool hasProcesses) 
     return width >= kWideMinimumWidth && (!looksAtProcesses || hasProcesses);
 }
 
-QString memoryText(uint64_t bytes) {
+QString memoryText(uint64_t bytes, theme::ByteUnits units) {
     // The byte formatter takes counts up to the largest signed 64-bit number.
-    return theme::formatBytes(quint64(std::min<uint64_t>(bytes, uint64_t(INT64_MAX))));
+    return theme::formatBytes(quint64(std::min<uint64_t>(bytes, uint64_t(INT64_MAX))), units);
 }
 
 double drawableFraction(double value) {
     return std::isfinite(value) && value > 0 ? value : 0.0;
+}
+
+QString impactWord(double share) {
+    if (share > 0.3)
+        return QStringLiteral("High");
+    if (share > 0.1)
+        return QStringLiteral("Medium");
+    if (share > 0.02)
+        return QStringLiteral("Low");
+    return QStringLiteral("Minimal");
+}
+
+ColorPair impactColor(double share, const DetailColors& colors, const ColorPair& calm) {
+    if (share > 0.3)
+        return red();
+    if (share > 0.1)
+        return amber();
+    if (share > 0.02)
+        return colors.load;
+    return calm;
 }
 
 }  // namespace velnor::ui::detail

@@ -12,6 +12,7 @@
 
 #include "insights/Insight.h"
 #include "theme/Color.h"
+#include "theme/Formatters.h"
 
 namespace velnor::theme {
 class ThemeService;
@@ -74,9 +75,15 @@ inline constexpr double kWideMinimumWidth = 700;
 bool useWideArrangement(double width, bool looksAtProcesses, bool hasProcesses);
 
 // formatBytes of a resident or byte count (counts past the signed 64-bit range read as its end).
-QString memoryText(uint64_t bytes);
+QString memoryText(uint64_t bytes, theme::ByteUnits units);
 
 // A fraction that is not a finite number, or below 0, counts as 0 (drawn widths and heights).
 double drawableFraction(double value);
+
+// A process's share of the machine as an impact: "High" above 0.3, "Medium" above 0.1, "Low"
+// above 0.02, else "Minimal"; and its colour by the same bands: red, amber, the palette's load
+// colour, else `calm`.
+QString impactWord(double share);
+ColorPair impactColor(double share, const DetailColors& colors, const ColorPair& calm);
 
 }  // namespace velnor::ui::detail

@@ -84,7 +84,19 @@ QString lastScanText(const QDateTime& at, const QDateTime& now) {
 }
 
 QList<storage::CacheGroup> listedCacheGroups(const QList<storage::CacheGroup>& caches) {
-    return caches.mid(0, kListedCacheRows);
+    QList<storage::CacheGroup> listed;
+    for (const storage::CacheGroup& g : caches)
+        if (g.isClearable && listed.size() < kListedCacheRows)
+            listed.append(g);
+    return listed;
+}
+
+QList<storage::CacheGroup> heldCacheGroups(const QList<storage::CacheGroup>& caches) {
+    QList<storage::CacheGroup> held;
+    for (const storage::CacheGroup& g : caches)
+        if (!g.isClearable)
+            held.append(g);
+    return held;
 }
 
 bool cacheRowHasDivider(const QList<storage::CacheGroup>& listed, qsizetype index) {
@@ -101,13 +113,13 @@ QString cacheRowTooltip(const QString& displayName) {
     return QStringLiteral("Move ") + displayName + QStringLiteral(" to Trash");
 }
 
-QString cachesTotalText(qint64 bytes) {
-    return theme::formatBytes(bytes) + QStringLiteral(" can be safely moved to Trash");
+QString cachesTotalText(qint64 bytes, theme::ByteUnits units) {
+    return theme::formatBytes(bytes, units) + QStringLiteral(" can be safely moved to Trash");
 }
 
-QString cacheClearMessage(const storage::CacheGroup& group) {
+QString cacheClearMessage(const storage::CacheGroup& group, theme::ByteUnits units) {
     return group.displayName + QStringLiteral("\nThis will reclaim about ") +
-           theme::formatBytes(group.sizeBytes) +
+           theme::formatBytes(group.sizeBytes, units) +
            QStringLiteral(". Items can be restored from the Trash until you empty it.");
 }
 
@@ -136,10 +148,11 @@ ColorPair systemTeal() {
     return ColorPair(0x30B0C7u, 0x40C8E0u);
 }
 
-QList<StorageRec> recommendations(const QList<storage::StorageItem>& items, qint64 cacheTotalSize) {
+QList<StorageRec> recommendations(const QList<storage::StorageItem>& items, qint64 cacheTotalSize,
+                                  theme::ByteUnits units) {
     QList<StorageRec> out;
     if (cacheTotalSize > 1'000'000'000)
-        out.append({QStringLiteral("Reclaim ") + theme::formatBytes(cacheTotalSize) +
+        out.append({QStringLiteral("Reclaim ") + theme::formatBytes(cacheTotalSize, units) +
                         QStringLiteral(" of cache space"),
                     QStringLiteral("Caches and logs are safe to remove \u2014 apps regenerate "
                                    "them as needed."),
@@ -148,8 +161,8 @@ QList<StorageRec> recommendations(const QList<storage::StorageItem>& items, qint
         const storage::StorageItem& first = items.front();
         out.append(
             {QStringLiteral("Review \u201C") + first.url.fileName() + QStringLiteral("\u201D"),
-             theme::formatBytes(first.sizeBytes) + QStringLiteral(" in ") + first.locationLabel() +
-                 QStringLiteral(". Confirm you still need this file."),
+             theme::formatBytes(first.sizeBytes, units) + QStringLiteral(" in ") +
+                 first.locationLabel() + QStringLiteral(". Confirm you still need this file."),
              QStringLiteral("doc.text.magnifyingglass"), storageui::systemBlue()});
     }
     qint64 videos = 0;
@@ -161,18 +174,19 @@ QList<StorageRec> recommendations(const QList<storage::StorageItem>& items, qint
             downloads += item.sizeBytes;
     }
     if (videos > 5'000'000'000)
-        out.append({QStringLiteral("Video files: ") + theme::formatBytes(videos),
+        out.append({QStringLiteral("Video files: ") + theme::formatBytes(videos, units),
                     QStringLiteral("Move infrequently-watched videos to an external drive or "
                                    "cloud."),
                     QStringLiteral("film"), ColorPair(0xFF9F0Au, 0xFF9F0Au)});
     if (downloads > 1'000'000'000)
-        out.append({QStringLiteral("Downloads folder: ") + theme::formatBytes(downloads),
+        out.append({QStringLiteral("Downloads folder: ") + theme::formatBytes(downloads, units),
                     QStringLiteral("Old installers, archives, and disk images often linger here."),
                     QStringLiteral("arrow.down.circle.fill"), systemTeal()});
     return out;
 }
 
-QString storageSummary(const QList<storage::StorageItem>& items, qint64 cacheTotalSize) {
+QString storageSummary(const QList<storage::StorageItem>& items, qint64 cacheTotalSize,
+                       theme::ByteUnits units) {
     qsizetype big = 0;
     qint64 total = 0;
     for (const storage::StorageItem& item : items) {
@@ -180,15 +194,15 @@ QString storageSummary(const QList<storage::StorageItem>& items, qint64 cacheTot
         total += item.sizeBytes;
     }
     const QString caches =
-        theme::formatBytes(cacheTotalSize) +
+        theme::formatBytes(cacheTotalSize, units) +
         QStringLiteral(" of caches and logs can be cleared without losing data.");
     if (big > 0)
         return QString::number(big) + QStringLiteral(" file") +
                (big == 1 ? QString() : QStringLiteral("s")) +
                QStringLiteral(" over 1 GB account for the bulk of your space (~") +
-               theme::formatBytes(total) + QStringLiteral(" across the top ") +
+               theme::formatBytes(total, units) + QStringLiteral(" across the top ") +
                QString::number(items.size()) + QStringLiteral("). ") + caches;
-    return QStringLiteral("Your top files take up about ") + theme::formatBytes(total) +
+    return QStringLiteral("Your top files take up about ") + theme::formatBytes(total, units) +
            QStringLiteral(". ") + caches;
 }
 
@@ -311,18 +325,18 @@ QStringList volumeBadges(const engine::DiskVolume& volume) {
     return badges;
 }
 
-QString volumeTooltip(const engine::DiskVolume& volume) {
+QString volumeTooltip(const engine::DiskVolume& volume, theme::ByteUnits units) {
     return volume.name + QStringLiteral(" \u2014 ") +
-           theme::formatBytes(quint64(volume.usedBytes)) + QStringLiteral(" used of ") +
-           theme::formatBytes(quint64(volume.totalBytes));
+           theme::formatBytes(quint64(volume.usedBytes), units) + QStringLiteral(" used of ") +
+           theme::formatBytes(quint64(volume.totalBytes), units);
 }
 
 QString volumePercentText(const engine::DiskVolume& volume) {
     return theme::formatPercent(volumeFraction(volume), 0);
 }
 
-QString volumeTotalText(const engine::DiskVolume& volume) {
-    return QStringLiteral("of ") + theme::formatBytes(quint64(volume.totalBytes));
+QString volumeTotalText(const engine::DiskVolume& volume, theme::ByteUnits units) {
+    return QStringLiteral("of ") + theme::formatBytes(quint64(volume.totalBytes), units);
 }
 
 QString volumesMountedText(qsizetype count) {

@@ -13,6 +13,7 @@
 #include "engine/Stats.h"
 #include "storage/StorageScanner.h"
 #include "theme/Color.h"
+#include "theme/Formatters.h"
 #include "zones/TileRules.h"
 
 namespace velnor::ui::detail {
@@ -45,17 +46,23 @@ ScanStats scanStats(const storage::StorageScanner& scanner);
 // "Last scan 5 minutes ago".
 QString lastScanText(const QDateTime& at, const QDateTime& now);
 
-// The caches card: the first six groups, and whether a divider follows a listed row.
+// The caches card: the first six groups that can be cleared, and whether a divider follows a
+// listed row. The groups that cannot (the Trash cans) stand apart below them, each listed with
+// its size and no button; the card's totals count only the clearable groups.
 inline constexpr int kListedCacheRows = 6;
 QList<storage::CacheGroup> listedCacheGroups(const QList<storage::CacheGroup>& caches);
+QList<storage::CacheGroup> heldCacheGroups(const QList<storage::CacheGroup>& caches);
+inline const QString kHeldCachesCaption = QStringLiteral("Already in the Trash");
+inline const QString kHeldCachesNote = QStringLiteral("Empty the Trash to free this space");
 bool cacheRowHasDivider(const QList<storage::CacheGroup>& listed, qsizetype index);
 QString cacheRowItemsText(qint64 count);  // plain digits + " items"
 QString cacheRowTooltip(const QString& displayName);
-QString cachesTotalText(qint64 bytes);  // "1.2 GB can be safely moved to Trash"
+QString cachesTotalText(qint64 bytes,
+                        theme::ByteUnits units);  // "1.2 GB can be safely moved to Trash"
 
 // The confirmation before a cache folder moves to the Trash.
 inline const QString kCacheClearTitle = QStringLiteral("Move cache to Trash?");
-QString cacheClearMessage(const storage::CacheGroup& group);
+QString cacheClearMessage(const storage::CacheGroup& group, theme::ByteUnits units);
 
 // ---- Storage suggestions
 
@@ -71,9 +78,11 @@ struct StorageRec {
 // The suggestions that fire for the scan's files (largest first) and the clearable cache total,
 // in this order: caches above 1 GB, a largest file of 1 GB or more, videos above 5 GB, files
 // under a Downloads folder above 1 GB.
-QList<StorageRec> recommendations(const QList<storage::StorageItem>& items, qint64 cacheTotalSize);
+QList<StorageRec> recommendations(const QList<storage::StorageItem>& items, qint64 cacheTotalSize,
+                                  theme::ByteUnits units);
 // The sentence over the suggestions; meant for a non-empty list of files.
-QString storageSummary(const QList<storage::StorageItem>& items, qint64 cacheTotalSize);
+QString storageSummary(const QList<storage::StorageItem>& items, qint64 cacheTotalSize,
+                       theme::ByteUnits units);
 
 // What the card shows under its header.
 enum class SuggestionsBody { analyzing, beforeFirstScan, results };
@@ -114,10 +123,10 @@ QString volumeSymbol(const engine::DiskVolume& volume);
 // "Removable" then "Read-only", as they apply.
 QStringList volumeBadges(const engine::DiskVolume& volume);
 // "Data — 1.2 GB used of 2 TB" (plain text).
-QString volumeTooltip(const engine::DiskVolume& volume);
+QString volumeTooltip(const engine::DiskVolume& volume, theme::ByteUnits units);
 QString volumePercentText(const engine::DiskVolume& volume);
-QString volumeTotalText(const engine::DiskVolume& volume);  // "of 2 TB"
-QString volumesMountedText(qsizetype count);                // "3 mounted"
+QString volumeTotalText(const engine::DiskVolume& volume, theme::ByteUnits units);  // "of 2 TB"
+QString volumesMountedText(qsizetype count);                                        // "3 mounted"
 // The bar's fill for a track `trackWidth` wide: at least 2 points, never past the track.
 double volumeBarFill(double fraction, double trackWidth);
 

@@ -181,10 +181,6 @@ EfficiencyGrade efficiencyGrade(double score, const ColorPair& batteryColor) {
             ColorPair(0xD05058, 0xD05058)};
 }
 
-ColorPair efficiencyColor(double score, const ColorPair& batteryColor) {
-    return efficiencyGrade(score, batteryColor).color;
-}
-
 QStringList energyTips(double busy, const engine::BatteryStats& battery, ThermalLevel thermal,
                        double watts) {
     QStringList tips;
@@ -204,26 +200,6 @@ QStringList energyTips(double busy, const engine::BatteryStats& battery, Thermal
 
 // ---- Processes -------------------------------------------------------------------------------
 
-QString processEnergyLevel(double share) {
-    if (share > 0.3)
-        return QStringLiteral("High");
-    if (share > 0.1)
-        return QStringLiteral("Medium");
-    if (share > 0.02)
-        return QStringLiteral("Low");
-    return QStringLiteral("Minimal");
-}
-
-ColorPair processEnergyColor(double share, const DetailColors& colors, const ColorPair& energy) {
-    if (share > 0.3)
-        return red();
-    if (share > 0.1)
-        return amber();
-    if (share > 0.02)
-        return colors.load;
-    return energy;
-}
-
 double processEnergyBarFraction(double share, double busiestShare) {
     const double divisor = std::isfinite(busiestShare) ? std::max(0.001, busiestShare) : 0.001;
     return drawableFraction(share / divisor);
@@ -240,9 +216,9 @@ std::vector<ProcessEnergyRow> processEnergyRows(const std::vector<engine::Proces
     rows.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const engine::ProcessRecord& p = processes[i];
-        rows.push_back({p.pid, p.name, processEnergyLevel(p.cpuPercent),
+        rows.push_back({p.pid, p.name, impactWord(p.cpuPercent),
                         processEnergyBarFraction(p.cpuPercent, busiest),
-                        processEnergyColor(p.cpuPercent, colors, energy)});
+                        impactColor(p.cpuPercent, colors, energy)});
     }
     return rows;
 }

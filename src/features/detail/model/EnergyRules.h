@@ -103,7 +103,6 @@ struct EfficiencyGrade {
 };
 // The grade of a score; `batteryColor` is the theme colour of "battery".
 EfficiencyGrade efficiencyGrade(double score, const ColorPair& batteryColor);
-ColorPair efficiencyColor(double score, const ColorPair& batteryColor);
 
 // Up to three tips, in their fixed order.
 QStringList energyTips(double busy, const engine::BatteryStats& battery,
@@ -112,10 +111,6 @@ inline constexpr int kMaxEnergyTips = 3;
 
 // ---- Processes -------------------------------------------------------------------------------
 
-// "High" above 0.3, "Medium" above 0.1, "Low" above 0.02, else "Minimal".
-QString processEnergyLevel(double share);
-// Red, amber, the palette's load colour, or the energy colour, by the same bands.
-ColorPair processEnergyColor(double share, const DetailColors& colors, const ColorPair& energy);
 // A share over the larger of 0.001 and the busiest process's share.
 double processEnergyBarFraction(double share, double busiestShare);
 

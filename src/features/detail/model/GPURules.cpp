@@ -50,26 +50,6 @@ ColorPair gpuColor(const engine::GPUStats& stats, ThermalLevel thermal,
     return gpu::thermalColor(thermal, colors);
 }
 
-ColorPair processColor(double share, const DetailColors& colors) {
-    if (share > 0.3)
-        return red();
-    if (share > 0.1)
-        return amber();
-    if (share > 0.02)
-        return colors.load;
-    return colors.accent;
-}
-
-QString impactWord(double share) {
-    if (share > 0.3)
-        return QStringLiteral("High");
-    if (share > 0.1)
-        return QStringLiteral("Medium");
-    if (share > 0.02)
-        return QStringLiteral("Low");
-    return QStringLiteral("Minimal");
-}
-
 std::optional<double> utilization(const engine::GPUStats& stats) {
     return finite(stats.utilization);
 }
@@ -116,10 +96,12 @@ std::vector<UtilizationRow> workloadTiles(const engine::GPUStats& stats, const C
     return tiles;
 }
 
-std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info) {
+std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info, theme::ByteUnits units) {
     std::vector<HardwareRow> rows;
     if (info.gpuNames.isEmpty()) {
-        rows.push_back({info.gpuLabel(), std::nullopt, std::nullopt});
+        // A machine with no display controller has no graphics processor to list.
+        if (info.isAppleSilicon)
+            rows.push_back({info.gpuLabel(), std::nullopt, std::nullopt});
         return rows;
     }
     for (qsizetype i = 0; i < info.gpuNames.size(); ++i) {
@@ -128,7 +110,8 @@ std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info) {
                                                            : std::optional<engine::GPUKind>();
         if (kind == engine::GPUKind::integrated) {
             row.kind = kIntegratedKind;
-            row.memory = info.memoryLabel() + QStringLiteral(" unified memory");
+            row.memory = theme::formatMemoryTotal(info.memoryTotalBytes(), units) +
+                         QStringLiteral(" unified memory");
         } else if (kind == engine::GPUKind::discrete) {
             row.kind = kDiscreteKind;
         }
@@ -137,23 +120,25 @@ std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info) {
     return rows;
 }
 
-std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info) {
+std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info, theme::ByteUnits units) {
     const QString cores =
         info.physicalCores < 1 ? kDash : QStringLiteral("%1 cores").arg(info.physicalCores);
+    // Only a processor with two kinds of core has a split to show.
+    const bool hasSplit =
+        info.performanceCores > 0 && (info.isAppleSilicon || info.efficiencyCores > 0);
     const QString split =
-        info.performanceCores < 1
-            ? kDash
-            : QStringLiteral("%1 / %2").arg(info.performanceCores).arg(info.efficiencyCores);
+        hasSplit ? QStringLiteral("%1 / %2").arg(info.performanceCores).arg(info.efficiencyCores)
+                 : kDash;
     return {
         {QStringLiteral("Architecture"), orDash(info.cpuArchitecture)},
-        {QStringLiteral("Memory"), orDash(info.memoryLabel())},
+        {QStringLiteral("Memory"), theme::formatMemoryTotal(info.memoryTotalBytes(), units)},
         {QStringLiteral("CPU Cores"), cores},
         {QStringLiteral("P-cores / E-cores"), split},
     };
 }
 
 std::vector<ImpactRow> impactRows(const std::vector<engine::ProcessRecord>& processes,
-                                  const DetailColors& colors) {
+                                  const DetailColors& colors, theme::ByteUnits units) {
     std::vector<ImpactRow> rows;
     const size_t count = std::min(processes.size(), kImpactRowCount);
     if (count == 0)
@@ -167,9 +152,9 @@ std::vector<ImpactRow> impactRows(const std::vector<engine::ProcessRecord>& proc
         row.name = p.name;
         row.ownedByCurrentUser = p.ownedByCurrentUser;
         row.barFraction = drawableFraction(p.cpuPercent) / scale;
-        row.color = gpu::processColor(p.cpuPercent, colors);
+        row.color = impactColor(p.cpuPercent, colors, colors.accent);
         row.word = impactWord(p.cpuPercent);
-        row.memoryText = memoryText(p.memoryBytes);
+        row.memoryText = memoryText(p.memoryBytes, units);
         row.divider = i + 1 < count;
         rows.push_back(std::move(row));
     }

@@ -27,10 +27,6 @@ ColorPair thermalColor(engine::ThermalLevel level, const DetailColors& colors);
 // unknown, the thermal colour.
 ColorPair gpuColor(const engine::GPUStats& stats, engine::ThermalLevel thermal,
                    const DetailColors& colors);
-// A process's share: red above 0.3, amber above 0.1, the load colour above 0.02, else the accent.
-ColorPair processColor(double share, const DetailColors& colors);
-// "High", "Medium", "Low", "Minimal" on the same steps.
-QString impactWord(double share);
 
 // The utilisation as the screen reads it: known and a finite number.
 std::optional<double> utilization(const engine::GPUStats& stats);
@@ -71,16 +67,17 @@ struct HardwareRow {
     bool operator==(const HardwareRow&) const = default;
 };
 // One row per name (the same name twice gives two rows); without names one row named by the
-// facts' graphics label.
-std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info);
+// facts' graphics label on Apple silicon, and none on a machine with no display controller.
+std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info, theme::ByteUnits units);
 
 struct HardwareCell {
     QString label;
     QString value;
     bool operator==(const HardwareCell&) const = default;
 };
-// Architecture, Memory, CPU Cores, P-cores / E-cores; "—" for counts below 1 and empty values.
-std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info);
+// Architecture, Memory (the one memory total), CPU Cores, P-cores / E-cores; "—" for counts
+// below 1, for a processor without two kinds of core and for empty values.
+std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info, theme::ByteUnits units);
 
 // One row of the process-impact card.
 struct ImpactRow {
@@ -98,7 +95,7 @@ inline constexpr size_t kImpactRowCount = 5;
 // The first five processes as sampled (busiest first), against the larger of the first share
 // and 0.001.
 std::vector<ImpactRow> impactRows(const std::vector<engine::ProcessRecord>& processes,
-                                  const DetailColors& colors);
+                                  const DetailColors& colors, theme::ByteUnits units);
 
 inline const QString kUnavailableTitle = QStringLiteral("Utilization unavailable");
 inline const QString kUnavailableNote =

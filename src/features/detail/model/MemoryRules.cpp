@@ -106,8 +106,15 @@ double swapFraction(const engine::MemoryStats& m) {
     return double(m.swapUsedBytes) / double(std::max<uint64_t>(m.swapTotalBytes, 1));
 }
 
-QString swapText(const engine::MemoryStats& m) {
-    return memoryText(m.swapUsedBytes) + QStringLiteral(" of ") + memoryText(m.swapTotalBytes);
+QString memoryTotalLine(const engine::DeviceInfo* facts, const engine::MemoryStats& memory,
+                        theme::ByteUnits units) {
+    const uint64_t total = facts ? facts->memoryTotalBytes(memory.totalBytes) : memory.totalBytes;
+    return theme::formatMemoryTotal(total, units) + QStringLiteral(" total");
+}
+
+QString swapText(const engine::MemoryStats& m, theme::ByteUnits units) {
+    return memoryText(m.swapUsedBytes, units) + QStringLiteral(" of ") +
+           memoryText(m.swapTotalBytes, units);
 }
 
 double memoryBarWidth(double fraction, double width) {
@@ -116,7 +123,8 @@ double memoryBarWidth(double fraction, double width) {
 }
 
 std::vector<MemoryConsumerRow> topMemoryConsumers(
-    const std::vector<engine::ProcessRecord>& processes, int processorCount) {
+    const std::vector<engine::ProcessRecord>& processes, int processorCount,
+    theme::ByteUnits units) {
     std::vector<const engine::ProcessRecord*> sorted;
     sorted.reserve(processes.size());
     for (const auto& p : processes)
@@ -137,7 +145,7 @@ std::vector<MemoryConsumerRow> topMemoryConsumers(
         row.pid = p->pid;
         row.name = p->name;
         row.ownedByCurrentUser = p->ownedByCurrentUser;
-        row.memoryText = memoryText(p->memoryBytes);
+        row.memoryText = memoryText(p->memoryBytes, units);
         row.shareText = theme::formatPercent(p->cpuPercent * processors, 1);
         row.barFraction = largest > 0 ? double(p->memoryBytes) / largest : 0.0;
         row.divider = p->pid != lastPid;

@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/DeviceInfoService.h"
 #include "engine/Stats.h"
 #include "features/detail/model/DetailRules.h"
+#include "theme/Formatters.h"
 #include "zones/TileRules.h"
 
 namespace velnor::ui::detail {
@@ -48,12 +50,17 @@ std::vector<MemoryPartRow> memoryUsageRows(const engine::MemoryStats& memory,
 std::vector<MemoryPartRow> memoryLegendItems(const engine::MemoryStats& memory,
                                              const DetailColors& colors);
 
+// The breakdown's total: the one memory total of every screen (the installed memory where the
+// facts know it, the record's total otherwise), followed by " total".
+QString memoryTotalLine(const engine::DeviceInfo* facts, const engine::MemoryStats& memory,
+                        theme::ByteUnits units);
+
 // The swap block shows only with a swap total.
 bool showsSwap(const engine::MemoryStats& memory);
 // Used over total (over 1 without a total); not limited, the bar limits what it draws.
 double swapFraction(const engine::MemoryStats& memory);
 // "<used> of <total>", as the record says.
-QString swapText(const engine::MemoryStats& memory);
+QString swapText(const engine::MemoryStats& memory, theme::ByteUnits units);
 // The fill of a usage-row or swap bar: the fraction of the width (at most all of it), at least
 // 4 points.
 double memoryBarWidth(double fraction, double width);
@@ -72,6 +79,7 @@ struct MemoryConsumerRow {
 // The five largest resident sizes (a stable sort: ties keep the hub's order), largest first;
 // shares are shown per processor (`processorCount` of them).
 std::vector<MemoryConsumerRow> topMemoryConsumers(
-    const std::vector<engine::ProcessRecord>& processes, int processorCount);
+    const std::vector<engine::ProcessRecord>& processes, int processorCount,
+    theme::ByteUnits units);
 
 }  // namespace velnor::ui::detail

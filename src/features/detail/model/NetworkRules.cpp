@@ -25,14 +25,14 @@ ColorPair uploadColor(const DetailColors& colors) {
     return colors.memory;
 }
 
-std::vector<InterfaceRow> interfaceRows(const engine::NetworkStats& n) {
+std::vector<InterfaceRow> interfaceRows(const engine::NetworkStats& n, theme::ByteUnits units) {
     return {
         {QStringLiteral("Connection"), tiles::connectionWord(n.connectionType)},
         {QStringLiteral("Interface"), n.primaryInterface.value_or(QStringLiteral("\u2014"))},
         {QStringLiteral("Status"),
          n.isConnected ? QStringLiteral("Connected") : QStringLiteral("Offline")},
-        {QStringLiteral("Total Received"), memoryText(n.totalDownloadedBytes)},
-        {QStringLiteral("Total Sent"), memoryText(n.totalUploadedBytes)},
+        {QStringLiteral("Total Received"), memoryText(n.totalDownloadedBytes, units)},
+        {QStringLiteral("Total Sent"), memoryText(n.totalUploadedBytes, units)},
     };
 }
 

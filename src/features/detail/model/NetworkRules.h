@@ -29,7 +29,8 @@ struct InterfaceRow {
     bool operator==(const InterfaceRow&) const = default;
 };
 // Connection, Interface and Status, then (after a divider) Total Received and Total Sent.
-std::vector<InterfaceRow> interfaceRows(const engine::NetworkStats& network);
+std::vector<InterfaceRow> interfaceRows(const engine::NetworkStats& network,
+                                        theme::ByteUnits units);
 inline constexpr size_t kInterfaceRowsBeforeDivider = 3;
 
 // A rate history as drawn: rates that are not finite numbers or below 0 become gaps.

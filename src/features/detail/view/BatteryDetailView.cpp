@@ -7,10 +7,10 @@
 #include <QVBoxLayout>
 
 #include "engine/SystemMonitor.h"
-#include "features/detail/view/CardStackLayout.h"
 #include "features/detail/view/InsightSection.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
+#include "theme/components/CardStackLayout.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
@@ -82,7 +82,6 @@ BatteryDetailView::BatteryDetailView(const DetailServices& services, QWidget* pa
     connect(&services_.theme, &theme::ThemeService::customThemesChanged, this,
             &BatteryDetailView::refreshAll);
     arrange();
-    bindThemeToAppearance();
 }
 
 BatteryDetailView::~BatteryDetailView() {
@@ -183,7 +182,7 @@ void BatteryDetailView::refreshHero() {
     badge_->set(word, color);
     ring_->setColor(color);
     ring_->setValue(batteryLevel(battery));
-    percent_->setText(theme::formatPercent(batteryLevel(battery), 0));
+    percent_->setFigure(batteryLevel(battery), theme::formatPercent(batteryLevel(battery), 0));
     stateWord_->setText(word);
     const auto rows = batteryStatRows(battery);
     for (size_t i = 0; i < statRows_.size(); ++i) {
@@ -251,7 +250,7 @@ void BatteryDetailView::refreshHealth() {
 
 void BatteryDetailView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), resolveColor(windowBackground()));
+    p.fillRect(event->rect(), resolveColor(*this, windowBackground()));
 }
 
 // ---- For tests ----

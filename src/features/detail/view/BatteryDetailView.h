@@ -18,9 +18,10 @@ class Sparkline;
 class SymbolView;
 class TileText;
 
+class CardStackLayout;
+
 namespace detail {
 
-class CardStackLayout;
 class InsightSection;
 
 // The page shown in place of the battery's cards on a machine without one: a large symbol, a

@@ -11,6 +11,7 @@
 #include "engine/SystemMonitor.h"
 #include "features/detail/view/InsightSection.h"
 #include "theme/Formatters.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
@@ -19,6 +20,7 @@
 #include "theme/components/Sparkline.h"
 #include "theme/components/Spring.h"
 #include "theme/components/SymbolView.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui::detail {
@@ -40,7 +42,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(primaryLabelColor(), 0.035));
+        p.setBrush(resolveColor(*this, primaryLabelColor(), 0.035));
         p.drawRoundedRect(QRectF(rect()), 8, 8);
     }
 };
@@ -76,7 +78,6 @@ CoreGrid::CoreGrid(QWidget* parent) : QWidget(parent) {
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
-    bindThemeToAppearance();
 }
 
 int CoreGrid::columns(double width) {
@@ -130,7 +131,7 @@ void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& 
         placePieces();
     }
     // A bar on its way takes its new figure from where it is drawn, at the speed it has.
-    const bool jump = relayout || reduceMotion() || !isOnScreen(this);
+    const bool jump = relayout || reduceMotion(*this) || !isOnScreen(this);
     for (size_t i = 0; i < to_.size(); ++i) {
         const double target = coreFillHeight(to_[i]);
         if (jump)
@@ -214,7 +215,7 @@ void CoreGrid::paintBar(QPainter& p, size_t index, const QRect& piece) {
     const double right = std::round(bar.right() * dpr) / dpr;
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(coreColor(to_[index], colors_), 0.85));
+    p.setBrush(resolveColor(*this, coreColor(to_[index], colors_), 0.85));
     const double r = std::min(4.0, h / 2);
     p.drawRoundedRect(QRectF(left, bar.bottom() - h, right - left, h), r, r);
 }
@@ -228,10 +229,10 @@ const QImage& CoreGrid::baseLayer(const Geometry& g) {
     // Plates, tracks and core labels only change with the size, the count or the appearance:
     // they are drawn once into a picture and the bars and figures go over it.
     const qreal dpr = devicePixelRatioF();
-    const QColor plate = resolveColor(controlBackgroundColor());
-    const QColor track = resolveColor(primaryLabelColor(), 0.06);
-    const QColor labelColor = resolveColor(secondaryLabelColor());
-    const QColor backdrop = backdrop_ ? resolveColor(*backdrop_) : QColor(Qt::transparent);
+    const QColor plate = resolveColor(*this, controlBackgroundColor());
+    const QColor track = resolveColor(*this, primaryLabelColor(), 0.06);
+    const QColor labelColor = resolveColor(*this, secondaryLabelColor());
+    const QColor backdrop = backdrop_ ? resolveColor(*this, *backdrop_) : QColor(Qt::transparent);
     const BaseKey key{
         size(), dpr, to_.size(), plate.rgba(), track.rgba(), labelColor.rgba(), backdrop.rgba()};
     if (key == baseKey_ && !base_.isNull())
@@ -273,7 +274,7 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
         QRectF(dirty), base,
         QRectF(dirty.x() * dpr, dirty.y() * dpr, dirty.width() * dpr, dirty.height() * dpr));
     p.setRenderHint(QPainter::Antialiasing);
-    const QFont valueFont = font::system(10, QFont::DemiBold);
+    const QFont valueFont = figureFont(font::system(10, QFont::DemiBold));
     p.setFont(valueFont);
     // The bars are the pieces' (children drawn over this); here the cells and the figures.
     for (size_t i = 0; i < to_.size(); ++i) {
@@ -282,8 +283,8 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
         const QRectF value(inner.left(), barRect(g, i).bottom() + 5, inner.width(), g.valueH);
         if (!dirty.intersects(value.toAlignedRect()))
             continue;
-        p.setPen(resolveColor(coreColor(to_[i], colors_)));
-        p.drawText(value, Qt::AlignCenter, theme::formatPercent(to_[i], 0));
+        p.setPen(textColor(*this, coreColor(to_[i], colors_), p.font()));
+        drawFigureText(p, value, Qt::AlignCenter, theme::formatPercent(to_[i], 0));
     }
 }
 
@@ -326,9 +327,6 @@ engine::DeviceInfo CPUDetailView::deviceFacts() const {
     return services().deviceInfo ? services().deviceInfo->info() : engine::DeviceInfo{};
 }
 
-QWidget* CPUDetailView::usageHeroCard() const {
-    return hero_.card;
-}
 QWidget* CPUDetailView::insightSection() const {
     return insight_;
 }
@@ -379,7 +377,8 @@ void CPUDetailView::refreshHero() {
     hero_.badge->set(thermalWord(cpu.thermalState), thermalColor(cpu.thermalState, c));
     ring_->setColor(color);
     ring_->setUsage(cpu.user, cpu.system);
-    hero_.percent->setText(theme::formatPercent(drawableFraction(cpuUsage(cpu)), 0));
+    const double usage = drawableFraction(cpuUsage(cpu));
+    hero_.percent->setFigure(usage, theme::formatPercent(usage, 0));
     const auto rows = usageRows(cpu, c);
     for (size_t i = 0; i < hero_.rows.size(); ++i) {
         const UsageHeroRow& v = hero_.rows[i];
@@ -527,7 +526,7 @@ void CPUDetailView::refreshLoad() {
     for (size_t i = 0; i < loadTiles_.size(); ++i) {
         const double r = loadRatio(loads[i], cores);
         const ColorPair color = loadColor(r, c);
-        loadTiles_[i].value->setText(loadValueText(loads[i]));
+        loadTiles_[i].value->setFigure(loads[i], loadValueText(loads[i]));
         loadTiles_[i].value->setColor(color);
         loadTiles_[i].bar->setFill([r](double w) { return loadBarWidth(r, w); }, color, 0.85);
     }
@@ -549,7 +548,8 @@ void CPUDetailView::buildTopConsumers() {
 void CPUDetailView::refreshTopConsumers() {
     const DetailColors c = colors();
     const int processors = services().processorCount ? services().processorCount() : 1;
-    const auto rows = topCPUConsumers(services().monitor.processes(), processors, c);
+    const auto rows =
+        topCPUConsumers(services().monitor.processes(), processors, c, byteUnits(*this));
     for (size_t i = 0; i < consumerRows_.size(); ++i) {
         const ConsumerRowView& v = consumerRows_[i];
         const bool shown = i < rows.size();

@@ -105,7 +105,6 @@ public:
     ~CPUDetailView() override;
 
     // The cards, for tests.
-    QWidget* usageHeroCard() const;
     QWidget* insightSection() const;
     QWidget* perCoreCard() const { return perCoreCard_; }
     QWidget* processorCard() const { return processorCard_; }

@@ -1,7 +1,7 @@
 #include "features/detail/view/DetailFrame.h"
 
-#include "features/detail/view/CardStackLayout.h"
 #include "features/detail/view/InsightSection.h"
+#include "theme/components/CardStackLayout.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -129,8 +129,8 @@ QSize CapsuleBadge::sizeHint() const {
 
 void CapsuleBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintCapsuleText(p, QRectF(rect()), resolveColor(color_, fillOpacity_), resolveColor(color_),
-                     font_, text_);
+    paintCapsuleText(p, QRectF(rect()), resolveColor(*this, color_, fillOpacity_),
+                     resolveColor(*this, color_), font_, text_);
 }
 
 // ---- Wrapping text ---------------------------------------------------------------------------
@@ -150,7 +150,6 @@ WrappingText* detailText(const QString& text, const QFont& font, const ColorPair
 KeySquare::KeySquare(double size, double radius, QWidget* parent)
     : QWidget(parent), radius_(radius) {
     setFixedSize(int(size), int(size));
-    bindThemeToAppearance();
 }
 
 void KeySquare::setColor(const ColorPair& color) {
@@ -164,7 +163,7 @@ void KeySquare::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(color_));
+    p.setBrush(resolveColor(*this, color_));
     p.drawRoundedRect(QRectF(rect()), radius_, radius_);
 }
 
@@ -334,7 +333,6 @@ CapsuleBar::CapsuleBar(double height, double trackOpacity, QWidget* parent)
     : QWidget(parent), height_(int(std::ceil(height))), trackOpacity_(trackOpacity) {
     setFixedHeight(height_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void CapsuleBar::setFill(WidthRule width, const ColorPair& color, double opacity) {
@@ -350,17 +348,17 @@ void CapsuleBar::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     const QRectF track(rect());
     const double r = track.height() / 2;
-    p.setBrush(resolveColor(primaryLabelColor(), trackOpacity_));
+    p.setBrush(resolveColor(*this, primaryLabelColor(), trackOpacity_));
     p.drawRoundedRect(track, r, r);
     const double w = std::clamp(fillWidth(), 0.0, track.width());
     if (!(w > 0))
         return;
-    p.setBrush(resolveColor(color_, opacity_));
+    p.setBrush(resolveColor(*this, color_, opacity_));
     p.drawRoundedRect(QRectF(0, 0, w, track.height()), std::min(r, w / 2), r);
 }
 
 void fitText(TileText* text, const QString& value, const QFont& font, double width,
-             double minimumScale) {
+             double minimumScale, std::optional<double> figure) {
     QFont f = font;
     const double natural = QFontMetricsF(font).horizontalAdvance(value);
     if (natural > width && natural > 0) {
@@ -369,7 +367,10 @@ void fitText(TileText* text, const QString& value, const QFont& font, double wid
     }
     if (text->font() != f)
         text->setTextFont(f);
-    text->setText(value);
+    if (figure)
+        text->setFigure(*figure, value);
+    else
+        text->setText(value);
 }
 
 // ---- Card refresh ----------------------------------------------------------------------------
@@ -448,6 +449,7 @@ ScrollPage buildScrollPage(QWidget* screen, const QString& title, int gap) {
     // setWidget turns the fill on; the page colour is the screen's own painting.
     page.content->setAutoFillBackground(false);
     layout->addWidget(page.scroll, 1);
+    page.bar->followScroll(page.scroll);
     return page;
 }
 
@@ -470,7 +472,6 @@ DetailScreen::DetailScreen(const QString& title, const DetailServices& services,
     onScreen_ = new OnScreenWatch(this);
     connect(onScreen_, &OnScreenWatch::onScreenChanged, this, &DetailScreen::holdLease);
     holdLease(onScreen_->isOnScreen());
-    bindThemeToAppearance();
 }
 
 DetailScreen::~DetailScreen() {
@@ -506,7 +507,8 @@ void DetailScreen::arrange() {
         narrow = narrowArrangement();
     const QList<QWidget*>& top = wide ? w.top : narrow;
     if (arranged_ && wide == wide_ && top == lastTop_ && w.left == lastLeft_ &&
-        w.right == lastRight_)
+        w.right == lastRight_ && w.stretchLeft == lastStretchLeft_ &&
+        w.stretchRight == lastStretchRight_)
         return;
 
     content_->setUpdatesEnabled(false);
@@ -522,12 +524,13 @@ void DetailScreen::arrange() {
     if (wide) {
         row_ = transparentWidget();
         auto* rowLayout = new CardStackLayout(Qt::Horizontal, cardGapAcross(), {}, row_);
-        for (const QList<QWidget*>* cards : {&w.left, &w.right}) {
+        for (const auto& [cards, stretch] :
+             {std::pair{&w.left, w.stretchLeft}, std::pair{&w.right, w.stretchRight}}) {
             auto* col = transparentWidget();
             auto* colLayout = new CardStackLayout(Qt::Vertical, cardGap(), {}, col);
             for (qsizetype i = 0; i < cards->size(); ++i) {
-                // The last card of a column takes the spare height, so both columns end level.
-                colLayout->addCard(cards->at(i), i == cards->size() - 1);
+                // The last card of a stretching column takes the spare height.
+                colLayout->addCard(cards->at(i), stretch && i == cards->size() - 1);
                 shown.append(cards->at(i));
             }
             rowLayout->addCard(col);
@@ -554,6 +557,8 @@ void DetailScreen::arrange() {
     lastTop_ = top;
     lastLeft_ = w.left;
     lastRight_ = w.right;
+    lastStretchLeft_ = w.stretchLeft;
+    lastStretchRight_ = w.stretchRight;
     if (changed)
         emit arrangementChanged(wide_);
 }
@@ -583,7 +588,7 @@ void DetailScreen::refreshCards() {
 
 void DetailScreen::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), resolveColor(windowBackground()));
+    p.fillRect(event->rect(), resolveColor(*this, windowBackground()));
 }
 
 bool DetailScreen::eventFilter(QObject* watched, QEvent* event) {

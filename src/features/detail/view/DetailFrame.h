@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -58,9 +59,10 @@ class Sparkline;
 class SymbolView;
 class TileText;
 
+class CardStackLayout;
+
 namespace detail {
 
-class CardStackLayout;
 class InsightSection;
 
 // What a detail screen reads. `deviceInfo` may be absent (the empty facts then);
@@ -288,8 +290,9 @@ ScrollPage buildScrollPage(QWidget* screen, const QString& title, int gap);
 
 // Sets a one-line text in a frame `width` wide, shrinking the font down to `minimumScale` of its
 // size when the text would not fit (past that it is cut).
+// With `figure`, `value` is that number written out and rolls to it (TileText::setFigure).
 void fitText(TileText* text, const QString& value, const QFont& font, double width,
-             double minimumScale = 0.65);
+             double minimumScale = 0.65, std::optional<double> figure = std::nullopt);
 
 // Runs a card's refresh while the card is on screen; a refresh asked for while it is off screen
 // waits until the card is seen again.
@@ -334,11 +337,15 @@ signals:
     void arrangementChanged(bool wide);
 
 protected:
-    // Cards from top to bottom; the wide arrangement adds two equal columns below `top`.
+    // Cards from top to bottom; the wide arrangement adds two equal columns below `top`. The
+    // last card of a column that stretches takes the spare height, so both columns end level; a
+    // column that does not keeps each card at its own height.
     struct Wide {
         QList<QWidget*> top;
         QList<QWidget*> left;
         QList<QWidget*> right;
+        bool stretchLeft = true;
+        bool stretchRight = true;
     };
     virtual Wide wideArrangement() const = 0;
     virtual QList<QWidget*> narrowArrangement() const = 0;
@@ -372,6 +379,7 @@ private:
     bool arranged_ = false;
     QList<QPointer<QWidget>> placed_;
     QList<QWidget*> lastTop_, lastLeft_, lastRight_;
+    bool lastStretchLeft_ = true, lastStretchRight_ = true;
     engine::ProcessDataLease lease_;
     OnScreenWatch* onScreen_;
     std::vector<std::unique_ptr<CardRefresh>> refreshes_;

@@ -15,9 +15,11 @@
 #include "platform/gui/Symbols.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/SymbolView.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui::detail {
@@ -36,7 +38,7 @@ QWidget* transparent(QWidget* w) {
 }
 
 double textWidth(const QFont& f, const QString& text) {
-    return QFontMetricsF(f).horizontalAdvance(text);
+    return figureTextWidth(text, f);
 }
 
 // A symbol filled with the theme's background gradient, drawn at full strength (the wash itself
@@ -63,9 +65,12 @@ protected:
             m.setCompositionMode(QPainter::CompositionMode_SourceIn);
             const theme::BackgroundGradient g = theme_.backgroundGradient();
             QLinearGradient strong(box.topLeft(), box.bottomRight());
-            strong.setColorAt(0,
-                              resolveColor(g.start, 1 / std::max(0.01, g.start.resolved().alpha)));
-            strong.setColorAt(1, resolveColor(g.end, 1 / std::max(0.01, g.end.resolved().alpha)));
+            strong.setColorAt(
+                0, resolveColor(*this, g.start,
+                                1 / std::max(0.01, g.start.resolve(darkAppearance(*this)).alpha)));
+            strong.setColorAt(
+                1, resolveColor(*this, g.end,
+                                1 / std::max(0.01, g.end.resolve(darkAppearance(*this)).alpha)));
             m.fillRect(QRectF(rect()), strong);
         }
         QPainter p(this);
@@ -89,11 +94,11 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(color_, 0.15));
+        p.setBrush(resolveColor(*this, color_, 0.15));
         p.drawEllipse(QRectF(rect()));
         const double px = 14;
         platform::Symbols::paint(p, QRectF((26 - px) / 2, (26 - px) / 2, px, px), symbol_,
-                                 resolveColor(color_));
+                                 resolveColor(*this, color_));
     }
 
 private:
@@ -151,7 +156,6 @@ SuggestionsCard::SuggestionsCard(const theme::ThemeService& theme, QWidget* pare
     rowsColumn_ = vbox(rowsHost_, 14);
     column->addWidget(rowsHost_);
     column->addStretch(1);
-    bindThemeToAppearance();
 }
 
 void SuggestionsCard::refresh(const QList<storage::StorageItem>& items, qint64 cacheTotalSize,
@@ -160,14 +164,14 @@ void SuggestionsCard::refresh(const QList<storage::StorageItem>& items, qint64 c
     hint_->setVisible(suggestionsHintShown(hasItems, isScanning));
     const SuggestionsBody state = suggestionsBody(hasItems, isScanning);
     if (state == SuggestionsBody::results) {
-        body_->setText(storageSummary(items, cacheTotalSize));
+        body_->setText(storageSummary(items, cacheTotalSize, byteUnits(*this)));
     } else {
         body_->setText(suggestionsPlaceholder(state));
     }
     bodyPrimary_ = state == SuggestionsBody::results;
     body_->setColor(bodyPrimary_ ? primary() : secondary());
     const QList<StorageRec> recs = state == SuggestionsBody::results
-                                       ? recommendations(items, cacheTotalSize)
+                                       ? recommendations(items, cacheTotalSize, byteUnits(*this))
                                        : QList<StorageRec>{};
     divider_->setVisible(!recs.isEmpty());
     rowsHost_->setVisible(!recs.isEmpty());
@@ -209,11 +213,11 @@ void SuggestionsCard::paintEvent(QPaintEvent*) {
     const QRectF plate = QRectF(rect()).marginsRemoved(QMarginsF(SoftTile::shadowMargins()));
     const ColorPair accent = theme_.accent();
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(accent, 0.05));
+    p.setBrush(resolveColor(*this, accent, 0.05));
     p.drawRoundedRect(plate, 14, 14);
     const double line = 0.8;
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(resolveColor(accent, 0.18), line));
+    p.setPen(QPen(resolveColor(*this, accent, 0.18), line));
     p.drawRoundedRect(plate.adjusted(line / 2, line / 2, -line / 2, -line / 2), 14 - line / 2,
                       14 - line / 2);
 }
@@ -229,7 +233,7 @@ public:
         : item_(item),
           name_(storageui::oneLine(item.url.fileName())),
           location_(storageui::oneLine(item.locationLabel())),
-          size_(theme::formatBytes(item.sizeBytes)),
+          size_(theme::formatBytes(item.sizeBytes, byteUnits(*this))),
           symbol_(fileSymbol(item.url)),
           tint_(fileTint(item.url)),
           sizeTint_(fileSizeTint(item.sizeBytes)) {
@@ -260,23 +264,23 @@ protected:
         const double symbolPx = 16;
         platform::Symbols::paint(
             p, QRectF((22 - symbolPx) / 2, r.center().y() - symbolPx / 2, symbolPx, symbolPx),
-            symbol_, resolveColor(tintColor(tint_)));
+            symbol_, resolveColor(*this, tintColor(tint_)));
         const double sizeW = textWidth(sizeFont(), size_);
         p.setFont(sizeFont());
-        p.setPen(resolveColor(tintColor(sizeTint_)));
-        p.drawText(QRectF(r.right() - sizeW - 1, r.top(), sizeW + 1, r.height()),
-                   Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, size_);
+        p.setPen(textColor(*this, tintColor(sizeTint_), sizeFont()));
+        drawFigureText(p, QRectF(r.right() - sizeW - 1, r.top(), sizeW + 1, r.height()),
+                       Qt::AlignRight | Qt::AlignVCenter, size_);
         const double textX = 22 + 10;
         const double textW = std::max(0.0, r.right() - sizeW - 10 - textX);
         const QFontMetricsF nameFm(nameFont());
         const QFontMetricsF locFm(locationFont());
         p.setFont(nameFont());
-        p.setPen(resolveColor(primaryLabelColor()));
+        p.setPen(resolveColor(*this, primaryLabelColor()));
         p.drawText(QRectF(textX, r.top(), textW, nameFm.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    nameFm.elidedText(name_, Qt::ElideRight, textW));
         p.setFont(locationFont());
-        p.setPen(resolveColor(secondaryLabelColor()));
+        p.setPen(resolveColor(*this, secondaryLabelColor()));
         p.drawText(QRectF(textX, r.top() + nameFm.height() + 1, textW, locFm.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    locFm.elidedText(location_, Qt::ElideRight, textW));
@@ -304,8 +308,8 @@ QSize ShowAllLink::sizeHint() const {
 void ShowAllLink::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor green = resolveColor(tiles::systemGreen(), isDown() ? 0.6 : 1.0);
     const QFont f = font::caption();
+    const QColor green = textColor(*this, tiles::systemGreen(), isDown() ? 0.6 : 1.0, f);
     const double w = textWidth(f, text());
     p.setFont(f);
     p.setPen(green);
@@ -440,7 +444,8 @@ void VolumeRow::set(const engine::DiskVolume& volume, const ColorPair& themeDisk
     volume_ = volume;
     color_ = color;
     separator_ = separator;
-    setToolTip(Qt::convertFromPlainText(storageui::oneLine(volumeTooltip(volume_))));
+    setToolTip(
+        Qt::convertFromPlainText(storageui::oneLine(volumeTooltip(volume_, byteUnits(*this)))));
     if (nameChanged) {
         setObjectName(volume_.mountPoint);
         setAccessibleName(storageui::oneLine(volume_.name));
@@ -467,14 +472,14 @@ void VolumeRow::paintEvent(QPaintEvent*) {
     const double h = height();
     if (separator_)
         p.fillRect(QRectF(56, 0, std::max(0.0, w - 56), 0.5),
-                   resolveColor(primaryLabelColor(), 0.06));
-    const QColor usage = resolveColor(color_);
+                   resolveColor(*this, primaryLabelColor(), 0.06));
+    const QColor usage = resolveColor(*this, color_);
     const double cy = h / 2;
 
     // Icon tile.
     const QRectF tile(kPadX, cy - kIcon / 2, kIcon, kIcon);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(color_, 0.14));
+    p.setBrush(resolveColor(*this, color_, 0.14));
     p.drawRoundedRect(tile, 8, 8);
     QFont symbolFont = platform::Symbols::font(15);
     symbolFont.setWeight(QFont::Medium);
@@ -487,7 +492,7 @@ void VolumeRow::paintEvent(QPaintEvent*) {
     const double barLeft = percentLeft - 10 - kBarWidth;
     const QRectF track(barLeft, cy - kBarHeight / 2, kBarWidth, kBarHeight);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(primaryLabelColor(), 0.07));
+    p.setBrush(resolveColor(*this, primaryLabelColor(), 0.07));
     p.drawRoundedRect(track, kBarHeight / 2, kBarHeight / 2);
     const double fill = barFill();
     p.setBrush(usage);
@@ -498,17 +503,20 @@ void VolumeRow::paintEvent(QPaintEvent*) {
     const double usageH = percentFm.height() + 1 + totalFm.height();
     const QRectF percentBox(percentLeft, cy - usageH / 2, kPercentColumn, percentFm.height());
     p.setFont(percentFont());
-    p.setPen(usage);
-    p.drawText(percentBox, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-               percentFm.elidedText(volumePercentText(volume_), Qt::ElideRight, kPercentColumn));
+    // The bar keeps the colour; the figure takes its readable form.
+    p.setPen(textColor(*this, color_, percentFont()));
+    drawFigureText(
+        p, percentBox, Qt::AlignRight | Qt::AlignVCenter,
+        percentFm.elidedText(volumePercentText(volume_), Qt::ElideRight, kPercentColumn));
     p.setFont(totalFont());
-    p.setPen(resolveColor(tertiary()));
+    p.setPen(resolveColor(*this, tertiary()));
     p.drawText(QRectF(percentLeft, percentBox.bottom() + 1, kPercentColumn, totalFm.height()),
                Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-               totalFm.elidedText(volumeTotalText(volume_), Qt::ElideRight, kPercentColumn));
+               totalFm.elidedText(volumeTotalText(volume_, byteUnits(*this)), Qt::ElideRight,
+                                  kPercentColumn));
 
     // Free space: it keeps its full width; the name column takes what is left.
-    const QString free = theme::formatBytes(quint64(volume_.freeBytes));
+    const QString free = theme::formatBytes(quint64(volume_.freeBytes), byteUnits(*this));
     const QString freeWord = QStringLiteral("free");
     const double freeW = textWidth(freeFont(), free) + 3 + textWidth(freeLabelFont(), freeWord);
     const double nameLeft = kPadX + kIcon + kSpacing;
@@ -530,10 +538,10 @@ void VolumeRow::paintEvent(QPaintEvent*) {
     p.save();
     p.setClipRect(QRectF(freeLeft, 0, std::max(0.0, barLeft - kSpacing - freeLeft), h));
     p.setFont(freeFont());
-    p.setPen(resolveColor(primaryLabelColor()));
+    p.setPen(resolveColor(*this, primaryLabelColor()));
     p.drawText(QPointF(freeLeft, baseline), free);
     p.setFont(freeLabelFont());
-    p.setPen(resolveColor(secondaryLabelColor()));
+    p.setPen(resolveColor(*this, secondaryLabelColor()));
     p.drawText(QPointF(freeLeft + textWidth(freeFont(), free) + 3, baseline), freeWord);
     p.restore();
 
@@ -544,7 +552,7 @@ void VolumeRow::paintEvent(QPaintEvent*) {
     const double top = cy - (nameRowH + 1 + mountFm.height()) / 2;
     const double nameTextW = std::max(0.0, std::min(textWidth(nameFont(), name), nameW - badgesW));
     p.setFont(nameFont());
-    p.setPen(resolveColor(primaryLabelColor()));
+    p.setPen(resolveColor(*this, primaryLabelColor()));
     p.drawText(QRectF(nameLeft, top, nameTextW + 1, nameRowH),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                nameFm.elidedText(name, Qt::ElideRight, nameTextW + 0.5));
@@ -554,14 +562,14 @@ void VolumeRow::paintEvent(QPaintEvent*) {
         x += 6;
         const QRectF capsule(x, top + (nameRowH - badgeHeight()) / 2, badgeWidth(b), badgeHeight());
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(secondaryLabelColor(), 0.15));
+        p.setBrush(resolveColor(*this, secondaryLabelColor(), 0.15));
         p.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-        p.setPen(resolveColor(secondaryLabelColor()));
+        p.setPen(resolveColor(*this, secondaryLabelColor()));
         p.drawText(capsule, Qt::AlignCenter | Qt::TextSingleLine, b);
         x = capsule.right();
     }
     p.setFont(mountFont());
-    p.setPen(resolveColor(tertiary()));
+    p.setPen(resolveColor(*this, tertiary()));
     p.drawText(QRectF(nameLeft, top + nameRowH + 1, nameW + 1, mountFm.height()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                mountFm.elidedText(mount, Qt::ElideMiddle, nameW + 0.5));

@@ -3,18 +3,15 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
 
 #include "engine/SystemMonitor.h"
-#include "features/detail/view/CardStackLayout.h"
 #include "features/detail/view/DetailFrame.h"
 #include "features/detail/view/DiskCards.h"
 #include "features/storage/model/StoragePanelRules.h"
@@ -22,12 +19,15 @@
 #include "platform/gui/Symbols.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
+#include "theme/components/CardStackLayout.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/StorageControls.h"
 #include "theme/components/SymbolView.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
 
@@ -76,12 +76,13 @@ protected:
         if (strip_) {
             p.save();
             p.setClipPath(shape);
-            p.fillRect(QRectF(tile.left(), tile.top(), tile.width(), 3), resolveColor(*strip_));
+            p.fillRect(QRectF(tile.left(), tile.top(), tile.width(), 3),
+                       resolveColor(*this, *strip_));
             p.restore();
         }
         if (borderWidth_ > 0) {
             const double inset = borderWidth_ / 2;
-            p.setPen(QPen(resolveColor(border_, borderOpacity_), borderWidth_));
+            p.setPen(QPen(resolveColor(*this, border_, borderOpacity_), borderWidth_));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(tile.adjusted(inset, inset, -inset, -inset), radius() - inset,
                               radius() - inset);
@@ -115,7 +116,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF tile(kRoom.left(), kRoom.top(), 60, 60);
-        const QColor c = resolveColor(color_);
+        const QColor c = resolveColor(*this, color_);
         const int pad = 10;
         if (shadow_.isNull() || shadowColor_ != c) {
             const QImage mask = blurredRoundedRectMask(QSize(60, 60), 14, 10, pad);
@@ -165,7 +166,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(color_, opacity_));
+        p.setBrush(resolveColor(*this, color_, opacity_));
         p.drawRoundedRect(QRectF(rect()), radius_, radius_);
     }
 
@@ -190,7 +191,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(resolveColor(color_));
+        p.setPen(textColor(*this, color_, font()));
         const QFontMetricsF fm(font());
         p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    fm.elidedText(text_, Qt::ElideMiddle, width()));
@@ -218,7 +219,7 @@ public:
 
 protected:
     void showEvent(QShowEvent*) override {
-        if (!reduceMotion())
+        if (!reduceMotion(*this))
             spin_->start();
     }
     void hideEvent(QHideEvent*) override { spin_->stop(); }
@@ -226,9 +227,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-        p.setPen(QPen(resolveColor(secondaryLabelColor(), 0.25), 2));
+        p.setPen(QPen(resolveColor(*this, secondaryLabelColor(), 0.25), 2));
         p.drawEllipse(r);
-        p.setPen(QPen(resolveColor(secondaryLabelColor()), 2, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(resolveColor(*this, secondaryLabelColor()), 2, Qt::SolidLine, Qt::RoundCap));
         p.drawArc(r, int(-angle_ * 16), 100 * 16);
     }
 
@@ -243,21 +244,14 @@ private:
 // --------------------------------------------------------------------------------------
 
 CacheClearPrompt CacheClearPrompt::system() {
-    return {[](QWidget* parent, const QString& title, const QString& message) {
-        QMessageBox box(parent);
-        box.setWindowModality(Qt::WindowModal);
-        box.setIcon(QMessageBox::Warning);
-        box.setWindowTitle(title);
-        box.setTextFormat(Qt::PlainText);
-        box.setText(title);
-        box.setInformativeText(message.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>")));
-        QPushButton* move =
-            box.addButton(QStringLiteral("Move to Trash"), QMessageBox::DestructiveRole);
-        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        box.exec();
-        return box.clickedButton() == move;
+    return {[](QWidget* parent, const QString& title, const QString& message, Answer answer) {
+        askConfirmation(parent, title, message,
+                        {{QStringLiteral("Move to Trash"), SheetAction::Role::destructive},
+                         {QStringLiteral("Cancel"), SheetAction::Role::cancel}},
+                        [answer = std::move(answer)](int index) {
+                            if (answer)
+                                answer(index == 0);
+                        });
     }};
 }
 
@@ -267,28 +261,11 @@ CacheClearPrompt CacheClearPrompt::system() {
 DiskDetailView::DiskDetailView(const DiskServices& services, CacheClearPrompt prompt,
                                QWidget* parent)
     : QWidget(parent), services_(services), prompt_(std::move(prompt)) {
-    setAttribute(Qt::WA_OpaquePaintEvent);
-    auto* layout = vbox(this, 0);
-    bar_ = new ScreenBar(QStringLiteral("Disk"), this);
-    layout->addWidget(bar_);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setAutoFillBackground(false);
-    content_ = transparent(new QWidget);
-    // Cards 16 apart and 16 from the edges, counted from the tiles (their shadows' room is
-    // taken back).
-    const QMargins shadow = SoftTile::shadowMargins();
-    column_ = new CardStackLayout(Qt::Vertical, kGap - shadow.top() - shadow.bottom(),
-                                  QMargins(kGap - shadow.left(), kGap - shadow.top(),
-                                           kGap - shadow.right(), kGap - shadow.bottom()),
-                                  content_);
-    scroll->setWidget(content_);
-    content_->setAutoFillBackground(false);
-    layout->addWidget(scroll, 1);
+    // Cards 16 apart and 16 from the edges, counted from the tiles.
+    const ScrollPage page = buildScrollPage(this, QStringLiteral("Disk"), kGap);
+    bar_ = page.bar;
+    content_ = page.content;
+    column_ = page.column;
 
     buildAnalyzerCard();
     buildCachesCard();
@@ -349,7 +326,6 @@ DiskDetailView::DiskDetailView(const DiskServices& services, CacheClearPrompt pr
     refreshSuggestions();
     refreshLargestFiles();
     arrange();
-    bindThemeToAppearance();
 }
 
 DiskDetailView::~DiskDetailView() {
@@ -550,13 +526,17 @@ void DiskDetailView::refreshAnalyzer() {
 
 void DiskDetailView::refreshCounts() {
     const auto& scanner = services_.scanner;
-    progressCount_->setText(storageui::groupedItemsText(scanner.scannedCount()));
+    // The counts roll to their new figures.
+    const double scanned = double(scanner.scannedCount());
+    progressCount_->setFigure(scanned, storageui::groupedItemsText(scanner.scannedCount()));
     const ScanStats stats = scanStats(scanner);
-    statValues_[0].first->setText(theme::formatBytes(stats.topFilesBytes));
+    statValues_[0].first->setFigure(double(stats.topFilesBytes),
+                                    theme::formatBytes(stats.topFilesBytes, byteUnits(*this)));
     statValues_[0].second->setText(stats.topFilesCaption);
-    statValues_[1].first->setText(theme::formatBytes(stats.clearableBytes));
+    statValues_[1].first->setFigure(double(stats.clearableBytes),
+                                    theme::formatBytes(stats.clearableBytes, byteUnits(*this)));
     statValues_[1].second->setText(stats.clearableCaption);
-    statValues_[2].first->setText(stats.scannedValue);
+    statValues_[2].first->setFigure(scanned, stats.scannedValue);
     statValues_[2].second->setText(QStringLiteral("items examined"));
 }
 
@@ -585,25 +565,32 @@ void DiskDetailView::armLastScanTimer(bool onScreen) {
 
 void DiskDetailView::refreshCaches() {
     const auto& scanner = services_.scanner;
-    cachesTotal_->setText(cachesTotalText(scanner.cacheTotalSize()));
+    cachesTotal_->setText(cachesTotalText(scanner.cacheTotalSize(), byteUnits(*this)));
     const QList<CacheGroup> listed = listedCacheGroups(scanner.caches());
-    if (listed == listedGroups_ && !cacheRows_.isEmpty() == !listed.isEmpty())
+    const QList<CacheGroup> held = heldCacheGroups(scanner.caches());
+    if (listed == listedGroups_ && held == heldGroups_ &&
+        !cacheRows_.isEmpty() == !listed.isEmpty() && heldWidgets_.isEmpty() == held.isEmpty())
         return;
     listedGroups_ = listed;
+    heldGroups_ = held;
     for (const CacheRowView& v : std::as_const(cacheRows_)) {
         delete v.row;
         delete v.divider;
     }
     cacheRows_.clear();
+    qDeleteAll(heldWidgets_);
+    heldWidgets_.clear();
+    heldPaths_.clear();
     const ColorPair orange = tiles::systemOrange();
-    for (qsizetype i = 0; i < listed.size(); ++i) {
-        const CacheGroup& group = listed[i];
+    // One row: the symbol, the name over the item count, the size and, for a group that can be
+    // cleared, its trash button.
+    const auto makeRow = [&](const CacheGroup& group, const QString& symbol,
+                             const ColorPair& symbolColor, const ColorPair& sizeColor) {
         auto* row = transparent(new QWidget);
         auto* rowLayout = hbox(row, 10);
         rowLayout->setContentsMargins(0, 3, 0, 3);
-        rowLayout->addWidget(
-            new SymbolView(QStringLiteral("folder.fill"), font::caption().pixelSize(), orange, 0.7),
-            0, Qt::AlignVCenter);
+        rowLayout->addWidget(new SymbolView(symbol, font::caption().pixelSize(), symbolColor, 0.7),
+                             0, Qt::AlignVCenter);
         auto* texts = transparent(new QWidget);
         auto* textColumn = vbox(texts, 1);
         textColumn->addWidget(new MiddleCutText(storageui::oneLine(group.displayName), monoFont(12),
@@ -611,20 +598,22 @@ void DiskDetailView::refreshCaches() {
         textColumn->addWidget(new TileText(cacheRowItemsText(group.itemCount), font::caption2(),
                                            secondaryLabelColor()));
         rowLayout->addWidget(texts, 1, Qt::AlignVCenter);
-        rowLayout->addWidget(new TileText(theme::formatBytes(group.sizeBytes),
-                                          font::caption(QFont::DemiBold), orange),
+        rowLayout->addWidget(new TileText(theme::formatBytes(group.sizeBytes, byteUnits(*this)),
+                                          font::caption(QFont::DemiBold), sizeColor),
                              0, Qt::AlignVCenter);
-        StorageButton* trash = nullptr;
-        if (group.isClearable) {
-            StorageButton::Metrics m{font::caption(), 13, 2, 2, 0};
-            trash =
-                new StorageButton(StorageButton::Look::borderless, QStringLiteral("trash"), {}, m);
-            trash->setAccessibleName(cacheRowTooltip(group.displayName));
-            trash->setToolTip(Qt::convertFromPlainText(cacheRowTooltip(group.displayName)));
-            connect(trash, &QAbstractButton::clicked, this,
-                    [this, group] { requestCacheClear(group); });
-            rowLayout->addWidget(trash, 0, Qt::AlignVCenter);
-        }
+        return std::pair{row, rowLayout};
+    };
+    for (qsizetype i = 0; i < listed.size(); ++i) {
+        const CacheGroup& group = listed[i];
+        auto [row, rowLayout] = makeRow(group, QStringLiteral("folder.fill"), orange, orange);
+        StorageButton::Metrics m{font::caption(), 13, 2, 2, 0};
+        auto* trash =
+            new StorageButton(StorageButton::Look::borderless, QStringLiteral("trash"), {}, m);
+        trash->setAccessibleName(cacheRowTooltip(group.displayName));
+        trash->setToolTip(Qt::convertFromPlainText(cacheRowTooltip(group.displayName)));
+        connect(trash, &QAbstractButton::clicked, this,
+                [this, group] { requestCacheClear(group); });
+        rowLayout->addWidget(trash, 0, Qt::AlignVCenter);
         cacheRowsColumn_->addWidget(row);
         QWidget* divider = nullptr;
         if (cacheRowHasDivider(listed, i)) {
@@ -633,6 +622,31 @@ void DiskDetailView::refreshCaches() {
             cacheRowsColumn_->addWidget(divider);
         }
         cacheRows_.append({group.path, row, trash, divider});
+    }
+    if (held.isEmpty())
+        return;
+    // Set apart: what already lies in the Trash, counted in no total and offered no button.
+    if (!listed.isEmpty()) {
+        auto* divider = new TileDivider(Qt::Horizontal);
+        divider->setFixedHeight(1);
+        cacheRowsColumn_->addWidget(divider);
+        heldWidgets_.append(divider);
+    }
+    auto* caption = transparent(new QWidget);
+    auto* captionColumn = vbox(caption, 1);
+    captionColumn->setContentsMargins(0, listed.isEmpty() ? 0 : 4, 0, 0);
+    captionColumn->addWidget(
+        new TileText(kHeldCachesCaption.toUpper(), font::cardTitle(), secondaryLabelColor()));
+    captionColumn->addWidget(new TileText(kHeldCachesNote, font::caption2(), tertiary()));
+    cacheRowsColumn_->addWidget(caption);
+    heldWidgets_.append(caption);
+    for (const CacheGroup& group : held) {
+        auto [row, rowLayout] =
+            makeRow(group, QStringLiteral("trash"), secondaryLabelColor(), secondaryLabelColor());
+        Q_UNUSED(rowLayout);
+        cacheRowsColumn_->addWidget(row);
+        heldWidgets_.append(row);
+        heldPaths_ << group.path;
     }
 }
 
@@ -674,17 +688,23 @@ void DiskDetailView::cancelScan() {
 
 void DiskDetailView::requestCacheClear(const CacheGroup& group) {
     pending_ = group;
-    // The dialog runs its own event loop: sampling and the scan go on, and the screen may go.
-    // The question is asked through a copy: the screen (and its prompt) may be gone after it.
+    // Sampling and the scan go on while the sheet asks, and the screen may go.
     QPointer<DiskDetailView> self(this);
+    auto answer = [self](bool confirmed) {
+        if (!self)
+            return;
+        if (confirmed)
+            self->confirmCacheClear();
+        else
+            self->cancelCacheClear();
+    };
+    // Asked through a copy: the screen (and its prompt) may be gone before the question returns.
     const auto confirm = prompt_.confirm;
-    const bool confirmed = confirm && confirm(this, kCacheClearTitle, cacheClearMessage(group));
-    if (!self)
+    if (!confirm) {
+        answer(false);
         return;
-    if (confirmed)
-        confirmCacheClear();
-    else
-        cancelCacheClear();
+    }
+    confirm(this, kCacheClearTitle, cacheClearMessage(group), std::move(answer));
 }
 
 void DiskDetailView::confirmCacheClear() {
@@ -701,7 +721,7 @@ void DiskDetailView::cancelCacheClear() {
 }
 
 QString DiskDetailView::cacheClearMessage(const CacheGroup& group) const {
-    return detail::cacheClearMessage(group);
+    return detail::cacheClearMessage(group, byteUnits(*this));
 }
 
 QAbstractButton* DiskDetailView::scanButton() const {
@@ -755,6 +775,10 @@ QStringList DiskDetailView::cacheRowPaths() const {
     return paths;
 }
 
+QStringList DiskDetailView::heldRowPaths() const {
+    return heldPaths_;
+}
+
 QAbstractButton* DiskDetailView::trashButton(int row) const {
     return row >= 0 && row < cacheRows_.size() ? cacheRows_[row].trash : nullptr;
 }
@@ -778,7 +802,7 @@ bool DiskDetailView::eventFilter(QObject* watched, QEvent* event) {
 
 void DiskDetailView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), resolveColor(windowBackground()));
+    p.fillRect(event->rect(), resolveColor(*this, windowBackground()));
 }
 
 }  // namespace velnor::ui::detail

@@ -35,19 +35,25 @@ class StorageButton;
 
 class WrappingText;
 
+class CardStackLayout;
+
 namespace detail {
 
-class CardStackLayout;
 class LargestFilesCard;
 class SuggestionsCard;
 class VolumesSection;
 
-// The question asked before a cache folder moves to the Trash; tests replace it.
+// The question asked before a cache folder moves to the Trash; tests replace it. It asks without
+// a nested event loop and hands `answer` true only when the user chose "Move to Trash" (any other
+// ending is a cancel); the answer never arrives once the screen is gone.
 struct CacheClearPrompt {
-    // True only when the user chose "Move to Trash"; any other ending is a cancel.
-    std::function<bool(QWidget* parent, const QString& title, const QString& message)> confirm;
+    using Answer = std::function<void(bool)>;
+    std::function<void(QWidget* parent, const QString& title, const QString& message,
+                       Answer answer)>
+        confirm;
 
-    // A window-modal message box with "Move to Trash" (destructive) and "Cancel".
+    // The kit's confirmation sheet over the screen's window: "Move to Trash" (destructive) and
+    // "Cancel".
     static CacheClearPrompt system();
 };
 
@@ -107,11 +113,12 @@ public:
     bool lastScanLineShown() const;
     QString lastScanLineText() const;
     QString cachesTotalLabel() const;
-    // The listed cache rows' paths, their trash buttons (nullptr where the group cannot be
-    // cleared) and whether a divider follows each row.
+    // The listed clearable cache rows' paths, their trash buttons and whether a divider follows
+    // each row; the paths of the rows set apart below them (the Trash cans).
     QStringList cacheRowPaths() const;
     QAbstractButton* trashButton(int row) const;
     QList<bool> cacheRowDividers() const;
+    QStringList heldRowPaths() const;
 
 signals:
     // The "Show all" link of the largest files: the storage analyser is to be shown above.
@@ -172,6 +179,10 @@ private:
     QVBoxLayout* cacheRowsColumn_ = nullptr;
     QList<CacheRowView> cacheRows_;
     QList<storage::CacheGroup> listedGroups_;
+    QList<storage::CacheGroup> heldGroups_;
+    // The caption over the held rows and the rows themselves, made again with the list.
+    QList<QWidget*> heldWidgets_;
+    QStringList heldPaths_;
 
     SuggestionsCard* suggestionsCard_ = nullptr;
     LargestFilesCard* largestCard_ = nullptr;

@@ -16,10 +16,11 @@
 #include <utility>
 
 #include "engine/SystemMonitor.h"
-#include "features/detail/view/CardStackLayout.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
+#include "theme/components/CardStackLayout.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MiniBar.h"
 #include "theme/components/OnScreen.h"
@@ -90,9 +91,18 @@ public:
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
     void setValue(const QString& value) {
-        if (value == value_)
+        if (value == value_ && !figure_)
             return;
         value_ = value;
+        figure_.reset();
+        refit();
+    }
+    // A figure: `value` is `figure` written out, and rolls to it.
+    void setFigure(double figure, const QString& value) {
+        if (value == value_ && figure_)
+            return;
+        value_ = value;
+        figure_ = figure;
         refit();
     }
     QSize sizeHint() const override {
@@ -105,11 +115,12 @@ protected:
     void resizeEvent(QResizeEvent*) override { refit(); }
 
 private:
-    void refit() { fitText(this, value_, base_, width(), minimumScale_); }
+    void refit() { fitText(this, value_, base_, width(), minimumScale_, figure_); }
 
     QFont base_;
     double minimumScale_;
     QString value_;
+    std::optional<double> figure_;
 };
 
 // A clear filler where a bar would stand, so rows stay aligned.
@@ -194,16 +205,15 @@ LivePulse::LivePulse(const ColorPair& tint, platform::Clock& clock, platform::Sc
     installAccessibleFactory();
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    bindThemeToAppearance();
     connect(watch_, &OnScreenWatch::onScreenChanged, this, &LivePulse::follow);
-    connect(&platform::Appearance::instance(), &platform::Appearance::reduceMotionChanged, this,
-            &LivePulse::follow);
+    appearance_ = new AppearanceWatch(this, [this] { follow(); });
     follow();
 }
 
 LivePulse::~LivePulse() {
     // The widget is hidden as it goes: nothing may call back into the half-destroyed pulse.
-    disconnect(&platform::Appearance::instance(), nullptr, this, nullptr);
+    delete appearance_;
+    appearance_ = nullptr;
     delete watch_;
     watch_ = nullptr;
     scheduler_.cancel(frame_);
@@ -290,7 +300,7 @@ std::chrono::milliseconds LivePulse::nextChangeAfter(double seconds) {
 }
 
 int LivePulse::shownStep() const {
-    if (reduceMotion() || !startedAt_)
+    if (reduceMotion(*this) || !startedAt_)
         return kSteps;
     return stepAt(clock_.monotonicSeconds() - *startedAt_);
 }
@@ -311,7 +321,7 @@ void LivePulse::setBackdrop(std::optional<ColorPair> backdrop) {
 }
 
 void LivePulse::follow() {
-    const bool run = watch_ && watch_->isOnScreen() && !reduceMotion();
+    const bool run = watch_ && watch_->isOnScreen() && !reduceMotion(*this);
     if (run && !startedAt_)
         startedAt_ = clock_.monotonicSeconds();
     if (run) {
@@ -346,8 +356,8 @@ void LivePulse::paintEvent(QPaintEvent*) {
         ++framesDrawn_;
     drawnStep_ = step;
     const qreal dpr = devicePixelRatioF();
-    const PictureKey key{resolveColor(tint_).rgba(),
-                         backdrop_ ? resolveColor(*backdrop_).rgba() : QRgb(0),
+    const PictureKey key{resolveColor(*this, tint_).rgba(),
+                         backdrop_ ? resolveColor(*this, *backdrop_).rgba() : QRgb(0),
                          backdrop_.has_value(), dpr};
     if (!(key == pictureKey_)) {
         pictureKey_ = key;
@@ -363,7 +373,7 @@ void LivePulse::paintEvent(QPaintEvent*) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         const Look look = lookOfStep(step);
-        p.setBrush(resolveColor(tint_, look.opacity));
+        p.setBrush(resolveColor(*this, tint_, look.opacity));
         const double d = kSize * look.scale;
         const QPointF centre = QRectF(rect()).center();
         p.drawEllipse(QRectF(centre.x() - d / 2, centre.y() - d / 2, d, d));
@@ -389,7 +399,6 @@ ValueStepper::ValueStepper(QWidget* parent) : QWidget(parent) {
     installAccessibleFactory();
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void ValueStepper::setTitle(const QString& title) {
@@ -428,25 +437,25 @@ void ValueStepper::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF buttons = buttonsRect();
     p.setFont(stepperFont());
-    p.setPen(resolveColor(primaryLabelColor()));
+    p.setPen(resolveColor(*this, primaryLabelColor()));
     p.drawText(QRectF(0, 0, buttons.left() - kStepperGap, height()),
                Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, title_);
 
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(primaryLabelColor(), 0.07));
+    p.setBrush(resolveColor(*this, primaryLabelColor(), 0.07));
     p.drawRoundedRect(buttons, 6, 6);
-    p.setBrush(resolveColor(primaryLabelColor(), 0.12));
+    p.setBrush(resolveColor(*this, primaryLabelColor(), 0.12));
     const double mid = buttons.center().x();
     p.drawRect(QRectF(mid - 0.5, buttons.top() + 4, 1, buttons.height() - 8));
     if (hasFocus()) {
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(resolveColor(appAccentColor(), 0.6), 1.5));
+        p.setPen(ui::focusRingPen(*this));
         p.drawRoundedRect(buttons.adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
         p.setPen(Qt::NoPen);
     }
     // Minus and plus, each drawn as bars so they sit centred whatever the font.
     auto sign = [&](double centreX, bool plus, bool enabled) {
-        p.setBrush(resolveColor(primaryLabelColor(), enabled ? 0.8 : 0.25));
+        p.setBrush(resolveColor(*this, primaryLabelColor(), enabled ? 0.8 : 0.25));
         const double cy = buttons.center().y();
         p.drawRoundedRect(QRectF(centreX - 4, cy - 0.75, 8, 1.5), 0.75, 0.75);
         if (plus)
@@ -629,6 +638,7 @@ void EnergyDetailView::refreshHero() {
     pulse_->setTint(energy);
     powerValue_->setColor(energy);
     powerText_ = powerValueText(watts, b.state);
+    powerWatts_ = watts;
     estimate_->setVisible(!measured);
     fitPowerValue();
     powerCaption_->setText(powerSourceCaption(b));
@@ -639,7 +649,8 @@ void EnergyDetailView::refreshHero() {
         const KPIView& v = kpis_[i];
         v.icon->setSymbol(figures[i].icon);
         static_cast<FittedText*>(v.label)->setValue(figures[i].label);
-        static_cast<FittedText*>(v.value)->setValue(figures[i].value);
+        // Every figure of the row grows and shrinks with the draw.
+        static_cast<FittedText*>(v.value)->setFigure(watts, figures[i].value);
         v.value->setColor(figures[i].tone);
         static_cast<FittedText*>(v.subtitle)->setValue(figures[i].subtitle);
     }
@@ -653,7 +664,7 @@ void EnergyDetailView::fitPowerValue() {
     // Before the first layout there is no width to fit: take the full size.
     if (powerRow_->width() <= 0)
         room = 1e6;
-    fitText(powerValue_, powerText_, base, std::max(1.0, room), 0.5);
+    fitText(powerValue_, powerText_, base, std::max(1.0, room), 0.5, powerWatts_);
 }
 
 // ---- Efficiency ----

@@ -20,6 +20,7 @@ class UserDefaults;
 
 namespace velnor::ui {
 
+class AppearanceWatch;
 class ColorDot;
 class MiniBar;
 class OnScreenWatch;
@@ -90,6 +91,7 @@ private:
     platform::Clock& clock_;
     platform::Scheduler& scheduler_;
     OnScreenWatch* watch_;
+    AppearanceWatch* appearance_;
     platform::Scheduler::Handle frame_ = 0;
     std::optional<double> startedAt_;
     int drawnStep_ = -1;
@@ -235,6 +237,7 @@ private:
     LivePulse* pulse_ = nullptr;
     QWidget* powerRow_ = nullptr;
     TileText* powerValue_ = nullptr;
+    double powerWatts_ = 0;
     TileText* powerUnit_ = nullptr;
     TileText* estimate_ = nullptr;
     QString powerText_;

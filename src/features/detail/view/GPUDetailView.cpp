@@ -41,13 +41,13 @@ WorkloadTile::WorkloadTile(QWidget* parent) : QWidget(parent) {
     label_->setAlignment(Qt::AlignHCenter);
     col->addWidget(value_);
     col->addWidget(label_);
-    bindThemeToAppearance();
 }
 
-void WorkloadTile::set(const QString& value, const QString& text, const ColorPair& color) {
-    value_->setText(value);
+void WorkloadTile::set(double value, const QString& text, const QString& label,
+                       const ColorPair& color) {
+    value_->setFigure(value, text);
     value_->setColor(color);
-    label_->setText(text);
+    label_->setText(label);
     if (color != color_) {
         color_ = color;
         update();
@@ -65,8 +65,8 @@ void WorkloadTile::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    p.setBrush(resolveColor(controlBackgroundColor()));
-    p.setPen(QPen(resolveColor(color_, 0.2), 0.5));
+    p.setBrush(resolveColor(*this, controlBackgroundColor()));
+    p.setPen(QPen(resolveColor(*this, color_, 0.2), 0.5));
     p.drawRoundedRect(r, 10, 10);
 }
 
@@ -186,7 +186,7 @@ void GPUDetailView::refreshHero() {
         return;
     ring_->setColor(color);
     ring_->setValue(*total);
-    hero_.percent->setText(theme::formatPercent(*total, 0));
+    hero_.percent->setFigure(*total, theme::formatPercent(*total, 0));
     hero_.percent->setColor(color);
     const auto rows = gpu::utilizationRows(stats, color);
     for (size_t i = 0; i < hero_.rows.size(); ++i) {
@@ -237,7 +237,7 @@ void GPUDetailView::refreshSplit() {
         const bool shown = i < tiles.size();
         tiles_[i]->setVisible(shown);
         if (shown)
-            tiles_[i]->set(gpu::utilizationText(tiles[i].value), tiles[i].label,
+            tiles_[i]->set(tiles[i].value, gpu::utilizationText(tiles[i].value), tiles[i].label,
                            tintColor(tiles[i].tint));
     }
 }
@@ -264,14 +264,15 @@ void GPUDetailView::buildHardware() {
     hardwareRowsLayout_->setContentsMargins(0, 0, 0, 0);
     hardwareRowsLayout_->setSpacing(12);
     hardware_->addContent(rows);
-    hardware_->addContent(new TileDivider(Qt::Horizontal));
+    hardwareDivider_ = new TileDivider(Qt::Horizontal);
+    hardware_->addContent(hardwareDivider_);
 
     auto* grid = new QWidget;
     auto* gridLayout = new QGridLayout(grid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setHorizontalSpacing(12);
     gridLayout->setVerticalSpacing(8);
-    const auto cells = gpu::hardwareCells({});
+    const auto cells = gpu::hardwareCells({}, byteUnits(*this));
     for (size_t i = 0; i < cells.size(); ++i) {
         auto* cell = new QWidget;
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -293,7 +294,10 @@ void GPUDetailView::buildHardware() {
 void GPUDetailView::refreshHardware() {
     const engine::DeviceInfo info = deviceFacts();
     const DetailColors c = colors();
-    const auto rows = gpu::hardwareRows(info);
+    const auto rows = gpu::hardwareRows(info, byteUnits(*this));
+    // A machine with no display controller lists none: the card keeps only its facts.
+    hardwareRowsLayout_->parentWidget()->setVisible(!rows.empty());
+    hardwareDivider_->setVisible(!rows.empty());
     // Rows are kept by position: two graphics processors may share a name.
     while (hardwareRows_.size() < rows.size()) {
         HardwareRowView v;
@@ -330,7 +334,7 @@ void GPUDetailView::refreshHardware() {
         v.memory->setText(rows[i].memory.value_or(QString()));
         v.memory->setVisible(rows[i].memory.has_value());
     }
-    const auto cells = gpu::hardwareCells(info);
+    const auto cells = gpu::hardwareCells(info, byteUnits(*this));
     for (size_t i = 0; i < cells.size() && i < cellValues_.size(); ++i)
         cellValues_[i]->setText(cells[i].value);
     hardware_->setAccent(c.accent);
@@ -420,7 +424,7 @@ void GPUDetailView::buildImpact() {
 void GPUDetailView::refreshImpact() {
     const DetailColors c = colors();
     impactHeader_->setColor(c.accent);
-    const auto rows = gpu::impactRows(services().monitor.processes(), c);
+    const auto rows = gpu::impactRows(services().monitor.processes(), c, byteUnits(*this));
     for (size_t i = 0; i < impactRows_.size(); ++i) {
         ImpactRowView& v = impactRows_[i];
         const bool shown = i < rows.size();
@@ -475,13 +479,6 @@ QList<QStringList> GPUDetailView::hardwareRowTexts() const {
     return texts;
 }
 
-QStringList GPUDetailView::hardwareCellValues() const {
-    QStringList values;
-    for (const TileText* t : cellValues_)
-        values.append(t->text());
-    return values;
-}
-
 QString GPUDetailView::thermalWordShown() const {
     return thermalBadge_->text();
 }
@@ -494,14 +491,6 @@ int GPUDetailView::impactRowCount() const {
 int GPUDetailView::impactDividerCount() const {
     return int(std::count_if(impactRows_.begin(), impactRows_.end(),
                              [](const ImpactRowView& v) { return !v.divider->isHidden(); }));
-}
-
-QStringList GPUDetailView::impactWords() const {
-    QStringList words;
-    for (const ImpactRowView& v : impactRows_)
-        if (!v.box->isHidden())
-            words.append(v.word->text());
-    return words;
 }
 
 }  // namespace velnor::ui::detail

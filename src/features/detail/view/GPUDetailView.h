@@ -28,7 +28,8 @@ class WorkloadTile final : public QWidget {
     Q_OBJECT
 public:
     explicit WorkloadTile(QWidget* parent = nullptr);
-    void set(const QString& value, const QString& label, const ColorPair& color);
+    // `value` written out as `text` rolls to each new figure.
+    void set(double value, const QString& text, const QString& label, const ColorPair& color);
     QString valueText() const;
     QString labelText() const;
 
@@ -55,8 +56,6 @@ public:
     HeroCard* utilizationHero() const { return hero_.card; }
     QWidget* insightSection() const;
     DetailCard* workloadSplitCard() const { return split_; }
-    HeroCard* hardwareCard() const { return hardware_; }
-    DetailCard* thermalCard() const { return thermal_; }
     DetailCard* processImpactCard() const { return impact_; }
     bool showsUtilization() const;
     QStringList utilizationRowLabels() const;
@@ -64,11 +63,9 @@ public:
     int workloadTileWidth(int index) const;
     // Name, kind and memory line of each hardware row ("" for a line left out).
     QList<QStringList> hardwareRowTexts() const;
-    QStringList hardwareCellValues() const;
     QString thermalWordShown() const;
     int impactRowCount() const;
     int impactDividerCount() const;
-    QStringList impactWords() const;
 
 protected:
     Wide wideArrangement() const override;
@@ -118,6 +115,7 @@ private:
     HeroCard* hardware_ = nullptr;
     SymbolView* infoSymbol_ = nullptr;
     QVBoxLayout* hardwareRowsLayout_ = nullptr;
+    QWidget* hardwareDivider_ = nullptr;
     std::vector<HardwareRowView> hardwareRows_;
     std::vector<TileText*> cellValues_;
     DetailCard* thermal_ = nullptr;

@@ -76,13 +76,9 @@ MiniSpinner::MiniSpinner(QWidget* parent) : QWidget(parent), turn_(new QVariantA
     });
 }
 
-bool MiniSpinner::isSpinning() const {
-    return turn_->state() == QAbstractAnimation::Running;
-}
-
 void MiniSpinner::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (!reduceMotion())
+    if (!reduceMotion(*this))
         turn_->start();
 }
 
@@ -95,10 +91,10 @@ void MiniSpinner::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    QPen track(resolveColor(secondaryLabelColor(), 0.3), 1.8);
+    QPen track(resolveColor(*this, secondaryLabelColor(), 0.3), 1.8);
     p.setPen(track);
     p.drawEllipse(box);
-    QPen arc(resolveColor(secondaryLabelColor()), 1.8, Qt::SolidLine, Qt::RoundCap);
+    QPen arc(resolveColor(*this, secondaryLabelColor()), 1.8, Qt::SolidLine, Qt::RoundCap);
     p.setPen(arc);
     p.drawArc(box, int((90 - angle_) * 16), -100 * 16);
 }

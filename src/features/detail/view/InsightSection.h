@@ -36,7 +36,6 @@ class MiniSpinner final : public QWidget {
 public:
     explicit MiniSpinner(QWidget* parent = nullptr);
     QSize sizeHint() const override { return QSize(12, 12); }
-    bool isSpinning() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -28,8 +28,6 @@ QList<double> historyValues(const engine::SystemMonitor& monitor) {
 
 }  // namespace
 
-// ---- Key square ------------------------------------------------------------------------------
-
 // ---- Screen ----------------------------------------------------------------------------------
 
 MemoryDetailView::MemoryDetailView(const DetailServices& services, IssueFilter memoryInsightFilter,
@@ -57,9 +55,6 @@ MemoryDetailView::MemoryDetailView(const DetailServices& services, IssueFilter m
 
 MemoryDetailView::~MemoryDetailView() = default;
 
-QWidget* MemoryDetailView::usageHeroCard() const {
-    return hero_.card;
-}
 QWidget* MemoryDetailView::insightSection() const {
     return insight_;
 }
@@ -68,7 +63,11 @@ QWidget* MemoryDetailView::pressureAndSwapCard() const {
 }
 
 DetailScreen::Wide MemoryDetailView::wideArrangement() const {
-    return {{hero_.card, insight_}, {breakdownCard_, pressureCard_}, {topCard_}};
+    // The left column's cards keep their own heights; the consumers card takes the row's.
+    return {.top = {hero_.card, insight_},
+            .left = {breakdownCard_, pressureCard_},
+            .right = {topCard_},
+            .stretchLeft = false};
 }
 
 QList<QWidget*> MemoryDetailView::narrowArrangement() const {
@@ -104,13 +103,13 @@ void MemoryDetailView::refreshHero() {
     hero_.badge->set(pressureWord(m.pressure), pressureColor(m.pressure, c));
     ring_->setColor(color);
     ring_->setMemory(m);
-    hero_.percent->setText(theme::formatPercent(memoryUsedFraction(m), 0));
+    hero_.percent->setFigure(memoryUsedFraction(m), theme::formatPercent(memoryUsedFraction(m), 0));
     const auto rows = memoryUsageRows(m, c);
     for (size_t i = 0; i < hero_.rows.size() && i < rows.size(); ++i) {
         const UsageHeroRow& v = hero_.rows[i];
         const ColorPair tint = tintColor(rows[i].tint);
         v.key->setColor(tint);
-        v.value->setText(memoryText(rows[i].bytes));
+        v.value->setText(memoryText(rows[i].bytes, byteUnits(*this)));
         const double fraction = rows[i].fraction;
         v.bar->setFill([fraction](double w) { return memoryBarWidth(fraction, w); }, tint);
     }
@@ -176,7 +175,8 @@ void MemoryDetailView::buildBreakdown() {
 void MemoryDetailView::refreshBreakdown() {
     const engine::MemoryStats& m = services().monitor.memory();
     const DetailColors c = colors();
-    totalText_->setText(memoryText(m.totalBytes) + QStringLiteral(" total"));
+    const engine::DeviceInfoService* facts = services().deviceInfo;
+    totalText_->setText(memoryTotalLine(facts ? &facts->info() : nullptr, m, byteUnits(*this)));
     segments_->setMemory(m);
     segments_->setOverrideColor(memoryColor(m, c));
     const auto items = memoryLegendItems(m, c);
@@ -252,7 +252,7 @@ void MemoryDetailView::refreshPressure() {
         swapBlock_->setVisible(swap);
     if (!swap)
         return;
-    swapText_->setText(swapText(m));
+    swapText_->setText(swapText(m, byteUnits(*this)));
     const double fraction = swapFraction(m);
     swapBar_->setFill([fraction](double w) { return memoryBarWidth(fraction, w); },
                       memoryColor(m, c), 0.55);
@@ -290,7 +290,8 @@ void MemoryDetailView::refreshTopConsumers() {
     ++topRebuilds_;
     const DetailColors c = colors();
     const int processors = services().processorCount ? services().processorCount() : 1;
-    const auto rows = topMemoryConsumers(services().monitor.processes(), processors);
+    const auto rows =
+        topMemoryConsumers(services().monitor.processes(), processors, byteUnits(*this));
     for (size_t i = 0; i < consumerRows_.size(); ++i) {
         const ConsumerRowView& v = consumerRows_[i];
         const bool shown = i < rows.size();

@@ -32,7 +32,6 @@ public:
     ~MemoryDetailView() override;
 
     // The cards, for tests.
-    QWidget* usageHeroCard() const;
     QWidget* insightSection() const;
     QWidget* breakdownCard() const { return breakdownCard_; }
     QWidget* pressureAndSwapCard() const;

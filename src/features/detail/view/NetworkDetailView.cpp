@@ -52,9 +52,6 @@ NetworkDetailView::NetworkDetailView(const DetailServices& services,
 
 NetworkDetailView::~NetworkDetailView() = default;
 
-QWidget* NetworkDetailView::liveThroughputCard() const {
-    return throughputCard_;
-}
 QWidget* NetworkDetailView::insightSection() const {
     return insight_;
 }
@@ -135,8 +132,10 @@ void NetworkDetailView::refreshRates() {
     throughputHeader_->setColor(networkColor(c));
     download_.symbol->setColor(networkColor(c));
     upload_.symbol->setColor(uploadColor(c));
-    download_.rate->setText(theme::formatRate(n.downloadBytesPerSec));
-    upload_.rate->setText(theme::formatRate(n.uploadBytesPerSec));
+    download_.rate->setFigure(n.downloadBytesPerSec,
+                              theme::formatRate(n.downloadBytesPerSec, byteUnits(*this)));
+    upload_.rate->setFigure(n.uploadBytesPerSec,
+                            theme::formatRate(n.uploadBytesPerSec, byteUnits(*this)));
     downloadLine_->setColor(networkColor(c));
     uploadLine_->setColor(tileblocks::scaled(uploadColor(c), kUploadLineOpacity));
 }
@@ -162,7 +161,7 @@ void NetworkDetailView::buildInterface() {
     adoptCard(interfaceCard_);
     interfaceCard_->addContent(label(QStringLiteral("Interface"),
                                      font::subheadline(QFont::DemiBold), primaryLabelColor()));
-    const auto rows = interfaceRows({});
+    const auto rows = interfaceRows({}, byteUnits(*this));
     for (size_t i = 0; i < rows.size(); ++i) {
         if (i == kInterfaceRowsBeforeDivider)
             interfaceCard_->addContent(new TileDivider(Qt::Horizontal));
@@ -182,7 +181,7 @@ void NetworkDetailView::buildInterface() {
 }
 
 void NetworkDetailView::refreshInterface() {
-    const auto rows = interfaceRows(services().monitor.network());
+    const auto rows = interfaceRows(services().monitor.network(), byteUnits(*this));
     for (size_t i = 0; i < rows.size() && i < interfaceRows_.size(); ++i)
         interfaceRows_[i].second->setText(rows[i].value);
 }

@@ -32,7 +32,6 @@ public:
     ~NetworkDetailView() override;
 
     // The cards, for tests.
-    QWidget* liveThroughputCard() const;
     QWidget* liveThroughputColumn() const { return throughputColumn_; }
     QWidget* insightSection() const;
     QWidget* interfaceCard() const { return interfaceCard_; }

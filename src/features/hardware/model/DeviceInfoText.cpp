@@ -17,6 +17,8 @@ QString processorName(const engine::DeviceInfo& info) {
 }
 
 QString headerTitle(const engine::DeviceInfo& info) {
+    if (!info.title.isEmpty())
+        return info.title;
     return info.modelName.isEmpty() ? info.modelIdentifier : info.modelName;
 }
 
@@ -37,11 +39,15 @@ QList<InfoRow> cpuRows(const engine::DeviceInfo& info) {
         {QStringLiteral("Cores"),
          QStringLiteral("%1 physical · %2 logical").arg(info.physicalCores).arg(info.logicalCores)},
     };
-    if (info.isAppleSilicon && info.performanceCores > 0)
+    if ((info.isAppleSilicon || info.efficiencyCores > 0) && info.performanceCores > 0)
         rows.append(
             {QStringLiteral("Layout"),
              QStringLiteral("%1 P · %2 E").arg(info.performanceCores).arg(info.efficiencyCores)});
     return rows;
+}
+
+bool showsGpuCard(const engine::DeviceInfo& info) {
+    return info.isAppleSilicon || !info.gpuNames.isEmpty();
 }
 
 QString gpuSubtitle(const engine::DeviceInfo& info) {
@@ -64,12 +70,14 @@ QList<InfoRow> gpuRows(const engine::DeviceInfo& info) {
     return rows;
 }
 
-QList<InfoRow> infoPills(const engine::DeviceInfo& info, double uptimeSeconds) {
+QList<InfoRow> infoPills(const engine::DeviceInfo& info, double uptimeSeconds,
+                         theme::ByteUnits units) {
     QList<InfoRow> pills{
-        {QStringLiteral("Memory"), info.memoryLabel()},
+        {QStringLiteral("Memory"), theme::formatMemoryTotal(info.memoryTotalBytes(), units)},
         {QStringLiteral("Uptime"), theme::formatUptime(uptimeSeconds)},
-        {QStringLiteral("Identifier"), info.modelIdentifier},
     };
+    if (!info.modelIdentifier.isEmpty())
+        pills.append({QStringLiteral("Identifier"), info.modelIdentifier});
     if (!info.serialNumber.isEmpty())
         pills.append({QStringLiteral("Serial"), info.serialNumber});
     return pills;

@@ -9,6 +9,7 @@
 #include "engine/DeviceInfoService.h"
 #include "engine/Stats.h"
 #include "theme/Color.h"
+#include "theme/Formatters.h"
 
 namespace velnor::screens {
 
@@ -21,7 +22,8 @@ struct InfoRow {
 
 // The processor's name: the brand, or "Unknown processor" when it is empty.
 QString processorName(const engine::DeviceInfo& info);
-// The header's title: the model name, or the identifier when the name is empty.
+// The header's title: the machine's title (its marketing name, vendor and product, board or host
+// name), else the model name, else the identifier.
 QString headerTitle(const engine::DeviceInfo& info);
 // The processor's name, " · " and the logical core count followed by "-core".
 QString chipLine(const engine::DeviceInfo& info);
@@ -29,16 +31,20 @@ QString chipLine(const engine::DeviceInfo& info);
 QString shortOSVersion(const QString& version);
 
 // The CPU card: architecture, physical and logical cores, and the performance and efficiency
-// layout of Apple silicon.
+// layout of Apple silicon and of hybrid processors.
 QList<InfoRow> cpuRows(const engine::DeviceInfo& info);
+// Whether the page has a GPU card: a machine with no display controller has none.
+bool showsGpuCard(const engine::DeviceInfo& info);
 // The GPU card's subtitle: the first graphics name, else DeviceInfo::gpuLabel().
 QString gpuSubtitle(const engine::DeviceInfo& info);
 // The GPU card: the kind where the facts tell it (never guessed), the unified memory of Apple
 // silicon, and the number of adapters when there is more than one.
 QList<InfoRow> gpuRows(const engine::DeviceInfo& info);
 
-// The header's pills: memory, uptime, identifier, and the serial number when it was readable.
-QList<InfoRow> infoPills(const engine::DeviceInfo& info, double uptimeSeconds);
+// The header's pills: memory (the one memory total), uptime, and the identifier and the serial
+// number when the machine names them.
+QList<InfoRow> infoPills(const engine::DeviceInfo& info, double uptimeSeconds,
+                         theme::ByteUnits units);
 
 // A load average with two fraction digits and a point, whatever the locale.
 QString loadText(double load);

@@ -2,13 +2,36 @@
 
 #include <cmath>
 
+#include "theme/Formatters.h"
+
 namespace velnor::screens {
 
 namespace {
+
+const QString kDash = QStringLiteral("—");
+const QString kNotPublished = QStringLiteral("Not published by the driver");
+
 bool knownTops(const engine::DeviceInfo& info) {
     return std::isfinite(info.neuralEngineTOPS) && info.neuralEngineTOPS > 0;
 }
+
+const engine::NeuralProcessor* firstProcessor(const engine::DeviceInfo& info) {
+    return info.neuralProcessors.empty() ? nullptr : &info.neuralProcessors.front();
+}
+
+std::optional<int64_t> maxClock(const engine::DeviceInfo& info) {
+    const engine::NeuralProcessor* npu = firstProcessor(info);
+    return npu ? npu->maxClockMHz : std::nullopt;
+}
+
 }  // namespace
+
+QString busyTimeText(uint64_t microseconds) {
+    const uint64_t seconds = microseconds / 1'000'000;
+    if (seconds < 60)
+        return QString::number(seconds) + QStringLiteral(" s");
+    return theme::formatUptime(static_cast<double>(seconds));
+}
 
 QString formatTops(double tops, const QLocale& locale) {
     if (!std::isfinite(tops))
@@ -19,11 +42,19 @@ QString formatTops(double tops, const QLocale& locale) {
 QString neuralHeadlineValue(const engine::DeviceInfo& info, const QLocale& locale) {
     if (knownTops(info))
         return formatTops(info.neuralEngineTOPS, locale);
-    return QString::number(info.neuralEngineCores);
+    if (info.neuralEngineCores > 0 || info.isAppleSilicon)
+        return QString::number(info.neuralEngineCores);
+    if (const auto clock = maxClock(info))
+        return QString::number(*clock);
+    return kDash;
 }
 
 QString neuralHeadlineUnit(const engine::DeviceInfo& info) {
-    return knownTops(info) ? QStringLiteral("TOPS") : QStringLiteral("cores");
+    if (knownTops(info))
+        return QStringLiteral("TOPS");
+    if (info.neuralEngineCores > 0 || info.isAppleSilicon)
+        return QStringLiteral("cores");
+    return maxClock(info) ? QStringLiteral("MHz") : QString();
 }
 
 QString neuralSummaryLine(const engine::DeviceInfo& info) {
@@ -36,11 +67,13 @@ QString neuralSummaryLine(const engine::DeviceInfo& info) {
     return parts.join(QStringLiteral(" · "));
 }
 
-QList<NeuralFact> neuralFacts(const engine::DeviceInfo& info, const QLocale& locale) {
+QList<NeuralFact> neuralFacts(const engine::DeviceInfo& info, theme::ByteUnits units,
+                              const QLocale& locale) {
     const bool tops = knownTops(info);
-    return {
+    const bool cores = info.neuralEngineCores > 0 || info.isAppleSilicon;
+    QList<NeuralFact> facts{
         {QStringLiteral("Cores"), QStringLiteral("square.grid.3x3.fill"),
-         QStringLiteral("neuralEngine"), QString::number(info.neuralEngineCores),
+         QStringLiteral("neuralEngine"), cores ? QString::number(info.neuralEngineCores) : kDash,
          QStringLiteral("Neural processors")},
         {QStringLiteral("Peak"), QStringLiteral("bolt.fill"), QStringLiteral("amber"),
          tops ? formatTops(info.neuralEngineTOPS, locale) : QStringLiteral("—"),
@@ -51,6 +84,31 @@ QList<NeuralFact> neuralFacts(const engine::DeviceInfo& info, const QLocale& loc
         {QStringLiteral("Energy Use"), QStringLiteral("leaf.fill"), QStringLiteral("green"),
          QStringLiteral("Low"), QStringLiteral("Far less power than CPU/GPU")},
     };
+    const engine::NeuralProcessor* npu = firstProcessor(info);
+    if (!npu)
+        return facts;
+    QString clockCaption = kNotPublished;
+    if (npu->maxClockMHz)
+        clockCaption = npu->clockMHz && *npu->clockMHz > 0
+                           ? QStringLiteral("Highest · %1 MHz when read").arg(*npu->clockMHz)
+                           : QStringLiteral("Highest clock");
+    facts.append(
+        {QStringLiteral("Clock"), QStringLiteral("speedometer"), QStringLiteral("cpu"),
+         npu->maxClockMHz ? QString::number(*npu->maxClockMHz) + QStringLiteral(" MHz") : kDash,
+         clockCaption});
+    facts.append({QStringLiteral("Busy Time"), QStringLiteral("clock"),
+                  QStringLiteral("neuralEngine"),
+                  npu->busyMicroseconds ? busyTimeText(*npu->busyMicroseconds) : kDash,
+                  npu->busyMicroseconds ? QStringLiteral("Running jobs since the driver started")
+                                        : kNotPublished});
+    facts.append({QStringLiteral("Memory"), QStringLiteral("memorychip"),
+                  QStringLiteral("neuralEngine"),
+                  npu->memoryBytes ? theme::formatBytes(quint64(*npu->memoryBytes), units) : kDash,
+                  npu->memoryBytes ? QStringLiteral("Held by its jobs") : kNotPublished});
+    facts.append({QStringLiteral("Driver"), QStringLiteral("gearshape"),
+                  QStringLiteral("neuralEngine"), npu->driver.isEmpty() ? kDash : npu->driver,
+                  npu->node});
+    return facts;
 }
 
 }  // namespace velnor::screens

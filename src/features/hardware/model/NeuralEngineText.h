@@ -7,14 +7,16 @@
 #include <QString>
 
 #include "engine/DeviceInfoService.h"
+#include "theme/Formatters.h"
 
 namespace velnor::screens {
 
 // A TOPS figure in the user's locale: one fraction digit below 100, none from 100 up.
 QString formatTops(double tops, const QLocale& locale = QLocale());
-// The headline figure: the TOPS figure when known, else the core count.
+// The headline figure: the TOPS figure when known, else the core count when known, else the
+// highest clock a neural processor's driver publishes, else "—".
 QString neuralHeadlineValue(const engine::DeviceInfo& info, const QLocale& locale = QLocale());
-// "TOPS" beside a known TOPS figure, else "cores".
+// The unit beside it: "TOPS", "cores" or "MHz"; empty beside "—".
 QString neuralHeadlineUnit(const engine::DeviceInfo& info);
 // The generation, the core count when the headline shows the TOPS figure, and the fixed
 // sentence, joined by " · ".
@@ -29,6 +31,12 @@ struct NeuralFact {
     QString value;
     QString caption;
 };
-QList<NeuralFact> neuralFacts(const engine::DeviceInfo& info, const QLocale& locale = QLocale());
+// The four tiles of every neural engine (an unknown count or figure reads "—"), then, for a
+// neural processor the kernel lists, what its driver publishes: clock, busy time, memory and the
+// driver itself, "—" for what it does not publish.
+QList<NeuralFact> neuralFacts(const engine::DeviceInfo& info, theme::ByteUnits units,
+                              const QLocale& locale = QLocale());
+// Time spent running jobs: "42 s" below a minute, else as an uptime ("1h 5m").
+QString busyTimeText(uint64_t microseconds);
 
 }  // namespace velnor::screens

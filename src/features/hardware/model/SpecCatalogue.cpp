@@ -612,11 +612,4 @@ bool catalogueKnowsModel(const QString& name, const QString& identifier, const Q
            !macFamily(name, identifier, brand, hasBattery).isEmpty();
 }
 
-QList<SpecGroup> shownSpecGroups(const QString& name, const QString& identifier,
-                                 const QString& brand, bool hasBattery) {
-    if (!catalogueKnowsModel(name, identifier, brand, hasBattery))
-        return {};
-    return specGroups(name, identifier, brand, hasBattery);
-}
-
 }  // namespace velnor::screens

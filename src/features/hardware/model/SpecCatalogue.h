@@ -48,12 +48,8 @@ QList<SpecGroup> iPadSpecGroups(const QString& lowerName, const QString& identif
 
 // Whether the catalogue knows the model: an iPhone, an iPad or a classified Mac. For any other
 // machine the generic groups would state wireless and port facts nobody read, so the Tech Specs
-// section shows no card.
+// section shows the machine's own specifications instead.
 bool catalogueKnowsModel(const QString& lowerName, const QString& identifier,
                          const QString& lowerBrand, bool hasBattery);
-
-// The groups the Tech Specs section shows: specGroups for a known model, none otherwise.
-QList<SpecGroup> shownSpecGroups(const QString& lowerName, const QString& identifier,
-                                 const QString& lowerBrand, bool hasBattery);
 
 }  // namespace velnor::screens

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/UserDefaults.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/Spring.h"
@@ -32,7 +33,7 @@ protected:
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(resolveColor(appAccentColor(), 0.6), 1.5));
+        p.setPen(ui::focusRingPen(*this));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
     }
@@ -103,7 +104,7 @@ void CollapsibleSection::toggle() {
         buildContent();
         reveal_->show();
     }
-    if (reduceMotion() || !isVisible())
+    if (reduceMotion(*this) || !isVisible())
         spring_->jumpTo(expanded_ ? 1 : 0);
     else
         spring_->animateTo(expanded_ ? 1 : 0);

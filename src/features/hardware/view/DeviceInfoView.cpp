@@ -11,13 +11,14 @@
 
 #include "engine/SystemMonitor.h"
 #include "features/hardware/model/DisplayRows.h"
-#include "features/hardware/model/SpecCatalogue.h"
+#include "features/hardware/model/MachineSpecText.h"
 #include "features/hardware/view/CollapsibleSection.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
 #include "platform/Displays.h"
 #include "platform/UserDefaults.h"
 #include "theme/ThemeService.h"
+#include "theme/components/CardStackLayout.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/ScreenBar.h"
@@ -35,6 +36,7 @@ namespace {
 
 const QString kAccent = QStringLiteral("accent");
 const QString kDash = QStringLiteral("—");
+constexpr int kCardGap = 14;
 
 // A filled circle in a colour that can change.
 class Dot final : public QWidget {
@@ -55,7 +57,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(color_));
+        p.setBrush(resolveColor(*this, color_));
         p.drawEllipse(QRectF(0, 0, size_, size_));
     }
 
@@ -108,9 +110,9 @@ public:
         label->setMinimumScale(0.85);
         label->setFixedWidth(std::clamp(label->sizeHint().width(), 110, 180));
         row->addWidget(label, 0, Qt::AlignTop);
-        auto* value = new hw::SelectableText(item.value.isEmpty() ? kDash : item.value,
-                                             font::make(font::kCaption), this);
-        value->setWrapping(true);
+        auto* value =
+            new hw::SelectableWrappedText(item.value.isEmpty() ? kDash : item.value,
+                                          font::make(font::kCaption), Tint::primary(), theme, this);
         row->addWidget(value, 1, Qt::AlignTop);
     }
 };
@@ -168,6 +170,7 @@ DeviceInfoView::~DeviceInfoView() = default;
 
 void DeviceInfoView::build() {
     setAccessibleName(QStringLiteral("Device Info"));
+    cardPictures_ = std::make_shared<SoftTilePictures>();
     facts_ = deviceService_.info();
 
     auto* page = new QVBoxLayout(this);
@@ -183,23 +186,27 @@ void DeviceInfoView::build() {
     scroll->viewport()->setAutoFillBackground(false);
     scroll->setAutoFillBackground(false);
     auto* content = new QWidget;
-    auto* stack = new QVBoxLayout(content);
-    // The cards' shadow margins already keep them apart.
-    stack->setContentsMargins(6, 0, 6, 8);
-    stack->setSpacing(0);
-    stack->addWidget(buildHeader());
-    stack->addWidget(buildHardwareRow());
-    stack->addWidget(buildSystemCard());
+    // Cards 14 apart, counted from the cards themselves (their shadows' room overlaps).
+    const QMargins shadow = SoftTile::shadowMargins();
+    auto* stack = new CardStackLayout(Qt::Vertical, kCardGap - shadow.top() - shadow.bottom(),
+                                      QMargins(6, 0, 6, 8), content);
+    stack->addCard(buildHeader());
+    stack->addCard(buildHardwareRow());
+    stack->addCard(buildSystemCard());
 
     specs_ = new CollapsibleSection(
         QStringLiteral("list.bullet.clipboard"), QStringLiteral("Tech Specs"), defaults_,
         kSpecsExpandedKey, &theme_, [this] { return specsContent(); }, content);
-    stack->addWidget(specs_);
+    stack->addCard(specs_);
     displays_ = new CollapsibleSection(
         QStringLiteral("display"), QStringLiteral("Attached Displays"), defaults_,
         kDisplaysExpandedKey, &theme_, [this] { return displaysContent(); }, content);
-    stack->addWidget(displays_);
-    stack->addStretch(1);
+    stack->addCard(displays_);
+    // The cards share their pictures: one blurred shadow per corner radius, stretched to each.
+    for (SoftTile* card : std::initializer_list<SoftTile*>{specs_, displays_})
+        card->setSharedPictures(cardPictures_);
+    for (HeroCard* card : std::as_const(cards_))
+        card->setSharedPictures(cardPictures_);
     scroll->setWidget(content);
     content->setAutoFillBackground(false);
     page->addWidget(scroll, 1);
@@ -241,14 +248,17 @@ QWidget* DeviceInfoView::buildHeader() {
     identity->setSpacing(16);
     deviceSymbol_ = symbolView(QString(), 46, Tint::themed(kAccent), &theme_, QSize(80, 80), body);
     identity->addWidget(deviceSymbol_);
+    // The title over the chip line, 4 apart, the pair centred beside the symbol.
     auto* names = new QVBoxLayout;
     names->setSpacing(4);
+    names->addStretch(1);
     title_ = new TextLine(QString(), font::make(22, QFont::Bold), Tint::primary(), &theme_, body);
     title_->setWrap(true, 2);
     names->addWidget(title_);
     chipLine_ = new TextLine(QString(), font::make(13), Tint::secondary(), &theme_, body);
     chipLine_->setMinimumScale(0.85);
     names->addWidget(chipLine_);
+    names->addStretch(1);
     identity->addLayout(names, 1);
     identity->addSpacing(12);
     osCapsule_ = new CapsuleText(QString(), font::make(11, QFont::DemiBold), Tint::themed(kAccent),
@@ -283,12 +293,15 @@ QWidget* DeviceInfoView::buildHeader() {
 
 QWidget* DeviceInfoView::buildHardwareRow() {
     auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    // Equal widths, 14 apart, each card as tall as its own content.
+    const QMargins shadow = SoftTile::shadowMargins();
+    auto* layout =
+        new CardStackLayout(Qt::Horizontal, kCardGap - shadow.left() - shadow.right(), {}, row);
+    layout->setOwnHeightsAcross(true);
     auto makeCard = [&](const QString& symbol, const QString& title, TextLine*& subtitle,
                         QVBoxLayout*& rows) {
         auto* card = new HeroCard(theme_.accent(), row);
+        gpuCard_ = card;  // the second one stays
         cards_.append(card);
         card->addContent(cardHeader(symbol, title, card));
         subtitle = new TextLine(QString(), font::make(15, QFont::DemiBold), Tint::primary(),
@@ -301,7 +314,7 @@ QWidget* DeviceInfoView::buildHardwareRow() {
         rows->setSpacing(5);
         card->addContent(rowsBox);
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        layout->addWidget(card, 1, Qt::AlignTop);
+        layout->addCard(card);
     };
     makeCard(QStringLiteral("cpu"), QStringLiteral("CPU"), cpuSubtitle_, cpuRows_);
     makeCard(QStringLiteral("display"), QStringLiteral("GPU"), gpuSubtitle_, gpuRows_);
@@ -395,7 +408,12 @@ void DeviceInfoView::setFacts(const engine::DeviceInfo& facts) {
 
 void DeviceInfoView::refreshFacts() {
     deviceSymbol_->setSymbol(facts_.symbolName());
-    title_->setText(screens::headerTitle(facts_));
+    const QString title = screens::headerTitle(facts_);
+    title_->setText(title);
+    // The title may take two lines; in a narrow window it keeps about half its length per line
+    // and the system's name gives way first.
+    const int halfTitle = QFontMetrics(title_->font()).horizontalAdvance(title) / 2 + 12;
+    title_->setMinimumWidth(std::clamp(halfTitle, 150, 320));
     chipLine_->setText(screens::chipLine(facts_));
     const QString os = screens::shortOSVersion(facts_.macOSVersion);
     osCapsule_->setText(os);
@@ -403,22 +421,30 @@ void DeviceInfoView::refreshFacts() {
 
     cpuSubtitle_->setText(screens::processorName(facts_));
     fillRows(cpuRows_, screens::cpuRows(facts_));
+    // A machine with no display controller has no GPU card; the CPU card takes the row.
+    gpuCard_->setVisible(screens::showsGpuCard(facts_));
     gpuSubtitle_->setText(screens::gpuSubtitle(facts_));
     fillRows(gpuRows_, screens::gpuRows(facts_));
 
+    // New facts (a hardware change) give new machine specifications.
+    if (specs_ && specs_->isExpanded() && shownInputs_ && specsFacts_ != facts_.specs)
+        specs_->rebuild();
     refreshLive();
 }
 
 void DeviceInfoView::refreshPills(double uptime) {
-    const QList<screens::InfoRow> rows = screens::infoPills(facts_, uptime);
+    const QList<screens::InfoRow> rows = screens::infoPills(facts_, uptime, byteUnits(*this));
     for (int i = 0; i < pills_.size(); ++i) {
         auto* pill = static_cast<InfoPill*>(pills_[i]);
-        const bool present = i < rows.size();
+        const auto row = std::find_if(rows.begin(), rows.end(), [pill](const screens::InfoRow& r) {
+            return r.label == pill->label();
+        });
+        const bool present = row != rows.end();
         pill->setVisible(present);
         if (i > 0)
             pillDividers_[i - 1]->setVisible(present);
         if (present)
-            pill->showValue(rows[i].value);
+            pill->showValue(row->value);
     }
 }
 
@@ -460,9 +486,11 @@ DeviceInfoView::CatalogueInputs DeviceInfoView::catalogueInputs() const {
 QWidget* DeviceInfoView::specsContent() {
     const CatalogueInputs inputs = catalogueInputs();
     shownInputs_ = inputs;
+    specsFacts_ = facts_.specs;
     ++catalogueBuilds_;
+    // The catalogue's cards for a model it knows, else the machine's own specifications.
     const QList<screens::SpecGroup> groups =
-        screens::shownSpecGroups(inputs.name, inputs.identifier, inputs.brand, inputs.hasBattery);
+        screens::techSpecGroups(facts_, inputs.hasBattery, byteUnits(*this));
     auto* box = new QWidget;
     auto* stack = new QVBoxLayout(box);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -546,6 +574,10 @@ QString DeviceInfoView::titleText() const {
     return title_->text();
 }
 
+bool DeviceInfoView::showsGpuCard() const {
+    return gpuCard_->isVisibleTo(this);
+}
+
 QString DeviceInfoView::chipLineText() const {
     return chipLine_->text();
 }
@@ -565,7 +597,7 @@ QString DeviceInfoView::systemValue(const QString& label) const {
 }
 
 QColor DeviceInfoView::thermalColour() const {
-    return thermalWord_->tint().resolve(&theme_);
+    return thermalWord_->tint().resolve(*this, &theme_);
 }
 
 QList<CopyableRow*> DeviceInfoView::specRows() const {

@@ -27,6 +27,7 @@ namespace velnor::ui {
 
 class CollapsibleSection;
 class HeroCard;
+class SoftTilePictures;
 
 // A row whose context menu offers "Copy <label>" for a non-empty value.
 class CopyableRow : public QWidget {
@@ -97,6 +98,7 @@ public:
     // The Tech Specs rows and display rows of the open sections.
     QList<CopyableRow*> specRows() const;
     QStringList displayNames() const;
+    bool showsGpuCard() const;
     // How many times the catalogue ran for the Tech Specs cards.
     int catalogueBuilds() const { return catalogueBuilds_; }
 
@@ -132,8 +134,10 @@ private:
 
     engine::DeviceInfo facts_;
     std::optional<CatalogueInputs> shownInputs_;
+    platform::MachineSpecs specsFacts_;
     int catalogueBuilds_ = 0;
 
+    std::shared_ptr<SoftTilePictures> cardPictures_;
     QList<HeroCard*> cards_;
     SymbolView* deviceSymbol_ = nullptr;
     hw::TextLine* title_ = nullptr;
@@ -144,6 +148,7 @@ private:
     QList<QWidget*> pillDividers_;
     hw::TextLine* cpuSubtitle_ = nullptr;
     QVBoxLayout* cpuRows_ = nullptr;
+    HeroCard* gpuCard_ = nullptr;
     hw::TextLine* gpuSubtitle_ = nullptr;
     QVBoxLayout* gpuRows_ = nullptr;
     QList<hw::TextLine*> systemValues_;

@@ -8,6 +8,7 @@
 #include "features/hardware/model/NeuralEngineText.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
+#include "theme/components/Environment.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/SoftTile.h"
 
@@ -219,6 +220,7 @@ QWidget* NeuralEngineDetailView::buildHeader(QWidget* parent) {
                                   font::make(font::kTitle2, QFont::Medium), Tint::secondary(),
                                   &theme_, tile);
         unit->setHugging(true);
+        unit->setVisible(!unit->text().isEmpty());  // no unit beside "—"
         headlineRow->addWidget(unit, 0, Qt::AlignBottom);
         headlineRow->addStretch(1);
         stack->addLayout(headlineRow);
@@ -251,7 +253,8 @@ QWidget* NeuralEngineDetailView::buildHeader(QWidget* parent) {
 
 QWidget* NeuralEngineDetailView::buildFacts(QWidget* parent) {
     auto* grid = new FactGrid(parent);
-    for (const screens::NeuralFact& fact : screens::neuralFacts(facts_, locale_)) {
+    for (const screens::NeuralFact& fact :
+         screens::neuralFacts(facts_, ui::byteUnits(*this), locale_)) {
         QVBoxLayout* stack = nullptr;
         QWidget* tile = card(grid, QMargins(14, 14, 14, 14), 8, &stack);
         const Tint tint = factTint(fact.tintKey);

@@ -75,12 +75,6 @@ constexpr double kMinutesPerSample = 5;
 
 }  // namespace
 
-QString dayKey(const QDate& date) {
-    if (!date.isValid())
-        return QStringLiteral("0-0-0");
-    return QStringLiteral("%1-%2-%3").arg(date.year()).arg(date.month()).arg(date.day());
-}
-
 std::vector<ActivityBucket> rangeBuckets(const SampleRefs& samples, TimeRange range,
                                          const QDateTime& now,
                                          const std::function<double(const Sample&)>& value,

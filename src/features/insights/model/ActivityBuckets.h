@@ -20,9 +20,6 @@ class ThemeService;
 
 namespace velnor::screens {
 
-// "2024-3-7": year, month and day without leading zeros.
-QString dayKey(const QDate& date);
-
 struct ActivityBucket {
     QString label;
     double avg = 0;

@@ -37,7 +37,8 @@ std::vector<SnapshotProcessRow> mostActiveRows(const std::vector<engine::Process
     return rows;
 }
 
-std::vector<SnapshotProcessRow> memoryHogRows(const std::vector<engine::ProcessRecord>& processes) {
+std::vector<SnapshotProcessRow> memoryHogRows(const std::vector<engine::ProcessRecord>& processes,
+                                              theme::ByteUnits units) {
     // The first five of a stable sort by size, largest first: the five largest, equal sizes in
     // the sample's order. Only the indices are ordered, and only as far as the five.
     std::vector<size_t> order(processes.size());
@@ -58,7 +59,7 @@ std::vector<SnapshotProcessRow> memoryHogRows(const std::vector<engine::ProcessR
     for (size_t i = 0; i < shown; ++i) {
         const engine::ProcessRecord& p = processes[order[i]];
         rows.push_back(rowOf(p, static_cast<double>(p.memoryBytes) / scale,
-                             theme::formatBytes(static_cast<quint64>(p.memoryBytes))));
+                             theme::formatBytes(static_cast<quint64>(p.memoryBytes), units)));
     }
     return rows;
 }

@@ -11,6 +11,7 @@
 
 #include "engine/Stats.h"
 #include "features/insights/model/InsightsScore.h"
+#include "theme/Formatters.h"
 
 namespace velnor::screens {
 
@@ -36,7 +37,8 @@ double mostActiveScale(const std::vector<engine::ProcessRecord>& processes);
 
 // The five largest records by resident memory (equal sizes keep the sample's order), scaled to
 // the largest (at least 1 byte); each value is the byte count as formatBytes writes it.
-std::vector<SnapshotProcessRow> memoryHogRows(const std::vector<engine::ProcessRecord>& processes);
+std::vector<SnapshotProcessRow> memoryHogRows(const std::vector<engine::ProcessRecord>& processes,
+                                              theme::ByteUnits units);
 
 // The fill of a share bar on a track `trackWidth` wide: the fraction held to 0...1 (not a number
 // fills the track), never narrower than 3 points.

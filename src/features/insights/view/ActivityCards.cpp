@@ -9,6 +9,7 @@
 #include "theme/Formatters.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 
 namespace velnor::ui {
@@ -75,7 +76,6 @@ double axisStep(double top) {
 
 KPISparkline::KPISparkline(QWidget* parent) : QWidget(parent) {
     setFixedHeight(int(kSparkHeight));
-    bindThemeToAppearance();
 }
 
 void KPISparkline::setSeries(const std::vector<double>& values, const theme::ColorPair& tone) {
@@ -109,7 +109,7 @@ std::vector<QRectF> KPISparkline::barRects() const {
 void KPISparkline::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor base = resolveColor(tone_);
+    const QColor base = resolveColor(*this, tone_);
     QLinearGradient g(0, 0, 0, height());
     g.setColorAt(0, lighter(base));
     g.setColorAt(1, base);
@@ -130,10 +130,12 @@ KPITile::KPITile(QWidget* parent) : InsightsCard(14, 14, 8, parent) {
     label_->setMaxLines(1);
     header->addWidget(label_, 1);
     body()->addLayout(header);
-    value_ = new WrappingText({}, insightsFont(26, QFont::Bold, true), primaryLabelColor(), this);
+    value_ = new WrappingText({}, figureFont(insightsFont(26, QFont::Bold, true)),
+                              primaryLabelColor(), this);
     value_->setMaxLines(1);
     body()->addWidget(value_);
-    change_ = new WrappingText({}, insightsFont(11, QFont::Medium), tertiaryLabelColor(), this);
+    change_ = new WrappingText({}, figureFont(insightsFont(11, QFont::Medium)),
+                               tertiaryLabelColor(), this);
     change_->setMaxLines(1);
     body()->addWidget(change_);
     sparkRoom_ = new QWidget(this);
@@ -179,19 +181,28 @@ void KPITile::setLayoutState(bool compactHeight, bool compactWidth) {
     setSpacing(compactHeight ? 4 : 8);
     // 8 points above the sparkline whatever the spacing.
     sparkRoom_->layout()->setContentsMargins(0, int(kSparkGap) - (compactHeight ? 4 : 8), 0, 0);
-    value_->setTextFont(insightsFont(compactHeight ? 20 : 26, QFont::Bold, true));
+    value_->setTextFont(figureFont(insightsFont(compactHeight ? 20 : 26, QFont::Bold, true)));
     sparkRoom_->setVisible(!compactWidth);
 }
 
 // --- ActivityChart -------------------------------------------------------------------------------
 
 ActivityChart::ActivityChart(QWidget* parent) : QWidget(parent) {
-    setFixedHeight(150);
-    bindThemeToAppearance();
+    // The chart's height at least; a card given a taller row grows the chart, not a blank band.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    setChartHeight(150);
 }
 
 void ActivityChart::setChartHeight(int height) {
-    setFixedHeight(height);
+    if (chartHeight_ == height && minimumHeight() == height)
+        return;
+    chartHeight_ = height;
+    setMinimumHeight(height);
+    updateGeometry();
+}
+
+QSize ActivityChart::sizeHint() const {
+    return QSize(QWidget::sizeHint().width(), chartHeight_);
 }
 
 void ActivityChart::setBuckets(const std::vector<screens::ActivityBucket>& buckets,
@@ -261,15 +272,15 @@ void ActivityChart::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF plot = plotRect();
-    const QColor color = resolveColor(color_);
+    const QColor color = resolveColor(*this, color_);
     QFont small = insightsFont(9);
     p.setFont(small);
-    const QColor secondary = resolveColor(secondaryLabelColor());
+    const QColor secondary = resolveColor(*this, secondaryLabelColor());
 
     // Value axis: grid lines and labels on the leading side.
     for (double v : axisValues()) {
         const double y = plot.bottom() - plot.height() * v / top_;
-        p.setPen(QPen(resolveColor(primaryLabelColor(), 0.25), 0.3));
+        p.setPen(QPen(resolveColor(*this, primaryLabelColor(), 0.25), 0.3));
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
         p.setPen(secondary);
         p.drawText(QRectF(0, y - 7, plot.left() - 4, 14), Qt::AlignRight | Qt::AlignVCenter,
@@ -298,8 +309,8 @@ void ActivityChart::paintEvent(QPaintEvent*) {
     area.lineTo(points().front().x(), plot.bottom());
     area.closeSubpath();
     QLinearGradient g(0, plot.top(), 0, plot.bottom());
-    g.setColorAt(0, resolveColor(color_, 0.35));
-    g.setColorAt(1, resolveColor(color_, 0.02));
+    g.setColorAt(0, resolveColor(*this, color_, 0.35));
+    g.setColorAt(1, resolveColor(*this, color_, 0.02));
     p.fillPath(area, g);
     QPen pen(color, 2);
     pen.setCapStyle(Qt::FlatCap);
@@ -337,8 +348,7 @@ ActivityTrendCard::ActivityTrendCard(QWidget* parent) : InsightsCard(14, 14, 10,
     header->addWidget(average_);
     body()->addLayout(header);
     chart_ = new ActivityChart(this);
-    body()->addWidget(chart_);
-    body()->addStretch(1);
+    body()->addWidget(chart_, 1);
     setAccessibleName(QStringLiteral("Activity Trend"));
 }
 

@@ -45,8 +45,6 @@ public:
     void setLayoutState(bool compactHeight, bool compactWidth);
 
     QString valueText() const { return value_->text(); }
-    QString changeText() const { return change_->text(); }
-    theme::ColorPair changeColor() const { return changeColor_; }
     KPISparkline* sparkline() const { return spark_; }
 
 private:
@@ -67,7 +65,9 @@ public:
     explicit ActivityChart(QWidget* parent = nullptr);
     void setBuckets(const std::vector<screens::ActivityBucket>& buckets,
                     const theme::ColorPair& color);
+    // The chart's least height; it takes the rest of a taller card.
     void setChartHeight(int height);
+    QSize sizeHint() const override;
 
     // Geometry as drawn, for tests.
     QRectF plotRect() const;
@@ -90,6 +90,7 @@ private:
     std::optional<size_t> peak_;
     double top_ = 0.12;
     theme::ColorPair color_;
+    int chartHeight_ = 0;
 };
 
 // The "Activity Trend" card: its header with the range's mean, and the chart.

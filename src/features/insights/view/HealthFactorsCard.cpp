@@ -61,7 +61,6 @@ void drawFittedText(QPainter& p, const QRectF& rect, const QString& text, QFont 
 HealthFactorRow::HealthFactorRow(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(int(std::ceil(lineHeight() + kLineGap + kBarHeight)));
-    bindThemeToAppearance();
 }
 
 void HealthFactorRow::setFactor(const screens::HealthFactor& factor, const theme::ColorPair& tone) {
@@ -96,7 +95,7 @@ void HealthFactorRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    const QColor tone = resolveColor(tone_);
+    const QColor tone = resolveColor(*this, tone_);
     // The symbol, centred on the whole row.
     const double icon = 12;
     platform::Symbols::paint(p, QRectF((kIconColumn - icon) / 2, (height() - icon) / 2, icon, icon),
@@ -112,7 +111,7 @@ void HealthFactorRow::paintEvent(QPaintEvent*) {
                  QFontMetricsF(valueFont()).horizontalAdvance(factor_.valueLabel)) +
         1;
     const double labelRoom = std::max(0.0, room - valueWidth - 8);
-    p.setPen(resolveColor(primaryLabelColor()));
+    p.setPen(resolveColor(*this, primaryLabelColor()));
     drawFittedText(p, QRectF(x, 0, labelRoom, line), factor_.label, labelFont(), 0.75,
                    Qt::AlignLeft);
     p.setPen(tone);
@@ -121,7 +120,7 @@ void HealthFactorRow::paintEvent(QPaintEvent*) {
 
     QPainterPath trackPath;
     trackPath.addRoundedRect(track, kBarHeight / 2, kBarHeight / 2);
-    p.fillPath(trackPath, resolveColor(primaryLabelColor(), 0.06));
+    p.fillPath(trackPath, resolveColor(*this, primaryLabelColor(), 0.06));
     const QRectF fill = fillRect();
     QPainterPath fillPath;
     fillPath.addRoundedRect(fill, std::min(kBarHeight, fill.width()) / 2, kBarHeight / 2);

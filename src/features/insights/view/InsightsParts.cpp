@@ -13,7 +13,10 @@
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
 #include "theme/components/CapsuleText.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/RollingFigure.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 
@@ -51,7 +54,6 @@ ProminentButton::ProminentButton(const QString& symbol, const QString& text,
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void ProminentButton::setAccent(const theme::ColorPair& accent) {
@@ -70,7 +72,8 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QColor fill = resolveColor(accent_);
+    // White text reads on the fill.
+    QColor fill = fillForWhiteText(resolveColor(*this, accent_));
     if (isDown())
         fill = fill.darker(115);
     else if (isHovered())
@@ -79,11 +82,8 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(r, 7, 7);
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(resolveColor(accent_, 0.5), 2));
-        p.drawRoundedRect(r.adjusted(1, 1, -1, -1), 6, 6);
-    }
+    if (hasFocus())
+        paintFocusRing(p, r.adjusted(1, 1, -1, -1), 6, *this);
     const QFontMetricsF fm(font());
     const double textWidth = fm.horizontalAdvance(text());
     const double total = 14 + 6 + textWidth;
@@ -171,9 +171,12 @@ protected:
             const theme::BackgroundGradient g = theme_.backgroundGradient();
             // The wash is faint by design; drawn at full strength it reads as the accent.
             QLinearGradient strong(box.topLeft(), box.bottomRight());
-            strong.setColorAt(0,
-                              resolveColor(g.start, 1 / std::max(0.01, g.start.resolved().alpha)));
-            strong.setColorAt(1, resolveColor(g.end, 0.6 / std::max(0.01, g.end.resolved().alpha)));
+            strong.setColorAt(
+                0, resolveColor(*this, g.start,
+                                1 / std::max(0.01, g.start.resolve(darkAppearance(*this)).alpha)));
+            strong.setColorAt(
+                1, resolveColor(*this, g.end,
+                                0.6 / std::max(0.01, g.end.resolve(darkAppearance(*this)).alpha)));
             m.fillRect(mask.rect(), strong);
         }
         p.drawImage(0, 0, mask);
@@ -219,7 +222,6 @@ void EmptyInsightsCard::refreshColors() {
 DeltaChip::DeltaChip(QWidget* parent) : QWidget(parent) {
     setFont(insightsFont(11, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void DeltaChip::setChip(const QString& text, const theme::ColorPair& color, bool visible) {
@@ -244,8 +246,8 @@ void DeltaChip::paintEvent(QPaintEvent*) {
     if (!shown_)
         return;
     QPainter p(this);
-    paintCapsuleText(p, QRectF(rect()), resolveColor(color_, 0.12), resolveColor(color_), font(),
-                     text_);
+    paintCapsuleText(p, QRectF(rect()), resolveColor(*this, color_, 0.12),
+                     textColorOnTint(*this, color_, color_, 0.12, font()), font(), text_);
 }
 
 namespace {
@@ -263,7 +265,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), resolveColor(primaryLabelColor(), 0.12));
+        p.fillRect(rect(), resolveColor(*this, primaryLabelColor(), 0.12));
     }
 
 private:
@@ -315,8 +317,9 @@ ScoreHeroCard::ScoreHeroCard(QWidget* parent) : InsightsCard(14, 14, 12, parent)
     scoreRow->setSpacing(16);
     auto* numberColumn = new QVBoxLayout;
     numberColumn->setSpacing(0);
+    // The score rolls to each new figure, in equal-width digits.
     number_ =
-        new WrappingText({}, insightsFont(56, QFont::Bold, true), theme::batteryGreenColor(), this);
+        new RollingFigure(insightsFont(56, QFont::Bold, true), theme::batteryGreenColor(), this);
     numberColumn->addWidget(number_);
     outOf_ = new WrappingText({}, insightsFont(11), tertiaryLabelColor(), this);
     outOf_->setText(QStringLiteral("out of 100"));
@@ -369,7 +372,7 @@ void ScoreHeroCard::setHero(const screens::ScoreHero& hero,
     number_->setColor(tone);
     grade_->setColor(tone);
     label_->setColor(tone);
-    number_->setText(hero.number);
+    number_->setFigure(hero.score, hero.number);
     grade_->setText(hero.grade);
     label_->setText(hero.label);
     narrative_->setText(hero.narrative);

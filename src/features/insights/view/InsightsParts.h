@@ -25,6 +25,8 @@ class ThemeService;
 
 namespace velnor::ui {
 
+class RollingFigure;
+
 // A font at a pixel size and weight, optionally in the rounded face the figures use.
 QFont insightsFont(double pixels, QFont::Weight weight = QFont::Normal, bool rounded = false);
 // The faintest text colour (captions under figures).
@@ -138,7 +140,6 @@ public:
     DeltaChip* chip() const { return chip_; }
     // The takeaway lines shown, in order.
     QStringList takeawayTexts() const;
-    QWidget* takeawayStrip() const { return strip_; }
 
 private:
     void applyCompactHeight();
@@ -146,7 +147,7 @@ private:
     bool compactHeight_ = false;
     SymbolView* heart_;
     DeltaChip* chip_;
-    WrappingText* number_;
+    RollingFigure* number_;
     WrappingText* outOf_;
     QWidget* divider_;
     WrappingText* grade_;

@@ -47,7 +47,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), resolveColor(InsightsView::backgroundColor()));
+        p.fillRect(rect(), resolveColor(*this, InsightsView::backgroundColor()));
     }
 };
 
@@ -208,7 +208,6 @@ theme::ColorPair InsightsView::backgroundColor() {
 InsightsView::InsightsView(const Services& services, QWidget* parent)
     : QWidget(parent), services_(services), lease_(&services.monitor) {
     setAccessibleName(QStringLiteral("Insights"));
-    bindThemeToAppearance();
 
     scroll_ = new QScrollArea(this);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -302,11 +301,6 @@ SnapshotSection* InsightsView::snapshotSection() const {
 
 QWidget* InsightsView::section(InsightsSlot slot) const {
     return sections_->slot(slot);
-}
-
-void InsightsView::setSection(InsightsSlot slot, QWidget* widget) {
-    sections_->setSlot(slot, widget);
-    layoutContent();
 }
 
 TimeRange InsightsView::range() const {
@@ -419,7 +413,7 @@ void InsightsView::refreshFactorsAndSnapshot() {
     SnapshotContent content;
     content.mostActive = screens::mostActiveRows(
         processes, services_.processorCount ? services_.processorCount() : 1);
-    content.memoryHogs = screens::memoryHogRows(processes);
+    content.memoryHogs = screens::memoryHogRows(processes, byteUnits(*this));
     content.cycleCount = battery.cycleCount;
     content.batteryHealth = battery.healthPercent;
     content.uptime = screens::uptimeParts(live.uptimeSeconds);
@@ -554,7 +548,7 @@ void InsightsView::setShown(bool shown) {
 
 void InsightsView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(backgroundColor()));
+    p.fillRect(rect(), resolveColor(*this, backgroundColor()));
 }
 
 void InsightsView::resizeEvent(QResizeEvent* event) {

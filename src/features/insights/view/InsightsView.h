@@ -110,10 +110,8 @@ public:
     // Recomputes what the screen shows from the services now.
     void refresh();
 
-    // The section in a place, and a new widget for it (the screen takes ownership and deletes
-    // the one it replaces). Sections built later take their places this way.
+    // The section in a place.
     QWidget* section(InsightsSlot slot) const;
-    void setSection(InsightsSlot slot, QWidget* widget);
 
     // The selections and figures of the last refresh.
     const screens::SampleSelection& selection() const { return selection_; }
@@ -132,8 +130,6 @@ public:
     QWidget* inlineSwitcherRow() const { return inlineRow_; }
     QWidget* topBand() const { return band_; }
     QScrollArea* scrollArea() const { return scroll_; }
-    QWidget* scrollContent() const { return content_; }
-    ThinkingCard* thinkingCard() const { return thinking_; }
     EmptyInsightsCard* emptyCard() const { return empty_; }
     ScoreHeroCard* scoreCard() const;
     HealthFactorsCard* healthFactorsCard() const;
@@ -208,7 +204,6 @@ public:
     // column's width in the wide layout.
     void setArrangement(bool compact, double sectionSpacing, double blockSpacing,
                         double sideColumnWidth, std::optional<double> minHeight);
-    bool isCompactArrangement() const { return compact_; }
 
     // The height the sections take at `width`; arrange() places them.
     int heightAt(int width) const;

@@ -98,7 +98,6 @@ void SectionHeader::setTint(const theme::ColorPair& tint) {
 
 ShareBar::ShareBar(int width, QWidget* parent) : QWidget(parent) {
     setFixedSize(width, 4);
-    bindThemeToAppearance();
 }
 
 void ShareBar::setShare(double fraction, const theme::ColorPair& tint) {
@@ -117,8 +116,8 @@ QRectF ShareBar::fillRect() const {
 void ShareBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintCapsule(p, QRectF(rect()), resolveColor(primaryLabelColor(), 0.06));
-    paintCapsule(p, fillRect(), resolveColor(tint_));
+    paintCapsule(p, QRectF(rect()), resolveColor(*this, primaryLabelColor(), 0.06));
+    paintCapsule(p, fillRect(), resolveColor(*this, tint_));
 }
 
 // --- SnapshotProcessRowView ----------------------------------------------------------------------
@@ -130,7 +129,6 @@ SnapshotProcessRowView::SnapshotProcessRowView(Kind kind, QWidget* parent)
     const double line = std::max(QFontMetricsF(captionFont(QFont::Medium)).height(),
                                  QFontMetricsF(caption2Font(QFont::DemiBold)).height());
     setFixedHeight(int(std::ceil(line)));
-    bindThemeToAppearance();
 }
 
 int SnapshotProcessRowView::valueWidth() const {
@@ -175,7 +173,7 @@ void SnapshotProcessRowView::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const double h = height();
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(dotColor(), dotOpacity()));
+    p.setBrush(resolveColor(*this, dotColor(), dotOpacity()));
     p.drawEllipse(QRectF(0, (h - kDot) / 2, kDot, kDot));
 
     // Name, then at least 6 points of room (and the spacing on both sides) before the bar.
@@ -183,13 +181,13 @@ void SnapshotProcessRowView::paintEvent(QPaintEvent*) {
     const double nameRight = bar_->x() - kRowSpacing - 6 - kRowSpacing;
     const QFont name = captionFont(QFont::Medium);
     p.setFont(name);
-    p.setPen(resolveColor(primaryLabelColor()));
+    p.setPen(resolveColor(*this, primaryLabelColor()));
     const double nameWidth = std::max(0.0, nameRight - nameX);
     p.drawText(QRectF(nameX, 0, nameWidth, h),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                QFontMetricsF(name).elidedText(row_.name, Qt::ElideRight, nameWidth));
 
-    p.setPen(resolveColor(tint_));
+    p.setPen(resolveColor(*this, tint_));
     const QRectF value(width() - valueWidth(), 0, valueWidth(), h);
     if (kind_ == Kind::cpu) {
         drawFittedText(p, value, row_.value, caption2Font(QFont::DemiBold), 0.65, Qt::AlignRight);
@@ -279,7 +277,6 @@ bool ProcessSnapshotCard::isPlaceholderShown() const {
 FigureRow::FigureRow(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(rowHeight(false));
-    bindThemeToAppearance();
 }
 
 void FigureRow::setParts(const std::vector<Part>& parts, const theme::ColorPair& tint) {
@@ -340,7 +337,7 @@ void FigureRow::paintEvent(QPaintEvent*) {
     for (const Part& part : parts_) {
         const QFont font = part.big ? bigFigureFont() : captionFont();
         p.setFont(font);
-        p.setPen(resolveColor(part.big ? tint_ : secondaryLabelColor()));
+        p.setPen(resolveColor(*this, part.big ? tint_ : secondaryLabelColor()));
         p.drawText(QPointF(x, baseline), part.text);
         x += QFontMetricsF(font).horizontalAdvance(part.text) + 6;
     }
@@ -349,13 +346,13 @@ void FigureRow::paintEvent(QPaintEvent*) {
     // The figure on the row's baseline, its caption under it, both flush with the end.
     const QFont figure = trailingFigureFont();
     p.setFont(figure);
-    p.setPen(resolveColor(tint_));
+    p.setPen(resolveColor(*this, tint_));
     const QFontMetricsF fm(figure);
     p.drawText(QPointF(width() - fm.horizontalAdvance(trailing_), baseline), trailing_);
     const QFont small = trailingCaptionFont();
     const QFontMetricsF sm(small);
     p.setFont(small);
-    p.setPen(resolveColor(tertiaryLabelColor()));
+    p.setPen(resolveColor(*this, tertiaryLabelColor()));
     p.drawText(QPointF(width() - sm.horizontalAdvance(trailingCaption_),
                        baseline + fm.descent() + sm.ascent()),
                trailingCaption_);
@@ -366,7 +363,6 @@ void FigureRow::paintEvent(QPaintEvent*) {
 CycleBar::CycleBar(QWidget* parent) : QWidget(parent) {
     setFixedHeight(5);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    bindThemeToAppearance();
 }
 
 void CycleBar::setWear(double wear, const theme::ColorPair& tint) {
@@ -384,8 +380,8 @@ QRectF CycleBar::fillRect() const {
 void CycleBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintCapsule(p, QRectF(rect()), resolveColor(primaryLabelColor(), 0.06));
-    paintCapsule(p, fillRect(), resolveColor(tint_));
+    paintCapsule(p, QRectF(rect()), resolveColor(*this, primaryLabelColor(), 0.06));
+    paintCapsule(p, fillRect(), resolveColor(*this, tint_));
 }
 
 BatteryLifecycleCard::BatteryLifecycleCard(QWidget* parent) : SnapshotCard(parent) {

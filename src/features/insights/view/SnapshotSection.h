@@ -173,7 +173,6 @@ public:
                     const theme::ThemeService& theme);
     theme::ColorPair tint() const { return tint_; }
     FigureRow* cycleCountRow() const { return count_; }
-    CycleBar* cycleBar() const { return bar_; }
     QString narrative() const { return narrative_->text(); }
 
 private:

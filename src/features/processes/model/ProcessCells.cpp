@@ -141,7 +141,7 @@ QString kindText(engine::ProcessKind kind) {
 }
 
 CellContent cellContent(ProcessColumn column, const engine::ProcessRecord& r,
-                        const theme::ThemeService& theme) {
+                        const theme::ThemeService& theme, theme::ByteUnits units) {
     const theme::ColorPair secondary = tableSecondaryColor();
     const theme::ColorPair tertiary = tableTertiaryColor();
     CellContent c;
@@ -169,11 +169,11 @@ CellContent cellContent(ProcessColumn column, const engine::ProcessRecord& r,
             c.badgePadding = 7;
             break;
         case ProcessColumn::memory:
-            c.text = theme::formatBytes(quint64(r.memoryBytes));
+            c.text = theme::formatBytes(quint64(r.memoryBytes), units);
             c.color = memoryColor(r.memoryBytes);
             break;
         case ProcessColumn::physFootprint:
-            c.text = theme::formatBytes(quint64(r.physFootprintBytes));
+            c.text = theme::formatBytes(quint64(r.physFootprintBytes), units);
             c.color = memoryColor(r.physFootprintBytes);
             break;
         case ProcessColumn::sockets:
@@ -181,23 +181,26 @@ CellContent cellContent(ProcessColumn column, const engine::ProcessRecord& r,
             c.color = r.openSockets > 0 ? theme.color(QStringLiteral("network")) : tertiary;
             break;
         case ProcessColumn::diskReadRate:
-            c.text = r.diskBytesReadPerSec > 0 ? theme::formatRate(r.diskBytesReadPerSec) : kDash;
+            c.text =
+                r.diskBytesReadPerSec > 0 ? theme::formatRate(r.diskBytesReadPerSec, units) : kDash;
             c.color = r.diskBytesReadPerSec > 0 ? theme.color(QStringLiteral("disk")) : tertiary;
             break;
         case ProcessColumn::diskWriteRate:
-            c.text =
-                r.diskBytesWrittenPerSec > 0 ? theme::formatRate(r.diskBytesWrittenPerSec) : kDash;
+            c.text = r.diskBytesWrittenPerSec > 0
+                         ? theme::formatRate(r.diskBytesWrittenPerSec, units)
+                         : kDash;
             c.color = r.diskBytesWrittenPerSec > 0
                           ? scaled(theme.color(QStringLiteral("disk")), 0.8)
                           : tertiary;
             break;
         case ProcessColumn::diskReadTotal:
-            c.text = r.totalDiskBytesRead != 0 ? theme::formatBytes(quint64(r.totalDiskBytesRead))
-                                               : kDash;
+            c.text = r.totalDiskBytesRead != 0
+                         ? theme::formatBytes(quint64(r.totalDiskBytesRead), units)
+                         : kDash;
             break;
         case ProcessColumn::diskWriteTotal:
             c.text = r.totalDiskBytesWritten != 0
-                         ? theme::formatBytes(quint64(r.totalDiskBytesWritten))
+                         ? theme::formatBytes(quint64(r.totalDiskBytesWritten), units)
                          : kDash;
             break;
         case ProcessColumn::kind:

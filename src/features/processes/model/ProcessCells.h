@@ -6,6 +6,7 @@
 #include "engine/Stats.h"
 #include "features/processes/model/ProcessColumns.h"
 #include "theme/Color.h"
+#include "theme/Formatters.h"
 
 namespace velnor::theme {
 class ThemeService;
@@ -69,7 +70,7 @@ struct CellContent {
     int badgePadding = 0;
 };
 CellContent cellContent(ProcessColumn column, const engine::ProcessRecord& record,
-                        const theme::ThemeService& theme);
+                        const theme::ThemeService& theme, theme::ByteUnits units);
 
 // Text from outside (process names, paths) on one line: line breaks and other control characters
 // become U+FFFD so a name cannot spill over its row.

@@ -74,13 +74,6 @@ QString shortLabel(ProcessFilter filter) {
     return QString::fromLatin1(kFilterTexts[static_cast<int>(filter)].label);
 }
 
-std::optional<ProcessFilter> processFilterFromRaw(const QString& raw) {
-    for (const auto& t : kFilterTexts)
-        if (raw == QLatin1String(t.raw))
-            return t.filter;
-    return std::nullopt;
-}
-
 bool passes(ProcessFilter filter, const ProcessRecord& r, const platform::InstalledAppIndex* apps) {
     switch (filter) {
         case ProcessFilter::all:
@@ -115,13 +108,6 @@ std::vector<ProcessRecord> apply(ProcessFilter filter, const std::vector<Process
 
 QString rawValue(ProcessSortKey key) {
     return QString::fromLatin1(kSortKeyNames[static_cast<int>(key)]);
-}
-
-std::optional<ProcessSortKey> processSortKeyFromRaw(const QString& raw) {
-    for (auto key : kAllProcessSortKeys)
-        if (raw == QLatin1String(kSortKeyNames[static_cast<int>(key)]))
-            return key;
-    return std::nullopt;
 }
 
 namespace {

@@ -29,7 +29,6 @@ inline constexpr std::array<ProcessFilter, 5> kAllProcessFilters = {
 
 QString rawValue(ProcessFilter filter);    // "All Processes" ... "Windowed"
 QString shortLabel(ProcessFilter filter);  // "All" ... "Apps"
-std::optional<ProcessFilter> processFilterFromRaw(const QString& raw);
 
 // Whether one record passes. `apps` (optional) widens the Apps filter to installed applications.
 bool passes(ProcessFilter filter, const ProcessRecord& record,
@@ -63,7 +62,6 @@ inline constexpr std::array<ProcessSortKey, 14> kAllProcessSortKeys = {
     ProcessSortKey::kind,          ProcessSortKey::user};
 
 QString rawValue(ProcessSortKey key);  // the case name
-std::optional<ProcessSortKey> processSortKeyFromRaw(const QString& raw);
 
 struct ProcessSort {
     ProcessSortKey key = ProcessSortKey::cpu;

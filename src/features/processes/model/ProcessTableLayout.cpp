@@ -4,27 +4,54 @@
 
 namespace velnor::screens {
 
+namespace {
+
+bool isPath(ProcessColumn c) {
+    return c == ProcessColumn::path;
+}
+
+}  // namespace
+
 int ProcessTableLayout::minimumWidth(const std::vector<ProcessColumn>& columns) {
     int w = 2 * kInset + kIconWidth + kSpacing + kMinNameWidth + kSpacing + kQuitWidth;
     for (auto c : columns)
-        w += width(c) + kSpacing;
-    return w;
+        w += (isPath(c) ? kMinPathWidth : width(c)) + kSpacing;
+    return w - kLeastOverflow + 1;
 }
 
 ProcessTableLayout::ProcessTableLayout(std::vector<ProcessColumn> columns, int availableWidth)
     : columns_(std::move(columns)) {
-    totalWidth_ = std::max(availableWidth, minimumWidth(columns_));
+    // What the fixed columns take; the name and Path share the rest.
     int fixed = 2 * kInset + kIconWidth + kSpacing + kSpacing + kQuitWidth;
-    for (auto c : columns_)
-        fixed += width(c) + kSpacing;
+    bool hasPath = false;
+    for (auto c : columns_) {
+        fixed += kSpacing;
+        if (isPath(c))
+            hasPath = true;
+        else
+            fixed += width(c);
+    }
+    const int room = availableWidth - fixed;
+    int path = 0;
+    if (hasPath)
+        path = std::clamp(room - kNameRoom, kMinPathWidth, width(ProcessColumn::path));
+    int name = room - path;
+    // Short of the name's least width: a shortfall under kLeastOverflow comes out of the name,
+    // a larger one makes the table wider than the room (it scrolls).
+    if (name < kMinNameWidth && kMinNameWidth - name >= kLeastOverflow)
+        name = kMinNameWidth;
+    name = std::max(0, name);
+    totalWidth_ = std::max(availableWidth, fixed + path + name);
+
     int x = kInset;
     slots_.push_back({x, kIconWidth});
     x += kIconWidth + kSpacing;
-    slots_.push_back({x, totalWidth_ - fixed});
-    x += totalWidth_ - fixed + kSpacing;
+    slots_.push_back({x, name});
+    x += name + kSpacing;
     for (auto c : columns_) {
-        slots_.push_back({x, width(c)});
-        x += width(c) + kSpacing;
+        const int w = isPath(c) ? path : width(c);
+        slots_.push_back({x, w});
+        x += w + kSpacing;
     }
     slots_.push_back({x, kQuitWidth});
 }

@@ -11,27 +11,11 @@
 
 namespace velnor::screens {
 
-AppIconView::AppIconView(AppIconCache& cache, const theme::ThemeService& theme, QWidget* parent)
-    : QWidget(parent), cache_(cache), theme_(theme) {
-    setFixedSize(24, 24);
-}
+namespace appicon {
 
-void AppIconView::setProcess(std::optional<QString> path, bool ownedByCurrentUser,
-                             std::optional<QString> sandboxAppID) {
-    path_ = std::move(path);
-    owned_ = ownedByCurrentUser;
-    sandboxAppID_ = std::move(sandboxAppID);
-    update();
-}
-
-void AppIconView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    paint(p, QRectF(rect()), cache_, theme_, path_, sandboxAppID_, owned_);
-}
-
-void AppIconView::paint(QPainter& painter, const QRectF& frame, AppIconCache& cache,
-                        const theme::ThemeService& theme, const std::optional<QString>& path,
-                        const std::optional<QString>& sandboxAppID, bool ownedByCurrentUser) {
+void paint(const QWidget& widget, QPainter& painter, const QRectF& frame, AppIconCache& cache,
+           const theme::ThemeService& theme, const std::optional<QString>& path,
+           const std::optional<QString>& sandboxAppID, bool ownedByCurrentUser) {
     if (path) {
         if (const auto image = cache.icon(*path, sandboxAppID)) {
             QSizeF size = image->size();
@@ -44,24 +28,26 @@ void AppIconView::paint(QPainter& painter, const QRectF& frame, AppIconCache& ca
             return;
         }
     }
-    paintPlaceholder(painter, frame, theme, ownedByCurrentUser);
+    paintPlaceholder(widget, painter, frame, theme, ownedByCurrentUser);
 }
 
-void AppIconView::paintPlaceholder(QPainter& painter, const QRectF& frame,
-                                   const theme::ThemeService& theme, bool ownedByCurrentUser) {
+void paintPlaceholder(const QWidget& widget, QPainter& painter, const QRectF& frame,
+                      const theme::ThemeService& theme, bool ownedByCurrentUser) {
     const theme::ColorPair tint =
         ownedByCurrentUser ? theme.color(QStringLiteral("cpu")) : tableSecondaryColor();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(ui::resolveColor(tint, 0.18));
+    painter.setBrush(ui::resolveColor(widget, tint, 0.18));
     painter.drawRoundedRect(frame, 5, 5);
     painter.restore();
     const QRectF glyph(frame.center() - QPointF(5.5, 5.5), QSizeF(11, 11));
     platform::Symbols::paint(
         painter, glyph,
         ownedByCurrentUser ? QStringLiteral("app.fill") : QStringLiteral("gearshape.fill"),
-        ui::resolveColor(tint));
+        ui::resolveColor(widget, tint));
 }
+
+}  // namespace appicon
 
 }  // namespace velnor::screens

@@ -3,12 +3,17 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOptionMenuItem>
 #include <QWidgetAction>
 
 #include "features/processes/model/ProcessCells.h"
 #include "features/processes/model/ProcessColumns.h"
 #include "platform/gui/Symbols.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 
 namespace velnor::screens {
@@ -26,6 +31,83 @@ QIcon symbolIcon(const QString& name, const QColor& color) {
     return QIcon(pixmap);
 }
 
+// The menu's entries with a check mark and a symbol each: the style would draw a checkable
+// entry's symbol in place of its check mark (shown pressed when on), which reads as no mark at
+// all. Here every entry gets a column for the mark before the symbol's column, so the titles
+// line up and an entry that is on shows its tick.
+class CheckAndSymbolMenuStyle final : public QProxyStyle {
+public:
+    static constexpr int kMarkColumn = 18;
+
+    CheckAndSymbolMenuStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override {
+        if (const auto* item = menuItem(type == CT_MenuItem, option)) {
+            const QStyleOptionMenuItem plain = withMarkColumn(*item);
+            return QProxyStyle::sizeFromContents(type, &plain, size, widget);
+        }
+        return QProxyStyle::sizeFromContents(type, option, size, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        const auto* item = menuItem(element == CE_MenuItem, option);
+        if (!item) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // The row, its highlight and its title, with the title moved past the mark's column.
+        QStyleOptionMenuItem plain = withMarkColumn(*item);
+        plain.checkType = QStyleOptionMenuItem::NotCheckable;
+        plain.checked = false;
+        plain.icon = QIcon();
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+
+        const bool selected = item->state & State_Selected;
+        const bool enabled = item->state & State_Enabled;
+        const QColor ink =
+            item->palette.color(enabled ? QPalette::Active : QPalette::Disabled,
+                                selected ? QPalette::HighlightedText : QPalette::Text);
+        const QRect r = item->rect;
+        const int left = r.x() + 4;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        if (item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked) {
+            const QPointF c(left + kMarkColumn / 2.0, r.center().y() + 0.5);
+            QPainterPath tick(c + QPointF(-4, 0));
+            tick.lineTo(c + QPointF(-1.2, 2.8));
+            tick.lineTo(c + QPointF(4, -3.2));
+            QPen pen(ink, 1.6);
+            pen.setCapStyle(Qt::RoundCap);
+            pen.setJoinStyle(Qt::RoundJoin);
+            painter->setPen(pen);
+            painter->drawPath(tick);
+        }
+        if (!item->icon.isNull()) {
+            const int side = pixelMetric(PM_SmallIconSize, option, widget);
+            const int column = std::max(item->maxIconWidth, 20);
+            const QRect icon(left + kMarkColumn + (column - side) / 2,
+                             r.y() + (r.height() - side) / 2, side, side);
+            item->icon.paint(painter, icon, Qt::AlignCenter,
+                             enabled ? QIcon::Normal : QIcon::Disabled);
+        }
+        painter->restore();
+    }
+
+private:
+    static const QStyleOptionMenuItem* menuItem(bool applies, const QStyleOption* option) {
+        const auto* item =
+            applies ? qstyleoption_cast<const QStyleOptionMenuItem*>(option) : nullptr;
+        return item && item->menuItemType == QStyleOptionMenuItem::Normal ? item : nullptr;
+    }
+    static QStyleOptionMenuItem withMarkColumn(const QStyleOptionMenuItem& item) {
+        QStyleOptionMenuItem plain(item);
+        plain.maxIconWidth = std::max(item.maxIconWidth, 20) + kMarkColumn;
+        return plain;
+    }
+};
+
 }  // namespace
 
 ColumnMenuButton::ColumnMenuButton(ProcessColumnChoice& choice, QWidget* parent)
@@ -38,6 +120,9 @@ ColumnMenuButton::ColumnMenuButton(ProcessColumnChoice& choice, QWidget* parent)
     setCursor(Qt::ArrowCursor);
 
     menu_ = new QMenu(this);
+    auto* menuStyle = new CheckAndSymbolMenuStyle;
+    menuStyle->setParent(menu_);
+    menu_->setStyle(menuStyle);
     auto* caption = new QLabel(QStringLiteral("Visible Columns"), menu_);
     caption->setTextFormat(Qt::PlainText);
     caption->setContentsMargins(10, 4, 10, 4);
@@ -71,7 +156,7 @@ ColumnMenuButton::ColumnMenuButton(ProcessColumnChoice& choice, QWidget* parent)
 
 void ColumnMenuButton::syncToggles() {
     const auto shown = choice_.visibleColumns();
-    const QColor iconColor = ui::resolveColor(tablePrimaryColor());
+    const QColor iconColor = ui::resolveColor(*this, tablePrimaryColor());
     for (QAction* action : menu_->actions()) {
         const QVariant v = action->property(kColumnProperty);
         if (!v.isValid())
@@ -87,7 +172,9 @@ void ColumnMenuButton::paintEvent(QPaintEvent*) {
     // The symbol alone: no frame and no menu arrow.
     const QRectF glyph((width() - 13) / 2.0, (height() - 13) / 2.0, 13, 13);
     platform::Symbols::paint(p, glyph, QStringLiteral("slider.horizontal.3"),
-                             ui::resolveColor(tableSecondaryColor()));
+                             ui::resolveColor(*this, tableSecondaryColor()));
+    if (hasFocus())
+        ui::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 6, *this);
 }
 
 }  // namespace velnor::screens

@@ -8,7 +8,11 @@
 #include "features/processes/model/ProcessCells.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ControlAccent.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/RollingFigure.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::screens {
 
@@ -30,17 +34,17 @@ QFont labelFont() {
 }
 
 QFont valueFont() {
-    return textFont(11, QFont::DemiBold);
+    return ui::figureFont(textFont(11, QFont::DemiBold));
 }
 
 QFont buttonFont() {
     return textFont(11, QFont::Normal);
 }
 
-void paintTopHairline(QPainter& p, int width, double opacity) {
+void paintTopHairline(const QWidget& widget, QPainter& p, int width, double opacity) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(QRectF(0, 0, width, 0.5), resolveColor(tablePrimaryColor(), opacity / 0.85));
+    p.fillRect(QRectF(0, 0, width, 0.5), resolveColor(widget, tablePrimaryColor(), opacity / 0.85));
     p.restore();
 }
 
@@ -72,7 +76,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setFont(font());
-        p.setPen(resolveColor(tableSecondaryColor()));
+        p.setPen(resolveColor(*this, tableSecondaryColor()));
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(font()).elidedText(text_, Qt::ElideRight, width()));
     }
@@ -84,18 +88,26 @@ private:
 // --- Status line ------------------------------------------------------------------------------
 
 ProcessStatusLine::ProcessStatusLine(const theme::ThemeService& theme, QWidget* parent)
-    : QWidget(parent), theme_(theme) {
+    : QWidget(parent),
+      theme_(theme),
+      showing_(new ui::RollingText(this, valueFont())),
+      active_(new ui::RollingText(this, valueFont())) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    showing_->setFigure(0, showingText());
+    active_->setFigure(0, activeText());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setAccessibleName(QStringLiteral("Process counts"));
 }
 
 void ProcessStatusLine::setCounts(qsizetype shown, qsizetype total, qsizetype active) {
-    if (shown == shown_ && total == total_ && active == active_)
+    if (shown == shown_ && total == total_ && active == activeCount_)
         return;
     shown_ = shown;
     total_ = total;
-    active_ = active;
+    activeCount_ = active;
+    // The figures roll to their new values (by the count shown, then the total).
+    showing_->setFigure(double(shown) + double(total) / 1e7, showingText());
+    active_->setFigure(double(active), activeText());
     setAccessibleDescription(QStringLiteral("Showing ") + showingText() +
                              QStringLiteral(", Active ") + activeText());
     update();
@@ -106,7 +118,7 @@ QString ProcessStatusLine::showingText() const {
 }
 
 QString ProcessStatusLine::activeText() const {
-    return QString::number(active_);
+    return QString::number(activeCount_);
 }
 
 QSize ProcessStatusLine::sizeHint() const {
@@ -115,34 +127,35 @@ QSize ProcessStatusLine::sizeHint() const {
 }
 
 qreal ProcessStatusLine::paintStatPair(QPainter& p, qreal x, const QString& label,
-                                       const QString& value, const QColor& color) const {
-    const QFont lf = labelFont(), vf = valueFont();
-    const QFontMetricsF lm(lf), vm(vf);
+                                       const ui::RollingText& value,
+                                       const theme::ColorPair& color) const {
+    const QFont lf = labelFont();
+    const QFontMetricsF lm(lf);
     const QString upper = label.toUpper();
     const qreal lw = lm.horizontalAdvance(upper);
     p.setFont(lf);
-    p.setPen(resolveColor(tableSecondaryColor()));
+    p.setPen(resolveColor(*this, tableSecondaryColor()));
     p.drawText(QRectF(x, 0, lw + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, upper);
     x += lw + 5;
-    const qreal vw = vm.horizontalAdvance(value);
-    p.setFont(vf);
-    p.setPen(color);
-    p.drawText(QRectF(x, 0, vw + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, value);
+    // The figure eases to its new width, and what follows it with it.
+    const qreal vw = value.roll().width(value.progress());
+    p.setPen(ui::textColor(*this, color, value.font(), processWindowColor()));
+    value.paint(p, QRectF(x, 0, value.reservedWidth() + 1, height()), Qt::AlignLeft);
     return x + vw;
 }
 
 void ProcessStatusLine::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(processWindowColor()));
-    paintTopHairline(p, width(), 0.08);
+    p.fillRect(rect(), resolveColor(*this, processWindowColor()));
+    paintTopHairline(*this, p, width(), 0.08);
     qreal x = 16;
-    x = paintStatPair(p, x, QStringLiteral("Showing"), showingText(),
-                      resolveColor(tablePrimaryColor()));
+    x = paintStatPair(p, x, QStringLiteral("Showing"), *showing_, tablePrimaryColor());
     x += 14;
-    p.fillRect(QRectF(x, (height() - 14) / 2.0, 1, 14), resolveColor(tableSecondaryColor(), 0.4));
+    p.fillRect(QRectF(x, (height() - 14) / 2.0, 1, 14),
+               resolveColor(*this, tableSecondaryColor(), 0.4));
     x += 1 + 14;
-    paintStatPair(p, x, QStringLiteral("Active"), activeText(),
-                  resolveColor(theme_.color(QStringLiteral("battery"))));
+    paintStatPair(p, x, QStringLiteral("Active"), *active_,
+                  theme_.color(QStringLiteral("battery")));
 }
 
 // --- Buttons ----------------------------------------------------------------------------------
@@ -170,7 +183,8 @@ void BarButton::paintEvent(QPaintEvent*) {
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor text;
     if (tint_) {
-        QColor fill = resolveColor(*tint_);
+        // White text reads on the fill.
+        QColor fill = ui::fillForWhiteText(resolveColor(*this, *tint_));
         if (isDown())
             fill = fill.darker(115);
         p.setPen(Qt::NoPen);
@@ -178,14 +192,17 @@ void BarButton::paintEvent(QPaintEvent*) {
         text = Qt::white;
     } else {
         const double fill = isDown() ? 0.16 : isHovered() && isEnabled() ? 0.11 : 0.07;
-        p.setPen(QPen(resolveColor(tablePrimaryColor(), 0.12 / 0.85), 0.5));
-        p.setBrush(resolveColor(tablePrimaryColor(), fill / 0.85));
-        text = resolveColor(tablePrimaryColor());
+        p.setPen(QPen(resolveColor(*this, tablePrimaryColor(), 0.12 / 0.85), 0.5));
+        p.setBrush(resolveColor(*this, tablePrimaryColor(), fill / 0.85));
+        text = resolveColor(*this, tablePrimaryColor());
     }
     p.drawRoundedRect(r, 5, 5);
     p.setFont(font());
     p.setPen(text);
     p.drawText(rect(), Qt::AlignCenter, this->text());
+    p.setOpacity(1);
+    if (hasFocus())
+        ui::paintFocusRing(p, r.adjusted(1, 1, -1, -1), 5, *this, tint_.has_value());
 }
 
 // --- Bulk bar ---------------------------------------------------------------------------------
@@ -222,8 +239,8 @@ QString ProcessBulkBar::countText() const {
 
 void ProcessBulkBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(processWindowColor()));
-    paintTopHairline(p, width(), 0.12);
+    p.fillRect(rect(), resolveColor(*this, processWindowColor()));
+    paintTopHairline(*this, p, width(), 0.12);
 }
 
 }  // namespace velnor::screens

@@ -9,6 +9,9 @@
 namespace velnor::theme {
 class ThemeService;
 }
+namespace velnor::ui {
+class RollingText;
+}
 
 namespace velnor::screens {
 
@@ -33,11 +36,14 @@ protected:
 
 private:
     // One label and value pair from x; returns the x after it.
-    qreal paintStatPair(QPainter& p, qreal x, const QString& label, const QString& value,
-                        const QColor& color) const;
+    qreal paintStatPair(QPainter& p, qreal x, const QString& label, const ui::RollingText& value,
+                        const theme::ColorPair& color) const;
 
     const theme::ThemeService& theme_;
-    qsizetype shown_ = 0, total_ = 0, active_ = 0;
+    qsizetype shown_ = 0, total_ = 0, activeCount_ = 0;
+    // The two figures, rolling to each new count.
+    ui::RollingText* showing_;
+    ui::RollingText* active_;
 };
 
 // A small rounded button of the bulk bar: bordered, or prominent in a tint.

@@ -28,7 +28,12 @@ namespace {
 
 constexpr double kSwitcherWidth = 380;
 constexpr double kSwitcherMinWidth = 250;
-constexpr int kBarHeight = 12 + 40 + 6;
+constexpr int kSwitcherHeight = 40;
+// The bar keeps the title, the switch and the trailing items on one line, where the other
+// screens' bars have their title: the switch overhangs the usual bar by 6 points above and
+// below.
+constexpr int kLineInset = 6;
+constexpr int kBarHeight = kSwitcherHeight + 2 * kLineInset;
 
 // Holds the bulk bar at its full height and shows as much of it as the slide has reached: the
 // bar's top edge rises from the bottom while it fades in.
@@ -92,16 +97,17 @@ ProcessListView::ProcessListView(engine::SystemMonitor& monitor, const theme::Th
     // The bar: the title, the filter switch in the middle, the search and the column menu.
     bar_ = new ui::ScreenBar(QStringLiteral("Processes"), this);
     bar_->setFixedHeight(kBarHeight);
-    auto* centre = new QWidget(bar_);
-    auto* centreLayout = new QVBoxLayout(centre);
-    centreLayout->setContentsMargins(0, 12 - 8, 0, 0);
+    // The title's line as on every screen (the usual bar's height from its top).
+    const QMargins row = bar_->layout()->contentsMargins();
+    bar_->layout()->setContentsMargins(row.left(), row.top(), row.right(),
+                                       kBarHeight - ui::ScreenBar::kHeight);
+    // Pinned in the middle of the bar: the search opening beside it moves nothing.
     switcher_ = new ui::GlassCapsuleSwitcher(
         filterOptions(), static_cast<int>(ProcessFilter::all),
         [](const QVariant& v) { return shortLabel(static_cast<ProcessFilter>(v.toInt())); },
-        theme_.accent(), kSwitcherWidth, 40, 4, centre);
+        theme_.accent(), kSwitcherWidth, kSwitcherHeight, 4);
     switcher_->setAccessibleName(QStringLiteral("Filter"));
-    centreLayout->addWidget(switcher_);
-    bar_->setCenterWidget(centre);
+    bar_->setPinnedCenterWidget(switcher_);
     search_ = new ProcessSearchItem(theme_, bar_);
     bar_->addTrailingWidget(search_);
     columnButton_ = new ColumnMenuButton(columns_, bar_);
@@ -173,7 +179,7 @@ ProcessListView::~ProcessListView() = default;
 
 void ProcessListView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ui::resolveColor(processWindowColor()));
+    p.fillRect(rect(), ui::resolveColor(*this, processWindowColor()));
 }
 
 void ProcessListView::resizeEvent(QResizeEvent* event) {
@@ -182,13 +188,19 @@ void ProcessListView::resizeEvent(QResizeEvent* event) {
 }
 
 void ProcessListView::fitSwitcher() {
-    // The switch keeps its width while the bar has room, and narrows before anything overlaps.
-    const int trailing = search_->sizeHint().width() + columnButton_->width() + 10;
+    // The switch stays centred and keeps its width while the bar has room on both sides of it
+    // (the search counted open, so opening it changes nothing); it narrows before anything
+    // overlaps.
+    const QMargins m = bar_->layout()->contentsMargins();
+    const int gap = 10;
+    const int trailing = search_->widestWidth() + gap + columnButton_->width();
     const int title = bar_->titleLabel()->sizeHint().width();
-    const double room = width() - 20 - 16 - 10 - 10 - trailing - title;
-    const double w = std::clamp(room, kSwitcherMinWidth, kSwitcherWidth);
+    const double centre = width() / 2.0;
+    const double left = centre - (m.left() + title + gap);
+    const double right = (width() - m.right() - trailing - gap) - centre;
+    const double w = std::clamp(2 * std::min(left, right), kSwitcherMinWidth, kSwitcherWidth);
     if (std::abs(switcher_->layoutMetrics().width - w) > 0.5)
-        switcher_->setMetrics(w, 40, 4);
+        switcher_->setMetrics(w, kSwitcherHeight, 4);
 }
 
 void ProcessListView::setActiveFilter(ProcessFilter filter) {
@@ -236,7 +248,7 @@ void ProcessListView::setBulkShown(bool shown) {
         return;
     bulkShown_ = shown;
     const double target = shown ? 1 : 0;
-    if (ui::reduceMotion() || !isVisible())
+    if (ui::reduceMotion(*this) || !isVisible())
         bulkSpring_->jumpTo(target);
     else
         bulkSpring_->animateTo(target);
@@ -250,28 +262,33 @@ void ProcessListView::askQuit() {
     if (askingQuit_ || !state_.pendingKill())
         return;
     const ProcessRecord record = *state_.pendingKill();
-    askingQuit_ = true;
-    QPointer<ProcessListView> self(this);
-    const auto choice =
-        services_.prompts.confirmQuit
-            ? services_.prompts.confirmQuit(this, ProcessActions::quitTitle(record.name),
-                                            ProcessActions::quitMessage(record.name))
-            : ProcessPrompts::QuitChoice::cancel;
-    // Samples kept arriving while the dialog was open; the screen may even be gone.
-    if (!self)
+    // Asked through a copy: the screen may be gone before the question returns.
+    const auto confirm = services_.prompts.confirmQuit;
+    if (!confirm) {
+        actions_.cancelPendingKill();
         return;
-    askingQuit_ = false;
-    switch (choice) {
-        case ProcessPrompts::QuitChoice::quit:
-            actions_.sendSignal(kQuitSignal, record);
-            break;
-        case ProcessPrompts::QuitChoice::forceQuit:
-            actions_.sendSignal(kForceQuitSignal, record);
-            break;
-        case ProcessPrompts::QuitChoice::cancel:
-            actions_.cancelPendingKill();
-            break;
     }
+    askingQuit_ = true;
+    // Samples keep arriving while the sheet is open; the screen may even be gone by the answer.
+    QPointer<ProcessListView> self(this);
+    services_.prompts.confirmQuit(this, ProcessActions::quitTitle(record.name),
+                                  ProcessActions::quitMessage(record.name),
+                                  [self, record](ProcessPrompts::QuitChoice choice) {
+                                      if (!self)
+                                          return;
+                                      self->askingQuit_ = false;
+                                      switch (choice) {
+                                          case ProcessPrompts::QuitChoice::quit:
+                                              self->actions_.sendSignal(kQuitSignal, record);
+                                              break;
+                                          case ProcessPrompts::QuitChoice::forceQuit:
+                                              self->actions_.sendSignal(kForceQuitSignal, record);
+                                              break;
+                                          case ProcessPrompts::QuitChoice::cancel:
+                                              self->actions_.cancelPendingKill();
+                                              break;
+                                      }
+                                  });
 }
 
 void ProcessListView::askForceQuitAll() {
@@ -279,17 +296,22 @@ void ProcessListView::askForceQuitAll() {
     if (!pending)
         return;
     QPointer<ProcessListView> self(this);
-    const bool confirmed =
-        services_.prompts.confirmForceQuitAll &&
-        services_.prompts.confirmForceQuitAll(this, ProcessActions::forceQuitTitle(pending->size()),
-                                              ProcessActions::forceQuitMessage());
-    if (!self)
+    auto answer = [self](bool confirmed) {
+        if (!self)
+            return;
+        if (confirmed)
+            self->actions_.forceQuitSelected();
+        else
+            self->actions_.cancelBulkForceQuit();
+        self->selectionChanged();
+    };
+    const auto confirm = services_.prompts.confirmForceQuitAll;
+    if (!confirm) {
+        answer(false);
         return;
-    if (confirmed)
-        actions_.forceQuitSelected();
-    else
-        actions_.cancelBulkForceQuit();
-    selectionChanged();
+    }
+    confirm(this, ProcessActions::forceQuitTitle(pending->size()),
+            ProcessActions::forceQuitMessage(), std::move(answer));
 }
 
 }  // namespace velnor::screens

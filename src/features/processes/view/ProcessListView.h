@@ -82,8 +82,6 @@ public:
     void clearSelectionAndSearch();
     void setActiveFilter(ProcessFilter filter);
 
-    static QString filterLabel(ProcessFilter filter) { return shortLabel(filter); }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -14,6 +14,7 @@
 #include "features/processes/model/ProcessCells.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 
 namespace velnor::screens {
@@ -39,7 +40,7 @@ protected:
         QPainter p(this);
         const QRectF glyph((width() - pixelSize_) / 2.0, (height() - pixelSize_) / 2.0, pixelSize_,
                            pixelSize_);
-        platform::Symbols::paint(p, glyph, symbol_, ui::resolveColor(color_()));
+        platform::Symbols::paint(p, glyph, symbol_, ui::resolveColor(*this, color_()));
     }
 
 private:
@@ -58,11 +59,15 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(ui::resolveColor(tablePrimaryColor(), 0.06 / 0.85));
+        p.setBrush(ui::resolveColor(*this, tablePrimaryColor(), 0.06 / 0.85));
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
         const QRectF glyph(10, (height() - 12) / 2.0, 12, 12);
         platform::Symbols::paint(p, glyph, QStringLiteral("magnifyingglass"),
-                                 ui::resolveColor(tableSecondaryColor()));
+                                 ui::resolveColor(*this, tableSecondaryColor()));
+        // The field's focus shows around the whole capsule.
+        if (const auto* field = findChild<QLineEdit*>(); field && field->hasFocus())
+            ui::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1,
+                               *field);
     }
 };
 
@@ -172,13 +177,17 @@ QSize ProcessSearchItem::sizeHint() const {
     return expanded_ ? capsule_->sizeHint() : button_->size();
 }
 
+int ProcessSearchItem::widestWidth() const {
+    const auto* inner = static_cast<QHBoxLayout*>(capsule_->layout());
+    const QMargins m = inner->contentsMargins();
+    const int open =
+        m.left() + field_->width() + inner->spacing() + clear_->sizeHint().width() + m.right();
+    return std::max(open, button_->width());
+}
+
 void ProcessSearchItem::setFilterText(const QString& text) {
     if (field_->text() != text)
         field_->setText(text);
-}
-
-bool ProcessSearchItem::isFocused() const {
-    return field_->hasFocus();
 }
 
 bool ProcessSearchItem::isClickMonitorInstalled() const {
@@ -268,6 +277,8 @@ bool ProcessSearchItem::eventFilter(QObject* watched, QEvent* event) {
             cancelSearch();
             return true;
         }
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+            capsule_->update();
         if (event->type() == QEvent::FocusOut && expanded_ &&
             static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason &&
             static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)

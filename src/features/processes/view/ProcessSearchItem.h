@@ -27,7 +27,6 @@ public:
     const QString& filterText() const { return text_; }
     void setFilterText(const QString& text);
     bool isExpanded() const { return expanded_; }
-    bool isFocused() const;
 
     // The closed button's action: opens the field and focuses it one event-loop turn later.
     void openSearch();
@@ -52,6 +51,8 @@ public:
     static bool isInsideTextInput(const QWidget* widget);
 
     QSize sizeHint() const override;
+    // The width the item takes at most: open, with the clear button.
+    int widestWidth() const;
 
 signals:
     void filterTextChanged(const QString& text);

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <cmath>
 
 #include "features/processes/model/ProcessCells.h"
 #include "features/processes/view/AppIconCache.h"
@@ -15,14 +16,23 @@
 #include "features/processes/view/ProcessTableModel.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Symbols.h"
+#include "theme/Contrast.h"
 #include "theme/ThemeService.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::screens {
 
 namespace {
 
+using ui::darkAppearance;
+using ui::drawFigureText;
+using ui::figureFont;
+using ui::figureTextWidth;
 using ui::resolveColor;
+using ui::textColor;
+using ui::textColorOnTint;
 
 QFont systemFont(int pixelSize, QFont::Weight weight, double letterSpacing = 0) {
     QFont f;
@@ -121,11 +131,11 @@ int ProcessTableHeader::columnAtPoint(QPoint p) const {
 
 void ProcessTableHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(processWindowColor()));
+    p.fillRect(rect(), resolveColor(*this, processWindowColor()));
     const QFont font = headerFont();
     const QFontMetrics fm(font);
-    const QColor primary = resolveColor(tablePrimaryColor());
-    const QColor secondary = resolveColor(tableSecondaryColor());
+    const QColor primary = resolveColor(*this, tablePrimaryColor());
+    const QColor secondary = resolveColor(*this, tableSecondaryColor());
     for (int c = ProcessTableLayout::kNameColumn; c < layout_.quitColumn(); ++c) {
         const QRect slot = cellRect(c);
         const bool active = isActive(c);
@@ -150,7 +160,7 @@ void ProcessTableHeader::paintEvent(QPaintEvent*) {
     }
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(QRectF(0, ProcessTableLayout::kHeaderHeight, width(), 0.5),
-               resolveColor(tablePrimaryColor(), 0.08 / 0.85));
+               resolveColor(*this, tablePrimaryColor(), 0.08 / 0.85));
 }
 
 void ProcessTableHeader::mousePressEvent(QMouseEvent* event) {
@@ -182,8 +192,9 @@ void ProcessTableHeader::mouseReleaseEvent(QMouseEvent* event) {
 ProcessRowDelegate::ProcessRowDelegate(const ProcessListState& state,
                                        const theme::ThemeService& theme, AppIconCache& icons,
                                        const ProcessTableFrame& frame,
-                                       const ProcessTableLayout& layout, QObject* parent)
-    : QStyledItemDelegate(parent),
+                                       const ProcessTableLayout& layout, QWidget& view)
+    : QStyledItemDelegate(&view),
+      view_(view),
       state_(state),
       theme_(theme),
       icons_(icons),
@@ -191,8 +202,9 @@ ProcessRowDelegate::ProcessRowDelegate(const ProcessListState& state,
       layout_(layout),
       nameFont_(systemFont(13, QFont::Medium)),
       markFont_(systemFont(9, QFont::DemiBold, 0.3)),
-      valueFont_(systemFont(12, QFont::Normal)),
-      percentFont_(systemFont(12, QFont::DemiBold)),
+      // Numbers in equal-width digits: a changing value never shifts its neighbours.
+      valueFont_(figureFont(systemFont(12, QFont::Normal))),
+      percentFont_(figureFont(systemFont(12, QFont::DemiBold))),
       badgeFont_(systemFont(10, QFont::DemiBold)),
       pathFont_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
     pathFont_.setPixelSize(10);
@@ -211,7 +223,7 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const bool selected = state_.selectedPIDs().contains(r.pid);
     const bool hovered = state_.hoveredID() == r.pid;
     const QColor fill =
-        resolveColor(rowBackground(selected, hovered, index.row() % 2 == 1, theme_));
+        resolveColor(view_, rowBackground(selected, hovered, index.row() % 2 == 1, theme_));
     if (fill.alpha() > 0)
         painter->fillRect(option.rect, fill);
 
@@ -222,8 +234,8 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                      option.rect.height());
     if (column == ProcessTableLayout::kIconColumn) {
         const QRectF frame(slot.x(), slot.center().y() - 11.5, 24, 24);
-        AppIconView::paint(*painter, frame, icons_, theme_, r.executablePath, r.sandboxAppID,
-                           r.ownedByCurrentUser);
+        appicon::paint(view_, *painter, frame, icons_, theme_, r.executablePath, r.sandboxAppID,
+                       r.ownedByCurrentUser);
     } else if (column == ProcessTableLayout::kNameColumn) {
         paintName(*painter, slot, r);
     } else if (column == model->quitColumn()) {
@@ -244,7 +256,7 @@ void ProcessRowDelegate::paintName(QPainter& p, const QRect& slot,
     const int height = nameMetrics.height() + (mark ? 1 + markMetrics.height() : 0);
     int top = slot.y() + (slot.height() - height) / 2;
     p.setFont(nameFont_);
-    p.setPen(resolveColor(tablePrimaryColor()));
+    p.setPen(resolveColor(view_, tablePrimaryColor()));
     const QString name = nameMetrics.elidedText(singleLine(r.name), Qt::ElideRight, slot.width());
     p.drawText(QRect(slot.x(), top, slot.width(), nameMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter, name);
@@ -252,26 +264,28 @@ void ProcessRowDelegate::paintName(QPainter& p, const QRect& slot,
         return;
     top += nameMetrics.height() + 1;
     p.setFont(markFont_);
-    p.setPen(resolveColor(tableSecondaryColor()));
+    p.setPen(resolveColor(view_, tableSecondaryColor()));
     p.drawText(QRect(slot.x(), top, slot.width(), markMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SYSTEM"));
 }
 
 void ProcessRowDelegate::paintValue(QPainter& p, const QRect& slot, ProcessColumn column,
                                     const engine::ProcessRecord& r) const {
-    const CellContent content = cellContent(column, r, theme_);
+    const CellContent content = cellContent(column, r, theme_, ui::byteUnits(view_));
     const QFont& font = content.font == CellFont::badge  ? badgeFont_
                         : content.font == CellFont::path ? pathFont_
                                                          : valueFont_;
     const QFontMetrics fm(font);
-    const QColor color = resolveColor(content.color);
     p.setFont(font);
     if (!content.badge) {
         const Qt::TextElideMode elide =
             content.font == CellFont::path ? Qt::ElideMiddle : Qt::ElideRight;
-        p.setPen(color);
-        p.drawText(slot, horizontal(alignment(column)) | Qt::AlignVCenter,
-                   fm.elidedText(content.text, elide, slot.width()));
+        // Status colours in their readable text form.
+        p.setPen(textColor(view_, content.color, font));
+        const QString shown = figureTextWidth(content.text, font) <= slot.width()
+                                  ? content.text
+                                  : fm.elidedText(content.text, elide, slot.width());
+        drawFigureText(p, QRectF(slot), horizontal(alignment(column)) | Qt::AlignVCenter, shown);
         return;
     }
     const QString text =
@@ -284,26 +298,28 @@ void ProcessRowDelegate::paintValue(QPainter& p, const QRect& slot, ProcessColum
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(content.color, content.badgeOpacity));
+    p.setBrush(resolveColor(view_, content.color, content.badgeOpacity));
     p.drawRoundedRect(badge, h / 2.0, h / 2.0);
     p.restore();
-    p.setPen(color);
+    // The word reads on its badge as the badge lies on the table.
+    p.setPen(textColorOnTint(view_, content.color, content.color, content.badgeOpacity, font,
+                             processWindowColor()));
     p.drawText(badge, Qt::AlignCenter, text);
 }
 
 void ProcessRowDelegate::paintCpu(QPainter& p, const QRect& slot,
                                   const engine::ProcessRecord& r) const {
     const QString text = cpuPercentText(r.cpuPercent, frame_.processorCount);
-    const QFontMetrics fm(percentFont_);
-    const int textWidth = fm.horizontalAdvance(text);
+    const int textWidth = int(std::ceil(figureTextWidth(text, percentFont_)));
     const int contentWidth = int(kCpuBarWidth) + 8 + textWidth;
     const int x = placed(ColumnAlignment::trailing, slot, std::min(contentWidth, slot.width()));
-    const QColor color = resolveColor(cpuBarColor(r.cpuPercent, theme_));
+    const theme::ColorPair cpuColor = cpuBarColor(r.cpuPercent, theme_);
+    const QColor color = resolveColor(view_, cpuColor);
     const double barY = slot.y() + (slot.height() - 4) / 2.0;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(tablePrimaryColor(), 0.07 / 0.85));
+    p.setBrush(resolveColor(view_, tablePrimaryColor(), 0.07 / 0.85));
     p.drawRoundedRect(QRectF(x, barY, kCpuBarWidth, 4), 2, 2);
     const double w = cpuBarWidth(r.cpuPercent, frame_.busiest);
     if (w > 0) {
@@ -312,16 +328,17 @@ void ProcessRowDelegate::paintCpu(QPainter& p, const QRect& slot,
     }
     p.restore();
     p.setFont(percentFont_);
-    p.setPen(color);
-    p.drawText(QRect(x + int(kCpuBarWidth) + 8, slot.y(), textWidth + 1, slot.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, text);
+    // The bar keeps the colour; the figure takes its readable form.
+    p.setPen(textColor(view_, cpuColor, percentFont_));
+    drawFigureText(p, QRectF(x + int(kCpuBarWidth) + 8, slot.y(), textWidth + 1, slot.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, text);
 }
 
 void ProcessRowDelegate::paintQuit(QPainter& p, const QRect& slot, const engine::ProcessRecord& r,
                                    bool hovered) const {
     const bool owned = r.ownedByCurrentUser;
-    const QColor color =
-        owned ? resolveColor(theme::redColor(), 0.6) : resolveColor(tableSecondaryColor(), 0.25);
+    const QColor color = owned ? resolveColor(view_, theme::redColor(), 0.6)
+                               : resolveColor(view_, tableSecondaryColor(), 0.25);
     p.save();
     p.setOpacity(hovered ? 1.0 : owned ? 0.55 : 0.4);
     const QRectF glyph(slot.x() + (slot.width() - 15) / 2.0, slot.y() + (slot.height() - 15) / 2.0,
@@ -331,6 +348,22 @@ void ProcessRowDelegate::paintQuit(QPainter& p, const QRect& slot, const engine:
 }
 
 // --- View -------------------------------------------------------------------------------------
+
+namespace {
+
+// The square where the scroll bars meet, in the screen's window colour.
+class CornerFill final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), ui::resolveColor(*this, processWindowColor()));
+    }
+};
+
+}  // namespace
 
 ProcessTableView::ProcessTableView(ProcessListState& state, QWidget* parent)
     : QTableView(parent), state_(state) {
@@ -350,6 +383,11 @@ ProcessTableView::ProcessTableView(ProcessListState& state, QWidget* parent)
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(ProcessTableLayout::kRowHeight);
     verticalScrollBar()->setSingleStep(ProcessTableLayout::kRowHeight / 2);
+    // The bar's room is always kept: one that came and went would move every column.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Where the two bars meet: the window's colour, not the style's bare square.
+    setCornerWidget(new CornerFill(this));
     setMouseTracking(true);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
@@ -365,7 +403,7 @@ void ProcessTableView::paintEvent(QPaintEvent* event) {
         prepareFrame();
     {
         QPainter p(viewport());
-        p.fillRect(event->rect(), resolveColor(processWindowColor()));
+        p.fillRect(event->rect(), resolveColor(*this, processWindowColor()));
     }
     QTableView::paintEvent(event);
 }
@@ -474,11 +512,12 @@ ProcessTable::ProcessTable(ProcessListState& state, Samples samples, ProcessColu
       theme_(theme),
       processorCount_(std::move(processorCount)) {
     model_ = new ProcessTableModel(this);
+    model_->setByteUnits([this] { return ui::byteUnits(*this); });
     model_->setProcessorCount([this] { return processorCount_ ? processorCount_() : 1; });
     model_->setColumns(columns_.visibleColumns());
     header_ = new ProcessTableHeader(state_, theme_, this);
     view_ = new ProcessTableView(state_, this);
-    delegate_ = new ProcessRowDelegate(state_, theme_, icons, frame_, layout_, this);
+    delegate_ = new ProcessRowDelegate(state_, theme_, icons, frame_, layout_, *this);
     view_->setItemDelegate(delegate_);
     view_->setModel(model_);
     view_->prepareFrame = [this] { prepareFrame(); };
@@ -559,8 +598,8 @@ void ProcessTable::resizeEvent(QResizeEvent* event) {
 
 bool ProcessTable::eventFilter(QObject* watched, QEvent* event) {
     if (watched == view_->viewport() && event->type() == QEvent::Resize &&
-        layout_.totalWidth() != std::max(view_->viewport()->width(),
-                                         ProcessTableLayout::minimumWidth(model_->columns())))
+        layout_.totalWidth() !=
+            ProcessTableLayout(model_->columns(), view_->viewport()->width()).totalWidth())
         relayout();
     return QWidget::eventFilter(watched, event);
 }

@@ -73,7 +73,7 @@ class ProcessRowDelegate : public QStyledItemDelegate {
 public:
     ProcessRowDelegate(const ProcessListState& state, const theme::ThemeService& theme,
                        AppIconCache& icons, const ProcessTableFrame& frame,
-                       const ProcessTableLayout& layout, QObject* parent = nullptr);
+                       const ProcessTableLayout& layout, QWidget& view);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -87,6 +87,8 @@ private:
     void paintQuit(QPainter& p, const QRect& slot, const engine::ProcessRecord& r,
                    bool hovered) const;
 
+    // The table it paints, whose appearance its colours follow.
+    const QWidget& view_;
     const ProcessListState& state_;
     const theme::ThemeService& theme_;
     AppIconCache& icons_;

@@ -42,6 +42,7 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
     const auto column = columnAt(c);
     if (!column)
         return {};
+    const auto units = [this] { return units_ ? units_() : theme::ByteUnits::decimal; };
     switch (*column) {
         case ProcessColumn::cpu:
             return cpuPercentText(r.cpuPercent, processorCount_ ? processorCount_() : 1);
@@ -52,9 +53,9 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
         case ProcessColumn::path:
             return r.executablePath ? *r.executablePath : QStringLiteral("\u2014");
         case ProcessColumn::memory:
-            return theme::formatBytes(quint64(r.memoryBytes));
+            return theme::formatBytes(quint64(r.memoryBytes), units());
         case ProcessColumn::physFootprint:
-            return theme::formatBytes(quint64(r.physFootprintBytes));
+            return theme::formatBytes(quint64(r.physFootprintBytes), units());
         case ProcessColumn::cpuTime:
             return formatCPUTime(r.cpuTimeSeconds);
         case ProcessColumn::pid:
@@ -64,17 +65,19 @@ QVariant ProcessTableModel::data(const QModelIndex& index, int role) const {
         case ProcessColumn::sockets:
             return r.openSockets > 0 ? QString::number(r.openSockets) : QStringLiteral("\u2014");
         case ProcessColumn::diskReadRate:
-            return r.diskBytesReadPerSec > 0 ? theme::formatRate(r.diskBytesReadPerSec)
+            return r.diskBytesReadPerSec > 0 ? theme::formatRate(r.diskBytesReadPerSec, units())
                                              : QStringLiteral("\u2014");
         case ProcessColumn::diskWriteRate:
-            return r.diskBytesWrittenPerSec > 0 ? theme::formatRate(r.diskBytesWrittenPerSec)
-                                                : QStringLiteral("\u2014");
+            return r.diskBytesWrittenPerSec > 0
+                       ? theme::formatRate(r.diskBytesWrittenPerSec, units())
+                       : QStringLiteral("\u2014");
         case ProcessColumn::diskReadTotal:
-            return r.totalDiskBytesRead ? theme::formatBytes(quint64(r.totalDiskBytesRead))
+            return r.totalDiskBytesRead ? theme::formatBytes(quint64(r.totalDiskBytesRead), units())
                                         : QStringLiteral("\u2014");
         case ProcessColumn::diskWriteTotal:
-            return r.totalDiskBytesWritten ? theme::formatBytes(quint64(r.totalDiskBytesWritten))
-                                           : QStringLiteral("\u2014");
+            return r.totalDiskBytesWritten
+                       ? theme::formatBytes(quint64(r.totalDiskBytesWritten), units())
+                       : QStringLiteral("\u2014");
     }
     return {};
 }

@@ -8,6 +8,7 @@
 
 #include "engine/Stats.h"
 #include "features/processes/model/ProcessColumns.h"
+#include "theme/Formatters.h"
 
 namespace velnor::screens {
 
@@ -29,6 +30,9 @@ public:
 
     // The processor count the percentage text is scaled by, read when the text is asked for.
     void setProcessorCount(std::function<int()> count) { processorCount_ = std::move(count); }
+    // The units byte counts and rates are written in, read when a text is asked for (none:
+    // decimal).
+    void setByteUnits(std::function<theme::ByteUnits()> units) { units_ = std::move(units); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -54,6 +58,7 @@ private:
     std::vector<engine::ProcessRecord> rows_;
     QHash<int32_t, int> rowOf_;
     std::function<int()> processorCount_;
+    std::function<theme::ByteUnits()> units_;
 };
 
 }  // namespace velnor::screens

@@ -51,15 +51,6 @@ std::optional<std::pair<QStringView, QStringView>> parsePairItem(QStringView ite
     return std::pair{pieces[0], pieces[1]};
 }
 
-QList<std::pair<QString, QString>> parseTilePairs(const QString& raw) {
-    QList<std::pair<QString, QString>> pairs;
-    for (QStringView item : items(raw)) {
-        if (auto pair = parsePairItem(item))
-            pairs.append({pair->first.toString(), pair->second.toString()});
-    }
-    return pairs;
-}
-
 QList<RTileKey> parseTileKeys(const QString& raw) {
     QList<RTileKey> keys;
     for (QStringView item : items(raw)) {

@@ -53,8 +53,6 @@ inline const QString tileVariants = QStringLiteral("remoteDevice.tileVariants");
 
 // The two pieces of a pair item, or none when the item does not count.
 std::optional<std::pair<QStringView, QStringView>> parsePairItem(QStringView item);
-// The counting pairs of a setting, in stored order, repeats kept.
-QList<std::pair<QString, QString>> parseTilePairs(const QString& raw);
 // The keys named in a list setting, in stored order; items naming no tile are skipped, repeats
 // kept.
 QList<RTileKey> parseTileKeys(const QString& raw);

@@ -190,11 +190,11 @@ QString powerMinimalText(const std::optional<double>& watts, double batteryLevel
     return ui::tiles::fixed(*watts, 1) + QStringLiteral(" W");
 }
 
-std::optional<QString> usedTotalCaption(uint64_t used, uint64_t total) {
+std::optional<QString> usedTotalCaption(uint64_t used, uint64_t total, theme::ByteUnits units) {
     if (total == 0)
         return std::nullopt;
-    return theme::formatBytes(quint64(used)) + QStringLiteral(" / ") +
-           theme::formatBytes(quint64(total));
+    return theme::formatBytes(quint64(used), units) + QStringLiteral(" / ") +
+           theme::formatBytes(quint64(total), units);
 }
 
 double ringArcFraction(double fraction) {
@@ -207,19 +207,6 @@ double fillBarFraction(double fraction) {
     if (std::isnan(fraction) || fraction >= 1)
         return 1;
     return fraction < 0 ? 0 : fraction;
-}
-
-bool isGaugeTile(RTileKey key) {
-    switch (key) {
-        case RTileKey::cpu:
-        case RTileKey::memory:
-        case RTileKey::gpu:
-        case RTileKey::disk:
-        case RTileKey::battery:
-            return true;
-        default:
-            return false;
-    }
 }
 
 double gaugeFraction(RTileKey key, const RemoteDeviceStats& stats) {
@@ -256,12 +243,13 @@ const std::vector<double>& gaugeSeries(RTileKey key, const RemoteDeviceHistory& 
     }
 }
 
-std::optional<QString> gaugeCaption(RTileKey key, const RemoteDeviceStats& stats) {
+std::optional<QString> gaugeCaption(RTileKey key, const RemoteDeviceStats& stats,
+                                    theme::ByteUnits units) {
     switch (key) {
         case RTileKey::memory:
-            return usedTotalCaption(stats.memoryUsedBytes, stats.memoryTotalBytes);
+            return usedTotalCaption(stats.memoryUsedBytes, stats.memoryTotalBytes, units);
         case RTileKey::disk:
-            return usedTotalCaption(stats.diskUsedBytes, stats.diskTotalBytes);
+            return usedTotalCaption(stats.diskUsedBytes, stats.diskTotalBytes, units);
         case RTileKey::battery:
             if (stats.isCharging)
                 return QStringLiteral("Charging");

@@ -13,6 +13,7 @@
 #include "features/remote/model/RemoteTileLayout.h"
 #include "remote/RemoteDevice.h"
 #include "theme/Color.h"
+#include "theme/Formatters.h"
 #include "zones/DashboardModel.h"
 
 namespace velnor::theme {
@@ -66,7 +67,7 @@ QString powerCaption(bool hasWatts, bool isCharging);
 // The power tile's minimal text: "12.4 W", or the battery percentage without watts.
 QString powerMinimalText(const std::optional<double>& watts, double batteryLevel);
 // "used / total" of two byte counts; none when the total is 0.
-std::optional<QString> usedTotalCaption(uint64_t used, uint64_t total);
+std::optional<QString> usedTotalCaption(uint64_t used, uint64_t total, theme::ByteUnits units);
 
 // The drawn share of the usage ring: the fraction held to 0.001...1 (a dot at least; not a
 // number draws the dot).
@@ -76,10 +77,10 @@ double fillBarFraction(double fraction);
 
 // ---- Gauge tiles: cpu, memory, gpu, disk, battery -----------------------------------------------
 
-bool isGaugeTile(RTileKey key);
 double gaugeFraction(RTileKey key, const RemoteDeviceStats& stats);
 const std::vector<double>& gaugeSeries(RTileKey key, const RemoteDeviceHistory& history);
-std::optional<QString> gaugeCaption(RTileKey key, const RemoteDeviceStats& stats);
+std::optional<QString> gaugeCaption(RTileKey key, const RemoteDeviceStats& stats,
+                                    theme::ByteUnits units);
 
 // ---- Power and network ------------------------------------------------------------------------
 

@@ -14,10 +14,12 @@
 #include "platform/gui/Symbols.h"
 #include "remote/RemoteMonitorService.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SettingsKit.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/SymbolView.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
 
@@ -62,9 +64,7 @@ std::optional<std::chrono::milliseconds> timeUntilStale(const QDateTime& timesta
 // ---- Card frame ------------------------------------------------------------------------------
 
 RemoteCardFrame::RemoteCardFrame(double radius, QWidget* parent)
-    : QWidget(parent), radius_(radius), borderColor_(primaryLabelColor()) {
-    bindThemeToAppearance();
-}
+    : QWidget(parent), radius_(radius), borderColor_(primaryLabelColor()) {}
 
 void RemoteCardFrame::setBorder(const theme::ColorPair& color, double opacity, double width) {
     if (borderColor_ == color && borderOpacity_ == opacity && borderWidth_ == width)
@@ -81,10 +81,10 @@ void RemoteCardFrame::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect());
     QPainterPath shape;
     shape.addRoundedRect(box, radius_, radius_);
-    p.fillPath(shape, resolveColor(controlBackgroundColor()));
+    p.fillPath(shape, resolveColor(*this, controlBackgroundColor()));
     // An inner border: the stroke lies wholly inside the card's edge.
     const double inset = borderWidth_ / 2;
-    QPen pen(resolveColor(borderColor_, borderOpacity_), borderWidth_);
+    QPen pen(resolveColor(*this, borderColor_, borderOpacity_), borderWidth_);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(box.adjusted(inset, inset, -inset, -inset), radius_ - inset, radius_ - inset);
@@ -103,7 +103,6 @@ BackControl::BackControl(QWidget* parent) : QAbstractButton(parent), tint_(appAc
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(text());
     setFont(textFont(kSubheadline, QFont::Medium));
-    bindThemeToAppearance();
 }
 
 void BackControl::setTint(const theme::ColorPair& tint) {
@@ -124,7 +123,8 @@ void BackControl::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const double opacity = isDown() ? 0.55 : hovered_ ? 0.8 : 1.0;
-    const QColor color = resolveColor(tint_, opacity);
+    // The accent in its readable text form, chevron and word alike.
+    const QColor color = textColor(*this, tint_, opacity, font());
     const QRectF chevron(0, (height() - kChevronSize) / 2.0, kChevronSize, kChevronSize);
     // Drawn a little bolder, as a semibold chevron.
     platform::Symbols::paint(p, chevron, QStringLiteral("chevron.left"), color);
@@ -133,11 +133,8 @@ void BackControl::paintEvent(QPaintEvent*) {
     p.drawText(
         QRectF(kChevronSize + kChevronGap, 0, width() - kChevronSize - kChevronGap, height()),
         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
-    if (hasFocus()) {
-        p.setPen(QPen(color, 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    }
+    if (hasFocus())
+        paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, *this);
 }
 
 void BackControl::enterEvent(QEnterEvent* event) {
@@ -176,7 +173,7 @@ void StaleDataBanner::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
-    p.fillPath(shape, resolveColor(tiles::systemOrange(), 0.10));
+    p.fillPath(shape, resolveColor(*this, tiles::systemOrange(), 0.10));
 }
 
 }  // namespace remotescreen
@@ -197,7 +194,6 @@ RemoteDeviceDetail::RemoteDeviceDetail(remote::RemoteMonitorService& remote,
       clock_(clock),
       scheduler_(scheduler),
       device_(device) {
-    bindThemeToAppearance();
     column_ = new remote::StackLayout(14, this);
     column_->setContentsMargins(visualOverhang());
     buildHeader();

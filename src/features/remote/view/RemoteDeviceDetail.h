@@ -60,7 +60,6 @@ class RemoteCardFrame : public QWidget {
 public:
     explicit RemoteCardFrame(double radius, QWidget* parent = nullptr);
     void setBorder(const theme::ColorPair& color, double opacity, double width);
-    const theme::ColorPair& borderColor() const { return borderColor_; }
     double borderOpacity() const { return borderOpacity_; }
     double borderWidth() const { return borderWidth_; }
 
@@ -144,8 +143,6 @@ public:
     remotescreen::BackControl* backControl() const { return back_; }
     remotescreen::RemoteCardFrame* headerCard() const { return header_; }
     remotescreen::RemoteCardFrame* editBar() const { return editBar_; }
-    // The row the editing controls go in.
-    QHBoxLayout* editControls() const { return editControls_; }
     // The editing bar's controls; the hint and "Add Tile" are hidden while not offered.
     TileText* editHint() const { return hint_; }
     remoteediting::AddTileButton* addTileButton() const { return addTile_; }

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -104,7 +105,6 @@ RemoteDeviceView::RemoteDeviceView(const Environment& environment, QWidget* pare
     column_->installEventFilter(this);
     layout->addWidget(scroll_, 1);
 
-    ui::bindThemeToAppearance();
     observe();
     // The content is built when the screen comes into view.
 }
@@ -226,7 +226,7 @@ void RemoteDeviceView::handleAppear() {
 
 void RemoteDeviceView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), ui::resolveColor(tones::page()));
+    p.fillRect(event->rect(), ui::resolveColor(*this, tones::page()));
 }
 
 bool RemoteDeviceView::eventFilter(QObject* watched, QEvent* event) {
@@ -320,10 +320,11 @@ QWidget* RemoteDeviceView::signInCard() {
 void RemoteDeviceView::signIn() {
     QPointer<RemoteMonitorService> service(&env_.remote);
     // The prompt's answer belongs to this view: once it is closed, nothing runs.
-    chooseSyncFolderThenSignIn(this, env_.folderChooser, env_.syncFolder, [service] {
-        if (service)
-            RemoteMonitorService::signInTask(*service);
-    });
+    chooseSyncFolderThenSignIn(
+        this, {env_.folderChooser, env_.syncFolder, env_.folderSharing, &env_.theme}, [service] {
+            if (service)
+                RemoteMonitorService::signInTask(*service);
+        });
 }
 
 QWidget* RemoteDeviceView::deviceDetail(const RemoteDevice& device) {
@@ -339,16 +340,23 @@ QWidget* RemoteDeviceView::deviceDetail(const RemoteDevice& device) {
 // --- Device list ---------------------------------------------------------------------------------
 
 QWidget* RemoteDeviceView::deviceList() {
-    auto* list = plain();
+    // The cards' shadows reach past the list's and the sections' visible edges.
+    auto* list = new ShadowRoomBox;
     list->setObjectName(QStringLiteral("deviceList"));
     listLayout_ = new StackLayout(16, list);
+    listLayout_->setContentsMargins(ui::SoftTile::shadowMargins());
     header_ = devices_ = removed_ = thisDevice_ = panel_ = nullptr;
+    deviceCount_ = nullptr;
+    deviceGrid_ = nullptr;
+    tiles_.clear();
+    shownBlocked_.reset();
     fillList(headerPart | devicesPart | footerPart);
     return list;
 }
 
 void RemoteDeviceView::fillList(unsigned parts) {
     QWidget* list = listLayout_->parentWidget();
+    bool replaced = false;
     // The old widget goes on a later turn: it may be the one whose handler is running.
     const auto replace = [&](QPointer<QWidget>& slot, QWidget* next) {
         if (slot) {
@@ -357,18 +365,26 @@ void RemoteDeviceView::fillList(unsigned parts) {
             slot->deleteLater();
         }
         slot = next;
+        replaced = true;
     };
     if (parts & headerPart)
         replace(header_, listHeader());
     if (parts & devicesPart) {
-        replace(devices_, env_.remote.remoteDevices().isEmpty() ? emptyState() : devicesSection());
-        replace(removed_,
-                env_.remote.blockedDevices().isEmpty() ? nullptr : removedDevicesSection());
+        fillDevices(replace);
+        const QList<BlockedDevice>& blocked = env_.remote.blockedDevices();
+        if (!shownBlocked_ || *shownBlocked_ != blocked) {
+            replace(removed_, blocked.isEmpty() ? nullptr : removedDevicesSection());
+            shownBlocked_ = blocked;
+        }
     }
     if (parts & footerPart) {
-        replace(thisDevice_, thisDeviceRow());
-        replace(panel_, diagnosticsPanel());
+        if (!updateThisDeviceRow())
+            replace(thisDevice_, thisDeviceRow());
+        if (!updateDiagnosticsPanel())
+            replace(panel_, diagnosticsPanel());
     }
+    if (!replaced)
+        return;
     // Header, devices or empty state, removed devices, this device, diagnostics.
     while (QLayoutItem* item = listLayout_->takeAt(0))
         delete item;
@@ -380,6 +396,75 @@ void RemoteDeviceView::fillList(unsigned parts) {
             w->setParent(list);
         listLayout_->addWidget(w);
         w->show();
+    }
+}
+
+void RemoteDeviceView::fillDevices(
+    const std::function<void(QPointer<QWidget>&, QWidget*)>& replace) {
+    const QList<RemoteDevice>& devices = env_.remote.remoteDevices();
+    const bool section = devices_ && devices_->objectName() == QLatin1String("devicesSection");
+    bool menuOpen = false;
+    for (const QPointer<DeviceTile>& tile : std::as_const(tiles_))
+        menuOpen = menuOpen || (tile && tile->isMenuOpen());
+    if (devices.isEmpty()) {
+        // A tile whose menu is open stays until the menu closes (menuClosed asks again).
+        if (section && menuOpen)
+            return;
+        if (!devices_ || devices_->objectName() != QLatin1String("emptyState")) {
+            tiles_.clear();
+            replace(devices_, emptyState());
+        }
+        return;
+    }
+    if (!section || !deviceGrid_ || !deviceCount_) {
+        tiles_.clear();
+        replace(devices_, devicesSection());
+        return;
+    }
+    // In place: the count, each listed device's tile (made only for a new device), the order.
+    deviceCount_->setText(QString::number(devices.size()));
+    QList<QWidget*> order;
+    QSet<QString> listed;
+    for (const RemoteDevice& device : devices) {
+        listed.insert(device.id);
+        DeviceTile* tile = tiles_.value(device.id);
+        if (tile)
+            tile->setDevice(device, deviceAccent(device), deviceStatus(device));
+        else
+            tile = static_cast<DeviceTile*>(deviceRow(device));
+        order.append(tile);
+    }
+    // Tiles of devices no longer listed go, except one whose menu is open: it stays, last,
+    // until the menu closes.
+    for (auto it = tiles_.begin(); it != tiles_.end();) {
+        DeviceTile* tile = it.value();
+        if (tile && listed.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        if (tile && tile->isMenuOpen()) {
+            order.append(tile);
+            ++it;
+            continue;
+        }
+        if (tile) {
+            tile->hide();
+            tile->deleteLater();
+        }
+        it = tiles_.erase(it);
+    }
+    auto* grid = static_cast<TileGridLayout*>(deviceGrid_->layout());
+    QList<QWidget*> placed;
+    for (int i = 0; i < grid->count(); ++i)
+        if (QWidget* w = grid->itemAt(i)->widget(); w && !w->isHidden())
+            placed.append(w);
+    if (placed == order)
+        return;
+    while (QLayoutItem* item = grid->takeAt(0))
+        delete item;
+    for (QWidget* tile : std::as_const(order)) {
+        grid->addWidget(tile);
+        tile->show();
     }
 }
 
@@ -413,9 +498,10 @@ QWidget* RemoteDeviceView::listHeader() {
 }
 
 QWidget* RemoteDeviceView::devicesSection() {
-    auto* section = plain();
+    auto* section = new ShadowRoomBox;
     section->setObjectName(QStringLiteral("devicesSection"));
     auto* column = new StackLayout(10, section);
+    column->setContentsMargins(ui::SoftTile::shadowMargins());
 
     auto* titleRow = plain(section);
     auto* titleLayout = new QHBoxLayout(titleRow);
@@ -432,32 +518,42 @@ QWidget* RemoteDeviceView::devicesSection() {
                                           countFont, Tint::secondary(), 0.16, QMargins(7, 2, 7, 2),
                                           &env_.theme, titleRow);
     count->setObjectName(QStringLiteral("deviceCount"));
+    deviceCount_ = count;
     titleLayout->addWidget(count, 0, Qt::AlignVCenter);
     titleLayout->addStretch(1);
     column->addWidget(titleRow);
 
-    auto* grid = plain(section);
+    auto* grid = new ShadowRoomBox(section);
     grid->setObjectName(QStringLiteral("deviceGrid"));
+    deviceGrid_ = grid;
     auto* gridLayout = new TileGridLayout(grid);
+    gridLayout->setContentsMargins(ui::SoftTile::shadowMargins());
     for (const RemoteDevice& device : env_.remote.remoteDevices())
         gridLayout->addWidget(deviceRow(device));
     column->addWidget(grid);
     return section;
 }
 
-QWidget* RemoteDeviceView::deviceRow(const RemoteDevice& device) {
+ui::hw::Tint RemoteDeviceView::deviceAccent(const RemoteDevice& device) const {
     const std::optional<quint32> fixed = monitorscreen::fixedDeviceAccent(device.sfSymbol);
-    const Tint accent =
-        fixed ? Tint::of(theme::ColorPair(*fixed, *fixed)) : Tint::themed(QStringLiteral("accent"));
-    auto* tile = new DeviceTile(
-        device, accent,
-        monitorscreen::tileStatus(device.isOnline, device.lastSeen,
-                                  [this](const QDateTime& d) { return relative(d); }),
-        &env_.theme);
+    return fixed ? Tint::of(theme::ColorPair(*fixed, *fixed))
+                 : Tint::themed(QStringLiteral("accent"));
+}
+
+monitorscreen::DotLine RemoteDeviceView::deviceStatus(const RemoteDevice& device) const {
+    return monitorscreen::tileStatus(device.isOnline, device.lastSeen,
+                                     [this](const QDateTime& d) { return relative(d); });
+}
+
+QWidget* RemoteDeviceView::deviceRow(const RemoteDevice& device) {
+    auto* tile = new DeviceTile(device, deviceAccent(device), deviceStatus(device), &env_.theme);
     tile->setSharedPictures(cardPictures_);
-    connect(tile, &DeviceTile::activated, this, [this, device] { openDevice(device); });
+    tiles_.insert(device.id, tile);
+    // The tile keeps the newest record of its device (setDevice), so these act on that one.
+    connect(tile, &DeviceTile::activated, this, [this, tile] { openDevice(tile->device()); });
     connect(tile, &DeviceTile::removeRequested, this,
-            [this, device] { env_.remote.block(device); });
+            [this, tile] { env_.remote.block(tile->device()); });
+    connect(tile, &DeviceTile::menuClosed, this, [this] { scheduleRebuild(devicesPart); });
     return tile;
 }
 
@@ -535,9 +631,10 @@ QWidget* RemoteDeviceView::stepRow(int number, const QString& text) {
 // --- Removed devices -----------------------------------------------------------------------------
 
 QWidget* RemoteDeviceView::removedDevicesSection() {
-    auto* section = plain();
+    auto* section = new ShadowRoomBox;
     section->setObjectName(QStringLiteral("removedDevicesSection"));
     auto* column = new StackLayout(6, section);
+    column->setContentsMargins(ui::SoftTile::shadowMargins());
     auto* heading = new TextLine(QStringLiteral("Removed Devices"),
                                  textstyle::make(textstyle::kSubheadline, QFont::DemiBold),
                                  Tint::secondary(), &env_.theme, section);
@@ -633,14 +730,49 @@ QWidget* RemoteDeviceView::thisDeviceRow() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(4, 0, 4, 0);
     layout->setSpacing(8);
-    layout->addWidget(
-        new ui::ColorDot(8, line.tone == Tone::green ? tones::green() : tones::orange(), row), 0,
-        Qt::AlignVCenter);
+    auto* dot =
+        new ui::ColorDot(8, line.tone == Tone::green ? tones::green() : tones::orange(), row);
+    layout->addWidget(dot, 0, Qt::AlignVCenter);
     auto* text = new TextLine(line.text, textstyle::make(textstyle::kCaption2), Tint::secondary(),
                               &env_.theme, row);
     text->setObjectName(QStringLiteral("thisDeviceText"));
     layout->addWidget(text, 1);
+    thisDeviceDot_ = dot;
+    thisDeviceText_ = text;
     return row;
+}
+
+bool RemoteDeviceView::updateThisDeviceRow() {
+    if (!thisDevice_ || !thisDeviceDot_ || !thisDeviceText_)
+        return false;
+    const monitorscreen::DotLine line = monitorscreen::thisDeviceStatus(
+        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); });
+    thisDeviceDot_->setColor(line.tone == Tone::green ? tones::green() : tones::orange());
+    thisDeviceText_->setText(line.text);
+    return true;
+}
+
+bool RemoteDeviceView::updateDiagnosticsPanel() {
+    if (!panel_ || panelShownOpen_ != showDiagnostics_)
+        return false;
+    if (!showDiagnostics_)
+        return true;
+    const QList<monitorscreen::DiagnosticsRow> rows =
+        monitorscreen::diagnosticsRows(monitorscreen::diagnosticsFacts(env_.remote.cloud()),
+                                       [this](const QDateTime& d) { return relative(d); });
+    QStringList labels;
+    for (const monitorscreen::DiagnosticsRow& r : rows)
+        labels << r.label;
+    if (labels != panelLabels_ || panelValues_.size() != rows.size())
+        return false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        TextLine* value = panelValues_[i];
+        if (!value)
+            return false;
+        value->setText(monitorscreen::oneLine(rows[i].value));
+        value->setTint(toneTint(rows[i].tone));
+    }
+    return true;
 }
 
 QWidget* RemoteDeviceView::diagnosticsPanel() {
@@ -655,6 +787,9 @@ QWidget* RemoteDeviceView::diagnosticsPanel() {
     connect(header, &QAbstractButton::toggled, this,
             [this](bool open) { setShowDiagnostics(open); });
     column->addWidget(header, 0, Qt::AlignLeft);
+    panelShownOpen_ = showDiagnostics_;
+    panelLabels_.clear();
+    panelValues_.clear();
     if (!showDiagnostics_)
         return panel;
 
@@ -670,6 +805,8 @@ QWidget* RemoteDeviceView::diagnosticsPanel() {
         QWidget* row = diagnosticsRow(r);
         row->setParent(content);
         items->addWidget(row);
+        panelLabels_ << r.label;
+        panelValues_ << row->findChild<TextLine*>(QStringLiteral("diagnosticsValue"));
     }
     auto* refresh =
         new KitButton(monitorscreen::kRefreshDevicesNow, KitButton::Style::bordered,

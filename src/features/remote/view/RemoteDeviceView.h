@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,6 +16,7 @@ class QScrollArea;
 namespace velnor::platform {
 class Clock;
 class FolderChooser;
+class FolderSharingLookup;
 class Scheduler;
 class SyncFolder;
 class UserDefaults;
@@ -22,12 +25,19 @@ namespace velnor::theme {
 class ThemeService;
 }
 namespace velnor::ui {
+class ColorDot;
 class ScreenBar;
 class SoftTilePictures;
+namespace hw {
+class CapsuleText;
+class TextLine;
+struct Tint;
+}  // namespace hw
 }  // namespace velnor::ui
 
 namespace velnor::remote {
 
+class DeviceTile;
 class RemoteMonitorService;
 class RemoteTileLayout;
 class StackLayout;
@@ -50,6 +60,7 @@ public:
         platform::FolderChooser& folderChooser;
         platform::SyncFolder& syncFolder;
         platform::Scheduler& scheduler;
+        platform::FolderSharingLookup& folderSharing;
     };
 
     static inline const QString kTitle = QStringLiteral("Remote Monitor");
@@ -104,6 +115,13 @@ private:
     QWidget* listHeader();
     QWidget* devicesSection();
     QWidget* deviceRow(const RemoteDevice& device);
+    ui::hw::Tint deviceAccent(const RemoteDevice& device) const;
+    monitorscreen::DotLine deviceStatus(const RemoteDevice& device) const;
+    // The devices section or the empty state; tiles of unchanged devices stay as they are.
+    void fillDevices(const std::function<void(QPointer<QWidget>&, QWidget*)>& replace);
+    // In place where the shape is the same; false when the part must be built anew.
+    bool updateThisDeviceRow();
+    bool updateDiagnosticsPanel();
     QWidget* emptyState();
     QWidget* howToAddSteps();
     QWidget* stepRow(int number, const QString& text);
@@ -137,6 +155,16 @@ private:
     QPointer<QWidget> removed_;
     QPointer<QWidget> thisDevice_;
     QPointer<QWidget> panel_;
+    // The pieces refreshes update in place.
+    QPointer<ui::hw::CapsuleText> deviceCount_;
+    QPointer<QWidget> deviceGrid_;
+    QHash<QString, QPointer<DeviceTile>> tiles_;
+    std::optional<QList<BlockedDevice>> shownBlocked_;
+    QPointer<ui::ColorDot> thisDeviceDot_;
+    QPointer<ui::hw::TextLine> thisDeviceText_;
+    bool panelShownOpen_ = false;
+    QStringList panelLabels_;
+    QList<QPointer<ui::hw::TextLine>> panelValues_;
 
     bool showDiagnostics_ = false;
     bool isEditingDashboard_ = false;

@@ -14,9 +14,11 @@
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
 #include "theme/components/AppStyle.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "theme/components/TileEditOverlay.h"
 #include "zones/DashboardModel.h"
@@ -46,7 +48,7 @@ QPainterPath roundedPath(const QRectF& rect, double radius) {
 // Whether a change should be shown moving: motion allowed and the widget's window on screen.
 bool animates(const QWidget* widget) {
     const QWidget* window = widget->window();
-    return !reduceMotion() && window && window->isVisible();
+    return !reduceMotion(*widget) && window && window->isVisible();
 }
 
 }  // namespace
@@ -59,8 +61,8 @@ QMenu* makeKitMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     // Opened long after it was made: the appearance may have changed in between.
     QObject::connect(menu, &QMenu::aboutToShow, menu,
-                     [menu] { menu->setPalette(appPalette(darkAppearance())); });
-    menu->setPalette(appPalette(darkAppearance()));
+                     [menu] { menu->setPalette(appPalette(darkAppearance(*menu))); });
+    menu->setPalette(appPalette(darkAppearance(*menu)));
     return menu;
 }
 
@@ -208,7 +210,8 @@ void CustomizeButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF box = QRectF(rect());
-    QColor fill = resolveColor(accentOf(theme_));
+    // White text reads on the fill.
+    QColor fill = fillForWhiteText(resolveColor(*this, accentOf(theme_)));
     if (isDown())
         fill = fill.darker(115);
     p.fillPath(roundedPath(box, box.height() / 2), fill);
@@ -222,12 +225,9 @@ void CustomizeButton::paintEvent(QPaintEvent*) {
         paintLabel(p, box, symbolFor(editing), textFor(editing), font(), Qt::white, kLabelSymbol,
                    kLabelGap);
     }
-    if (hasFocus()) {
-        p.setOpacity(1);
-        p.setPen(QPen(QColor(255, 255, 255, 160), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(roundedPath(box.adjusted(1.5, 1.5, -1.5, -1.5), box.height() / 2 - 1.5));
-    }
+    p.setOpacity(1);
+    if (hasFocus())
+        paintFocusRing(p, box.adjusted(1, 1, -1, -1), box.height() / 2 - 1, *this, true);
 }
 
 // ---- Add Tile --------------------------------------------------------------------------------
@@ -265,7 +265,7 @@ void AddTileButton::setTiles(const QList<RTileKey>& keys) {
 void AddTileButton::rebuildMenu() {
     QMenu* entries = menu();
     entries->clear();
-    const QColor ink = appPalette(darkAppearance()).color(QPalette::Text);
+    const QColor ink = appPalette(darkAppearance(*this)).color(QPalette::Text);
     for (RTileKey key : tiles_) {
         QAction* action = entries->addAction(platform::Symbols::icon(remote::tileSymbol(key), ink),
                                              remote::addTileTitle(key));
@@ -292,14 +292,13 @@ void AddTileButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF box = QRectF(rect());
     const theme::ColorPair accent = accentOf(theme_);
-    p.fillPath(roundedPath(box, box.height() / 2), resolveColor(accent, isDown() ? 0.22 : 0.12));
-    paintLabel(p, box, QStringLiteral("plus.circle.fill"), kAddText, font(), resolveColor(accent),
-               kLabelSymbol, kLabelGap);
-    if (hasFocus()) {
-        p.setPen(QPen(resolveColor(accent, 0.6), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(roundedPath(box.adjusted(0.5, 0.5, -0.5, -0.5), box.height() / 2 - 0.5));
-    }
+    p.fillPath(roundedPath(box, box.height() / 2),
+               resolveColor(*this, accent, isDown() ? 0.22 : 0.12));
+    paintLabel(p, box, QStringLiteral("plus.circle.fill"), kAddText, font(),
+               textColorOnTint(*this, accent, accent, isDown() ? 0.22 : 0.12, font()), kLabelSymbol,
+               kLabelGap);
+    if (hasFocus())
+        paintFocusRing(p, box.adjusted(1, 1, -1, -1), box.height() / 2 - 1, *this);
 }
 
 }  // namespace remoteediting
@@ -330,8 +329,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        editcontrols::paintRemove(p, QRectF(kControlPad, kControlPad, kRemoveGlyph, kRemoveGlyph),
-                                  isDown());
+        editcontrols::paintRemove(
+            *this, p, QRectF(kControlPad, kControlPad, kRemoveGlyph, kRemoveGlyph), isDown());
     }
 };
 
@@ -357,7 +356,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF pill =
             QRectF(rect()).adjusted(kControlPad, kControlPad, -kControlPad, -kControlPad);
-        p.fillPath(roundedPath(pill, 7), resolveColor(overlay_->tileColor(), 0.85));
+        p.fillPath(roundedPath(pill, 7), resolveColor(*this, overlay_->tileColor(), 0.85));
         const QColor white = isDown() ? QColor(255, 255, 255, 200) : QColor(Qt::white);
         platform::Symbols::paint(p, QRectF(pill.left() + 8, pill.top() + 5, kSymbol, kSymbol),
                                  dashboard::styleSymbolName(overlay_->currentStyle()), white);
@@ -393,8 +392,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const theme::ColorPair color = overlay_->tileColor();
-        editcontrols::paintWidthChoice(p, QRectF(rect()), QRectF(rect()).adjusted(8, 4, -8, -4),
-                                       option_.icon, color, isSelected(), isDown());
+        editcontrols::paintWidthChoice(*this, p, QRectF(rect()),
+                                       QRectF(rect()).adjusted(8, 4, -8, -4), option_.icon, color,
+                                       isSelected(), isDown());
     }
 
 private:
@@ -413,7 +413,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         editcontrols::paintWidthPlate(
-            p,
+            *this, p,
             QRectF(rect()).adjusted(kControlPad + 0.25, kControlPad + 0.25, -kControlPad - 0.25,
                                     -kControlPad - 0.25),
             overlay_->tileColor());
@@ -512,6 +512,7 @@ double EditOverlay::appearProgress() const {
 
 void EditOverlay::sync() {
     selector_->setVisible(slotsPerRow_ && slotsPerRow_() >= 2);
+    placeStyleAndWidth();
     update();
     style_->update();
     for (QAbstractButton* button : widthButtons_)
@@ -564,7 +565,7 @@ void EditOverlay::applyAppear(double progress) {
 void EditOverlay::rebuildStyleMenu() {
     QMenu* menu = style_->menu();
     menu->clear();
-    const QColor ink = appPalette(darkAppearance()).color(QPalette::Text);
+    const QColor ink = appPalette(darkAppearance(*this)).color(QPalette::Text);
     const TileStyleVariant current = currentStyle();
     for (TileStyleVariant style : remote::styleOptions(key())) {
         QAction* action =
@@ -603,8 +604,22 @@ bool EditOverlay::eventFilter(QObject* watched, QEvent* event) {
 void EditOverlay::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     remove_->move(0, 0);
-    style_->move(0, height() - style_->height());
-    selector_->move(width() - selector_->width(), height() - selector_->height());
+    placeStyleAndWidth();
+}
+
+void EditOverlay::placeStyleAndWidth() {
+    const TileCard* card = cell_->card();
+    const editcontrols::EditControlPlaces at = editcontrols::placeEditControlsOver(
+        *this, *style_, *selector_, !selector_->isHidden(), *card, card->headerRect(),
+        card->content(), 0, kControlPad);
+    if (at.band != places_.band)
+        update();
+    places_ = at;
+}
+
+void EditOverlay::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    editcontrols::paintHeaderBand(*this, p, places_);
 }
 
 }  // namespace remotetiles

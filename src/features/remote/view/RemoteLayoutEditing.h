@@ -13,6 +13,7 @@
 
 #include "features/remote/model/RemoteTileLayout.h"
 #include "theme/Color.h"
+#include "theme/components/TileEditOverlay.h"
 
 class QMenu;
 
@@ -48,7 +49,6 @@ class Fader final : public QObject {
 public:
     Fader(QWidget* widget, bool present);
     void setPresent(bool present);
-    bool isPresent() const { return present_; }
     // 0 faded out, 1 fully in.
     double opacity() const;
 
@@ -162,11 +162,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void setShown(bool shown);
     void applyAppear(double progress);
     void place();
+    void placeStyleAndWidth();
     void rebuildStyleMenu();
 
     TileCell* cell_;
@@ -179,6 +181,7 @@ private:
     QList<QAbstractButton*> widthButtons_;
     bool shown_ = false;
     SpringAnimation* appear_ = nullptr;
+    editcontrols::EditControlPlaces places_;
 };
 
 }  // namespace remotetiles

@@ -13,8 +13,10 @@
 
 #include "platform/gui/Symbols.h"
 #include "theme/components/CapsuleText.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SettingsKit.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::remote {
@@ -206,8 +208,7 @@ DeviceTile::DeviceTile(const RemoteDevice& device, const Tint& accent,
                        const monitorscreen::DotLine& status, const theme::ThemeService* theme,
                        QWidget* parent)
     : ui::SoftTile(14, parent),
-      id_(device.id),
-      symbol_(device.sfSymbol),
+      device_(device),
       accent_(accent),
       name_(monitorscreen::oneLine(device.name)),
       model_(monitorscreen::oneLine(device.modelName)),
@@ -253,6 +254,36 @@ DeviceTile::DeviceTile(const RemoteDevice& device, const Tint& accent,
 
 DeviceTile::~DeviceTile() = default;
 
+void DeviceTile::setDevice(const RemoteDevice& device, const Tint& accent,
+                           const monitorscreen::DotLine& status) {
+    const QString name = monitorscreen::oneLine(device.name);
+    const QString model = monitorscreen::oneLine(device.modelName);
+    const bool texts = name != name_ || model != model_ || status.text != status_.text;
+    const bool sameAccent = accent.kind == accent_.kind && accent.key == accent_.key &&
+                            accent.fixed == accent_.fixed && accent.opacity == accent_.opacity;
+    const bool look =
+        texts || device.sfSymbol != device_.sfSymbol || !sameAccent || status.tone != status_.tone;
+    device_ = device;
+    if (!look)
+        return;
+    accent_ = accent;
+    name_ = name;
+    model_ = model;
+    status_ = status;
+    statusColor_ =
+        status.tone == monitorscreen::Tone::green ? tones::green() : ui::secondaryLabelColor();
+    setAccessibleName(device.name);
+    if (texts) {
+        for (Part* part : {namePart_, modelPart_, statusPart_})
+            part->invalidate();
+        if (QLayout* l = layout()) {
+            l->invalidate();
+            l->activate();
+        }
+    }
+    update();
+}
+
 void DeviceTile::changeEvent(QEvent* event) {
     // The texts are measured in the tile's font.
     if (event->type() == QEvent::FontChange) {
@@ -279,14 +310,15 @@ void DeviceTile::paintEvent(QPaintEvent* event) {
         p.translate(area.width() / 2.0, area.height() / 2.0);
         constexpr double kSymbolSize = 38;
         platform::Symbols::paint(
-            p, QRectF(-kSymbolSize / 2, -kSymbolSize / 2, kSymbolSize, kSymbolSize), symbol_,
-            accent_.resolve(theme_));
+            p, QRectF(-kSymbolSize / 2, -kSymbolSize / 2, kSymbolSize, kSymbolSize),
+            device_.sfSymbol, accent_.resolve(*this, theme_));
     });
     const auto text = [this](const QString& shown, const QFont& base, const Tint& tint,
                              Qt::Alignment alignment, double minimumScale) {
         return [=, this](QPainter& p, const QRectF& area) {
             p.setRenderHint(QPainter::TextAntialiasing);
-            ui::hw::paintTextLine(p, area, shown, resolved(base), tint.resolve(theme_), alignment,
+            ui::hw::paintTextLine(p, area, shown, resolved(base),
+                                  tint.resolveText(*this, theme_, resolved(base)), alignment,
                                   minimumScale);
         };
     };
@@ -297,7 +329,7 @@ void DeviceTile::paintEvent(QPaintEvent* event) {
     paintPart(dotPart_, [this](QPainter& p, const QRectF& area) {
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(ui::resolveColor(statusColor_));
+        p.setBrush(ui::resolveColor(*this, statusColor_));
         p.drawEllipse(area);
     });
     paintPart(statusPart_, text(status_.text, statusFont_, Tint::of(statusColor_),
@@ -313,8 +345,8 @@ QMenu* DeviceTile::makeMenu(QWidget* parent) {
     auto* menu = new QMenu(parent);
     QAction* remove = menu->addAction(QStringLiteral("Remove Device"));
     remove->setObjectName(QStringLiteral("removeDevice"));
-    remove->setIcon(
-        platform::Symbols::icon(QStringLiteral("minus.circle"), ui::resolveColor(tones::red())));
+    remove->setIcon(platform::Symbols::icon(QStringLiteral("minus.circle"),
+                                            ui::resolveColor(*this, tones::red())));
     connect(remove, &QAction::triggered, this, &DeviceTile::removeRequested);
     return menu;
 }
@@ -333,10 +365,29 @@ void DeviceTile::mouseReleaseEvent(QMouseEvent* event) {
         emit activated();
 }
 
-void DeviceTile::contextMenuEvent(QContextMenuEvent* event) {
+void DeviceTile::openMenu(const QPoint& globalPos) {
+    if (menu_)
+        menu_->close();
     QMenu* menu = makeMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    menu_ = menu;
+    // Told once the menu's choice has run: the list may then drop a tile it kept for the menu.
+    connect(menu, &QMenu::aboutToHide, this, [this] {
+        QMetaObject::invokeMethod(this, &DeviceTile::menuClosed, Qt::QueuedConnection);
+    });
+    menu->popup(globalPos);
+}
+
+QMenu* DeviceTile::openMenuWidget() const {
+    return menu_;
+}
+
+bool DeviceTile::isMenuOpen() const {
+    return menu_ && menu_->isVisible();
+}
+
+void DeviceTile::contextMenuEvent(QContextMenuEvent* event) {
+    openMenu(event->globalPos());
     event->accept();
 }
 
@@ -359,10 +410,12 @@ QSize CapsuleButton::sizeHint() const {
 
 void CapsuleButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QColor ink = tint_.resolve(theme_);
+    const QColor ink = tint_.resolve(*this, theme_);
     QColor fill = ink;
     fill.setAlphaF(float(fill.alphaF() * (isDown() ? 0.2 : 0.1)));
     ui::paintCapsuleText(p, QRectF(rect()), fill, ink, font(), text());
+    if (hasFocus())
+        ui::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1, *this);
 }
 
 // --- DisclosureHeader ----------------------------------------------------------------------------
@@ -386,7 +439,7 @@ QSize DisclosureHeader::sizeHint() const {
 void DisclosureHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = ui::resolveColor(ui::secondaryLabelColor());
+    const QColor color = ui::resolveColor(*this, ui::secondaryLabelColor());
     const double mid = height() / 2.0;
     platform::Symbols::paint(
         p, QRectF(0, mid - 7, 14, 14),
@@ -395,6 +448,8 @@ void DisclosureHeader::paintEvent(QPaintEvent*) {
     p.setPen(color);
     p.setFont(font());
     p.drawText(QRectF(37, 0, width() - 37, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (hasFocus())
+        ui::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 4, *this);
 }
 
 // --- FilledBox -----------------------------------------------------------------------------------
@@ -407,8 +462,9 @@ void FilledBox::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
-    p.setPen(border_ ? QPen(ui::resolveColor(ui::primaryLabelColor(), 0.07), 0.5) : Qt::NoPen);
-    p.setBrush(ui::resolveColor(fill_, fillOpacity_));
+    p.setPen(border_ ? QPen(ui::resolveColor(*this, ui::primaryLabelColor(), 0.07), 0.5)
+                     : Qt::NoPen);
+    p.setBrush(ui::resolveColor(*this, fill_, fillOpacity_));
     p.drawRoundedRect(r, radius_, radius_);
 }
 
@@ -423,10 +479,11 @@ void NumberBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(ui::resolveColor(color_, 0.18));
+    p.setBrush(ui::resolveColor(*this, color_, 0.18));
     p.drawEllipse(QRectF(rect()));
-    p.setPen(ui::resolveColor(color_));
-    p.setFont(textstyle::make(textstyle::kCaption2, QFont::Bold));
+    const QFont f = textstyle::make(textstyle::kCaption2, QFont::Bold);
+    p.setPen(ui::textColorOnTint(*this, color_, color_, 0.18, f));
+    p.setFont(f);
     p.drawText(QRectF(rect()), Qt::AlignCenter, QString::number(number_));
 }
 
@@ -442,8 +499,8 @@ void GradientSymbol::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
-    gradient.setColorAt(0, ui::resolveColor(from_));
-    gradient.setColorAt(1, ui::resolveColor(to_));
+    gradient.setColorAt(0, ui::resolveColor(*this, from_));
+    gradient.setColorAt(1, ui::resolveColor(*this, to_));
     p.setPen(QPen(QBrush(gradient), 1));
     p.setFont(platform::Symbols::font(size_));
     p.drawText(QRectF(rect()), Qt::AlignCenter, QString(platform::Symbols::glyph(symbol_)));

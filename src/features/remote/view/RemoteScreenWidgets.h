@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 #include "remote/RemoteDevice.h"
@@ -42,7 +43,8 @@ theme::ColorPair red();
 // line, on the card background. The tile paints all of them itself (a grid of many tiles builds
 // quickly); box layouts place each one as they would place a label widget of the same size
 // rules. Each text is drawn on its own, so one cannot reorder another. A click activates it; its
-// context menu offers "Remove Device".
+// context menu offers "Remove Device". A refresh updates the tile in place (setDevice), so an open
+// menu stays open.
 class DeviceTile final : public ui::SoftTile {
     Q_OBJECT
 public:
@@ -51,13 +53,22 @@ public:
                QWidget* parent = nullptr);
     ~DeviceTile() override;
 
-    const QString& deviceID() const { return id_; }
+    const QString& deviceID() const { return device_.id; }
+    const RemoteDevice& device() const { return device_; }
+    // Shows a newer record of the same device; repaints (and measures again) only what changed.
+    void setDevice(const RemoteDevice& device, const ui::hw::Tint& accent,
+                   const monitorscreen::DotLine& status);
     // The texts shown, each on one line.
     const QString& nameText() const { return name_; }
     const QString& modelText() const { return model_; }
     const QString& statusText() const { return status_.text; }
     // The context menu, made anew (the caller owns it).
     QMenu* makeMenu(QWidget* parent);
+    // Opens the context menu at a global position; it stays until the user closes it.
+    void openMenu(const QPoint& globalPos);
+    // Whether the context menu is open now.
+    bool isMenuOpen() const;
+    QMenu* openMenuWidget() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -65,6 +76,8 @@ public:
 signals:
     void activated();
     void removeRequested();
+    // The context menu closed (after its choice, if any, has been handled).
+    void menuClosed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -78,8 +91,7 @@ private:
 
     QFont resolved(const QFont& base) const { return base.resolve(font()); }
 
-    QString id_;
-    QString symbol_;
+    RemoteDevice device_;
     ui::hw::Tint accent_;
     QString name_;
     QString model_;
@@ -96,6 +108,7 @@ private:
     Part* dotPart_ = nullptr;
     Part* statusPart_ = nullptr;
     bool pressed_ = false;
+    QPointer<QMenu> menu_;
 };
 
 // A small borderless button: the word in caption semibold on a capsule of its colour at 10 %.

@@ -112,8 +112,8 @@ PowerFigure addPowerFigure(QBoxLayout* column) {
 
 void ThroughputPair::set(const theme::ColorPair& color, double download, double upload) const {
     downSymbol->setColor(color);
-    down->setText(theme::formatRate(download));
-    up->setText(theme::formatRate(upload));
+    down->setText(theme::formatRate(download, byteUnits(*down)));
+    up->setText(theme::formatRate(upload, byteUnits(*up)));
 }
 
 ThroughputPair addThroughputPair(QHBoxLayout* row) {
@@ -201,7 +201,6 @@ UsageRing::UsageRing(QWidget* parent)
     centre->addWidget(percent_);
     centre->addWidget(caption_);
     centre->addStretch(1);
-    bindThemeToAppearance();
 }
 
 double UsageRing::arcTarget() const {
@@ -228,7 +227,7 @@ void UsageRing::setFraction(double fraction) {
     // Under a pixel of travel along the circle is not worth a spring.
     const double travel = std::abs(target - spring_->value()) * std::numbers::pi *
                           (std::min(width(), height()) - kLineWidth) * devicePixelRatioF();
-    if (reduceMotion() || !isOnScreen(this) || !(travel >= 1))
+    if (reduceMotion(*this) || !isOnScreen(this) || !(travel >= 1))
         spring_->jumpTo(target);
     else
         spring_->animateTo(target);
@@ -248,10 +247,10 @@ void UsageRing::paintEvent(QPaintEvent*) {
     const QRectF circle((width() - side) / 2 + kLineWidth / 2,
                         (height() - side) / 2 + kLineWidth / 2, side - kLineWidth,
                         side - kLineWidth);
-    QPen track(resolveColor(color_, 0.18), kLineWidth, Qt::SolidLine, Qt::FlatCap);
+    QPen track(resolveColor(*this, color_, 0.18), kLineWidth, Qt::SolidLine, Qt::FlatCap);
     p.setPen(track);
     p.drawEllipse(circle);
-    QPen arc(resolveColor(color_), kLineWidth, Qt::SolidLine, Qt::RoundCap);
+    QPen arc(resolveColor(*this, color_), kLineWidth, Qt::SolidLine, Qt::RoundCap);
     p.setPen(arc);
     const double t = drawnArc(shown_);
     paintedArc_ = t;
@@ -260,7 +259,7 @@ void UsageRing::paintEvent(QPaintEvent*) {
     if (t * 360 * 16 < 1) {
         // Less than the smallest arc Qt draws: the round dot at the top.
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(color_));
+        p.setBrush(resolveColor(*this, color_));
         p.drawEllipse(QPointF(circle.center().x(), circle.top()), kLineWidth / 2, kLineWidth / 2);
     }
 }
@@ -311,7 +310,7 @@ UsedRow addUsedRow(QHBoxLayout* row) {
 
 void RateRow::set(const theme::ColorPair& color, double bytesPerSecond) const {
     symbol->setColor(color);
-    rate->setText(theme::formatRate(bytesPerSecond));
+    rate->setText(theme::formatRate(bytesPerSecond, byteUnits(*rate)));
 }
 
 RateRow addRateRow(QHBoxLayout* row, const QString& symbolName, const QString& label) {

@@ -66,7 +66,8 @@ void buildRing(TileContentView* view, QVBoxLayout* top, RTileKey key) {
         const double f = remote::gaugeFraction(key, stats);
         ring->setColor(c);
         ring->setFraction(f);
-        chart.set(remote::gaugeSeries(key, history), c, remote::gaugeCaption(key, stats));
+        chart.set(remote::gaugeSeries(key, history), c,
+                  remote::gaugeCaption(key, stats, byteUnits(*view)));
     });
 }
 
@@ -83,7 +84,7 @@ void buildBar(TileContentView* view, QVBoxLayout* top, RTileKey key) {
         used.set(f);
         setFillBar(bar, c, f);
         plot(chart, remote::gaugeSeries(key, history), c);
-        const std::optional<QString> text = remote::gaugeCaption(key, stats);
+        const std::optional<QString> text = remote::gaugeCaption(key, stats, byteUnits(*view));
         caption->setVisible(text.has_value());
         caption->setText(text.value_or(QString()));
     });
@@ -180,10 +181,10 @@ void buildNetworkDual(TileContentView* view, QVBoxLayout* top) {
     view->setRefresh([=](const auto& stats, const auto& history, const theme::ColorPair& c) {
         const theme::ColorPair orange = tiles::systemOrange();
         down.label.setColor(c);
-        down.rate->setText(theme::formatRate(stats.downloadBytesPerSec));
+        down.rate->setText(theme::formatRate(stats.downloadBytesPerSec, byteUnits(*view)));
         plot(down.chart, history.download.values(), c);
         up.label.setColor(orange);
-        up.rate->setText(theme::formatRate(stats.uploadBytesPerSec));
+        up.rate->setText(theme::formatRate(stats.uploadBytesPerSec, byteUnits(*view)));
         plot(up.chart, history.upload.values(), orange);
     });
 }
@@ -275,7 +276,7 @@ protected:
         QPainterPath card;
         card.addRoundedRect(QRectF(0, 0, width(), 2 * kCardRadius + 2), kCardRadius, kCardRadius);
         p.setClipRect(rect());
-        p.fillPath(card, resolveColor(color_));
+        p.fillPath(card, resolveColor(*this, color_));
     }
 
 private:
@@ -290,7 +291,6 @@ struct TileCard::Header {
 
 TileCard::TileCard(RTileKey key, const theme::ThemeService* theme, QWidget* parent)
     : QWidget(parent), key_(key), theme_(theme) {
-    bindThemeToAppearance();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     tile_ = new SoftTile(kCardRadius, this);
@@ -312,6 +312,11 @@ TileCard::TileCard(RTileKey key, const theme::ThemeService* theme, QWidget* pare
     stack->addWidget(body_, 1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setAccessibleName(remote::tileTitle(key));
+}
+
+QRect TileCard::headerRect() const {
+    const QLayoutItem* row = body_->layout()->itemAt(0);
+    return row ? row->geometry().translated(body_->mapTo(this, QPoint(0, 0))) : QRect();
 }
 
 TileLayout TileCard::tileLayout() const {
@@ -423,30 +428,31 @@ bool isControl(const QWidget* hit, const QWidget* cell) {
 }  // namespace
 
 void TileCell::mousePressEvent(QMouseEvent* event) {
-    pressedAt_.reset();
+    press_.reset();
     const QPoint at = event->position().toPoint();
     if (event->button() != Qt::LeftButton || isControl(childAt(at), this)) {
         QWidget::mousePressEvent(event);
         return;
     }
-    pressedAt_ = at;
+    press_.press(at);
     event->accept();
 }
 
 void TileCell::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressedAt_ || !(event->buttons() & Qt::LeftButton)) {
-        QWidget::mouseMoveEvent(event);
-        return;
+    switch (press_.move(*event)) {
+        case DragGesture::Step::untracked:
+            QWidget::mouseMoveEvent(event);
+            return;
+        case DragGesture::Step::held:
+            return;
+        case DragGesture::Step::started:
+            emit dragRequested(key());
+            return;
     }
-    if ((event->position().toPoint() - *pressedAt_).manhattanLength() <
-        QApplication::startDragDistance())
-        return;
-    pressedAt_.reset();
-    emit dragRequested(key());
 }
 
 void TileCell::mouseReleaseEvent(QMouseEvent* event) {
-    pressedAt_.reset();
+    press_.reset();
     QWidget::mouseReleaseEvent(event);
 }
 
@@ -493,7 +499,7 @@ void TileCell::setDragged(bool dragged) {
     dragged_ = dragged;
     const double target = dragged ? 1 : 0;
     lookAnimation_->stop();
-    if (reduceMotion() || !isVisible()) {
+    if (reduceMotion(*this) || !isVisible()) {
         setDraggedLook(target);
         return;
     }
@@ -571,7 +577,8 @@ public:
             anim->stop();
         }
         const QRect from = cell->geometry();
-        if (!glide || reduceMotion() || !cell->isVisible() || from.isEmpty() || from == target) {
+        if (!glide || reduceMotion(*cell) || !cell->isVisible() || from.isEmpty() ||
+            from == target) {
             cell->setGeometry(target);
             return;
         }
@@ -753,23 +760,14 @@ void RemoteTileGrid::runDrag(RTileKey key) {
     const QString raw = remote::toRaw(key);
     layout_.setDraggingKey(raw);
 
-    auto* mime = new QMimeData;
-    mime->setText(raw);
-    mime->setData(QString::fromLatin1(remotetiles::kTileMimeType), raw.toUtf8());
+    const QPoint cursor = cell->mapFromGlobal(QCursor::pos());
     // The drag belongs to the grid, which outlives every cell.
-    QPointer<QDrag> drag = new QDrag(this);
-    drag->setMimeData(mime);
-    if (!picture.isNull()) {
-        drag->setPixmap(picture);
-        const QPoint cursor = cell->mapFromGlobal(QCursor::pos());
-        drag->setHotSpot(cell->rect().contains(cursor) ? cursor : cell->rect().center());
-    }
+    QPointer<QDrag> drag =
+        newDrag(this, dragMimeData(raw, QString::fromLatin1(remotetiles::kTileMimeType)), picture,
+                cell->rect().contains(cursor) ? cursor : cell->rect().center());
     dragRunning_ = true;
     const QPointer<RemoteTileGrid> self(this);
-    if (dragRunner_)
-        dragRunner_(*drag);
-    else
-        drag->exec(Qt::MoveAction);
+    execDrag(*drag, dragRunner_, Qt::MoveAction);
     if (!self)
         return;  // the page went away while the drag ran
     dragRunning_ = false;

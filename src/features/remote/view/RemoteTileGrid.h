@@ -14,6 +14,7 @@
 #include "features/remote/view/StackLayouts.h"
 #include "remote/RemoteDevice.h"
 #include "theme/Color.h"
+#include "theme/components/DragReorder.h"
 
 class QDrag;
 class QDropEvent;
@@ -78,6 +79,8 @@ public:
     remote::StatusBadge badge() const { return badge_; }
     TileContentView* content() const { return content_; }
     SoftTile* background() const { return tile_; }
+    // The header row's rectangle in this widget.
+    QRect headerRect() const;
     // The texts of the card, in reading order (header and content).
     QStringList texts() const;
 
@@ -138,7 +141,7 @@ protected:
 private:
     TileCard* card_;
     QPointer<QWidget> overlay_;
-    std::optional<QPoint> pressedAt_;
+    DragGesture press_;
     bool dragged_ = false;
     double look_ = 0;
     QVariantAnimation* lookAnimation_;
@@ -181,7 +184,7 @@ public:
     }
 
     // Runs a started tile drag (QDrag::exec by default); tests replace it.
-    void setDragRunner(std::function<void(QDrag&)> runner) { dragRunner_ = std::move(runner); }
+    void setDragRunner(DragRunner runner) { dragRunner_ = std::move(runner); }
     // Whether a tile drag is running: no cell is deleted meanwhile.
     bool isDragRunning() const { return dragRunning_; }
     // Whether the cell is gliding to a new place after a reorder.
@@ -210,7 +213,7 @@ private:
     remote::RemoteDeviceHistory history_;
     int rowBuilds_ = 0;
     std::function<void(remotetiles::TileCell*)> cellSetup_;
-    std::function<void(QDrag&)> dragRunner_;
+    DragRunner dragRunner_;
     bool dragPending_ = false;
     bool dragRunning_ = false;
     // Set while a reorder is laid out: the cells glide to their new places.

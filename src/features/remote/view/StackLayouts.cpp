@@ -16,6 +16,14 @@ QMargins visualOverhang(const QWidget* widget) {
     return {};
 }
 
+ShadowRoomBox::ShadowRoomBox(QWidget* parent) : QWidget(parent) {
+    setAutoFillBackground(false);
+}
+
+QMargins ShadowRoomBox::visualOverhang() const {
+    return ui::SoftTile::shadowMargins();
+}
+
 namespace {
 
 QMargins overhangOf(const QLayoutItem* item) {
@@ -81,15 +89,18 @@ int StackLayout::place(const QRect& rect, bool apply) const {
 TileGridLayout::TileGridLayout(QWidget* parent) : ItemListLayout(parent) {}
 
 QSize TileGridLayout::sizeHint() const {
-    const int width = int(monitorscreen::kTileMaxWidth);
+    const QMargins m = contentsMargins();
+    const int width = int(monitorscreen::kTileMaxWidth) + m.left() + m.right();
     return {width, heightForWidth(width)};
 }
 
 QSize TileGridLayout::minimumSize() const {
-    return {int(monitorscreen::kTileMinWidth), 0};
+    const QMargins m = contentsMargins();
+    return {int(monitorscreen::kTileMinWidth) + m.left() + m.right(), 0};
 }
 
-int TileGridLayout::place(const QRect& rect, bool apply) const {
+int TileGridLayout::place(const QRect& outer, bool apply) const {
+    const QRect rect = outer.marginsRemoved(contentsMargins());
     const monitorscreen::GridColumns columns = monitorscreen::gridColumns(rect.width());
     const int side = std::max(0, int(std::floor(columns.width)));
     const int spacing = int(monitorscreen::kTileSpacing);
@@ -109,7 +120,8 @@ int TileGridLayout::place(const QRect& rect, bool apply) const {
         ui::placeLayoutItem(item, cell.marginsAdded(overhangOf(item)));
     }
     const int rows = (shown + columns.count - 1) / columns.count;
-    return rows == 0 ? 0 : rows * side + (rows - 1) * spacing;
+    const QMargins m = contentsMargins();
+    return m.top() + (rows == 0 ? 0 : rows * side + (rows - 1) * spacing) + m.bottom();
 }
 
 }  // namespace velnor::remote

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QWidget>
+
 #include "theme/components/ItemListLayout.h"
 
 namespace velnor::remote {
@@ -15,6 +17,15 @@ public:
 // margins, what a VisualOverhang widget tells, nothing for other widgets. The layouts below line
 // up the visible edges.
 QMargins visualOverhang(const QWidget* widget);
+
+// A plain container of cards whose shadows must not be cut at its edges: it reaches a card's
+// shadow room beyond its visible edge on every side, and its layout (given with
+// setContentsMargins of that room) keeps the content inside.
+class ShadowRoomBox final : public QWidget, public VisualOverhang {
+public:
+    explicit ShadowRoomBox(QWidget* parent = nullptr);
+    QMargins visualOverhang() const override;
+};
 
 // A column of items stretched to its full width, `gap` apart between the visible edges of
 // neighbours (cards line up with plain rows though their shadows reach further). Hidden items

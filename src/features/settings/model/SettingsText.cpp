@@ -151,13 +151,13 @@ double workingBarFraction(const UpdatePhase& phase) {
     }
 }
 
-std::optional<QString> downloadAmountText(const UpdatePhase& phase,
-                                          std::optional<qint64> sizeBytes) {
+std::optional<QString> downloadAmountText(const UpdatePhase& phase, std::optional<qint64> sizeBytes,
+                                          theme::ByteUnits units) {
     if (!knownProgress(phase) || !sizeBytes || *sizeBytes <= 0)
         return std::nullopt;
     const auto done = qint64(double(*sizeBytes) * clampedProgress(phase));
-    return theme::formatBytes(std::min(done, *sizeBytes)) + QStringLiteral(" of ") +
-           theme::formatBytes(*sizeBytes);
+    return theme::formatBytes(std::min(done, *sizeBytes), units) + QStringLiteral(" of ") +
+           theme::formatBytes(*sizeBytes, units);
 }
 
 double barFillWidth(double trackWidth, double fraction) {
@@ -263,6 +263,11 @@ QString accountSubtitle(const std::optional<QString>& email) {
     if (const QString mail = trimmed(email); !mail.isEmpty())
         return mail;
     return QStringLiteral("Signed in via Velnor Sync");
+}
+
+QString trayCaption(bool trayAvailable) {
+    return trayAvailable ? QStringLiteral("Adds a Velnor waveform to the system tray.")
+                         : QStringLiteral("No system tray is available on this desktop.");
 }
 
 QString autoCheckCaption(const QUrl& serverRoot) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "theme/Formatters.h"
 #include "update/UpdateTypes.h"
 
 class QTextDocument;
@@ -41,7 +42,7 @@ QString updateDetails(const update::UpdateInfo& info,
 QString workingStatusText(const update::UpdatePhase& phase);
 double workingBarFraction(const update::UpdatePhase& phase);
 std::optional<QString> downloadAmountText(const update::UpdatePhase& phase,
-                                          std::optional<qint64> sizeBytes);
+                                          std::optional<qint64> sizeBytes, theme::ByteUnits units);
 // The narrowest the bar's fill is ever drawn.
 inline constexpr double kMinimumBarFill = 10;
 // The bar's fill width in a track of `trackWidth`.
@@ -67,6 +68,9 @@ bool isOpenableNotesLink(const QUrl& url);
 QString accountTitle(const std::optional<QString>& displayName,
                      const std::optional<QString>& email);
 QString accountSubtitle(const std::optional<QString>& email);
+
+// MENU BAR: the tray switch's caption, with a tray host on the desktop or without one.
+QString trayCaption(bool trayAvailable);
 
 // SOFTWARE UPDATES: the switch's caption for the configured server (empty: none configured),
 // and the version line.

@@ -5,11 +5,12 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "features/settings/view/ThemeSheet.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ConfirmationSheet.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 
@@ -42,7 +43,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 12, 12);
-        p.fillPath(path, resolveColor(ui::secondaryLabelColor(), 0.08));
+        p.fillPath(path, resolveColor(*this, ui::secondaryLabelColor(), 0.08));
     }
 };
 
@@ -76,13 +77,14 @@ void ColorWell::paintEvent(QPaintEvent*) {
     const QRectF bezel = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath outer;
     outer.addRoundedRect(bezel, 6, 6);
-    p.fillPath(outer, resolveColor(ui::controlBackgroundColor()));
-    p.strokePath(outer, QPen(resolveColor(ui::primaryLabelColor(), isDown() ? 0.3 : 0.18), 1));
+    p.fillPath(outer, resolveColor(*this, ui::controlBackgroundColor()));
+    p.strokePath(outer,
+                 QPen(resolveColor(*this, ui::primaryLabelColor(), isDown() ? 0.3 : 0.18), 1));
     QPainterPath swatch;
     swatch.addRoundedRect(bezel.adjusted(3.5, 3.5, -3.5, -3.5), 3.5, 3.5);
     p.fillPath(swatch, color_.toQColor());
     if (hasFocus())
-        p.strokePath(outer, QPen(resolveColor(ui::appAccentColor(), 0.6), 2));
+        p.strokePath(outer, ui::focusRingPen(*this));
 }
 
 // --- CustomThemeEditor ---------------------------------------------------------------------------
@@ -90,6 +92,7 @@ void ColorWell::paintEvent(QPaintEvent*) {
 CustomThemeEditor::CustomThemeEditor(theme::ThemeService& theme, QWidget* parent)
     : QDialog(parent), theme_(theme), anchor_(defaultAnchor()) {
     setWindowTitle(QStringLiteral("New Theme"));
+    ui::followThemeAccent(*this, &theme);
     setWindowModality(Qt::WindowModal);
     setFixedSize(kSize);
     setSizeGripEnabled(false);
@@ -102,9 +105,9 @@ CustomThemeEditor::CustomThemeEditor(theme::ThemeService& theme, QWidget* parent
     // accident.
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 16);
-    cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel_->setAutoDefault(false);
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    cancel_ = new ui::SheetButton(QStringLiteral("Cancel"), ui::SheetAction::Role::cancel, this);
+    cancel_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
     header->addWidget(cancel_, 0, Qt::AlignVCenter);
     header->addStretch(1);
     auto* title = new TextLine(QStringLiteral("New Theme"),
@@ -113,12 +116,12 @@ CustomThemeEditor::CustomThemeEditor(theme::ThemeService& theme, QWidget* parent
     title->setHugging(true);
     header->addWidget(title, 0, Qt::AlignVCenter);
     header->addStretch(1);
-    add_ = new QPushButton(QStringLiteral("Add"), this);
-    add_->setAutoDefault(false);
+    add_ = new ui::SheetButton(QStringLiteral("Add"), ui::SheetAction::Role::normal, this);
+    add_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     QFont addFont = add_->font();
     addFont.setWeight(QFont::DemiBold);
     add_->setFont(addFont);
-    connect(add_, &QPushButton::clicked, this, &CustomThemeEditor::add);
+    connect(add_, &QAbstractButton::clicked, this, &CustomThemeEditor::add);
     header->addWidget(add_, 0, Qt::AlignVCenter);
     column->addLayout(header);
     column->addWidget(new ui::hw::Hairline(Qt::Horizontal, 0, this));

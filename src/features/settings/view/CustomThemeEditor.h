@@ -8,10 +8,10 @@
 #include <QPointer>
 
 #include "theme/Color.h"
+#include "theme/components/ConfirmationSheet.h"
 
 class QColorDialog;
 class QLineEdit;
-class QPushButton;
 
 namespace velnor::theme {
 class ThemeService;
@@ -59,8 +59,8 @@ public:
     // the chooser's current colour; cancelling it puts the previous colour back.
     void chooseColor();
 
-    QPushButton* cancelButton() const { return cancel_; }
-    QPushButton* addButton() const { return add_; }
+    ui::SheetButton* cancelButton() const { return cancel_; }
+    ui::SheetButton* addButton() const { return add_; }
     QLineEdit* nameField() const { return name_; }
     ColorWell* colorWell() const { return well_; }
     ThemeRingsPreview* preview() const { return preview_; }
@@ -70,8 +70,8 @@ public:
 private:
     theme::ThemeService& theme_;
     theme::Color anchor_;
-    QPushButton* cancel_;
-    QPushButton* add_;
+    ui::SheetButton* cancel_;
+    ui::SheetButton* add_;
     ThemeRingsPreview* preview_;
     ColorWell* well_;
     QLineEdit* name_;

@@ -1,13 +1,10 @@
 #include "features/settings/view/MenuBarItemsSheet.h"
 
-#include <QApplication>
 #include <QDrag>
 #include <QHBoxLayout>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -15,6 +12,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SettingsKit.h"
@@ -43,8 +41,8 @@ QFont labelFont() {
     return ui::hw::font::make(kLabelSize);
 }
 
-QColor tertiaryColor() {
-    return Tint::tertiary().resolve(nullptr);
+QColor tertiaryColor(const QWidget& widget) {
+    return Tint::tertiary().resolve(widget, nullptr);
 }
 
 }  // namespace
@@ -110,24 +108,24 @@ void MenuBarItemRow::paintEvent(QPaintEvent*) {
     const QRectF area(rect());
     QPainterPath shape;
     shape.addRoundedRect(area, kCornerRadius, kCornerRadius);
-    p.fillPath(shape, resolveColor(ui::secondaryLabelColor(), kRowFillOpacity));
+    p.fillPath(shape, resolveColor(*this, ui::secondaryLabelColor(), kRowFillOpacity));
 
     const double cy = area.center().y();
     double x = kPaddingH;
     platform::Symbols::paint(p,
                              QRectF(x + (kHandleFrame - kHandleSize) / 2, cy - kHandleSize / 2,
                                     kHandleSize, kHandleSize),
-                             QStringLiteral("line.3.horizontal"), tertiaryColor());
+                             QStringLiteral("line.3.horizontal"), tertiaryColor(*this));
     x += kHandleFrame + kSpacing;
 
-    const QColor ink =
-        visible_ ? resolveColor(ui::primaryLabelColor()) : resolveColor(ui::secondaryLabelColor());
-    platform::Symbols::paint(
-        p,
-        QRectF(x + (kSymbolFrame - kSymbolSize) / 2, cy - kSymbolSize / 2, kSymbolSize,
-               kSymbolSize),
-        MenuBarItemsSheet::symbolName(item_),
-        visible_ ? resolveColor(ui::appAccentColor()) : resolveColor(ui::secondaryLabelColor()));
+    const QColor ink = visible_ ? resolveColor(*this, ui::primaryLabelColor())
+                                : resolveColor(*this, ui::secondaryLabelColor());
+    platform::Symbols::paint(p,
+                             QRectF(x + (kSymbolFrame - kSymbolSize) / 2, cy - kSymbolSize / 2,
+                                    kSymbolSize, kSymbolSize),
+                             MenuBarItemsSheet::symbolName(item_),
+                             visible_ ? resolveColor(*this, ui::appAccentColor())
+                                      : resolveColor(*this, ui::secondaryLabelColor()));
     x += kSymbolFrame + kSpacing;
 
     const QFont font = labelFont();
@@ -142,7 +140,7 @@ void MenuBarItemRow::paintEvent(QPaintEvent*) {
     if (showsDropBar()) {
         QPainterPath bar;
         bar.addRoundedRect(QRectF(0, 0, area.width(), kDropBarHeight), 1, 1);
-        p.fillPath(bar, resolveColor(ui::appAccentColor(), kDropBarOpacity));
+        p.fillPath(bar, resolveColor(*this, ui::appAccentColor(), kDropBarOpacity));
     }
 }
 
@@ -162,24 +160,24 @@ QPixmap MenuBarItemRow::dragPreview() const {
     p.setRenderHint(QPainter::TextAntialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 7, 7);
-    p.fillPath(shape, resolveColor(colors::page(), 0.92));
-    p.setPen(QPen(resolveColor(ui::secondaryLabelColor(), 0.25), 0.5));
+    p.fillPath(shape, resolveColor(*this, colors::page(), 0.92));
+    p.setPen(QPen(resolveColor(*this, ui::secondaryLabelColor(), 0.25), 0.5));
     p.drawPath(shape);
     platform::Symbols::paint(p,
                              QRectF(10 + (kSymbolFrame - kSymbolSize) / 2, (h - kSymbolSize) / 2,
                                     kSymbolSize, kSymbolSize),
                              MenuBarItemsSheet::symbolName(item_),
-                             resolveColor(ui::appAccentColor()));
+                             resolveColor(*this, ui::appAccentColor()));
     p.setFont(font);
-    p.setPen(resolveColor(ui::primaryLabelColor()));
+    p.setPen(resolveColor(*this, ui::primaryLabelColor()));
     p.drawText(QRectF(10 + kSymbolFrame + 6, 0, w, h), Qt::AlignLeft | Qt::AlignVCenter, text);
     return pixmap;
 }
 
 void MenuBarItemRow::mousePressEvent(QMouseEvent* event) {
-    pressAt_.reset();
+    press_.reset();
     if (event->button() == Qt::LeftButton) {
-        pressAt_ = event->position().toPoint();
+        press_.press(event->position().toPoint());
         event->accept();
         return;
     }
@@ -187,36 +185,30 @@ void MenuBarItemRow::mousePressEvent(QMouseEvent* event) {
 }
 
 void MenuBarItemRow::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressAt_ || !(event->buttons() & Qt::LeftButton)) {
-        QWidget::mouseMoveEvent(event);
-        return;
+    switch (press_.move(*event)) {
+        case ui::DragGesture::Step::untracked:
+            QWidget::mouseMoveEvent(event);
+            return;
+        case ui::DragGesture::Step::held:
+            return;
+        case ui::DragGesture::Step::started:
+            sheet_.runDrag(*this, QPoint(20, 14));
+            return;
     }
-    if ((event->position().toPoint() - *pressAt_).manhattanLength() <
-        QApplication::startDragDistance())
-        return;
-    pressAt_.reset();
-    sheet_.runDrag(*this, QPoint(20, 14));
 }
 
 void MenuBarItemRow::mouseReleaseEvent(QMouseEvent* event) {
-    pressAt_.reset();
+    press_.reset();
     QWidget::mouseReleaseEvent(event);
 }
 
 void MenuBarItemRow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!event->mimeData()->hasText()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    sheet_.setDragTargetRow(position_);
+    if (ui::acceptTextDrag(event))
+        sheet_.setDragTargetRow(position_);
 }
 
 void MenuBarItemRow::dragMoveEvent(QDragMoveEvent* event) {
-    if (event->mimeData()->hasText())
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    ui::acceptTextDrag(event);
 }
 
 void MenuBarItemRow::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -227,15 +219,8 @@ void MenuBarItemRow::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void MenuBarItemRow::dropEvent(QDropEvent* event) {
     sheet_.setDragTargetRow(std::nullopt);
-    const QMimeData* mime = event->mimeData();
-    const QStringList texts = mime && mime->hasText() ? QStringList{mime->text()} : QStringList{};
     // The store may rewrite the rows at once; this row stays until the event has returned.
-    if (sheet_.choices().dropItems(texts, item_)) {
-        event->setDropAction(event->source() == nullptr ? Qt::CopyAction : Qt::MoveAction);
-        event->accept();
-    } else {
-        event->ignore();
-    }
+    ui::finishDrop(event, sheet_.choices().dropItems(ui::droppedTexts(*event), item_));
 }
 
 // --- Sheet ---------------------------------------------------------------------------------------
@@ -322,9 +307,10 @@ MenuBarItemsSheet::MenuBarItemsSheet(platform::UserDefaults& defaults,
     body()->addWidget(new ui::hw::Hairline(Qt::Horizontal, 0, this));
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(20, 12, 20, 12);
-    reset_ = new QPushButton(QStringLiteral("Reset to Default"), this);
-    reset_->setAutoDefault(false);
-    connect(reset_, &QPushButton::clicked, this, [this] { choices_.resetToDefault(); });
+    reset_ = new ui::SheetButton(QStringLiteral("Reset to Default"), ui::SheetAction::Role::normal,
+                                 this);
+    reset_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(reset_, &QAbstractButton::clicked, this, [this] { choices_.resetToDefault(); });
     footer->addWidget(reset_, 0, Qt::AlignVCenter);
     footer->addStretch(1);
     body()->addLayout(footer);
@@ -355,20 +341,14 @@ void MenuBarItemsSheet::setDragTargetRow(std::optional<int> row) {
 }
 
 void MenuBarItemsSheet::runDrag(MenuBarItemRow& source, const QPoint& hotSpot) {
-    const QString raw = source.item().rawValue();
-    auto* mime = new QMimeData;
-    mime->setText(raw);
-    mime->setData(kDragType, raw.toUtf8());
-    auto* drag = new QDrag(&source);
-    drag->setMimeData(mime);
-    drag->setPixmap(source.dragPreview());
-    drag->setHotSpot(hotSpot);
+    QDrag* drag = ui::newDrag(&source, ui::dragMimeData(source.item().rawValue(), kDragType),
+                              source.dragPreview(), hotSpot);
 
     // A drop rewrites the stored order, and with it the rows: none is deleted before exec
     // returns.
     QPointer<MenuBarItemsSheet> guard(this);
     dragRunning_ = true;
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    ui::execDrag(*drag, {}, Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
     if (!guard)
         return;
     dragRunning_ = false;

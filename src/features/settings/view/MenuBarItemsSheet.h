@@ -15,8 +15,9 @@
 #include "features/settings/view/SheetFrame.h"
 #include "features/tray/model/MenuBarItem.h"
 #include "features/tray/model/MenuBarItemChoices.h"
+#include "theme/components/ConfirmationSheet.h"
+#include "theme/components/DragReorder.h"
 
-class QPushButton;
 class QVBoxLayout;
 
 namespace velnor::platform {
@@ -27,7 +28,7 @@ class ThemeService;
 }
 namespace velnor::ui {
 class ToggleSwitch;
-}
+}  // namespace velnor::ui
 
 namespace velnor::settings {
 
@@ -77,7 +78,7 @@ private:
     ui::MenuBarItem item_ = ui::MenuBarItem::wellness;
     bool visible_ = true;
     ui::ToggleSwitch* switch_;
-    std::optional<QPoint> pressAt_;
+    ui::DragGesture press_;
 };
 
 class MenuBarItemsSheet : public SheetFrame {
@@ -97,7 +98,7 @@ public:
     ui::MenuBarItemChoices& choices() { return choices_; }
     const theme::ThemeService& theme() const { return theme_; }
     QList<MenuBarItemRow*> rows() const { return rows_; }
-    QPushButton* resetButton() const { return reset_; }
+    ui::SheetButton* resetButton() const { return reset_; }
 
     // The row a drag is over (its position), or none.
     std::optional<int> dragTargetRow() const { return dragTarget_; }
@@ -116,7 +117,7 @@ private:
     ui::MenuBarItemChoices choices_;
     QVBoxLayout* rowStack_ = nullptr;
     QList<MenuBarItemRow*> rows_;
-    QPushButton* reset_ = nullptr;
+    ui::SheetButton* reset_ = nullptr;
     std::optional<int> dragTarget_;
     bool dragRunning_ = false;
 };

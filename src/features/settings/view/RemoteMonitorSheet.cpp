@@ -65,12 +65,12 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kBoxRadius, kBoxRadius);
-        p.fillPath(path, resolveColor(ui::secondaryLabelColor(), 0.05));
-        p.strokePath(path, QPen(resolveColor(ui::secondaryLabelColor(), 0.12), 1));
+        p.fillPath(path, resolveColor(*this, ui::secondaryLabelColor(), 0.05));
+        p.strokePath(path, QPen(resolveColor(*this, ui::secondaryLabelColor(), 0.12), 1));
         if (!layout())
             return;
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(resolveColor(ui::secondaryLabelColor(), 0.18), 0));
+        p.setPen(QPen(resolveColor(*this, ui::secondaryLabelColor(), 0.18), 0));
         bool first = true;
         for (int i = 0; i < layout()->count(); ++i) {
             QWidget* row = layout()->itemAt(i)->widget();
@@ -148,7 +148,7 @@ void DeviceLine::paintEvent(QPaintEvent*) {
     const double mid = height() / 2.0;
     const QRectF symbol(kSymbolFrame / 2.0 - kSymbolPixels / 2, mid - kSymbolPixels / 2,
                         kSymbolPixels, kSymbolPixels);
-    platform::Symbols::paint(p, symbol, content_.symbol, resolveColor(symbolColor_));
+    platform::Symbols::paint(p, symbol, content_.symbol, resolveColor(*this, symbolColor_));
 
     const int state = stateWidth();
     const double left = kSymbolFrame + kSpacing;
@@ -161,14 +161,14 @@ void DeviceLine::paintEvent(QPaintEvent*) {
     double y = mid - textHeight / 2.0;
     const int textWidth = std::max(0, int(right - left));
     p.setFont(nameFont());
-    p.setPen(resolveColor(ui::primaryLabelColor()));
+    p.setPen(resolveColor(*this, ui::primaryLabelColor()));
     p.drawText(QRectF(left, y, textWidth, nameMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                nameMetrics.elidedText(shownName(), Qt::ElideRight, textWidth));
     if (!model.isEmpty()) {
         y += nameMetrics.height() + kTextSpacing;
         p.setFont(modelFont());
-        p.setPen(resolveColor(ui::secondaryLabelColor()));
+        p.setPen(resolveColor(*this, ui::secondaryLabelColor()));
         p.drawText(QRectF(left, y, textWidth, modelMetrics.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    modelMetrics.elidedText(model, Qt::ElideRight, textWidth));
@@ -179,9 +179,9 @@ void DeviceLine::paintEvent(QPaintEvent*) {
     const QFont font = stateFont(content_.isOnline);
     const QFontMetrics stateMetrics(font);
     double x = width() - state;
-    QColor textColor = resolveColor(ui::secondaryLabelColor());
+    QColor textColor = resolveColor(*this, ui::secondaryLabelColor());
     if (content_.isOnline) {
-        const QColor green = resolveColor(colors::green());
+        const QColor green = resolveColor(*this, colors::green());
         p.setPen(Qt::NoPen);
         p.setBrush(green);
         p.drawEllipse(QRectF(x, mid - kDot / 2.0, kDot, kDot));

@@ -7,7 +7,6 @@
 #include <QIcon>
 #include <QImageReader>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -30,11 +29,13 @@
 #include "platform/DesktopServices.h"
 #include "platform/FolderChooser.h"
 #include "platform/SyncFolder.h"
+#include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
-#include "platform/linux/desktop/DesktopServices.h"
 #include "remote/RemoteMonitorService.h"
 #include "theme/ThemeService.h"
 #include "theme/components/AppIcon.h"
+#include "theme/components/ConfirmationSheet.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/Fade.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/ScreenBar.h"
@@ -83,12 +84,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(ui::resolveColor(ui::primaryLabelColor(), 0.14), 1));
-        p.setBrush(ui::resolveColor(ui::controlBackgroundColor()));
+        p.setPen(QPen(ui::resolveColor(*this, ui::primaryLabelColor(), 0.14), 1));
+        p.setBrush(ui::resolveColor(*this, ui::controlBackgroundColor()));
         if (isDown())
-            p.setBrush(ui::resolveColor(ui::primaryLabelColor(), 0.10));
+            p.setBrush(ui::resolveColor(*this, ui::primaryLabelColor(), 0.10));
         p.drawRoundedRect(frame, 5, 5);
-        const QColor ink = ui::resolveColor(ui::primaryLabelColor(), isEnabled() ? 1.0 : 0.4);
+        const QColor ink =
+            ui::resolveColor(*this, ui::primaryLabelColor(), isEnabled() ? 1.0 : 0.4);
         p.setPen(ink);
         p.setFont(font());
         const QRectF label = frame.adjusted(kLeadingInset, 0, -kArrowColumn, 0);
@@ -103,6 +105,8 @@ protected:
         p.setPen(QPen(ink, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.setBrush(Qt::NoBrush);
         p.drawPath(arrow);
+        if (hasFocus())
+            ui::paintFocusRing(p, frame.adjusted(1, 1, -1, -1), 5, *this);
     }
 };
 
@@ -157,28 +161,20 @@ QWidget* plainBox(QWidget* parent, QBoxLayout* layout) {
 
 SettingsPrompts SettingsPrompts::system() {
     SettingsPrompts prompts;
-    prompts.confirmReset = [](QWidget* parent) {
-        QMessageBox box(parent);
-        box.setIcon(QMessageBox::Warning);
-        box.setWindowTitle(kResetTitle);
-        box.setText(kResetTitle);
-        box.setInformativeText(kResetMessage);
-        QPushButton* reset = box.addButton(kResetButton, QMessageBox::DestructiveRole);
-        QPushButton* cancel = box.addButton(QMessageBox::Cancel);
-        box.setDefaultButton(cancel);
-        box.setEscapeButton(cancel);
-        box.exec();
-        return box.clickedButton() == reset;
+    prompts.confirmReset = [](QWidget* parent, std::function<void(bool)> answer) {
+        ui::askConfirmation(parent, kResetTitle, kResetMessage,
+                            {{kResetButton, ui::SheetAction::Role::destructive},
+                             {QStringLiteral("Cancel"), ui::SheetAction::Role::cancel}},
+                            [answer = std::move(answer)](int index) {
+                                if (answer)
+                                    answer(index == 0);
+                            });
     };
     return prompts;
 }
 
 SettingsView::SettingsView(Environment environment, QWidget* parent)
     : QWidget(parent), env_(std::move(environment)) {
-    if (!env_.urlOpener) {
-        ownOpener_ = std::make_unique<platform::DesktopUrlOpener>();
-        env_.urlOpener = ownOpener_.get();
-    }
     setAccessibleName(QStringLiteral("Settings"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     serverRoot_ = update::VendorServer::configured(env_.defaults).baseUrl;
@@ -201,7 +197,7 @@ SettingsView::SettingsView(Environment environment, QWidget* parent)
     columnLayout_ = new SettingsColumn(kSpacing, kPadding, kColumnMaxWidth, column_);
 
     columnLayout_->addWidget(buildHeader(), 0, 4);
-    updateCard_ = new UpdateCard(env_.updates, env_.theme, env_.urlOpener, column_);
+    updateCard_ = new UpdateCard(env_.updates, env_.theme, &env_.urlOpener, column_);
     columnLayout_->addWidget(updateCard_);
     buildAccountCard();
     buildPreferenceRows();
@@ -341,10 +337,11 @@ void SettingsView::buildAccountCard() {
 
 void SettingsView::signIn() {
     QPointer<remote::RemoteMonitorService> service(&env_.remote);
-    remote::chooseSyncFolderThenSignIn(this, env_.folderChooser, env_.syncFolder, [service] {
-        if (service)
-            remote::RemoteMonitorService::signInTask(*service);
-    });
+    remote::chooseSyncFolderThenSignIn(
+        this, {env_.folderChooser, env_.syncFolder, env_.folderSharing, &env_.theme}, [service] {
+            if (service)
+                remote::RemoteMonitorService::signInTask(*service);
+        });
 }
 
 void SettingsView::refreshAccount() {
@@ -546,11 +543,17 @@ QWidget* SettingsView::buildMenuBarContent(QWidget* parent) {
     QWidget* body = rowStack(parent, stack);
 
     menuBar_ = new ui::ToggleSwitch(QStringLiteral("Show in System Tray"));
+    // The switch stores the choice even without a tray: the item shows when a tray host comes.
     connect(menuBar_, &QAbstractButton::clicked, this,
             [this](bool on) { env_.defaults.setValue(prefkeys::menuBarEnabled, on); });
-    stack->addWidget(new SettingsRow(QStringLiteral("Show in System Tray"),
-                                     QStringLiteral("Adds a Velnor waveform to the system tray."),
-                                     menuBar_, &env_.theme, body));
+    auto* trayRow = new SettingsRow(QStringLiteral("Show in System Tray"), trayCaption(true),
+                                    menuBar_, &env_.theme, body);
+    trayCaption_ = trayRow->subtitleLine();
+    stack->addWidget(trayRow);
+    if (env_.trayHost)
+        connect(env_.trayHost, &platform::TrayHostWatch::hostPresenceChanged, this,
+                &SettingsView::refreshTrayCaption);
+    refreshTrayCaption();
     customizeDivider_ = new RowDivider(body);
     stack->addWidget(customizeDivider_);
     customizeItems_ =
@@ -560,6 +563,10 @@ QWidget* SettingsView::buildMenuBarContent(QWidget* parent) {
             [this] { setShowMenuBarItems(true); });
     stack->addWidget(customizeItems_);
     return body;
+}
+
+void SettingsView::refreshTrayCaption() {
+    trayCaption_->setText(trayCaption(!env_.trayHost || env_.trayHost->isHostPresent()));
 }
 
 QWidget* SettingsView::buildDiagnosticsContent(QWidget* parent) {
@@ -738,7 +745,15 @@ void SettingsView::buildUpdatesCard() {
 }
 
 void SettingsView::refreshUpdates() {
-    autoCheck_->setChecked(env_.updates.autoCheckEnabled());
+    // Without an update server nothing is ever checked: the switch shows off and cannot be
+    // turned on, "Check Now" cannot be pressed, and the stored choice stays as it was.
+    const bool server = !serverRoot_.isEmpty();
+    {
+        const QSignalBlocker quiet(autoCheck_);
+        autoCheck_->setChecked(server && env_.updates.autoCheckEnabled());
+    }
+    autoCheck_->setEnabled(server);
+    checkNow_->setEnabled(server);
     const auto& last = env_.updates.lastChecked();
     lastChecked_->setVisible(last.has_value());
     if (last)
@@ -747,7 +762,7 @@ void SettingsView::refreshUpdates() {
     const bool checking = phase.kind() == Kind::checking;
     checkNow_->setVisible(!checking);
     busy_->setVisible(checking);
-    const bool failed = phase.kind() == Kind::failed;
+    const bool failed = server && phase.kind() == Kind::failed;
     failure_->setVisible(failed);
     failure_->setText(failed ? phase.message() : QString());
     // The update card's offer row follows the phase as well.
@@ -761,6 +776,8 @@ void SettingsView::setShowUpToDate(bool show) {
 
 void SettingsView::checkNow() {
     setShowUpToDate(false);
+    if (serverRoot_.isEmpty())
+        return;  // no server to ask
     if (env_.updates.phase().isBusy())
         return;  // the service lets no second check through; nothing to confirm
     awaitingCheck_ = true;
@@ -794,6 +811,12 @@ void SettingsView::evaluateCheck() {
 
 QString SettingsView::autoCheckCaptionText() const {
     return autoCheckCaption_->text();
+}
+QString SettingsView::trayCaptionText() const {
+    return trayCaption_->text();
+}
+bool SettingsView::canCheckForUpdates() const {
+    return checkNow_->isEnabled() && autoCheck_->isEnabled();
 }
 QString SettingsView::lastCheckedLine() const {
     return lastChecked_->isHidden() ? QString() : lastChecked_->text();
@@ -865,9 +888,9 @@ QWidget* SettingsView::buildFooter() {
         terms_ = new KitButton(QStringLiteral("Terms of Use"), KitButton::Style::link,
                                KitButton::Size::regular, {}, footer);
         connect(privacy_, &QAbstractButton::clicked, this,
-                [this] { env_.urlOpener->openUrl(privacyPolicyURL()); });
+                [this] { env_.urlOpener.openUrl(privacyPolicyURL()); });
         connect(terms_, &QAbstractButton::clicked, this,
-                [this] { env_.urlOpener->openUrl(termsOfUseURL()); });
+                [this] { env_.urlOpener.openUrl(termsOfUseURL()); });
         links->addWidget(privacy_);
         links->addWidget(terms_);
         row->addLayout(links);
@@ -882,19 +905,23 @@ QWidget* SettingsView::buildFooter() {
 }
 
 void SettingsView::requestReset() {
-    if (showResetConfirm_ || !env_.prompts.confirmReset)
+    // Asked through a copy: the screen may be gone before the question returns.
+    const auto confirm = env_.prompts.confirmReset;
+    if (showResetConfirm_ || !confirm)
         return;
     showResetConfirm_ = true;
     QPointer<SettingsView> self(this);
-    const bool confirmed = env_.prompts.confirmReset(this);
-    if (!self)
-        return;
-    showResetConfirm_ = false;
-    if (confirmed && resetAction_) {
-        // The screen is taken down in the middle of the reset; the action must not be its own.
-        const std::function<void()> action = resetAction_;
-        action();
-    }
+    confirm(this, [self](bool confirmed) {
+        if (!self)
+            return;
+        self->showResetConfirm_ = false;
+        if (confirmed && self->resetAction_) {
+            // The screen is taken down in the middle of the reset; the action must not be its
+            // own.
+            const std::function<void()> action = self->resetAction_;
+            action();
+        }
+    });
 }
 
 // --- The screen ----------------------------------------------------------------------------------
@@ -918,7 +945,7 @@ void SettingsView::showEvent(QShowEvent* event) {
 
 void SettingsView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ui::resolveColor(colors::page()));
+    p.fillRect(rect(), ui::resolveColor(*this, colors::page()));
 }
 
 }  // namespace velnor::settings

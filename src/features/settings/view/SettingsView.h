@@ -24,8 +24,10 @@ class NotificationService;
 namespace velnor::platform {
 class Clock;
 class FolderChooser;
+class FolderSharingLookup;
 class Scheduler;
 class SyncFolder;
+class TrayHostWatch;
 class UrlOpener;
 class UserDefaults;
 }  // namespace velnor::platform
@@ -53,11 +55,13 @@ class ThemeSheet;
 
 class UpdateCard;
 
-// The question asked before everything is reset; tests replace it.
+// The question asked before everything is reset; tests replace it. It asks without a nested
+// event loop and hands `answer` true when the user chose "Reset Everything"; the answer never
+// arrives once the screen is gone.
 struct SettingsPrompts {
-    // True when the user chose "Reset Everything".
-    std::function<bool(QWidget* parent)> confirmReset;
-    // A message box titled "Reset Velnor?" with "Reset Everything" and "Cancel".
+    std::function<void(QWidget* parent, std::function<void(bool)> answer)> confirmReset;
+    // The kit's confirmation sheet "Reset Velnor?" with "Reset Everything" (destructive) and
+    // "Cancel".
     static SettingsPrompts system();
 };
 
@@ -87,13 +91,15 @@ public:
         platform::Scheduler& scheduler;
         platform::FolderChooser& folderChooser;
         platform::SyncFolder& syncFolder;
-        // Null: the desktop's browser.
-        platform::UrlOpener* urlOpener = nullptr;
+        platform::FolderSharingLookup& folderSharing;
+        platform::UrlOpener& urlOpener;
         SettingsPrompts prompts = SettingsPrompts::system();
         // Asked for permission when the user turns alerts on; none: nothing is asked.
         insights::NotificationService* notifications = nullptr;
         // Takes the opt-in event when the user turns diagnostics sharing on.
         update::UsageEventSender sendUsageEvent;
+        // Whether the desktop runs a tray host; null: taken as present.
+        platform::TrayHostWatch* trayHost = nullptr;
     };
 
     // The refresh-rate choices, in menu order.
@@ -166,6 +172,9 @@ public:
     SectionCard* softwareUpdatesCard() const { return updatesCard_; }
     ui::ToggleSwitch* autoCheckSwitch() const { return autoCheck_; }
     QString autoCheckCaptionText() const;
+    QString trayCaptionText() const;
+    // "Check Now" and the automatic-check switch can be used (an update server is configured).
+    bool canCheckForUpdates() const;
     QString lastCheckedLine() const;  // empty when not shown
     bool showsBusyIndicator() const;
     KitButton* checkNowButton() const { return checkNow_; }
@@ -196,6 +205,7 @@ private:
     QWidget* buildMonitoringContent(QWidget* parent);
     QWidget* buildAppearanceContent(QWidget* parent);
     QWidget* buildMenuBarContent(QWidget* parent);
+    void refreshTrayCaption();
     QWidget* buildDiagnosticsContent(QWidget* parent);
     void refreshPreferences();
     void refreshThemeRow();
@@ -212,7 +222,6 @@ private:
     void signIn();
 
     Environment env_;
-    std::unique_ptr<platform::UrlOpener> ownOpener_;
     std::function<void()> resetAction_;
     QUrl serverRoot_;
 
@@ -254,6 +263,7 @@ private:
     SectionCard* updatesCard_ = nullptr;
     ui::ToggleSwitch* autoCheck_ = nullptr;
     ui::hw::TextLine* autoCheckCaption_ = nullptr;
+    ui::hw::TextLine* trayCaption_ = nullptr;
     ui::hw::TextLine* upToDate_ = nullptr;
     ui::FadeTransition* upToDateFade_ = nullptr;
     ui::hw::TextLine* lastChecked_ = nullptr;

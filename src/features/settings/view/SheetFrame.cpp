@@ -1,10 +1,12 @@
 #include "features/settings/view/SheetFrame.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "theme/components/ConfirmationSheet.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 
@@ -33,12 +35,16 @@ SheetFrame::SheetFrame(const QString& title, QSize size, const theme::ThemeServi
     titleLine->setHugging(true);
     header->addWidget(titleLine, 0, Qt::AlignVCenter);
     header->addStretch(1);
-    done_ = new QPushButton(QStringLiteral("Done"), this);
+    done_ = new ui::SheetButton(QStringLiteral("Done"), ui::SheetAction::Role::normal, this);
     done_->setDefault(true);
-    connect(done_, &QPushButton::clicked, this, &QDialog::accept);
+    done_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(done_, &QAbstractButton::clicked, this, &QDialog::accept);
     header->addWidget(done_, 0, Qt::AlignVCenter);
     column->addLayout(header);
     column->addWidget(new ui::hw::Hairline(Qt::Horizontal, 0, this));
+
+    // A window of its own: its switches, links and Done take the palette's accent.
+    ui::followThemeAccent(*this, theme);
 
     body_ = new QVBoxLayout;
     body_->setContentsMargins(0, 0, 0, 0);
@@ -61,7 +67,16 @@ void SheetFrame::paintEvent(QPaintEvent* event) {
         return;
     }
     QPainter p(this);
-    p.fillRect(rect(), ui::resolveColor(*background_));
+    p.fillRect(rect(), ui::resolveColor(*this, *background_));
+}
+
+void SheetFrame::keyPressEvent(QKeyEvent* event) {
+    // Return presses Done (what a default push button would do).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        done_->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void presentSheet(QDialog* sheet, std::function<void()> onClosed) {

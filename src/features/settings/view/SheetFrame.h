@@ -1,16 +1,17 @@
 #pragma once
 
 // The frame the Settings sheets share: a window-modal dialog of a fixed size with the title at
-// the leading edge and "Done" (the default button, so Return closes) at the trailing one, padded
-// 20 sideways and 16 above and below, a divider under them, and the body below.
+// the leading edge and "Done" (the default button in the active palette's accent, so Return
+// closes) at the trailing one, padded 20 sideways and 16 above and below, a divider under them,
+// and the body below. Its controls follow the active palette's accent.
 
 #include <QDialog>
 #include <functional>
 #include <optional>
 
 #include "theme/Color.h"
+#include "theme/components/ConfirmationSheet.h"
 
-class QPushButton;
 class QVBoxLayout;
 
 namespace velnor::theme {
@@ -27,7 +28,7 @@ public:
                std::optional<theme::ColorPair> background = std::nullopt,
                QWidget* parent = nullptr);
 
-    QPushButton* doneButton() const { return done_; }
+    ui::SheetButton* doneButton() const { return done_; }
     // The column under the divider; it takes the rest of the sheet's height.
     QVBoxLayout* body() const { return body_; }
     // A new fixed height; the sheet's top edge stays where it is.
@@ -35,10 +36,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::optional<theme::ColorPair> background_;
-    QPushButton* done_;
+    ui::SheetButton* done_;
     QVBoxLayout* body_;
 };
 

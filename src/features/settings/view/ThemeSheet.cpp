@@ -12,6 +12,7 @@
 #include "features/settings/view/CustomThemeEditor.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftRaster.h"
@@ -67,8 +68,8 @@ QPainterPath cardPath(const QRectF& rect) {
 }
 
 // The same plain background for "New" and for inactive palettes.
-QColor restingFill() {
-    return resolveColor(ui::secondaryLabelColor(), 0.06);
+QColor restingFill(const QWidget& widget) {
+    return resolveColor(widget, ui::secondaryLabelColor(), 0.06);
 }
 
 // The delete badge: a secondary cross in a circle; it takes its own clicks.
@@ -90,10 +91,10 @@ protected:
         // The circle lighter than its cross, as a two-level symbol.
         const QRectF box(rect());
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(ui::controlBackgroundColor()));
+        p.setBrush(resolveColor(*this, ui::controlBackgroundColor()));
         p.drawEllipse(box.center(), 5.5, 5.5);
         platform::Symbols::paint(p, box, QStringLiteral("xmark.circle.fill"),
-                                 resolveColor(ui::secondaryLabelColor(), opacity));
+                                 resolveColor(*this, ui::secondaryLabelColor(), opacity));
     }
 };
 
@@ -105,7 +106,6 @@ ThemeRingsPreview::ThemeRingsPreview(const theme::ColorPair& anchor, int frame, 
     : QWidget(parent), anchor_(anchor), frame_(std::max(frame, kMinimumFrame)) {
     setFixedSize(frame_, frame_);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    ui::bindThemeToAppearance();
 }
 
 void ThemeRingsPreview::setAnchor(const theme::ColorPair& anchor) {
@@ -118,7 +118,7 @@ void ThemeRingsPreview::setAnchor(const theme::ColorPair& anchor) {
 void ThemeRingsPreview::paintEvent(QPaintEvent*) {
     const qreal dpr = devicePixelRatioF();
     const QSize pixels = (QSizeF(size()) * dpr).toSize();
-    const QColor arc = resolveColor(anchor_);
+    const QColor arc = resolveColor(*this, anchor_);
     if (cache_.size() != pixels || cachedColor_ != arc.rgba() || cache_.devicePixelRatio() != dpr) {
         cache_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         cache_.fill(Qt::transparent);
@@ -242,23 +242,23 @@ void ThemeCard::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card(cardRect());
     const QPainterPath path = cardPath(card);
-    p.fillPath(path, active_ ? resolveColor(palettecolors::tint(palette_)) : restingFill());
+    p.fillPath(path,
+               active_ ? resolveColor(*this, palettecolors::tint(palette_)) : restingFill(*this));
     if (active_) {
         const double in = kBorderWidth / 2;
         p.strokePath(cardPath(card.adjusted(in, in, -in, -in)),
-                     QPen(resolveColor(palettecolors::accent(palette_)), kBorderWidth));
+                     QPen(resolveColor(*this, palettecolors::accent(palette_)), kBorderWidth));
     }
     if (isDown())
-        p.fillPath(path, resolveColor(ui::primaryLabelColor(), 0.05));
+        p.fillPath(path, resolveColor(*this, ui::primaryLabelColor(), 0.05));
     if (hasFocus()) {
-        p.strokePath(cardPath(card.adjusted(1, 1, -1, -1)),
-                     QPen(resolveColor(ui::appAccentColor(), 0.6), 2));
+        p.strokePath(cardPath(card.adjusted(1, 1, -1, -1)), ui::focusRingPen(*this));
     }
 
     const QFont font = nameFont(active_);
     p.setFont(font);
-    p.setPen(active_ ? resolveColor(palette_.deepAccent())
-                     : resolveColor(ui::secondaryLabelColor()));
+    p.setPen(active_ ? resolveColor(*this, palette_.deepAccent())
+                     : resolveColor(*this, ui::secondaryLabelColor()));
     const QRectF label(card.left() + kCardPadH,
                        card.top() + kCardPadV + kPreviewSide + kCardSpacing,
                        card.width() - 2 * kCardPadH, nameLineHeight());
@@ -273,7 +273,7 @@ void ThemeCard::paintEvent(QPaintEvent*) {
         p.setBrush(Qt::white);
         p.drawEllipse(badge.center(), 5.5, 5.5);
         platform::Symbols::paint(p, badge, QStringLiteral("checkmark.circle.fill"),
-                                 resolveColor(palettecolors::accent(palette_)));
+                                 resolveColor(*this, palettecolors::accent(palette_)));
     }
 }
 
@@ -305,18 +305,17 @@ void NewThemeCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card(cardRect());
-    p.fillPath(cardPath(card), restingFill());
+    p.fillPath(cardPath(card), restingFill(*this));
     if (isDown())
-        p.fillPath(cardPath(card), resolveColor(ui::primaryLabelColor(), 0.05));
+        p.fillPath(cardPath(card), resolveColor(*this, ui::primaryLabelColor(), 0.05));
     if (hasFocus()) {
-        p.strokePath(cardPath(card.adjusted(1, 1, -1, -1)),
-                     QPen(resolveColor(ui::appAccentColor(), 0.6), 2));
+        p.strokePath(cardPath(card.adjusted(1, 1, -1, -1)), ui::focusRingPen(*this));
     }
 
     // The dashed circle, drawn inside its 46-point square.
     const QRectF circle(card.center().x() + 0.5 - kPreviewSide / 2.0, card.top() + kCardPadV,
                         kPreviewSide, kPreviewSide);
-    QPen dash(resolveColor(ui::secondaryLabelColor(), 0.4), kBorderWidth);
+    QPen dash(resolveColor(*this, ui::secondaryLabelColor(), 0.4), kBorderWidth);
     dash.setDashPattern({4 / kBorderWidth, 3 / kBorderWidth});
     dash.setCapStyle(Qt::FlatCap);
     p.setPen(dash);
@@ -324,10 +323,11 @@ void NewThemeCard::paintEvent(QPaintEvent*) {
     const double in = kBorderWidth / 2;
     p.drawEllipse(circle.adjusted(in, in, -in, -in));
     platform::Symbols::paint(p, QRectF(circle.center() - QPointF(11, 11), QSizeF(22, 22)),
-                             QStringLiteral("plus"), resolveColor(ui::secondaryLabelColor()));
+                             QStringLiteral("plus"),
+                             resolveColor(*this, ui::secondaryLabelColor()));
 
     p.setFont(nameFont(false));
-    p.setPen(resolveColor(ui::secondaryLabelColor()));
+    p.setPen(resolveColor(*this, ui::secondaryLabelColor()));
     p.drawText(QRectF(card.left(), circle.bottom() + kCardSpacing, card.width(), nameLineHeight()),
                Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("New"));
 }

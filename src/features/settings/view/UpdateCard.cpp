@@ -45,7 +45,7 @@ public:
         : QWidget(parent), symbol_(new ui::SymbolView({}, 20, {}, 1, this)) {
         setFixedSize(44, 46);
         symbol_->move(12, 11);
-        symbol_->setColorSource([&theme] { return ui::resolveColor(theme.accent()); });
+        symbol_->setColorSource([this, &theme] { return ui::resolveColor(*this, theme.accent()); });
     }
     void setSymbol(const QString& symbol) { symbol_->setSymbol(symbol, true); }
     const QString& symbol() const { return symbol_->name(); }
@@ -96,12 +96,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor color = ui::resolveColor(ui::primaryLabelColor());
+        const QColor color = ui::resolveColor(*this, ui::primaryLabelColor());
         p.save();
         p.translate(7, height() / 2.0);
         p.rotate(open_ ? 90 : 0);
         platform::Symbols::paint(p, QRectF(-6, -6, 12, 12), QStringLiteral("chevron.right"),
-                                 ui::resolveColor(ui::secondaryLabelColor()));
+                                 ui::resolveColor(*this, ui::secondaryLabelColor()));
         p.restore();
         p.setFont(fonts::caption(QFont::DemiBold));
         p.setPen(color);
@@ -145,7 +145,7 @@ void UpdateProgressBar::setFraction(double fraction, bool animate) {
     if (f == target_ && (spring_->isMoving() || shown_ == f))
         return;
     target_ = f;
-    if (animate && !ui::reduceMotion() && isVisible())
+    if (animate && !ui::reduceMotion(*this) && isVisible())
         spring_->animateTo(f);
     else
         spring_->jumpTo(f);
@@ -342,7 +342,7 @@ void UpdateCard::refresh() {
     workingFade_->setShown(group == PhaseGroup::working);
     if (group == PhaseGroup::working) {
         status_->setText(workingStatusText(phase));
-        const auto amount = downloadAmountText(phase, offer->sizeBytes);
+        const auto amount = downloadAmountText(phase, offer->sizeBytes, ui::byteUnits(*this));
         amount_->setText(amount.value_or(QString()));
         amount_->setVisible(amount.has_value());
         bar_->setFraction(workingBarFraction(phase), !groupChanged);
@@ -359,7 +359,7 @@ void UpdateCard::refresh() {
 
 void UpdateCard::glideFrom(int from) {
     QLayout* stack = layout();
-    const bool animate = !ui::reduceMotion() && ui::isOnScreen(this) && from > 0;
+    const bool animate = !ui::reduceMotion(*this) && ui::isOnScreen(this) && from > 0;
     const int to = stack->hasHeightForWidth() ? stack->totalHeightForWidth(width())
                                               : stack->totalSizeHint().height();
     if (!animate || to == from) {
@@ -393,8 +393,8 @@ void UpdateCard::buildNotes() {
     notesShown_ = offer->notes;
     const std::unique_ptr<QTextDocument> document = releaseNotesDocument(offer->notes);
     document->setDefaultFont(fonts::caption());
-    const QColor text = ui::resolveColor(ui::secondaryLabelColor());
-    const QColor link = ui::resolveColor(theme_.accent());
+    const QColor text = ui::resolveColor(*this, ui::secondaryLabelColor());
+    const QColor link = ui::resolveColor(*this, theme_.accent());
     // Links in the accent colour (the reader gives them the desktop's link colour). The runs
     // are gathered first: recolouring merges fragments.
     std::vector<std::pair<int, int>> links;
@@ -435,7 +435,7 @@ void UpdateCard::openLink(const QString& link) {
 void UpdateCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor accent = ui::resolveColor(theme_.accent());
+    const QColor accent = ui::resolveColor(*this, theme_.accent());
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
     QColor from = accent;
     from.setAlphaF(0.2f);
@@ -453,9 +453,6 @@ QString UpdateCard::titleText() const {
 }
 QString UpdateCard::symbolName() const {
     return static_cast<UpdateBadge*>(badge_)->symbol();
-}
-QString UpdateCard::detailsText() const {
-    return details_->isHidden() ? QString() : details_->text();
 }
 bool UpdateCard::showsRollbackNote() const {
     return !rollback_->isHidden();

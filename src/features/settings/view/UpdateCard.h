@@ -71,7 +71,6 @@ public:
     // Parts, for tests.
     QString titleText() const;
     QString symbolName() const;
-    QString detailsText() const;  // empty when the line is not shown
     bool showsRollbackNote() const;
     bool showsNotesToggle() const;
     bool notesOpen() const;
@@ -83,7 +82,6 @@ public:
     UpdateProgressBar* progressBar() const { return bar_; }
     KitButton* updateNowButton() const { return updateNow_; }
     KitButton* laterButton() const { return later_; }
-    KitButton* tryAgainButton() const { return tryAgain_; }
     QString failureText() const;
     bool showsInstallerNotice() const;
     ui::CrossFade* titleFade() const { return titleFade_; }

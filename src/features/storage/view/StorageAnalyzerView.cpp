@@ -21,10 +21,12 @@
 #include "platform/gui/Symbols.h"
 #include "storage/StorageScanner.h"
 #include "theme/Formatters.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/StorageControls.h"
 #include "theme/components/SymbolView.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui {
@@ -41,8 +43,8 @@ constexpr double kRowInset = 2;
 constexpr double kSymbolFrame = 22;
 constexpr double kListRadius = 10;
 
-QColor tintColor(const Tint& tint) {
-    return resolveColor(tileblocks::resolveTint(tint));
+QColor tintColor(const QWidget& widget, const Tint& tint) {
+    return resolveColor(widget, tileblocks::resolveTint(tint));
 }
 
 // A row of the results list: the alternating background, painted by the row itself.
@@ -62,7 +64,7 @@ public:
 protected:
     void paintBackground(QPainter& p) const {
         if (alternate_)
-            p.fillRect(rect(), resolveColor(primaryLabelColor(), 0.035));
+            p.fillRect(rect(), resolveColor(*this, primaryLabelColor(), 0.035));
     }
 
 private:
@@ -90,7 +92,7 @@ protected:
         QPainter p(this);
         paintBackground(p);
         p.setFont(captionFont());
-        p.setPen(resolveColor(secondaryLabelColor()));
+        p.setPen(resolveColor(*this, secondaryLabelColor()));
         const QRectF r = QRectF(rect()).adjusted(kRowPadX, 0, -kRowPadX, 0);
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, left_);
         p.drawText(r, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, right_);
@@ -110,7 +112,7 @@ public:
           item_(item),
           name_(oneLine(item.url.fileName())),
           location_(oneLine(item.locationLabel())),
-          size_(theme::formatBytes(item.sizeBytes)),
+          size_(theme::formatBytes(item.sizeBytes, byteUnits(*this))),
           symbol_(fileSymbolName(item.url)),
           tint_(fileTint(item.url)),
           sizeTint_(sizeTint(item.sizeBytes)),
@@ -144,35 +146,35 @@ protected:
         platform::Symbols::paint(p,
                                  QRectF(line.left() + (kSymbolFrame - symbolPx) / 2,
                                         line.center().y() - symbolPx / 2, symbolPx, symbolPx),
-                                 symbol_, tintColor(tint_));
-        const QFontMetricsF sizeFm(sizeFont());
-        const double sizeW = sizeFm.horizontalAdvance(size_);
+                                 symbol_, tintColor(*this, tint_));
+        const double sizeW = figureTextWidth(size_, sizeFont());
         p.setFont(sizeFont());
-        p.setPen(tintColor(sizeTint_));
-        p.drawText(QRectF(line.right() - sizeW - 1, line.top(), sizeW + 1, textH),
-                   Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, size_);
+        // The size colour in its readable text form (the symbol keeps the colour).
+        p.setPen(textColor(*this, tileblocks::resolveTint(sizeTint_), sizeFont()));
+        drawFigureText(p, QRectF(line.right() - sizeW - 1, line.top(), sizeW + 1, textH),
+                       Qt::AlignRight | Qt::AlignVCenter, size_);
         const double textX = line.left() + kSymbolFrame + 10;
         const double textW = std::max(0.0, line.right() - sizeW - 10 - textX);
         const QFontMetricsF nameFm(nameFont());
         const QFontMetricsF locFm(locationFont());
         p.setFont(nameFont());
-        p.setPen(resolveColor(primaryLabelColor()));
+        p.setPen(resolveColor(*this, primaryLabelColor()));
         p.drawText(QRectF(textX, line.top(), textW, nameFm.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    nameFm.elidedText(name_, Qt::ElideRight, textW));
         p.setFont(locationFont());
-        p.setPen(resolveColor(secondaryLabelColor()));
+        p.setPen(resolveColor(*this, secondaryLabelColor()));
         p.drawText(QRectF(textX, line.top() + nameFm.height() + 1, textW, locFm.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    locFm.elidedText(location_, Qt::ElideRight, textW));
         // The bar, 3 points high, against the largest file.
         const QRectF track(r.left(), r.bottom() - 3, r.width(), 3);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(primaryLabelColor(), 0.08));
+        p.setBrush(resolveColor(*this, primaryLabelColor(), 0.08));
         p.drawRoundedRect(track, 1.5, 1.5);
         const double w = track.width() * std::clamp(detail::drawableFraction(fraction_), 0.0, 1.0);
         if (w > 0) {
-            p.setBrush(tintColor(sizeTint_));
+            p.setBrush(tintColor(*this, sizeTint_));
             p.drawRoundedRect(QRectF(track.left(), track.top(), w, 3), std::min(1.5, w / 2), 1.5);
         }
     }
@@ -192,7 +194,7 @@ public:
           group_(group),
           name_(oneLine(group.displayName)),
           count_(groupedItemsText(group.itemCount)),
-          size_(theme::formatBytes(group.sizeBytes)) {
+          size_(theme::formatBytes(group.sizeBytes, byteUnits(*this))) {
         const double textH =
             QFontMetricsF(nameFont()).height() + 1 + QFontMetricsF(countFont()).height();
         setFixedHeight(int(std::ceil(2 * (kRowPadY + kRowInset) + textH)));
@@ -227,7 +229,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         paintBackground(p);
-        const QColor orange = resolveColor(tiles::systemOrange());
+        const QColor orange = resolveColor(*this, tiles::systemOrange());
         const QRectF r(kRowPadX, kRowPadY + kRowInset, width() - 2 * kRowPadX,
                        fullHeight() - 2 * (kRowPadY + kRowInset));
         const double symbolPx = font::kBody + 2;
@@ -238,23 +240,22 @@ protected:
         double right = r.right();
         if (clear_)
             right -= clear_->sizeHint().width() + 10;
-        const QFontMetricsF sizeFm(sizeFont());
-        const double sizeW = sizeFm.horizontalAdvance(size_);
+        const double sizeW = figureTextWidth(size_, sizeFont());
         p.setFont(sizeFont());
-        p.setPen(orange);
-        p.drawText(QRectF(right - sizeW - 1, r.top(), sizeW + 1, r.height()),
-                   Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, size_);
+        p.setPen(textColor(*this, tiles::systemOrange(), sizeFont()));
+        drawFigureText(p, QRectF(right - sizeW - 1, r.top(), sizeW + 1, r.height()),
+                       Qt::AlignRight | Qt::AlignVCenter, size_);
         const double textX = r.left() + kSymbolFrame + 10;
         const double textW = std::max(0.0, right - sizeW - 10 - textX);
         const QFontMetricsF nameFm(nameFont());
         const QFontMetricsF countFm(countFont());
         p.setFont(nameFont());
-        p.setPen(resolveColor(primaryLabelColor()));
+        p.setPen(resolveColor(*this, primaryLabelColor()));
         p.drawText(QRectF(textX, r.top(), textW, nameFm.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    nameFm.elidedText(name_, Qt::ElideRight, textW));
         p.setFont(countFont());
-        p.setPen(resolveColor(secondaryLabelColor()));
+        p.setPen(resolveColor(*this, secondaryLabelColor()));
         p.drawText(QRectF(textX, r.top() + nameFm.height() + 1, textW, countFm.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, count_);
     }
@@ -279,7 +280,6 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 4, 0, 4);
         column->setSpacing(0);
-        bindThemeToAppearance();
     }
     QVBoxLayout* column() const { return static_cast<QVBoxLayout*>(layout()); }
 
@@ -288,10 +288,10 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(controlBackgroundColor()));
+        p.setBrush(resolveColor(*this, controlBackgroundColor()));
         p.drawRoundedRect(QRectF(rect()), kListRadius, kListRadius);
         p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(resolveColor(primaryLabelColor(), 0.08), 1));
+        p.setPen(QPen(resolveColor(*this, primaryLabelColor(), 0.08), 1));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kListRadius, kListRadius);
     }
 };
@@ -315,7 +315,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.setPen(resolveColor(color_));
+        p.setPen(textColor(*this, color_, font()));
         p.drawText(QRectF(rect()), Qt::TextWordWrap | Qt::AlignHCenter | Qt::AlignTop, text_);
     }
 
@@ -366,7 +366,6 @@ StorageAnalyzerView::StorageAnalyzerView(storage::StorageScanner& scanner,
     rebuildCaches();
     updateCounts();
     showContent();
-    bindThemeToAppearance();
 }
 
 StorageAnalyzerView::~StorageAnalyzerView() {
@@ -507,7 +506,8 @@ void StorageAnalyzerView::showContent() {
 
 void StorageAnalyzerView::updateCounts() {
     progress_->setValue(scanProgress());
-    progressCount_->setText(filesExaminedText(scanner_.scannedCount()));
+    progressCount_->setFigure(double(scanner_.scannedCount()),
+                              filesExaminedText(scanner_.scannedCount()));
     static_cast<SummaryRow*>(summary_)->setTexts(largeFilesSummary(scanner_.items().size()),
                                                  itemsScannedText(scanner_.scannedCount()));
 }
@@ -573,7 +573,7 @@ void StorageAnalyzerView::removeCacheRow(QWidget* w) {
         cacheHeader_->setVisible(any);
         cachePlate_->setVisible(any);
     };
-    if (reduceMotion()) {
+    if (reduceMotion(*this)) {
         finish();
         return;
     }
@@ -661,7 +661,7 @@ bool StorageAnalyzerView::cacheSectionShown() const {
 
 void StorageAnalyzerView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), resolveColor(detail::windowBackground()));
+    p.fillRect(event->rect(), resolveColor(*this, detail::windowBackground()));
 }
 
 }  // namespace velnor::ui

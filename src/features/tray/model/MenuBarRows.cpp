@@ -1,5 +1,7 @@
 #include "features/tray/model/MenuBarRows.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "engine/SystemMonitor.h"
@@ -75,8 +77,17 @@ QString networkSymbol(ConnectionType type) {
     return QStringLiteral("wifi.slash");
 }
 
+bool MenuBarRowContent::operator==(const MenuBarRowContent& other) const {
+    const bool sameFigure =
+        figure == other.figure || (std::isnan(figure) && std::isnan(other.figure));
+    return symbol == other.symbol && title == other.title && value == other.value &&
+           bar == other.bar && detail == other.detail && connected == other.connected &&
+           downloadRate == other.downloadRate && uploadRate == other.uploadRate && sameFigure &&
+           download == other.download && upload == other.upload && tint == other.tint;
+}
+
 MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& judgement,
-                                    const engine::SystemMonitor& hub) {
+                                    const engine::SystemMonitor& hub, theme::ByteUnits units) {
     MenuBarRowContent c;
     c.tint = judgement.rowTint(item);
     const MenuBarFigures& f = judgement.figures();
@@ -88,6 +99,7 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.symbol = QStringLiteral("cpu");
             c.title = QStringLiteral("CPU");
             c.value = theme::formatPercent(f.busy, 0);
+            c.figure = f.busy;
             c.bar = clamp01(f.busy);
             c.detail = QStringLiteral("User ") + theme::formatPercent(cpu.user, 1) +
                        QStringLiteral(" \u00B7 System ") + theme::formatPercent(cpu.system, 1);
@@ -99,9 +111,10 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.symbol = QStringLiteral("memorychip");
             c.title = QStringLiteral("Memory");
             c.value = theme::formatPercent(used, 0);
+            c.figure = used;
             c.bar = clamp01(used);
-            c.detail = theme::formatBytes(quint64(m.usedBytes())) + QStringLiteral(" of ") +
-                       theme::formatBytes(quint64(m.totalBytes));
+            c.detail = theme::formatBytes(quint64(m.usedBytes()), units) + QStringLiteral(" of ") +
+                       theme::formatBytes(quint64(m.totalBytes), units);
             break;
         }
         case MenuBarItem::gpu: {
@@ -109,6 +122,7 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.symbol = QStringLiteral("display");
             c.title = QStringLiteral("GPU");
             c.value = theme::formatPercent(u, 0);
+            c.figure = u;
             c.bar = clamp01(u);
             break;
         }
@@ -117,9 +131,11 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.symbol = QStringLiteral("internaldrive");
             c.title = QStringLiteral("Disk");
             c.value = theme::formatPercent(fill, 0);
+            c.figure = fill;
             c.bar = clamp01(fill);
             const engine::DiskVolume* v = hub.disk().primary();
-            c.detail = theme::formatBytes(quint64(v ? v->freeBytes : 0)) + QStringLiteral(" free");
+            c.detail =
+                theme::formatBytes(quint64(v ? v->freeBytes : 0), units) + QStringLiteral(" free");
             break;
         }
         case MenuBarItem::battery: {
@@ -127,6 +143,7 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.symbol = batterySymbol(b);
             c.title = QStringLiteral("Battery");
             c.value = theme::formatPercent(b.level, 0);
+            c.figure = b.level;
             c.bar = clamp01(b.level);
             c.detail = batteryDetail(b);
             break;
@@ -135,6 +152,7 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.symbol = QStringLiteral("bolt.fill");
             c.title = QStringLiteral("Energy");
             c.value = wattsText(f.watts);
+            c.figure = f.watts;
             c.bar = clamp01(f.watts / 50);
             c.detail = energyDetail(f.health.battery, hub.isPowerMeasured());
             break;
@@ -144,8 +162,10 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.title = QStringLiteral("Network");
             c.value = capitalisedRaw(engine::toRaw(n.connectionType));
             c.connected = n.isConnected;
-            c.downloadRate = theme::formatRate(n.downloadBytesPerSec);
-            c.uploadRate = theme::formatRate(n.uploadBytesPerSec);
+            c.downloadRate = theme::formatRate(n.downloadBytesPerSec, units);
+            c.uploadRate = theme::formatRate(n.uploadBytesPerSec, units);
+            c.download = n.downloadBytesPerSec;
+            c.upload = n.uploadBytesPerSec;
             break;
         }
         case MenuBarItem::thermal:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 // The texts, figures and colours of each row of the tray panel, from the hub's figures and the
 // panel's judgements. Nothing here draws.
 
@@ -29,12 +31,18 @@ struct MenuBarRowContent {
     bool connected = true;
     QString downloadRate;
     QString uploadRate;
+    // The numbers behind `value` (metric rows) and the rates (the network row), so the figures
+    // roll up or down; not a number where the row shows a word.
+    double figure = std::numeric_limits<double>::quiet_NaN();
+    double download = 0;
+    double upload = 0;
     theme::ColorPair tint;
-    bool operator==(const MenuBarRowContent&) const = default;
+    // Two figures that are both not a number count as the same.
+    bool operator==(const MenuBarRowContent& other) const;
 };
 
 MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& judgement,
-                                    const engine::SystemMonitor& hub);
+                                    const engine::SystemMonitor& hub, theme::ByteUnits units);
 
 // First letter upper case, the rest lower case ("wifi" -> "Wifi", "charging" -> "Charging").
 QString capitalisedRaw(const QString& raw);

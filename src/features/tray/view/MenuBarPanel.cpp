@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "features/tray/view/MenuBarView.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 
 namespace velnor::ui {
@@ -34,6 +35,9 @@ MenuBarPanel::MenuBarPanel(MenuBarEnvironment environment)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setWindowTitle(QStringLiteral("Velnor"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // A window of its own: its controls take the palette's accent. It is an opaque rectangle,
+    // so it needs no compositing manager to look right.
+    followThemeAccent(*this, &environment.theme);
     auto closePanel = [this] { hide(); };
     environment.closePanel = closePanel;
     view_ = new MenuBarView(std::move(environment), this);
@@ -85,7 +89,7 @@ void MenuBarPanel::keyPressEvent(QKeyEvent* event) {
 void MenuBarPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Window));
-    p.setPen(resolveColor(primaryLabelColor(), 0.18));
+    p.setPen(resolveColor(*this, primaryLabelColor(), 0.18));
     p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 

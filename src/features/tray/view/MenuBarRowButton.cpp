@@ -10,7 +10,9 @@
 
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/RollingFigure.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 
@@ -59,9 +61,10 @@ void drawSymbol(QPainter& p, const QRectF& box, const QString& name, const QColo
     platform::Symbols::paint(p, box, name, color);
 }
 
-void drawBar(QPainter& p, const QRectF& r, double fraction, const QColor& tint) {
+void drawBar(const QWidget& widget, QPainter& p, const QRectF& r, double fraction,
+             const QColor& tint) {
     p.setPen(Qt::NoPen);
-    QColor track = resolveColor(primaryLabelColor());
+    QColor track = resolveColor(widget, primaryLabelColor());
     track.setAlphaF(0.1f);
     p.setBrush(track);
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
@@ -103,7 +106,7 @@ MenuBarRowButtonBody::MenuBarRowButtonBody(QWidget* parent)
 MenuBarRowButtonBody::~MenuBarRowButtonBody() = default;
 
 void MenuBarRowButtonBody::follow(SpringAnimation* spring, double target) {
-    if (reduceMotion() || !isVisible())
+    if (reduceMotion(*this) || !isVisible())
         spring->jumpTo(target);
     else
         spring->animateTo(target);
@@ -151,7 +154,7 @@ void MenuBarRowButtonBody::paintEvent(QPaintEvent* event) {
         p.translate(-bounds.center());
     }
     if (hoverAmount_ > 0) {
-        QColor fill = resolveColor(primaryLabelColor());
+        QColor fill = resolveColor(*this, primaryLabelColor());
         fill.setAlphaF(float(Style::kHoverOpacity * hoverAmount_));
         QPainterPath path;
         path.addRoundedRect(bounds, Style::kRadius, Style::kRadius);
@@ -178,6 +181,23 @@ MenuBarRow::MenuBarRow(MenuBarItem item, QWidget* parent)
             this);
         ringSpring_->setLiveFrames(true);
     }
+    // The figures roll to their new values, each repainting its own line.
+    const auto valueLine = [this] {
+        const QRectF r = contentRect();
+        const double x = r.left() + kSymbolBox + kColumnGap;
+        return QRectF(x, r.top(), r.right() - x, 16).adjusted(-1, -1, 1, 1).toAlignedRect();
+    };
+    const auto rateLine = [this] {
+        const QRectF r = contentRect();
+        const double x = r.left() + kSymbolBox + kColumnGap;
+        return QRectF(x, r.top() + 20, r.right() - x, 15).adjusted(-1, -1, 1, 1).toAlignedRect();
+    };
+    if (item_ == MenuBarItem::network) {
+        download_ = new RollingText(this, rowFont(11, QFont::Medium), rateLine);
+        upload_ = new RollingText(this, rowFont(11, QFont::Medium), rateLine);
+    } else if (item_ != MenuBarItem::wellness && item_ != MenuBarItem::thermal) {
+        value_ = new RollingText(this, rowFont(12, QFont::DemiBold), valueLine);
+    }
 }
 
 MenuBarRow::~MenuBarRow() = default;
@@ -189,6 +209,12 @@ void MenuBarRow::setContent(const MenuBarRowContent& content) {
     const MenuBarRowContent before = std::exchange(content_, content);
     if (content_.title != before.title)
         setAccessibleName(content_.title);
+    if (value_)
+        value_->setFigure(content_.figure, content_.value);
+    if (download_) {
+        download_->setFigure(content_.download, content_.downloadRate);
+        upload_->setFigure(content_.upload, content_.uploadRate);
+    }
     if (detailChanged) {
         updateGeometry();
         update();
@@ -249,7 +275,7 @@ void MenuBarRow::setWellness(const Wellness& wellness) {
     }
     // The rings repaint where their arcs move (setShownRings).
     if (ringsChanged) {
-        if (!ringsPlaced_ || reduceMotion() || !isVisible()) {
+        if (!ringsPlaced_ || reduceMotion(*this) || !isVisible()) {
             ringsPlaced_ = true;
             ringSpring_->jumpTo(1);
             setShownRings(wellness_.values);
@@ -340,7 +366,7 @@ const QPixmap& MenuBarRow::ringTrack(size_t ring, double devicePixelRatio) {
             tracks_[i] = QPixmap();
         }
     }
-    const QColor color = resolveColor(wellness_.colors[ring], 0.12);
+    const QColor color = resolveColor(*this, wellness_.colors[ring], 0.12);
     if (!tracks_[ring].isNull() && trackColors_[ring] == color)
         return tracks_[ring];
     // Tint the white shape pixel by pixel: a colour change (the load ring's follows its value)
@@ -447,8 +473,8 @@ void MenuBarRow::paintWellness(QPainter& p, const QRectF& r) {
                 continue;
             const double d = kRingDiameters[i];
             const QRectF circle(box.center().x() - d / 2, box.center().y() - d / 2, d, d);
-            p.setPen(
-                QPen(resolveColor(wellness_.colors[i]), kRingLine, Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(resolveColor(*this, wellness_.colors[i]), kRingLine, Qt::SolidLine,
+                          Qt::RoundCap));
             p.drawArc(circle, 90 * 16, -qRound(v * 360 * 16));
         }
     }
@@ -459,8 +485,8 @@ void MenuBarRow::paintWellness(QPainter& p, const QRectF& r) {
         return;
     const int textHeight = wellnessTextHeight(int(width));
     double y = r.center().y() - textHeight / 2.0;
-    const QColor secondary = resolveColor(secondaryLabelColor());
-    const QColor primary = resolveColor(primaryLabelColor());
+    const QColor secondary = resolveColor(*this, secondaryLabelColor());
+    const QColor primary = resolveColor(*this, primaryLabelColor());
 
     const QFont caption = captionFont();
     p.setFont(caption);
@@ -487,7 +513,7 @@ void MenuBarRow::paintWellness(QPainter& p, const QRectF& r) {
 }
 
 void MenuBarRow::paintMetric(QPainter& p, const QRectF& r) {
-    const QColor tint = resolveColor(content_.tint);
+    const QColor tint = resolveColor(*this, content_.tint);
     const QRectF symbol(r.left(), r.top(), kSymbolBox, 16);
     if (isExposed(symbol))
         drawSymbol(p, symbol, content_.symbol, tint);
@@ -496,10 +522,9 @@ void MenuBarRow::paintMetric(QPainter& p, const QRectF& r) {
 
     const QRectF line(x, r.top(), w, 16);
     if (isExposed(line)) {
-        p.setPen(resolveColor(primaryLabelColor()));
-        p.setFont(rowFont(12, QFont::DemiBold));
-        p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, content_.value);
-        const double valueWidth = QFontMetricsF(p.font()).horizontalAdvance(content_.value);
+        p.setPen(resolveColor(*this, primaryLabelColor()));
+        value_->paint(p, line, Qt::AlignRight);
+        const double valueWidth = value_->roll().width(value_->progress());
         p.setFont(rowFont(12, QFont::Medium));
         p.drawText(line.adjusted(0, 0, -valueWidth - 6, 0), Qt::AlignLeft | Qt::AlignVCenter,
                    content_.title);
@@ -507,12 +532,12 @@ void MenuBarRow::paintMetric(QPainter& p, const QRectF& r) {
 
     const QRectF bar(x, r.top() + 20, w, 4);
     if (isExposed(bar))
-        drawBar(p, bar, content_.bar, tint);
+        drawBar(*this, p, bar, content_.bar, tint);
 
     if (!content_.detail.isEmpty() && isExposed(QRectF(x, r.top() + 28, w, 13))) {
         const QFont small = rowFont(10);
         p.setFont(small);
-        p.setPen(resolveColor(secondaryLabelColor()));
+        p.setPen(resolveColor(*this, secondaryLabelColor()));
         const QRectF detail(x, r.top() + 28, w, 13);
         p.drawText(detail, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(small).elidedText(content_.detail, Qt::ElideRight, w));
@@ -520,7 +545,7 @@ void MenuBarRow::paintMetric(QPainter& p, const QRectF& r) {
 }
 
 void MenuBarRow::paintNetwork(QPainter& p, const QRectF& r) {
-    const QColor tint = resolveColor(content_.tint);
+    const QColor tint = resolveColor(*this, content_.tint);
     const QRectF symbol(r.left(), r.top(), kSymbolBox, 16);
     if (isExposed(symbol))
         drawSymbol(p, symbol, content_.symbol, tint);
@@ -530,10 +555,11 @@ void MenuBarRow::paintNetwork(QPainter& p, const QRectF& r) {
 
     if (isExposed(line)) {
         p.setFont(rowFont(10));
-        p.setPen(content_.connected ? resolveColor(secondaryLabelColor()) : tint);
+        p.setPen(content_.connected ? resolveColor(*this, secondaryLabelColor())
+                                    : textColor(*this, content_.tint, p.font()));
         p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, content_.value);
         p.setFont(rowFont(12, QFont::Medium));
-        p.setPen(resolveColor(primaryLabelColor()));
+        p.setPen(resolveColor(*this, primaryLabelColor()));
         p.drawText(line, Qt::AlignLeft | Qt::AlignVCenter, content_.title);
     }
 
@@ -541,33 +567,31 @@ void MenuBarRow::paintNetwork(QPainter& p, const QRectF& r) {
     const double y = r.top() + 20;
     if (!isExposed(QRectF(x, y, w, 15)))
         return;
-    const QFont rateFont = rowFont(11, QFont::Medium);
-    const QFontMetricsF fm(rateFont);
-    const auto pair = [&](const QString& arrow, const QString& rate, double opacity) {
+    const auto pair = [&](const QString& arrow, const RollingText& rate, double opacity) {
         QColor c = tint;
         c.setAlphaF(float(c.alphaF() * opacity));
         drawSymbol(p, QRectF(px, y + 1, 12, 13), arrow, c);
         px += 12 + 4;
-        p.setFont(rateFont);
-        p.setPen(resolveColor(primaryLabelColor()));
-        const double tw = fm.horizontalAdvance(rate);
-        p.drawText(QRectF(px, y, tw + 1, 15), Qt::AlignLeft | Qt::AlignVCenter, rate);
-        px += tw + 14;
+        p.setPen(resolveColor(*this, primaryLabelColor()));
+        // The rate eases to its new width; the pair after it follows.
+        rate.paint(p, QRectF(px, y, rate.reservedWidth() + 1, 15), Qt::AlignLeft);
+        px += rate.roll().width(rate.progress()) + 14;
     };
-    pair(QStringLiteral("arrow.down"), content_.downloadRate, 1.0);
-    pair(QStringLiteral("arrow.up"), content_.uploadRate, 0.6);
+    pair(QStringLiteral("arrow.down"), *download_, 1.0);
+    pair(QStringLiteral("arrow.up"), *upload_, 0.6);
 }
 
 void MenuBarRow::paintThermal(QPainter& p, const QRectF& r) {
-    const QColor tint = resolveColor(content_.tint);
+    const QColor tint = resolveColor(*this, content_.tint);
     const QRectF line(r.left(), r.center().y() - 9, r.width(), 18);
     drawSymbol(p, QRectF(line.left(), line.top() + 1, kSymbolBox, 16), content_.symbol, tint);
     const QRectF text = line.adjusted(kSymbolBox + kColumnGap, 0, 0, 0);
     p.setFont(rowFont(12, QFont::DemiBold));
-    p.setPen(tint);
+    // The word in the status colour's readable form.
+    p.setPen(textColor(*this, content_.tint, p.font()));
     p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, content_.value);
     p.setFont(rowFont(12, QFont::Medium));
-    p.setPen(resolveColor(primaryLabelColor()));
+    p.setPen(resolveColor(*this, primaryLabelColor()));
     p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, content_.title);
 }
 

@@ -11,6 +11,7 @@
 
 namespace velnor::ui {
 
+class RollingText;
 class SpringAnimation;
 
 // The look of a tray panel row: padding, the faint hover fill and the slight press.
@@ -33,9 +34,6 @@ public:
     ~MenuBarRowButtonBody() override;
 
     bool isHovered() const { return hovered_; }
-    // 0...1 as drawn now.
-    double hoverAmount() const { return hoverAmount_; }
-    double pressAmount() const { return pressAmount_; }
     // Sets the hover flag as the pointer would (for tests and pictures).
     void setHovered(bool hovered);
 
@@ -133,6 +131,10 @@ private:
     // The last wellness text height asked for, by width.
     mutable int textHeightWidth_ = -1;
     mutable int textHeight_ = 0;
+    // The rolling figures: a metric row's value, the network row's two rates.
+    RollingText* value_ = nullptr;
+    RollingText* download_ = nullptr;
+    RollingText* upload_ = nullptr;
 };
 
 }  // namespace velnor::ui

@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/HealthBadge.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/VelnorLogo.h"
@@ -42,7 +43,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), resolveColor(primaryLabelColor(), 0.1));
+        p.fillRect(rect(), resolveColor(*this, primaryLabelColor(), 0.1));
     }
 };
 
@@ -62,7 +63,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setFont(pixelFont(13, QFont::DemiBold));
-        p.setPen(resolveColor(primaryLabelColor()));
+        p.setPen(resolveColor(*this, primaryLabelColor()));
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Velnor"));
     }
 };
@@ -91,24 +92,21 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const double strength = isDown() ? 0.16 : underMouse() ? 0.11 : 0.07;
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(primaryLabelColor(), strength));
+        p.setBrush(resolveColor(*this, primaryLabelColor(), strength));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         const QFont f = pixelFont(13);
         const QFontMetricsF fm(f);
         const double tw = fm.horizontalAdvance(text());
         const double total = 15 + 6 + tw;
         double x = (width() - total) / 2;
-        const QColor primary = resolveColor(primaryLabelColor());
+        const QColor primary = resolveColor(*this, primaryLabelColor());
         platform::Symbols::paint(p, QRectF(x, (height() - 15) / 2.0, 15, 15), symbol_, primary);
         x += 15 + 6;
         p.setFont(f);
         p.setPen(primary);
         p.drawText(QRectF(x, 0, tw + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
-        if (hasFocus()) {
-            p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(resolveColor(appAccentColor()), 1.5));
-            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
-        }
+        if (hasFocus())
+            paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 6, *this);
     }
 
 private:
@@ -255,7 +253,8 @@ void MenuBarView::updateRows(const MenuBarJudgement& judgement) {
             }
             row->setWellness(*wellness);
         } else {
-            row->setContent(menuBarRowContent(row->item(), judgement, env_.monitor));
+            row->setContent(
+                menuBarRowContent(row->item(), judgement, env_.monitor, byteUnits(*this)));
         }
     }
     fitListHeight();

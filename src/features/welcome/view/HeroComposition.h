@@ -71,8 +71,6 @@ public:
     bool showsRipples() const;
     // The storage ring's fill, 0 to 0.68.
     double storageProgress() const { return storageProgress_; }
-    // The cross-fade's progress: 1 when the new picture stands alone.
-    double transitionProgress() const { return transition_; }
     bool isTransitioning() const;
     // Brings the cross-fade and the storage spring to their ends.
     void finishAnimations();

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/gui/Symbols.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
@@ -75,7 +76,7 @@ void CrossFadeText::setText(const QString& text, bool animated) {
     previous_ = text_;
     text_ = text;
     setAccessibleName(text);
-    if (animated && !reduceMotion()) {
+    if (animated && !reduceMotion(*this)) {
         spring_->jumpTo(0);
         spring_->animateTo(1);
     } else {
@@ -92,6 +93,13 @@ void CrossFadeText::setWraps(bool wraps, int maximumTextWidth) {
     policy.setHeightForWidth(wraps);
     setSizePolicy(policy);
     updateGeometry();
+}
+
+void CrossFadeText::setLeading(bool leading) {
+    if (leading_ == leading)
+        return;
+    leading_ = leading;
+    update();
 }
 
 void CrossFadeText::finishFade() {
@@ -134,14 +142,15 @@ void CrossFadeText::drawText(QPainter& p, const QString& text, double opacity) c
     if (opacity <= 0 || text.isEmpty())
         return;
     p.setOpacity(opacity);
-    p.setPen(resolveColor(color_));
+    p.setPen(resolveColor(*this, color_));
     p.setFont(font_);
     if (!wraps_) {
-        p.drawText(rect(), Qt::AlignCenter, text);
+        p.drawText(rect(), (leading_ ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter, text);
         return;
     }
     const double w = textWidth();
-    layOutLines(text, font_, w, lineSpacing_, Qt::AlignHCenter, &p, QPointF((width() - w) / 2, 0));
+    layOutLines(text, font_, w, lineSpacing_, leading_ ? Qt::AlignLeft : Qt::AlignHCenter, &p,
+                QPointF(leading_ ? 0 : (width() - w) / 2, 0));
 }
 
 void CrossFadeText::paintEvent(QPaintEvent*) {
@@ -174,12 +183,11 @@ void PlainTextButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font());
-    p.setPen(resolveColor(isHovered() || isDown() ? primaryLabelColor() : secondaryLabelColor()));
+    p.setPen(
+        resolveColor(*this, isHovered() || isDown() ? primaryLabelColor() : secondaryLabelColor()));
     p.drawText(rect(), Qt::AlignCenter, text());
-    if (hasFocus()) {
-        p.setPen(QPen(resolveColor(secondaryLabelColor(), 0.6), 1, Qt::DotLine));
-        p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
+    if (hasFocus())
+        paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 5, *this);
 }
 
 // ContinueButton
@@ -206,7 +214,7 @@ QSize ContinueButton::sizeHint() const {
 }
 
 void ContinueButton::paintShadow(QPainter& p, const QRectF& r) {
-    const QColor color = resolveColor(anchor_, 0.3);
+    const QColor color = resolveColor(*this, anchor_, 0.3);
     const QSize size = r.size().toSize();
     if (shadow_.isNull() || shadowSize_ != size || shadowColor_ != color) {
         const int pad = int(std::ceil(kShadowBlur * 1.5)) + 2;
@@ -229,17 +237,15 @@ void ContinueButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF r = rect();
     QLinearGradient fill(r.topLeft(), r.bottomRight());
-    fill.setColorAt(0, resolveColor(anchor_));
-    fill.setColorAt(1, resolveColor(deepAnchor_));
+    fill.setColorAt(0, resolveColor(*this, anchor_));
+    fill.setColorAt(1, resolveColor(*this, deepAnchor_));
     QPainterPath shape;
     shape.addRoundedRect(r, kContinueRadius, kContinueRadius);
     p.fillPath(shape, fill);
     if (isDown())
         p.fillPath(shape, QColor(0, 0, 0, 30));
-    if (hasFocus()) {
-        p.setPen(QPen(QColor(255, 255, 255, 150), 1.5));
-        p.drawRoundedRect(r.adjusted(2, 2, -2, -2), kContinueRadius - 2, kContinueRadius - 2);
-    }
+    if (hasFocus())
+        paintFocusRing(p, r.adjusted(1, 1, -1, -1), kContinueRadius - 1, *this, true);
 
     const QFont label = pixelFont(15.5, QFont::DemiBold);
     const QFont arrow = platform::Symbols::font(15);
@@ -277,18 +283,15 @@ void TintedButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QColor fill = tint_ ? tint_() : resolveColor(appAccentColor());
+    QColor fill = tint_ ? tint_() : resolveColor(*this, appAccentColor());
     if (isDown())
         fill = fill.darker(115);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);
     p.drawRoundedRect(r, 8, 8);
-    if (hasFocus()) {
-        p.setPen(QPen(QColor(255, 255, 255, 160), 1.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(r.adjusted(2, 2, -2, -2), 6, 6);
-    }
+    if (hasFocus())
+        paintFocusRing(p, r.adjusted(1, 1, -1, -1), 8, *this, true);
     const QFont symbolFont = platform::Symbols::font(18);
     const double textW = QFontMetricsF(font()).horizontalAdvance(text());
     const double symbolW = 18;
@@ -308,6 +311,8 @@ void TintedButton::paintEvent(QPaintEvent*) {
 namespace {
 constexpr double kBoxSide = 14;
 constexpr double kBoxGap = 8;
+// The room the focus ring takes beside and above the box.
+constexpr QPointF kRingRoom(3, 2);
 const QFont& titleFont() {
     static const QFont f = pixelFont(13, QFont::DemiBold);
     return f;
@@ -335,11 +340,11 @@ NoteCheckBox::NoteCheckBox(const QString& title, const QString& note, theme::Col
 }
 
 QRectF NoteCheckBox::noteRect(double width) const {
-    const double left = kBoxSide + kBoxGap;
+    const double left = kRingRoom.x() + kBoxSide + kBoxGap;
     const double titleH = std::ceil(QFontMetricsF(titleFont()).height());
     const double w = std::max(40.0, width - left);
     const double h = layOutLines(note_, noteFont(), w, 0, Qt::AlignLeft, nullptr, {});
-    return QRectF(left, titleH + 2, w, h);
+    return QRectF(left, kRingRoom.y() + titleH + 2, w, h);
 }
 
 QSize NoteCheckBox::sizeHint() const {
@@ -355,10 +360,11 @@ void NoteCheckBox::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const double titleH = std::ceil(QFontMetricsF(titleFont()).height());
-    const QRectF box(0.5, (titleH - kBoxSide) / 2 + 0.5, kBoxSide - 1, kBoxSide - 1);
+    const QRectF box(kRingRoom.x() + 0.5, kRingRoom.y() + (titleH - kBoxSide) / 2 + 0.5,
+                     kBoxSide - 1, kBoxSide - 1);
     if (isChecked()) {
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(tint_));
+        p.setBrush(resolveColor(*this, tint_));
         p.drawRoundedRect(box, 3.5, 3.5);
         QPen tick(Qt::white, 1.8);
         tick.setCapStyle(Qt::RoundCap);
@@ -370,21 +376,20 @@ void NoteCheckBox::paintEvent(QPaintEvent*) {
         mark.lineTo(box.topLeft() + QPointF(10, 3.8));
         p.drawPath(mark);
     } else {
-        p.setPen(QPen(resolveColor(secondaryLabelColor(), 0.9), 1));
-        p.setBrush(resolveColor(controlBackgroundColor()));
+        p.setPen(QPen(resolveColor(*this, secondaryLabelColor(), 0.9), 1));
+        p.setBrush(resolveColor(*this, controlBackgroundColor()));
         p.drawRoundedRect(box, 3.5, 3.5);
     }
-    if (hasFocus()) {
-        p.setPen(QPen(resolveColor(tint_, 0.5), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(box.adjusted(-1.5, -1.5, 1.5, 1.5), 4.5, 4.5);
-    }
+    // Around the box, which the ring must not cover.
+    if (hasFocus())
+        paintFocusRing(p, box.adjusted(-1.5, -1.5, 1.5, 1.5), 5, *this);
     p.setFont(titleFont());
-    p.setPen(resolveColor(primaryLabelColor()));
-    p.drawText(QRectF(kBoxSide + kBoxGap, 0, width() - kBoxSide - kBoxGap, titleH),
+    p.setPen(resolveColor(*this, primaryLabelColor()));
+    const double titleX = kRingRoom.x() + kBoxSide + kBoxGap;
+    p.drawText(QRectF(titleX, kRingRoom.y(), width() - titleX, titleH),
                Qt::AlignLeft | Qt::AlignVCenter, text());
     const QRectF note = noteRect(width());
-    p.setPen(resolveColor(secondaryLabelColor()));
+    p.setPen(resolveColor(*this, secondaryLabelColor()));
     layOutLines(note_, noteFont(), note.width(), 0, Qt::AlignLeft, &p, note.topLeft());
 }
 
@@ -430,8 +435,8 @@ void SymbolNote::paintEvent(QPaintEvent*) {
     platform::Symbols::paint(p,
                              QRectF(text.left() - kNoteGap - kNoteSymbol,
                                     (text.height() - kNoteSymbol) / 2, kNoteSymbol, kNoteSymbol),
-                             symbol_, resolveColor(symbolColor_));
-    p.setPen(resolveColor(secondaryLabelColor()));
+                             symbol_, resolveColor(*this, symbolColor_));
+    p.setPen(resolveColor(*this, secondaryLabelColor()));
     layOutLines(text_, privacyFont(), text.width(), 0, Qt::AlignLeft, &p, text.topLeft());
 }
 
@@ -452,7 +457,7 @@ ProgressLine::ProgressLine(theme::ColorPair fill, QWidget* parent) : QWidget(par
 
 void ProgressLine::setFraction(double fraction, bool animated) {
     target_ = std::clamp(fraction, 0.0, 1.0);
-    if (animated && !reduceMotion())
+    if (animated && !reduceMotion(*this))
         spring_->animateTo(target_);
     else
         spring_->jumpTo(target_);
@@ -463,11 +468,11 @@ void ProgressLine::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const QRectF r = rect();
-    p.setBrush(resolveColor(primaryLabelColor().withAlpha(1), 0.08));
+    p.setBrush(resolveColor(*this, primaryLabelColor().withAlpha(1), 0.08));
     p.drawRoundedRect(r, 1, 1);
     const double w = r.width() * std::clamp(shown_, 0.0, 1.0);
     if (w > 0) {
-        p.setBrush(resolveColor(fill_));
+        p.setBrush(resolveColor(*this, fill_));
         p.drawRoundedRect(QRectF(r.left(), r.top(), w, r.height()), 1, 1);
     }
 }

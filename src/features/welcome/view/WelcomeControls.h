@@ -24,6 +24,9 @@ public:
     void setText(const QString& text, bool animated);
     void setWraps(bool wraps, int maximumTextWidth = QWIDGETSIZE_MAX);
     void setLineSpacing(double extra) { lineSpacing_ = extra; }
+    // Centred (the default) or at the leading edge.
+    void setLeading(bool leading);
+    bool isLeading() const { return leading_; }
     void finishFade();
     bool isFading() const;
 
@@ -47,6 +50,7 @@ private:
     bool wraps_ = false;
     int maxTextWidth_ = QWIDGETSIZE_MAX;
     double lineSpacing_ = 0;
+    bool leading_ = false;
     double fade_ = 1;
     SpringAnimation* spring_;
 };

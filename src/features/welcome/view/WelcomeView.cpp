@@ -13,7 +13,6 @@
 #include "platform/FolderChooser.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
-#include "platform/gui/Appearance.h"
 #include "remote/RemoteMonitorService.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
@@ -34,6 +33,14 @@ constexpr double kPageResponse = 0.45;
 constexpr int kHeroMinimum = 64;
 constexpr double kFullGap = 32;
 constexpr double kSmallestGap = 12;
+// The least room above and below the middle, so the texts never touch the bottom area.
+constexpr int kLeastSpace = 16;
+// Below this hero side the page puts the hero beside the texts instead of above them, with the
+// texts at the leading edge, the hero no smaller than kSideHeroMinimum.
+constexpr int kStackedHeroMinimum = 150;
+constexpr int kSideHeroMinimum = 120;
+constexpr int kSideGap = 28;
+constexpr int kMiddleInset = 36;
 
 const theme::ColorPair& anchorPair() {
     static const theme::ColorPair pair = theme::ThemePalette::tide().accent();
@@ -69,23 +76,28 @@ WelcomeView::WelcomeView(Services services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     setMinimumSize(kMinimumSize);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    bindThemeToAppearance();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     buildTopBar(column);
-    column->addStretch(1);
+    column->addItem(new QSpacerItem(0, kLeastSpace, QSizePolicy::Minimum, QSizePolicy::Expanding));
     buildMiddle(column);
-    column->addStretch(1);
+    column->addItem(new QSpacerItem(0, kLeastSpace, QSizePolicy::Minimum, QSizePolicy::Expanding));
     buildBottom(column);
+    // Tab starts at the page's main button, then the rest of the bottom area, then "Skip": a
+    // Space after one Tab moves one page on, it never ends the welcome.
+    setTabOrder(continue_, back_);
+    setTabOrder(back_, diagnostics_);
+    setTabOrder(diagnostics_, signIn_);
+    setTabOrder(signIn_, withoutSignIn_);
+    setTabOrder(withoutSignIn_, skip_);
 
     onScreen_ = new OnScreenWatch(this);
     connect(onScreen_, &OnScreenWatch::onScreenChanged, this, [this] { updateTicking(); });
-    platform::Appearance& appearance = platform::Appearance::instance();
-    connect(&appearance, &platform::Appearance::isDarkChanged, this, [this] { applyAppearance(); });
-    connect(&appearance, &platform::Appearance::reduceMotionChanged, this, [this] {
-        hero_->setStill(reduceMotion());
+    new AppearanceWatch(this, [this] {
+        applyAppearance();
+        hero_->setStill(reduceMotion(*this));
         updateTicking();
     });
     connect(&services_.defaults, &platform::UserDefaults::valueChanged, this,
@@ -97,12 +109,12 @@ WelcomeView::WelcomeView(Services services, QWidget* parent)
     // The hero stands on the background: it keeps the part under it with its still stage.
     hero_->setBackdrop([this](QPainter& p) {
         p.setRenderHint(QPainter::Antialiasing);
-        backdrop_.paint(p, rect(), backgroundT_, darkAppearance());
+        backdrop_.paint(p, rect(), backgroundT_, darkAppearance(*this));
     });
 
     // The first frame shows the current moment, moving or not.
     backgroundT_ = now();
-    hero_->setStill(reduceMotion());
+    hero_->setStill(reduceMotion(*this));
     hero_->setTime(backgroundT_);
     hero_->setRippleTime(backgroundT_);
     syncDiagnosticsBox();
@@ -126,23 +138,29 @@ void WelcomeView::buildTopBar(QLayout* parentLayout) {
     bar->addSpacing(16);
     bar->addStretch(1);
     skip_ = new PlainTextButton(QStringLiteral("Skip"), 13, QFont::Medium, this);
+    // Gone on the last page without the bar changing height (the counter keeps its place).
+    QSizePolicy keep = skip_->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    skip_->setSizePolicy(keep);
     connect(skip_, &QAbstractButton::clicked, this, &WelcomeView::skip);
     bar->addWidget(skip_, 0, Qt::AlignVCenter);
+    topBar_ = bar;
     static_cast<QBoxLayout*>(parentLayout)->addLayout(bar);
 }
 
 void WelcomeView::buildMiddle(QLayout* parentLayout) {
-    auto* middle = new QVBoxLayout;
-    middle->setContentsMargins(36, 0, 36, 0);
+    auto* middle = new QBoxLayout(QBoxLayout::TopToBottom);
+    middle->setContentsMargins(kMiddleInset, 0, kMiddleInset, 0);
     middle->setSpacing(int(kFullGap));
     middle_ = middle;
-    hero_ = new HeroComposition(welcome::pages()[0].kind, HeroStyle::welcome(darkAppearance()),
+    hero_ = new HeroComposition(welcome::pages()[0].kind, HeroStyle::welcome(darkAppearance(*this)),
                                 services_.scheduler, this);
     hero_->setFixedSize(int(HeroComposition::kSide), int(HeroComposition::kSide));
     middle->addWidget(hero_, 0, Qt::AlignHCenter);
 
     auto* text = new QVBoxLayout;
     text->setSpacing(12);
+    textColumn_ = text;
     eyebrow_ = new CrossFadeText(eyebrowFont(), anchorPair(), kTextResponse, this);
     text->addWidget(eyebrow_);
     title_ =
@@ -154,7 +172,7 @@ void WelcomeView::buildMiddle(QLayout* parentLayout) {
     body_->setWraps(true, 460);
     body_->setLineSpacing(2);
     text->addWidget(body_);
-    middle->addLayout(text);
+    middle->addLayout(text, 1);
     static_cast<QBoxLayout*>(parentLayout)->addLayout(middle);
 }
 
@@ -197,7 +215,7 @@ void WelcomeView::buildBottom(QLayout* parentLayout) {
     signIn_ = new TintedButton(
         QStringLiteral("Continue with Velnor Sync"),
         QStringLiteral("arrow.triangle.2.circlepath.icloud.fill"),
-        [theme] { return resolveColor(theme->accent()); }, signInArea_);
+        [this, theme] { return resolveColor(*this, theme->accent()); }, signInArea_);
     connect(signIn_, &QAbstractButton::clicked, this, &WelcomeView::continueWithSync);
     signInColumn->addWidget(signIn_, 0, Qt::AlignHCenter);
     withoutSignIn_ = new PlainTextButton(QStringLiteral("Continue Without Signing In"), 13,
@@ -226,7 +244,7 @@ void WelcomeView::buildBottom(QLayout* parentLayout) {
 void WelcomeView::showPage(int page, bool animated) {
     const bool pageChanged = page != page_;
     page_ = welcome::clampPage(page);
-    animated = animated && !reduceMotion() && isVisible();
+    animated = animated && !reduceMotion(*this) && isVisible();
     const WelcomePage& content = welcome::pages()[size_t(page_)];
     const welcome::PageControls controls = welcome::controlsFor(page_);
 
@@ -275,7 +293,9 @@ void WelcomeView::continueWithSync() {
     remote::RemoteMonitorService* remote = &services_.remoteService;
     platform::UserDefaults* defaults = &services_.defaults;
     remote::chooseSyncFolderThenSignIn(
-        this, services_.folderChooser, services_.syncFolder, [remote, defaults] {
+        this,
+        {services_.folderChooser, services_.syncFolder, services_.folderSharing, &services_.theme},
+        [remote, defaults] {
             remote->signIn([defaults] { defaults->setValue(kOnboardingKey, true); });
         });
 }
@@ -307,7 +327,7 @@ double WelcomeView::now() const {
 }
 
 bool WelcomeView::wantsFrames() const {
-    return !frozen_ && !reduceMotion() && isVisible() && onScreen_ && onScreen_->isOnScreen();
+    return !frozen_ && !reduceMotion(*this) && isVisible() && onScreen_ && onScreen_->isOnScreen();
 }
 
 std::chrono::milliseconds WelcomeView::frameInterval() const {
@@ -335,7 +355,7 @@ void WelcomeView::frameTick() {
     const double every = std::chrono::duration<double>(kBackgroundInterval).count();
     if (clock - backgroundDrawnAt_ >= every) {
         const WelcomeBackdrop::FrameKey key =
-            WelcomeBackdrop::frameKey(size(), t, darkAppearance());
+            WelcomeBackdrop::frameKey(size(), t, darkAppearance(*this));
         if (!(key == shownKey_)) {
             backgroundT_ = t;
             backgroundDrawnAt_ = clock;
@@ -365,7 +385,7 @@ void WelcomeView::finishTransitions() {
 }
 
 void WelcomeView::applyAppearance() {
-    hero_->setStyle(HeroStyle::welcome(darkAppearance()));
+    hero_->setStyle(HeroStyle::welcome(darkAppearance(*this)));
     hero_->backdropChanged();
     update();
 }
@@ -395,49 +415,78 @@ void WelcomeView::resizeEvent(QResizeEvent* event) {
     hero_->backdropChanged();
 }
 
+int WelcomeView::textBlockHeight(int width) const {
+    const int gap = 12;
+    return eyebrow_->sizeHint().height() + gap + title_->heightForWidth(width) + gap +
+           body_->heightForWidth(width);
+}
+
 void WelcomeView::fitHero() {
     // In a short window the hero and the space below it give way first, so the texts and the
-    // buttons keep their room: both shrink together, down to a hero of 64 and a gap of 12.
+    // buttons keep their room: both shrink together, down to a hero of kStackedHeroMinimum.
+    // Shorter still, the hero stands beside the texts, as large as the texts' height allows.
     QLayout* column = layout();
-    if (!column || !middle_)
+    if (!column || !middle_ || !topBar_)
         return;
-    const int side = hero_->height();
-    const int gap = middle_->spacing();
-    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(width())
-                                                   : column->totalSizeHint().height();
-    const double available = height() - (needed - side - gap);
+    const int w = width();
+    const int inner = std::max(0, w - 2 * kMiddleInset);
+    const QLayout* bottom = bottom_->layout();
+    const int bottomH = bottom->hasHeightForWidth() ? bottom->totalHeightForWidth(w)
+                                                    : bottom->totalSizeHint().height();
+    const int available = height() - topBar_->totalSizeHint().height() - bottomH - 2 * kLeastSpace;
+
     constexpr double kFullSide = HeroComposition::kSide;
     constexpr double kGapRange = kFullGap - kSmallestGap;
     constexpr double kSideRange = kFullSide - kHeroMinimum;
-    int fitted = int(kFullSide);
-    int fittedGap = int(kFullGap);
-    if (available < kFullSide + kFullGap) {
-        // side + gap = available, with the gap following the side along its range.
-        const double s = (available - kSmallestGap + kGapRange * kHeroMinimum / kSideRange) /
+    // Stacked: side + gap + texts = available, the gap following the side along its range.
+    const double room = available - textBlockHeight(inner);
+    int stacked = int(kFullSide);
+    int stackedGap = int(kFullGap);
+    if (room < kFullSide + kFullGap) {
+        const double s = (room - kSmallestGap + kGapRange * kHeroMinimum / kSideRange) /
                          (1 + kGapRange / kSideRange);
-        fitted = int(std::clamp(s, double(kHeroMinimum), kFullSide));
-        fittedGap =
-            int(std::lround(kSmallestGap + kGapRange * (fitted - kHeroMinimum) / kSideRange));
+        stacked = int(std::clamp(s, double(kHeroMinimum), kFullSide));
+        stackedGap =
+            int(std::lround(kSmallestGap + kGapRange * (stacked - kHeroMinimum) / kSideRange));
     }
-    if (fittedGap != gap)
+    bool beside = false;
+    int fitted = stacked;
+    int fittedGap = stackedGap;
+    if (stacked < kStackedHeroMinimum) {
+        // Beside: the largest hero whose row (the hero or the texts beside it) fits.
+        int side = std::min<int>(int(kFullSide), std::max(kSideHeroMinimum, available));
+        while (side > kSideHeroMinimum &&
+               std::max(side, textBlockHeight(std::max(0, inner - side - kSideGap))) > available)
+            side -= 2;
+        if (side > stacked) {
+            beside = true;
+            fitted = side;
+            fittedGap = kSideGap;
+        }
+    }
+    const auto direction = beside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (middle_->direction() != direction) {
+        middle_->setDirection(direction);
+        middle_->setAlignment(hero_, beside ? Qt::AlignVCenter : Qt::AlignHCenter);
+        // Beside the hero the texts stand centred on it.
+        middle_->setAlignment(textColumn_, beside ? Qt::AlignVCenter : Qt::Alignment());
+        for (CrossFadeText* text : {eyebrow_, title_, body_})
+            text->setLeading(beside);
+    }
+    if (fittedGap != middle_->spacing())
         middle_->setSpacing(fittedGap);
-    if (fitted != side)
+    if (fitted != hero_->height())
         hero_->setFixedSize(fitted, fitted);
 }
 
-void WelcomeView::paintFrame(QPainter& p) {
-    backdrop_.paint(p, rect(), backgroundT_, darkAppearance());
-    p.save();
-    p.translate(hero_->geometry().topLeft());
-    p.scale(hero_->width() / HeroComposition::kSide, hero_->height() / HeroComposition::kSide);
-    hero_->paintHero(p, hero_->kind(), 1, 1);
-    p.restore();
+bool WelcomeView::isHeroBesideTexts() const {
+    return middle_->direction() == QBoxLayout::LeftToRight;
 }
 
 void WelcomeView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = darkAppearance();
+    const bool dark = darkAppearance(*this);
     backdrop_.paint(p, rect(), backgroundT_, dark);
     shownKey_ = WelcomeBackdrop::frameKey(size(), backgroundT_, dark);
     if (continueArea_->isVisible()) {

@@ -13,6 +13,7 @@ class QGraphicsOpacityEffect;
 
 namespace velnor::platform {
 class FolderChooser;
+class FolderSharingLookup;
 class Scheduler;
 class SyncFolder;
 class UserDefaults;
@@ -70,6 +71,7 @@ public:
         platform::Scheduler& scheduler;
         platform::FolderChooser& folderChooser;
         platform::SyncFolder& syncFolder;
+        platform::FolderSharingLookup& folderSharing;
         // Takes the opt-in event when the user ticks diagnostics sharing.
         update::UsageEventSender sendUsageEvent;
     };
@@ -106,8 +108,7 @@ public:
     welcome::NoteCheckBox* diagnosticsCheckBox() const { return diagnostics_; }
     welcome::SymbolNote* privacyLine() const { return privacy_; }
 
-    // The time the background was last drawn for, and the frames are running.
-    double backgroundTime() const { return backgroundT_; }
+    // The frames are running.
     bool isTicking() const { return frameHandle_ != 0; }
     // The wait between frames now (the hero's, for its picture, size and screen).
     std::chrono::milliseconds frameInterval() const;
@@ -115,8 +116,9 @@ public:
     void freezeAt(double t);
     // Brings every page-change fade and spring to its end.
     void finishTransitions();
-    // Paints the background, the blobs and the hero as one frame would (benchmarks).
-    void paintFrame(QPainter& painter);
+
+    // Whether a short window shows the hero beside the texts (else above them).
+    bool isHeroBesideTexts() const;
 
     QSize minimumSizeHint() const override { return kMinimumSize; }
 
@@ -139,6 +141,8 @@ private:
     void frameTick();
     double now() const;
     void fitHero();
+    // The eyebrow, the title and the body, stacked, at `width`.
+    int textBlockHeight(int width) const;
 
     Services services_;
     int page_ = 0;
@@ -154,7 +158,9 @@ private:
     welcome::CrossFadeText* counter_ = nullptr;
     welcome::ProgressLine* progress_ = nullptr;
     welcome::PlainTextButton* skip_ = nullptr;
+    QBoxLayout* topBar_ = nullptr;
     QBoxLayout* middle_ = nullptr;
+    QBoxLayout* textColumn_ = nullptr;
     HeroComposition* hero_ = nullptr;
     welcome::CrossFadeText* eyebrow_ = nullptr;
     welcome::CrossFadeText* title_ = nullptr;

@@ -16,6 +16,7 @@
 #include "features/dashboard/view/DashboardEditControls.h"
 #include "features/dashboard/view/DashboardEditor.h"
 #include "features/dashboard/view/HiddenTilesStrip.h"
+#include "platform/gui/WindowCompositing.h"
 #include "support/Screenshot.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "theme/components/TileEditOverlay.h"
@@ -396,6 +397,46 @@ TEST_F(EditRig, AddPopoverOffersTheZonesAndClosesAfterEachAddition) {
     EXPECT_FALSE(editor.isEditing());
     EXPECT_FALSE(popover->isVisible());
     EXPECT_FALSE(bar.addButton()->isVisible());
+}
+
+// Without a compositing manager transparent pixels show black: the popover is then an opaque
+// window cut to its balloon. With one it is drawn on transparency and needs no mask.
+TEST_F(EditRig, AddPopoverIsOpaqueWithoutACompositor) {
+    class Fixed final : public platform::WindowCompositing {
+    public:
+        explicit Fixed(bool on) : on_(on) {}
+        bool isCompositing() const override { return on_; }
+
+    private:
+        bool on_;
+    };
+    test::AppearanceScope still(false, true);
+    load(QStringLiteral("C0000000:cpu"));
+    const Fixed none(false);
+    ui::DashboardEditBar bar(editor, &host);
+    bar.addPopover()->setWindowCompositing(&none);
+    bar.resize(700, 44);
+    host.show();
+    QTest::mouseClick(bar.editButton(), Qt::LeftButton);
+    QTest::mouseClick(bar.addButton(), Qt::LeftButton);
+    ui::AddWidgetPopover* popover = bar.addPopover();
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_FALSE(popover->testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(popover->autoFillBackground());
+    // Beside the arrow and in the rounded corners: cut away; the balloon: kept.
+    EXPECT_FALSE(popover->mask().contains(QPoint(1, 1)));
+    EXPECT_FALSE(popover->mask().contains(QPoint(1, popover->height() - 1)));
+    EXPECT_TRUE(popover->mask().contains(popover->rect().center()));
+    popover->hide();
+
+    // Where the desktop composites: drawn on transparency, no mask.
+    const Fixed composited(true);
+    ui::AddWidgetPopover glass(editor);
+    glass.setWindowCompositing(&composited);
+    glass.resize(300, 240);
+    glass.setArrowX(150);
+    EXPECT_TRUE(glass.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_TRUE(glass.mask().isEmpty());
 }
 
 TEST_F(EditRig, LayoutMenuExportsImportsAndResetsWithoutLeavingEditMode) {

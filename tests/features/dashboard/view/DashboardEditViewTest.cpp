@@ -268,3 +268,41 @@ TEST_F(DashboardEditViewTest, Screenshots) {
         popover.hide();
     }
 }
+
+// In a window of 1296 by 855 (the dashboard 1035 wide) with the real tiles: on a short card the
+// style and width controls stand over the header row, so no figure is covered (the network
+// tile's interface line among them).
+TEST_F(DashboardEditViewTest, EditControlsNeverCoverATilesFigure) {
+    rig.samplers.network.downloadBytesPerSec = 2'400'000;
+    rig.samplers.network.uploadBytesPerSec = 310'000;
+    rig.pass();
+    rig.contents = ui::makeZoneTileContent;
+    view = rig.makeView();
+    view->toggleEditing();
+    for (bool dark : {false, true}) {
+        const QImage image = test::renderWidget(*view, QSize(1035, 1100), dark);
+        EXPECT_FALSE(test::saveScreenshot(
+                         image, QStringLiteral("gallery-dashboard-edit-1296-") +
+                                    (dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                         .isEmpty());
+    }
+    int overHeader = 0;
+    for (ui::TileCard* card : view->cards()) {
+        ui::TileEditOverlay* overlay = overlayOf(card);
+        ASSERT_TRUE(overlay && overlay->isVisible());
+        SCOPED_TRACE(card->accessibleName().toStdString());
+        const QPoint origin = card->cardRect().topLeft();
+        const QRect content = card->contentRect().translated(-origin);
+        const QRect figure(
+            content.left(), content.top(), content.width(),
+            ui::editcontrols::contentBottom(*card->content(), *card) - origin.y() - content.top());
+        const QRect style = overlay->styleButton()->geometry();
+        EXPECT_FALSE(style.intersects(figure));
+        if (overlay->widthPicker()->isVisible()) {
+            EXPECT_FALSE(overlay->widthPicker()->geometry().intersects(figure));
+        }
+        if (style.top() < content.top())
+            ++overHeader;
+    }
+    EXPECT_GE(overHeader, 1);
+}

@@ -68,6 +68,7 @@ ui::TileCard* cardOf(const ui::DashboardView& view, DashboardZone zone) {
 }  // namespace
 
 TEST(OffScreenWork, MinimisedWindowDrawsAndAnimatesNothingAndCatchesUpWhenRestored) {
+    test::AppearanceScope motion(false, false);
     test::DashboardRig rig;
     rig.contents = ui::makeZoneTileContent;
     setLoad(rig, 0.2);

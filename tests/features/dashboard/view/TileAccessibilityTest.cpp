@@ -69,8 +69,10 @@ TEST(TileAccessibility, SpokenValuePerZone) {
          [] { return QStringLiteral("60 percent in use"); }},
         {"memory with a zero total", DashboardZone::memory, [](Records&) {},
          [] {
-             return QStringLiteral("0 percent used, ") + theme::formatBytes(quint64(0)) +
-                    QStringLiteral(" of ") + theme::formatBytes(quint64(0));
+             return QStringLiteral("0 percent used, ") +
+                    theme::formatBytes(quint64(0), velnor::theme::ByteUnits::decimal) +
+                    QStringLiteral(" of ") +
+                    theme::formatBytes(quint64(0), velnor::theme::ByteUnits::decimal);
          }},
         {"memory adds app, wired and compressed", DashboardZone::memory,
          [gib](Records& r) {
@@ -81,8 +83,10 @@ TEST(TileAccessibility, SpokenValuePerZone) {
              r.memory.freeBytes = 9 * gib;
          },
          [gib] {
-             return QStringLiteral("43 percent used, ") + theme::formatBytes(quint64(7 * gib)) +
-                    QStringLiteral(" of ") + theme::formatBytes(quint64(16 * gib));
+             return QStringLiteral("43 percent used, ") +
+                    theme::formatBytes(quint64(7 * gib), velnor::theme::ByteUnits::decimal) +
+                    QStringLiteral(" of ") +
+                    theme::formatBytes(quint64(16 * gib), velnor::theme::ByteUnits::decimal);
          }},
         {"network rates", DashboardZone::network,
          [](Records& r) {
@@ -90,8 +94,10 @@ TEST(TileAccessibility, SpokenValuePerZone) {
              r.network.uploadBytesPerSec = 2'000;
          },
          [] {
-             return theme::formatRate(1'500'000) + QStringLiteral(" down, ") +
-                    theme::formatRate(2'000) + QStringLiteral(" up");
+             return theme::formatRate(1'500'000, velnor::theme::ByteUnits::decimal) +
+                    QStringLiteral(" down, ") +
+                    theme::formatRate(2'000, velnor::theme::ByteUnits::decimal) +
+                    QStringLiteral(" up");
          }},
         {"disk without a volume", DashboardZone::disk, [](Records&) {},
          [] { return QStringLiteral("no volume mounted"); }},
@@ -100,13 +106,15 @@ TEST(TileAccessibility, SpokenValuePerZone) {
              r.disk.volumes = {volume(1000, 876, 124), volume(1000, 10, 990)};
          },
          [] {
-             return QStringLiteral("87 percent full, ") + theme::formatBytes(quint64(124)) +
+             return QStringLiteral("87 percent full, ") +
+                    theme::formatBytes(quint64(124), velnor::theme::ByteUnits::decimal) +
                     QStringLiteral(" free");
          }},
         {"disk with a zero-sized first volume", DashboardZone::disk,
          [](Records& r) { r.disk.volumes = {volume(0, 0, 5000)}; },
          [] {
-             return QStringLiteral("0 percent full, ") + theme::formatBytes(quint64(5000)) +
+             return QStringLiteral("0 percent full, ") +
+                    theme::formatBytes(quint64(5000), velnor::theme::ByteUnits::decimal) +
                     QStringLiteral(" free");
          }},
         {"no battery", DashboardZone::battery,
@@ -149,7 +157,9 @@ TEST(TileAccessibility, SpokenValuePerZone) {
     for (const Case& c : cases) {
         Records r;
         c.setup(r);
-        EXPECT_EQ(tileAccessibilityValue(c.zone, r.figures()), c.expected()) << c.name;
+        EXPECT_EQ(tileAccessibilityValue(c.zone, r.figures(), velnor::theme::ByteUnits::decimal),
+                  c.expected())
+            << c.name;
     }
 }
 
@@ -165,7 +175,9 @@ TEST(TileAccessibility, LabelEndsWithTheZoneStatusAndHintNamesThePage) {
     EXPECT_EQ(ui::tileAccessibilityLabel(DashboardZone::cpu, *rig.hub), "CPU, Critical");
     EXPECT_EQ(ui::tileAccessibilityLabel(DashboardZone::processes, *rig.hub), "Processes, Normal");
     // Read from the hub's current figures.
-    EXPECT_EQ(tileAccessibilityValue(DashboardZone::cpu, *rig.hub), "97 percent in use");
+    EXPECT_EQ(
+        tileAccessibilityValue(DashboardZone::cpu, *rig.hub, velnor::theme::ByteUnits::decimal),
+        "97 percent in use");
 
     rig.samplers.network.isConnected = false;
     rig.pass();

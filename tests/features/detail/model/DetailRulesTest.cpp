@@ -287,7 +287,7 @@ TEST(CPURules, ProcessColorsAndTopConsumers) {
         EXPECT_EQ(processColor(c.share, kColors), c.color) << c.share;
 
     // Eight processors: a share of 0.125 reads one processor, in the load colour.
-    auto rows = topCPUConsumers({proc(1, 0.125)}, 8, kColors);
+    auto rows = topCPUConsumers({proc(1, 0.125)}, 8, kColors, velnor::theme::ByteUnits::decimal);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].shareText, theme::formatPercent(1.0, 1));
     EXPECT_EQ(rows[0].color, kColors.load);
@@ -297,7 +297,7 @@ TEST(CPURules, ProcessColorsAndTopConsumers) {
     // A stable sort on the share: equal shares keep their list order; five rows, four dividers.
     rows = topCPUConsumers({proc(10, 0.1), proc(11, 0.3), proc(12, 0.1), proc(13, 0.6),
                             proc(14, 0.05), proc(15, 0.1), proc(16, 0.01)},
-                           1, kColors);
+                           1, kColors, velnor::theme::ByteUnits::decimal);
     ASSERT_EQ(rows.size(), 5u);
     const std::vector<int> pids{rows[0].pid, rows[1].pid, rows[2].pid, rows[3].pid, rows[4].pid};
     EXPECT_EQ(pids, (std::vector<int>{13, 11, 10, 12, 15}));
@@ -305,30 +305,33 @@ TEST(CPURules, ProcessColorsAndTopConsumers) {
     EXPECT_FALSE(rows.back().divider);
     EXPECT_DOUBLE_EQ(rows[1].barFraction, 0.5);
     // The colour takes the whole-machine share, not the per-processor figure shown.
-    EXPECT_EQ(topCPUConsumers({proc(1, 0.1)}, 16, kColors)[0].color, kColors.load);
+    EXPECT_EQ(
+        topCPUConsumers({proc(1, 0.1)}, 16, kColors, velnor::theme::ByteUnits::decimal)[0].color,
+        kColors.load);
 
     // Three processes: three rows, two dividers.
-    rows = topCPUConsumers({proc(1, 0.3), proc(2, 0.2), proc(3, 0.1)}, 4, kColors);
+    rows = topCPUConsumers({proc(1, 0.3), proc(2, 0.2), proc(3, 0.1)}, 4, kColors,
+                           velnor::theme::ByteUnits::decimal);
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](auto& r) { return r.divider; }), 2);
 
     // A first share of 0 scales by 0.001: empty bars, nothing divided by zero.
-    rows = topCPUConsumers({proc(1, 0), proc(2, 0)}, 4, kColors);
+    rows = topCPUConsumers({proc(1, 0), proc(2, 0)}, 4, kColors, velnor::theme::ByteUnits::decimal);
     EXPECT_DOUBLE_EQ(rows[0].barFraction, 0);
     // Bad figures: NaN and negative shares draw empty bars; huge memory counts still format.
     rows = topCPUConsumers({proc(1, NAN), proc(2, -1, std::numeric_limits<uint64_t>::max())}, 4,
-                           kColors);
+                           kColors, velnor::theme::ByteUnits::decimal);
     for (const auto& r : rows) {
         EXPECT_TRUE(std::isfinite(r.barFraction));
         EXPECT_GE(r.barFraction, 0);
         EXPECT_FALSE(r.memoryText.isEmpty());
     }
-    EXPECT_TRUE(topCPUConsumers({}, 4, kColors).empty());
+    EXPECT_TRUE(topCPUConsumers({}, 4, kColors, velnor::theme::ByteUnits::decimal).empty());
 
     // Thousands of processes.
     std::vector<engine::ProcessRecord> many;
     for (int i = 0; i < 5000; ++i)
         many.push_back(proc(i, (i % 97) / 100.0));
-    rows = topCPUConsumers(many, 8, kColors);
+    rows = topCPUConsumers(many, 8, kColors, velnor::theme::ByteUnits::decimal);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].pid, 96);
 }

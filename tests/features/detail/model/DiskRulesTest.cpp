@@ -19,7 +19,7 @@ StorageItem item(const QString& path, qint64 size) {
 }
 
 QString fb(qint64 bytes) {
-    return theme::formatBytes(bytes);
+    return theme::formatBytes(bytes, velnor::theme::ByteUnits::decimal);
 }
 
 QStringList icons(const QList<StorageRec>& recs) {
@@ -111,14 +111,17 @@ TEST(DiskSuggestions, RulesAtTheirThresholds) {
          {kCaches, kReview, kVideos, kDownloads}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(icons(recommendations(c.items, c.caches)), c.fired) << c.name;
+        EXPECT_EQ(icons(recommendations(c.items, c.caches, velnor::theme::ByteUnits::decimal)),
+                  c.fired)
+            << c.name;
 }
 
 // The texts, symbols and colours of each rule.
 TEST(DiskSuggestions, RuleTexts) {
     const QList<StorageItem> items = {item("/home/u/Downloads/season.mkv", 6'000'000'000),
                                       item("/home/u/Movies/b.mp4", 100'000'000)};
-    const QList<StorageRec> recs = recommendations(items, 2'500'000'000);
+    const QList<StorageRec> recs =
+        recommendations(items, 2'500'000'000, velnor::theme::ByteUnits::decimal);
     ASSERT_EQ(recs.size(), 4);
     EXPECT_EQ(recs[0], (StorageRec{"Reclaim " + fb(2'500'000'000) + " of cache space",
                                    QString::fromUtf8("Caches and logs are safe to remove \u2014 "
@@ -138,7 +141,8 @@ TEST(DiskSuggestions, RuleTexts) {
 
     // A first item whose URL has no file name still makes its rule, with an empty name.
     const QList<StorageRec> bare =
-        recommendations({{QUrl(QStringLiteral("file:///home/u/dir/")), 2'000'000'000, {}}}, 0);
+        recommendations({{QUrl(QStringLiteral("file:///home/u/dir/")), 2'000'000'000, {}}}, 0,
+                        velnor::theme::ByteUnits::decimal);
     ASSERT_EQ(bare.size(), 1);
     EXPECT_EQ(bare[0].title, QString::fromUtf8("Review \u201C\u201D"));
 }
@@ -176,7 +180,8 @@ TEST(DiskSuggestions, Summary) {
              tail},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(storageSummary(c.items, c.caches), c.expected) << c.name;
+        EXPECT_EQ(storageSummary(c.items, c.caches, velnor::theme::ByteUnits::decimal), c.expected)
+            << c.name;
 }
 
 // The card's body and the header hint, by scan state.
@@ -310,10 +315,14 @@ TEST(DiskVolumes, UsageColourBarAndTexts) {
 
     const engine::DiskVolume v{
         "Stick", "/media/u/Stick", 64'000'000'000, 16'000'000'000, 48'000'000'000, false, false};
-    EXPECT_EQ(volumeTooltip(v), QString::fromUtf8("Stick \u2014 ") +
-                                    theme::formatBytes(quint64(16'000'000'000)) + " used of " +
-                                    theme::formatBytes(quint64(64'000'000'000)));
-    EXPECT_EQ(volumeTotalText(v), "of " + theme::formatBytes(quint64(64'000'000'000)));
+    EXPECT_EQ(volumeTooltip(v, velnor::theme::ByteUnits::decimal),
+              QString::fromUtf8("Stick \u2014 ") +
+                  theme::formatBytes(quint64(16'000'000'000), velnor::theme::ByteUnits::decimal) +
+                  " used of " +
+                  theme::formatBytes(quint64(64'000'000'000), velnor::theme::ByteUnits::decimal));
+    EXPECT_EQ(
+        volumeTotalText(v, velnor::theme::ByteUnits::decimal),
+        "of " + theme::formatBytes(quint64(64'000'000'000), velnor::theme::ByteUnits::decimal));
     EXPECT_EQ(volumesMountedText(50), "50 mounted");
     EXPECT_EQ(volumesMountedText(1200), "1200 mounted");
 }

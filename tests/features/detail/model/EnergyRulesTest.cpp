@@ -120,7 +120,6 @@ TEST(EnergyRules, ScoreTiersIncludeTheirLowerEdgeAndGradesAreBelowTheirCutOff) {
         const EfficiencyGrade g = efficiencyGrade(s, kBattery);
         EXPECT_EQ(g.letter, c.letter) << c.busy;
         EXPECT_EQ(g.rating, c.rating) << c.busy;
-        EXPECT_EQ(efficiencyColor(s, kBattery), g.color);
     }
     // The bands' own edges, and colours: B is the battery colour at 0.8, C, D and F are fixed.
     EXPECT_EQ(efficiencyGrade(0.0999, kBattery).color, kBattery);
@@ -184,8 +183,8 @@ TEST(EnergyRules, ProcessLevelsColoursAndBars) {
         {0, "Minimal", kEnergy}, {kNaN, "Minimal", kEnergy},
     };
     for (const Case& k : cases) {
-        EXPECT_EQ(processEnergyLevel(k.share), k.level) << k.share;
-        EXPECT_EQ(processEnergyColor(k.share, c, kEnergy), k.color) << k.share;
+        EXPECT_EQ(impactWord(k.share), k.level) << k.share;
+        EXPECT_EQ(impactColor(k.share, c, kEnergy), k.color) << k.share;
     }
     EXPECT_DOUBLE_EQ(processEnergyBarFraction(0.4, 0.4), 1);
     EXPECT_DOUBLE_EQ(processEnergyBarFraction(0.1, 0.4), 0.25);

@@ -134,14 +134,38 @@ TEST(MemoryRules, SwapShowsWhatTheRecordSays) {
     EXPECT_EQ(swapFraction(m), 0);
     m.swapUsedBytes = 500'000'000;
     EXPECT_DOUBLE_EQ(swapFraction(m), 0.25);
-    EXPECT_EQ(swapText(m), theme::formatBytes(quint64(500'000'000)) + " of " +
-                               theme::formatBytes(quint64(2'000'000'000)));
+    EXPECT_EQ(swapText(m, velnor::theme::ByteUnits::decimal),
+              theme::formatBytes(quint64(500'000'000), velnor::theme::ByteUnits::decimal) + " of " +
+                  theme::formatBytes(quint64(2'000'000'000), velnor::theme::ByteUnits::decimal));
     // More used than the total: the text keeps the figures, the bar stops at its end.
     m.swapUsedBytes = 6'000'000'000;
     EXPECT_DOUBLE_EQ(swapFraction(m), 3);
-    EXPECT_EQ(swapText(m), theme::formatBytes(quint64(6'000'000'000)) + " of " +
-                               theme::formatBytes(quint64(2'000'000'000)));
+    EXPECT_EQ(swapText(m, velnor::theme::ByteUnits::decimal),
+              theme::formatBytes(quint64(6'000'000'000), velnor::theme::ByteUnits::decimal) +
+                  " of " +
+                  theme::formatBytes(quint64(2'000'000'000), velnor::theme::ByteUnits::decimal));
     EXPECT_DOUBLE_EQ(memoryBarWidth(swapFraction(m), 300), 300);
+}
+
+// The breakdown's total is the one every screen shows: the installed memory where the facts know
+// it (the Device Info page writes the same), the kernel's total otherwise.
+TEST(MemoryRules, TotalIsTheOneMemoryTotal) {
+    MemoryStats m;
+    m.totalBytes = 25'270'000'000;
+    engine::DeviceInfo facts;
+    EXPECT_EQ(memoryTotalLine(nullptr, m, velnor::theme::ByteUnits::decimal),
+              QStringLiteral("25.27 GB total"));
+    EXPECT_EQ(memoryTotalLine(&facts, m, velnor::theme::ByteUnits::decimal),
+              QStringLiteral("25.27 GB total"));
+    facts.memoryBytes = 25'769'803'776;  // 24 GiB installed
+    EXPECT_EQ(memoryTotalLine(&facts, m, velnor::theme::ByteUnits::decimal),
+              QStringLiteral("25.77 GB total"));
+    EXPECT_EQ(
+        memoryTotalLine(&facts, m, velnor::theme::ByteUnits::decimal),
+        theme::formatMemoryTotal(facts.memoryTotalBytes(), velnor::theme::ByteUnits::decimal) +
+            QStringLiteral(" total"));
+    EXPECT_EQ(memoryTotalLine(nullptr, MemoryStats{}, velnor::theme::ByteUnits::decimal),
+              QStringLiteral("— total"));
 }
 
 TEST(MemoryRules, CountsNearTheLimitDoNotWrap) {
@@ -154,7 +178,7 @@ TEST(MemoryRules, CountsNearTheLimitDoNotWrap) {
     EXPECT_EQ(memoryColor(m, kColors), red());
     EXPECT_EQ(theme::formatPercent(used, 0), "150%");
     EXPECT_NEAR(swapFraction(m), 1, 1e-9);
-    EXPECT_FALSE(swapText(m).isEmpty());
+    EXPECT_FALSE(swapText(m, velnor::theme::ByteUnits::decimal).isEmpty());
     for (const auto& row : memoryLegendItems(m, kColors))
         EXPECT_TRUE(std::isfinite(row.fraction));
 }
@@ -166,7 +190,7 @@ TEST(MemoryRules, TopConsumersAreTheFiveLargestInAStableOrder) {
     for (int i = 0; i < 12; ++i)
         list.push_back(test::StaticSamplers::process(100 + i, QStringLiteral("p%1").arg(i),
                                                      0.01 * i, sizes[i]));
-    const auto rows = topMemoryConsumers(list, 8);
+    const auto rows = topMemoryConsumers(list, 8, velnor::theme::ByteUnits::decimal);
     ASSERT_EQ(rows.size(), 5u);
     std::vector<int32_t> pids;
     for (const auto& r : rows)
@@ -180,12 +204,12 @@ TEST(MemoryRules, TopConsumersAreTheFiveLargestInAStableOrder) {
 
     // Three processes: three rows, dividers after the first two.
     list.resize(3);
-    const auto three = topMemoryConsumers(list, 8);
+    const auto three = topMemoryConsumers(list, 8, velnor::theme::ByteUnits::decimal);
     ASSERT_EQ(three.size(), 3u);
     EXPECT_TRUE(three[0].divider);
     EXPECT_TRUE(three[1].divider);
     EXPECT_FALSE(three[2].divider);
-    EXPECT_TRUE(topMemoryConsumers({}, 8).empty());
+    EXPECT_TRUE(topMemoryConsumers({}, 8, velnor::theme::ByteUnits::decimal).empty());
 }
 
 TEST(MemoryRules, TopConsumerSharesAndEmptyBars) {
@@ -193,7 +217,7 @@ TEST(MemoryRules, TopConsumerSharesAndEmptyBars) {
     auto b = test::StaticSamplers::process(2, "b", 0.25, 0);
     auto c = test::StaticSamplers::process(3, "c", NAN, 0);
     c.ownedByCurrentUser = true;
-    const auto rows = topMemoryConsumers({a, b, c}, 8);
+    const auto rows = topMemoryConsumers({a, b, c}, 8, velnor::theme::ByteUnits::decimal);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].shareText, "40.0%");
     EXPECT_EQ(rows[1].shareText, "200.0%");
@@ -203,7 +227,7 @@ TEST(MemoryRules, TopConsumerSharesAndEmptyBars) {
     for (const auto& r : rows)
         EXPECT_EQ(r.barFraction, 0) << r.name.toStdString();
     // A processor count below 1 counts as 1.
-    EXPECT_EQ(topMemoryConsumers({a}, 0)[0].shareText, "5.0%");
+    EXPECT_EQ(topMemoryConsumers({a}, 0, velnor::theme::ByteUnits::decimal)[0].shareText, "5.0%");
 }
 
 TEST(MemoryRules, InsightFilterLooksForMemOrSwapInTheTitle) {

@@ -47,13 +47,13 @@ TEST(NetworkRules, InsightFilterKeepsNetworkWords) {
 
 TEST(NetworkRules, InterfaceRowsReadTheRecord) {
     // The hub's record before its first sample.
-    const auto initial = interfaceRows(NetworkStats{});
+    const auto initial = interfaceRows(NetworkStats{}, velnor::theme::ByteUnits::decimal);
     const std::vector<InterfaceRow> expectedInitial{
         {"Connection", "Offline"},
         {"Interface", "\u2014"},
         {"Status", "Offline"},
-        {"Total Received", theme::formatBytes(quint64(0))},
-        {"Total Sent", theme::formatBytes(quint64(0))},
+        {"Total Received", theme::formatBytes(quint64(0), velnor::theme::ByteUnits::decimal)},
+        {"Total Sent", theme::formatBytes(quint64(0), velnor::theme::ByteUnits::decimal)},
     };
     EXPECT_EQ(initial, expectedInitial);
 
@@ -66,27 +66,29 @@ TEST(NetworkRules, InterfaceRowsReadTheRecord) {
     for (const auto& [type, word] : words) {
         NetworkStats n;
         n.connectionType = type;
-        EXPECT_EQ(interfaceRows(n)[0].value, word);
+        EXPECT_EQ(interfaceRows(n, velnor::theme::ByteUnits::decimal)[0].value, word);
     }
 
     NetworkStats n{
         0, 0, 5'000'000'000, 7'000, QStringLiteral("wlp3s0"), true, ConnectionType::wifi};
-    auto rows = interfaceRows(n);
+    auto rows = interfaceRows(n, velnor::theme::ByteUnits::decimal);
     EXPECT_EQ(rows[1].value, "wlp3s0");
     EXPECT_EQ(rows[2].value, "Connected");
-    EXPECT_EQ(rows[3].value, theme::formatBytes(quint64(5'000'000'000)));
-    EXPECT_EQ(rows[4].value, theme::formatBytes(quint64(7'000)));
+    EXPECT_EQ(rows[3].value,
+              theme::formatBytes(quint64(5'000'000'000), velnor::theme::ByteUnits::decimal));
+    EXPECT_EQ(rows[4].value, theme::formatBytes(quint64(7'000), velnor::theme::ByteUnits::decimal));
     // No usable path: Connection and Status read Offline, the busiest interface is still named.
     n.isConnected = false;
     n.connectionType = ConnectionType::offline;
-    rows = interfaceRows(n);
+    rows = interfaceRows(n, velnor::theme::ByteUnits::decimal);
     EXPECT_EQ(rows[0].value, "Offline");
     EXPECT_EQ(rows[1].value, "wlp3s0");
     EXPECT_EQ(rows[2].value, "Offline");
     // Counters near the 64-bit limit still read as a size.
     n.totalDownloadedBytes = std::numeric_limits<uint64_t>::max();
-    EXPECT_EQ(interfaceRows(n)[3].value,
-              theme::formatBytes(quint64(std::numeric_limits<int64_t>::max())));
+    EXPECT_EQ(interfaceRows(n, velnor::theme::ByteUnits::decimal)[3].value,
+              theme::formatBytes(quint64(std::numeric_limits<int64_t>::max()),
+                                 velnor::theme::ByteUnits::decimal));
 }
 
 TEST(NetworkRules, RateHistoriesDrawBadRatesAsGaps) {
@@ -102,7 +104,8 @@ TEST(NetworkRules, RateHistoriesDrawBadRatesAsGaps) {
     EXPECT_TRUE(std::isnan(values[6]));
     // Rates the formatter cannot show as such read as 0.
     for (double bad : {double(NAN), -5.0, -double(INFINITY)})
-        EXPECT_EQ(theme::formatRate(bad), theme::formatRate(0));
+        EXPECT_EQ(theme::formatRate(bad, velnor::theme::ByteUnits::decimal),
+                  theme::formatRate(0, velnor::theme::ByteUnits::decimal));
 }
 
 TEST(NetworkRules, TopProcessesHaveSocketsAndKeepTheHubsOrderOnTies) {

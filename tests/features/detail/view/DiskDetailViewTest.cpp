@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetricsF>
@@ -14,6 +16,7 @@
 #include "support/FakeDesktopServices.h"
 #include "support/Screenshot.h"
 #include "theme/Formatters.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/StorageControls.h"
 
@@ -36,11 +39,12 @@ struct DiskRig : ScanRig {
     explicit DiskRig(std::vector<engine::DiskVolume> volumes = {volume(1000, 500)}) {
         detail.samplers.disk.volumes = std::move(volumes);
         detail.start();
-        CacheClearPrompt prompt{[this](QWidget*, const QString& title, const QString& message) {
+        CacheClearPrompt prompt{[this](QWidget*, const QString& title, const QString& message,
+                                       CacheClearPrompt::Answer reply) {
             asked.append({title, message});
             if (duringPrompt)
                 duringPrompt();
-            return answer == Answer::confirm;
+            reply(answer == Answer::confirm);
         }};
         view = std::make_unique<DiskDetailView>(
             DiskServices{*detail.hub, *detail.theme, scanner, detail.time, detail.time, &revealer},
@@ -115,8 +119,9 @@ TEST(DiskRules, CacheRowsDividersAndTexts) {
     EXPECT_FALSE(cacheRowHasDivider(listedCacheGroups(groups.mid(0, 1)), 0));
 
     const CacheGroup g{"/home/u/.cache/pip", "~/.cache/pip", 2'300'000'000, 3, true, {}};
-    EXPECT_EQ(cacheClearMessage(g),
-              "~/.cache/pip\nThis will reclaim about " + theme::formatBytes(qint64(2'300'000'000)) +
+    EXPECT_EQ(cacheClearMessage(g, velnor::theme::ByteUnits::decimal),
+              "~/.cache/pip\nThis will reclaim about " +
+                  theme::formatBytes(qint64(2'300'000'000), velnor::theme::ByteUnits::decimal) +
                   ". Items can be restored from the Trash until you empty it.");
     EXPECT_EQ(cacheRowTooltip("~/.cache/pip"), "Move ~/.cache/pip to Trash");
     EXPECT_EQ(cacheRowItemsText(12345), "12345 items");
@@ -188,16 +193,52 @@ TEST(DiskDetailView, StatCells) {
               cacheBucket("/.local/share/Trash/files", "old.iso", 70'000'000)});
     const auto cells = rig.view->statCells();
     ASSERT_EQ(cells.size(), 3);
-    EXPECT_EQ(cells[0],
-              (QStringList{theme::formatBytes(qint64(2'000'000'000)), "TOP FILES", "1 files"}));
-    // The Trash can is listed but neither counted nor clearable.
+    EXPECT_EQ(
+        cells[0],
+        (QStringList{theme::formatBytes(qint64(2'000'000'000), velnor::theme::ByteUnits::decimal),
+                     "TOP FILES", "1 files"}));
+    // The Trash can is listed apart, neither counted nor clearable.
     EXPECT_EQ(cells[1],
-              (QStringList{theme::formatBytes(qint64(9'000'000)), "CLEARABLE", "1 buckets"}));
+              (QStringList{theme::formatBytes(qint64(9'000'000), velnor::theme::ByteUnits::decimal),
+                           "CLEARABLE", "1 buckets"}));
     EXPECT_EQ(cells[2][1], "SCANNED");
     EXPECT_EQ(cells[2][2], "items examined");
-    EXPECT_EQ(rig.view->cacheRowPaths().size(), 2);
-    EXPECT_EQ(rig.view->trashButton(0), nullptr);  // the Trash can, largest first
-    EXPECT_NE(rig.view->trashButton(1), nullptr);
+    ASSERT_EQ(rig.view->cacheRowPaths().size(), 1);
+    EXPECT_TRUE(rig.view->cacheRowPaths()[0].endsWith("/.cache/pip"));
+    EXPECT_NE(rig.view->trashButton(0), nullptr);
+    ASSERT_EQ(rig.view->heldRowPaths().size(), 1);
+    EXPECT_TRUE(rig.view->heldRowPaths()[0].contains("Trash"));
+}
+
+// A scan with four caches and the Trash, in a window of 1296 by 855 (the screen 1035 wide):
+// the card's total and the Clearable cell count exactly the four rows with a button; the Trash
+// stands apart under its own caption, with no button.
+TEST(DiskDetailView, CachesCardCountsTheRowsThatCanBeCleared) {
+    const std::vector<std::pair<QString, storage::CacheBucketValue>> found = {
+        cacheBucket("/.cache", "pip", 62'000'000, 900),
+        cacheBucket("/.cache", "thumbnails", 41'100'000, 12'000),
+        cacheBucket("/.cache", "mozilla", 30'000'000, 2'100),
+        cacheBucket("/.cache", "fontconfig", 21'000'000, 40),
+        cacheBucket("/.local/share/Trash/files", "old.iso", 20'900'000, 1),
+    };
+    for (const bool dark : {false, true}) {
+        DiskRig rig;
+        rig.scan(80'000, files(3), found);
+        const QImage image = renderWidget(*rig.view, QSize(1035, 1300), dark);
+        saveScreenshot(image, QStringLiteral("disk_caches_1296_%1").arg(dark ? "dark" : "light"));
+        const qint64 clearable = 62'000'000 + 41'100'000 + 30'000'000 + 21'000'000;
+        EXPECT_EQ(rig.scanner.cacheTotalSize(), clearable);
+        EXPECT_EQ(rig.view->cachesTotalLabel(),
+                  cachesTotalText(clearable, velnor::theme::ByteUnits::decimal));
+        EXPECT_EQ(rig.view->statCells()[1],
+                  (QStringList{theme::formatBytes(clearable, velnor::theme::ByteUnits::decimal),
+                               "CLEARABLE", "4 buckets"}));
+        ASSERT_EQ(rig.view->cacheRowPaths().size(), 4);
+        for (int row = 0; row < 4; ++row)
+            EXPECT_NE(rig.view->trashButton(row), nullptr) << row;
+        EXPECT_EQ(rig.view->cacheRowDividers(), (QList<bool>{true, true, true, false}));
+        EXPECT_EQ(rig.view->heldRowPaths().size(), 1);
+    }
 }
 
 TEST(DiskDetailView, SevenGroupsListSix) {
@@ -206,7 +247,8 @@ TEST(DiskDetailView, SevenGroupsListSix) {
     EXPECT_EQ(rig.view->cacheRowPaths().size(), 6);
     EXPECT_EQ(rig.view->cacheRowDividers(), (QList<bool>{true, true, true, true, true, false}));
     EXPECT_EQ(rig.view->cachesTotalLabel(),
-              cachesTotalText(rig.scanner.cacheTotalSize()));  // the seventh counted
+              cachesTotalText(rig.scanner.cacheTotalSize(),
+                              velnor::theme::ByteUnits::decimal));  // the seventh counted
     qint64 all = 0;
     for (const auto& b : buckets(7))
         all += b.second.size;
@@ -235,7 +277,8 @@ TEST(DiskDetailView, ConfirmationFlow) {
     }
     ASSERT_EQ(rig.asked.size(), 2);
     EXPECT_EQ(rig.asked[0].first, "Move cache to Trash?");
-    EXPECT_EQ(rig.asked[0].second, cacheClearMessage(rig.scanner.caches()[0]));
+    EXPECT_EQ(rig.asked[0].second,
+              cacheClearMessage(rig.scanner.caches()[0], velnor::theme::ByteUnits::decimal));
 
     // A failed move: the dialog closes, row and totals stay.
     const QStringList before = rig.view->cacheRowPaths();
@@ -259,11 +302,43 @@ TEST(DiskDetailView, ConfirmationFlow) {
     EXPECT_TRUE(rig.view->cacheRowPaths().isEmpty());
     EXPECT_FALSE(rig.view->shownCards().contains(rig.view->reclaimableCachesCard()));
     const auto cells = rig.view->statCells();
-    EXPECT_EQ(cells[1][0], theme::formatBytes(qint64(0)));
+    EXPECT_EQ(cells[1][0], theme::formatBytes(qint64(0), velnor::theme::ByteUnits::decimal));
     EXPECT_EQ(cells[1][2], "0 buckets");
 }
 
 // A scan started while the dialog is open empties the list: the confirmed move is refused.
+// The app's own prompt: the kit's sheet over the screen, its texts and buttons as given.
+TEST(DiskDetailView, TheSystemPromptIsASheet) {
+    DiskRig rig;
+    CacheGroup group;
+    group.path = kScanHome + "/.cache/x";
+    group.displayName = QStringLiteral("Xcode DerivedData");
+    group.sizeBytes = 4'200'000'000;
+    const QString message = cacheClearMessage(group, velnor::theme::ByteUnits::decimal);
+    QList<bool> answers;
+    for (const bool move : {true, false}) {
+        CacheClearPrompt::system().confirm(rig.view.get(), QStringLiteral("Move cache to Trash?"),
+                                           message, [&answers](bool yes) { answers.append(yes); });
+        auto* sheet = rig.view->findChild<ui::ConfirmationSheet*>();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->title(), QStringLiteral("Move cache to Trash?"));
+        EXPECT_EQ(sheet->message(), message);
+        EXPECT_EQ(sheet->button(0)->text(), QStringLiteral("Move to Trash"));
+        EXPECT_EQ(sheet->button(0)->role(), ui::SheetAction::Role::destructive);
+        EXPECT_EQ(sheet->button(1)->text(), QStringLiteral("Cancel"));
+        for (bool dark : {false, true})
+            if (move)
+                saveScreenshot(renderWidget(*rig.view, QSize(900, 900), dark),
+                               QStringLiteral("disk-cache-sheet-") + (dark ? "dark" : "light"));
+        if (move)
+            QTest::mouseClick(sheet->button(0), Qt::LeftButton);
+        else
+            sheet->choose(-1);  // dismissed
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(answers, (QList<bool>{true, false}));
+}
+
 TEST(DiskDetailView, ScanDuringTheDialog) {
     DiskRig rig;
     rig.scan(100, files(2), buckets(1));
@@ -330,19 +405,24 @@ TEST(DiskDetailView, SuggestionsFollowTheScanner) {
     check("first scan", analyzing, false, false, {});
     rig.complete(100, {foundFile("Downloads/season.mkv", 6'000'000'000)},
                  {cacheBucket("/.cache", "pip", 1'200'000'000)});
-    check("results", storageSummary(rig.scanner.items(), 1'200'000'000), true, false,
+    check("results",
+          storageSummary(rig.scanner.items(), 1'200'000'000, velnor::theme::ByteUnits::decimal),
+          true, false,
           {"trash.circle.fill", "doc.text.magnifyingglass", "film", "arrow.down.circle.fill"});
 
     // Clearing the cache lowers the total below the threshold: the first suggestion goes.
     rig.answer = DiskRig::Answer::confirm;
     rig.view->trashButton(0)->click();
-    check("cache cleared", storageSummary(rig.scanner.items(), 0), true, false,
+    check("cache cleared",
+          storageSummary(rig.scanner.items(), 0, velnor::theme::ByteUnits::decimal), true, false,
           {"doc.text.magnifyingglass", "film", "arrow.down.circle.fill"});
 
     rig.scanner.startScan();
     check("rescan", analyzing, false, false, {});
     rig.complete(10, {foundFile("a.bin", 20'000'000)});
-    check("nothing fires", storageSummary(rig.scanner.items(), 0), true, false, {});
+    check("nothing fires",
+          storageSummary(rig.scanner.items(), 0, velnor::theme::ByteUnits::decimal), true, false,
+          {});
 
     rig.scanner.startScan();
     rig.scanner.cancelScan();
@@ -413,7 +493,8 @@ TEST(DiskDetailView, VolumeRowsByMountPoint) {
     EXPECT_EQ(section.row("/"), root);
     EXPECT_EQ(section.row("/data"), data);
     EXPECT_EQ(static_cast<VolumeRow*>(root)->usageColor(), red());
-    EXPECT_EQ(root->toolTip(), Qt::convertFromPlainText(volumeTooltip(vol("Root", "/", 960))));
+    EXPECT_EQ(root->toolTip(), Qt::convertFromPlainText(volumeTooltip(
+                                   vol("Root", "/", 960), velnor::theme::ByteUnits::decimal)));
 
     rig.setVolumes(
         {vol("Root", "/", 960), vol("Stick", "/media/u/Stick", 10), vol("Data", "/data", 100)});

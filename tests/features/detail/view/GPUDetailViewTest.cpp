@@ -75,8 +75,8 @@ TEST(GPURules, ImpactWordsAndColoursShareTheirSteps) {
         {0, "Minimal", c.accent}, {NAN, "Minimal", c.accent},
     };
     for (const Case& k : cases) {
-        EXPECT_EQ(gpu::impactWord(k.share), k.word) << k.share;
-        EXPECT_EQ(gpu::processColor(k.share, c), k.color) << k.share;
+        EXPECT_EQ(impactWord(k.share), k.word) << k.share;
+        EXPECT_EQ(impactColor(k.share, c, c.accent), k.color) << k.share;
     }
 }
 
@@ -121,10 +121,15 @@ TEST(GPURules, RowsAndTilesFollowTheKnownFigures) {
 
 TEST(GPURules, HardwareStatesOnlyWhatTheFactsKnow) {
     engine::DeviceInfo empty;
-    EXPECT_EQ(gpu::hardwareRows(empty),
+    // No display controller: no graphics processor to list (Apple silicon names its own).
+    EXPECT_EQ(gpu::hardwareRows(empty, velnor::theme::ByteUnits::decimal),
+              std::vector<gpu::HardwareRow>{});
+    engine::DeviceInfo silicon;
+    silicon.isAppleSilicon = true;
+    EXPECT_EQ(gpu::hardwareRows(silicon, velnor::theme::ByteUnits::decimal),
               std::vector<gpu::HardwareRow>({{"Unknown", std::nullopt, std::nullopt}}));
     const QString dash = QStringLiteral("\u2014");
-    EXPECT_EQ(gpu::hardwareCells(empty),
+    EXPECT_EQ(gpu::hardwareCells(empty, velnor::theme::ByteUnits::decimal),
               std::vector<gpu::HardwareCell>({{"Architecture", dash},
                                               {"Memory", dash},
                                               {"CPU Cores", dash},
@@ -133,21 +138,26 @@ TEST(GPURules, HardwareStatesOnlyWhatTheFactsKnow) {
     engine::DeviceInfo info;
     info.cpuArchitecture = QStringLiteral("AMD (x86_64)");
     info.memoryGB = 31.4;
+    info.memoryBytes = 33'715'000'000;  // the memory total every screen shows
     info.physicalCores = 8;
     info.performanceCores = 8;
     info.efficiencyCores = 0;
     info.gpuNames = {"Radeon 780M", "Radeon 780M", "<b>GeForce</b>"};
     info.gpuKinds = {GPUKind::integrated, GPUKind::discrete};
-    EXPECT_EQ(gpu::hardwareRows(info),
+    EXPECT_EQ(gpu::hardwareRows(info, velnor::theme::ByteUnits::decimal),
               std::vector<gpu::HardwareRow>(
-                  {{"Radeon 780M", gpu::kIntegratedKind, QString("31 GB unified memory")},
+                  {{"Radeon 780M", gpu::kIntegratedKind, QString("33.72 GB unified memory")},
                    {"Radeon 780M", gpu::kDiscreteKind, std::nullopt},
                    {"<b>GeForce</b>", std::nullopt, std::nullopt}}));
-    EXPECT_EQ(gpu::hardwareCells(info),
+    EXPECT_EQ(gpu::hardwareCells(info, velnor::theme::ByteUnits::decimal),
               std::vector<gpu::HardwareCell>({{"Architecture", "AMD (x86_64)"},
-                                              {"Memory", "31 GB"},
+                                              {"Memory", "33.72 GB"},
                                               {"CPU Cores", "8 cores"},
-                                              {"P-cores / E-cores", "8 / 0"}}));
+                                              // not a processor with two kinds of core
+                                              {"P-cores / E-cores", dash}}));
+    info.efficiencyCores = 4;
+    EXPECT_EQ(gpu::hardwareCells(info, velnor::theme::ByteUnits::decimal)[3],
+              (gpu::HardwareCell{"P-cores / E-cores", "8 / 4"}));
 }
 
 std::vector<engine::ProcessRecord> processes(std::initializer_list<double> shares) {
@@ -163,10 +173,11 @@ std::vector<engine::ProcessRecord> processes(std::initializer_list<double> share
 
 TEST(GPURules, ImpactRowsKeepTheSampledOrder) {
     const DetailColors c = tide();
-    EXPECT_TRUE(gpu::impactRows({}, c).empty());
+    EXPECT_TRUE(gpu::impactRows({}, c, velnor::theme::ByteUnits::decimal).empty());
 
     // Six processes: five rows, four dividers, the first bar full, no re-sort.
-    const auto rows = gpu::impactRows(processes({0.2, 0.4, 0.1, 0.05, 0.01, 0.3}), c);
+    const auto rows = gpu::impactRows(processes({0.2, 0.4, 0.1, 0.05, 0.01, 0.3}), c,
+                                      velnor::theme::ByteUnits::decimal);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0].pid, 10);
     EXPECT_EQ(rows[1].pid, 11);
@@ -176,11 +187,15 @@ TEST(GPURules, ImpactRowsKeepTheSampledOrder) {
     EXPECT_FALSE(rows.back().divider);
 
     // A first share of 0 gives the scale 0.001: empty bars, nothing divided by zero.
-    for (const auto& r : gpu::impactRows(processes({0, 0, NAN}), c)) {
+    for (const auto& r :
+         gpu::impactRows(processes({0, 0, NAN}), c, velnor::theme::ByteUnits::decimal)) {
         EXPECT_TRUE(std::isfinite(r.barFraction));
         EXPECT_DOUBLE_EQ(r.barFraction, 0);
     }
-    EXPECT_DOUBLE_EQ(gpu::impactRows(processes({0.001, 0.0005}), c)[0].barFraction, 1);
+    EXPECT_DOUBLE_EQ(
+        gpu::impactRows(processes({0.001, 0.0005}), c, velnor::theme::ByteUnits::decimal)[0]
+            .barFraction,
+        1);
 }
 
 TEST(GPURules, FilterKeywords) {
@@ -252,8 +267,8 @@ TEST(GPUDetailView, CardsFollowTheFigures) {
     EXPECT_TRUE(view->workloadSplitCard()->isHidden());
     EXPECT_EQ(view->utilizationHero()->accent(), amber());
     EXPECT_EQ(view->thermalWordShown(), "Serious");
-    // Before the facts are gathered: one "Unknown" row with neither kind nor memory line.
-    EXPECT_EQ(view->hardwareRowTexts(), QList<QStringList>({{"Unknown", "", ""}}));
+    // Before the facts are gathered (and on a machine without a display controller): no row.
+    EXPECT_EQ(view->hardwareRowTexts(), QList<QStringList>{});
 
     r.rig.samplers.gpu = stats(0.95, std::nullopt, 0.3);
     r.rig.samplers.cpu.thermalState = ThermalLevel::nominal;
@@ -277,7 +292,7 @@ TEST(GPUDetailView, CardsFollowTheFigures) {
     r.facts->facts.memoryGB = 32;
     r.gatherFacts();
     EXPECT_EQ(view->hardwareRowTexts(),
-              QList<QStringList>({{"Radeon 780M", gpu::kIntegratedKind, "32 GB unified memory"},
+              QList<QStringList>({{"Radeon 780M", gpu::kIntegratedKind, "34.36 GB unified memory"},
                                   {"Radeon 780M", "", ""}}));
     r.facts->facts.gpuNames = {"GeForce RTX 4070"};
     r.facts->facts.gpuKinds = {GPUKind::discrete};

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <cmath>
 #include <limits>
 
@@ -9,6 +10,7 @@
 #include "features/detail/view/MemoryDetailView.h"
 #include "support/Screenshot.h"
 #include "theme/Formatters.h"
+#include "theme/components/ItemListLayout.h"
 #include "theme/components/ScreenBar.h"
 
 using namespace std::chrono_literals;
@@ -59,8 +61,16 @@ TEST(MemoryDetailView, ArrangementsFollowWidthAndProcesses) {
               breakdown->mapTo(view.get(), QPoint(0, 0)).x());
     EXPECT_LT(topOf(breakdown, view.get()), topOf(pressure, view.get()));
     EXPECT_EQ(topOf(breakdown, view.get()), topOf(top, view.get()));
-    EXPECT_EQ(topOf(pressure, view.get()) + pressure->height(),
-              topOf(top, view.get()) + top->height());
+    // The left column's cards keep their own heights (top-aligned); the consumers card takes
+    // the row's.
+    const auto natural = [](QWidget* card) {
+        QWidgetItem item(card);
+        return ui::layoutItemHeight(&item, card->width());
+    };
+    EXPECT_EQ(pressure->height(), natural(pressure));
+    EXPECT_EQ(breakdown->height(), natural(breakdown));
+    EXPECT_GE(topOf(top, view.get()) + top->height(),
+              topOf(pressure, view.get()) + pressure->height());
     EXPECT_EQ(breakdown->width(), top->width());
 
     // 699 points: narrow, the consumers last.
@@ -130,11 +140,13 @@ TEST(MemoryDetailView, SwapBlockAndBarsFollowTheRecord) {
     ASSERT_TRUE(view->swapShown());
     EXPECT_DOUBLE_EQ(view->swapFillWidth(), 4);
     EXPECT_EQ(view->swapLineText(),
-              theme::formatBytes(quint64(0)) + " of " + theme::formatBytes(quint64(4'000'000'000)));
+              theme::formatBytes(quint64(0), velnor::theme::ByteUnits::decimal) + " of " +
+                  theme::formatBytes(quint64(4'000'000'000), velnor::theme::ByteUnits::decimal));
     // More used than the total: the text says so, the bar stays in its track.
     rig.samplers.memory.swapUsedBytes = 9'000'000'000;
     rig.advance(1s);
-    EXPECT_TRUE(view->swapLineText().startsWith(theme::formatBytes(quint64(9'000'000'000))));
+    EXPECT_TRUE(view->swapLineText().startsWith(
+        theme::formatBytes(quint64(9'000'000'000), velnor::theme::ByteUnits::decimal)));
     auto* bar = view->pressureAndSwapCard()->findChildren<CapsuleBar*>().last();
     EXPECT_DOUBLE_EQ(view->swapFillWidth(), bar->width());
 
@@ -193,6 +205,37 @@ TEST(MemoryDetailView, BadRecordsDrawNothingNaN) {
 }
 
 // ---- Screenshots --------------------------------------------------------------------------------
+
+// In a short window (1296 by 500, or 700 by 500) content scrolled beneath the title shows a
+// hairline under the bar; at the top it shows none.
+TEST(MemoryDetailView, TitleBarShowsItsDividerOnceContentScrollsBeneathIt) {
+    for (const int width : {1035, 440}) {
+        for (const bool dark : {false, true}) {
+            test::DetailRig rig;
+            rig.start();
+            rig.samplers.processes = test::DetailRig::someProcesses(8);
+            rig.advance(3s);
+            auto view = showView(rig, QSize(width, 500));
+            QScrollBar* bar = view->scrollArea()->verticalScrollBar();
+            ASSERT_GT(bar->maximum(), 60);
+            EXPECT_FALSE(view->screenBar()->showsDivider());
+            bar->setValue(60);
+            QApplication::processEvents();
+            EXPECT_TRUE(view->screenBar()->showsDivider());
+            const QImage image = test::renderWidget(*view, QSize(width, 500), dark);
+            test::saveScreenshot(image, QStringLiteral("detail-memory-scrolled-%1-%2")
+                                            .arg(dark ? "dark" : "light")
+                                            .arg(width));
+            // The hairline: the bar's last row differs from the page colour.
+            const int line = view->screenBar()->height() - 1;
+            const QColor page = dark ? QColor(0x16, 0x15, 0x18) : QColor(Qt::white);
+            EXPECT_FALSE(test::colorsClose(image.pixelColor(width / 2, line), page, 4));
+            bar->setValue(0);
+            QApplication::processEvents();
+            EXPECT_FALSE(view->screenBar()->showsDivider());
+        }
+    }
+}
 
 TEST(DetailScreenshots, MemoryScreen) {
     struct State {

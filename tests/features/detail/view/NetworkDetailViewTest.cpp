@@ -82,19 +82,21 @@ TEST(NetworkDetailView, ShowsTheInitialRecordBeforeTheFirstSample) {
     EXPECT_EQ(rows[0], (InterfaceRow{"Connection", "Offline"}));
     EXPECT_EQ(rows[1], (InterfaceRow{"Interface", "\u2014"}));
     EXPECT_EQ(rows[2], (InterfaceRow{"Status", "Offline"}));
-    EXPECT_EQ(view->downloadText(), theme::formatRate(0));
-    EXPECT_EQ(view->uploadText(), theme::formatRate(0));
+    EXPECT_EQ(view->downloadText(), theme::formatRate(0, velnor::theme::ByteUnits::decimal));
+    EXPECT_EQ(view->uploadText(), theme::formatRate(0, velnor::theme::ByteUnits::decimal));
 
     rig.samplers.network = {
         2'500'000,           40'000, 9'000'000'000, 300'000'000, QStringLiteral("wlp3s0"), true,
         ConnectionType::wifi};
     rig.start();
-    EXPECT_EQ(view->downloadText(), theme::formatRate(2'500'000));
-    EXPECT_EQ(view->uploadText(), theme::formatRate(40'000));
+    EXPECT_EQ(view->downloadText(),
+              theme::formatRate(2'500'000, velnor::theme::ByteUnits::decimal));
+    EXPECT_EQ(view->uploadText(), theme::formatRate(40'000, velnor::theme::ByteUnits::decimal));
     EXPECT_EQ(view->shownInterfaceRows()[0].value, "Wifi");
     EXPECT_EQ(view->shownInterfaceRows()[1].value, "wlp3s0");
     EXPECT_EQ(view->shownInterfaceRows()[2].value, "Connected");
-    EXPECT_EQ(view->shownInterfaceRows()[3].value, theme::formatBytes(quint64(9'000'000'000)));
+    EXPECT_EQ(view->shownInterfaceRows()[3].value,
+              theme::formatBytes(quint64(9'000'000'000), velnor::theme::ByteUnits::decimal));
 }
 
 TEST(NetworkDetailView, HistoriesKeepTheirOwnScales) {
@@ -117,8 +119,8 @@ TEST(NetworkDetailView, HistoriesKeepTheirOwnScales) {
     rig.samplers.network.downloadBytesPerSec = NAN;
     rig.samplers.network.uploadBytesPerSec = -300;
     rig.advance(1s);
-    EXPECT_EQ(view->downloadText(), theme::formatRate(0));
-    EXPECT_EQ(view->uploadText(), theme::formatRate(0));
+    EXPECT_EQ(view->downloadText(), theme::formatRate(0, velnor::theme::ByteUnits::decimal));
+    EXPECT_EQ(view->uploadText(), theme::formatRate(0, velnor::theme::ByteUnits::decimal));
     for (const Sparkline* line : {view->downloadLine(), view->uploadLine()})
         for (double v : line->values())
             EXPECT_TRUE(std::isnan(v) || v >= 0) << v;

@@ -27,7 +27,9 @@ DeviceInfo pc() {
     info.logicalCores = 24;
     info.performanceCores = 8;
     info.efficiencyCores = 8;
-    info.memoryGB = 31.6;
+    info.memoryGB = 32;
+    info.memoryBytes = 34'359'738'368;
+    info.memoryInstalled = true;
     info.macOSVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
     info.gpuNames = {QStringLiteral("Intel UHD Graphics 770")};
     info.gpuKinds = {GPUKind::integrated};
@@ -56,6 +58,11 @@ TEST(DeviceInfoText, HeaderTexts) {
         EXPECT_EQ(headerTitle(info), r.title);
         EXPECT_EQ(chipLine(info), r.chip);
     }
+    // The machine's title wins over both.
+    DeviceInfo info;
+    info.modelName = info.modelIdentifier = QStringLiteral("21F8");
+    info.title = QStringLiteral("LENOVO 21F8");
+    EXPECT_EQ(headerTitle(info), QStringLiteral("LENOVO 21F8"));
 }
 
 TEST(DeviceInfoText, ShortOSVersionTakesTheFirstMatchOrTheWholeText) {
@@ -73,10 +80,16 @@ TEST(DeviceInfoText, ShortOSVersionTakesTheFirstMatchOrTheWholeText) {
 
 TEST(DeviceInfoText, CpuRows) {
     DeviceInfo info = pc();
+    // A hybrid processor shows its two kinds of core.
     EXPECT_EQ(cpuRows(info), (QList<InfoRow>{{"Architecture", "Intel (x86_64)"},
-                                             {"Cores", "16 physical · 24 logical"}}));
-    // The layout row is Apple silicon's, and only with performance cores.
+                                             {"Cores", "16 physical · 24 logical"},
+                                             {"Layout", "8 P · 8 E"}}));
+    // Any other has no layout (its facts carry no split).
+    info.performanceCores = info.efficiencyCores = 0;
+    EXPECT_EQ(cpuRows(info).size(), 2);
+    // Apple silicon's layout, only with performance cores.
     info.isAppleSilicon = true;
+    info.performanceCores = 8;
     info.efficiencyCores = 4;
     EXPECT_EQ(cpuRows(info).back(), (InfoRow{"Layout", "8 P · 4 E"}));
     info.performanceCores = 0;
@@ -118,7 +131,7 @@ TEST(DeviceInfoText, GpuRowsStateOnlyWhatTheFactsTell) {
          "Intel Iris Xe",
          {{"Type", "Integrated"}, {"Adapters", "2"}}},
         {"kinds missing altogether", {"A", "B"}, {}, false, "A", {{"Adapters", "2"}}},
-        {"no names", {}, {}, false, "Unknown", {}},
+        {"no names", {}, {}, false, "Unknown", {}},  // and no GPU card
         {"Apple silicon",
          {},
          {},
@@ -134,17 +147,22 @@ TEST(DeviceInfoText, GpuRowsStateOnlyWhatTheFactsTell) {
         info.isAppleSilicon = r.appleSilicon;
         EXPECT_EQ(gpuSubtitle(info), r.subtitle);
         EXPECT_EQ(gpuRows(info), r.rows);
+        EXPECT_EQ(showsGpuCard(info), !r.names.isEmpty() || r.appleSilicon);
     }
 }
 
 TEST(DeviceInfoText, PillsAndSystemCells) {
     DeviceInfo info = pc();
-    EXPECT_EQ(infoPills(info, 90'060),
-              (QList<InfoRow>{
-                  {"Memory", "31 GB"}, {"Uptime", "1d 1h 1m"}, {"Identifier", "OptiPlex 7010"}}));
+    // The memory total as every screen writes it.
+    EXPECT_EQ(
+        infoPills(info, 90'060, velnor::theme::ByteUnits::decimal),
+        (QList<InfoRow>{
+            {"Memory", "34.36 GB"}, {"Uptime", "1d 1h 1m"}, {"Identifier", "OptiPlex 7010"}}));
     info.serialNumber = QStringLiteral("5CG1234XYZ");
-    EXPECT_EQ(infoPills(info, 3'540).back(), (InfoRow{"Serial", "5CG1234XYZ"}));
-    EXPECT_EQ(infoPills(info, 3'540)[1].value, QStringLiteral("59m"));
+    EXPECT_EQ(infoPills(info, 3'540, velnor::theme::ByteUnits::decimal).back(),
+              (InfoRow{"Serial", "5CG1234XYZ"}));
+    EXPECT_EQ(infoPills(info, 3'540, velnor::theme::ByteUnits::decimal)[1].value,
+              QStringLiteral("59m"));
 
     const QList<InfoRow> cells = systemCells(info, 3'660, {1.5, 0.04, 12.345});
     EXPECT_EQ(cells, (QList<InfoRow>{{"OS", "Debian GNU/Linux 12 (bookworm)"},
@@ -152,10 +170,14 @@ TEST(DeviceInfoText, PillsAndSystemCells) {
                                      {"Load 1 min", "1.50"},
                                      {"Load 5 min", "0.04"},
                                      {"Load 15 min", "12.35"}}));
-    // Empty facts: the OS cell reads a dash, the pills their fall-backs.
+    // Empty facts: the OS cell reads a dash, the memory pill too; no identifier, no pill.
     EXPECT_EQ(systemCells(DeviceInfo{}, 0, {})[0].value, QStringLiteral("—"));
-    EXPECT_EQ(infoPills(DeviceInfo{}, 0),
-              (QList<InfoRow>{{"Memory", "—"}, {"Uptime", "0m"}, {"Identifier", ""}}));
+    EXPECT_EQ(infoPills(DeviceInfo{}, 0, velnor::theme::ByteUnits::decimal),
+              (QList<InfoRow>{{"Memory", "—"}, {"Uptime", "0m"}}));
+    info.modelIdentifier.clear();
+    EXPECT_EQ(infoPills(info, 60, velnor::theme::ByteUnits::decimal).back(),
+              (InfoRow{"Serial", "5CG1234XYZ"}));
+    EXPECT_EQ(infoPills(info, 60, velnor::theme::ByteUnits::decimal).size(), 3);
     EXPECT_EQ(loadText(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("—"));
 }
 
@@ -292,7 +314,7 @@ TEST(NeuralEngineText, HeadlineSummaryAndFacts) {
     EXPECT_EQ(neuralSummaryLine(info),
               QStringLiteral("M4 Neural Engine · 16 cores · Dedicated silicon for on-device "
                              "machine learning"));
-    QList<NeuralFact> facts = neuralFacts(info, english);
+    QList<NeuralFact> facts = neuralFacts(info, velnor::theme::ByteUnits::decimal, english);
     ASSERT_EQ(facts.size(), 4);
     EXPECT_EQ(facts[0].value, QStringLiteral("16"));
     EXPECT_EQ(facts[1].value, QStringLiteral("38.0"));
@@ -308,7 +330,7 @@ TEST(NeuralEngineText, HeadlineSummaryAndFacts) {
     EXPECT_EQ(
         neuralSummaryLine(info),
         QStringLiteral("M4 Neural Engine · Dedicated silicon for on-device machine learning"));
-    facts = neuralFacts(info, english);
+    facts = neuralFacts(info, velnor::theme::ByteUnits::decimal, english);
     EXPECT_EQ(facts[1].value, QStringLiteral("—"));
     EXPECT_EQ(facts[1].caption, QStringLiteral("Unknown"));
 
@@ -318,9 +340,67 @@ TEST(NeuralEngineText, HeadlineSummaryAndFacts) {
     info.isAppleSilicon = false;
     EXPECT_EQ(neuralSummaryLine(info),
               QStringLiteral("Dedicated silicon for on-device machine learning"));
-    facts = neuralFacts(info, english);
+    facts = neuralFacts(info, velnor::theme::ByteUnits::decimal, english);
     EXPECT_EQ(facts[2].value, QStringLiteral("arm64"));
     EXPECT_EQ(facts[2].caption, QStringLiteral("—"));
+}
+
+// A neural processor the kernel lists: what its driver publishes, "—" for the rest.
+TEST(NeuralEngineText, NeuralProcessorsShowWhatTheirDriverPublishes) {
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    struct Case {
+        const char* what;
+        engine::NeuralProcessor npu;
+        QString headline, unit, summary;
+        QStringList values, captions;
+    } cases[] = {
+        {"intel_vpu",
+         {"accel0", "Intel Meteor Lake NPU", "intel_vpu", 5'025'000'000, 0, 1950, 201'326'592},
+         "1950",
+         "MHz",
+         "Intel Meteor Lake NPU · Dedicated silicon for on-device machine learning",
+         {"—", "—", "Intel Core Ultra 7 155H", "Low", "1950 MHz", "1h 23m", "201.3 MB",
+          "intel_vpu"},
+         {"Neural processors", "Unknown", "—", "Far less power than CPU/GPU", "Highest clock",
+          "Running jobs since the driver started", "Held by its jobs", "accel0"}},
+        {"intel_vpu busy when read",
+         {"accel0", "Intel Lunar Lake NPU", "intel_vpu", 42'900'000, 1400, 1850, 0},
+         "1850",
+         "MHz",
+         "Intel Lunar Lake NPU · Dedicated silicon for on-device machine learning",
+         {"—", "—", "Intel Core Ultra 7 155H", "Low", "1850 MHz", "42 s", "Zero KB", "intel_vpu"},
+         {"Neural processors", "Unknown", "—", "Far less power than CPU/GPU",
+          "Highest · 1400 MHz when read", "Running jobs since the driver started",
+          "Held by its jobs", "accel0"}},
+        {"amdxdna",
+         {"accel0", "RyzenAI-npu1", "amdxdna", std::nullopt, std::nullopt, std::nullopt,
+          std::nullopt},
+         "—",
+         "",
+         "RyzenAI-npu1 · Dedicated silicon for on-device machine learning",
+         {"—", "—", "Intel Core Ultra 7 155H", "Low", "—", "—", "—", "amdxdna"},
+         {"Neural processors", "Unknown", "—", "Far less power than CPU/GPU",
+          "Not published by the driver", "Not published by the driver",
+          "Not published by the driver", "accel0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeviceInfo info;
+        info.cpuBrand = QStringLiteral("Intel Core Ultra 7 155H");
+        info.neuralProcessors = {c.npu};
+        info.fillNeuralEngine();
+        EXPECT_TRUE(info.hasNeuralEngine);
+        EXPECT_EQ(neuralHeadlineValue(info, english), c.headline);
+        EXPECT_EQ(neuralHeadlineUnit(info), c.unit);
+        EXPECT_EQ(neuralSummaryLine(info), c.summary);
+        QStringList values, captions;
+        for (const NeuralFact& f : neuralFacts(info, velnor::theme::ByteUnits::decimal, english)) {
+            values.append(f.value);
+            captions.append(f.caption);
+        }
+        EXPECT_EQ(values, c.values);
+        EXPECT_EQ(captions, c.captions);
+    }
 }
 
 }  // namespace

@@ -403,17 +403,17 @@ TEST(SpecCatalogue, EveryCallBuildsNewGroupIds) {
     EXPECT_EQ(ids.size(), first.size() * 2);
 }
 
-TEST(SpecCatalogue, UnknownModelsShowNoCardsButKnownOnesDo) {
+TEST(SpecCatalogue, KnowsMacsPhonesAndPadsOnly) {
     // A PC: the generic groups would state facts nobody read.
-    EXPECT_TRUE(shownSpecGroups(QStringLiteral("optiplex 7010"), QStringLiteral("OptiPlex 7010"),
-                                QStringLiteral("intel(r) core(tm) i5"), false)
-                    .isEmpty());
-    EXPECT_TRUE(shownSpecGroups({}, {}, {}, true).isEmpty());
-    EXPECT_EQ(shownSpecGroups(QStringLiteral("macbook pro (16-inch, 2019)"),
-                              QStringLiteral("MacBookPro16,1"), QStringLiteral("intel"), true)
-                  .size(),
-              7);
-    EXPECT_EQ(shownSpecGroups({}, QStringLiteral("iPhone16,1"), {}, true).size(), 7);
+    EXPECT_FALSE(catalogueKnowsModel(QStringLiteral("optiplex 7010"),
+                                     QStringLiteral("OptiPlex 7010"),
+                                     QStringLiteral("intel(r) core(tm) i5"), false));
+    EXPECT_FALSE(catalogueKnowsModel({}, {}, {}, true));
+    EXPECT_TRUE(catalogueKnowsModel(QStringLiteral("macbook pro (16-inch, 2019)"),
+                                    QStringLiteral("MacBookPro16,1"), QStringLiteral("intel"),
+                                    true));
+    EXPECT_TRUE(catalogueKnowsModel({}, QStringLiteral("iPhone16,1"), {}, true));
+    EXPECT_TRUE(catalogueKnowsModel({}, QStringLiteral("iPad16,5"), {}, true));
 }
 
 }  // namespace

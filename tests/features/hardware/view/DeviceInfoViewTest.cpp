@@ -6,11 +6,16 @@
 #include <QAction>
 #include <QMenu>
 #include <QPainter>
+#include <QTest>
+#include <algorithm>
 
 #include "HardwareScreenSupport.h"
 #include "features/hardware/view/CollapsibleSection.h"
 #include "support/Screenshot.h"
+#include "support/TempRoot.h"
 #include "theme/components/AppStyle.h"
+#include "theme/components/HardwareWidgets.h"
+#include "theme/components/SoftTile.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -52,7 +57,8 @@ TEST(DeviceInfoView, EmptyFactsThenTheGatheredOnesFillThePage) {
     EXPECT_EQ(view->titleText(), QString());
     EXPECT_EQ(view->chipLineText(), QStringLiteral("Unknown processor · 0-core"));
     EXPECT_EQ(view->osCapsuleText(), QString());
-    EXPECT_EQ(shownPillLabels(*view), (QStringList{"Memory", "Uptime", "Identifier"}));
+    // No identifier yet: no pill for it.
+    EXPECT_EQ(shownPillLabels(*view), (QStringList{"Memory", "Uptime"}));
     EXPECT_EQ(pillOf(*view, "Memory")->value(), QStringLiteral("—"));
     EXPECT_EQ(pillOf(*view, "Uptime")->value(), QStringLiteral("0m"));
     EXPECT_EQ(view->systemValue("OS"), QStringLiteral("—"));
@@ -60,13 +66,103 @@ TEST(DeviceInfoView, EmptyFactsThenTheGatheredOnesFillThePage) {
     rig.gather();
     const engine::DeviceInfo& info = rig.device->info();
     ASSERT_FALSE(info.modelIdentifier.isEmpty());
-    EXPECT_EQ(view->titleText(), info.modelName);
+    EXPECT_EQ(view->titleText(), QStringLiteral("Framework Laptop (13th Gen Intel Core)"));
+    EXPECT_EQ(shownPillLabels(*view), (QStringList{"Memory", "Uptime", "Identifier", "Serial"}));
     EXPECT_EQ(view->chipLineText(),
               info.cpuBrand + QStringLiteral(" · %1-core").arg(info.logicalCores));
     EXPECT_EQ(view->osCapsuleText(), info.macOSVersion);
     EXPECT_EQ(view->systemValue("OS"), info.macOSVersion);
     EXPECT_EQ(pillOf(*view, "Identifier")->value(), info.modelIdentifier);
-    EXPECT_EQ(pillOf(*view, "Memory")->value(), info.memoryLabel());
+    // The one memory total, as the Memory screen writes it too.
+    EXPECT_EQ(pillOf(*view, "Memory")->value(), QStringLiteral("16.49 GB"));
+}
+
+// A spec value is painted until someone presses on it; the press and the drag that follows
+// select its text.
+TEST(DeviceInfoView, SpecValuesCanBeSelected) {
+    test::HardwareRig rig(test::HardwareRig::fixture("desktop"));
+    rig.defaults.setValue(DeviceInfoView::kSpecsExpandedKey, true);
+    auto view = rig.deviceInfoView();
+    rig.gather();
+    test::showAt(*view, 1000, 1600);
+    const auto values =
+        view->specsSection()->content()->findChildren<ui::hw::SelectableWrappedText*>();
+    ASSERT_FALSE(values.isEmpty());
+    for (const auto* value : values)
+        EXPECT_EQ(value->selectionLabel(), nullptr);  // nothing but painted text yet
+    ui::hw::SelectableWrappedText* model = values.front();
+    EXPECT_EQ(model->text(), QStringLiteral("AMD Ryzen 7 5800X 8-Core Processor"));
+    const int y = model->height() / 2;
+    QTest::mousePress(model, Qt::LeftButton, {}, QPoint(1, y));
+    ASSERT_NE(model->selectionLabel(), nullptr);
+    QTest::mouseMove(model, QPoint(model->width() - 1, y));
+    QTest::mouseRelease(model, Qt::LeftButton, {}, QPoint(model->width() - 1, y));
+    EXPECT_TRUE(model->selectionLabel()->hasSelectedText());
+    EXPECT_TRUE(QStringLiteral("AMD Ryzen 7 5800X 8-Core Processor")
+                    .startsWith(model->selectionLabel()->selectedText()));
+    EXPECT_EQ(values[1]->selectionLabel(), nullptr);
+}
+
+// A machine without DMI tables and without a display controller: the host name for a title, no
+// identifier pill, no GPU card.
+TEST(DeviceInfoView, NothingUnknownAndNothingGuessed) {
+    test::TempRoot root;
+    root.write("proc/sys/kernel/hostname", "build-vm\n");
+    root.write("proc/cpuinfo",
+               "processor\t: 0\nvendor_id\t: AuthenticAMD\nmodel name\t: AMD EPYC "
+               "7B13\n");
+    root.write("sys/devices/system/cpu/online", "0-1\n");
+    root.write("sys/devices/system/cpu/cpu0/topology/core_cpus_list", "0\n");
+    root.write("sys/devices/system/cpu/cpu1/topology/core_cpus_list", "1\n");
+    root.write("proc/meminfo", "MemTotal:        8123456 kB\n");
+    root.write("sys/bus/pci/devices/0000:00:04.0/class", "0x020000\n");
+    test::HardwareRig rig(root.path());
+    auto view = rig.deviceInfoView();
+    test::showAt(*view, 900, 700);
+    rig.gather();
+    EXPECT_EQ(view->titleText(), QStringLiteral("build-vm"));
+    EXPECT_EQ(shownPillLabels(*view), (QStringList{"Memory", "Uptime"}));
+    EXPECT_EQ(pillOf(*view, "Memory")->value(), QStringLiteral("8.32 GB"));
+    EXPECT_FALSE(view->showsGpuCard());
+
+    // Graphics arrives with the next facts: the card comes back.
+    engine::DeviceInfo facts = rig.device->info();
+    facts.gpuNames = {QStringLiteral("Virtio GPU")};
+    facts.gpuKinds = {std::nullopt};
+    view->setFacts(facts);
+    EXPECT_TRUE(view->showsGpuCard());
+}
+
+// The open Tech Specs section of a PC: the machine's own cards, built again when a hardware change
+// brings new facts.
+TEST(DeviceInfoView, TechSpecsOfAPCFollowItsFacts) {
+    test::HardwareRig rig(test::HardwareRig::fixture("desktop"));
+    rig.defaults.setValue(DeviceInfoView::kSpecsExpandedKey, true);
+    rig.samplers.battery.state = engine::BatteryState::notInstalled;
+    auto view = rig.deviceInfoView();
+    test::showAt(*view, 1000, 900);
+    rig.gather();
+    auto labels = [&view] {
+        QStringList out;
+        for (const ui::CopyableRow* row : view->specRows())
+            out.append(row->label());
+        return out;
+    };
+    EXPECT_TRUE(labels().contains(QStringLiteral("Instruction Set")));
+    EXPECT_TRUE(labels().contains(QStringLiteral("enp5s0")));
+    rig.pass();  // the battery's absence reaches the hub
+    const int built = view->catalogueBuilds();
+
+    // Passes change nothing; a drive more does.
+    rig.pass();
+    rig.pass();
+    EXPECT_EQ(view->catalogueBuilds(), built);
+    engine::DeviceInfo facts = rig.device->info();
+    facts.specs.storage.push_back({QStringLiteral("sde"), QStringLiteral("Card Reader"),
+                                   64'000'000'000, platform::StorageKind::removable});
+    view->setFacts(facts);
+    EXPECT_EQ(view->catalogueBuilds(), built + 1);
+    EXPECT_EQ(labels().count(QStringLiteral("Removable")), 2);
 }
 
 TEST(DeviceInfoView, LoadThermalAndUptimeFollowThePasses) {
@@ -210,10 +306,13 @@ TEST(DeviceInfoView, SpecCardsAreRebuiltOnlyWhenTheCatalogueInputsChange) {
     rig.pass();
     EXPECT_EQ(view->catalogueBuilds(), built + 1);
 
-    // A PC's model is not in the catalogue: the open section shows no card.
+    // A PC's model is not in the catalogue: the open section shows its own specifications.
     view->setFacts(test::HardwareRig::pcFacts());
     EXPECT_EQ(view->catalogueBuilds(), built + 2);
-    EXPECT_TRUE(view->specRows().isEmpty());
+    QStringList labels;
+    for (const ui::CopyableRow* row : view->specRows())
+        labels.append(row->label());
+    EXPECT_EQ(labels, (QStringList{"Model", "Cores", "Installed", "Operating System"}));
 }
 
 TEST(DeviceInfoView, BadInputNeverBreaksThePage) {
@@ -240,33 +339,98 @@ TEST(DeviceInfoView, BadInputNeverBreaksThePage) {
     view->repaint();
 }
 
+// The visible cards of the page (their shadows' room left out), top to bottom, left to right.
+QList<QRect> visibleCards(const QWidget& page) {
+    QList<QRect> cards;
+    for (const ui::SoftTile* tile : page.findChildren<ui::SoftTile*>())
+        if (tile->isVisibleTo(&page))
+            cards << tile->tileRect().toRect().translated(tile->mapTo(&page, QPoint(0, 0)));
+    std::sort(cards.begin(), cards.end(), [](const QRect& a, const QRect& b) {
+        return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+    });
+    return cards;
+}
+
+// In a window of 1296 by 855 (the page 1035 wide): the cards stand 14 apart both ways, the
+// title sits 4 above its chip line, and names from outside (200 characters without a space,
+// right-to-left, emoji) lay out without overlapping.
+TEST(DeviceInfoView, CardsFourteenApartAndTheTitleOnItsChipLine) {
+    ui::applyAppStyle(*qApp);
+    const QString names[] = {
+        QStringLiteral("MacBook") + QString(193, QChar('X')),
+        QString::fromUtf8(
+            "\u05de\u05d7\u05e9\u05d1 \u05e0\u05d9\u05d9\u05d3 \u05e9\u05dc \u05d3\u05e0\u05d4"),
+        QString::fromUtf8("Studio \U0001F680\U0001F525 Workstation")};
+    const char* tags[] = {"long", "rtl", "emoji"};
+    for (int n = 0; n < 3; ++n) {
+        for (const bool dark : {false, true}) {
+            test::HardwareRig rig;
+            auto view = rig.deviceInfoView();
+            engine::DeviceInfo facts = test::HardwareRig::macFacts();
+            facts.modelName = names[n];
+            view->setFacts(facts);
+            const QImage image = test::renderWidget(*view, QSize(1035, 855), dark);
+            const QString file = QStringLiteral("gallery-device-info-1296-%1-%2")
+                                     .arg(QLatin1String(tags[n]), dark ? "dark" : "light");
+            EXPECT_FALSE(test::saveScreenshot(image, file).isEmpty());
+
+            const QList<QRect> cards = visibleCards(*view);
+            ASSERT_GE(cards.size(), 4) << file.toStdString();
+            const QRect header = cards[0], cpu = cards[1], gpu = cards[2];
+            EXPECT_EQ(cpu.top() - header.bottom() - 1, 14) << file.toStdString();
+            EXPECT_EQ(cpu.top(), gpu.top()) << file.toStdString();
+            EXPECT_EQ(gpu.left() - cpu.right() - 1, 14) << file.toStdString();
+            const int rowBottom = std::max(cpu.bottom(), gpu.bottom());
+            EXPECT_EQ(cards[3].top() - rowBottom - 1, 14) << file.toStdString();
+
+            ui::hw::TextLine* title = nullptr;
+            ui::hw::TextLine* chip = nullptr;
+            for (auto* line : view->findChildren<ui::hw::TextLine*>()) {
+                if (line->text() == view->titleText())
+                    title = line;
+                if (line->text() == view->chipLineText())
+                    chip = line;
+            }
+            ASSERT_TRUE(title && chip);
+            EXPECT_EQ(chip->geometry().top() - title->geometry().bottom() - 1, 4)
+                << file.toStdString();
+            // Inside the header card, clear of each other.
+            const QRect titleAt(title->mapTo(view.get(), QPoint(0, 0)), title->size());
+            EXPECT_TRUE(header.contains(titleAt)) << file.toStdString();
+        }
+    }
+}
+
 // Device Info light and dark, narrow and wide: empty facts, this machine's, and both sections
-// open for a Mac model and for a PC with two screens.
+// open for a Mac model, for a PC given outright and for the captured desktop and laptop.
 TEST(DeviceInfoView, Screenshots) {
     ui::applyAppStyle(*qApp);
     struct Shot {
         const char* name;
-        int facts;  // 0 empty, 1 this machine, 2 Mac, 3 PC
+        int facts;  // 0 empty, 1 this machine, 2 Mac, 3 PC, 4 the tree's own
+        const char* tree;
         bool open;
         int height;
     } shots[] = {
-        {"empty", 0, false, 760},
-        {"this-machine", 1, false, 760},
-        {"mac-open", 2, true, 1900},
-        {"pc-open", 3, true, 1100},
+        {"empty", 0, "laptop", false, 760},         {"this-machine", 1, "", false, 760},
+        {"mac-open", 2, "laptop", true, 1900},      {"pc-open", 3, "laptop", true, 1300},
+        {"desktop-open", 4, "desktop", true, 1650}, {"laptop-open", 4, "laptop", true, 2000},
     };
     for (const Shot& shot : shots) {
         for (const bool dark : {false, true}) {
             for (const int width : {640, 1000}) {
-                test::HardwareRig rig(shot.facts == 1
-                                          ? QStringLiteral("/")
-                                          : QStringLiteral(VELNOR_FIXTURES_DIR "/laptop"));
+                test::HardwareRig rig(shot.facts == 1 ? QStringLiteral("/")
+                                                      : test::HardwareRig::fixture(shot.tree));
                 rig.defaults.setValue(DeviceInfoView::kSpecsExpandedKey, shot.open);
                 rig.defaults.setValue(DeviceInfoView::kDisplaysExpandedKey, shot.open);
                 rig.displays.list = test::HardwareRig::twoScreens();
                 if (shot.facts == 2)
                     rig.displays.list = {rig.displays.list.front()};
-                if (shot.facts == 1)
+                if (shot.facts == 4 && std::string_view(shot.tree) == "desktop") {
+                    rig.samplers.battery.state = engine::BatteryState::notInstalled;
+                    rig.displays.list = {rig.displays.list.back()};
+                }
+                if (shot.facts == 1 || shot.facts == 4)
                     rig.gather();
                 auto view = rig.deviceInfoView();
                 if (shot.facts == 2)

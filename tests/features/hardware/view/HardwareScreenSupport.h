@@ -80,14 +80,20 @@ struct HardwareRig {
         info.modelName = QStringLiteral("MS-7C56");
         info.cpuBrand = QStringLiteral("AMD Ryzen 7 5800X 8-Core Processor");
         info.cpuArchitecture = QStringLiteral("AMD (x86_64)");
+        info.title = QStringLiteral("Micro-Star International MS-7C56");
         info.physicalCores = 8;
         info.logicalCores = 16;
-        info.performanceCores = 8;
         info.memoryGB = 32;
+        info.memoryBytes = 34'359'738'368;
+        info.memoryInstalled = true;
         info.macOSVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
         info.gpuNames = {QStringLiteral("AMD Radeon RX 6800"), QStringLiteral("ASPEED Graphics")};
         info.gpuKinds = {engine::GPUKind::discrete, std::nullopt};
         return info;
+    }
+    // A fixture tree of a captured machine.
+    static QString fixture(const char* tree) {
+        return QStringLiteral(VELNOR_FIXTURES_DIR "/") + QLatin1String(tree);
     }
     // A laptop panel (main) and an external monitor.
     static std::vector<platform::DisplayScreen> twoScreens() {

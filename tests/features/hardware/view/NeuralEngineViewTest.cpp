@@ -46,21 +46,65 @@ TEST(NeuralEngineView, FactsWithANeuralEngineShowTheFiguresInTheUsersLocale) {
     EXPECT_EQ(view->factValues()[1], QStringLiteral("—"));
 }
 
+// A neural processor the kernel lists: the page shows what its driver publishes, "—" for the
+// rest, and the sidebar's section comes with it.
+TEST(NeuralEngineView, NeuralProcessorsOfEachDriver) {
+    struct Case {
+        const char* tree;
+        QString headline;
+        QStringList values;
+    } cases[] = {
+        {"npu-intel",
+         "1950",
+         {"—", "—", "Intel Core Ultra 7 155H", "Low", "1950 MHz", "1m", "201.3 MB", "intel_vpu"}},
+        {"npu-amd", "—", {"—", "—", "Intel Core Ultra 7 155H", "Low", "—", "—", "—", "amdxdna"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tree);
+        test::HardwareRig rig(test::HardwareRig::fixture(c.tree));
+        auto view = rig.neuralEngineView();
+        test::showAt(*view, 1000, 900);
+        EXPECT_FALSE(view->showsNeuralEngine());
+        rig.gather();
+        ASSERT_TRUE(view->showsNeuralEngine());
+        engine::DeviceInfo facts = rig.device->info();
+        facts.cpuBrand = QStringLiteral("Intel Core Ultra 7 155H");
+        view->setFacts(facts);
+        EXPECT_EQ(view->headlineText(), c.headline);
+        EXPECT_EQ(view->factValues(), c.values);
+    }
+}
+
 TEST(NeuralEngineView, Screenshots) {
     ui::applyAppStyle(*qApp);
-    for (const bool with : {false, true}) {
+    // No neural engine, Apple's, and the neural processors of an Intel and an AMD laptop.
+    const char* const faces[] = {"absent", "present", "intel-npu", "amd-npu"};
+    for (const char* face : faces) {
+        const std::string_view name = face;
         for (const bool dark : {false, true}) {
             for (const int width : {400, 1000}) {
-                test::HardwareRig rig;
+                test::HardwareRig rig(name == "intel-npu" ? test::HardwareRig::fixture("npu-intel")
+                                      : name == "amd-npu" ? test::HardwareRig::fixture("npu-amd")
+                                                          : test::HardwareRig::fixture("laptop"));
                 auto view = rig.neuralEngineView();
                 view->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-                if (with)
+                if (name == "present")
                     view->setFacts(test::HardwareRig::macFacts());
-                const int height = with && width < 600 ? 1150 : 820;
+                if (name == "intel-npu" || name == "amd-npu") {
+                    rig.gather();
+                    engine::DeviceInfo facts = rig.device->info();
+                    facts.cpuBrand = name == "intel-npu"
+                                         ? QStringLiteral("Intel(R) Core(TM) Ultra 7 155H")
+                                         : QStringLiteral("AMD Ryzen 7 7840U w/ Radeon 780M");
+                    view->setFacts(facts);
+                }
+                const bool tall = name != "absent";
+                const int height =
+                    tall ? (width < 600 ? (name == "present" ? 1150 : 1450) : 1000) : 820;
                 const QImage image = test::renderWidget(*view, QSize(width, height), dark);
                 const QString file =
                     QStringLiteral("gallery-neural-engine-%1-%2-%3")
-                        .arg(with ? QStringLiteral("present") : QStringLiteral("absent"),
+                        .arg(QString::fromUtf8(face),
                              dark ? QStringLiteral("dark") : QStringLiteral("light"))
                         .arg(width);
                 EXPECT_FALSE(test::saveScreenshot(image, file).isEmpty()) << file.toStdString();

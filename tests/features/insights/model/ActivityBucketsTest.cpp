@@ -78,7 +78,6 @@ TEST(ActivityBuckets, CalendarDaysAcrossDaylightSavingAndMonthEnds) {
     EXPECT_EQ(month[27].label, "28");
     EXPECT_EQ(month[28].label, "1");
     EXPECT_EQ(month.back().label, "2");
-    EXPECT_EQ(dayKey(QDate(2024, 3, 7)), "2024-3-7");
 }
 
 TEST(ActivityBuckets, YearMergesMonthNumbersEndingWithThisMonth) {

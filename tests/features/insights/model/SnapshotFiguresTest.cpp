@@ -84,19 +84,22 @@ TEST(SnapshotProcesses, MemoryHogsAreTheLargestWithTiesInProcessorOrder) {
                                           record(3, "small", 0.3, 10), record(4, "tie-b", 0.2, 900),
                                           record(5, "mid", 0.1, 500),  record(6, "big", 0.05, 2000),
                                           record(7, "tiny", 0.01, 1)};
-    const auto rows = memoryHogRows(list);
+    const auto rows = memoryHogRows(list, velnor::theme::ByteUnits::decimal);
     EXPECT_EQ(pidsOf(rows), (std::vector<int32_t>{6, 2, 4, 5, 1}));
     EXPECT_DOUBLE_EQ(rows[0].fraction, 1);
     EXPECT_DOUBLE_EQ(rows[1].fraction, 0.45);
-    EXPECT_EQ(rows[0].value, velnor::theme::formatBytes(quint64(2000)));
+    EXPECT_EQ(rows[0].value,
+              velnor::theme::formatBytes(quint64(2000), velnor::theme::ByteUnits::decimal));
     // The list itself is untouched: most active still reads it busiest first.
     EXPECT_EQ(pidsOf(mostActiveRows(list, 1)), (std::vector<int32_t>{1, 2, 3, 4, 5}));
     // A process among the busiest and the largest is in both.
-    EXPECT_EQ(pidsOf(memoryHogRows({list[0], list[2]})), (std::vector<int32_t>{1, 3}));
-    EXPECT_TRUE(memoryHogRows({}).empty());
+    EXPECT_EQ(pidsOf(memoryHogRows({list[0], list[2]}, velnor::theme::ByteUnits::decimal)),
+              (std::vector<int32_t>{1, 3}));
+    EXPECT_TRUE(memoryHogRows({}, velnor::theme::ByteUnits::decimal).empty());
 
     // All sizes 0: the scale is 1 byte and every bar shows its minimum.
-    const auto zeros = memoryHogRows({record(1, "a", 0.2, 0), record(2, "b", 0.1, 0)});
+    const auto zeros = memoryHogRows({record(1, "a", 0.2, 0), record(2, "b", 0.1, 0)},
+                                     velnor::theme::ByteUnits::decimal);
     EXPECT_EQ(pidsOf(zeros), (std::vector<int32_t>{1, 2}));
     for (const auto& r : zeros) {
         EXPECT_EQ(r.fraction, 0);

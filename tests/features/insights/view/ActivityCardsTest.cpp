@@ -20,7 +20,7 @@ class Background final : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), ui::resolveColor(InsightsView::backgroundColor()));
+        p.fillRect(rect(), ui::resolveColor(*this, InsightsView::backgroundColor()));
     }
 };
 
@@ -84,7 +84,12 @@ TEST(ActivityCards, TilesOnTheScreen) {
     auto* trend =
         qobject_cast<ui::ActivityTrendCard*>(view->section(ui::InsightsSlot::activityTrend));
     ASSERT_TRUE(trend);
-    EXPECT_EQ(trend->chart()->height(), 150);
+    // At least its full height; beside the taller tile column it takes the card's spare height
+    // instead of leaving it blank below.
+    EXPECT_GE(trend->chart()->height(), 150);
+    const int chartBottom =
+        trend->chart()->mapTo(trend, QPoint(0, 0)).y() + trend->chart()->height();
+    EXPECT_LE(int(trend->tileRect().bottom()) - chartBottom, 16);
     EXPECT_TRUE(trend->averageText().startsWith(QLatin1String("avg ")));
     // The compact width leaves the sparklines out and lowers the chart.
     view->resize(700, 1200);

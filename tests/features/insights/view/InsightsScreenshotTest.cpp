@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QVBoxLayout>
+#include "features/insights/view/ActivityCards.h"
 #include "features/insights/view/HealthFactorsCard.h"
 #include "features/insights/view/InsightsParts.h"
 #include "features/insights/view/InsightsScreenSupport.h"
@@ -20,7 +21,7 @@ class ScreenBackground final : public QWidget {
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), ui::resolveColor(InsightsView::backgroundColor()));
+        p.fillRect(rect(), ui::resolveColor(*this, InsightsView::backgroundColor()));
     }
 };
 
@@ -36,9 +37,10 @@ TEST(InsightsScreenshots, StatesLayoutsAndAppearances) {
         bool thinking;
     };
     const Case cases[] = {
-        {"empty", 1000, 700, false, false, false}, {"thinking", 1000, 700, false, false, true},
-        {"wide", 1100, 900, true, true, false},    {"wide-tall", 1100, 1200, true, true, false},
-        {"compact", 620, 1000, true, true, false}, {"compact-tall", 620, 1300, true, true, false},
+        {"empty", 1000, 700, false, false, false},   {"thinking", 1000, 700, false, false, true},
+        {"wide", 1100, 900, true, true, false},      {"wide-tall", 1100, 1200, true, true, false},
+        {"compact", 620, 1000, true, true, false},   {"compact-tall", 620, 1300, true, true, false},
+        {"wide-1296", 1035, 855, true, true, false},
     };
     for (const Case& c : cases) {
         for (const bool dark : {false, true}) {
@@ -67,6 +69,13 @@ TEST(InsightsScreenshots, StatesLayoutsAndAppearances) {
                 }
                 auto view = rig.makeView();
                 image = test::renderWidget(*view, QSize(c.width, c.height), dark);
+                // The activity chart fills its card: no blank band under it, however tall the
+                // row beside it makes the card.
+                if (auto* trend = view->findChild<ui::ActivityTrendCard*>()) {
+                    const QRect chart(trend->chart()->mapTo(trend, QPoint(0, 0)),
+                                      trend->chart()->size());
+                    EXPECT_LE(int(trend->tileRect().bottom()) - chart.bottom(), 16) << c.name;
+                }
                 EXPECT_EQ(view->mainContent(), c.thinking ? InsightsView::MainContent::thinking
                                                           : InsightsView::MainContent::sections);
             }
@@ -119,7 +128,8 @@ TEST(InsightsScreenshots, SnapshotAndHealthFactors) {
             ui::SnapshotContent content;
             if (c.processes) {
                 content.mostActive = screens::mostActiveRows(processes, 8);
-                content.memoryHogs = screens::memoryHogRows(processes);
+                content.memoryHogs =
+                    screens::memoryHogRows(processes, velnor::theme::ByteUnits::decimal);
             }
             if (c.battery) {
                 content.cycleCount = 642;

@@ -129,7 +129,8 @@ TEST(ProcessCells, ZerosAndAbsentValuesShowDashes) {
         {ProcessColumn::kind, dash, tableSecondaryColor()},
     };
     for (const auto& c : cases) {
-        const CellContent cell = cellContent(c.column, r, t.theme);
+        const CellContent cell =
+            cellContent(c.column, r, t.theme, velnor::theme::ByteUnits::decimal);
         EXPECT_EQ(cell.text, c.text) << rawValue(c.column).toStdString();
         EXPECT_EQ(cell.color, c.color) << rawValue(c.column).toStdString();
     }
@@ -138,17 +139,21 @@ TEST(ProcessCells, ZerosAndAbsentValuesShowDashes) {
     r.kind = ProcessKind::intel;
     r.openSockets = 3;
     r.executablePath = QStringLiteral("/opt/a b/x\ny (deleted)");
-    EXPECT_EQ(cellContent(ProcessColumn::user, r, t.theme).text, QStringLiteral("Me"));
-    EXPECT_EQ(cellContent(ProcessColumn::user, r, t.theme).color, t.theme.accent());
-    const CellContent kind = cellContent(ProcessColumn::kind, r, t.theme);
+    EXPECT_EQ(cellContent(ProcessColumn::user, r, t.theme, velnor::theme::ByteUnits::decimal).text,
+              QStringLiteral("Me"));
+    EXPECT_EQ(cellContent(ProcessColumn::user, r, t.theme, velnor::theme::ByteUnits::decimal).color,
+              t.theme.accent());
+    const CellContent kind =
+        cellContent(ProcessColumn::kind, r, t.theme, velnor::theme::ByteUnits::decimal);
     EXPECT_EQ(kind.text, QStringLiteral("x86-64"));
     EXPECT_EQ(kind.color, kindOrangeColor());
     EXPECT_DOUBLE_EQ(kind.badgeOpacity, 0.14);
     EXPECT_EQ(kindText(ProcessKind::appleSilicon), QStringLiteral("ARM"));
-    EXPECT_EQ(cellContent(ProcessColumn::sockets, r, t.theme).color,
-              t.theme.color(QStringLiteral("network")));
+    EXPECT_EQ(
+        cellContent(ProcessColumn::sockets, r, t.theme, velnor::theme::ByteUnits::decimal).color,
+        t.theme.color(QStringLiteral("network")));
     // A line break in a path stays on one line.
-    EXPECT_EQ(cellContent(ProcessColumn::path, r, t.theme).text,
+    EXPECT_EQ(cellContent(ProcessColumn::path, r, t.theme, velnor::theme::ByteUnits::decimal).text,
               QStringLiteral("/opt/a b/x\uFFFDy (deleted)"));
 }
 

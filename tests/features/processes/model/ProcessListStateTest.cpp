@@ -59,23 +59,15 @@ struct Screen {
 
 }  // namespace
 
-TEST(ProcessFilterTest, RawValuesLabelsAndParsing) {
+TEST(ProcessFilterTest, RawValuesAndLabels) {
     const QStringList raws = {"All Processes", "My Processes", "System", "Active", "Windowed"};
     const QStringList labels = {"All", "Mine", "System", "Active", "Apps"};
     for (size_t i = 0; i < kAllProcessFilters.size(); ++i) {
         EXPECT_EQ(rawValue(kAllProcessFilters[i]), raws[int(i)]);
         EXPECT_EQ(shortLabel(kAllProcessFilters[i]), labels[int(i)]);
-        EXPECT_EQ(processFilterFromRaw(raws[int(i)]), kAllProcessFilters[i]);
     }
-    for (const char* bad : {"All", "windowed", " System", ""})
-        EXPECT_FALSE(processFilterFromRaw(QString::fromUtf8(bad))) << bad;
-
-    for (auto key : kAllProcessSortKeys)
-        EXPECT_EQ(processSortKeyFromRaw(rawValue(key)), key);
     EXPECT_EQ(rawValue(ProcessSortKey::physFootprint), "physFootprint");
     EXPECT_EQ(rawValue(ProcessSortKey::diskWriteTotal), "diskWriteTotal");
-    for (const char* bad : {"CPU", "executablePath", "", "name "})
-        EXPECT_FALSE(processSortKeyFromRaw(QString::fromUtf8(bad))) << bad;
 }
 
 TEST(ProcessFilterTest, SamplesToRowsPerFilter) {

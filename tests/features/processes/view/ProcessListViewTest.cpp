@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
+#include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "engine/SystemMonitor.h"
 #include "features/processes/model/ProcessCells.h"
+#include "features/processes/view/ColumnMenuButton.h"
 #include "features/processes/view/ProcessBars.h"
 #include "features/processes/view/ProcessListView.h"
 #include "features/processes/view/ProcessSearchItem.h"
@@ -20,6 +23,8 @@
 #include "support/FakeProcessSignaller.h"
 #include "support/Screenshot.h"
 #include "support/StaticSamplers.h"
+#include "theme/components/AppStyle.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/GlassCapsuleSwitcher.h"
 #include "theme/components/ScreenBar.h"
 
@@ -57,18 +62,19 @@ struct Screen {
         if (realSignals)
             realSignaller = platform::makeProcessSignaller();
         ProcessPrompts prompts;
-        prompts.confirmQuit = [this](QWidget*, const QString& title, const QString& message) {
+        prompts.confirmQuit = [this](QWidget*, const QString& title, const QString& message,
+                                     ProcessPrompts::QuitAnswer answer) {
             asked << title << message;
             if (duringPrompt)
                 duringPrompt();
-            return quitAnswer;
+            answer(quitAnswer);
         };
-        prompts.confirmForceQuitAll = [this](QWidget*, const QString& title,
-                                             const QString& message) {
+        prompts.confirmForceQuitAll = [this](QWidget*, const QString& title, const QString& message,
+                                             ProcessPrompts::ForceQuitAllAnswer answer) {
             asked << title << message;
             if (duringPrompt)
                 duringPrompt();
-            return forceQuitAllAnswer;
+            answer(forceQuitAllAnswer);
         };
         services = std::make_unique<ProcessScreenServices>(ProcessScreenServices{
             .apps = apps,
@@ -320,6 +326,48 @@ TEST(ProcessListView, ScreenGoneDuringTheDialogSignalsNothing) {
     EXPECT_TRUE(s.fakeSignaller.calls.empty());
 }
 
+// The app's own prompts are sheets over the screen, answered without a nested event loop.
+TEST(ProcessListView, TheSystemPromptsAreSheetsOverTheScreen) {
+    Screen s;
+    s.services->prompts = ProcessPrompts::system();
+    QApplication::setActiveWindow(s.view.get());
+    click(s.rows(), s.quitButton(2412));
+    QApplication::processEvents();
+    auto* sheet = s.view->findChild<ui::ConfirmationSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->title(), QStringLiteral("Quit firefox-esr?"));
+    EXPECT_TRUE(s.view->state().pendingKill());
+    // Return presses no destructive button; Escape is Cancel.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(s.view->state().pendingKill());
+    EXPECT_TRUE(s.fakeSignaller.calls.empty());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Force Quit sends SIGKILL.
+    click(s.rows(), s.quitButton(2412));
+    QApplication::processEvents();
+    sheet = s.view->findChild<ui::ConfirmationSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    QTest::mouseClick(sheet->button(1), Qt::LeftButton);
+    EXPECT_EQ(s.fakeSignaller.sent().back(), (std::pair<int32_t, int>{2412, 9}));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // The bulk sheet: Force Quit All.
+    s.clickRow(2412);
+    s.clickRow(2290, Qt::ControlModifier);
+    QTest::mouseClick(s.view->bulkBar()->forceQuitButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    sheet = s.view->findChild<ui::ConfirmationSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->button(0)->text(), QStringLiteral("Force Quit All"));
+    QTest::mouseClick(sheet->button(0), Qt::LeftButton);
+    EXPECT_EQ(s.fakeSignaller.sent().back(), (std::pair<int32_t, int>{2290, 9}));
+    EXPECT_TRUE(s.view->state().selectedPIDs().isEmpty());
+}
+
 // Children started here get exactly the chosen signals through the real signaller.
 TEST(ProcessListView, ChildProcessesGetExactlyTheChosenSignals) {
     test::ChildProcess quitMe, forceMe, bulkA, bulkB, allA, allB, cancelled, reused;
@@ -390,6 +438,98 @@ TEST(ProcessListView, ChildProcessesGetExactlyTheChosenSignals) {
     EXPECT_EQ(cancelled.endedBy(), 0);  // waits a while: a signal sent by mistake would show
 }
 
+// In a window of 1296 by 855 (the screen 1035 by 855) with the extra columns CPU Time, User,
+// Kind and Path, and names from outside: the name keeps its room (Path gives way first) and no
+// sideways bar shows; the switch stays put when the search opens; the columns stay put when
+// the rows come to need the vertical bar; the title stands where the other screens have it.
+TEST(ProcessListView, ExtraColumnsAtTheWindowsSize) {
+    Screen s(false, QSize(1035, 855));
+    s.rig.defaults.setValue(kProcessColumnsKey,
+                            QStringLiteral("cpu,cpuTime,user,physFootprint,threads,kind,pid,path"));
+    QApplication::processEvents();
+    const auto layoutNow = [&] { return s.table()->tableLayout(); };
+    const ProcessTableLayout first = layoutNow();
+    const int name = first.slot(ProcessTableLayout::kNameColumn).width;
+    const int path = first.slot(first.quitColumn() - 1).width;
+    EXPECT_GE(name, 150);
+    EXPECT_LT(path, width(ProcessColumn::path));
+    EXPECT_EQ(s.table()->view()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(s.table()->view()->cornerWidget());
+
+    // The switch does not move when the search opens.
+    const QRect switcher = s.view->filterSwitcher()->geometry();
+    s.view->searchItem()->openSearch();
+    QApplication::processEvents();
+    QTest::keyClicks(s.view->searchItem()->field(), QStringLiteral("w"));
+    QApplication::processEvents();
+    EXPECT_EQ(s.view->filterSwitcher()->geometry(), switcher);
+    s.view->searchItem()->cancelSearch();
+    QApplication::processEvents();
+
+    // The title's line is the other screens' line.
+    ui::ScreenBar plain(QStringLiteral("Processes"));
+    plain.resize(1035, ui::ScreenBar::kHeight);
+    plain.setAttribute(Qt::WA_DontShowOnScreen);
+    plain.show();
+    QApplication::processEvents();
+    EXPECT_EQ(s.view->screenBar()->titleLabel()->geometry().center().y(),
+              plain.titleLabel()->geometry().center().y());
+    // The switch centred on that line.
+    EXPECT_NEAR(switcher.center().y(), plain.titleLabel()->geometry().center().y(), 1);
+
+    // Names from outside, and enough rows to need the vertical bar: the columns stay.
+    auto sample = test::desktopSample();
+    const QString names[] = {
+        QStringLiteral("worker") + QString(194, QChar('x')),
+        QString::fromUtf8("\u05de\u05e2\u05d1\u05d3-\u05ea\u05de\u05d5\u05e0\u05d5\u05ea"),
+        QString::fromUtf8("\u0645\u062f\u064a\u0631 \u0627\u0644\u0645\u0644\u0641\u0627\u062a"),
+        QString::fromUtf8("\U0001F680 launcher \U0001F525")};
+    for (int i = 0; i < 40; ++i)
+        sample.push_back(test::processRecord(5000 + i, names[i % 4], 0.01 - i * 0.0002));
+    s.samplers.processes = sample;
+    s.pass();
+    s.pass();
+    EXPECT_GT(s.table()->view()->verticalScrollBar()->maximum(), 0);
+    const ProcessTableLayout second = layoutNow();
+    for (int c = 0; c < first.columnCount(); ++c)
+        EXPECT_EQ(second.slot(c).x, first.slot(c).x) << c;
+    EXPECT_EQ(s.table()->view()->horizontalScrollBar()->maximum(), 0);
+
+    for (const bool dark : {false, true}) {
+        const QImage image = test::renderWidget(*s.view, QSize(1035, 855), dark);
+        test::saveScreenshot(image, QStringLiteral("processes-extra-columns-1296-") +
+                                        (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+}
+
+// The column menu marks the shown columns with a tick beside their symbols.
+TEST(ProcessListView, ColumnMenuTicksTheShownColumns) {
+    Screen s;
+    QMenu* menu = s.view->columnButton()->columnMenu();
+    for (const bool dark : {false, true}) {
+        test::AppearanceScope appearance(dark);
+        menu->setPalette(ui::appPalette(dark));
+        menu->popup(QPoint(0, 0));
+        QApplication::processEvents();
+        const QImage image = menu->grab().toImage();
+        test::saveScreenshot(image, QStringLiteral("processes-column-menu-") +
+                                        (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+        const QColor background = image.pixelColor(image.width() - 3, image.height() / 2);
+        for (QAction* action : menu->actions()) {
+            if (!action->isCheckable())
+                continue;
+            // The tick's column: the first 18 points after the entry's 4-point margin.
+            const QRect entry = menu->actionGeometry(action);
+            bool marked = false;
+            for (int x = entry.left() + 4; x < entry.left() + 4 + 18; ++x)
+                for (int y = entry.top(); y <= entry.bottom(); ++y)
+                    marked = marked || !test::colorsClose(image.pixelColor(x, y), background, 40);
+            EXPECT_EQ(marked, action->isChecked()) << action->text().toStdString() << dark;
+        }
+        menu->hide();
+    }
+}
+
 // The screen with the search open, with a selection and its bulk bar, and both dialogs.
 TEST(ProcessListView, Screenshots) {
     for (const bool dark : {false, true}) {
@@ -418,13 +558,16 @@ TEST(ProcessListView, Screenshots) {
                 << "the bar has slid all the way in";
         }
         {
-            const auto quit = ProcessPrompts::quitBox(nullptr, ProcessActions::quitTitle("Safari"),
-                                                      ProcessActions::quitMessage("Safari"));
-            test::saveScreenshot(test::renderWidget(*quit, quit->sizeHint(), dark),
+            // The sheets over the screen they ask for.
+            Screen s;
+            ProcessPrompts::quitSheet(s.view.get(), ProcessActions::quitTitle("Safari"),
+                                      ProcessActions::quitMessage("Safari"), {});
+            test::saveScreenshot(test::renderWidget(*s.view, QSize(900, 520), dark),
                                  QStringLiteral("processes-quit-dialog-") + mode);
-            const auto all = ProcessPrompts::forceQuitAllBox(
-                nullptr, ProcessActions::forceQuitTitle(3), ProcessActions::forceQuitMessage());
-            test::saveScreenshot(test::renderWidget(*all, all->sizeHint(), dark),
+            Screen t;
+            ProcessPrompts::forceQuitAllSheet(t.view.get(), ProcessActions::forceQuitTitle(3),
+                                              ProcessActions::forceQuitMessage(), {});
+            test::saveScreenshot(test::renderWidget(*t.view, QSize(900, 520), dark),
                                  QStringLiteral("processes-force-quit-dialog-") + mode);
         }
     }

@@ -89,8 +89,6 @@ TEST(RemoteTileKeys, PairItemsCountOnlyWithExactlyTwoPieces) {
         EXPECT_EQ(pair->first.toString(), c.name) << c.item;
         EXPECT_EQ(pair->second.toString(), c.value) << c.item;
     }
-    EXPECT_EQ(parseTilePairs(",cpu=full,,x=,gpu2=bar,"),
-              (QList<std::pair<QString, QString>>{{"cpu", "full"}, {"gpu2", "bar"}}));
 }
 
 TEST(RemoteTileKeys, DesktopTestReadsTheSymbolThenTheModelWithoutSpaces) {

@@ -179,16 +179,19 @@ TEST(RemoteTileRules, GaugeFiguresSeriesAndCaptions) {
     s.memoryTotalBytes = 16'000'000'000;
     s.diskUsedBytes = 5;
     s.diskTotalBytes = 0;
-    EXPECT_EQ(gaugeCaption(RTileKey::memory, s), theme::formatBytes(quint64(8'000'000'000)) +
-                                                     " / " +
-                                                     theme::formatBytes(quint64(16'000'000'000)));
-    EXPECT_EQ(gaugeCaption(RTileKey::disk, s), std::nullopt) << "no caption without a total";
-    EXPECT_EQ(gaugeCaption(RTileKey::battery, s), std::nullopt);
+    EXPECT_EQ(gaugeCaption(RTileKey::memory, s, velnor::theme::ByteUnits::decimal),
+              theme::formatBytes(quint64(8'000'000'000), velnor::theme::ByteUnits::decimal) +
+                  " / " +
+                  theme::formatBytes(quint64(16'000'000'000), velnor::theme::ByteUnits::decimal));
+    EXPECT_EQ(gaugeCaption(RTileKey::disk, s, velnor::theme::ByteUnits::decimal), std::nullopt)
+        << "no caption without a total";
+    EXPECT_EQ(gaugeCaption(RTileKey::battery, s, velnor::theme::ByteUnits::decimal), std::nullopt);
     s.isCharging = true;
-    EXPECT_EQ(gaugeCaption(RTileKey::battery, s), "Charging");
-    EXPECT_EQ(gaugeCaption(RTileKey::cpu, s), std::nullopt);
+    EXPECT_EQ(gaugeCaption(RTileKey::battery, s, velnor::theme::ByteUnits::decimal), "Charging");
+    EXPECT_EQ(gaugeCaption(RTileKey::cpu, s, velnor::theme::ByteUnits::decimal), std::nullopt);
     // Byte counts near 2^64 still give a text.
-    EXPECT_FALSE(usedTotalCaption(~uint64_t(0), ~uint64_t(0))->isEmpty());
+    EXPECT_FALSE(
+        usedTotalCaption(~uint64_t(0), ~uint64_t(0), velnor::theme::ByteUnits::decimal)->isEmpty());
 
     s.gpuPercent.reset();
     EXPECT_EQ(gaugeFraction(RTileKey::gpu, s), 0);

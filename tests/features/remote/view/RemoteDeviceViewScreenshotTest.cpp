@@ -39,6 +39,14 @@ const Listed kMany[] = {
     {"M-5", "Watch", "Series 9", "applewatch", 40 * 60},
 };
 
+// Names from outside: 200 characters without a space, right-to-left scripts, emoji.
+const QString kLongName = QStringLiteral("Workstation") + QString(189, QChar('W'));
+const QString kHebrew =
+    QString::fromUtf8("\u05de\u05d7\u05e9\u05d1 \u05d4\u05e2\u05d1\u05d5\u05d3\u05d4");
+const QString kArabic =
+    QString::fromUtf8("\u062d\u0627\u0633\u0648\u0628 \u0627\u0644\u0645\u0643\u062a\u0628");
+const QString kEmoji = QString::fromUtf8("\U0001F5A5\uFE0F Studio \U0001F680\U0001F525");
+
 // One state of the screen, with the fake data it needs, drawn light and dark.
 struct Scene {
     const char* name;
@@ -52,6 +60,7 @@ struct Scene {
     bool publishError = false;
     bool published = false;
     QSize size = QSize(900, 820);
+    bool badNames = false;  // the devices' names and models from kLongName, kHebrew, ...
 };
 
 void render(const Scene& scene, const QString& folder) {
@@ -75,14 +84,18 @@ void render(const Scene& scene, const QString& folder) {
     Service& service = harness.services().remoteService;
     const double now = double(harness.time.now().toMSecsSinceEpoch()) / 1000.0;
     const int total = scene.devices + scene.removed;
+    const QString badNames[] = {kLongName, kHebrew, kArabic, kEmoji, kLongName};
+    const QString badModels[] = {kEmoji, kArabic, kLongName, kHebrew, QString()};
     for (int i = 0; i < total; ++i) {
         const Listed& l = kMany[i % std::size(kMany)];
         const QString id = QStringLiteral("%1-%2").arg(l.id).arg(i);
-        harness.shared.setExternally(dr::kRegistryPrefix + id,
-                                     QJsonObject{{"deviceName", l.name},
-                                                 {"modelName", l.model},
-                                                 {"sfSymbol", l.symbol},
-                                                 {"lastSeen", now - l.age}});
+        const int bad = i % int(std::size(badNames));
+        harness.shared.setExternally(
+            dr::kRegistryPrefix + id,
+            QJsonObject{{"deviceName", scene.badNames ? badNames[bad] : QString(l.name)},
+                        {"modelName", scene.badNames ? badModels[bad] : QString(l.model)},
+                        {"sfSymbol", l.symbol},
+                        {"lastSeen", now - l.age}});
     }
     service.refreshDevices();
     for (int i = 0; i < scene.removed; ++i)
@@ -118,6 +131,13 @@ TEST(RemoteDeviceViewScreenshots, EveryStateLightAndDark) {
         {.name = "one-device", .devices = 1, .published = true},
         {.name = "many-devices", .devices = 5, .published = true, .size = QSize(1100, 1000)},
         {.name = "many-devices-narrow", .devices = 5, .size = QSize(420, 1400)},
+        // The list in a window of 1296 by 855 (the sidebar beside it), with names from outside.
+        {.name = "bad-names-1296",
+         .devices = 5,
+         .removed = 2,
+         .published = true,
+         .size = QSize(1035, 855),
+         .badNames = true},
         {.name = "one-removed", .devices = 2, .removed = 1, .size = QSize(900, 1000)},
         {.name = "three-removed-no-devices", .devices = 0, .removed = 3, .size = QSize(900, 1100)},
         {.name = "panel-checking", .devices = 1, .panelOpen = true, .account = A::checking},

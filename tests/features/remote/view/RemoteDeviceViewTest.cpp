@@ -16,6 +16,7 @@
 #include "features/remote/view/StackLayouts.h"
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
+#include "support/FolderStepDriver.h"
 #include "support/Screenshot.h"
 #include "theme/RelativeDate.h"
 #include "theme/components/HardwareWidgets.h"
@@ -118,6 +119,12 @@ protected:
         for (auto* tile : visible<remote::DeviceTile>(QStringLiteral("deviceTile")))
             statuses << tile->statusText();
         return statuses;
+    }
+    remote::DeviceTile* tileOf(const QString& id) const {
+        for (auto* tile : visible<remote::DeviceTile>("deviceTile"))
+            if (tile->deviceID() == id)
+                return tile;
+        return nullptr;
     }
     QStringList texts(const QString& name) const {
         QStringList out;
@@ -230,16 +237,16 @@ TEST_F(RemoteDeviceViewTest, SignInRunsTheFolderStepThenSignsInAndTheListAppears
     ASSERT_EQ(view->state(), ScreenState::signIn);
     auto* button = one<settings::KitButton>("signInButton");
     click(button);
-    click(button);  // two presses: two prompts, two attempts
-    ASSERT_EQ(harness->folderChooser.prompts.size(), 2u);
+    click(button);  // two presses: two steps, two attempts
+    ASSERT_EQ(test::folderSteps(view.get()).size(), 2);
     EXPECT_EQ(view->state(), ScreenState::signIn);  // no progress, no error on the card
-    harness->folderChooser.cancel();
+    test::folderSteps(view.get())[0]->cancelButton()->click();
     harness->time.advance(1s);
     settle();
     EXPECT_FALSE(service().isSignedIn());
     const QString folder = QDir::tempPath() + "/velnor-remote-view-test";
     QDir().mkpath(folder);
-    harness->folderChooser.accept(folder);
+    ASSERT_TRUE(test::signInThroughFolderStep(view.get(), harness->folderChooser, folder));
     harness->time.advance(6s);
     settle();
     EXPECT_TRUE(service().isSignedIn());
@@ -250,6 +257,7 @@ TEST_F(RemoteDeviceViewTest, AFolderAnswerAfterTheViewClosedSignsNothingIn) {
     make(true, false);
     open();
     click(one<settings::KitButton>("signInButton"));
+    test::folderSteps(view.get())[0]->chooseButton()->click();
     view.reset();
     harness->folderChooser.accept(QDir::tempPath());
     harness->time.advance(6s);
@@ -419,6 +427,156 @@ TEST_F(RemoteDeviceViewTest, RemovedDevicesRowsDividersAndActions) {
     click(one("removedDeviceRow")->findChild<QAbstractButton*>("delete"));
     EXPECT_TRUE(visible("removedDevicesSection").isEmpty());
     EXPECT_EQ(listElements().size(), 4);
+}
+
+// --- Refreshes ---------------------------------------------------------------------------------
+
+// Counts the widgets made anywhere in the application while it lives: each one joins a parent.
+class WidgetBirths final : public QObject {
+public:
+    WidgetBirths() { qApp->installEventFilter(this); }
+    ~WidgetBirths() override { qApp->removeEventFilter(this); }
+    int count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded &&
+            static_cast<QChildEvent*>(event)->child()->isWidgetType())
+            ++count_;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int count_ = 0;
+};
+
+TEST_F(RemoteDeviceViewTest, TenRefreshesUpdateTheListInPlaceAndMakeNoWidget) {
+    make(true, true);
+    service().setSnapshotProvider([] { return remote::StatsPayload{}; });
+    const auto devices = [](int round) {
+        // Two devices publish again each round; the third was last seen ten minutes before
+        // the first round and stays so.
+        return QList<Listed>{
+            {"D-1", "Studio", "Mac Studio", "macstudio", 3},
+            {"D-2", "Phone", "Pixel", "iphone", 3},
+            {"D-3", "Old Laptop", "ThinkPad", "laptopcomputer", 600.0 + 12 * round}};
+    };
+    list(devices(0));
+    open(QSize(1035, 855));
+    view->setShowDiagnostics(true);
+    settle();
+    QList<QPointer<remote::DeviceTile>> tiles;
+    for (auto* tile : visible<remote::DeviceTile>("deviceTile"))
+        tiles << tile;
+    ASSERT_EQ(tiles.size(), 3);
+    EXPECT_EQ(tileStatuses(), QStringList({"Online", "Online", "10 minutes ago"}));
+
+    WidgetBirths births;
+    for (int round = 1; round <= 10; ++round) {
+        harness->time.advance(12s);
+        list(devices(round));
+        settle();
+    }
+    EXPECT_EQ(births.count(), 0);
+    // The same tiles in the same order, their texts brought up to date.
+    QList<QPointer<remote::DeviceTile>> after;
+    for (auto* tile : visible<remote::DeviceTile>("deviceTile"))
+        after << tile;
+    EXPECT_EQ(after, tiles);
+    EXPECT_EQ(tileStatuses(), QStringList({"Online", "Online", "12 minutes ago"}));
+    ASSERT_TRUE(service().cloud().lastPublishedAt());
+    EXPECT_EQ(texts("diagnosticsValue").value(3),
+              theme::relativeDateText(*service().cloud().lastPublishedAt(), harness->time));
+}
+
+TEST_F(RemoteDeviceViewTest, RefreshKeepsAnOpenMenuAndRemoveDeviceStillRemoves) {
+    make(true, true);
+    const auto devices = [](double age) {
+        return QList<Listed>{{"D-1", "Studio", "Mac Studio", "macstudio", age},
+                             {"D-2", "Desk", "Tower", "desktopcomputer", age}};
+    };
+    list(devices(5));
+    open();
+    remote::DeviceTile* tile = tileOf("D-1");
+    ASSERT_TRUE(tile);
+    QPointer<remote::DeviceTile> kept(tile);
+    tile->openMenu(tile->mapToGlobal(tile->tileRect().center().toPoint()));
+    QPointer<QMenu> menu = tile->openMenuWidget();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(menu->isVisible());
+
+    // Refreshes while the menu is open, each with newer records, and the device list refreshed
+    // on its own loop: the tile and its menu stay.
+    for (int round = 0; round < 10; ++round) {
+        harness->time.advance(2s);
+        list(devices(1));
+        settle();
+        ASSERT_TRUE(kept) << round;
+        ASSERT_TRUE(menu) << round;
+        EXPECT_TRUE(menu->isVisible()) << round;
+        EXPECT_TRUE(kept->isMenuOpen()) << round;
+    }
+
+    // "Remove Device", chosen as a user chooses it: the menu closes, the device is removed and
+    // its tile goes.
+    QAction* remove = menu->findChild<QAction*>("removeDevice");
+    ASSERT_TRUE(remove);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+    settle();
+    EXPECT_FALSE(menu);
+    ASSERT_EQ(service().blockedDevices().size(), 1);
+    EXPECT_EQ(service().blockedDevices().first().id, "D-1");
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(tileNames(), QStringList{"Desk"});
+}
+
+TEST_F(RemoteDeviceViewTest, ATileWhoseMenuIsOpenStaysUntilTheMenuCloses) {
+    make(true, true);
+    list({{"D-1", "Studio", "Mac Studio", "macstudio", 5},
+          {"D-2", "Desk", "Tower", "desktopcomputer", 5}});
+    open();
+    remote::DeviceTile* tile = tileOf("D-2");
+    ASSERT_TRUE(tile);
+    QPointer<remote::DeviceTile> kept(tile);
+    tile->openMenu(tile->mapToGlobal(tile->tileRect().center().toPoint()));
+    QPointer<QMenu> menu = tile->openMenuWidget();
+    ASSERT_TRUE(menu && menu->isVisible());
+
+    // The device leaves the registry while its menu is open.
+    harness->shared.setExternally(dr::kRegistryPrefix + "D-2", QJsonValue::Undefined);
+    service().refreshDevices();
+    settle();
+    ASSERT_EQ(service().remoteDevices().size(), 1);
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(menu && menu->isVisible());
+    EXPECT_EQ(one<ui::hw::CapsuleText>("deviceCount")->text(), "1");
+
+    menu->close();
+    settle();
+    EXPECT_FALSE(kept);
+    EXPECT_EQ(tileNames(), QStringList{"Studio"});
+}
+
+// The tiles' shadows show whole around them, also at the grid's left and bottom edges.
+TEST_F(RemoteDeviceViewTest, DeviceTilesShowTheirWholeShadow) {
+    make(true, true);
+    list({{"D-1", "Studio", "Mac Studio", "macstudio", 5},
+          {"D-2", "Desk", "Tower", "desktopcomputer", 5}});
+    for (const bool dark : {false, true}) {
+        open(QSize(1035, 855));
+        const QImage image = test::renderWidget(*view, QSize(1035, 855), dark);
+        const QColor page = dark ? QColor(0x16, 0x15, 0x18) : QColor(Qt::white);
+        for (auto* tile : visible<remote::DeviceTile>("deviceTile")) {
+            const QRect card =
+                tile->tileRect().toRect().translated(tile->mapTo(view.get(), QPoint(0, 0)));
+            EXPECT_LT(image.pixelColor(card.left() - 3, card.center().y()).lightness(),
+                      page.lightness())
+                << "left " << dark;
+            EXPECT_LT(image.pixelColor(card.center().x(), card.bottom() + 4).lightness(),
+                      page.lightness())
+                << "below " << dark;
+        }
+    }
 }
 
 // --- This device and diagnostics ---------------------------------------------------------------

@@ -486,3 +486,52 @@ TEST(RemoteLayoutEditing, MenusTakeTheKitColoursOfTheAppearanceTheyOpenIn) {
         }
     }
 }
+
+// In a window of 1296 by 855 (the column 1003 wide), a short tile's style and width controls
+// stand over its header row, a tall tile's along its bottom edge; on none do they cover the
+// tile's figure.
+TEST(RemoteLayoutEditing, EditControlsNeverCoverTheTilesFigure) {
+    EditRig rig;
+    rig.defaults.setValue(keys::tileSizes, "power=full,network=full,memory=twoThirds");
+    rig.defaults.setValue(keys::tileVariants, "memory=bar,cpu=minimal");
+    rig.layout.setEditingDashboard(true);
+    rig.open(1003);
+    rig.page->resize(1035, 900);
+    rig.settle();
+    int overHeader = 0;
+    for (RTileKey key : rig.layout.displayKeys()) {
+        SCOPED_TRACE(remote::toRaw(key).toStdString());
+        EditOverlay* overlay = rig.overlay(key);
+        ASSERT_TRUE(overlay);
+        ASSERT_TRUE(overlay->isVisible());
+        const ui::remotetiles::TileCard* card = rig.page->tileGrid()->cellFor(key)->card();
+        QWidget* content = card->content();
+        ASSERT_TRUE(content);
+        // The content as drawn (its natural height) in the overlay's coordinates.
+        const QPoint top = content->mapTo(overlay->parentWidget(), QPoint(0, 0)) - overlay->pos();
+        const QRect figure(top.x(), top.y(), content->width(),
+                           ui::editcontrols::contentBottom(*content, *card) -
+                               content->mapTo(card, QPoint(0, 0)).y());
+        const QMargins pad(8, 8, 8, 8);
+        const QRect style = overlay->styleButton()->geometry().marginsRemoved(pad);
+        EXPECT_FALSE(style.intersects(figure));
+        if (overlay->showsWidthSelector()) {
+            const QRect width = overlay->widthSelector()->geometry().marginsRemoved(pad);
+            EXPECT_FALSE(width.intersects(figure));
+            EXPECT_FALSE(width.intersects(style));
+        }
+        const QRect remove = overlay->removeButton()->geometry().marginsRemoved(pad);
+        EXPECT_FALSE(remove.intersects(style));
+        if (style.top() < figure.top())
+            ++overHeader;
+    }
+    // The full-width tiles are short: their controls went up.
+    EXPECT_GE(overHeader, 2);
+    for (bool dark : {false, true}) {
+        const QImage image = test::renderWidget(*rig.page, QSize(1035, 900), dark);
+        EXPECT_FALSE(test::saveScreenshot(
+                         image, QStringLiteral("remote-edit-1296-") +
+                                    (dark ? QStringLiteral("dark") : QStringLiteral("light")))
+                         .isEmpty());
+    }
+}

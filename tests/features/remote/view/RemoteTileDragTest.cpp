@@ -17,12 +17,12 @@
 #include "features/remote/view/RemoteDeviceDetail.h"
 #include "features/remote/view/RemoteTileGrid.h"
 #include "platform/UserDefaults.h"
-#include "platform/gui/Appearance.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeRandomSource.h"
 #include "support/FakeRecordStore.h"
 #include "support/RemoteServiceRig.h"
+#include "support/Screenshot.h"
 #include "support/VirtualTime.h"
 
 using namespace std::chrono_literals;
@@ -319,7 +319,7 @@ TEST(RemoteTileDrag, APollDuringTheDragDeletesNoCell) {
 
 TEST(RemoteTileDrag, TilesGlideToTheirNewPlacesUnlessMotionIsReduced) {
     for (const bool reduce : {false, true}) {
-        platform::Appearance::instance().setReduceMotion(reduce);
+        test::AppearanceScope motion(false, reduce);
         DragRig rig;
         rig.layout.setEditingDashboard(true);
         rig.layout.setDraggingKey(QString("cpu"));
@@ -360,5 +360,4 @@ TEST(RemoteTileDrag, TilesGlideToTheirNewPlacesUnlessMotionIsReduced) {
         glide->setCurrentTime(200);
         EXPECT_EQ(rig.cell(RTileKey::cpu)->geometry(), gpuWas);
     }
-    platform::Appearance::instance().setReduceMotion(false);
 }

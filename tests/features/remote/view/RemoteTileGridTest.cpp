@@ -10,7 +10,6 @@
 #include "features/remote/view/RemoteTileBlocks.h"
 #include "features/remote/view/RemoteTileGrid.h"
 #include "platform/UserDefaults.h"
-#include "platform/gui/Appearance.h"
 #include "support/Screenshot.h"
 #include "theme/Formatters.h"
 #include "theme/components/SoftTile.h"
@@ -194,8 +193,9 @@ TEST(RemoteTileGrid, EveryKeyShowsItsLayoutWithTheFallbacks) {
         QStringList present;
         QStringList absent;
     };
-    const QString memCaption = theme::formatBytes(quint64(8'000'000'000)) + " / " +
-                               theme::formatBytes(quint64(16'000'000'000));
+    const QString memCaption =
+        theme::formatBytes(quint64(8'000'000'000), velnor::theme::ByteUnits::decimal) + " / " +
+        theme::formatBytes(quint64(16'000'000'000), velnor::theme::ByteUnits::decimal);
     const QString eighty = theme::formatPercent(0.8, 0);
     const Case cases[] = {
         {RTileKey::cpu, "dual", TileLayout::gaugeRing, {"42%", "in use", "CPU"}, {}},
@@ -271,7 +271,7 @@ TEST(RemoteTileGrid, TheDraggedTileFadesAndShrinks) {
     GridRig rig;
     rig.show(fixedRecord());
     rig.layOut(1000);
-    platform::Appearance::instance().setReduceMotion(true);
+    test::AppearanceScope still(false, /*reduceMotion=*/true);
     rig.layout.setDraggingKey(QStringLiteral("cpu"));
     auto* cpu = rig.grid.cellFor(RTileKey::cpu);
     auto* memory = rig.grid.cellFor(RTileKey::memory);
@@ -285,7 +285,6 @@ TEST(RemoteTileGrid, TheDraggedTileFadesAndShrinks) {
     EXPECT_DOUBLE_EQ(cpu->shownOpacity(), 1);
     EXPECT_DOUBLE_EQ(cpu->shownScale(), 1);
     EXPECT_EQ(cpu->graphicsEffect(), nullptr);
-    platform::Appearance::instance().setReduceMotion(false);
 }
 
 TEST(RemoteTileGrid, AbsurdRecordsDrawWithinBounds) {

@@ -16,10 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FakeIdleTime.h"
-#include "support/FakeKeyValueStore.h"
-#include "support/FakeRandomSource.h"
-#include "support/FakeRecordStore.h"
-#include "support/VirtualTime.h"
+#include "support/RemoteServiceRig.h"
 #include "theme/ThemeService.h"
 
 using namespace velnor;
@@ -97,34 +94,20 @@ std::map<QString, QVariant> snapshot(const platform::UserDefaults& d) {
 }
 
 // The services a reset tells, on the given store, in virtual time.
-struct World {
+struct World : test::RemoteFakes {
     explicit World(platform::UserDefaults& d)
-        : defaults(d),
+        : store(d),
           theme(d, shared, time, time),
-          remote(remote::RemoteEnvironment{.records = records,
-                                           .shared = shared,
-                                           .defaults = d,
-                                           .clock = time,
-                                           .scheduler = time,
-                                           .jitter = jitter,
-                                           .identity =
-                                               [] {
-                                                   return remote::DeviceIdentity{kDeviceID, "Desk",
-                                                                                 "OptiPlex",
-                                                                                 "desktopcomputer"};
-                                               },
-                                           .fullUserName = [] { return QStringLiteral("Ada"); }}),
+          remote(environment({kDeviceID, "Desk", "OptiPlex", "desktopcomputer"},
+                             [] { return QStringLiteral("Ada"); }, {.defaults = &d})),
           history(d, idle, time, time),
           folder(d, kDefaultFolder) {
         history.load();
     }
-    ResetTargets targets() { return {defaults, shared, remote, theme, &history, &folder}; }
+    ResetTargets targets() { return {store, shared, remote, theme, &history, &folder}; }
 
-    platform::UserDefaults& defaults;
-    test::VirtualTime time;
-    test::FakeKeyValueStore shared;
-    test::FakeRecordStore records;
-    test::FakeRandomSource jitter;
+    // The settings under test (the fakes' own stay unused).
+    platform::UserDefaults& store;
     test::FakeIdleTime idle;
     theme::ThemeService theme;
     RemoteMonitorService remote;

@@ -60,16 +60,13 @@ TEST(SettingsText, UpdateDetailsJoinsTheKnownParts) {
 }
 
 TEST(SettingsText, UpdateDetailsSizeIsDecimalWhateverTheUnitChoice) {
-    platform::MemoryUserDefaults defaults;
-    defaults.setValue(QStringLiteral("preferBinaryUnits"), true);
-    theme::setFormattingDefaults(&defaults);
     UpdateInfo info;
     info.sizeBytes = 2'000'000;
     EXPECT_EQ(updateDetails(info), QStringLiteral("2 MB"));
     // The download amounts follow the choice.
-    EXPECT_EQ(downloadAmountText(UpdatePhase::downloading(0.5), 2'000'000),
-              theme::formatBytesBinary(1'000'000) + " of " + theme::formatBytesBinary(2'000'000));
-    theme::setFormattingDefaults(nullptr);
+    EXPECT_EQ(
+        downloadAmountText(UpdatePhase::downloading(0.5), 2'000'000, theme::ByteUnits::binary),
+        theme::formatBytesBinary(1'000'000) + " of " + theme::formatBytesBinary(2'000'000));
 }
 
 TEST(SettingsText, WorkingTextsAndBarByPhase) {
@@ -113,8 +110,6 @@ TEST(SettingsText, WorkingTextsAndBarByPhase) {
          PhaseGroup::installer, "Velnor 2.1 is ready to install", "arrow.down.app.fill", "", 0,
          std::nullopt},
     };
-    platform::MemoryUserDefaults defaults;
-    theme::setFormattingDefaults(&defaults);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(phaseGroup(c.phase), c.group);
@@ -122,9 +117,8 @@ TEST(SettingsText, WorkingTextsAndBarByPhase) {
         EXPECT_EQ(updateSymbol(c.phase), c.symbol);
         EXPECT_EQ(workingStatusText(c.phase), c.status);
         EXPECT_NEAR(workingBarFraction(c.phase), c.fraction, 1e-12);
-        EXPECT_EQ(downloadAmountText(c.phase, c.size), c.amount);
+        EXPECT_EQ(downloadAmountText(c.phase, c.size, theme::ByteUnits::decimal), c.amount);
     }
-    theme::setFormattingDefaults(nullptr);
 }
 
 TEST(SettingsText, BarFillIsNeverNarrowerThanTen) {

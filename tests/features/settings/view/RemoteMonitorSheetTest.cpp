@@ -297,6 +297,7 @@ TEST_F(RemoteMonitorSheetTest, TwoHundredDevicesScrollInsideTheFixedSheetAndShri
 // Opened from the REMOTE card's row, closed with "Done" or Return.
 TEST_F(RemoteMonitorSheetTest, TheSettingsRowOpensItAndDoneOrReturnClosesIt) {
     make({});
+    test::FakeUrlOpener opener;
     SettingsView::Environment env{service(),
                                   harness->services().theme,
                                   harness->services().updateService,
@@ -306,7 +307,8 @@ TEST_F(RemoteMonitorSheetTest, TheSettingsRowOpensItAndDoneOrReturnClosesIt) {
                                   harness->time,
                                   harness->folderChooser,
                                   harness->syncFolder,
-                                  nullptr,
+                                  harness->folderSharing,
+                                  opener,
                                   {},
                                   nullptr,
                                   {}};

@@ -7,11 +7,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QToolButton>
 #include <cmath>
 #include <limits>
@@ -29,6 +27,7 @@
 #include "support/FakeDesktopServices.h"
 #include "support/Screenshot.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/HardwareWidgets.h"
 #include "theme/components/ToggleSwitch.h"
 #include "update/UpdateService.h"
@@ -62,11 +61,12 @@ protected:
                                       harness->time,
                                       harness->folderChooser,
                                       harness->syncFolder,
-                                      &opener,
+                                      harness->folderSharing,
+                                      opener,
                                       {},
                                       &s.notifications,
                                       s.sendUsageEvent};
-        env.prompts.confirmReset = [](QWidget*) { return true; };
+        env.prompts.confirmReset = [](QWidget*, std::function<void(bool)> answer) { answer(true); };
         eventsBeforeView = harness->usageEvents.size();
         view = std::make_unique<SettingsView>(env);
         view->resize(900, 1000);
@@ -314,16 +314,13 @@ TEST_F(SettingsPreferencesTest, ConfirmedResetFromTheWindowShowsTheWelcome) {
 
     const size_t before = events();
     const int update = services.updateService.autoCheckEnabled();
-    // The question is a real message box: answer it as a user would.
-    QTimer::singleShot(0, [] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_TRUE(box);
-        EXPECT_EQ(box->text(), "Reset Velnor?");
-        for (QAbstractButton* b : box->buttons())
-            if (b->text() == "Reset Everything")
-                b->click();
-    });
+    // The question is the app's own sheet over the window: answer it as a user would.
     screen->resetButton()->click();
+    auto* sheet = root->findChild<ui::ConfirmationSheet*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->title(), "Reset Velnor?");
+    EXPECT_EQ(sheet->button(0)->text(), "Reset Everything");
+    sheet->button(0)->click();
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <QApplication>
 #include <QSignalSpy>
+#include <QToolButton>
 
 #include "app/AppHarness.h"
 #include "engine/DeviceInfoService.h"
@@ -9,9 +12,13 @@
 #include "features/settings/view/UpdateCard.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FakeDesktopServices.h"
+#include "support/FakeTrayHostWatch.h"
+#include "support/FolderStepDriver.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/Screenshot.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/Fade.h"
+#include "theme/components/SettingsKit.h"
 #include "theme/components/Spring.h"
 #include "theme/components/SymbolView.h"
 #include "theme/components/ToggleSwitch.h"
@@ -60,14 +67,16 @@ protected:
                                       harness->time,
                                       harness->folderChooser,
                                       harness->syncFolder,
-                                      &opener,
+                                      harness->folderSharing,
+                                      opener,
                                       {},
                                       nullptr,
                                       {}};
-        env.prompts.confirmReset = [this](QWidget*) {
+        env.prompts.confirmReset = [this](QWidget*, std::function<void(bool)> answer) {
             ++prompts;
-            return confirm;
+            answer(confirm);
         };
+        env.trayHost = &tray;
         view = std::make_unique<SettingsView>(env);
         view->setResetAction([this] { ++resets; });
         view->resize(800, 900);
@@ -85,6 +94,7 @@ protected:
     }
 
     LoopbackHttpServer server;
+    test::FakeTrayHostWatch tray{true};
     std::unique_ptr<test::AppHarness> harness;
     test::FakeUrlOpener opener;
     std::unique_ptr<SettingsView> view;
@@ -140,20 +150,21 @@ TEST_F(SettingsViewTest, SignInFirstChoosesTheSyncFolder) {
     make(true);
     EXPECT_FALSE(view->accountShowsSignedIn());
     view->signInButton()->click();
-    ASSERT_EQ(harness->folderChooser.prompts.size(), 1u);
-    EXPECT_EQ(harness->folderChooser.prompts[0].view, view.get());
-    harness->folderChooser.cancel();
+    ASSERT_EQ(test::folderSteps(view.get()).size(), 1);
+    test::folderSteps(view.get())[0]->cancelButton()->click();
     EXPECT_FALSE(harness->defaults.contains(platform::SyncFolder::kSettingKey));
 
-    // Never disabled: two presses ask twice.
+    // Never disabled: two presses open two steps.
     view->signInButton()->click();
     view->signInButton()->click();
     EXPECT_TRUE(view->signInButton()->isEnabled());
-    EXPECT_EQ(harness->folderChooser.prompts.size(), 2u);
-    harness->folderChooser.accept(QStringLiteral("/srv/shared"));
+    EXPECT_EQ(test::folderSteps(view.get()).size(), 2);
+    ASSERT_TRUE(test::signInThroughFolderStep(view.get(), harness->folderChooser,
+                                              QStringLiteral("/srv/shared")));
     EXPECT_EQ(harness->syncFolder.root(), "/srv/shared");
 
     // An answer for a screen that is gone is dropped.
+    test::folderSteps(view.get())[0]->chooseButton()->click();
     view.reset();
     harness->folderChooser.accept(QStringLiteral("/elsewhere"));
     EXPECT_EQ(harness->syncFolder.root(), "/srv/shared");
@@ -172,18 +183,51 @@ TEST_F(SettingsViewTest, HeaderNamesTheSystemOnceTheFactsArrive) {
     EXPECT_EQ(view->headerVersionText(), "Version " + version + " · " + system);
 }
 
-TEST_F(SettingsViewTest, WithoutAServerTheScreenSaysSoAndStillStoresTheSwitch) {
+// Without an update server the card says so, and offers no check nobody could make: no error,
+// no switch that claims checks.
+TEST_F(SettingsViewTest, WithoutAServerNothingCanBeCheckedAndNothingFails) {
     make(false);
     EXPECT_EQ(view->privacyLink(), nullptr);
     EXPECT_EQ(view->termsLink(), nullptr);
     EXPECT_TRUE(view->autoCheckCaptionText().startsWith("No update server is configured"));
+    EXPECT_FALSE(view->canCheckForUpdates());
+    EXPECT_FALSE(view->autoCheckSwitch()->isEnabled());
     EXPECT_FALSE(view->autoCheckSwitch()->isChecked());
-    view->autoCheckSwitch()->click();
-    EXPECT_TRUE(updates().autoCheckEnabled());
+
+    // A stored "on" (the default) shows off and stays stored as it was.
+    updates().setAutoCheckEnabled(true);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->autoCheckSwitch()->isChecked());
     EXPECT_TRUE(harness->defaults.boolValue(UpdateService::kAutoCheckKey, false));
+
     view->checkNow();
-    EXPECT_EQ(view->failureLine(), UpdateService::kInvalidAddressMessage);
+    EXPECT_EQ(updates().phase().kind(), UpdatePhase::Kind::idle);
+    EXPECT_EQ(view->failureLine(), QString());
     EXPECT_FALSE(view->showUpToDate());
+    // Nor does a failed phase from anywhere else turn into a red line here.
+    updates().setPhase(UpdatePhase::failed(UpdateService::kInvalidAddressMessage));
+    QApplication::processEvents();
+    EXPECT_EQ(view->failureLine(), QString());
+
+    // With a server both work.
+    make(true);
+    EXPECT_TRUE(view->canCheckForUpdates());
+}
+
+// Without a tray host the switch says so, and still stores the choice for when one comes.
+TEST_F(SettingsViewTest, TraySwitchSaysWhenTheDesktopHasNoTray) {
+    tray.setHostPresent(false);
+    make(true);
+    EXPECT_EQ(view->trayCaptionText(),
+              QStringLiteral("No system tray is available on this desktop."));
+    view->menuBarSwitch()->click();
+    EXPECT_TRUE(harness->defaults.boolValue(QStringLiteral("menuBarEnabled"), false));
+    tray.setHostPresent(true);
+    EXPECT_EQ(view->trayCaptionText(),
+              QStringLiteral("Adds a Velnor waveform to the system tray."));
+    tray.setHostPresent(false);
+    EXPECT_EQ(view->trayCaptionText(),
+              QStringLiteral("No system tray is available on this desktop."));
 }
 
 TEST_F(SettingsViewTest, LinksOpenTheServersPages) {
@@ -277,6 +321,29 @@ TEST_F(SettingsViewTest, ResetAsksFirst) {
     view->resetButton()->click();
     EXPECT_EQ(prompts, 2);
     EXPECT_EQ(resets, 1);
+}
+
+// The app's own question: the kit's sheet over the screen; Escape cancels, the destructive
+// button is never the one Return presses.
+TEST_F(SettingsViewTest, TheSystemResetQuestionIsASheet) {
+    make(true);
+    QList<bool> answers;
+    SettingsPrompts::system().confirmReset(view.get(), [&](bool yes) { answers.append(yes); });
+    auto* sheet = view->findChild<ui::ConfirmationSheet*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->title(), kResetTitle);
+    EXPECT_EQ(sheet->message(), kResetMessage);
+    EXPECT_EQ(sheet->button(0)->text(), kResetButton);
+    EXPECT_EQ(sheet->button(0)->role(), ui::SheetAction::Role::destructive);
+    EXPECT_EQ(sheet->button(1)->text(), QStringLiteral("Cancel"));
+    EXPECT_EQ(sheet->defaultAction(), -1);
+    for (bool dark : {false, true})
+        test::saveScreenshot(test::renderWidget(*view, QSize(800, 900), dark),
+                             QStringLiteral("settings-reset-sheet-") + (dark ? "dark" : "light"));
+    QTest::keyClick(sheet, Qt::Key_Return);
+    EXPECT_TRUE(answers.isEmpty());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_EQ(answers, QList<bool>{false});
 }
 
 TEST_F(SettingsViewTest, UpdateCardFollowsThePhase) {
@@ -421,6 +488,49 @@ TEST_F(SettingsViewTest, NotesLinksOpenOnlyOverHttps) {
 
 // The screen in its states and the update card in each phase group, light and dark, at two
 // widths, for people to look at.
+// The first Tab stops: the sync button and the Refresh Rate menu show the focus ring in the
+// accent of the window's palette (here the app palette's, as no window tints it).
+TEST_F(SettingsViewTest, FirstTabStopsShowTheFocusRing) {
+    make(true);
+    const QList<QWidget*> stops = {static_cast<QWidget*>(view->signInButton()),
+                                   static_cast<QWidget*>(view->refreshRateButton())};
+    for (const bool dark : {false, true}) {
+        test::AppearanceScope appearance(dark);
+        for (QWidget* stop : stops) {
+            stop->clearFocus();
+            const QImage plain = stop->grab().toImage();
+            view->activateWindow();
+            QApplication::setActiveWindow(view.get());
+            stop->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(stop->hasFocus()) << stop->accessibleName().toStdString();
+            const QImage ringed = stop->grab().toImage();
+            // The ring runs just inside the edge: halfway down the left side it changes the
+            // picture; on the plain field it is the accent itself.
+            const int mid = ringed.height() / 2;
+            bool changed = false;
+            for (int x = 0; x < 5; ++x)
+                changed = changed || !test::colorsClose(ringed.pixelColor(x, mid),
+                                                        plain.pixelColor(x, mid), 40);
+            EXPECT_TRUE(changed) << stop->accessibleName().toStdString() << dark;
+            if (stop == stops[1]) {
+                // On the plain field the ring is the accent: the edge moves towards it.
+                const QColor accent = stop->palette().color(QPalette::Highlight);
+                const auto distance = [&](const QColor& c) {
+                    return std::abs(c.red() - accent.red()) + std::abs(c.green() - accent.green()) +
+                           std::abs(c.blue() - accent.blue());
+                };
+                EXPECT_LT(distance(ringed.pixelColor(1, mid)) + 60,
+                          distance(plain.pixelColor(1, mid)))
+                    << ringed.pixelColor(1, mid).name().toStdString();
+            }
+            const QImage screen = test::renderWidget(*view, QSize(980, 1000), dark);
+            test::saveScreenshot(screen, QStringLiteral("settings-focus-%1-%2")
+                                             .arg(stop == stops[0] ? "sync" : "refresh-rate",
+                                                  dark ? "dark" : "light"));
+        }
+    }
+}
+
 TEST_F(SettingsViewTest, Screenshots) {
     struct Screen {
         const char* name;
@@ -431,8 +541,10 @@ TEST_F(SettingsViewTest, Screenshots) {
         {"signed-out", true, false, {}},
         {"signed-in", true, true, QStringLiteral("Ada Lovelace")},
         {"no-server", false, false, {}},
+        {"no-tray", true, false, {}},
     };
     for (const Screen& screen : screens) {
+        tray.setHostPresent(std::string_view(screen.name) != "no-tray");
         make(screen.server, screen.signedIn, screen.displayName);
         if (screen.server)
             harness->services().updateService.setAvailable(std::nullopt);

@@ -105,34 +105,40 @@ TEST(MenuBarRows, RowsFromTheHub) {
     hub.start();
     const MenuBarJudgement j(MenuBarFigures::from(hub, time.now()), theme);
 
-    const MenuBarRowContent cpu = menuBarRowContent(MenuBarItem::cpu, j, hub);
+    const MenuBarRowContent cpu =
+        menuBarRowContent(MenuBarItem::cpu, j, hub, velnor::theme::ByteUnits::decimal);
     EXPECT_EQ(cpu.value, QStringLiteral("45%"));
     EXPECT_DOUBLE_EQ(cpu.bar, 0.45);
     EXPECT_EQ(cpu.detail, QStringLiteral("User 30.0% \u00B7 System 10.0%"));
 
-    const MenuBarRowContent disk = menuBarRowContent(MenuBarItem::disk, j, hub);
+    const MenuBarRowContent disk =
+        menuBarRowContent(MenuBarItem::disk, j, hub, velnor::theme::ByteUnits::decimal);
     EXPECT_EQ(disk.value, QStringLiteral("0%"));
     EXPECT_EQ(disk.bar, 0);
     EXPECT_TRUE(disk.detail.endsWith(QStringLiteral(" free")));
 
-    const MenuBarRowContent gpu = menuBarRowContent(MenuBarItem::gpu, j, hub);
+    const MenuBarRowContent gpu =
+        menuBarRowContent(MenuBarItem::gpu, j, hub, velnor::theme::ByteUnits::decimal);
     EXPECT_EQ(gpu.value, QStringLiteral("0%"));
     EXPECT_TRUE(gpu.detail.isEmpty());
 
-    const MenuBarRowContent bat = menuBarRowContent(MenuBarItem::battery, j, hub);
+    const MenuBarRowContent bat =
+        menuBarRowContent(MenuBarItem::battery, j, hub, velnor::theme::ByteUnits::decimal);
     EXPECT_EQ(bat.symbol, QStringLiteral("battery.25"));
     EXPECT_EQ(bat.detail, QStringLiteral("42m remaining"));
     EXPECT_DOUBLE_EQ(bat.bar, 0.15);
     EXPECT_EQ(bat.tint, velnor::theme::ColorPair(0xF5B23C, 0xF7BE55));
 
-    const MenuBarRowContent net = menuBarRowContent(MenuBarItem::network, j, hub);
+    const MenuBarRowContent net =
+        menuBarRowContent(MenuBarItem::network, j, hub, velnor::theme::ByteUnits::decimal);
     EXPECT_EQ(net.symbol, QStringLiteral("wifi.slash"));
     EXPECT_EQ(net.value, QStringLiteral("Offline"));
     EXPECT_FALSE(net.connected);
     EXPECT_EQ(net.tint, velnor::theme::ColorPair(0xFF566A, 0xFF6B7C));
     EXPECT_TRUE(net.downloadRate.endsWith(QStringLiteral("/s")));
 
-    const MenuBarRowContent energy = menuBarRowContent(MenuBarItem::energy, j, hub);
+    const MenuBarRowContent energy =
+        menuBarRowContent(MenuBarItem::energy, j, hub, velnor::theme::ByteUnits::decimal);
     EXPECT_EQ(energy.value, wattsText(hub.estimatedPowerWatts()));
     EXPECT_DOUBLE_EQ(energy.bar, std::min(1.0, hub.estimatedPowerWatts() / 50));
 }

@@ -32,6 +32,7 @@ TEST(WelcomeScreenshots, EveryPageAtBothSizes) {
         for (QSize size : {WelcomeView::kMinimumSize, QSize(1100, 800)}) {
             WelcomeView view(welcomeServicesOf(harness.services()));
             view.freezeAt(kFixedT);
+            QRect counterAt;
             for (int page = 0; page < welcome::kPageCount; ++page) {
                 if (page > 0)
                     view.advance();
@@ -58,18 +59,31 @@ TEST(WelcomeScreenshots, EveryPageAtBothSizes) {
                 QWidget* firstBelow = page == welcome::kLastPage
                                           ? static_cast<QWidget*>(view.privacyLine())
                                           : static_cast<QWidget*>(view.continueButton());
-                EXPECT_LE(view.bodyLabel()->geometry().bottom(),
+                // Apart, not touching.
+                EXPECT_LE(view.bodyLabel()->geometry().bottom() + 12,
                           firstBelow->mapTo(&view, QPoint(0, 0)).y())
                     << name.toStdString();
                 if (page == welcome::kLastPage) {
                     EXPECT_GE(view.privacyLine()->height(),
                               view.privacyLine()->heightForWidth(view.privacyLine()->width()));
                 }
+                // The hero above the texts, or beside them in a short window, never smaller
+                // than 120 points.
                 const QRect heroRect = view.hero()->geometry();
-                EXPECT_LE(heroRect.bottom(), view.eyebrowLabel()->geometry().top())
-                    << name.toStdString();
+                if (view.isHeroBesideTexts()) {
+                    EXPECT_LE(heroRect.right(), view.eyebrowLabel()->geometry().left())
+                        << name.toStdString();
+                } else {
+                    EXPECT_LE(heroRect.bottom(), view.eyebrowLabel()->geometry().top())
+                        << name.toStdString();
+                }
+                EXPECT_GE(heroRect.width(), 120) << name.toStdString();
                 EXPECT_GE(heroRect.top(), view.counterLabel()->geometry().bottom())
                     << name.toStdString();
+                // The counter keeps its place on every page.
+                if (page == 0)
+                    counterAt = view.counterLabel()->geometry();
+                EXPECT_EQ(view.counterLabel()->geometry(), counterAt) << name.toStdString();
 
                 // The disc under the picture, below its middle (where no ripple passes).
                 if (view.hero()->kind() == HeroKind::remote)

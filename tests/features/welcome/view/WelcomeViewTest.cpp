@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QPainter>
 #include <QTest>
 
@@ -12,6 +13,8 @@
 #include "features/welcome/view/WelcomeView.h"
 #include "platform/gui/Appearance.h"
 #include "remote/RemoteMonitorService.h"
+#include "support/FolderStepDriver.h"
+#include "support/PaintedClasses.h"
 #include "support/Screenshot.h"
 
 using namespace std::chrono_literals;
@@ -95,6 +98,43 @@ TEST(WelcomeView, PagesForwardAndBackWithTheirControls) {
     EXPECT_FALSE(rig.completed());
 }
 
+// The keyboard: the first Tab reaches the page's main button and Space acts on that button
+// only (one page on, never the end of the welcome); every control it reaches shows a ring in
+// the accent.
+TEST(WelcomeView, TabThenSpaceActsOnTheFocusedControlOnly) {
+    WelcomeRig rig;
+    WelcomeView* v = rig.view;
+    ASSERT_TRUE(v);
+    QWidget* window = v->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), v->continueButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(v->page(), 1);
+    EXPECT_FALSE(rig.completed());
+
+    // Each control the Tab reaches on the first two pages shows the ring.
+    QList<QAbstractButton*> reached;
+    for (int i = 0; i < 4; ++i) {
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        ASSERT_TRUE(button);
+        if (!reached.contains(button))
+            reached << button;
+        const QImage plain = [&] {
+            button->clearFocus();
+            return button->grab().toImage();
+        }();
+        button->setFocus(Qt::TabFocusReason);
+        const QImage ringed = button->grab().toImage();
+        EXPECT_NE(plain, ringed) << button->text().toStdString();
+        QTest::keyClick(window, Qt::Key_Tab);
+    }
+    EXPECT_TRUE(reached.contains(v->backButton()));
+    EXPECT_TRUE(reached.contains(v->skipButton()));
+    EXPECT_FALSE(rig.completed());
+}
+
 TEST(WelcomeView, SkipAndContinueWithoutSigningInComplete) {
     for (int page : {0, 3, 5}) {
         WelcomeRig rig;
@@ -170,9 +210,8 @@ TEST(WelcomeView, SignInChoosesTheFolderFirstAndCompletesWhateverItsOutcome) {
 
     // Cancelled: nothing is attempted and the page stays.
     rig.click(rig.view->signInButton());
-    ASSERT_EQ(rig.harness.folderChooser.prompts.size(), 1u);
-    EXPECT_EQ(rig.harness.folderChooser.prompts[0].view, rig.view);
-    rig.harness.folderChooser.cancel();
+    ASSERT_EQ(test::folderSteps(rig.view).size(), 1);
+    test::folderSteps(rig.view)[0]->cancelButton()->click();
     EXPECT_TRUE(rig.harness.records.calls.empty());
     EXPECT_FALSE(rig.completed());
     EXPECT_EQ(rig.view->page(), 5);
@@ -180,7 +219,8 @@ TEST(WelcomeView, SignInChoosesTheFolderFirstAndCompletesWhateverItsOutcome) {
     // Chosen, and the sign-in fails: the folder is switched, the welcome ends all the same.
     rig.harness.records.status = platform::AccountStatus::NoAccount;
     rig.click(rig.view->signInButton());
-    rig.harness.folderChooser.accept(QStringLiteral("/srv/shared"));
+    ASSERT_TRUE(test::signInThroughFolderStep(rig.view, rig.harness.folderChooser,
+                                              QStringLiteral("/srv/shared")));
     EXPECT_EQ(rig.harness.syncFolder.root(), QStringLiteral("/srv/shared"));
     EXPECT_FALSE(rig.harness.services().remoteService.isSignedIn());
     EXPECT_TRUE(rig.harness.services().remoteService.lastFetchError().has_value());
@@ -195,7 +235,8 @@ TEST(WelcomeView, ASignInThatNeverReturnsLeavesTheOtherButtonsWorking) {
     // Two presses start two sign-ins; neither has answered yet.
     for (int i = 0; i < 2; ++i) {
         rig.click(rig.view->signInButton());
-        rig.harness.folderChooser.accept(QStringLiteral("/srv/shared"));
+        ASSERT_TRUE(test::signInThroughFolderStep(rig.view, rig.harness.folderChooser,
+                                                  QStringLiteral("/srv/shared")));
     }
     EXPECT_FALSE(rig.completed());
     rig.click(rig.view->withoutSignInButton());
@@ -257,15 +298,15 @@ TEST(WelcomeView, FramesRunOnTheClockOnlyWhileShownAndRepaintOnlyWhatMoves) {
     EXPECT_GT(pieces(), heroArea / 10);
     EXPECT_LT(pieces(), heroArea * 30 / 100);
 
-    // The background is drawn again at most every kBackgroundInterval.
+    // The view itself (the background) is painted again at most every kBackgroundInterval.
     int backgrounds = 0;
-    double shown = v->backgroundTime();
-    for (int i = 0; i < 100; ++i) {
-        rig.harness.time.advance(100ms);
-        if (v->backgroundTime() != shown) {
-            ++backgrounds;
-            shown = v->backgroundTime();
+    {
+        test::PaintedClasses painted;
+        for (int i = 0; i < 100; ++i) {
+            rig.harness.time.advance(100ms);
+            test::AppHarness::settle();
         }
+        backgrounds = int(painted.painted.count(QStringLiteral("velnor::ui::WelcomeView")));
     }
     EXPECT_LE(backgrounds, 10s / WelcomeView::kBackgroundInterval);
 
@@ -318,28 +359,28 @@ TEST(WelcomeView, FramesRunOnTheClockOnlyWhileShownAndRepaintOnlyWhatMoves) {
 
 TEST(WelcomeView, AFrameFromTheKeptPictureLooksLikeTheWholeWelcomeDrawnAfresh) {
     // The hero's kept picture (background, halo, disc, logo) with the ring drawn over it gives
-    // the pixels of the background and the whole hero painted in one go, on the first frame and
-    // on a later one (the ring's band drawn again over what the earlier frame left).
+    // the pixels of a see-through hero painted whole over the background, on the first frame
+    // and on a later one (the ring's band drawn again over what the earlier frame left).
     test::AppHarness harness;
     for (bool dark : {false, true}) {
-        WelcomeView view(welcomeServicesOf(harness.services()));
-        view.freezeAt(818'000'000.25);
-        view.finishTransitions();
+        WelcomeView kept(welcomeServicesOf(harness.services()));
+        WelcomeView fresh(welcomeServicesOf(harness.services()));
+        fresh.hero()->setBackdrop({});
+        for (WelcomeView* view : {&kept, &fresh}) {
+            view->freezeAt(818'000'000.25);
+            view->finishTransitions();
+        }
         for (double later : {0.0, 3.7}) {
-            view.hero()->setTime(818'000'000.25 + later);
-            const QImage kept = test::renderWidget(view, QSize(1100, 800), dark);
-            QImage fresh(kept.size(), QImage::Format_ARGB32_Premultiplied);
-            {
-                test::AppearanceScope scope(dark);
-                QPainter p(&fresh);
-                p.setRenderHint(QPainter::Antialiasing);
-                view.paintFrame(p);
-            }
-            const QRect box = view.hero()->geometry();
+            kept.hero()->setTime(818'000'000.25 + later);
+            fresh.hero()->setTime(818'000'000.25 + later);
+            const QImage fromKept = test::renderWidget(kept, QSize(1100, 800), dark);
+            const QImage whole = test::renderWidget(fresh, QSize(1100, 800), dark);
+            const QRect box = kept.hero()->geometry();
+            ASSERT_EQ(box, fresh.hero()->geometry());
             int differing = 0;
             for (int y = box.top(); y <= box.bottom(); ++y)
                 for (int x = box.left(); x <= box.right(); ++x)
-                    if (!test::colorsClose(kept.pixelColor(x, y), fresh.pixelColor(x, y), 12))
+                    if (!test::colorsClose(fromKept.pixelColor(x, y), whole.pixelColor(x, y), 12))
                         ++differing;
             EXPECT_LT(differing, box.width() * box.height() / 200)
                 << (dark ? "dark" : "light") << " +" << later;

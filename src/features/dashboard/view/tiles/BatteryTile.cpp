@@ -112,7 +112,7 @@ void buildBatteryTile(ZoneContent* c, TileStyleVariant style) {
                 if (!present())
                     return;
                 const auto& bat = c->hub().battery();
-                value->setText(percent());
+                value->setFigure(c->hub().battery().level, percent());
                 value->setColor(color());
                 bolt->setVisible(bat.state == BatteryState::charging);
                 bolt->setColor(c->colors().accent);
@@ -137,7 +137,7 @@ void buildBatteryTile(ZoneContent* c, TileStyleVariant style) {
                     return;
                 const ColorPair bc = color();
                 ring.set(c->hub().battery().level, percent(), bc);
-                value->setText(percent());
+                value->setFigure(c->hub().battery().level, percent());
                 status->setText(tiles::batteryStatusLine(c->hub().battery()));
             });
         }

@@ -63,19 +63,19 @@ protected:
             const double x = col * (cellW + kSpacing), y = row * (kCellHeight + kSpacing);
             const ColorPair cellColor = tiles::coreCellColor(c, status_);
             p.setFont(labelFont);
-            p.setPen(resolveColor(secondaryLabelColor()));
+            p.setPen(resolveColor(*this, secondaryLabelColor()));
             p.drawText(QRectF(x, y, cellW, 10), Qt::AlignCenter,
                        tiles::coreCellLabel(qsizetype(i)));
             const double barW = std::min(cellW, 18.0);
             const QRectF track(x + (cellW - barW) / 2, y + 12, barW, 28);
             p.setPen(Qt::NoPen);
-            p.setBrush(resolveColor(primaryLabelColor(), 0.06));
+            p.setBrush(resolveColor(*this, primaryLabelColor(), 0.06));
             p.drawRoundedRect(track, 3, 3);
             const double h = tiles::coreBarHeight(c);
-            p.setBrush(resolveColor(cellColor, 0.85));
+            p.setBrush(resolveColor(*this, cellColor, 0.85));
             p.drawRoundedRect(QRectF(track.left(), track.bottom() - h, barW, h), 3, 3);
             p.setFont(valueFont);
-            p.setPen(resolveColor(cellColor));
+            p.setPen(resolveColor(*this, cellColor));
             p.drawText(QRectF(x, y + 43, cellW, 11), Qt::AlignCenter, formatPercent(c, 0));
         }
     }
@@ -121,7 +121,7 @@ void buildCpuTile(ZoneContent* c, TileStyleVariant style) {
             // The chart takes whatever height the card is given.
             c->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
             c->onRefresh([c, spark, big, busyText] {
-                big.value->setText(busyText());
+                big.value->setFigure(c->hub().cpu().busyFraction(), busyText());
                 plot(spark, c->hub().cpuHistory().values(), c->status());
             });
             break;
@@ -132,7 +132,7 @@ void buildCpuTile(ZoneContent* c, TileStyleVariant style) {
             stack->addWidget(value);
             c->addThermalBadge(stack, 0);
             c->onRefresh([c, value, busyText] {
-                value->setText(busyText());
+                value->setFigure(c->hub().cpu().busyFraction(), busyText());
                 value->setColor(c->status());
             });
             break;
@@ -176,7 +176,7 @@ void buildCpuTile(ZoneContent* c, TileStyleVariant style) {
                                         cpu.loadAverage.fifteenMinute};
                 const ColorPair s = c->status();
                 for (size_t i = 0; i < 3; ++i) {
-                    values[i]->setText(tiles::fixed(loads[i], 2));
+                    values[i]->setFigure(loads[i], tiles::fixed(loads[i], 2));
                     values[i]->setColor(tiles::loadAverageColor(loads[i], n, s));
                 }
             });
@@ -204,7 +204,7 @@ void buildCpuTile(ZoneContent* c, TileStyleVariant style) {
                 const ColorPair s = c->status();
                 ring->setUsage(cpu.user, cpu.system);
                 ring->setColor(s);
-                big.value->setText(busyText());
+                big.value->setFigure(c->hub().cpu().busyFraction(), busyText());
                 const auto rows = tiles::cpuLegendRows(cpu, s);
                 for (size_t i = 0; i < legend.size(); ++i) {
                     auto l = legend[i];

@@ -48,7 +48,7 @@ void buildDiskTile(ZoneContent* c, TileStyleVariant style) {
         c->onRefresh([c, used, percent, bar, caption2, visible, diskColor] {
             if (!visible())
                 return;
-            const auto t = tiles::diskTexts(*c->hub().disk().primary());
+            const auto t = tiles::diskTexts(*c->hub().disk().primary(), byteUnits(*c));
             const ColorPair dc = diskColor();
             used->setText(t.used);
             percent->setText(t.percent);
@@ -67,7 +67,7 @@ void buildDiskTile(ZoneContent* c, TileStyleVariant style) {
             if (!visible())
                 return;
             const ColorPair dc = diskColor();
-            percent->setText(tiles::diskTexts(*c->hub().disk().primary()).percent);
+            percent->setText(tiles::diskTexts(*c->hub().disk().primary(), byteUnits(*c)).percent);
             percent->setColor(dc);
             bar->setFraction(tiles::diskUsedFraction(c->hub().disk()));
             bar->setColor(dc);
@@ -85,10 +85,10 @@ void buildDiskTile(ZoneContent* c, TileStyleVariant style) {
         c->onRefresh([c, ring, used, of, free, visible, diskColor] {
             if (!visible())
                 return;
-            const auto t = tiles::diskTexts(*c->hub().disk().primary());
+            const auto t = tiles::diskTexts(*c->hub().disk().primary(), byteUnits(*c));
             const ColorPair dc = diskColor();
             ring.set(tiles::diskUsedFraction(c->hub().disk()), t.percent, dc);
-            used->setText(t.used);
+            used->setFigure(double(c->hub().disk().primary()->usedBytes), t.used);
             of->setText(t.ofTotal);
             free->setText(t.free);
             free->setColor(dc);

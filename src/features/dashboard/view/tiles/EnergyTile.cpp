@@ -60,7 +60,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(ColorPair(0xFFFFFFu, 0x161518u), 0.5));
+        p.setBrush(resolveColor(*this, ColorPair(0xFFFFFFu, 0x161518u), 0.5));
         p.drawRoundedRect(QRectF(rect()), 7, 7);
     }
 };
@@ -77,7 +77,8 @@ void buildEnergyTile(ZoneContent* c, TileStyleVariant style) {
             auto* source = text({}, tilefont::make(13), secondaryLabelColor());
             r.row->addText(source, 8);
             c->onRefresh([c, r, source] {
-                r.number->setText(tiles::wattNumber(c->hub().estimatedPowerWatts()));
+                r.number->setFigure(c->hub().estimatedPowerWatts(),
+                                    tiles::wattNumber(c->hub().estimatedPowerWatts()));
                 r.number->setColor(c->status());
                 source->setText(tiles::powerSourceLabel(c->hub().battery().state));
             });
@@ -177,7 +178,8 @@ void buildEnergyTile(ZoneContent* c, TileStyleVariant style) {
             auto* spark = addSpark(stack, 30, std::nullopt);
             c->onRefresh([c, r, source, spark] {
                 const ColorPair s = c->status();
-                r.number->setText(tiles::wattNumber(c->hub().estimatedPowerWatts()));
+                r.number->setFigure(c->hub().estimatedPowerWatts(),
+                                    tiles::wattNumber(c->hub().estimatedPowerWatts()));
                 r.number->setColor(s);
                 r.note->setVisible(!c->hub().isPowerMeasured());
                 source->setText(tiles::powerSourceLabel(c->hub().battery().state));

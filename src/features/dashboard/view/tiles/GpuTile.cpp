@@ -119,7 +119,7 @@ void buildGpuTile(ZoneContent* c, TileStyleVariant style) {
                 if (!refreshUnavailable())
                     return;
                 const ColorPair s = c->status();
-                big.value->setText(formatPercent(valueOf(), 0));
+                big.value->setFigure(valueOf(), formatPercent(valueOf(), 0));
                 big.value->setColor(tiles::gpuValueColor(valueOf(), s, c->colors()));
                 if (chart) {
                     plot(chart, c->hub().gpuHistory().values(), s);
@@ -159,7 +159,7 @@ void buildGpuTile(ZoneContent* c, TileStyleVariant style) {
                 const std::array<bool, 2> shown = {gpu.rendererUtilization.has_value(),
                                                    gpu.tilerUtilization.has_value()};
                 fillPresentRows(shown, boxes, [&](size_t i, size_t k) {
-                    values[i]->setText(formatPercent(data[k].value, 1));
+                    values[i]->setFigure(data[k].value, formatPercent(data[k].value, 1));
                     values[i]->setColor(resolveTint(data[k].tint));
                 });
                 split->setVisible(data.empty());
@@ -202,7 +202,7 @@ void buildGpuTile(ZoneContent* c, TileStyleVariant style) {
                 const ColorPair vc = tiles::gpuValueColor(valueOf(), s, c->colors());
                 ring->setValue(valueOf());
                 ring->setColor(vc);
-                big.value->setText(formatPercent(valueOf(), 0));
+                big.value->setFigure(valueOf(), formatPercent(valueOf(), 0));
                 big.value->setColor(vc);
                 const auto rows = tiles::gpuLegendRows(gpu, s);
                 fillPresentRows(gpuRowsShown(gpu), boxes, [&](size_t i, size_t k) {

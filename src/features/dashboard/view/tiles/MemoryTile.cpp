@@ -30,7 +30,7 @@ void showParts(const std::vector<PartSwatch>& swatches,
                const std::vector<tiles::MemoryPart>& parts) {
     for (size_t i = 0; i < swatches.size(); ++i) {
         swatches[i].dot->setColor(resolveTint(parts[i].tint));
-        swatches[i].bytes->setText(tiles::bytesText(parts[i].bytes));
+        swatches[i].bytes->setText(tiles::bytesText(parts[i].bytes, byteUnits(*swatches[i].bytes)));
     }
 }
 
@@ -63,9 +63,9 @@ void buildMemoryTile(ZoneContent* c, TileStyleVariant style) {
             addInset(stack, segments, 2);
             c->onRefresh([c, value, caption2, refreshSegments] {
                 const auto& m = c->hub().memory();
-                value->setText(tiles::memoryUsedPercent(m));
+                value->setFigure(m.usedFraction(), tiles::memoryUsedPercent(m));
                 value->setColor(c->status());
-                caption2->setText(tiles::memoryUsedOfTotal(m));
+                caption2->setText(tiles::memoryUsedOfTotal(m, byteUnits(*c)));
                 refreshSegments();
             });
             break;
@@ -97,7 +97,7 @@ void buildMemoryTile(ZoneContent* c, TileStyleVariant style) {
             }
             c->onRefresh([c, total, cells, refreshSegments] {
                 const auto& m = c->hub().memory();
-                total->setText(tiles::memoryTotalText(m));
+                total->setText(tiles::memoryTotalText(m, byteUnits(*c)));
                 const auto parts =
                     tiles::memoryParts(m, tiles::MemoryStyle::breakdown, c->status());
                 showParts(cells, parts);
@@ -126,7 +126,7 @@ void buildMemoryTile(ZoneContent* c, TileStyleVariant style) {
                 const auto parts =
                     tiles::memoryParts(c->hub().memory(), tiles::MemoryStyle::bar, c->status());
                 for (size_t i = 0; i < 4; ++i) {
-                    bars[i].first->setText(tiles::bytesText(parts[i].bytes));
+                    bars[i].first->setText(tiles::bytesText(parts[i].bytes, byteUnits(*c)));
                     bars[i].second->setFraction(parts[i].fraction);
                     bars[i].second->setColor(resolveTint(parts[i].tint));
                 }
@@ -163,7 +163,7 @@ void buildMemoryTile(ZoneContent* c, TileStyleVariant style) {
                 const ColorPair s = c->status();
                 ring->setMemory(m);
                 ring->setColor(s);
-                big.value->setText(tiles::memoryUsedPercent(m));
+                big.value->setFigure(m.usedFraction(), tiles::memoryUsedPercent(m));
                 const auto parts = tiles::memoryParts(m, tiles::MemoryStyle::ring, s);
                 showParts(legend, parts);
                 refreshSegments();

@@ -61,7 +61,11 @@ void buildNetworkTile(ZoneContent* c, TileStyleVariant style) {
     auto* col = c->column();
     const auto rate = [c](bool down) {
         const auto& n = c->hub().network();
-        return theme::formatRate(down ? n.downloadBytesPerSec : n.uploadBytesPerSec);
+        return theme::formatRate(down ? n.downloadBytesPerSec : n.uploadBytesPerSec, byteUnits(*c));
+    };
+    const auto rateValue = [c](bool down) {
+        const auto& n = c->hub().network();
+        return down ? n.downloadBytesPerSec : n.uploadBytesPerSec;
     };
     const auto directionColor = [c](bool down) { return down ? c->status() : c->colors().memory; };
     switch (style) {
@@ -94,8 +98,8 @@ void buildNetworkTile(ZoneContent* c, TileStyleVariant style) {
                 word->setText(tiles::connectionWord(n.connectionType));
                 iface->setText(n.primaryInterface.value_or(QStringLiteral("—")));
                 dot->setColor(n.isConnected ? c->colors().accent : tiles::red());
-                sums[0]->setText(tiles::bytesText(n.totalDownloadedBytes));
-                sums[1]->setText(tiles::bytesText(n.totalUploadedBytes));
+                sums[0]->setText(tiles::bytesText(n.totalDownloadedBytes, byteUnits(*c)));
+                sums[1]->setText(tiles::bytesText(n.totalUploadedBytes, byteUnits(*c)));
             });
             return;
         }
@@ -109,9 +113,9 @@ void buildNetworkTile(ZoneContent* c, TileStyleVariant style) {
                         .arrow;
                 auto* value = text({}, sized(18, QFont::DemiBold), primaryLabelColor());
                 column->addWidget(value);
-                c->onRefresh([down, arrow, value, rate, directionColor] {
+                c->onRefresh([down, arrow, value, rate, rateValue, directionColor] {
                     arrow->setColor(directionColor(down));
-                    value->setText(rate(down));
+                    value->setFigure(rateValue(down), rate(down));
                 });
             }
             row->addStretch(1);
@@ -129,11 +133,11 @@ void buildNetworkTile(ZoneContent* c, TileStyleVariant style) {
                 head.row->addWidget(value);
                 auto* bar = new LevelBar(0, ColorPair(), 8);
                 r->addWidget(bar);
-                c->onRefresh([c, down, arrow, value, bar, rate, directionColor] {
+                c->onRefresh([c, down, arrow, value, bar, rate, rateValue, directionColor] {
                     const auto& n = c->hub().network();
                     const ColorPair color = directionColor(down);
                     arrow->setColor(color);
-                    value->setText(rate(down));
+                    value->setFigure(rateValue(down), rate(down));
                     bar->setFraction((down ? n.downloadBytesPerSec : n.uploadBytesPerSec) /
                                      tiles::networkBarScale(n));
                     bar->setColor(color);
@@ -156,10 +160,10 @@ void buildNetworkTile(ZoneContent* c, TileStyleVariant style) {
                 auto* value = text({}, sized(20, QFont::DemiBold), primaryLabelColor());
                 column->addWidget(value);
                 auto* spark = addSpark(column, 36, std::nullopt);
-                c->onRefresh([c, down, arrow, value, spark, rate, directionColor] {
+                c->onRefresh([c, down, arrow, value, spark, rate, rateValue, directionColor] {
                     const ColorPair color = directionColor(down);
                     arrow->setColor(color);
-                    value->setText(rate(down));
+                    value->setFigure(rateValue(down), rate(down));
                     const auto& h = down ? c->hub().downloadHistory() : c->hub().uploadHistory();
                     plot(spark, h.values(), color);
                 });

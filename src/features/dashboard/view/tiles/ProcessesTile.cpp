@@ -105,7 +105,8 @@ void ProcessesTileContent::refresh() {
     static_cast<ViewAllLink*>(link_)->setColor(status);
 
     // Rows are rebuilt only when the list changes size; otherwise their texts are updated.
-    const auto rows = tiles::processRows(monitor->processes(), monitor->processorCount(), colors);
+    const auto rows = tiles::processRows(monitor->processes(), monitor->processorCount(), colors,
+                                         byteUnits(*this));
     auto* layout = static_cast<QVBoxLayout*>(list_->layout());
     const int wanted = rows.empty() ? 1 : int(rows.size()) * 2;
     if (layout->count() != wanted || list_->property("empty").toBool() != rows.empty()) {

@@ -170,10 +170,12 @@ TEST(ZoneTiles, DiskBarLeadsWithTheUsedBytes) {
     content->resize(300, 200);
     content->refresh();
     const QStringList texts = shownTexts(content.get());
-    EXPECT_EQ(texts.value(0), ui::tiles::bytesText(400'000'000'000));
+    EXPECT_EQ(texts.value(0),
+              ui::tiles::bytesText(400'000'000'000, velnor::theme::ByteUnits::decimal));
     EXPECT_FALSE(texts.contains(QStringLiteral("Used")));
-    EXPECT_TRUE(texts.contains(ui::tiles::bytesText(100'000'000'000) + " free of " +
-                               ui::tiles::bytesText(500'000'000'000)));
+    EXPECT_TRUE(texts.contains(
+        ui::tiles::bytesText(100'000'000'000, velnor::theme::ByteUnits::decimal) + " free of " +
+        ui::tiles::bytesText(500'000'000'000, velnor::theme::ByteUnits::decimal)));
 }
 
 // The watt figure, its "W" and the texts beside them share the first text baseline.

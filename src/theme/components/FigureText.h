@@ -1,0 +1,64 @@
+#pragma once
+
+// Figures: text whose digits all take one advance, so that "1" and "8" need the same room and a
+// changing number never pushes its neighbours about. Qt has no switch for a font's tabular forms,
+// so the kit places each digit itself, centred in a cell as wide as the font's widest digit.
+//
+// A font asks for figures by having kerning turned off (figures never kern): figureFont() makes
+// one, and every text painter of the kit (drawFigureText, figureTextWidth, the text views, the
+// rolling figure) lays a font so marked out in equal-width digits.
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+namespace velnor::ui {
+
+// `font` with equal-width digits.
+QFont figureFont(QFont font);
+// Whether `font` asks for equal-width digits.
+bool hasFigureDigits(const QFont& font);
+
+// The advances of one font's characters as figures are laid out: every digit as wide as the
+// widest, every other character its own width, no kerning.
+class FigureMetrics {
+public:
+    explicit FigureMetrics(const QFont& font);
+
+    double digitAdvance() const { return digit_; }
+    // Whether the font's digits are of one width already (one drawText call draws them right).
+    bool digitsAlreadyEqual() const { return equal_; }
+    double advance(QChar c) const;
+    double width(const QString& text) const;
+    // The ink of `c` placed in its cell: the offset from the cell's left edge to the glyph's
+    // origin (half the room a narrow digit leaves).
+    double glyphOffset(QChar c) const;
+    double ascent() const { return ascent_; }
+    double descent() const { return descent_; }
+    double height() const { return ascent_ + descent_; }
+
+private:
+    QFontMetricsF fm_;
+    double digit_ = 0;
+    double digitWidths_[10] = {};
+    bool equal_ = true;
+    double ascent_ = 0;
+    double descent_ = 0;
+};
+
+// The width `text` takes in `font`: as figures when the font asks for them, else as Qt lays it.
+double figureTextWidth(const QString& text, const QFont& font);
+
+// Draws `text` in the painter's font from the left end of its baseline: digits in equal cells
+// when the font asks for figures, else plain.
+void drawFigureText(QPainter& p, const QPointF& baselineStart, const QString& text);
+
+// Draws one line of `text` in the painter's font inside `box`, aligned as `alignment` says
+// (vertically centred unless told otherwise), like QPainter::drawText with a single line.
+void drawFigureText(QPainter& p, const QRectF& box, Qt::Alignment alignment, const QString& text);
+
+}  // namespace velnor::ui

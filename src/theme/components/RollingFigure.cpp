@@ -1,0 +1,449 @@
+#include "theme/components/RollingFigure.h"
+
+#include <QEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "theme/components/KitColors.h"
+#include "theme/components/OnScreen.h"
+#include "theme/components/TextColors.h"
+
+namespace velnor::ui {
+
+namespace {
+
+// Glyphs fainter than this are gone.
+constexpr double kGoneOpacity = 0.02;
+// At most this many leaving glyphs are kept when rolls pile up (the faintest go first).
+constexpr size_t kMaxLeaving = 32;
+
+}  // namespace
+
+// ---- FigureRoll ---------------------------------------------------------------------------------
+
+FigureRoll::FigureRoll(const QFont& font) : font_(figureFont(font)), metrics_(font_) {}
+
+void FigureRoll::setFont(const QFont& font) {
+    const QFont f = figureFont(font);
+    if (f == font_)
+        return;
+    font_ = f;
+    metrics_ = FigureMetrics(font_);
+    glyphCache_.clear();
+    jumpTo(text_);
+}
+
+std::vector<FigureRoll::Glyph> FigureRoll::layout(const QString& text) const {
+    std::vector<Glyph> out;
+    out.reserve(size_t(text.size()));
+    double x = 0;
+    for (const QChar c : text) {
+        out.push_back(Glyph{c, x, x, 0, 0, 1, 1, metrics_.glyphOffset(c)});
+        x += metrics_.advance(c);
+    }
+    return out;
+}
+
+double FigureRoll::slideDistance() const {
+    // Far enough for a character to leave the line it is clipped to.
+    return std::max(1.0, metrics_.ascent() * 0.9);
+}
+
+void FigureRoll::jumpTo(const QString& text) {
+    text_ = text;
+    glyphs_ = layout(text);
+    leaving_.clear();
+    fromWidth_ = toWidth_ = metrics_.width(text);
+    rolling_ = false;
+}
+
+void FigureRoll::rollTo(const QString& text, Direction direction, double progress) {
+    const double q = std::clamp(progress, 0.0, 1.0);
+    const double d = slideDistance();
+    const double enter = direction == Direction::up ? d : -d;
+    const double leave = -enter;
+
+    // What is on screen now becomes the start of everything that moves from here.
+    std::vector<Glyph> leaving;
+    leaving.reserve(leaving_.size() + glyphs_.size());
+    for (const Glyph& g : leaving_) {
+        const double a = g.a(q);
+        if (a > kGoneOpacity)
+            leaving.push_back(Glyph{g.ch, g.x(q), g.x(q), g.y(q), g.toY, a, 0, g.offset});
+    }
+    std::vector<Glyph> next = layout(text);
+    // Characters are paired from the end of the texts: units stay with units, ones with ones.
+    auto oldIt = glyphs_.rbegin();
+    for (auto it = next.rbegin(); it != next.rend(); ++it) {
+        Glyph& n = *it;
+        if (oldIt == glyphs_.rend()) {
+            // A new leading character comes in where it will stay.
+            n.fromY = enter;
+            n.fromA = 0;
+            continue;
+        }
+        const Glyph& o = *oldIt++;
+        const double x = o.x(q);
+        if (o.ch == n.ch) {
+            // The same character goes on from where it is drawn.
+            n.fromX = x;
+            n.fromY = o.y(q);
+            n.fromA = o.a(q);
+            continue;
+        }
+        const double a = o.a(q);
+        if (a > kGoneOpacity)
+            leaving.push_back(Glyph{o.ch, x, n.toX, o.y(q), leave, a, 0, o.offset});
+        n.fromX = x;
+        n.fromY = enter;
+        n.fromA = 0;
+    }
+    // Characters the shorter text no longer has leave from where they are.
+    for (; oldIt != glyphs_.rend(); ++oldIt) {
+        const Glyph& o = *oldIt;
+        const double a = o.a(q);
+        if (a > kGoneOpacity)
+            leaving.push_back(Glyph{o.ch, o.x(q), o.x(q), o.y(q), leave, a, 0, o.offset});
+    }
+    if (leaving.size() > kMaxLeaving) {
+        std::sort(leaving.begin(), leaving.end(),
+                  [](const Glyph& a, const Glyph& b) { return a.fromA > b.fromA; });
+        leaving.resize(kMaxLeaving);
+    }
+    fromWidth_ = width(q);
+    toWidth_ = metrics_.width(text);
+    text_ = text;
+    glyphs_ = std::move(next);
+    leaving_ = std::move(leaving);
+    rolling_ = !leaving_.empty() || fromWidth_ != toWidth_ ||
+               std::any_of(glyphs_.begin(), glyphs_.end(), [](const Glyph& g) {
+                   return g.fromX != g.toX || g.fromY != g.toY || g.fromA != g.toA;
+               });
+    if (!rolling_)
+        fromWidth_ = toWidth_;
+}
+
+std::vector<FigureRoll::GlyphState> FigureRoll::glyphsAt(double progress) const {
+    const double q = rolling_ ? std::clamp(progress, 0.0, 1.0) : 1.0;
+    std::vector<GlyphState> out;
+    for (const Glyph& g : glyphs_)
+        out.push_back(GlyphState{g.ch, g.x(q), g.y(q), g.a(q), false});
+    for (const Glyph& g : leaving_)
+        out.push_back(GlyphState{g.ch, g.x(q), g.y(q), g.a(q), true});
+    return out;
+}
+
+double FigureRoll::width(double progress) const {
+    const double q = std::clamp(progress, 0.0, 1.0);
+    return fromWidth_ + (toWidth_ - fromWidth_) * q;
+}
+
+double FigureRoll::startAt(const QRectF& box, Qt::Alignment alignment, double progress) const {
+    const double w = width(progress);
+    if (alignment & Qt::AlignRight)
+        return box.right() - w;
+    if (alignment & Qt::AlignHCenter)
+        return box.left() + (box.width() - w) / 2;
+    return box.left();
+}
+
+QRectF FigureRoll::changedRect(const QRectF& box, Qt::Alignment alignment, double from,
+                               double to) const {
+    if (!rolling_)
+        return {};
+    const double a = std::clamp(from, 0.0, 1.0);
+    const double b = std::clamp(to, 0.0, 1.0);
+    const double startA = startAt(box, alignment, a);
+    const double startB = startAt(box, alignment, b);
+    double left = 0, right = 0;
+    bool any = false;
+    auto take = [&](const Glyph& g) {
+        const double xa = startA + g.x(a);
+        const double xb = startB + g.x(b);
+        if (xa == xb && g.y(a) == g.y(b) && g.a(a) == g.a(b))
+            return;  // this character draws the same at both moments
+        const double l = std::min(xa, xb);
+        const double r = std::max(xa, xb) + metrics_.advance(g.ch);
+        left = any ? std::min(left, l) : l;
+        right = any ? std::max(right, r) : r;
+        any = true;
+    };
+    for (const Glyph& g : glyphs_)
+        take(g);
+    for (const Glyph& g : leaving_)
+        take(g);
+    if (!any)
+        return {};
+    const double top = box.top() + (box.height() - metrics_.height()) / 2;
+    // A pixel of anti-aliasing on either side.
+    return QRectF(left - 2, top - 1, right - left + 4, metrics_.height() + 2);
+}
+
+const QImage& FigureRoll::glyphImage(QChar ch, const QColor& color, qreal dpr) const {
+    if (glyphColor_ != color || glyphRatio_ != dpr) {
+        glyphCache_.clear();
+        glyphColor_ = color;
+        glyphRatio_ = dpr;
+    }
+    for (const auto& [c, image] : glyphCache_)
+        if (c == ch)
+            return image;
+    // The character drawn once at the device's resolution, as the text would draw it, with room
+    // for its ink beyond the advance.
+    const double pad = 2;
+    const QSizeF size(metrics_.advance(ch) + 2 * pad, metrics_.height() + 2 * pad);
+    QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    {
+        QPainter g(&image);
+        g.setRenderHint(QPainter::TextAntialiasing);
+        g.setFont(font_);
+        g.setPen(color);
+        g.drawText(QPointF(pad + metrics_.glyphOffset(ch), pad + metrics_.ascent()), QString(ch));
+    }
+    glyphCache_.emplace_back(ch, std::move(image));
+    return glyphCache_.back().second;
+}
+
+void FigureRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment,
+                       double progress) const {
+    const double q = rolling_ ? std::clamp(progress, 0.0, 1.0) : 1.0;
+    const double w = width(q);
+    const double start = startAt(box, alignment, q);
+    const double top = box.top() + (box.height() - metrics_.height()) / 2;
+    const double baseline = top + metrics_.ascent();
+    p.setFont(font_);
+    if (!rolling_ || q >= 1) {
+        drawFigureText(p, QPointF(start, baseline), text_);
+        return;
+    }
+    p.save();
+    p.setClipRect(QRectF(box.left() - w, top, box.width() + 2 * w, metrics_.height()),
+                  Qt::IntersectClip);
+    const double opacity = p.opacity();
+    const QColor color = p.pen().color();
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    // Each frame blits the characters drawn once, faded and moved: no text is laid out again.
+    auto draw = [&](const Glyph& g) {
+        const double a = g.a(q);
+        if (a <= kGoneOpacity)
+            return;
+        p.setOpacity(opacity * std::min(1.0, a));
+        const double x = start + g.x(q) - 2;
+        const double y = top + g.y(q) - 2;
+        // Whole device pixels, as the settled text lands on them.
+        p.drawImage(QPointF(std::round(x * dpr) / dpr, std::round(y * dpr) / dpr),
+                    glyphImage(g.ch, color, dpr));
+    };
+    for (const Glyph& g : leaving_)
+        draw(g);
+    for (const Glyph& g : glyphs_)
+        draw(g);
+    p.restore();
+}
+
+// ---- RollingText --------------------------------------------------------------------------------
+
+RollingText::RollingText(QWidget* owner, const QFont& font, std::function<QRect()> area,
+                         SpringParams spring)
+    : QObject(owner),
+      owner_(owner),
+      area_(std::move(area)),
+      roll_(font),
+      spring_(new SpringAnimation(
+          spring, [this](double progress) { frame(progress); }, owner)),
+      value_(std::nan("")) {
+    spring_->jumpTo(1);
+    spring_->setLiveFrames(true);
+    reserved_ = roll_.reservedWidth();
+    owner_->installEventFilter(this);
+}
+
+void RollingText::steer(double to, bool animate) {
+    steering_ = true;
+    if (animate)
+        spring_->animateTo(to);
+    else
+        spring_->jumpTo(to);
+    steering_ = false;
+}
+
+void RollingText::takeReservedWidth() {
+    if (reserved_ == roll_.reservedWidth())
+        return;
+    reserved_ = roll_.reservedWidth();
+    emit reservedWidthChanged();
+}
+
+void RollingText::setFont(const QFont& font) {
+    steer(1, false);
+    roll_.setFont(font);
+    drawn_ = 1;
+    takeReservedWidth();
+    repaintOwner();
+}
+
+void RollingText::setText(const QString& text) {
+    value_ = std::nan("");
+    if (text == roll_.text() && !roll_.isRolling())
+        return;
+    steer(1, false);
+    roll_.jumpTo(text);
+    drawn_ = 1;
+    takeReservedWidth();
+    repaintOwner();
+}
+
+void RollingText::setFigure(double value, const QString& text) {
+    const double previous = value_;
+    if (!std::isfinite(value)) {
+        // The formatter's own placeholder for it ("—", or a rate's zero); no roll.
+        setText(text.isEmpty() ? kFigurePlaceholder : text);
+        return;
+    }
+    if (text == roll_.text()) {
+        value_ = value;
+        return;
+    }
+    // From the placeholder (or nothing yet) there is no number to roll from.
+    if (!std::isfinite(previous) || reduceMotion(*owner_) || !isOnScreen(owner_)) {
+        setText(text);
+        value_ = value;
+        return;
+    }
+    value_ = value;
+    roll_.rollTo(text, value >= previous ? FigureRoll::Direction::up : FigureRoll::Direction::down,
+                 progress());
+    steer(roll_.isRolling() ? 0 : 1, false);
+    drawn_ = roll_.isRolling() ? 0 : 1;
+    takeReservedWidth();
+    repaintOwner();
+    if (roll_.isRolling())
+        steer(1, true);
+}
+
+bool RollingText::isRolling() const {
+    return roll_.isRolling();
+}
+
+double RollingText::progress() const {
+    return roll_.isRolling() ? drawn_ : 1.0;
+}
+
+void RollingText::settle() {
+    if (!roll_.isRolling())
+        return;
+    steer(1, false);
+    frame(1);
+}
+
+double RollingText::drawnProgress(double progress) const {
+    if (progress >= 1)
+        return 1;
+    const double steps = std::ceil(roll_.slideDistance() * pixelRatio_.of(*owner_) * 4);
+    return std::round(std::clamp(progress, 0.0, 1.0) * steps) / steps;
+}
+
+void RollingText::frame(double progress) {
+    if (steering_ || !roll_.isRolling())
+        return;
+    const double drawn = drawnProgress(progress);
+    if (drawn >= 1) {
+        // Settled: the leaving characters are gone and the figure takes its own width. The
+        // spring's tail would draw the same picture: it ends here.
+        roll_.jumpTo(roll_.text());
+        drawn_ = 1;
+        steer(1, false);
+        takeReservedWidth();
+        repaintOwner();
+        return;
+    }
+    if (drawn == drawn_)
+        return;
+    const double before = drawn_;
+    drawn_ = drawn;
+    // Off screen nothing is drawn; the live clock ends the spring on its next frame.
+    if (!spring_->isOwnerOnScreen())
+        return;
+    // Only the characters that moved since the last frame are drawn again.
+    if (painted_) {
+        const QRect changed =
+            roll_.changedRect(paintedBox_, paintedAlignment_, before, drawn).toAlignedRect();
+        if (!changed.isEmpty())
+            owner_->update(area_ ? changed & area_() : changed);
+        return;
+    }
+    repaintOwner();
+}
+
+void RollingText::repaintOwner() {
+    if (area_)
+        owner_->update(area_());
+    else
+        owner_->update();
+}
+
+void RollingText::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment) const {
+    // Drawn through a transform (a pressed row scaled down, a picture of the widget), the box is
+    // not where the owner's pixels are: frames then repaint the whole area.
+    painted_ = p.transform().isIdentity();
+    paintedBox_ = box;
+    paintedAlignment_ = alignment;
+    roll_.paint(p, box, alignment, progress());
+}
+
+bool RollingText::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == owner_) {
+        if (event->type() == QEvent::Hide)
+            settle();
+        else if (RememberedPixelRatio::mayChange(event))
+            pixelRatio_.forget();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- RollingFigure ------------------------------------------------------------------------------
+
+RollingFigure::RollingFigure(const QFont& font, const theme::ColorPair& color, QWidget* parent)
+    : QWidget(parent), text_(new RollingText(this, font)), color_(color) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(text_, &RollingText::reservedWidthChanged, this, [this] { updateGeometry(); });
+}
+
+void RollingFigure::setColor(const theme::ColorPair& color) {
+    if (color_ == color)
+        return;
+    color_ = color;
+    update();
+}
+
+void RollingFigure::setTextFont(const QFont& font) {
+    text_->setFont(font);
+    updateGeometry();
+}
+
+void RollingFigure::setAlignment(Qt::Alignment alignment) {
+    alignment_ = alignment;
+    update();
+}
+
+void RollingFigure::setBackdrop(std::optional<theme::ColorPair> backdrop) {
+    backdrop_ = std::move(backdrop);
+    update();
+}
+
+QSize RollingFigure::sizeHint() const {
+    return QSize(int(std::ceil(text_->reservedWidth())), int(std::ceil(text_->lineHeight())));
+}
+
+void RollingFigure::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(textColor(*this, color_, text_->font(), backdrop_));
+    text_->paint(p, QRectF(rect()), alignment_);
+}
+
+}  // namespace velnor::ui

@@ -1,0 +1,150 @@
+#include "theme/components/TextColors.h"
+
+#include <QFontInfo>
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "theme/Contrast.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/SoftTile.h"
+
+namespace velnor::ui {
+
+namespace {
+
+// The readable form of one resolved colour on the given surfaces: worked out against the surface
+// it stands out from least, again while another one still falls short (each step only moves the
+// colour further from all of them).
+theme::Color readableOn(const theme::Color& color, const QList<theme::Color>& surfaces,
+                        double ratio) {
+    theme::Color out = color;
+    for (int round = 0; round < 4 && !surfaces.isEmpty(); ++round) {
+        const theme::Color* worst = nullptr;
+        double least = 0;
+        for (const theme::Color& surface : surfaces) {
+            const double r = theme::contrastRatio(out, surface);
+            if (!worst || r < least) {
+                worst = &surface;
+                least = r;
+            }
+        }
+        if (least >= ratio)
+            break;
+        out = theme::readableTextColor(out, *worst, ratio);
+    }
+    return out;
+}
+
+// Forms already worked out: screens draw the same few colours over and over (a table repaints
+// hundreds of cells), and working one out takes a search.
+struct FormKey {
+    theme::Color color;
+    bool dark;
+    double ratio;
+    std::optional<theme::ColorPair> backdrop;
+    bool operator==(const FormKey&) const = default;
+};
+
+theme::Color workOutForm(const theme::Color& color, bool dark, double ratio,
+                         const std::optional<theme::ColorPair>& backdrop);
+
+theme::Color formFor(const theme::Color& color, bool dark, double ratio,
+                     const std::optional<theme::ColorPair>& backdrop) {
+    if (isLabelGrey(color))
+        return color;
+    // A handful of recent forms, newest last (the kit paints on the GUI thread only).
+    static std::vector<std::pair<FormKey, theme::Color>> recent;
+    const FormKey key{color, dark, ratio, backdrop};
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it)
+        if (it->first == key)
+            return it->second;
+    const theme::Color form = workOutForm(color, dark, ratio, backdrop);
+    if (recent.size() >= 64)
+        recent.erase(recent.begin());
+    recent.emplace_back(key, form);
+    return form;
+}
+
+theme::Color workOutForm(const theme::Color& color, bool dark, double ratio,
+                         const std::optional<theme::ColorPair>& backdrop) {
+    QList<theme::Color> surfaces;
+    if (backdrop) {
+        surfaces.append(backdrop->resolve(dark));
+    } else {
+        for (const theme::ColorPair& surface : textSurfaces())
+            surfaces.append(surface.resolve(dark));
+    }
+    return readableOn(color, surfaces, ratio);
+}
+
+}  // namespace
+
+theme::ColorPair windowColor() {
+    return theme::ColorPair(0xF5F5F7, 0x1E1E21);
+}
+
+theme::ColorPair pageColor() {
+    return theme::ColorPair(0xFFFFFF, 0x161518);
+}
+
+theme::ColorPair sidebarColor() {
+    return theme::ColorPair(0xF4F3F7, 0x1E1D21);
+}
+
+theme::ColorPair popoverColor() {
+    return theme::ColorPair(0xFFFFFF, 0x2C2C2E);
+}
+
+const QList<theme::ColorPair>& textSurfaces() {
+    static const QList<theme::ColorPair> surfaces{windowColor(),  pageColor(),
+                                                  sidebarColor(), popoverColor(),
+                                                  softTileFill(), controlBackgroundColor()};
+    return surfaces;
+}
+
+bool isLabelGrey(const theme::Color& color) {
+    const double hi = std::max({color.red, color.green, color.blue});
+    const double lo = std::min({color.red, color.green, color.blue});
+    // Label colours are black or white, most at an opacity; an opaque grey in between is a
+    // palette's colour like any other.
+    return hi - lo <= 0.04 && (color.alpha < 1 || hi <= 0.04 || lo >= 0.96);
+}
+
+double minimumTextContrast(const QFont& font) {
+    const int px = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    return theme::minimumTextContrast(px, font.weight() >= QFont::Bold);
+}
+
+theme::ColorPair textColorPair(const theme::ColorPair& color, const QFont& font,
+                               const std::optional<theme::ColorPair>& backdrop) {
+    const double ratio = minimumTextContrast(font);
+    return theme::ColorPair(formFor(color.light, false, ratio, backdrop),
+                            formFor(color.dark, true, ratio, backdrop));
+}
+
+QColor textColor(const QWidget& widget, const theme::ColorPair& color, const QFont& font,
+                 const std::optional<theme::ColorPair>& backdrop) {
+    const bool dark = darkAppearance(widget);
+    return formFor(color.resolve(dark), dark, minimumTextContrast(font), backdrop).toQColor();
+}
+
+QColor textColor(const QWidget& widget, const theme::ColorPair& color, double opacity,
+                 const QFont& font, const std::optional<theme::ColorPair>& backdrop) {
+    const theme::Color& c = color.resolve(darkAppearance(widget));
+    return textColor(
+        widget, theme::ColorPair(c.withAlpha(c.alpha * opacity), c.withAlpha(c.alpha * opacity)),
+        font, backdrop);
+}
+
+QColor textColorOnTint(const QWidget& widget, const theme::ColorPair& color,
+                       const theme::ColorPair& tint, double tintOpacity, const QFont& font,
+                       const std::optional<theme::ColorPair>& surface) {
+    const bool dark = darkAppearance(widget);
+    const theme::Color& t = tint.resolve(dark);
+    const theme::Color under = theme::compositeOver(
+        t.withAlpha(t.alpha * tintOpacity), (surface ? *surface : softTileFill()).resolve(dark));
+    return textColor(widget, color, font, theme::ColorPair(under, under));
+}
+
+}  // namespace velnor::ui

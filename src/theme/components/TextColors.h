@@ -1,0 +1,50 @@
+#pragma once
+
+// Text in a status or accent colour that can be read: the palettes keep their colours for fills,
+// bars, rings and badges, and text drawn in one of them takes its readable form, the same hue
+// darkened (light appearance) or lightened (dark appearance) until it stands out from the
+// surface beneath by the ratio its size needs (theme::minimumTextContrast).
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <optional>
+
+#include "theme/Color.h"
+
+class QWidget;
+
+namespace velnor::ui {
+
+// The plain surfaces of the app, light and dark.
+theme::ColorPair windowColor();   // the window (and the app palette's window role)
+theme::ColorPair pageColor();     // screen pages and sheets
+theme::ColorPair sidebarColor();  // the main window's sidebar
+theme::ColorPair popoverColor();  // popovers and the confirmation sheet's card
+// Every plain surface the kit lays text on: the ones above, the cards (softTileFill) and the
+// control background.
+const QList<theme::ColorPair>& textSurfaces();
+
+// Whether `color` is one of the label colours (black or white, at some opacity) rather than a
+// status or accent colour. Those are drawn as they are.
+bool isLabelGrey(const theme::Color& color);
+
+// The least contrast text in `font` needs (by its pixel size and weight).
+double minimumTextContrast(const QFont& font);
+
+// The form of `color` text in `font` is drawn in, for both appearances: a label grey as it is;
+// any other colour readable on `backdrop` or, without one, on every surface of textSurfaces().
+theme::ColorPair textColorPair(const theme::ColorPair& color, const QFont& font,
+                               const std::optional<theme::ColorPair>& backdrop = std::nullopt);
+// The same for the appearance `widget` is drawn in.
+QColor textColor(const QWidget& widget, const theme::ColorPair& color, const QFont& font,
+                 const std::optional<theme::ColorPair>& backdrop = std::nullopt);
+QColor textColor(const QWidget& widget, const theme::ColorPair& color, double opacity,
+                 const QFont& font, const std::optional<theme::ColorPair>& backdrop = std::nullopt);
+// Text in `color` on a tint of a colour (a capsule, a badge: `tint` at `tintOpacity`) laid on
+// `surface` (a card without one): readable on what the tint makes of the surface.
+QColor textColorOnTint(const QWidget& widget, const theme::ColorPair& color,
+                       const theme::ColorPair& tint, double tintOpacity, const QFont& font,
+                       const std::optional<theme::ColorPair>& surface = std::nullopt);
+
+}  // namespace velnor::ui

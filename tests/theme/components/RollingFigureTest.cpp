@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPainter>
+#include <cmath>
+#include <limits>
+
+#include "support/Screenshot.h"
+#include "theme/ThemePalette.h"
+#include "theme/components/FigureText.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/LiveFrames.h"
+#include "theme/components/RollingFigure.h"
+#include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
+#include "theme/components/TileBuildingBlocks.h"
+
+using namespace velnor;
+using namespace velnor::ui;
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+QFont figureTestFont() {
+    QFont f;
+    f.setPixelSize(30);
+    f.setWeight(QFont::Bold);
+    return f;
+}
+
+// A figure shown (off the display) with a first value, as a screen shows it.
+struct Shown {
+    explicit Shown(double value, const QString& text)
+        : figure(figureTestFont(), theme::ThemePalette::tide().accent()) {
+        figure.setAttribute(Qt::WA_DontShowOnScreen);
+        figure.resize(160, 40);
+        figure.show();
+        figure.setFigure(value, text);
+        QCoreApplication::processEvents();
+    }
+    SpringAnimation* spring() { return figure.findChild<SpringAnimation*>(); }
+    std::vector<FigureRoll::GlyphState> glyphs() {
+        return figure.rolling().roll().glyphsAt(figure.rolling().progress());
+    }
+    // The glyph `ch` coming in (or staying), or leaving.
+    FigureRoll::GlyphState glyph(QChar ch, bool leaving) {
+        for (const auto& g : glyphs())
+            if (g.ch == ch && g.leaving == leaving)
+                return g;
+        ADD_FAILURE() << "no glyph " << QString(ch).toStdString() << (leaving ? " leaving" : "");
+        return {};
+    }
+    RollingFigure figure;
+};
+
+}  // namespace
+
+TEST(RollingFigureTest, ChangedDigitsFollowTheSpringSampledInVirtualTime) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    for (const bool rising : {true, false}) {
+        SCOPED_TRACE(rising ? "rising" : "falling");
+        Shown s(41, QStringLiteral("41%"));
+        const FigureRoll::GlyphState four = s.glyph(u'4', false);
+        const FigureRoll::GlyphState percent = s.glyph(u'%', false);
+        s.figure.setFigure(rising ? 42 : 40,
+                           rising ? QStringLiteral("42%") : QStringLiteral("40%"));
+        const QChar next = rising ? u'2' : u'0';
+        SpringAnimation* spring = s.spring();
+        ASSERT_NE(spring, nullptr);
+        EXPECT_TRUE(spring->isMoving());
+        EXPECT_DOUBLE_EQ(spring->spring().response, 0.3);
+        EXPECT_DOUBLE_EQ(spring->spring().damping, 1.0);
+        const double d = s.figure.rolling().roll().slideDistance();
+        // Rising: the new digit comes up from below (positive lift is down) and the old one
+        // leaves upwards; falling the other way round.
+        const double enter = rising ? d : -d;
+        const FigureRoll::GlyphState start = s.glyph(next, false);
+        EXPECT_DOUBLE_EQ(start.y, enter);
+        EXPECT_DOUBLE_EQ(start.opacity, 0);
+
+        // Frames of the live clock, 33 ms apart, moved by hand.
+        const double steps = std::ceil(d * s.figure.devicePixelRatioF() * 4);
+        double lastY = start.y;
+        int frames = 0;
+        for (int t = kLiveFrameMs; s.figure.rolling().isRolling(); t += kLiveFrameMs) {
+            ASSERT_LT(t, spring->duration() + kLiveFrameMs);
+            spring->setCurrentTime(std::min(t, spring->duration()));
+            if (!s.figure.rolling().isRolling())
+                break;
+            ++frames;
+            const double expected = springProgress(kFigureSpring, t / 1000.0);
+            EXPECT_NEAR(s.figure.rolling().progress(), expected, 0.5 / steps + 1e-9) << t;
+            const FigureRoll::GlyphState in = s.glyph(next, false);
+            const FigureRoll::GlyphState out = s.glyph(u'1', true);
+            const double q = s.figure.rolling().progress();
+            EXPECT_NEAR(in.y, enter * (1 - q), 1e-9);
+            EXPECT_NEAR(in.opacity, q, 1e-9);
+            EXPECT_NEAR(out.y, -enter * q, 1e-9);
+            EXPECT_NEAR(out.opacity, 1 - q, 1e-9);
+            // Always on its way, never back (critically damped).
+            EXPECT_LE(std::abs(in.y), std::abs(lastY)) << t;
+            lastY = in.y;
+            // The digits that did not change keep still.
+            const FigureRoll::GlyphState f = s.glyph(u'4', false);
+            const FigureRoll::GlyphState p = s.glyph(u'%', false);
+            EXPECT_EQ(f.x, four.x);
+            EXPECT_EQ(f.y, 0);
+            EXPECT_EQ(f.opacity, 1);
+            EXPECT_EQ(p.x, percent.x);
+            EXPECT_EQ(p.y, 0);
+        }
+        // About a third of a second of frames; the tail that would draw the same picture is cut.
+        EXPECT_GE(frames, 6);
+        EXPECT_LE(frames * kLiveFrameMs, spring->duration());
+        EXPECT_FALSE(spring->isMoving());
+        EXPECT_EQ(s.glyphs().size(), 3u);
+        EXPECT_EQ(s.figure.text(), rising ? QStringLiteral("42%") : QStringLiteral("40%"));
+    }
+}
+
+TEST(RollingFigureTest, AFigureThatGainsADigitEasesToItsWidth) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    Shown s(99, QStringLiteral("99%"));
+    const FigureMetrics metrics(figureFont(figureTestFont()));
+    const double digit = metrics.digitAdvance();
+    const double oldWidth = metrics.width(QStringLiteral("99%"));
+    const double newWidth = metrics.width(QStringLiteral("100%"));
+    EXPECT_NEAR(newWidth - oldWidth, digit, 1e-9);
+    s.figure.setFigure(100, QStringLiteral("100%"));
+    // The room for the wider end is taken at once; the drawn width eases.
+    EXPECT_EQ(s.figure.sizeHint().width(), int(std::ceil(newWidth)));
+    s.spring()->setCurrentTime(150);
+    const double q = s.figure.rolling().progress();
+    ASSERT_GT(q, 0.2);
+    ASSERT_LT(q, 0.95);
+    EXPECT_NEAR(s.figure.rolling().roll().width(q), oldWidth + digit * q, 1e-9);
+    // The sign stays itself and slides along with the width; the new leading digit fades in
+    // where it will stay.
+    const FigureRoll::GlyphState percent = s.glyph(u'%', false);
+    EXPECT_NEAR(percent.x, 2 * digit + digit * q, 1e-9);
+    EXPECT_EQ(percent.opacity, 1);
+    const FigureRoll::GlyphState one = s.glyph(u'1', false);
+    EXPECT_EQ(one.x, 0);
+    EXPECT_NEAR(one.opacity, q, 1e-9);
+    s.spring()->setCurrentTime(s.spring()->duration());
+    EXPECT_FALSE(s.figure.rolling().isRolling());
+    EXPECT_EQ(s.glyph(u'%', false).x, 3 * digit);
+}
+
+TEST(RollingFigureTest, AnInterruptedRollGoesOnFromWhatIsDrawn) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    Shown s(41, QStringLiteral("41%"));
+    s.figure.setFigure(42, QStringLiteral("42%"));
+    s.spring()->setCurrentTime(90);
+    const double q = s.figure.rolling().progress();
+    ASSERT_GT(q, 0.2);
+    ASSERT_LT(q, 0.9);
+    const FigureRoll::GlyphState two = s.glyph(u'2', false);
+    const FigureRoll::GlyphState one = s.glyph(u'1', true);
+
+    // A lower value arrives mid-roll: everything starts where it is drawn.
+    s.figure.setFigure(39, QStringLiteral("39%"));
+    EXPECT_TRUE(s.spring()->isMoving());
+    EXPECT_EQ(s.figure.rolling().progress(), 0);
+    const FigureRoll::GlyphState twoNow = s.glyph(u'2', true);
+    const FigureRoll::GlyphState oneNow = s.glyph(u'1', true);
+    EXPECT_NEAR(twoNow.y, two.y, 1e-9);
+    EXPECT_NEAR(twoNow.opacity, two.opacity, 1e-9);
+    EXPECT_NEAR(oneNow.y, one.y, 1e-9);
+    EXPECT_NEAR(oneNow.opacity, one.opacity, 1e-9);
+    // The four that stood still now leaves too, from its place; the newcomers fall from above.
+    EXPECT_EQ(s.glyph(u'4', true).y, 0);
+    const double d = s.figure.rolling().roll().slideDistance();
+    EXPECT_EQ(s.glyph(u'3', false).y, -d);
+    EXPECT_EQ(s.glyph(u'9', false).y, -d);
+    // Going down, the digit that was coming up now leaves downwards.
+    s.spring()->setCurrentTime(120);
+    EXPECT_GT(s.glyph(u'2', true).y, twoNow.y);
+    s.spring()->setCurrentTime(s.spring()->duration());
+    EXPECT_EQ(s.figure.text(), QStringLiteral("39%"));
+    EXPECT_EQ(s.glyphs().size(), 3u);
+}
+
+TEST(RollingFigureTest, TakesTheNewValueAtOnceWhereNoRollShouldRun) {
+    struct Case {
+        const char* name;
+        bool reduceMotion;
+        bool hidden;
+        double from;
+        double to;
+        QString text;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"reduce motion", true, false, 41, 42, "42%", "42%"},
+        {"hidden window", false, true, 41, 42, "42%", "42%"},
+        // The formatter's placeholder, or the kit's when it gives none.
+        {"not a number", false, false, 41, kNaN, "\u2014", "\u2014"},
+        {"not a number, no text", false, false, 41, kNaN, "", kFigurePlaceholder},
+        {"infinite", false, false, 41, kInf, "Zero KB/s", "Zero KB/s"},
+        {"back from the placeholder", false, false, kNaN, 42, "42%", "42%"},
+        {"the same text", false, false, 41, 41.2, "41%", "41%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::AppearanceScope scope(false, c.reduceMotion);
+        Shown s(c.from, std::isfinite(c.from) ? QStringLiteral("41%") : QStringLiteral("x"));
+        if (c.hidden)
+            s.figure.window()->hide();
+        s.figure.setFigure(c.to, c.text);
+        EXPECT_EQ(s.figure.text(), c.shown);
+        EXPECT_FALSE(s.figure.rolling().isRolling());
+        EXPECT_FALSE(s.spring()->isMoving());
+        // No frames are asked for.
+        EXPECT_FALSE(scope.frameClock().isRunning());
+    }
+}
+
+TEST(RollingFigureTest, HidingEndsARollAndNothingRepaintsWhileTheFigureStays) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    class Counting : public RollingFigure {
+    public:
+        using RollingFigure::RollingFigure;
+        int paints = 0;
+
+    protected:
+        void paintEvent(QPaintEvent* e) override {
+            ++paints;
+            RollingFigure::paintEvent(e);
+        }
+    };
+    Counting figure(figureTestFont(), theme::ThemePalette::tide().accent());
+    figure.setAttribute(Qt::WA_DontShowOnScreen);
+    figure.resize(160, 40);
+    figure.show();
+    figure.setFigure(12, QStringLiteral("12"));
+    QCoreApplication::processEvents();
+    figure.paints = 0;
+    // The same figure again (a new pass with the same value) draws nothing.
+    figure.setFigure(12.3, QStringLiteral("12"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(figure.paints, 0);
+    EXPECT_FALSE(scope.frameClock().isRunning());
+
+    figure.setFigure(13, QStringLiteral("13"));
+    EXPECT_TRUE(figure.rolling().isRolling());
+    EXPECT_TRUE(scope.frameClock().isRunning());
+    figure.hide();
+    EXPECT_FALSE(figure.rolling().isRolling());
+    EXPECT_EQ(figure.text(), QStringLiteral("13"));
+    EXPECT_FALSE(scope.frameClock().isRunning());
+}
+
+TEST(RollingFigureTest, ASettledFigureLooksLikeItsTextInFigures) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    Shown s(41, QStringLiteral("1,181 files"));
+    const QImage shown = test::renderWidget(s.figure, QSize(240, 40), false);
+    QImage plain(shown.size(), QImage::Format_ARGB32_Premultiplied);
+    plain.fill(appPalette(false).color(QPalette::Window));
+    {
+        QPainter p(&plain);
+        p.setRenderHint(QPainter::TextAntialiasing);
+        p.setFont(figureFont(figureTestFont()));
+        p.setPen(textColor(s.figure, theme::ThemePalette::tide().accent(), figureTestFont()));
+        drawFigureText(p, QRectF(0, 0, 240, 40), Qt::AlignLeft | Qt::AlignVCenter,
+                       QStringLiteral("1,181 files"));
+    }
+    EXPECT_EQ(shown, plain.convertToFormat(QImage::Format_ARGB32));
+}
+
+// The tile text the screens build with rolls the same way, keeps the room of the wider end of a
+// roll, and a plain setText is shown at once.
+TEST(RollingFigureTest, TileTextsRollTheirFigures) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    TileText text({}, figureTestFont(), theme::ThemePalette::tide().accent());
+    text.setAttribute(Qt::WA_DontShowOnScreen);
+    text.resize(200, 40);
+    text.show();
+    text.setFigure(9, QStringLiteral("9%"));
+    ASSERT_NE(text.rolling(), nullptr);
+    EXPECT_FALSE(text.rolling()->isRolling());
+    const int narrow = text.sizeHint().width();
+    text.setFigure(10, QStringLiteral("10%"));
+    EXPECT_TRUE(text.rolling()->isRolling());
+    EXPECT_EQ(text.text(), QStringLiteral("10%"));
+    EXPECT_GT(text.sizeHint().width(), narrow);
+    // A word in the figure's place comes at once.
+    text.setText(QStringLiteral("Off"));
+    EXPECT_FALSE(text.rolling()->isRolling());
+    EXPECT_EQ(text.rolling()->text(), QStringLiteral("Off"));
+    EXPECT_FALSE(scope.frameClock().isRunning());
+}

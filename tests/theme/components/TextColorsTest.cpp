@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include "theme/Contrast.h"
+#include "theme/ThemePalette.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/SoftTile.h"
+#include "theme/components/TextColors.h"
+
+using namespace velnor;
+using namespace velnor::ui;
+
+namespace {
+
+QFont sized(int px, QFont::Weight weight = QFont::Normal) {
+    QFont f;
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    return f;
+}
+
+struct Named {
+    QString name;
+    theme::ColorPair color;
+};
+
+// Every colour a palette lends to text: its accent (and the deep accent of the theme sheet),
+// its load colour along the ramp, and the fixed status colours every palette shares.
+QList<Named> statusColours(const theme::ThemePalette& palette) {
+    return {
+        {palette.id + " accent", palette.accent()},
+        {palette.id + " deep accent", palette.deepAccent()},
+        {palette.id + " load", palette.loadPair()},
+        {palette.id + " load 0.8", palette.loadColor(0.8)},
+        {"amber", theme::amberColor()},
+        {"red", theme::redColor()},
+        {"battery green", theme::batteryGreenColor()},
+        {"system red", systemRedColor()},
+        {"app accent", appAccentColor()},
+        {"yellow", theme::ColorPair(0xFFCC00, 0xFFD60A)},
+    };
+}
+
+// The built-in palettes and custom palettes made from anchors at the edges of what a user may
+// pick: very light, very dark, saturated.
+QList<theme::ThemePalette> palettes() {
+    QList<theme::ThemePalette> all = theme::builtInPalettes();
+    for (quint32 anchor : {0xFFF59Du, 0x14213Du, 0x00FF88u, 0xFF00AAu, 0x7F7F7Fu})
+        all.append(theme::ThemePalette::custom(QStringLiteral("custom-%1").arg(anchor, 6, 16),
+                                               QStringLiteral("Custom"),
+                                               theme::Color::fromHex(anchor)));
+    return all;
+}
+
+}  // namespace
+
+TEST(TextColorsTest, EveryPalettesStatusTextReadsOnEverySurface) {
+    const QFont small = sized(11);
+    const QFont bold = sized(14, QFont::Bold);
+    const QFont large = sized(30, QFont::Bold);
+    for (const theme::ThemePalette& palette : palettes()) {
+        for (const Named& status : statusColours(palette)) {
+            for (const QFont& font : {small, bold, large}) {
+                const double ratio = minimumTextContrast(font);
+                const theme::ColorPair form = textColorPair(status.color, font);
+                for (const theme::ColorPair& surface : textSurfaces()) {
+                    for (bool dark : {false, true}) {
+                        const theme::Color text = form.resolve(dark);
+                        const theme::Color under = surface.resolve(dark);
+                        EXPECT_GE(theme::contrastRatio(text, under), ratio)
+                            << status.name.toStdString() << " " << font.pixelSize() << " px on "
+                            << theme::hexString(under).toStdString() << (dark ? " dark" : " light");
+                        // What a painter is handed keeps it too.
+                        EXPECT_GE(
+                            theme::contrastRatio(theme::rgbaComponents(text.toQColor()), under),
+                            ratio);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(TextColorsTest, TheTextFormKeepsTheHueAndChangesOnlyWhatFallsShort) {
+    const QFont small = sized(11);
+    for (const theme::ThemePalette& palette : palettes()) {
+        for (const Named& status : statusColours(palette)) {
+            SCOPED_TRACE(status.name.toStdString());
+            const theme::ColorPair form = textColorPair(status.color, small);
+            for (bool dark : {false, true}) {
+                const theme::Color& given = status.color.resolve(dark);
+                const theme::Color& text = form.resolve(dark);
+                const QColor g = given.toQColor();
+                const QColor t = text.toQColor();
+                if (g.hslSaturationF() > 0.1 && t.hslSaturationF() > 0.1) {
+                    EXPECT_NEAR(t.hslHueF(), g.hslHueF(), 0.02);
+                }
+                // Light: darker; dark: lighter (or unchanged).
+                if (dark) {
+                    EXPECT_GE(theme::relativeLuminance(text),
+                              theme::relativeLuminance(given) - 1e-9);
+                } else {
+                    EXPECT_LE(theme::relativeLuminance(text),
+                              theme::relativeLuminance(given) + 1e-9);
+                }
+            }
+        }
+    }
+    // Colours that read already are left alone; so are the grey label colours.
+    const theme::ColorPair deepRed(0xB00020, 0xFF8A80);
+    EXPECT_EQ(textColorPair(deepRed, small), deepRed);
+    EXPECT_EQ(textColorPair(secondaryLabelColor(), small), secondaryLabelColor());
+    EXPECT_EQ(textColorPair(primaryLabelColor(), small), primaryLabelColor());
+}
+
+TEST(TextColorsTest, TheFiguresTheIssueMeasuredNowRead) {
+    struct Case {
+        theme::ColorPair color;
+        theme::ColorPair surface;
+        QFont font;
+    };
+    const Case cases[] = {
+        // Yellow file sizes on a white card, amber values on the sidebar, green captions.
+        {theme::ColorPair(0xFFCC00, 0xFFD60A), softTileFill(), sized(13, QFont::DemiBold)},
+        {theme::amberColor(), sidebarColor(), sized(11)},
+        {theme::batteryGreenColor(), pageColor(), sized(11)},
+        {theme::ThemePalette::tide().loadPair(), sidebarColor(), sized(11)},
+    };
+    for (const Case& c : cases) {
+        for (bool dark : {false, true}) {
+            const theme::ColorPair form = textColorPair(c.color, c.font, c.surface);
+            EXPECT_GE(theme::contrastRatio(form.resolve(dark), c.surface.resolve(dark)), 4.5);
+        }
+    }
+}
