@@ -91,10 +91,9 @@ void BM_DashboardPass(benchmark::State& state) {
     addExtraTiles(rig);
     rig.start();
     // A real (offscreen) window, so frames go through the backing store as in the app.
-    ui::LiveFrameClock frames(platform::systemClock(), platform::systemScheduler());
-    const ui::Environment environment{nullptr, nullptr, &frames};
+    const bench::RealFrames frames;
     const auto view = rig.makeView();
-    ui::setEnvironment(*view, &environment);
+    frames.handTo(*view);
     view->resize(1100, 900);
     view->show();
     QCoreApplication::processEvents();
@@ -120,10 +119,9 @@ void dashboardSecond(benchmark::State& state, Levels levels) {
     addExtraTiles(rig);
     rig.start();
     // The gauges move on real frames, as in the app.
-    ui::LiveFrameClock frames(platform::systemClock(), platform::systemScheduler());
-    const ui::Environment environment{nullptr, nullptr, &frames};
+    const bench::RealFrames frames;
     const auto view = rig.makeView();
-    ui::setEnvironment(*view, &environment);
+    frames.handTo(*view);
     view->resize(1100, 900);
     view->show();
     QCoreApplication::processEvents();

@@ -81,7 +81,10 @@ void BM_CPUScreenSecond(benchmark::State& state) {
                                           platform::systemClock(),
                                           platform::systemScheduler(),
                                           [&rig] { return rig.processors; }};
+    // Made before the window and gone after it, as in the app.
+    const bench::RealFrames frames;
     ui::detail::CPUDetailView view(live);
+    frames.handTo(view);
     view.resize(1100, 900);
     view.show();
     rig.start();

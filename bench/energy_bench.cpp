@@ -89,7 +89,10 @@ void BM_EnergyScreenSecond(benchmark::State& state) {
                                           platform::systemClock(),
                                           platform::systemScheduler(),
                                           [&rig] { return rig.processors; }};
+    // Made before the window and gone after it, as in the app.
+    const bench::RealFrames frames;
     ui::detail::EnergyDetailView view(live, rig.defaults);
+    frames.handTo(view);
     view.resize(1100, 900);
     view.show();
     rig.start();

@@ -39,10 +39,17 @@ inline void runEventLoopFor(int ms) {
     loop.exec();
 }
 
+// What the app hands each of its windows for the live gauges: a frame clock on the real clock.
+struct RealFrames {
+    ui::LiveFrameClock clock{platform::systemClock(), platform::systemScheduler()};
+    const ui::Environment environment{nullptr, nullptr, &clock};
+    void handTo(QWidget& window) const { ui::setEnvironment(window, &environment); }
+};
+
 // A bare window that repaints one 8 x 8 square on each frame of the live clock, `frames` times.
 class BareFrames final : public QWidget {
 public:
-    BareFrames() : ticker_([this] { frame(); }, this) { ui::setEnvironment(*this, &environment_); }
+    BareFrames() : ticker_([this] { frame(); }, this) { frames_.handTo(*this); }
     void run(int frames) {
         left_ = frames;
         ticker_.start();
@@ -60,8 +67,7 @@ private:
         if (--left_ <= 0)
             ticker_.stop();
     }
-    ui::LiveFrameClock frames_{platform::systemClock(), platform::systemScheduler()};
-    const ui::Environment environment_{nullptr, nullptr, &frames_};
+    RealFrames frames_;
     ui::LiveFrameTicker ticker_;
     int left_ = 0;
 };

@@ -85,6 +85,8 @@ void BM_WelcomeSecond(benchmark::State& state) {
         return;
     }
     bench::RemoteRig rig;
+    // Made before the window and gone after it, as in the app.
+    const bench::RealFrames frames;
     ui::WelcomeView view(ui::WelcomeView::Services{
         .remoteService = *rig.remote,
         .theme = *rig.theme,
@@ -93,8 +95,10 @@ void BM_WelcomeSecond(benchmark::State& state) {
         .scheduler = platform::systemScheduler(),
         .folderChooser = rig.chooser,
         .syncFolder = rig.syncFolder,
+        .folderSharing = rig.folderSharing,
         .sendUsageEvent = {},
     });
+    frames.handTo(view);
     view.resize(1100, 800);
     view.show();
     bench::runEventLoopFor(1500);
