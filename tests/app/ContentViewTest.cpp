@@ -406,7 +406,7 @@ TEST_F(ContentViewTest, ARepaintOfARowsValueEndDrawsWhatAWholeRepaintDraws) {
     harness.sampleOnce();
     view->show();
     test::AppHarness::settle();
-    for (Section section : {Section::cpu, Section::dashboard}) {
+    for (Section section : {Section::cpu, Section::disk}) {
         SidebarRow* row = view->row(section);
         ASSERT_TRUE(row);
         QImage whole(row->size(), QImage::Format_ARGB32_Premultiplied);
@@ -421,7 +421,17 @@ TEST_F(ContentViewTest, ARepaintOfARowsValueEndDrawsWhatAWholeRepaintDraws) {
                 spoil.fillRect(band, Qt::white);
             }
             row->render(&part, band.topLeft(), QRegion(band));
-            EXPECT_EQ(part, whole) << int(section) << " band at " << left;
+            int differing = 0;
+            QRect where;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x)
+                    if (part.pixel(x, y) != whole.pixel(x, y)) {
+                        ++differing;
+                        where |= QRect(x, y, 1, 1);
+                    }
+            EXPECT_EQ(differing, 0)
+                << int(section) << " band at " << left << " differing in " << where.x() << ","
+                << where.y() << " " << where.width() << "x" << where.height();
         }
     }
 }
