@@ -18,10 +18,8 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QEventLoop>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QWidget>
 #include <cmath>
 #include <memory>
@@ -126,25 +124,13 @@ void dashboardSecond(benchmark::State& state, Levels levels) {
     view->show();
     QCoreApplication::processEvents();
     // Let the first picture and its springs settle.
-    QEventLoop settle;
-    QTimer::singleShot(1500, &settle, &QEventLoop::quit);
-    settle.exec();
+    bench::runEventLoopFor(1500);
+    // Each pass itself (the hub's records, the cards re-reading them) is BM_DashboardPass.
     int tick = 0;
-    double cpuMs = 0;
-    int seconds = 0;
-    for (auto _ : state) {
-        // The pass itself (the hub's records, the cards re-reading them) is BM_DashboardPass.
-        state.PauseTiming();
+    bench::runSeconds(state, [&] {
         vary(rig.samplers, ++tick, levels);
         rig.pass();
-        state.ResumeTiming();
-        // The rest of the second on the real event loop: spring frames, repaints, flushes.
-        const double start = bench::processCpuMs();
-        bench::runEventLoopFor(1000);
-        cpuMs += bench::processCpuMs() - start;
-        ++seconds;
-    }
-    bench::reportAgainstFloor(state, cpuMs, seconds);
+    });
 }
 
 void BM_DashboardSecond(benchmark::State& state) {

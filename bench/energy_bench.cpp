@@ -100,19 +100,10 @@ void BM_EnergyScreenSecond(benchmark::State& state) {
         rig.advance(1s);
     bench::runEventLoopFor(1500);
     int tick = 0;
-    double cpuMs = 0;
-    int seconds = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
+    bench::runSeconds(state, [&] {
         vary(rig.samplers, ++tick);
         rig.advance(1s);
-        state.ResumeTiming();
-        const double start = bench::processCpuMs();
-        bench::runEventLoopFor(1000);
-        cpuMs += bench::processCpuMs() - start;
-        ++seconds;
-    }
-    bench::reportAgainstFloor(state, cpuMs, seconds);
+    });
 }
 BENCHMARK(BM_EnergyScreenSecond)
     ->Unit(benchmark::kMillisecond)

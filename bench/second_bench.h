@@ -109,4 +109,23 @@ inline void reportAgainstFloor(benchmark::State& state, double cpuMs, int second
     state.counters["budget_ratio"] = kSecondBudgetRatio;
 }
 
+// The benchmark's seconds: before each, `pass` (not timed) hands the screen a pass of new
+// figures; then the second on the real event loop (spring frames, repaints, flushes). Reports
+// the CPU time per second against the floor.
+template <typename Pass>
+void runSeconds(benchmark::State& state, Pass pass) {
+    double cpuMs = 0;
+    int seconds = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pass();
+        state.ResumeTiming();
+        const double start = processCpuMs();
+        runEventLoopFor(1000);
+        cpuMs += processCpuMs() - start;
+        ++seconds;
+    }
+    reportAgainstFloor(state, cpuMs, seconds);
+}
+
 }  // namespace velnor::bench

@@ -102,16 +102,9 @@ void BM_WelcomeSecond(benchmark::State& state) {
     view.resize(1100, 800);
     view.show();
     bench::runEventLoopFor(1500);
-    double cpuMs = 0;
-    int seconds = 0;
-    for (auto _ : state) {
-        const double start = bench::processCpuMs();
-        bench::runEventLoopFor(1000);
-        cpuMs += bench::processCpuMs() - start;
-        ++seconds;
-    }
+    // Nothing new comes in: the welcome's second is its own animation.
+    bench::runSeconds(state, [] {});
     state.counters["frame_ms"] = double(view.frameInterval().count());
-    bench::reportAgainstFloor(state, cpuMs, seconds);
 }
 BENCHMARK(BM_WelcomeSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(10);
 
