@@ -42,22 +42,30 @@ def fresh_env(root, display):
 def one_run(velnor, env, timeout=20):
     start = time.clock_gettime_ns(time.CLOCK_BOOTTIME)
     p = subprocess.Popen([velnor], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                         stderr=subprocess.PIPE, text=True)
+                         stderr=subprocess.PIPE)
     readings = {}
     end = time.monotonic() + timeout
+    pending = b""
     try:
+        # The raw pipe, read as it comes: both lines often arrive in one read, and a buffered
+        # reader would keep the second one from select().
+        fd = p.stderr.fileno()
         while "first frame with figures" not in readings and time.monotonic() < end:
-            ready, _, _ = select.select([p.stderr], [], [], 0.5)
+            ready, _, _ = select.select([fd], [], [], 0.5)
             if not ready:
                 if p.poll() is not None:
                     break
                 continue
-            line = p.stderr.readline()
-            if not line:
+            chunk = os.read(fd, 65536)
+            if not chunk:
                 break
-            if line.startswith("velnor: first frame") and " at " in line:
-                what, at = line[len("velnor: "):].rsplit(" at ", 1)
-                readings[what] = (int(at.split()[0]) - start) / 1e6
+            pending += chunk
+            *lines, pending = pending.split(b"\n")
+            for raw in lines:
+                line = raw.decode(errors="replace")
+                if line.startswith("velnor: first frame") and " at " in line:
+                    what, at = line[len("velnor: "):].rsplit(" at ", 1)
+                    readings[what] = (int(at.split()[0]) - start) / 1e6
     finally:
         p.send_signal(signal.SIGTERM)
         try:
