@@ -16,7 +16,6 @@
 #include "bench_app.h"
 #include "features/detail/view/CPUDetailView.h"
 #include "features/detail/view/DetailScreenRig.h"
-#include "platform/Clock.h"
 #include "second_bench.h"
 
 namespace {
@@ -73,14 +72,7 @@ void BM_CPUScreenSecond(benchmark::State& state) {
     };
     varyEight(0);
     rig.samplers.processes = test::DetailRig::someProcesses(200);
-    // The hub's passes on virtual time, the screen's clock and timers on the real ones.
-    const ui::detail::DetailServices live{*rig.hub,
-                                          *rig.intelligence,
-                                          nullptr,
-                                          *rig.theme,
-                                          platform::systemClock(),
-                                          platform::systemScheduler(),
-                                          [&rig] { return rig.processors; }};
+    const ui::detail::DetailServices live = rig.liveServices();
     // Made before the window and gone after it, as in the app.
     const bench::RealFrames frames;
     ui::detail::CPUDetailView view(live);

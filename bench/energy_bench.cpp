@@ -16,7 +16,6 @@
 #include "bench_app.h"
 #include "features/detail/view/DetailScreenRig.h"
 #include "features/detail/view/EnergyDetailView.h"
-#include "platform/Clock.h"
 #include "second_bench.h"
 
 namespace {
@@ -81,14 +80,7 @@ void BM_EnergyScreenSecond(benchmark::State& state) {
     for (int i = 0; i < 6; ++i)
         rig.samplers.ports.devices.push_back(device(QStringLiteral("Device %1").arg(i), i * 100));
     vary(rig.samplers, 0);
-    // The hub's passes on virtual time, the screen's clock and timers on the real ones.
-    const ui::detail::DetailServices live{*rig.hub,
-                                          *rig.intelligence,
-                                          nullptr,
-                                          *rig.theme,
-                                          platform::systemClock(),
-                                          platform::systemScheduler(),
-                                          [&rig] { return rig.processors; }};
+    const ui::detail::DetailServices live = rig.liveServices();
     // Made before the window and gone after it, as in the app.
     const bench::RealFrames frames;
     ui::detail::EnergyDetailView view(live, rig.defaults);
