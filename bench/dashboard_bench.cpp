@@ -9,18 +9,17 @@
 // changes as well (bands, pills and symbols fading to new colours on nine tiles) is measured
 // beside it, without a budget: on a real machine that is a rare second. So is a bare window
 // drawing as many frames of one small square, the floor that waking for frames costs on the
-// machine at hand (BM_BareFramesSecond). Another benchmark loads an
-// imported layout of 10,000 tiles and shows it; a last one imports a layout file at the 1 MiB limit
-// (every tile with its own width and style entry) and shows it, which must stay under a second.
+// machine at hand (BM_BareFramesSecond); each second's row gives its ratio to that floor.
+// Another benchmark loads an imported layout of 10,000 tiles and shows it; a last one imports a
+// layout file at the 1 MiB limit (every tile with its own width and style entry) and shows it,
+// which must stay under a second.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QEvent>
-#include <QEventLoop>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QWidget>
 #include <cmath>
 #include <memory>
@@ -29,6 +28,7 @@
 #include "features/dashboard/view/DashboardScreenSupport.h"
 #include "features/dashboard/view/tiles/ZoneTiles.h"
 #include "platform/Clock.h"
+#include "second_bench.h"
 #include "theme/components/Environment.h"
 #include "theme/components/LiveFrames.h"
 #include "zones/DashboardLayout.h"
@@ -89,10 +89,9 @@ void BM_DashboardPass(benchmark::State& state) {
     addExtraTiles(rig);
     rig.start();
     // A real (offscreen) window, so frames go through the backing store as in the app.
-    ui::LiveFrameClock frames(platform::systemClock(), platform::systemScheduler());
-    const ui::Environment environment{nullptr, nullptr, &frames};
+    const bench::RealFrames frames;
     const auto view = rig.makeView();
-    ui::setEnvironment(*view, &environment);
+    frames.handTo(*view);
     view->resize(1100, 900);
     view->show();
     QCoreApplication::processEvents();
@@ -118,29 +117,20 @@ void dashboardSecond(benchmark::State& state, Levels levels) {
     addExtraTiles(rig);
     rig.start();
     // The gauges move on real frames, as in the app.
-    ui::LiveFrameClock frames(platform::systemClock(), platform::systemScheduler());
-    const ui::Environment environment{nullptr, nullptr, &frames};
+    const bench::RealFrames frames;
     const auto view = rig.makeView();
-    ui::setEnvironment(*view, &environment);
+    frames.handTo(*view);
     view->resize(1100, 900);
     view->show();
     QCoreApplication::processEvents();
     // Let the first picture and its springs settle.
-    QEventLoop settle;
-    QTimer::singleShot(1500, &settle, &QEventLoop::quit);
-    settle.exec();
+    bench::runEventLoopFor(1500);
+    // Each pass itself (the hub's records, the cards re-reading them) is BM_DashboardPass.
     int tick = 0;
-    for (auto _ : state) {
-        // The pass itself (the hub's records, the cards re-reading them) is BM_DashboardPass.
-        state.PauseTiming();
+    bench::runSeconds(state, [&] {
         vary(rig.samplers, ++tick, levels);
         rig.pass();
-        state.ResumeTiming();
-        // The rest of the second on the real event loop: spring frames, repaints, flushes.
-        QEventLoop second;
-        QTimer::singleShot(1000, &second, &QEventLoop::quit);
-        second.exec();
-    }
+    });
 }
 
 void BM_DashboardSecond(benchmark::State& state) {
@@ -164,46 +154,18 @@ BENCHMARK(BM_DashboardSecondLevelsChanging)
 // square on each frame of the same live clock, for as many frames as the dashboard's springs
 // draw after a pass (22), then rests for the rest of the second. What it costs is the price of
 // waking for a frame and putting one through Qt's repaint path, before any gauge is drawn.
-class BareFrames final : public QWidget {
-public:
-    BareFrames() : ticker_([this] { frame(); }, this) { ui::setEnvironment(*this, &environment_); }
-    void run(int frames) {
-        left_ = frames;
-        ticker_.start();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPainter p(this);
-        p.fillRect(event->rect(), left_ % 2 ? Qt::darkGray : Qt::lightGray);
-    }
-
-private:
-    void frame() {
-        update(QRect(8 * (left_ % 16), 8, 8, 8));
-        if (--left_ <= 0)
-            ticker_.stop();
-    }
-    ui::LiveFrameClock frames_{platform::systemClock(), platform::systemScheduler()};
-    const ui::Environment environment_{nullptr, nullptr, &frames_};
-    ui::LiveFrameTicker ticker_;
-    int left_ = 0;
-};
-
 void BM_BareFramesSecond(benchmark::State& state) {
     if (!bench::guiApp()) {
         state.SkipWithError("needs a GUI application");
         return;
     }
-    BareFrames window;
+    bench::BareFrames window;
     window.resize(1100, 900);
     window.show();
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        window.run(22);
-        QEventLoop second;
-        QTimer::singleShot(1000, &second, &QEventLoop::quit);
-        second.exec();
+        window.run(bench::kBareFrames);
+        bench::runEventLoopFor(1000);
     }
 }
 BENCHMARK(BM_BareFramesSecond)

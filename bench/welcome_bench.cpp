@@ -1,5 +1,8 @@
 // Painting cost of one welcome frame at the wide size: the base, the breathing wash, the three
 // blurred blobs (made once, then only moved) and the hero, for each picture. Budget: 6 ms.
+// The second benchmark is a second of the welcome on screen, as a new user reading its first
+// page lives it (the turning ring's frames, the background's rare steps) on the real event loop
+// and the real clock: its budget is 2.5 times the bare floor of second_bench.h.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +12,10 @@
 #include "bench_app.h"
 #include "features/welcome/view/HeroComposition.h"
 #include "features/welcome/view/WelcomeBackdrop.h"
+#include "features/welcome/view/WelcomeView.h"
+#include "platform/Clock.h"
+#include "remote_rig.h"
+#include "second_bench.h"
 #include "support/VirtualTime.h"
 
 namespace {
@@ -71,5 +78,34 @@ void BM_WelcomeHeroOnly(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WelcomeHeroOnly)->DenseRange(0, 5)->ArgName("hero")->Unit(benchmark::kMicrosecond);
+
+void BM_WelcomeSecond(benchmark::State& state) {
+    if (!bench::guiApp()) {
+        state.SkipWithError("run with --benchmark_filter=Welcome");
+        return;
+    }
+    bench::RemoteRig rig;
+    // Made before the window and gone after it, as in the app.
+    const bench::RealFrames frames;
+    ui::WelcomeView view(ui::WelcomeView::Services{
+        .remoteService = *rig.remote,
+        .theme = *rig.theme,
+        .defaults = rig.defaults,
+        .clock = platform::systemClock(),
+        .scheduler = platform::systemScheduler(),
+        .folderChooser = rig.chooser,
+        .syncFolder = rig.syncFolder,
+        .folderSharing = rig.folderSharing,
+        .sendUsageEvent = {},
+    });
+    frames.handTo(view);
+    view.resize(1100, 800);
+    view.show();
+    bench::runEventLoopFor(1500);
+    // Nothing new comes in: the welcome's second is its own animation.
+    bench::runSeconds(state, [] {});
+    state.counters["frame_ms"] = double(view.frameInterval().count());
+}
+BENCHMARK(BM_WelcomeSecond)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->Iterations(10);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/DisplayUploads.h"
 
+#include <QByteArray>
 #include <QtGlobal>
 
 namespace velnor::ui {

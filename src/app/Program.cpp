@@ -5,6 +5,7 @@
 #include <QPalette>
 
 #include "app/DisplayUploads.h"
+#include "app/FirstFrameReport.h"
 #include "app/MenuBarExtra.h"
 #include "app/VelnorApp.h"
 #include "engine/SystemMonitor.h"
@@ -137,6 +138,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         if (quitBeforeStart)
             velnor.quit();
     }
+    reportFirstFrameWhenAsked(velnor);
     velnor.showMainWindow();
     if (hooks.started)
         hooks.started(velnor, defaults);

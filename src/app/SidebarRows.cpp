@@ -110,7 +110,10 @@ QRectF SidebarRow::cellRect() const {
     return QRectF(rect()).adjusted(4, 2, -4, -2);
 }
 
-void SidebarRow::paintEvent(QPaintEvent*) {
+void SidebarRow::paintEvent(QPaintEvent* event) {
+    // A frame of the rolling value repaints the end of the row alone: the symbol and the title
+    // are drawn only where the repaint reaches them.
+    const QRect dirty = event->rect();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
@@ -135,7 +138,9 @@ void SidebarRow::paintEvent(QPaintEvent*) {
 
     const QColor symbolColor = (hovered_ || selected_) ? resolveColor(*this, theme_.accent())
                                                        : resolveColor(*this, secondaryLabelColor());
-    platform::Symbols::paint(p, symbolRect(left, cy), section_.systemImage(), symbolColor);
+    const QRectF symbol = symbolRect(left, cy);
+    if (dirty.intersects(symbol.adjusted(-2, -2, 2, 2).toAlignedRect()))
+        platform::Symbols::paint(p, symbol, section_.systemImage(), symbolColor);
 
     double titleRight = right;
     if (value_ && figure_) {
@@ -152,6 +157,10 @@ void SidebarRow::paintEvent(QPaintEvent*) {
     const double titleLeft = left + kSymbolFrame + kItemSpacing;
     const QRectF titleRect(titleLeft, cell.top(), std::max(0.0, titleRight - titleLeft),
                            cell.height());
+    if (!dirty.intersects(titleRect.toAlignedRect())) {
+        paintExtras(p, dirty);
+        return;
+    }
     p.setFont(titleFont);
     p.setPen(selected_ ? resolveColor(*this, theme_.accent())
                        : resolveColor(*this, primaryLabelColor()));
@@ -159,7 +168,7 @@ void SidebarRow::paintEvent(QPaintEvent*) {
         QFontMetricsF(titleFont).elidedText(section_.title(), Qt::ElideRight, titleRect.width());
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
 
-    paintExtras(p);
+    paintExtras(p, dirty);
 }
 
 void SidebarRow::enterEvent(QEnterEvent* event) {
@@ -208,11 +217,12 @@ QRect SidebarResourceRow::dragHandleRect() const {
         .toAlignedRect();
 }
 
-void SidebarResourceRow::paintExtras(QPainter& p) {
+void SidebarResourceRow::paintExtras(QPainter& p, const QRect& dirty) {
     const QRectF grip = QRectF(dragHandleRect());
     const QRectF glyph(grip.center().x() - 5, grip.center().y() - 5, 10, 10);
-    platform::Symbols::paint(p, glyph, QStringLiteral("line.3.horizontal"),
-                             resolveColor(*this, secondaryLabelColor(), 0.55));
+    if (dirty.intersects(glyph.toAlignedRect()))
+        platform::Symbols::paint(p, glyph, QStringLiteral("line.3.horizontal"),
+                                 resolveColor(*this, secondaryLabelColor(), 0.55));
 
     if (handler_.dropIndicator(section())) {
         const QRectF bar(4, 0, width() - 8, 2);

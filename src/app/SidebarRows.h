@@ -63,7 +63,8 @@ protected:
 
     // Room kept at the row's end (for the grip of a resource row).
     virtual int trailingReserve() const { return 0; }
-    virtual void paintExtras(QPainter&) {}
+    // Draws what a kind of row adds, where `dirty` (the repaint) reaches it.
+    virtual void paintExtras(QPainter&, const QRect& /*dirty*/) {}
     theme::ThemeService& theme() const { return theme_; }
     // The row's area inside the list insets.
     QRectF cellRect() const;
@@ -103,7 +104,7 @@ public:
 
 protected:
     int trailingReserve() const override { return kGripWidth + kGripTrailing; }
-    void paintExtras(QPainter& painter) override;
+    void paintExtras(QPainter& painter, const QRect& dirty) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonObject>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -397,4 +398,40 @@ TEST_F(ContentViewTest, LogoStaysWholeWhileTheListScrollsToTheSelection) {
     const QRect row(selected->mapTo(view->sidebarColumn(), QPoint(0, 0)), selected->size());
     EXPECT_GE(row.top(), inSidebar.bottom());
     EXPECT_LE(row.bottom(), view->sidebarColumn()->height());
+}
+
+TEST_F(ContentViewTest, ARepaintOfARowsValueEndDrawsWhatAWholeRepaintDraws) {
+    // The rolling value's frames repaint the end of the row; what they leave out (the symbol,
+    // the title, the grip where the repaint does not reach them) must not show.
+    harness.sampleOnce();
+    view->show();
+    test::AppHarness::settle();
+    for (Section section : {Section::cpu, Section::disk}) {
+        SidebarRow* row = view->row(section);
+        ASSERT_TRUE(row);
+        QImage whole(row->size(), QImage::Format_ARGB32_Premultiplied);
+        whole.fill(Qt::white);
+        row->render(&whole);
+        // A repaint of every vertical band of the row in turn, over a picture spoiled there.
+        for (int left = 0; left < row->width(); left += 24) {
+            const QRect band(left, 0, 24, row->height());
+            QImage part = whole.copy();
+            {
+                QPainter spoil(&part);
+                spoil.fillRect(band, Qt::white);
+            }
+            row->render(&part, band.topLeft(), QRegion(band));
+            int differing = 0;
+            QRect where;
+            for (int y = 0; y < whole.height(); ++y)
+                for (int x = 0; x < whole.width(); ++x)
+                    if (part.pixel(x, y) != whole.pixel(x, y)) {
+                        ++differing;
+                        where |= QRect(x, y, 1, 1);
+                    }
+            EXPECT_EQ(differing, 0)
+                << int(section) << " band at " << left << " differing in " << where.x() << ","
+                << where.y() << " " << where.width() << "x" << where.height();
+        }
+    }
 }

@@ -66,6 +66,24 @@ inline double distanceToSegment2(double px, double py, const QPointF& a, const Q
     return ex * ex + ey * ey;
 }
 
+// atan2 within 1e-5 radians (a hundredth of a pixel along a circle of 500 pixels), without the
+// library call's cost: an odd polynomial on the first octant, folded out to the others.
+inline double quickAtan2(double y, double x) {
+    const double ax = std::abs(x);
+    const double ay = std::abs(y);
+    const double hi = std::max(ax, ay);
+    if (!(hi > 0))
+        return 0;
+    const double a = std::min(ax, ay) / hi;
+    const double s = a * a;
+    double r = ((-0.0464964749 * s + 0.15931422) * s - 0.327622764) * s * a + a;
+    if (ay > ax)
+        r = std::numbers::pi / 2 - r;
+    if (x < 0)
+        r = std::numbers::pi - r;
+    return y < 0 ? -r : r;
+}
+
 bool usable(const QImage& image) {
     return !image.isNull() && image.format() == QImage::Format_ARGB32_Premultiplied;
 }
@@ -391,6 +409,102 @@ void drawSparkline(QImage& image, const QList<QPolygonF>& runs, double baselineY
                 blend(row[x], lineColor, c[x]);
         }
     }
+}
+
+void DashedRing::prepare(QSize size, QPointF centre, double radius, double lineWidth) {
+    pixels_.clear();
+    size_ = size;
+    centre_ = centre;
+    radius_ = radius;
+    lineWidth_ = lineWidth;
+    if (!(radius > 0) || !(lineWidth > 0) || size.isEmpty())
+        return;
+    const double half = lineWidth / 2;
+    const double outer = radius + half + 0.5;
+    const double inner = std::max(0.0, radius - half - 0.5);
+    const int y0 = std::max(0, int(std::floor(centre.y() - outer)));
+    const int y1 = std::min(size.height() - 1, int(std::ceil(centre.y() + outer)));
+    auto take = [&](int x, int y) {
+        const double dx = x + 0.5 - centre.x();
+        const double dy = y + 0.5 - centre.y();
+        const float across = ramp(half, std::abs(std::sqrt(dx * dx + dy * dy) - radius));
+        if (across <= 0)
+            return;
+        // Clockwise from the rightmost point (y grows downwards).
+        double angle = quickAtan2(dy, dx);
+        if (angle < 0)
+            angle += 2 * std::numbers::pi;
+        pixels_.push_back(Pixel{x, y, across, float(angle * radius)});
+    };
+    for (int y = y0; y <= y1; ++y) {
+        const double dy = y + 0.5 - centre.y();
+        if (std::abs(dy) > outer)
+            continue;
+        const double xo = std::sqrt(outer * outer - dy * dy);
+        const double xi = std::abs(dy) < inner ? std::sqrt(inner * inner - dy * dy) : 0.0;
+        const int left0 = std::max(0, int(std::floor(centre.x() - xo - 0.5)));
+        const int right1 = std::min(size.width() - 1, int(std::ceil(centre.x() + xo - 0.5)));
+        const int right0 =
+            xi > 0 ? std::min(right1, int(std::ceil(centre.x() - xi - 0.5))) : right1;
+        const int left1 =
+            xi > 0 ? std::max(right0 + 1, int(std::floor(centre.x() + xi - 0.5))) : right1 + 1;
+        for (int x = left0; x <= right0; ++x)
+            take(x, y);
+        for (int x = left1; x <= right1; ++x)
+            take(x, y);
+    }
+}
+
+bool DashedRing::isPreparedFor(QSize size, QPointF centre, double radius, double lineWidth) const {
+    return size == size_ && centre == centre_ && radius == radius_ && lineWidth == lineWidth_;
+}
+
+void DashedRing::draw(QImage& image, const QImage& under, double dash, double gap, double turn,
+                      const QColor& color) const {
+    if (!usable(image) || image.size() != size_ || under.size() != image.size() ||
+        under.format() != image.format() || !(dash > 0) || !(gap >= 0) || !std::isfinite(turn))
+        return;
+    const double length = 2 * std::numbers::pi * radius_;
+    const double period = dash + gap;
+    // The length of dashes in [0, x) along the circle, for x within one turn.
+    auto dashedUpTo = [&](double x) {
+        x = std::clamp(x, 0.0, length);
+        const double whole = std::floor(x / period);
+        return whole * dash + std::min(x - whole * period, dash);
+    };
+    // The share of [a, b] (b - a at most one turn) inside a dash, the turn's seam included.
+    auto dashedShare = [&](double a, double b) {
+        double sum = 0;
+        if (a < 0) {
+            sum += dashedUpTo(length) - dashedUpTo(a + length);
+            a = 0;
+        }
+        if (b > length) {
+            sum += dashedUpTo(b - length);
+            b = length;
+        }
+        return sum + dashedUpTo(b) - dashedUpTo(a);
+    };
+    const double shift = std::fmod(turn, 2 * std::numbers::pi) * radius_;
+    const Premul src = premul(color);
+    uchar* const bits = image.bits();
+    const uchar* const from = under.constBits();
+    const qsizetype stride = image.bytesPerLine();
+    const qsizetype fromStride = under.bytesPerLine();
+    for (const Pixel& p : pixels_) {
+        QRgb& px = reinterpret_cast<QRgb*>(bits + p.y * stride)[p.x];
+        px = reinterpret_cast<const QRgb*>(from + p.y * fromStride)[p.x];
+        double s = p.along - shift;
+        s -= length * std::floor(s / length);
+        blend(px, src, p.across * float(dashedShare(s - 0.5, s + 0.5)));
+    }
+}
+
+void drawDashedRing(QImage& image, const QImage& under, QPointF centre, double radius,
+                    double lineWidth, double dash, double gap, double turn, const QColor& color) {
+    DashedRing ring;
+    ring.prepare(image.size(), centre, radius, lineWidth);
+    ring.draw(image, under, dash, gap, turn, color);
 }
 
 void tintMask(QImage& out, const QImage& alphaMask, const std::vector<QColor>& columnColors) {

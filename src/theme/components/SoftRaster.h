@@ -47,6 +47,38 @@ void drawSparkline(QImage& image, const QList<QPolygonF>& runs, double baselineY
 void drawRoundedBar(QImage& image, const QRectF& track, double radius, const QColor& trackColor,
                     const QColor& fillColor, double fillWidth, const QRect& clip = QRect());
 
+// A dashed circle as a pen of `lineWidth` with flat caps strokes it: dashes of `dash` and gaps
+// of `gap` measured along the circle of `radius` around `centre` from its rightmost point
+// clockwise (the last dash cut short where the circle closes), the whole turned clockwise by
+// `turn` radians. Each pixel's coverage is the product of its share across the line and its
+// share along it inside a dash. The ring's pixels, their share across the line and their place
+// along it are worked out once for an image size and circle (prepare); each draw then touches
+// only them: each starts from `under`'s pixel (an image of the same size, so a ring drawn before
+// is replaced, not added to) and gets the ring in `color` over it.
+class DashedRing {
+public:
+    void prepare(QSize size, QPointF centre, double radius, double lineWidth);
+    bool isPreparedFor(QSize size, QPointF centre, double radius, double lineWidth) const;
+    void draw(QImage& image, const QImage& under, double dash, double gap, double turn,
+              const QColor& color) const;
+
+private:
+    struct Pixel {
+        qint32 x, y;
+        float across;
+        float along;  // the place along the circle at no turn
+    };
+    std::vector<Pixel> pixels_;
+    QSize size_;
+    QPointF centre_;
+    double radius_ = 0;
+    double lineWidth_ = 0;
+};
+
+// The same ring drawn once, without keeping what prepare works out.
+void drawDashedRing(QImage& image, const QImage& under, QPointF centre, double radius,
+                    double lineWidth, double dash, double gap, double turn, const QColor& color);
+
 // Colours an alpha mask column by column: pixel (x, y) becomes columnColors[x] at the mask's
 // coverage. `out` must have the mask's size.
 void tintMask(QImage& out, const QImage& alphaMask, const std::vector<QColor>& columnColors);

@@ -28,16 +28,92 @@ double springProgress(const SpringParams& spring, double t) {
     return 1 - envelope * (std::cos(wd * t) + zeta * omega / wd * std::sin(wd * t));
 }
 
+namespace {
+// How close to its target, as a share of the move, a spring counts as settled.
+constexpr double kSettleTolerance = 0.001;
+}  // namespace
+
 double springSettleTime(const SpringParams& spring) {
     // Scan backwards in 1 ms steps from a generous bound for the last moment the spring is
     // visibly away from its target.
-    constexpr double kTolerance = 0.001;
+    constexpr double kTolerance = kSettleTolerance;
     const double bound = std::max(0.05, spring.response * 6);
     for (double t = bound; t > 0; t -= 0.001) {
         if (std::abs(1 - springProgress(spring, t)) > kTolerance)
             return t + 0.001;
     }
     return 0.001;
+}
+
+namespace {
+
+// The spring's angular frequency and damping fraction as the motion uses them.
+struct SpringTerms {
+    double omega;
+    double zeta;
+};
+
+SpringTerms termsOf(const SpringParams& spring) {
+    const double response = spring.response > 0 ? spring.response : 0.001;
+    return {2 * std::numbers::pi / response, std::clamp(spring.damping, 0.0, 1.0)};
+}
+
+}  // namespace
+
+SpringState springStateAt(const SpringParams& spring, const SpringState& start, double t) {
+    if (!(t > 0))
+        return start;
+    const auto [omega, zeta] = termsOf(spring);
+    const double x0 = start.offset;
+    const double v0 = start.velocity;
+    if (zeta >= 1) {
+        // Critically damped: x = (A + B t) e^(-wt), A = x0, B = v0 + w x0.
+        const double a = x0;
+        const double b = v0 + omega * x0;
+        const double e = std::exp(-omega * t);
+        return {(a + b * t) * e, (b - omega * (a + b * t)) * e};
+    }
+    // Underdamped: x = e^(-zwt) (A cos(wd t) + B sin(wd t)), A = x0, B = (v0 + zw x0) / wd.
+    const double wd = omega * std::sqrt(1 - zeta * zeta);
+    const double a = x0;
+    const double b = (v0 + zeta * omega * x0) / wd;
+    const double e = std::exp(-zeta * omega * t);
+    const double c = std::cos(wd * t);
+    const double s = std::sin(wd * t);
+    return {e * (a * c + b * s),
+            e * ((-zeta * omega * a + wd * b) * c + (-zeta * omega * b - wd * a) * s)};
+}
+
+double springSettleTime(const SpringParams& spring, const SpringState& start, double tolerance) {
+    const double bound = std::max(0.05, spring.response * 6);
+    if (!(tolerance > 0))
+        return bound;
+    const auto [omega, zeta] = termsOf(spring);
+    if (zeta >= 1) {
+        // The envelope (|A| + |B| t) e^(-wt) rises at most until t = 1/w - |A|/|B|, then falls.
+        const double a = std::abs(start.offset);
+        const double b = std::abs(start.velocity + omega * start.offset);
+        auto envelope = [&](double t) { return (a + b * t) * std::exp(-omega * t); };
+        double lo = b > 0 ? std::max(0.0, 1 / omega - a / b) : 0.0;
+        if (envelope(lo) <= tolerance)
+            return lo;
+        double hi = bound;
+        if (envelope(hi) > tolerance)
+            return bound;
+        for (int i = 0; i < 40; ++i) {
+            const double mid = (lo + hi) / 2;
+            (envelope(mid) > tolerance ? lo : hi) = mid;
+        }
+        return hi;
+    }
+    if (zeta <= 0)
+        return bound;
+    const double wd = omega * std::sqrt(1 - zeta * zeta);
+    const double b = (start.velocity + zeta * omega * start.offset) / wd;
+    const double radius = std::hypot(start.offset, b);
+    if (radius <= tolerance)
+        return 0;
+    return std::min(bound, std::log(radius / tolerance) / (zeta * omega));
 }
 
 namespace {
@@ -152,7 +228,8 @@ SpringAnimation::SpringAnimation(SpringParams spring, std::function<void(double)
     : QAbstractAnimation(parent),
       spring_(spring),
       apply_(std::move(apply)),
-      durationMs_(int(std::ceil(springSettleTime(spring) * 1000))) {}
+      restDurationMs_(int(std::ceil(springSettleTime(spring) * 1000))),
+      durationMs_(restDurationMs_) {}
 
 SpringAnimation::~SpringAnimation() {
     if (liveMoving_ && clock_)
@@ -170,21 +247,44 @@ bool SpringAnimation::isMoving() const {
     return liveMoving_ || state() == Running;
 }
 
+double SpringAnimation::velocity() const {
+    return isMoving() && segmentMs_ < durationMs_ ? stateNow().velocity : 0.0;
+}
+
+SpringState SpringAnimation::stateNow() const {
+    return springStateAt(spring_, {from_ - to_, startVelocity_}, segmentMs_ / 1000.0);
+}
+
 void SpringAnimation::animateTo(double target) {
-    if (!isMoving() && value_ == target) {
+    const bool moving = isMoving();
+    if (!moving && value_ == target) {
         to_ = target;
         return;
     }
-    if (isMoving() && to_ == target)
+    if (moving && to_ == target)
         return;
     // From or to an undefined figure there is no path to draw: take the new value at once.
     if (!std::isfinite(value_) || !std::isfinite(target)) {
         jumpTo(target);
         return;
     }
+    // A moving spring keeps its speed: the new motion starts where the last frame was drawn.
+    const double speed = moving ? stateNow().velocity : 0.0;
     stop();
     from_ = value_;
     to_ = target;
+    startVelocity_ = std::isfinite(speed) ? speed : 0.0;
+    segmentMs_ = 0;
+    durationMs_ = restDurationMs_;
+    if (startVelocity_ != 0) {
+        // The motion ends once it stays as close to its target as a move from rest would.
+        const double reach =
+            std::max(std::abs(from_ - to_),
+                     std::abs(startVelocity_) * spring_.response / (2 * std::numbers::pi));
+        const double settle =
+            springSettleTime(spring_, {from_ - to_, startVelocity_}, reach * kSettleTolerance);
+        durationMs_ = std::max(1, int(std::ceil(settle * 1000)));
+    }
     if (!live_) {
         start();
         return;
@@ -240,6 +340,9 @@ void SpringAnimation::stop() {
 void SpringAnimation::jumpTo(double value) {
     stop();
     from_ = to_ = value;
+    startVelocity_ = 0;
+    segmentMs_ = 0;
+    durationMs_ = restDurationMs_;
     if (value_ != value && !(std::isnan(value_) && std::isnan(value))) {
         value_ = value;
         if (apply_)
@@ -252,9 +355,17 @@ void SpringAnimation::finishNow() {
 }
 
 void SpringAnimation::updateCurrentTime(int currentTime) {
+    segmentMs_ = currentTime;
     const double t = currentTime / 1000.0;
-    value_ = currentTime >= durationMs_ ? to_ : from_ + (to_ - from_) * springProgress(spring_, t);
-    if (apply_)
+    const double before = value_;
+    if (currentTime >= durationMs_)
+        value_ = to_;
+    else if (startVelocity_ == 0)
+        value_ = from_ + (to_ - from_) * springProgress(spring_, t);
+    else
+        value_ = to_ + springStateAt(spring_, {from_ - to_, startVelocity_}, t).offset;
+    // A step that lands where the last one did (the start of a motion) has nothing to draw.
+    if (apply_ && value_ != before)
         apply_(value_);
 }
 

@@ -18,15 +18,30 @@ double springProgress(const SpringParams& spring, double t);
 // The time after which the spring stays within a tiny distance of its target; animations end there.
 double springSettleTime(const SpringParams& spring);
 
+// Where a moving spring stands: its distance from the target (value minus target) and its speed,
+// in the value's units per second.
+struct SpringState {
+    double offset = 0;
+    double velocity = 0;
+    bool operator==(const SpringState&) const = default;
+};
+// The state `t` seconds after the spring was let go in `start`.
+SpringState springStateAt(const SpringParams& spring, const SpringState& start, double t);
+// The time after which a spring let go in `start` stays within `tolerance` of its target (an
+// upper bound, worked out from the motion's envelope).
+double springSettleTime(const SpringParams& spring, const SpringState& start, double tolerance);
+
 // The frame interval of gauges that follow live figures (30 frames a second).
 inline constexpr int kLiveFrameMs = 33;
 
 class LiveFrameClock;
 class OnScreenProbe;
 
-// Animates one number with a spring. Each step hands the new value to `apply`. Retargeting while
-// running starts again from the current value; a move from or to a non-finite value is a jump.
-// Reduce motion is the caller's call: use jumpTo.
+// Animates one number with a spring. Each step hands the new value to `apply`. A new target while
+// moving retargets the running spring: the motion goes on from where it is drawn, at the speed
+// it has there, towards the new target (no fresh start from rest, no jump in speed), and ends
+// when that motion settles. A move from or to a non-finite value is a jump. Reduce motion is the
+// caller's call: use jumpTo.
 class SpringAnimation final : public QAbstractAnimation {
     Q_OBJECT
 public:
@@ -58,7 +73,10 @@ public:
     // frame of the live clock has just found it on screen, any other step asks isOnScreen().
     bool isOwnerOnScreen() const;
     double target() const { return to_; }
+    // The speed at the frame drawn last (value units per second); 0 at rest.
+    double velocity() const;
     const SpringParams& spring() const { return spring_; }
+    // The length of the running motion; at rest, that of a move from rest.
     int duration() const override { return durationMs_; }
 
 protected:
@@ -68,10 +86,19 @@ private:
     friend class LiveFrameClock;
     void liveFrame(qint64 now, OnScreenProbe& probe);
 
+    // The motion at the frame drawn last, relative to the target.
+    SpringState stateNow() const;
+
     SpringParams spring_;
     std::function<void(double)> apply_;
+    // A move from rest lasts restDurationMs_; a retargeted one as long as its own motion needs.
+    int restDurationMs_;
     int durationMs_;
     double from_ = 0;
+    // The speed the running motion started with.
+    double startVelocity_ = 0;
+    // The running motion's time at the frame drawn last.
+    int segmentMs_ = 0;
     double to_ = 0;
     double value_ = 0;
     bool live_ = false;

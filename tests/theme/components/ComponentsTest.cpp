@@ -98,6 +98,78 @@ TEST(SpringTest, CriticallyDampedSpringNeverOvershootsAndSettles) {
     EXPECT_NEAR(springProgress(thumb, springSettleTime(thumb)), 1, 0.0011);
 }
 
+TEST(SpringTest, MotionFromAnyStartFollowsTheSpringAndSettlesWithinItsBound) {
+    // Released from rest the motion is the familiar progress curve; its speed is the curve's
+    // slope; a start with speed settles inside the time worked out for it.
+    for (const SpringParams spring : {SpringParams{0.5, 1.0}, SpringParams{0.45, 0.825}}) {
+        for (double t : {0.0, 0.05, 0.2, 0.4}) {
+            const SpringState s = springStateAt(spring, {-1, 0}, t);
+            EXPECT_NEAR(1 + s.offset, springProgress(spring, t), 1e-12) << t;
+            const double h = 1e-6;
+            const double slope = (springProgress(spring, t + h) - springProgress(spring, t)) / h;
+            EXPECT_NEAR(s.velocity, slope, 1e-3 * std::max(1.0, std::abs(slope))) << t;
+        }
+        const SpringState start{0.3, -6};
+        const double settle = springSettleTime(spring, start, 0.001);
+        EXPECT_GT(settle, 0);
+        EXPECT_LE(settle, spring.response * 6);
+        for (double t = settle; t < settle + 2; t += 0.001)
+            ASSERT_LE(std::abs(springStateAt(spring, start, t).offset), 0.001) << t;
+    }
+}
+
+// Frames are stepped by hand (the live clock's moments): nothing waits on a real clock.
+TEST(SpringTest, ANewTargetInFlightRetargetsTheRunningSpring) {
+    std::vector<double> applied;
+    SpringAnimation spring({0.5, 1.0}, [&applied](double v) { applied.push_back(v); });
+    spring.setLiveFrames(true);
+    spring.jumpTo(0);
+    const int restDuration = spring.duration();
+    spring.animateTo(1);
+    spring.setCurrentTime(150);
+    const double here = spring.value();
+    const double speed = spring.velocity();
+    ASSERT_GT(here, 0.2);
+    ASSERT_GT(speed, 1);
+
+    // A figure a little past the old one, a second later in a real app: the gauge goes on from
+    // where it is drawn at the speed it has, with nothing drawn at the change.
+    const size_t before = applied.size();
+    spring.animateTo(1.1);
+    EXPECT_EQ(applied.size(), before);
+    EXPECT_TRUE(spring.isMoving());
+    EXPECT_DOUBLE_EQ(spring.value(), here);
+    EXPECT_NEAR(spring.velocity(), speed, 1e-9);
+    spring.setCurrentTime(10);
+    EXPECT_NEAR(spring.value(), here + speed * 0.010, 0.02 * speed * 0.010);
+    // A spring started afresh from rest at the same place would barely have moved.
+    const double fromRest = here + (1.1 - here) * springProgress({0.5, 1.0}, 0.010);
+    EXPECT_GT(spring.value() - here, 5 * (fromRest - here));
+    // It settles sooner than a full-length spring from scratch would, and ends on the target.
+    EXPECT_LT(spring.duration(), restDuration);
+    spring.setCurrentTime(spring.duration());
+    EXPECT_DOUBLE_EQ(spring.value(), 1.1);
+
+    // Turning back: the speed carries on for a moment (no jump), then the spring comes round.
+    spring.jumpTo(0);
+    spring.animateTo(1);
+    spring.setCurrentTime(100);
+    const double mid = spring.value();
+    spring.animateTo(0.2);
+    spring.setCurrentTime(16);
+    EXPECT_GT(spring.value(), mid);
+    spring.setCurrentTime(spring.duration());
+    EXPECT_DOUBLE_EQ(spring.value(), 0.2);
+    EXPECT_EQ(spring.velocity(), 0);
+
+    // From rest nothing changes: the same curve and length as always.
+    spring.jumpTo(0);
+    spring.animateTo(1);
+    EXPECT_EQ(spring.duration(), restDuration);
+    spring.setCurrentTime(100);
+    EXPECT_NEAR(spring.value(), springProgress({0.5, 1.0}, 0.1), 1e-12);
+}
+
 TEST(MeterRingTest, ValueSpringsWhileTheLabelChangesAtOnce) {
     test::AppearanceScope scope(false, /*reduceMotion=*/false);
     auto* label = new QLabel(QStringLiteral("20%"));

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <numbers>
 
 #include "theme/components/SoftRaster.h"
 
@@ -96,6 +97,49 @@ TEST(SoftRasterTest, RingMatchesQtsStroker) {
         // Edge pixels differ by the two anti-aliasing methods; no whole pixel may be missing.
         EXPECT_LT(d.mean, 1.5);
         EXPECT_EQ(d.pixelsOff, 0) << "worst channel difference " << d.worst;
+    }
+}
+
+TEST(SoftRasterTest, DashedRingMatchesAPaintersDashedPenAndRedrawsOverItsUnderlay) {
+    // The welcome's orbit ring at one and two device pixels a point, at several turns: the
+    // painter strokes the circle with a dashed pen of flat caps, turned about its centre.
+    struct Case {
+        const char* name;
+        double scale;
+        double turnDegrees;
+    };
+    const Case cases[] = {{"1x", 1, 0}, {"1x turned", 1, 37.3}, {"2x turned", 2, 211.9}};
+    const QColor color = QColor::fromRgbF(0.11f, 0.51f, 0.89f, 0.55f);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int side = int(std::ceil(230 * c.scale));
+        const QPointF centre(115 * c.scale, 115 * c.scale);
+        const double radius = (228 - 1.4) / 2 * c.scale;
+        QImage under = blank(side, side);
+        under.fill(QColor(250, 248, 240));
+        QImage theirs = under.copy();
+        {
+            QPainter p(&theirs);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.translate(centre);
+            p.rotate(c.turnDegrees);
+            QPen pen(color, 1.4 * c.scale);
+            pen.setCapStyle(Qt::FlatCap);
+            pen.setDashPattern({4 / 1.4, 5 / 1.4});
+            p.setPen(pen);
+            p.drawEllipse(QPointF(0, 0), radius, radius);
+        }
+        // Drawn over a picture holding an older ring: the band starts again from the underlay.
+        QImage mine = under.copy();
+        raster::drawDashedRing(mine, under, centre, radius, 1.4 * c.scale, 4 * c.scale, 5 * c.scale,
+                               1.0, color);
+        raster::drawDashedRing(mine, under, centre, radius, 1.4 * c.scale, 4 * c.scale, 5 * c.scale,
+                               c.turnDegrees * std::numbers::pi / 180, color);
+        const Difference d = compare(mine, theirs);
+        EXPECT_LT(d.mean, 0.5);
+        EXPECT_EQ(d.pixelsOff, 0) << "worst channel difference " << d.worst;
+        // Away from the band nothing is touched.
+        EXPECT_EQ(mine.pixel(side / 2, side / 2), under.pixel(side / 2, side / 2));
     }
 }
 

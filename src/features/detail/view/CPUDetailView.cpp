@@ -51,17 +51,30 @@ protected:
 
 // ---- Core grid -------------------------------------------------------------------------------
 
-CoreGrid::CoreGrid(QWidget* parent)
-    : QWidget(parent),
-      spring_(new SpringAnimation(
-          {0.4, 1.0},
-          [this](double v) {
-              progress_ = v;
-              updateMovedBars();
-          },
-          this)) {
-    spring_->jumpTo(1);
-    spring_->setLiveFrames(true);
+// One bar of the grid in a child of its own over the bar's track: it shows the grid's base
+// picture under it and the bar over that. A frame of a moving bar repaints that one plain
+// rectangle (a handful of them when several bars move), never the grid's whole area nor a
+// region of many rectangles, which the painter would blend through its thread pool.
+class CoreBarPiece final : public QWidget {
+public:
+    CoreBarPiece(CoreGrid* grid, size_t index) : QWidget(grid), grid_(grid), index_(index) {
+        // Inside its cell's plate, which is opaque.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        grid_->paintBar(p, index_, geometry());
+    }
+
+private:
+    CoreGrid* grid_;
+    size_t index_;
+};
+
+CoreGrid::CoreGrid(QWidget* parent) : QWidget(parent) {
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
     setSizePolicy(sp);
@@ -72,11 +85,11 @@ int CoreGrid::columns(double width) {
 }
 
 double CoreGrid::cellHeight() const {
-    // The fonts never change; measuring them is not free and layouts ask often.
+    // The fonts never change; measuring them is not free and layouts and frames ask often.
     if (cellHeight_ <= 0) {
-        const double labelH = std::ceil(QFontMetricsF(font::caption2(QFont::Medium)).height());
-        const double valueH = std::ceil(QFontMetricsF(font::system(10, QFont::DemiBold)).height());
-        cellHeight_ = 8 + labelH + 5 + kCoreBarHeight + 5 + valueH + 8;
+        labelHeight_ = std::ceil(QFontMetricsF(font::caption2(QFont::Medium)).height());
+        valueHeight_ = std::ceil(QFontMetricsF(font::system(10, QFont::DemiBold)).height());
+        cellHeight_ = 8 + labelHeight_ + 5 + kCoreBarHeight + 5 + valueHeight_ + 8;
     }
     return cellHeight_;
 }
@@ -88,12 +101,9 @@ int CoreGrid::heightForWidth(int width) const {
 }
 
 std::vector<double> CoreGrid::shownHeights() const {
-    std::vector<double> heights(to_.size());
-    for (size_t i = 0; i < to_.size(); ++i) {
-        const double to = coreFillHeight(to_[i]);
-        const double from = i < from_.size() ? coreFillHeight(from_[i]) : to;
-        heights[i] = from + (to - from) * std::clamp(progress_, 0.0, 1.5);
-    }
+    std::vector<double> heights(springs_.size());
+    for (size_t i = 0; i < springs_.size(); ++i)
+        heights[i] = springs_[i]->value();
     return heights;
 }
 
@@ -102,20 +112,32 @@ void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& 
         return;
     colors_ = colors;
     const bool relayout = values.size() != to_.size();
-    // Start from where the bars are drawn now.
-    std::vector<double> current(to_.size());
-    const auto heights = shownHeights();
-    for (size_t i = 0; i < heights.size(); ++i)
-        current[i] = heights[i] / kCoreBarHeight;
-    from_ = current;
     to_ = values;
-    if (relayout || reduceMotion(*this) || !isOnScreen(this)) {
-        spring_->jumpTo(1);
-        progress_ = 1;
-    } else {
-        spring_->jumpTo(0);
-        progress_ = 0;
-        spring_->animateTo(1);
+    if (relayout) {
+        qDeleteAll(springs_);
+        springs_.clear();
+        qDeleteAll(pieces_);
+        pieces_.clear();
+        for (size_t i = 0; i < to_.size(); ++i) {
+            auto* spring = new SpringAnimation(
+                {0.4, 1.0}, [this, i](double) { barMoved(i); }, this);
+            spring->setLiveFrames(true);
+            springs_.push_back(spring);
+            auto* piece = new CoreBarPiece(this, i);
+            piece->show();
+            pieces_.push_back(piece);
+        }
+        painted_.assign(to_.size(), -1);
+        placePieces();
+    }
+    // A bar on its way takes its new figure from where it is drawn, at the speed it has.
+    const bool jump = relayout || reduceMotion(*this) || !isOnScreen(this);
+    for (size_t i = 0; i < to_.size(); ++i) {
+        const double target = coreFillHeight(to_[i]);
+        if (jump)
+            springs_[i]->jumpTo(target);
+        else
+            springs_[i]->animateTo(target);
     }
     if (relayout)
         updateGeometry();
@@ -127,8 +149,8 @@ CoreGrid::Geometry CoreGrid::geometry() const {
     g.cols = columns(width());
     g.cellW = (width() - (g.cols - 1) * kSpacing) / g.cols;
     g.cellH = cellHeight();
-    g.labelH = std::ceil(QFontMetricsF(font::caption2(QFont::Medium)).height());
-    g.valueH = std::ceil(QFontMetricsF(font::system(10, QFont::DemiBold)).height());
+    g.labelH = labelHeight_;
+    g.valueH = valueHeight_;
     return g;
 }
 
@@ -137,31 +159,65 @@ double CoreGrid::drawnHeight(double height) const {
     return std::round(std::clamp(height, 0.0, kCoreBarHeight) * steps) / steps;
 }
 
+void CoreGrid::setBackdrop(std::optional<ColorPair> backdrop) {
+    setPaintedBackdrop(*this, backdrop_, std::move(backdrop));
+}
+
 QRectF CoreGrid::barRect(const Geometry& g, size_t index) {
     const QRectF inner = cellRect(g, index).adjusted(6, 8, -6, -8);
     return QRectF(inner.left(), inner.top() + g.labelH + 5, inner.width(), kCoreBarHeight);
 }
 
-void CoreGrid::updateMovedBars() {
-    const auto heights = shownHeights();
-    if (painted_.size() != heights.size()) {
-        update();
+void CoreGrid::barMoved(size_t index) {
+    if (index >= springs_.size() || index >= painted_.size())
         return;
-    }
-    // Only bars whose drawn height moved are painted again, and only their own track; frames
-    // that move no bar by a quarter pixel paint nothing.
+    SpringAnimation* spring = springs_[index];
+    const double drawn = drawnHeight(spring->value());
+    // Frames that move the bar by less than a quarter pixel paint nothing; off screen nothing is
+    // painted at all (whoever shows the grid again repaints it).
+    if (drawn != painted_[index] && spring->isOwnerOnScreen() && index < pieces_.size())
+        pieces_[index]->update();
+    // Once the bar is drawn where it settles, the rest of the spring would draw nothing new.
+    if (spring->isMoving() && drawn == drawnHeight(spring->target()))
+        spring->finishNow();
+}
+
+void CoreGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placePieces();
+}
+
+void CoreGrid::placePieces() {
     const Geometry g = geometry();
-    bool settled = true;
-    for (size_t i = 0; i < heights.size(); ++i) {
-        const double drawn = drawnHeight(heights[i]);
-        if (drawn != drawnHeight(coreFillHeight(to_[i])))
-            settled = false;
-        if (drawn != painted_[i])
-            update(barRect(g, i).toAlignedRect().adjusted(-1, -1, 1, 1));
+    for (size_t i = 0; i < pieces_.size(); ++i) {
+        pieces_[i]->setGeometry(barRect(g, i).toAlignedRect());
     }
-    // Once every bar is drawn where it settles, the rest of the spring would draw nothing new.
-    if (settled && spring_->isMoving())
-        spring_->finishNow();
+}
+
+void CoreGrid::paintBar(QPainter& p, size_t index, const QRect& piece) {
+    const Geometry g = geometry();
+    const QImage& base = baseLayer(g);
+    const qreal dpr = base.devicePixelRatio();
+    p.drawImage(
+        QRectF(0, 0, piece.width(), piece.height()), base,
+        QRectF(piece.x() * dpr, piece.y() * dpr, piece.width() * dpr, piece.height() * dpr));
+    if (index >= springs_.size() || index >= to_.size())
+        return;
+    const double h = drawnHeight(springs_[index]->value());
+    if (index < painted_.size())
+        painted_[index] = h;
+    if (!(h > 0))
+        return;
+    // The bar's sides on whole device pixels: a rounded rectangle with sharp sides takes one span
+    // a row, few enough for the painter to fill it on this thread.
+    const QRectF bar = barRect(g, index).translated(-piece.topLeft());
+    const double left = std::round(bar.left() * dpr) / dpr;
+    const double right = std::round(bar.right() * dpr) / dpr;
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(resolveColor(*this, coreColor(to_[index], colors_), 0.85));
+    const double r = std::min(4.0, h / 2);
+    p.drawRoundedRect(QRectF(left, bar.bottom() - h, right - left, h), r, r);
 }
 
 QRectF CoreGrid::cellRect(const Geometry& g, size_t index) {
@@ -176,12 +232,14 @@ const QImage& CoreGrid::baseLayer(const Geometry& g) {
     const QColor plate = resolveColor(*this, controlBackgroundColor());
     const QColor track = resolveColor(*this, primaryLabelColor(), 0.06);
     const QColor labelColor = resolveColor(*this, secondaryLabelColor());
-    const BaseKey key{size(), dpr, to_.size(), plate.rgba(), track.rgba(), labelColor.rgba()};
+    const QColor backdrop = backdrop_ ? resolveColor(*this, *backdrop_) : QColor(Qt::transparent);
+    const BaseKey key{
+        size(), dpr, to_.size(), plate.rgba(), track.rgba(), labelColor.rgba(), backdrop.rgba()};
     if (key == baseKey_ && !base_.isNull())
         return base_;
     base_ = QImage(size() * dpr, QImage::Format_ARGB32_Premultiplied);
     base_.setDevicePixelRatio(dpr);
-    base_.fill(Qt::transparent);
+    base_.fill(backdrop);
     QPainter p(&base_);
     p.setRenderHint(QPainter::Antialiasing);
     const QFont labelFont = font::caption2(QFont::Medium);
@@ -197,8 +255,10 @@ const QImage& CoreGrid::baseLayer(const Geometry& g) {
                    coreLabel(qsizetype(i)));
         p.setPen(Qt::NoPen);
         p.setBrush(track);
-        p.drawRoundedRect(
-            QRectF(inner.left(), inner.top() + g.labelH + 5, inner.width(), kCoreBarHeight), 4, 4);
+        const QRectF bar = barRect(g, i);
+        const double left = std::round(bar.left() * dpr) / dpr;
+        const double right = std::round(bar.right() * dpr) / dpr;
+        p.drawRoundedRect(QRectF(left, bar.top(), right - left, bar.height()), 4, 4);
     }
     baseKey_ = key;
     return base_;
@@ -216,26 +276,14 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     const QFont valueFont = figureFont(font::system(10, QFont::DemiBold));
     p.setFont(valueFont);
-    const auto heights = shownHeights();
-    painted_.resize(heights.size(), -1);
+    // The bars are the pieces' (children drawn over this); here the cells and the figures.
     for (size_t i = 0; i < to_.size(); ++i) {
-        // A frame of the bars' spring repaints only their tracks: the other cells are left out.
         const QRectF cell = cellRect(g, i);
-        if (!dirty.intersects(cell.toAlignedRect()))
-            continue;
-        const double h = drawnHeight(heights[i]);
-        painted_[i] = h;
         const QRectF inner = cell.adjusted(6, 8, -6, -8);
-        const QRectF bar = barRect(g, i);
-        const ColorPair color = coreColor(to_[i], colors_);
-        p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(*this, color, 0.85));
-        p.drawRoundedRect(QRectF(bar.left(), bar.bottom() - h, bar.width(), h),
-                          std::min(4.0, h / 2), std::min(4.0, h / 2));
-        const QRectF value(inner.left(), bar.bottom() + 5, inner.width(), g.valueH);
+        const QRectF value(inner.left(), barRect(g, i).bottom() + 5, inner.width(), g.valueH);
         if (!dirty.intersects(value.toAlignedRect()))
             continue;
-        p.setPen(textColor(*this, color, p.font()));
+        p.setPen(textColor(*this, coreColor(to_[i], colors_), p.font()));
         drawFigureText(p, value, Qt::AlignCenter, theme::formatPercent(to_[i], 0));
     }
 }
@@ -365,6 +413,9 @@ void CPUDetailView::buildPerCore() {
     row->addWidget(coreCountText_);
     perCoreCard_->addContent(header);
     coreGrid_ = new CoreGrid;
+    // Its bars move on every pass: it paints the card's fill under itself, so that a frame
+    // repaints the moving bars alone, not the card and the screen beneath.
+    coreGrid_->setBackdrop(softTileFill());
     perCoreCard_->addContent(coreGrid_);
     perCoreRefresh_ = addCardRefresh(perCoreCard_, [this] { refreshPerCore(); });
 }

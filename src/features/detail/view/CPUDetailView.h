@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QList>
+#include <optional>
 #include <vector>
 
 #include "features/detail/model/CPURules.h"
@@ -33,6 +34,9 @@ public:
     explicit CoreGrid(QWidget* parent = nullptr);
 
     void setValues(const std::vector<double>& values, const DetailColors& colors);
+    // The plain colour the grid lies on (a card's fill), or none. With one the grid paints it
+    // under its cells and counts as opaque.
+    void setBackdrop(std::optional<ColorPair> backdrop);
     const std::vector<double>& values() const { return to_; }
     static int columns(double width);
     double cellHeight() const;
@@ -45,8 +49,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class CoreBarPiece;
     struct Geometry {
         int cols = 1;
         double cellW = 0, cellH = 0, labelH = 0, valueH = 0;
@@ -55,29 +61,37 @@ private:
         QSize size;
         qreal dpr = 0;
         size_t count = 0;
-        QRgb plate = 0, track = 0, label = 0;
+        QRgb plate = 0, track = 0, label = 0, backdrop = 0;
         bool operator==(const BaseKey&) const = default;
     };
     Geometry geometry() const;
     static QRectF cellRect(const Geometry& g, size_t index);
     const QImage& baseLayer(const Geometry& g);
 
-    std::vector<double> from_;
-    // Repaints the bars whose drawn height changed since they were last painted.
-    void updateMovedBars();
+    // One frame of bar `index`'s spring: repaints its track when its drawn height changed, and
+    // ends the spring once the bar is drawn where it settles.
+    void barMoved(size_t index);
     // A bar height rounded to a quarter of a device pixel: the height drawn.
     double drawnHeight(double height) const;
+    void placePieces();
+    // Paints bar `index` as its piece (at `piece`, grid coordinates) shows it.
+    void paintBar(QPainter& p, size_t index, const QRect& piece);
     static QRectF barRect(const Geometry& g, size_t index);
 
     std::vector<double> to_;
-    double progress_ = 1;
+    // Each bar's height follows its own spring, so a new figure retargets a bar in flight.
+    std::vector<SpringAnimation*> springs_;
+    // Each bar is drawn by a child over its track (CoreBarPiece).
+    std::vector<QWidget*> pieces_;
     // The heights the bars were last painted at.
     std::vector<double> painted_;
     mutable double cellHeight_ = 0;
+    mutable double labelHeight_ = 0;
+    mutable double valueHeight_ = 0;
     QImage base_;
     BaseKey baseKey_;
     DetailColors colors_;
-    SpringAnimation* spring_;
+    std::optional<ColorPair> backdrop_;
 };
 
 // The CPU screen: usage hero, insight panel, per-core or processor card, load averages and the

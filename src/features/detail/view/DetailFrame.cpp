@@ -20,6 +20,7 @@
 #include "theme/components/CapsuleText.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/MeterRing.h"
 #include "theme/components/MiniBar.h"
 #include "theme/components/OnScreen.h"
 #include "theme/components/ScreenBar.h"
@@ -186,8 +187,12 @@ UsageHero buildUsageHero(const UsageHeroLook& look,
     auto* rowLayout = hbox(hero.gaugeRow, 24);
     auto* gauge = new QWidget;
     gauge->setFixedSize(130, 130);
-    // The ring first, so that the texts are drawn over it.
-    makeRing(gauge)->setGeometry(0, 0, 130, 130);
+    // The ring first, so that the texts are drawn over it. It lies on the card's fill, which it
+    // paints under itself: a frame of its arc repaints the ring alone, not the card beneath.
+    QWidget* ring = makeRing(gauge);
+    ring->setGeometry(0, 0, 130, 130);
+    if (auto* gaugeRing = qobject_cast<RingGauge*>(ring))
+        gaugeRing->setBackdrop(softTileFill());
     auto* centre = vbox(gauge, 2);
     centre->addStretch(1);
     hero.percent = label({}, font::system(30, QFont::Bold), look.percentColor);

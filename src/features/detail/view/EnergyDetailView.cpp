@@ -22,7 +22,6 @@
 #include "theme/components/CardStackLayout.h"
 #include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
-#include "theme/components/LiveFrames.h"
 #include "theme/components/MiniBar.h"
 #include "theme/components/OnScreen.h"
 #include "theme/components/SymbolView.h"
@@ -196,12 +195,13 @@ void installAccessibleFactory() {
 
 // ---- Live pulse ------------------------------------------------------------------------------
 
-LivePulse::LivePulse(const ColorPair& tint, platform::Clock& clock, QWidget* parent)
+LivePulse::LivePulse(const ColorPair& tint, platform::Clock& clock, platform::Scheduler& scheduler,
+                     QWidget* parent)
     : QWidget(parent),
       tint_(tint),
       clock_(clock),
-      watch_(new OnScreenWatch(this)),
-      ticker_(new LiveFrameTicker([this] { frame(); }, this)) {
+      scheduler_(scheduler),
+      watch_(new OnScreenWatch(this)) {
     installAccessibleFactory();
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -216,31 +216,97 @@ LivePulse::~LivePulse() {
     appearance_ = nullptr;
     delete watch_;
     watch_ = nullptr;
-    ticker_->stop();
+    scheduler_.cancel(frame_);
 }
 
 QSize LivePulse::sizeHint() const {
     return QSize(int(kSize), int(kSize));
 }
 
-LivePulse::Look LivePulse::lookAt(double seconds) {
-    // Swells towards full for one half cycle, then back, forever.
-    const double cycles = std::max(0.0, seconds) / kHalfCycleSeconds;
-    const double phase = std::fmod(cycles, 2.0);
-    const double progress = phase <= 1 ? phase : 2 - phase;
+namespace {
+
+// The swell's eased progress over one half cycle: 0 (faint) to 1 (full).
+double pulseEase(double progress) {
     static const QEasingCurve ease = [] {
         QEasingCurve c(QEasingCurve::BezierSpline);
         c.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
         return c;
     }();
-    const double e = ease.valueForProgress(progress);
+    return ease.valueForProgress(std::clamp(progress, 0.0, 1.0));
+}
+
+// Where `seconds` falls in the swell: its eased progress, 0 to 1 and back each cycle.
+double pulseProgress(double seconds) {
+    const double cycles = std::max(0.0, seconds) / LivePulse::kHalfCycleSeconds;
+    const double phase = std::fmod(cycles, 2.0);
+    return pulseEase(phase <= 1 ? phase : 2 - phase);
+}
+
+// The moments within one cycle (two half cycles, in seconds) at which the drawn step changes:
+// where the eased progress crosses half a step, going up and then coming back down.
+const std::vector<double>& stepChangeMoments() {
+    static const std::vector<double> moments = [] {
+        constexpr double half = LivePulse::kHalfCycleSeconds;
+        std::vector<double> up;
+        for (int k = 0; k < LivePulse::kSteps; ++k) {
+            const double level = (k + 0.5) / LivePulse::kSteps;
+            double lo = 0, hi = 1;
+            for (int i = 0; i < 40; ++i) {
+                const double mid = (lo + hi) / 2;
+                (pulseEase(mid) < level ? lo : hi) = mid;
+            }
+            up.push_back(hi * half);
+        }
+        std::vector<double> all = up;
+        for (auto it = up.rbegin(); it != up.rend(); ++it)
+            all.push_back(2 * half - *it);
+        return all;
+    }();
+    return moments;
+}
+
+}  // namespace
+
+LivePulse::Look LivePulse::lookAt(double seconds) {
+    // Swells towards full for one half cycle, then back, forever.
+    const double e = pulseProgress(seconds);
     return {0.35 + 0.65 * e, 0.85 + 0.15 * e};
 }
 
-LivePulse::Look LivePulse::look() const {
+int LivePulse::stepAt(double seconds) {
+    return int(std::lround(pulseProgress(seconds) * kSteps));
+}
+
+LivePulse::Look LivePulse::lookOfStep(int step) {
+    const double e = std::clamp(step, 0, kSteps) / double(kSteps);
+    return {0.35 + 0.65 * e, 0.85 + 0.15 * e};
+}
+
+std::chrono::milliseconds LivePulse::nextChangeAfter(double seconds) {
+    const double cycle = 2 * kHalfCycleSeconds;
+    const double earliest = std::max(0.0, seconds) + kShortestFrame.count() / 1000.0;
+    const double base = std::floor(earliest / cycle) * cycle;
+    const double phase = earliest - base;
+    double next = base + cycle + stepChangeMoments().front();
+    for (double m : stepChangeMoments()) {
+        if (m >= phase) {
+            next = base + m;
+            break;
+        }
+    }
+    // A millisecond past the crossing, so the frame finds the new step.
+    const double wait = next - std::max(0.0, seconds);
+    return std::chrono::milliseconds(int(std::ceil(wait * 1000)) + 1);
+}
+
+int LivePulse::shownStep() const {
     if (reduceMotion(*this) || !startedAt_)
-        return {};
-    return lookAt(clock_.monotonicSeconds() - *startedAt_);
+        return kSteps;
+    return stepAt(clock_.monotonicSeconds() - *startedAt_);
+}
+
+LivePulse::Look LivePulse::look() const {
+    return lookOfStep(shownStep());
 }
 
 void LivePulse::setTint(const ColorPair& tint) {
@@ -250,39 +316,72 @@ void LivePulse::setTint(const ColorPair& tint) {
     update();
 }
 
-bool LivePulse::isPulsing() const {
-    return ticker_->isActive();
+void LivePulse::setBackdrop(std::optional<ColorPair> backdrop) {
+    setPaintedBackdrop(*this, backdrop_, std::move(backdrop));
 }
 
 void LivePulse::follow() {
     const bool run = watch_ && watch_->isOnScreen() && !reduceMotion(*this);
     if (run && !startedAt_)
         startedAt_ = clock_.monotonicSeconds();
-    if (run)
-        ticker_->start();
-    else
-        ticker_->stop();
-    update();
+    if (run) {
+        scheduleFrame();
+    } else {
+        scheduler_.cancel(frame_);
+        frame_ = 0;
+    }
+    if (shownStep() != drawnStep_)
+        update();
+}
+
+void LivePulse::scheduleFrame() {
+    if (frame_ || !startedAt_)
+        return;
+    const auto wait = nextChangeAfter(clock_.monotonicSeconds() - *startedAt_);
+    frame_ = scheduler_.after(wait, this, [this] {
+        frame_ = 0;
+        frame();
+    });
 }
 
 void LivePulse::frame() {
-    const Look now = look();
-    // A change below what one step of alpha or a hundredth of the size shows draws nothing.
-    if (std::abs(now.opacity - drawn_.opacity) < 1.0 / 255 &&
-        std::abs(now.scale - drawn_.scale) < 0.01)
-        return;
-    update();
+    if (shownStep() != drawnStep_)
+        update();
+    scheduleFrame();
 }
 
 void LivePulse::paintEvent(QPaintEvent*) {
-    drawn_ = look();
+    const int step = shownStep();
+    if (step != drawnStep_)
+        ++framesDrawn_;
+    drawnStep_ = step;
+    const qreal dpr = devicePixelRatioF();
+    const PictureKey key{resolveColor(*this, tint_).rgba(),
+                         backdrop_ ? resolveColor(*this, *backdrop_).rgba() : QRgb(0),
+                         backdrop_.has_value(), dpr};
+    if (!(key == pictureKey_)) {
+        pictureKey_ = key;
+        pictures_.fill(QImage());
+    }
+    QImage& picture = pictures_[size_t(step)];
+    if (picture.isNull()) {
+        // Each step is drawn once, with the backdrop under it when there is one.
+        picture = QImage((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(key.hasBackdrop ? QColor::fromRgba(key.backdrop) : QColor(Qt::transparent));
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const Look look = lookOfStep(step);
+        p.setBrush(resolveColor(*this, tint_, look.opacity));
+        const double d = kSize * look.scale;
+        const QPointF centre = QRectF(rect()).center();
+        p.drawEllipse(QRectF(centre.x() - d / 2, centre.y() - d / 2, d, d));
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(*this, tint_, drawn_.opacity));
-    const double d = kSize * drawn_.scale;
-    const QPointF centre = QRectF(rect()).center();
-    p.drawEllipse(QRectF(centre.x() - d / 2, centre.y() - d / 2, d, d));
+    if (key.hasBackdrop)
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPointF(0, 0), picture);
 }
 
 // ---- Stepper ---------------------------------------------------------------------------------
@@ -472,7 +571,10 @@ void EnergyDetailView::buildHero() {
                                 spaced(font::system(11, QFont::Bold), 0.6), secondaryLabelColor()),
                           0, Qt::AlignVCenter);
     headLayout->addStretch(1);
-    pulse_ = new LivePulse(energy, services().clock);
+    pulse_ = new LivePulse(energy, services().clock, services().scheduler);
+    // The dot repaints itself many times a second: it paints the card's fill under itself so
+    // that the card and the screen beneath are never repainted for it.
+    pulse_->setBackdrop(softTileFill());
     headLayout->addWidget(pulse_, 0, Qt::AlignVCenter);
     power->addContent(head);
 

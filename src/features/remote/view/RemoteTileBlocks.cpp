@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "features/remote/model/RemoteTileRules.h"
 #include "theme/Formatters.h"
@@ -175,11 +176,20 @@ UsageRing::UsageRing(QWidget* parent)
           SpringParams{0.4, 1.0},
           [this](double v) {
               shown_ = v;
-              update();
+              // Frames that move the arc's end by less than a quarter pixel draw nothing new;
+              // off screen nothing is drawn (whoever shows the ring again repaints it).
+              const double drawn = drawnArc(v);
+              if (drawn != paintedArc_ && spring_->isOwnerOnScreen())
+                  update();
+              // Drawn where it settles: the rest of the way would draw the same picture.
+              if (spring_->isMoving() && drawn == drawnArc(spring_->target()))
+                  spring_->finishNow();
           },
           this)) {
     setFixedSize(88, 88);
     spring_->jumpTo(shown_);
+    // On the frames the gauges move on.
+    spring_->setLiveFrames(true);
     auto* centre = new QVBoxLayout(this);
     centre->setContentsMargins(int(kLineWidth) + 2, 0, int(kLineWidth) + 2, 0);
     centre->setSpacing(1);
@@ -198,13 +208,27 @@ double UsageRing::arcTarget() const {
     return remote::ringArcFraction(fraction_);
 }
 
+double UsageRing::drawnArc(double shown) const {
+    // The arc as drawn: its end rounded to a quarter pixel along the circle.
+    const double length =
+        std::numbers::pi * (std::min(width(), height()) - kLineWidth) * devicePixelRatioF();
+    const double t = std::clamp(shown, 0.001, 1.0);
+    if (!(length > 1))
+        return t;
+    const double steps = std::ceil(length * 4);
+    return std::max(0.001, std::round(t * steps) / steps);
+}
+
 void UsageRing::setFraction(double fraction) {
     percent_->setFigure(fraction, remote::wholePercentText(fraction));
     if (fraction == fraction_)
         return;
     fraction_ = fraction;
     const double target = arcTarget();
-    if (reduceMotion(*this) || !isOnScreen(this))
+    // Under a pixel of travel along the circle is not worth a spring.
+    const double travel = std::abs(target - spring_->value()) * std::numbers::pi *
+                          (std::min(width(), height()) - kLineWidth) * devicePixelRatioF();
+    if (reduceMotion(*this) || !isOnScreen(this) || !(travel >= 1))
         spring_->jumpTo(target);
     else
         spring_->animateTo(target);
@@ -229,7 +253,8 @@ void UsageRing::paintEvent(QPaintEvent*) {
     p.drawEllipse(circle);
     QPen arc(resolveColor(*this, color_), kLineWidth, Qt::SolidLine, Qt::RoundCap);
     p.setPen(arc);
-    const double t = std::clamp(shown_, 0.001, 1.0);
+    const double t = drawnArc(shown_);
+    paintedArc_ = t;
     // From the top, clockwise (Qt's angles run counter-clockwise, in sixteenths of a degree).
     p.drawArc(circle, 90 * 16, -int(std::lround(t * 360 * 16)));
     if (t * 360 * 16 < 1) {

@@ -100,8 +100,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double drawnArc(double shown) const;
+
     double fraction_ = 0;
     double shown_ = 0.001;
+    double paintedArc_ = -1;
     theme::ColorPair color_;
     SpringAnimation* spring_;
     TileText* percent_;

@@ -2,14 +2,21 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QPointer>
 #include <QWidget>
+#include <array>
+#include <chrono>
+#include <functional>
+#include <optional>
 
 #include "features/welcome/model/WelcomeModel.h"
 #include "platform/Clock.h"
+#include "theme/components/SoftRaster.h"
 
 namespace velnor::ui {
 
+class OrbitStrip;
 class SpringAnimation;
 
 // The colours a hero is drawn with, resolved for one appearance.
@@ -32,6 +39,12 @@ struct HeroStyle {
 // the gauges, setRippleTime for the ripples), so two pictures shown together agree. A change of
 // kind cross-fades, the new picture growing from 0.93. The storage ring fills once each time it
 // is shown: 0.15 s after, with a 1.6 s spring to 68 %.
+//
+// Given the background it stands on (setBackdrop), the hero is opaque and keeps what does not
+// move (that background, the halo and the disc, and a picture that stands still) in one
+// picture: a new time repaints the hero's own rectangle alone, from that picture, with only the
+// ring's band and a moving picture's box drawn again. frameInterval() says how often a new time
+// is worth drawing.
 class HeroComposition : public QWidget {
     Q_OBJECT
 public:
@@ -65,14 +78,57 @@ public:
     // Draws the whole hero for `kind` into a box of kSide x kSide at the painter's origin.
     void paintHero(QPainter& painter, HeroKind kind, double opacity, double scale);
 
+    // Paints what lies under the hero, with the painter in the parent's coordinates.
+    using Backdrop = std::function<void(QPainter&)>;
+    // With a backdrop the hero paints it under itself and is opaque; without, it is see-through.
+    void setBackdrop(Backdrop backdrop);
+    // The background under the hero has changed: the kept picture is made again.
+    void backdropChanged();
+
+    // The longest wait between frames that still moves `kind` smoothly at `pixelsPerPoint`
+    // device pixels per design point: no moving part travels more than a device pixel from one
+    // frame to the next. Never shorter than the pictures' shortest intervals: 1/24 s, and 1/30 s
+    // for the ripples.
+    static std::chrono::milliseconds frameInterval(HeroKind kind, double pixelsPerPoint);
+    // The interval for the picture shown now, at the widget's size and screen.
+    std::chrono::milliseconds frameInterval() const;
+    // Whether `kind`'s middle picture never changes with the time (it is kept with the stage).
+    static bool illustrationStandsStill(HeroKind kind);
+
     QSize sizeHint() const override { return QSize(int(kSide), int(kSide)); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class OrbitStrip;
+    // Slabs of the ring's band, each covered by one or two pieces.
+    static constexpr int kStripRows = 8;
+
+    // Repaints what a new time moves: the ring's pieces and a moving picture's box.
+    void updateMoving();
+    // Shows the ring's pieces while frames come from the kept picture (with a backdrop, outside
+    // a cross-fade), and lays them over the band.
+    void syncStrips();
+    void placeStrips();
+    // Brings the latest frame up to the time: the kept picture, the ring, the moving picture.
+    void composeFrame(double scale);
+    // Paints the part of the latest frame under `piece` (widget coordinates).
+    void paintPiece(QPainter& p, const QRect& piece);
+    // The design box's placement in the widget.
+    QTransform designTransform() const;
+    // The box (design points) the moving middle picture of `kind` stays in.
+    static QRectF illustrationBox(HeroKind kind);
+    // A frame from the kept picture (with a backdrop, outside a cross-fade).
+    void paintFromKept(QPainter& p);
+    QColor orbitColor() const;
     void paintStage(QPainter& p);
+    void paintStill(QPainter& p);
+    void paintOrbit(QPainter& p);
     void paintIllustration(QPainter& p, HeroKind kind);
     void paintHardware(QPainter& p);
     void paintIntelligence(QPainter& p);
@@ -97,6 +153,19 @@ private:
     // Pictures of the parts that never move (the halo and the disc with its shadows, the
     // sparkles' glow, the beacon's glow), made once per style and scale.
     QImage stage_;
+    // The backdrop, the halo and the disc as the widget shows them, for its size and scale.
+    Backdrop backdrop_;
+    QImage kept_;
+    // The picture shown last: the kept one with the moving parts drawn over it, and the ring's
+    // angle and the moving picture's times it was drawn for.
+    QImage frame_;
+    std::optional<double> framedAngle_;
+    std::optional<std::array<double, 3>> framedPicture_;
+    QList<QWidget*> strips_;
+    // The ring's pixels at this size, worked out once.
+    raster::DashedRing orbitBand_;
+    // The dashes of the orbit ring, outlined once; each frame fills them turned.
+    QPainterPath orbitDashes_;
     QImage sparkleGlow_;
     QImage beacon_;
 };

@@ -31,18 +31,21 @@ const std::array<WelcomeBackdrop::Blob, 3>& WelcomeBackdrop::blobs() {
 
 WelcomeBackdrop::FrameKey WelcomeBackdrop::frameKey(const QSizeF& size, double t, bool dark) {
     FrameKey key;
-    // The blobs are blurred over tens of points: a step of two moves no pixel by more than a
-    // step of colour.
+    // The blobs' edges are blurred over a hundred points and more (a Gaussian of 35 to 45
+    // points), at most 0.29 opaque: their steepest edge changes by under 0.7 of a step of colour
+    // a point, so a step of four points changes no pixel by more than three steps (one or two
+    // where the blobs are fainter), which a soft edge never shows. The blobs drift at most a
+    // point a second: the welcome draws the background no more often than every four seconds.
     for (int i = 0; i < 3; ++i) {
         const QPointF o = welcome::blobOffset(i, t);
-        key.blobs[size_t(2 * i)] = int(std::lround(o.x() / 2));
-        key.blobs[size_t(2 * i + 1)] = int(std::lround(o.y() / 2));
+        key.blobs[size_t(2 * i)] = int(std::lround(o.x() / 4));
+        key.blobs[size_t(2 * i + 1)] = int(std::lround(o.y() / 4));
     }
     const double b = welcome::breathing(t);
-    // The wash's ends move sideways; it changes by a few hundredths of opacity across the whole
-    // window, so a step of 24 points changes no pixel by a step of colour.
-    key.gradientEnds[0] = int(std::lround(-0.25 * b * size.width() / 24));
-    key.gradientEnds[1] = int(std::lround((1 + 0.25 * b) * size.width() / 24));
+    // The wash's ends move sideways; it changes by under a tenth of opacity across one and a
+    // half window widths, so a step of 48 points changes no pixel by more than a step of colour.
+    key.gradientEnds[0] = int(std::lround(-0.25 * b * size.width() / 48));
+    key.gradientEnds[1] = int(std::lround((1 + 0.25 * b) * size.width() / 48));
     key.stopAlphas[0] = int(std::lround((0.06 + 0.03 * b) * 255));
     key.stopAlphas[1] = int(std::lround((0.03 + 0.02 * (1 - b)) * 255));
     key.dark = dark;

@@ -106,6 +106,12 @@ WelcomeView::WelcomeView(Services services, QWidget* parent)
                     syncDiagnosticsBox();
             });
 
+    // The hero stands on the background: it keeps the part under it with its still stage.
+    hero_->setBackdrop([this](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        backdrop_.paint(p, rect(), backgroundT_, darkAppearance(*this));
+    });
+
     // The first frame shows the current moment, moving or not.
     backgroundT_ = now();
     hero_->setStill(reduceMotion(*this));
@@ -119,7 +125,6 @@ WelcomeView::~WelcomeView() {
     // The watch outlives this part of the object and reports the widget's teardown.
     disconnect(onScreen_, nullptr, this, nullptr);
     services_.scheduler.cancel(frameHandle_);
-    services_.scheduler.cancel(rippleHandle_);
 }
 
 void WelcomeView::buildTopBar(QLayout* parentLayout) {
@@ -325,42 +330,39 @@ bool WelcomeView::wantsFrames() const {
     return !frozen_ && !reduceMotion(*this) && isVisible() && onScreen_ && onScreen_->isOnScreen();
 }
 
+std::chrono::milliseconds WelcomeView::frameInterval() const {
+    return hero_->frameInterval();
+}
+
 void WelcomeView::updateTicking() {
     if (!wantsFrames()) {
         services_.scheduler.cancel(frameHandle_);
-        services_.scheduler.cancel(rippleHandle_);
-        frameHandle_ = rippleHandle_ = 0;
+        frameHandle_ = 0;
         return;
     }
     if (!frameHandle_)
-        frameHandle_ = services_.scheduler.after(kFrameInterval, this, [this] { frameTick(); });
-    if (hero_->showsRipples()) {
-        if (!rippleHandle_)
-            rippleHandle_ =
-                services_.scheduler.after(kRippleInterval, this, [this] { rippleTick(); });
-    } else if (rippleHandle_) {
-        services_.scheduler.cancel(rippleHandle_);
-        rippleHandle_ = 0;
-    }
+        frameHandle_ = services_.scheduler.after(frameInterval(), this, [this] { frameTick(); });
 }
 
 void WelcomeView::frameTick() {
     frameHandle_ = 0;
     const double t = now();
     hero_->setTime(t);
-    // The background changes slowly: most frames would paint the same pixels again.
-    const bool dark = darkAppearance(*this);
-    const WelcomeBackdrop::FrameKey key = WelcomeBackdrop::frameKey(size(), t, dark);
-    if (!(key == shownKey_)) {
-        backgroundT_ = t;
-        update();
+    hero_->setRippleTime(t);
+    // The background drifts slowly: it is drawn again once it has moved by a step that shows,
+    // and not more often than every kBackgroundInterval.
+    const double clock = services_.clock.monotonicSeconds();
+    const double every = std::chrono::duration<double>(kBackgroundInterval).count();
+    if (clock - backgroundDrawnAt_ >= every) {
+        const WelcomeBackdrop::FrameKey key =
+            WelcomeBackdrop::frameKey(size(), t, darkAppearance(*this));
+        if (!(key == shownKey_)) {
+            backgroundT_ = t;
+            backgroundDrawnAt_ = clock;
+            hero_->backdropChanged();
+            update();
+        }
     }
-    updateTicking();
-}
-
-void WelcomeView::rippleTick() {
-    rippleHandle_ = 0;
-    hero_->setRippleTime(now());
     updateTicking();
 }
 
@@ -370,6 +372,7 @@ void WelcomeView::freezeAt(double t) {
     backgroundT_ = welcome::sanitizedTime(t);
     hero_->setTime(t);
     hero_->setRippleTime(t);
+    hero_->backdropChanged();
     update();
 }
 
@@ -383,6 +386,7 @@ void WelcomeView::finishTransitions() {
 
 void WelcomeView::applyAppearance() {
     hero_->setStyle(HeroStyle::welcome(darkAppearance(*this)));
+    hero_->backdropChanged();
     update();
 }
 
@@ -391,8 +395,10 @@ void WelcomeView::showEvent(QShowEvent* event) {
     applyAppearance();
     if (!frozen_) {
         backgroundT_ = now();
+        backgroundDrawnAt_ = services_.clock.monotonicSeconds();
         hero_->setTime(backgroundT_);
         hero_->setRippleTime(backgroundT_);
+        hero_->backdropChanged();
     }
     updateTicking();
 }
@@ -405,6 +411,8 @@ void WelcomeView::hideEvent(QHideEvent* event) {
 void WelcomeView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     fitHero();
+    // The background is laid out on the whole view.
+    hero_->backdropChanged();
 }
 
 int WelcomeView::textBlockHeight(int width) const {

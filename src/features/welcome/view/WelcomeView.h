@@ -47,9 +47,12 @@ class TintedButton;
 // "shareDiagnosticsEnabled"; the page is its own state and starts at the first one.
 //
 // Everything that moves takes its place from one time, the wall clock's seconds since
-// 1 January 2001: the background and the hero at most 24 times a second, the ripples of the
-// devices picture 30 times. Nothing ticks while the welcome is hidden; with reduce motion on,
-// the pictures stand still.
+// 1 January 2001. Frames come as often as the hero's moving parts need to travel no more than a
+// device pixel between them (about 12 a second for the turning ring alone, at most 24, and 30
+// for the ripples of the devices picture); each repaints the hero's moving parts alone. The
+// background drifts so slowly that it is drawn again only when it has moved by a step that shows,
+// and no more often than every kBackgroundInterval. Nothing ticks while the welcome is hidden,
+// minimised or covered; with reduce motion on, the pictures stand still.
 class WelcomeView : public QWidget {
     Q_OBJECT
 public:
@@ -57,8 +60,7 @@ public:
     static inline const QString kShareDiagnosticsKey = QStringLiteral("shareDiagnosticsEnabled");
     static inline const QString kEventsPath = QStringLiteral("/api/events");
     static constexpr QSize kMinimumSize{640, 540};
-    static constexpr std::chrono::milliseconds kFrameInterval{42};   // at most 24 a second
-    static constexpr std::chrono::milliseconds kRippleInterval{34};  // at most 30 a second
+    static constexpr std::chrono::milliseconds kBackgroundInterval{4000};
 
     // What the welcome reads and writes.
     struct Services {
@@ -108,7 +110,8 @@ public:
 
     // The frames are running.
     bool isTicking() const { return frameHandle_ != 0; }
-    bool isRippleTicking() const { return rippleHandle_ != 0; }
+    // The wait between frames now (the hero's, for its picture, size and screen).
+    std::chrono::milliseconds frameInterval() const;
     // Shows every frame at time `t` and stops the frames (screenshots, benchmarks).
     void freezeAt(double t);
     // Brings every page-change fade and spring to its end.
@@ -136,7 +139,6 @@ private:
     void updateTicking();
     bool wantsFrames() const;
     void frameTick();
-    void rippleTick();
     double now() const;
     void fitHero();
     // The eyebrow, the title and the body, stacked, at `width`.
@@ -149,7 +151,8 @@ private:
     WelcomeBackdrop backdrop_;
     WelcomeBackdrop::FrameKey shownKey_;
     platform::Scheduler::Handle frameHandle_ = 0;
-    platform::Scheduler::Handle rippleHandle_ = 0;
+    // The continuous clock's reading when the background was last drawn.
+    double backgroundDrawnAt_ = 0;
     OnScreenWatch* onScreen_ = nullptr;
 
     welcome::CrossFadeText* counter_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -157,29 +158,58 @@ TEST(CoreGrid, BarsSpringToTheirFiguresAndStopOnceDrawnThere) {
     auto grid = makeGrid({0.2, 0.5, 0.5, 0.5});
     render(*grid);
     grid->setValues({0.9, 0.5, 0.05, 0.5}, colors);
-    auto* spring = grid->findChild<SpringAnimation*>();
-    ASSERT_NE(spring, nullptr);
-    ASSERT_TRUE(spring->isMoving());
+    const auto springs = grid->findChildren<SpringAnimation*>();
+    ASSERT_EQ(springs.size(), 4);
+    // Frames of the live clock, stepped by hand: each spring's time in its own motion.
+    std::vector<int> at(size_t(springs.size()), 0);
+    auto step = [&](int ms) {
+        for (size_t i = 0; i < at.size(); ++i) {
+            if (springs[qsizetype(i)]->isMoving()) {
+                at[i] += ms;
+                springs[qsizetype(i)]->setCurrentTime(at[i]);
+            }
+        }
+    };
+    auto moving = [&] {
+        return std::any_of(springs.begin(), springs.end(),
+                           [](SpringAnimation* s) { return s->isMoving(); });
+    };
+    ASSERT_TRUE(springs[0]->isMoving());
+    ASSERT_TRUE(springs[2]->isMoving());
+    EXPECT_FALSE(springs[1]->isMoving());
     // Midway the bars are between their old and new heights.
-    spring->setCurrentTime(120);
+    step(120);
     const auto mid = grid->shownHeights();
     EXPECT_GT(mid[0], coreFillHeight(0.2));
     EXPECT_LT(mid[0], coreFillHeight(0.9));
     EXPECT_GT(mid[2], coreFillHeight(0.05));
     EXPECT_DOUBLE_EQ(mid[1], coreFillHeight(0.5));
     render(*grid);
-    // The spring ends once every bar is drawn where it settles, before its full settling time,
-    // and the picture is the one of a grid shown with these figures from the start.
-    int t = 120;
-    while (spring->isMoving() && t < spring->duration()) {
+
+    // A new figure while a bar is on its way: it goes on from where it is drawn at the speed it
+    // has (no restart from rest, no jump), towards the new height.
+    const double speed = springs[0]->velocity();
+    ASSERT_GT(speed, 0);
+    grid->setValues({0.95, 0.5, 0.05, 0.5}, colors);
+    at[0] = 0;
+    EXPECT_DOUBLE_EQ(grid->shownHeights()[0], mid[0]);
+    EXPECT_NEAR(springs[0]->velocity(), speed, 1e-9);
+    EXPECT_NEAR(springs[2]->value(), mid[2], 1e-12) << "an unchanged figure keeps its motion";
+
+    // The springs end once every bar is drawn where it settles, before their full settling
+    // time, and the picture is the one of a grid shown with these figures from the start.
+    int t = 0;
+    while (moving() && t < 2000) {
         t += 33;
-        spring->setCurrentTime(t);
+        step(33);
         render(*grid);
     }
-    EXPECT_FALSE(spring->isMoving());
-    EXPECT_LT(t, spring->duration());
-    auto settled = makeGrid({0.9, 0.5, 0.05, 0.5});
+    EXPECT_FALSE(moving());
+    EXPECT_LT(t, springs[0]->duration() + 33);
+    auto settled = makeGrid({0.95, 0.5, 0.05, 0.5});
     EXPECT_TRUE(render(*grid) == render(*settled));
+    // (The bars are drawn: other figures make another picture.)
+    EXPECT_FALSE(render(*makeGrid({0.3, 0.5, 0.05, 0.5})) == render(*settled));
 }
 
 TEST(CPUDetailView, BadFiguresDrawNothingNaN) {

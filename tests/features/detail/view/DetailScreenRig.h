@@ -10,6 +10,7 @@
 #include "engine/SystemMonitor.h"
 #include "features/detail/view/DetailFrame.h"
 #include "insights/IntelligenceService.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeLanguageModel.h"
@@ -28,6 +29,17 @@ struct DetailRig {
 
     ui::detail::DetailServices services() {
         return {*hub, *intelligence, nullptr, *theme, time, time, [this] { return processors; }};
+    }
+    // The same hub (its passes on virtual time), with the screen's clock and timers on the real
+    // ones (benchmarks of a screen's second).
+    ui::detail::DetailServices liveServices() {
+        return {*hub,
+                *intelligence,
+                nullptr,
+                *theme,
+                platform::systemClock(),
+                platform::systemScheduler(),
+                [this] { return processors; }};
     }
     // Starts sampling and lets the first pass finish.
     void start() {

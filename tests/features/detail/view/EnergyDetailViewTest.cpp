@@ -2,6 +2,8 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -10,6 +12,7 @@
 #include "features/detail/view/EnergyDetailView.h"
 #include "support/Screenshot.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/OnScreen.h"
 #include "theme/components/ScreenBar.h"
 
 using namespace std::chrono_literals;
@@ -316,13 +319,16 @@ TEST(LivePulse, SwellsAndFadesBothWaysAndStopsWhileHiddenOrUnderReduceMotion) {
         const auto look = LivePulse::lookAt(c.t);
         EXPECT_NEAR(look.opacity, c.opacity, 1e-3) << c.t;
         EXPECT_NEAR(look.scale, c.scale, 1e-3) << c.t;
+        // Drawn in steps of the swell: within half a step of the exact look.
+        const auto drawn = LivePulse::lookOfStep(LivePulse::stepAt(c.t));
+        EXPECT_NEAR(drawn.opacity, c.opacity, 0.65 / LivePulse::kSteps / 2 + 1e-9) << c.t;
     }
     // Eased: slow at the ends, fast in the middle.
     EXPECT_LT(LivePulse::lookAt(0.11).opacity - 0.35, 0.065);
 
     test::DetailRig rig;
     test::AppearanceScope motion(false, false);
-    LivePulse pulse(ColorPair(0x1C82E2, 0x3D9BFF), rig.time);
+    LivePulse pulse(ColorPair(0x1C82E2, 0x3D9BFF), rig.time, rig.time);
     EXPECT_FALSE(pulse.isPulsing());
     pulse.setAttribute(Qt::WA_DontShowOnScreen);
     pulse.show();
@@ -349,6 +355,82 @@ TEST(LivePulse, SwellsAndFadesBothWaysAndStopsWhileHiddenOrUnderReduceMotion) {
     QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(&pulse);
     ASSERT_TRUE(a11y);
     EXPECT_TRUE(a11y->state().invisible);
+}
+
+TEST(LivePulse, WakesOnlyWhenTheDrawnStepChangesAndNeverFasterThanThirtyASecond) {
+    // Over a cycle the waits lead from one drawn step to the next: no frame finds the same
+    // picture, none comes sooner than 33 ms after the last, and the whole cycle of 2.2 s takes
+    // two frames a step at most (about 15 a second).
+    int frames = 0;
+    double t = 0.37;
+    while (t < 0.37 + 2 * LivePulse::kHalfCycleSeconds) {
+        const auto wait = LivePulse::nextChangeAfter(t);
+        EXPECT_GE(wait, LivePulse::kShortestFrame) << t;
+        const double next = t + wait.count() / 1000.0;
+        EXPECT_NE(LivePulse::stepAt(next), LivePulse::stepAt(t)) << t;
+        // Nothing changes in between, unless the wait was held to the shortest frame.
+        if (wait > LivePulse::kShortestFrame + 1ms) {
+            for (double u = t; u < next - 0.0015; u += 0.001)
+                ASSERT_EQ(LivePulse::stepAt(u), LivePulse::stepAt(t)) << t << " " << u;
+        }
+        t = next;
+        ++frames;
+    }
+    EXPECT_LE(frames, 2 * LivePulse::kSteps + 1);
+    EXPECT_GE(frames, LivePulse::kSteps);
+}
+
+TEST(LivePulse, OnTheEnergyScreenItRepaintsItselfAloneAndStopsOffScreen) {
+    // A real (offscreen platform) window on virtual time: frames come from the scheduler and
+    // paint the dot alone, over the card's fill; scrolled away, or with the window hidden,
+    // nothing is scheduled and nothing is painted.
+    test::DetailRig rig;
+    test::AppearanceScope motion(false, false);
+    EnergyDetailView view(rig.services(), rig.defaults);
+    view.resize(900, 400);
+    view.show();
+    rig.start();
+    QApplication::processEvents();
+    LivePulse* pulse = view.livePulse();
+    ASSERT_TRUE(pulse->isPulsing());
+    EXPECT_TRUE(pulse->testAttribute(Qt::WA_OpaquePaintEvent));
+
+    auto runFor = [&](std::chrono::milliseconds span) {
+        const int before = pulse->framesDrawn();
+        for (auto left = span; left > 0ms; left -= 10ms) {
+            rig.time.advance(10ms);
+            QApplication::processEvents();
+        }
+        return pulse->framesDrawn() - before;
+    };
+    // About 15 frames a second, far fewer than the 30 of the live gauges.
+    const int drawn = runFor(2200ms);
+    EXPECT_GE(drawn, LivePulse::kSteps);
+    EXPECT_LE(drawn, 2 * LivePulse::kSteps + 1);
+
+    // Scrolled out of view: no frame is due, none is drawn; back in view it goes on.
+    auto* scroll = view.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_FALSE(isOnScreen(pulse));
+    EXPECT_FALSE(pulse->isPulsing());
+    EXPECT_EQ(runFor(1000ms), 0);
+    scroll->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    EXPECT_TRUE(pulse->isPulsing());
+    EXPECT_GT(runFor(1000ms), 0);
+
+    // The window hidden: the same.
+    view.hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(pulse->isPulsing());
+    const size_t pending = rig.time.pendingTasks();
+    EXPECT_EQ(runFor(1000ms), 0);
+    EXPECT_LE(rig.time.pendingTasks(), pending);
+    view.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(pulse->isPulsing());
 }
 
 // ---- Screenshots -----------------------------------------------------------------------------

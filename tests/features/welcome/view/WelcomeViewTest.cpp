@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPainter>
 #include <QTest>
 
 #include "app/AppHarness.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
+#include "app/ScreenServices.h"
 #include "features/welcome/view/HeroComposition.h"
 #include "features/welcome/view/WelcomeControls.h"
 #include "features/welcome/view/WelcomeView.h"
 #include "platform/gui/Appearance.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FolderStepDriver.h"
+#include "support/PaintedClasses.h"
 #include "support/Screenshot.h"
 
 using namespace std::chrono_literals;
@@ -245,50 +248,144 @@ TEST(WelcomeView, ASignInThatNeverReturnsLeavesTheOtherButtonsWorking) {
     EXPECT_TRUE(rig.harness.app().mainWindow()->rootView()->contentView());
 }
 
-TEST(WelcomeView, FramesRunOnTheClockOnlyWhileShownAndMoving) {
+TEST(HeroComposition, FramesComeAsOftenAsTheFastestMovingPartNeeds) {
+    // One device pixel of travel between frames, never more often than the pictures' own
+    // shortest intervals (1/24 s, 1/30 s for the ripples).
+    struct Case {
+        HeroKind kind;
+        double pixelsPerPoint;
+        int ms;
+    };
+    const Case cases[] = {
+        {HeroKind::brand, 1, 83},         // the turning ring alone: 11.9 points a second
+        {HeroKind::signin, 1, 83},        //
+        {HeroKind::storage, 1, 83},       //
+        {HeroKind::hardware, 1, 77},      // the wave: 12.9 points a second
+        {HeroKind::intelligence, 1, 43},  // the sweep's edge: 23.1 points a second
+        {HeroKind::remote, 1, 47},        // the ripples: 21.1 points a second
+        {HeroKind::brand, 2, 42},         // twice the pixels: held to 1/24 s
+        {HeroKind::remote, 2, 34},        // held to 1/30 s
+        {HeroKind::brand, 0.5, 167},      // a hero shrunk to half in a short window
+        {HeroKind::brand, 0.1, 250},      // never slower than four a second
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(HeroComposition::frameInterval(c.kind, c.pixelsPerPoint).count(), c.ms)
+            << int(c.kind) << " at " << c.pixelsPerPoint;
+}
+
+TEST(WelcomeView, FramesRunOnTheClockOnlyWhileShownAndRepaintOnlyWhatMoves) {
     WelcomeRig rig;
     WelcomeView* v = rig.view;
+    HeroComposition* hero = v->hero();
     EXPECT_TRUE(v->isTicking());
-    EXPECT_FALSE(v->isRippleTicking());
-    const double start = v->hero()->time();
-    rig.harness.time.advance(WelcomeView::kFrameInterval);
-    EXPECT_NEAR(v->hero()->time() - start, 0.042, 0.002);
-    rig.harness.time.advance(10s);
-    EXPECT_NEAR(v->hero()->time() - start, 10.04, 0.05);
+    // The first page's picture stands still: only the ring turns, about 12 frames a second.
+    EXPECT_EQ(v->frameInterval(), HeroComposition::frameInterval(HeroKind::brand, 1));
+    const double start = hero->time();
+    rig.harness.time.advance(v->frameInterval());
+    EXPECT_NEAR(hero->time() - start, v->frameInterval().count() / 1000.0, 0.002);
+    // A frame repaints the hero alone (it is opaque over the background), and of the hero only
+    // the pieces over the ring's band, about a fifth of it; the rest is kept.
+    EXPECT_TRUE(hero->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_TRUE(HeroComposition::illustrationStandsStill(HeroKind::brand));
+    auto pieces = [hero] {
+        qint64 area = 0;
+        for (QWidget* piece : hero->findChildren<QWidget*>())
+            if (piece->isVisible())
+                area += qint64(piece->width()) * piece->height();
+        return area;
+    };
+    const qint64 heroArea = qint64(hero->width()) * hero->height();
+    EXPECT_GT(pieces(), heroArea / 10);
+    EXPECT_LT(pieces(), heroArea * 30 / 100);
 
-    // The devices page adds the ripples' faster frames, and only it.
-    for (int i = 0; i < 3; ++i)
+    // The view itself (the background) is painted again at most every kBackgroundInterval.
+    int backgrounds = 0;
+    {
+        test::PaintedClasses painted;
+        for (int i = 0; i < 100; ++i) {
+            rig.harness.time.advance(100ms);
+            test::AppHarness::settle();
+        }
+        backgrounds = int(painted.painted.count(QStringLiteral("velnor::ui::WelcomeView")));
+    }
+    EXPECT_LE(backgrounds, 10s / WelcomeView::kBackgroundInterval);
+
+    // During a cross-fade the hero draws both pictures itself, pieces put away.
+    v->advance();
+    EXPECT_TRUE(hero->isTransitioning());
+    EXPECT_EQ(pieces(), 0);
+    v->finishTransitions();
+    EXPECT_GT(pieces(), 0);
+
+    // The devices page moves in its middle too, at the ripples' pace; its frames cover it.
+    for (int i = 0; i < 2; ++i)
         v->advance();
     v->finishTransitions();
-    EXPECT_TRUE(v->isRippleTicking());
-    const double ripple = v->hero()->rippleTime();
-    rig.harness.time.advance(WelcomeView::kRippleInterval);
-    EXPECT_GT(v->hero()->rippleTime(), ripple);
+    EXPECT_EQ(hero->kind(), HeroKind::remote);
+    EXPECT_EQ(v->frameInterval(), HeroComposition::frameInterval(HeroKind::remote, 1));
+    EXPECT_FALSE(HeroComposition::illustrationStandsStill(HeroKind::remote));
+    const double ripple = hero->rippleTime();
+    rig.harness.time.advance(v->frameInterval());
+    EXPECT_GT(hero->rippleTime(), ripple);
     v->advance();
     v->finishTransitions();
-    rig.harness.time.advance(WelcomeView::kRippleInterval);
-    EXPECT_FALSE(v->isRippleTicking());
+    EXPECT_EQ(v->frameInterval(), HeroComposition::frameInterval(HeroKind::storage, 1));
 
     // Hidden: nothing ticks; shown again: the frames pick up the current time.
     MainWindow* window = rig.harness.app().mainWindow();
     window->hide();
     test::AppHarness::settle();
     EXPECT_FALSE(v->isTicking());
+    const size_t pending = rig.harness.time.pendingTasks();
+    const double held = hero->time();
     rig.harness.time.advance(30s);
+    EXPECT_EQ(hero->time(), held);
+    EXPECT_LE(rig.harness.time.pendingTasks(), pending);
     window->show();
     test::AppHarness::settle();
     EXPECT_TRUE(v->isTicking());
-    EXPECT_NEAR(v->hero()->time() - start, 40.1, 0.2);
+    EXPECT_NEAR(hero->time() - start, 40.1, 0.3);
 
     // Reduce motion: a still picture.
     {
         test::AppearanceScope still(false, true);
         EXPECT_FALSE(v->isTicking());
-        const double held = v->hero()->time();
+        const double now = hero->time();
         rig.harness.time.advance(5s);
-        EXPECT_EQ(v->hero()->time(), held);
+        EXPECT_EQ(hero->time(), now);
     }
     EXPECT_TRUE(v->isTicking());
+}
+
+TEST(WelcomeView, AFrameFromTheKeptPictureLooksLikeTheWholeWelcomeDrawnAfresh) {
+    // The hero's kept picture (background, halo, disc, logo) with the ring drawn over it gives
+    // the pixels of a see-through hero painted whole over the background, on the first frame
+    // and on a later one (the ring's band drawn again over what the earlier frame left).
+    test::AppHarness harness;
+    for (bool dark : {false, true}) {
+        WelcomeView kept(welcomeServicesOf(harness.services()));
+        WelcomeView fresh(welcomeServicesOf(harness.services()));
+        fresh.hero()->setBackdrop({});
+        for (WelcomeView* view : {&kept, &fresh}) {
+            view->freezeAt(818'000'000.25);
+            view->finishTransitions();
+        }
+        for (double later : {0.0, 3.7}) {
+            kept.hero()->setTime(818'000'000.25 + later);
+            fresh.hero()->setTime(818'000'000.25 + later);
+            const QImage fromKept = test::renderWidget(kept, QSize(1100, 800), dark);
+            const QImage whole = test::renderWidget(fresh, QSize(1100, 800), dark);
+            const QRect box = kept.hero()->geometry();
+            ASSERT_EQ(box, fresh.hero()->geometry());
+            int differing = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    if (!test::colorsClose(fromKept.pixelColor(x, y), whole.pixelColor(x, y), 12))
+                        ++differing;
+            EXPECT_LT(differing, box.width() * box.height() / 200)
+                << (dark ? "dark" : "light") << " +" << later;
+        }
+    }
 }
 
 TEST(WelcomeView, StorageRingFillsAfterItsDelayEachTimeItsPageIsReached) {
