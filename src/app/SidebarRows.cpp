@@ -14,6 +14,7 @@
 #include "theme/components/RollingFigure.h"
 #include "theme/components/Spring.h"
 #include "theme/components/TextColors.h"
+#include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui {
 
@@ -22,13 +23,6 @@ namespace {
 constexpr double kSymbolFrame = 20;
 constexpr double kSymbolSize = 14;
 constexpr double kItemSpacing = 8;
-
-QFont pixelFont(double pixels, QFont::Weight weight = QFont::Normal) {
-    QFont f = QApplication::font();
-    f.setPixelSize(qRound(pixels));
-    f.setWeight(weight);
-    return f;
-}
 
 const theme::ColorPair& windowBackground() {
     static const theme::ColorPair c(0xFFFFFF, 0x161518);
@@ -57,7 +51,7 @@ RollingText& SidebarRow::figure() {
         // The value's digits roll with a spring of response 0.4 s; a frame repaints the end of
         // the row, where the value sits.
         figure_ = new RollingText(
-            this, figureFont(pixelFont(10)),
+            this, figureFont(tilefont::make(10)),
             [this] {
                 const QRectF cell = cellRect();
                 const double right = cell.right() - (trailingReserve() > 0 ? trailingReserve() : 6);
@@ -153,7 +147,7 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
         titleRight = right - width - kItemSpacing;
     }
 
-    const QFont titleFont = pixelFont(13);
+    const QFont titleFont = tilefont::make(13);
     const double titleLeft = left + kSymbolFrame + kItemSpacing;
     const QRectF titleRect(titleLeft, cell.top(), std::max(0.0, titleRight - titleLeft),
                            cell.height());
@@ -233,7 +227,7 @@ void SidebarResourceRow::paintExtras(QPainter& p, const QRect& dirty) {
 }
 
 QPixmap SidebarResourceRow::dragPreview() const {
-    const QFont font = pixelFont(13);
+    const QFont font = tilefont::make(13);
     const QFontMetricsF fm(font);
     const QString title = section().title();
     const double w = 8 + kSymbolFrame + kItemSpacing + fm.horizontalAdvance(title) + 8;
@@ -388,7 +382,7 @@ void SidebarSettingsButton::paintEvent(QPaintEvent*) {
     platform::Symbols::paint(
         p, gear, isHovered() ? QStringLiteral("gearshape.fill") : QStringLiteral("gearshape"), ink);
 
-    p.setFont(pixelFont(13));
+    p.setFont(tilefont::make(13));
     p.setPen(ink);
     p.drawText(QRectF(inner.left() + kSymbolFrame + 10, inner.top(), inner.width(), inner.height()),
                Qt::AlignLeft | Qt::AlignVCenter, text());

@@ -27,7 +27,7 @@ namespace velnor::ui {
 namespace tilefont {
 QFont make(double px, QFont::Weight weight, bool monoDigits) {
     QFont f;
-    f.setPixelSize(int(std::lround(px)));
+    f.setPixelSize(std::max(1, int(std::lround(px))));
     f.setWeight(weight);
     return monoDigits ? figureFont(f) : f;
 }

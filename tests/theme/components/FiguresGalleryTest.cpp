@@ -23,19 +23,13 @@
 #include "theme/components/RollingFigure.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/TextColors.h"
+#include "theme/components/TileBuildingBlocks.h"
 #include "theme/components/ToggleSwitch.h"
 
 using namespace velnor;
 using namespace velnor::ui;
 
 namespace {
-
-QFont font(int px, QFont::Weight weight = QFont::Normal) {
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
-}
 
 QString suffix(bool dark) {
     return dark ? QStringLiteral("dark") : QStringLiteral("light");
@@ -64,14 +58,15 @@ TEST(FiguresGalleryTest, RollsStepByStep) {
         p.setRenderHint(QPainter::TextAntialiasing);
         int y = 16;
         for (const Roll& r : rolls) {
-            FigureRoll roll(font(30, QFont::Bold));
+            FigureRoll roll(tilefont::make(30, QFont::Bold));
             roll.jumpTo(r.from);
             roll.rollTo(r.to, r.direction, 1);
             int x = 16;
             for (double q : steps) {
                 const QRectF box(x, y, cell.width(), cell.height());
                 p.fillRect(box, softTileFill().toQColor(dark));
-                p.setPen(textColorPair(theme::ThemePalette::tide().accent(), font(30, QFont::Bold))
+                p.setPen(textColorPair(theme::ThemePalette::tide().accent(),
+                                       tilefont::make(30, QFont::Bold))
                              .toQColor(dark));
                 roll.paint(p, box.adjusted(8, 0, -8, 0), Qt::AlignLeft, q);
                 x += cell.width() + 8;
@@ -86,7 +81,7 @@ TEST(FiguresGalleryTest, RollsStepByStep) {
 
 TEST(FiguresGalleryTest, EqualWidthDigits) {
     // Plain and as figures, in a font whose digits differ in width where one is installed.
-    QFont base = font(20, QFont::DemiBold);
+    QFont base = tilefont::make(20, QFont::DemiBold);
     for (const QString& family : QFontDatabase::families()) {
         QFont f(family);
         f.setPixelSize(20);
@@ -136,7 +131,7 @@ TEST(FiguresGalleryTest, StatusColoursAsFillsAndAsText) {
     swatches.append({"red", theme::redColor()});
     swatches.append({"green", theme::batteryGreenColor()});
     swatches.append({"yellow", theme::ColorPair(0xFFCC00, 0xFFD60A)});
-    const QFont caption = font(11, QFont::Medium);
+    const QFont caption = tilefont::make(11, QFont::Medium);
     for (bool dark : {false, true}) {
         test::AppearanceScope scope(dark);
         QImage sheet(QSize(440, 16 + int(swatches.size()) * 24), QImage::Format_ARGB32);

@@ -7,18 +7,12 @@
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/TextColors.h"
+#include "theme/components/TileBuildingBlocks.h"
 
 using namespace velnor;
 using namespace velnor::ui;
 
 namespace {
-
-QFont sized(int px, QFont::Weight weight = QFont::Normal) {
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
-}
 
 struct Named {
     QString name;
@@ -56,9 +50,9 @@ QList<theme::ThemePalette> palettes() {
 }  // namespace
 
 TEST(TextColorsTest, EveryPalettesStatusTextReadsOnEverySurface) {
-    const QFont small = sized(11);
-    const QFont bold = sized(14, QFont::Bold);
-    const QFont large = sized(30, QFont::Bold);
+    const QFont small = tilefont::make(11);
+    const QFont bold = tilefont::make(14, QFont::Bold);
+    const QFont large = tilefont::make(30, QFont::Bold);
     for (const theme::ThemePalette& palette : palettes()) {
         for (const Named& status : statusColours(palette)) {
             for (const QFont& font : {small, bold, large}) {
@@ -83,7 +77,7 @@ TEST(TextColorsTest, EveryPalettesStatusTextReadsOnEverySurface) {
 }
 
 TEST(TextColorsTest, TheTextFormKeepsTheHueAndChangesOnlyWhatFallsShort) {
-    const QFont small = sized(11);
+    const QFont small = tilefont::make(11);
     for (const theme::ThemePalette& palette : palettes()) {
         for (const Named& status : statusColours(palette)) {
             SCOPED_TRACE(status.name.toStdString());
@@ -122,10 +116,10 @@ TEST(TextColorsTest, TheFiguresTheIssueMeasuredNowRead) {
     };
     const Case cases[] = {
         // Yellow file sizes on a white card, amber values on the sidebar, green captions.
-        {theme::ColorPair(0xFFCC00, 0xFFD60A), softTileFill(), sized(13, QFont::DemiBold)},
-        {theme::amberColor(), sidebarColor(), sized(11)},
-        {theme::batteryGreenColor(), pageColor(), sized(11)},
-        {theme::ThemePalette::tide().loadPair(), sidebarColor(), sized(11)},
+        {theme::ColorPair(0xFFCC00, 0xFFD60A), softTileFill(), tilefont::make(13, QFont::DemiBold)},
+        {theme::amberColor(), sidebarColor(), tilefont::make(11)},
+        {theme::batteryGreenColor(), pageColor(), tilefont::make(11)},
+        {theme::ThemePalette::tide().loadPair(), sidebarColor(), tilefont::make(11)},
     };
     for (const Case& c : cases) {
         for (bool dark : {false, true}) {

@@ -19,18 +19,12 @@
 #include "theme/components/ControlAccent.h"
 #include "theme/components/HealthBadge.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/TileBuildingBlocks.h"
 #include "theme/components/VelnorLogo.h"
 
 namespace velnor::ui {
 
 namespace {
-
-QFont pixelFont(int px, QFont::Weight weight = QFont::Normal) {
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
-}
 
 // A hairline across the panel.
 class MenuBarDivider final : public QWidget {
@@ -54,7 +48,7 @@ public:
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
-        const QFontMetrics fm(pixelFont(13, QFont::DemiBold));
+        const QFontMetrics fm(tilefont::make(13, QFont::DemiBold));
         return QSize(fm.horizontalAdvance(QStringLiteral("Velnor")) + 2, fm.height());
     }
 
@@ -62,7 +56,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(pixelFont(13, QFont::DemiBold));
+        p.setFont(tilefont::make(13, QFont::DemiBold));
         p.setPen(resolveColor(*this, primaryLabelColor()));
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Velnor"));
     }
@@ -82,7 +76,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
     QSize sizeHint() const override {
-        const QFontMetrics fm(pixelFont(13));
+        const QFontMetrics fm(tilefont::make(13));
         return QSize(16 + 6 + fm.horizontalAdvance(text()) + 24, 26);
     }
 
@@ -94,7 +88,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(resolveColor(*this, primaryLabelColor(), strength));
         p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        const QFont f = pixelFont(13);
+        const QFont f = tilefont::make(13);
         const QFontMetricsF fm(f);
         const double tw = fm.horizontalAdvance(text());
         const double total = 15 + 6 + tw;

@@ -13,17 +13,11 @@
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui::welcome {
 
 namespace {
-
-QFont pixelFont(double pixels, QFont::Weight weight) {
-    QFont f;
-    f.setPixelSize(std::max(1, int(std::lround(pixels))));
-    f.setWeight(weight);
-    return f;
-}
 
 // Lays `text` out in lines no wider than `width`; calls `line` with each line's top.
 double layOutLines(const QString& text, const QFont& font, double width, double extraSpacing,
@@ -168,7 +162,7 @@ PlainTextButton::PlainTextButton(const QString& text, double pixelSize, QFont::W
                                  QWidget* parent)
     : HoverButton(parent) {
     setText(text);
-    setFont(pixelFont(pixelSize, weight));
+    setFont(tilefont::make(pixelSize, weight));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -247,7 +241,7 @@ void ContinueButton::paintEvent(QPaintEvent*) {
     if (hasFocus())
         paintFocusRing(p, r.adjusted(1, 1, -1, -1), kContinueRadius - 1, *this, true);
 
-    const QFont label = pixelFont(15.5, QFont::DemiBold);
+    const QFont label = tilefont::make(15.5, QFont::DemiBold);
     const QFont arrow = platform::Symbols::font(15);
     const double textW = QFontMetricsF(label).horizontalAdvance(text());
     const double arrowW = 15;
@@ -267,7 +261,7 @@ TintedButton::TintedButton(const QString& text, const QString& symbol, std::func
                            QWidget* parent)
     : QAbstractButton(parent), symbol_(symbol), tint_(std::move(tint)) {
     setText(text);
-    setFont(pixelFont(16, QFont::DemiBold));
+    setFont(tilefont::make(16, QFont::DemiBold));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setMaximumWidth(320);
@@ -314,7 +308,7 @@ constexpr double kBoxGap = 8;
 // The room the focus ring takes beside and above the box.
 constexpr QPointF kRingRoom(3, 2);
 const QFont& titleFont() {
-    static const QFont f = pixelFont(13, QFont::DemiBold);
+    static const QFont f = tilefont::make(13, QFont::DemiBold);
     return f;
 }
 const QFont& noteFont() {
@@ -399,7 +393,7 @@ namespace {
 constexpr double kNoteSymbol = 15;
 constexpr double kNoteGap = 10;
 const QFont& privacyFont() {
-    static const QFont f = pixelFont(12, QFont::Normal);
+    static const QFont f = tilefont::make(12, QFont::Normal);
     return f;
 }
 }  // namespace
