@@ -6,7 +6,6 @@
 
 #include "app/DisplayUploads.h"
 #include "app/FirstFrameReport.h"
-#include "app/MenuBarExtra.h"
 #include "app/VelnorApp.h"
 #include "engine/SystemMonitor.h"
 #include "platform/AppIdentity.h"
@@ -30,7 +29,6 @@
 #include "platform/linux/desktop/SingleInstance.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote/SyncToolAnnouncing.h"
-#include "theme/WindowIcon.h"
 #include "theme/components/AppStyle.h"
 #include "theme/components/KitColors.h"
 
@@ -79,7 +77,6 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     platform::PortalAppearanceSource appearanceSource(appearance, desktopDark);
     applyAppStyle(app);
     followAppearance(app, appearance);
-    theme::applyWindowIconImage(QImage(), MenuBarExtra::windowMarkIcon());
 
     platform::SettingsUserDefaults defaults;
     // The shared folder's files are read and written on a thread of their own, so a stalled

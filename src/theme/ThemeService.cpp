@@ -107,7 +107,7 @@ ThemeService::ThemeService(platform::UserDefaults& defaults, platform::KeyValueS
       shared_(shared),
       clock_(clock),
       scheduler_(scheduler),
-      iconSink_(iconSink ? std::move(iconSink) : IconSink([](const QString&, const QImage&) {})) {
+      iconSink_(std::move(iconSink)) {
     shared_.synchronize();
     customThemes_ = loadCustomThemes(shared_, defaults_);
 
@@ -182,6 +182,8 @@ void ThemeService::assignSidebarOrder(const QString& order) {
 }
 
 void ThemeService::scheduleIcon(const QString& themeID) {
+    if (!iconSink_)
+        return;
     // The icon follows the change on a later turn of the event loop.
     scheduler_.after(std::chrono::milliseconds(0), this,
                      [this, themeID] { iconSink_(themeID, windowIconImage(themeID)); });
