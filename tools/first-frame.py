@@ -11,31 +11,17 @@ with figures in it). Prints each run and the median and range over the runs.
 
 Needs: Xvfb.
 """
-import argparse, os, select, shutil, signal, statistics, subprocess, sys, tempfile, time
+import argparse, os, select, shutil, statistics, subprocess, sys, tempfile, time
+
+from measure_common import fresh_home, free_display, stop
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def free_display():
-    for n in range(90, 300):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            return f":{n}"
-    sys.exit("no free X display number")
-
-
 def fresh_env(root, display):
-    h = os.path.join(root, "home")
-    shutil.rmtree(h, ignore_errors=True)
-    for d in (".config/velnor", ".local/share", ".cache", "run"):
-        os.makedirs(os.path.join(h, d), exist_ok=True)
-    os.chmod(os.path.join(h, "run"), 0o700)
-    with open(os.path.join(h, ".config/velnor/velnor.ini"), "w") as f:
-        f.write("[General]\nhasCompletedOnboarding=true\n")
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS")}
-    env.update(HOME=h, XDG_CONFIG_HOME=h + "/.config", XDG_DATA_HOME=h + "/.local/share",
-               XDG_CACHE_HOME=h + "/.cache", XDG_RUNTIME_DIR=h + "/run", LC_ALL="C.UTF-8",
-               DISPLAY=display, QT_QPA_PLATFORM="xcb", VELNOR_REPORT_FIRST_FRAME="1")
+    shutil.rmtree(os.path.join(root, "home"), ignore_errors=True)
+    env = fresh_home(root, "home", {"hasCompletedOnboarding": "true"})
+    env.update(DISPLAY=display, QT_QPA_PLATFORM="xcb", VELNOR_REPORT_FIRST_FRAME="1")
     return env
 
 
@@ -67,12 +53,7 @@ def one_run(velnor, env, timeout=20):
                     what, at = line[len("velnor: "):].rsplit(" at ", 1)
                     readings[what] = (int(at.split()[0]) - start) / 1e6
     finally:
-        p.send_signal(signal.SIGTERM)
-        try:
-            p.wait(5)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
+        stop(p)
     return readings
 
 
@@ -100,8 +81,7 @@ def main():
             print(f"run {run}: {shown or 'no report (is this a build with it?)'}", flush=True)
             time.sleep(0.5)
     finally:
-        xvfb.send_signal(signal.SIGTERM)
-        xvfb.wait()
+        stop(xvfb)
         shutil.rmtree(root, ignore_errors=True)
     for k, v in results.items():
         if v:

@@ -29,7 +29,10 @@ opened with a click on the peer's row (--device-at "x y", window coordinates).
 
 Needs: Xvfb, tmux, htop, btop, xdotool (apt-get install xvfb tmux htop btop xdotool).
 """
-import argparse, json, os, shutil, signal, statistics, subprocess, sys, tempfile, time
+import argparse, json, os, shutil, statistics, subprocess, sys, tempfile, time
+
+import measure_common
+from measure_common import free_display, stop
 
 HZ = os.sysconf("SC_CLK_TCK")
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -86,39 +89,12 @@ def process_count():
 # ---- Homes, displays, helpers ---------------------------------------------------------------
 
 def fresh_home(root, name, settings):
-    h = os.path.join(root, name)
-    for d in (".config/velnor", ".config/btop", ".local/share", ".cache", "run"):
-        os.makedirs(os.path.join(h, d), exist_ok=True)
-    os.chmod(os.path.join(h, "run"), 0o700)
-    with open(os.path.join(h, ".config/velnor/velnor.ini"), "w") as f:
-        f.write("[General]\n")
-        for k, v in settings.items():
-            f.write(f"{k}={v}\n")
-    with open(os.path.join(h, ".config/btop/btop.conf"), "w") as f:
+    env = measure_common.fresh_home(root, name, settings)
+    # btop redraws every second, as often as htop and Velnor's sampling.
+    os.makedirs(os.path.join(env["HOME"], ".config/btop"), exist_ok=True)
+    with open(os.path.join(env["HOME"], ".config/btop/btop.conf"), "w") as f:
         f.write("update_ms = 1000\n")
-    env = {k: v for k, v in os.environ.items()
-           if k not in ("DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS", "TMUX")}
-    env.update(HOME=h, XDG_CONFIG_HOME=h + "/.config", XDG_DATA_HOME=h + "/.local/share",
-               XDG_CACHE_HOME=h + "/.cache", XDG_RUNTIME_DIR=h + "/run", TERM="xterm-256color",
-               LC_ALL="C.UTF-8")
     return env
-
-
-def free_display():
-    for n in range(90, 300):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            return f":{n}"
-    sys.exit("no free X display number")
-
-
-def stop(p):
-    if p.poll() is None:
-        p.send_signal(signal.SIGTERM)
-        try:
-            p.wait(5)
-        except subprocess.TimeoutExpired:
-            p.kill()
-            p.wait()
 
 
 def velnor_window(env, pid, timeout=20):
