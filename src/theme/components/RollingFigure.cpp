@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "theme/components/KeptBackdrop.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
 #include "theme/components/TextColors.h"
@@ -284,6 +285,7 @@ void RollingText::setFont(const QFont& font) {
     drawn_ = 1;
     takeReservedWidth();
     repaintOwner();
+    followRoll();
 }
 
 void RollingText::setText(const QString& text) {
@@ -295,6 +297,7 @@ void RollingText::setText(const QString& text) {
     drawn_ = 1;
     takeReservedWidth();
     repaintOwner();
+    followRoll();
 }
 
 void RollingText::setFigure(double value, const QString& text) {
@@ -323,6 +326,7 @@ void RollingText::setFigure(double value, const QString& text) {
     repaintOwner();
     if (roll_.isRolling())
         steer(1, true);
+    followRoll();
 }
 
 bool RollingText::isRolling() const {
@@ -359,6 +363,7 @@ void RollingText::frame(double progress) {
         steer(1, false);
         takeReservedWidth();
         repaintOwner();
+        followRoll();
         return;
     }
     if (drawn == drawn_)
@@ -377,6 +382,19 @@ void RollingText::frame(double progress) {
         return;
     }
     repaintOwner();
+}
+
+void RollingText::followRoll() {
+    if (beneath_)
+        beneath_->setMoving(roll_.isRolling());
+}
+
+void RollingText::paintBeneath(QPainter& p, const QPaintEvent& event) {
+    if (!beneath_) {
+        beneath_ = new KeptBackdrop(owner_);
+        followRoll();
+    }
+    beneath_->paintBeneath(p, event);
 }
 
 void RollingText::repaintOwner() {
@@ -439,8 +457,9 @@ QSize RollingFigure::sizeHint() const {
     return QSize(int(std::ceil(text_->reservedWidth())), int(std::ceil(text_->lineHeight())));
 }
 
-void RollingFigure::paintEvent(QPaintEvent*) {
+void RollingFigure::paintEvent(QPaintEvent* event) {
     QPainter p(this);
+    text_->paintBeneath(p, *event);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(textColor(*this, color_, text_->font(), backdrop_));
     text_->paint(p, QRectF(rect()), alignment_);

@@ -21,7 +21,11 @@
 #include "theme/components/PixelRatio.h"
 #include "theme/components/Spring.h"
 
+class QPaintEvent;
+
 namespace velnor::ui {
+
+class KeptBackdrop;
 
 // What a figure shows for a value that is not a number (or infinite).
 inline const QString kFigurePlaceholder = QStringLiteral("\u2014");
@@ -150,6 +154,10 @@ public:
     // Draws the figure in `box`, given in the owner's coordinates (the frames repaint the part
     // of it that changes).
     void paint(QPainter& p, const QRectF& box, Qt::Alignment alignment) const;
+    // For an owner that calls it first in its paintEvent (one figure of an owner at most): while a
+    // roll runs the owner counts as opaque and this draws what lies beneath it (KeptBackdrop), so
+    // that a frame repaints the owner alone rather than the card and the window beneath it.
+    void paintBeneath(QPainter& p, const QPaintEvent& event);
 
 signals:
     // The room the figure needs changed: the owner asks its layout again.
@@ -164,6 +172,8 @@ private:
     void steer(double to, bool animate);
     void takeReservedWidth();
     void repaintOwner();
+    // Tells the kept backdrop whether a roll runs.
+    void followRoll();
     // Progress rounded to a quarter pixel of the slide: frames that would draw the same
     // picture draw nothing.
     double drawnProgress(double progress) const;
@@ -173,6 +183,8 @@ private:
     FigureRoll roll_;
     SpringAnimation* spring_;
     RememberedPixelRatio pixelRatio_;
+    // Made by the owner's first paintBeneath().
+    KeptBackdrop* beneath_ = nullptr;
     double value_;
     double drawn_ = 1;
     double reserved_ = 0;
