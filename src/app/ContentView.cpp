@@ -38,6 +38,7 @@
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/VelnorLogo.h"
 #include "update/UpdateService.h"
 
@@ -48,8 +49,6 @@ namespace {
 constexpr int kSidebarMinWidth = 220;
 constexpr int kSidebarIdealWidth = 260;
 constexpr int kSidebarMaxWidth = 300;
-
-const theme::ColorPair kSidebarColor(0xF4F3F7, 0x1E1D21);
 
 // The sidebar column's backdrop.
 class SidebarPanel : public QWidget {
@@ -62,7 +61,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), resolveColor(*this, kSidebarColor));
+        p.fillRect(rect(), resolveColor(*this, sidebarColor()));
         p.fillRect(QRectF(width() - 1, 0, 1, height()),
                    resolveColor(*this, secondaryLabelColor(), 0.18));
     }
@@ -79,7 +78,7 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), resolveColor(*this, theme::ColorPair(0xFFFFFF, 0x161518)));
+        p.fillRect(rect(), resolveColor(*this, pageColor()));
     }
 };
 
@@ -198,7 +197,7 @@ QWidget* ContentView::buildSidebar() {
                                    &services_.theme, services_.clock, services_.scheduler, logoRow);
     // The mark repaints its own rectangle many times a second: it paints the column's colour
     // itself so that the column never repaints beneath it.
-    logo_->setBackdrop(kSidebarColor);
+    logo_->setBackdrop(sidebarColor());
     logoLayout->addStretch(1);
     logoLayout->addWidget(logo_);
     logoLayout->addStretch(1);

@@ -24,11 +24,6 @@ constexpr double kSymbolFrame = 20;
 constexpr double kSymbolSize = 14;
 constexpr double kItemSpacing = 8;
 
-const theme::ColorPair& windowBackground() {
-    static const theme::ColorPair c(0xFFFFFF, 0x161518);
-    return c;
-}
-
 QRectF symbolRect(double left, double centreY) {
     return QRectF(left + (kSymbolFrame - kSymbolSize) / 2, centreY - kSymbolSize / 2, kSymbolSize,
                   kSymbolSize);
@@ -243,7 +238,7 @@ QPixmap SidebarResourceRow::dragPreview() const {
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(0, 0, w, h), 7, 7);
-    p.fillPath(shape, resolveColor(*this, windowBackground(), 0.92));
+    p.fillPath(shape, resolveColor(*this, pageColor(), 0.92));
     p.setPen(QPen(resolveColor(*this, secondaryLabelColor(), 0.25), 0.5));
     p.drawPath(shape);
     platform::Symbols::paint(p, symbolRect(8, h / 2), section().systemImage(),
@@ -397,7 +392,7 @@ void SidebarSettingsButton::paintEvent(QPaintEvent*) {
         p.setOpacity(std::clamp(badgeProgress_, 0.0, 1.0));
         p.translate(centre);
         p.scale(s, s);
-        QPen ring(resolveColor(*this, windowBackground()), 1.5);
+        QPen ring(resolveColor(*this, pageColor()), 1.5);
         ring.setMiterLimit(10);
         p.setPen(ring);
         p.setBrush(QColor(197, 56, 78));

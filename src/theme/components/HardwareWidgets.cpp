@@ -431,7 +431,7 @@ PageBackground::PageBackground(QWidget* parent) : QWidget(parent) {
 
 void PageBackground::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), resolveColor(*this, theme::ColorPair(0xFFFFFF, 0x161518)));
+    p.fillRect(rect(), resolveColor(*this, pageColor()));
 }
 
 }  // namespace velnor::ui::hw

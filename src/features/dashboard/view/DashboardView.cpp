@@ -20,6 +20,7 @@
 #include "theme/components/KitColors.h"
 #include "theme/components/SlotRowLayout.h"
 #include "theme/components/SoftTile.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/WellnessHeroCard.h"
 #include "zones/DashboardLayout.h"
 #include "zones/RowPacking.h"
@@ -297,7 +298,7 @@ void DashboardView::setHoldCards(bool hold) {
 }
 
 theme::ColorPair DashboardView::backgroundColor() {
-    return theme::ColorPair(0xFFFFFF, 0x161518);
+    return pageColor();
 }
 
 TileEnvironment DashboardView::environment() const {

@@ -27,6 +27,7 @@
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
 #include "theme/components/ScreenBar.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 
@@ -202,7 +203,7 @@ int InsightsSections::place(int width, bool apply) const {
 // --- InsightsView --------------------------------------------------------------------------------
 
 theme::ColorPair InsightsView::backgroundColor() {
-    return theme::ColorPair(0xFFFFFF, 0x161518);
+    return pageColor();
 }
 
 InsightsView::InsightsView(const Services& services, QWidget* parent)
