@@ -352,12 +352,13 @@ void ContentView::refreshValues() {
                                      remote.isRemoteMonitoringEnabled(),
                                      remote.isSignedIn(),
                                      remote.remoteDeviceCount()};
+    const theme::ByteUnits units = byteUnits(*this);
     for (SidebarResourceRow* row : std::as_const(resourceRows_))
         row->setTrailingValue(
-            sidebar::trailingValue(row->section(), readings, services_.theme, byteUnits(*this)));
+            sidebar::trailingValue(row->section(), readings, services_.theme, units));
     for (SidebarRow* row : std::as_const(navRows_))
         row->setTrailingValue(
-            sidebar::trailingValue(row->section(), readings, services_.theme, byteUnits(*this)));
+            sidebar::trailingValue(row->section(), readings, services_.theme, units));
 }
 
 void ContentView::refreshSelectionMarks() {

@@ -49,7 +49,7 @@ RollingText& SidebarRow::figure() {
             this, figureFont(tilefont::make(10)),
             [this] {
                 const QRectF cell = cellRect();
-                const double right = cell.right() - (trailingReserve() > 0 ? trailingReserve() : 6);
+                const double right = valueRight();
                 const double width = figure_->reservedWidth() + 2;
                 return QRectF(right - width, cell.top(), width + 1, cell.height()).toAlignedRect();
             },
@@ -77,9 +77,8 @@ void SidebarRow::setTrailingValue(const std::optional<sidebar::TrailingValue>& v
         update();
         return;
     }
-    // A value that appears takes its figure at once; a changing one rolls.
-    if (!wasShown)
-        figure().setText(value_->text);
+    // A value that appears takes its figure at once (there is no number to roll from); a
+    // changing one rolls.
     figure().setFigure(value_->figure, value_->text);
     // The colour or the room for the title may have changed: the row draws again; a figure of
     // the same width only repaints its own end (its frames do that).
@@ -97,6 +96,10 @@ QSize SidebarRow::minimumSizeHint() const {
 
 QRectF SidebarRow::cellRect() const {
     return QRectF(rect()).adjusted(4, 2, -4, -2);
+}
+
+double SidebarRow::valueRight() const {
+    return cellRect().right() - (trailingReserve() > 0 ? trailingReserve() : 6);
 }
 
 void SidebarRow::paintEvent(QPaintEvent* event) {
@@ -124,7 +127,7 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
 
     const QRectF cell = cellRect();
     const double left = cell.left() + 6;
-    const double right = cell.right() - (trailingReserve() > 0 ? trailingReserve() : 6);
+    const double right = valueRight();
     const double cy = cell.center().y();
 
     const QColor symbolColor = (hovered_ || selected_) ? resolveColor(*this, theme_.accent())

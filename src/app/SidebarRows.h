@@ -68,6 +68,8 @@ protected:
     theme::ThemeService& theme() const { return theme_; }
     // The row's area inside the list insets.
     QRectF cellRect() const;
+    // Where the trailing value ends: the cell's end, before the room kept there.
+    double valueRight() const;
 
 private:
     Section section_;
