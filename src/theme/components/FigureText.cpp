@@ -13,6 +13,24 @@ bool isDigit(QChar c) {
     return c.unicode() >= u'0' && c.unicode() <= u'9';
 }
 
+// Walks `text` as runs of other characters (each handed whole to `run`) and single digits.
+template <typename Run, typename Digit>
+void walkFigures(const QString& text, Run&& run, Digit&& digit) {
+    qsizetype runStart = -1;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        const bool end = i == text.size();
+        if (end || isDigit(text[i])) {
+            if (runStart >= 0)
+                run(text.mid(runStart, i - runStart));
+            runStart = -1;
+            if (!end)
+                digit(text[i]);
+        } else if (runStart < 0) {
+            runStart = i;
+        }
+    }
+}
+
 }  // namespace
 
 QFont figureFont(QFont font) {
@@ -43,23 +61,12 @@ double FigureMetrics::advance(QChar c) const {
 }
 
 double FigureMetrics::width(const QString& text) const {
-    const QFontMetricsF& fm = fm_;
     if (equal_)
-        return fm.horizontalAdvance(text);
+        return fm_.horizontalAdvance(text);
     double w = 0;
-    qsizetype runStart = -1;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool end = i == text.size();
-        if (end || isDigit(text[i])) {
-            if (runStart >= 0)
-                w += fm.horizontalAdvance(text.mid(runStart, i - runStart));
-            runStart = -1;
-            if (!end)
-                w += digit_;
-        } else if (runStart < 0) {
-            runStart = i;
-        }
-    }
+    walkFigures(
+        text, [&](const QString& run) { w += fm_.horizontalAdvance(run); },
+        [&](QChar) { w += digit_; });
     return w;
 }
 
@@ -75,48 +82,51 @@ double figureTextWidth(const QString& text, const QFont& font) {
     return FigureMetrics(font).width(text);
 }
 
+namespace {
+
+// Draws `text` from `baselineStart` with each digit in a cell of one advance.
+void drawInCells(QPainter& p, const FigureMetrics& metrics, const QPointF& baselineStart,
+                 const QString& text) {
+    if (metrics.digitsAlreadyEqual()) {
+        p.drawText(baselineStart, text);
+        return;
+    }
+    // Runs of other characters in one go (they keep their shaping), each digit in its own cell.
+    double x = baselineStart.x();
+    walkFigures(
+        text,
+        [&](const QString& run) {
+            p.drawText(QPointF(x, baselineStart.y()), run);
+            x += metrics.width(run);
+        },
+        [&](QChar digit) {
+            p.drawText(QPointF(x + metrics.glyphOffset(digit), baselineStart.y()), QString(digit));
+            x += metrics.digitAdvance();
+        });
+}
+
+}  // namespace
+
 void drawFigureText(QPainter& p, const QPointF& baselineStart, const QString& text) {
     const QFont& font = p.font();
     if (!hasFigureDigits(font)) {
         p.drawText(baselineStart, text);
         return;
     }
-    const FigureMetrics metrics(font);
-    if (metrics.digitsAlreadyEqual()) {
-        p.drawText(baselineStart, text);
-        return;
-    }
-    // Runs of other characters in one go (they keep their shaping), each digit in its own cell.
-    const QFontMetricsF fm(font);
-    double x = baselineStart.x();
-    qsizetype runStart = -1;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        const bool end = i == text.size();
-        if (end || isDigit(text[i])) {
-            if (runStart >= 0) {
-                const QString run = text.mid(runStart, i - runStart);
-                p.drawText(QPointF(x, baselineStart.y()), run);
-                x += fm.horizontalAdvance(run);
-            }
-            runStart = -1;
-            if (!end) {
-                p.drawText(QPointF(x + metrics.glyphOffset(text[i]), baselineStart.y()),
-                           QString(text[i]));
-                x += metrics.digitAdvance();
-            }
-        } else if (runStart < 0) {
-            runStart = i;
-        }
-    }
+    drawInCells(p, FigureMetrics(font), baselineStart, text);
 }
 
 void drawFigureText(QPainter& p, const QRectF& box, Qt::Alignment alignment, const QString& text) {
     const QFont& font = p.font();
-    if (!hasFigureDigits(font) || FigureMetrics(font).digitsAlreadyEqual()) {
+    if (!hasFigureDigits(font)) {
         p.drawText(box, int(alignment | Qt::TextSingleLine), text);
         return;
     }
     const FigureMetrics metrics(font);
+    if (metrics.digitsAlreadyEqual()) {
+        p.drawText(box, int(alignment | Qt::TextSingleLine), text);
+        return;
+    }
     const double width = metrics.width(text);
     double x = box.left();
     if (alignment & Qt::AlignRight)
@@ -128,7 +138,7 @@ void drawFigureText(QPainter& p, const QRectF& box, Qt::Alignment alignment, con
         y = box.top();
     else if (alignment & Qt::AlignBottom)
         y = box.bottom() - metrics.height();
-    drawFigureText(p, QPointF(x, y + metrics.ascent()), text);
+    drawInCells(p, metrics, QPointF(x, y + metrics.ascent()), text);
 }
 
 }  // namespace velnor::ui
