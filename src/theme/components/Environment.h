@@ -22,7 +22,8 @@ class LiveFrameClock;
 // gauges move on. The app makes one and hands it to each of its top-level windows; a widget reads
 // the one of its window when it paints or starts to move (a pop-up without one reads its parent's
 // window's). Missing parts read as: light, with motion, decimal units, no frame clock (a live
-// gauge then takes its target at once). It must outlive the windows it is handed to.
+// gauge then moves on the animation timer, as other animations do). It must outlive the windows it
+// is handed to.
 struct Environment {
     const platform::Appearance* appearance = nullptr;
     const platform::UserDefaults* defaults = nullptr;

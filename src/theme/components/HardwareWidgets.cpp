@@ -193,18 +193,7 @@ void SelectableText::setMinimumScale(double scale) {
     fit();
 }
 
-void SelectableText::setWrapping(bool wrap) {
-    wrapping_ = wrap;
-    setWordWrap(wrap);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(wrap);
-    setSizePolicy(wrap ? policy : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed));
-    fit();
-}
-
 QSize SelectableText::minimumSizeHint() const {
-    if (wrapping_)
-        return QLabel::minimumSizeHint();
     return QSize(0, int(std::ceil(QFontMetricsF(base_).height())));
 }
 
@@ -214,10 +203,6 @@ void SelectableText::resizeEvent(QResizeEvent* event) {
 }
 
 void SelectableText::fit() {
-    if (wrapping_) {
-        setText(text_);
-        return;
-    }
     const double width = contentsRect().width();
     const QFont f = fittedFont(base_, text_, width, minimumScale_);
     if (f != font())

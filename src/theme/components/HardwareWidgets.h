@@ -138,7 +138,7 @@ private:
 };
 
 // A value the user can select with the mouse (plain text, primary colour). One line that
-// shrinks down to `minimumScale` before it is cut, or wrapped over as many lines as it needs.
+// shrinks down to `minimumScale` before it is cut.
 // It leaves its context menu to the row around it.
 class SelectableText : public QLabel {
     Q_OBJECT
@@ -148,7 +148,6 @@ public:
     const QString& fullText() const { return text_; }
     void setFullText(const QString& text);
     void setMinimumScale(double scale);
-    void setWrapping(bool wrap);
 
     QSize minimumSizeHint() const override;
 
@@ -161,7 +160,6 @@ private:
     QString text_;
     QFont base_;
     double minimumScale_ = 1;
-    bool wrapping_ = false;
 };
 
 // A symbol of the symbol table at a pixel size in a tint, centred in a fixed frame.

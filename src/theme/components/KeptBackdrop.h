@@ -27,7 +27,6 @@ public:
 
     // Whether the owner moves: while it does, frames draw the kept backdrop.
     void setMoving(bool moving);
-    bool isMoving() const { return moving_; }
     // Whether the owner counts as opaque now (a backdrop is kept and drawn under its frames).
     bool isKept() const { return kept_; }
 

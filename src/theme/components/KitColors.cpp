@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "theme/ThemeService.h"
+#include "zones/TileRules.h"
 
 namespace velnor::ui {
 
@@ -39,7 +40,7 @@ theme::ColorPair appAccentColor() {
 }
 
 theme::ColorPair systemRedColor() {
-    return theme::ColorPair(0xFF3B30, 0xFF453A);
+    return tiles::systemRed();
 }
 
 theme::ColorPair controlBackgroundColor() {

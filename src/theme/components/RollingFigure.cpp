@@ -279,13 +279,17 @@ void RollingText::takeReservedWidth() {
     emit reservedWidthChanged();
 }
 
-void RollingText::setFont(const QFont& font) {
-    steer(1, false);
-    roll_.setFont(font);
+void RollingText::showSettled() {
     drawn_ = 1;
     takeReservedWidth();
     repaintOwner();
     followRoll();
+}
+
+void RollingText::setFont(const QFont& font) {
+    steer(1, false);
+    roll_.setFont(font);
+    showSettled();
 }
 
 void RollingText::setText(const QString& text) {
@@ -294,10 +298,7 @@ void RollingText::setText(const QString& text) {
         return;
     steer(1, false);
     roll_.jumpTo(text);
-    drawn_ = 1;
-    takeReservedWidth();
-    repaintOwner();
-    followRoll();
+    showSettled();
 }
 
 void RollingText::setFigure(double value, const QString& text) {
@@ -359,11 +360,8 @@ void RollingText::frame(double progress) {
         // Settled: the leaving characters are gone and the figure takes its own width. The
         // spring's tail would draw the same picture: it ends here.
         roll_.jumpTo(roll_.text());
-        drawn_ = 1;
         steer(1, false);
-        takeReservedWidth();
-        repaintOwner();
-        followRoll();
+        showSettled();
         return;
     }
     if (drawn == drawn_)
@@ -443,16 +441,6 @@ void RollingFigure::setTextFont(const QFont& font) {
     updateGeometry();
 }
 
-void RollingFigure::setAlignment(Qt::Alignment alignment) {
-    alignment_ = alignment;
-    update();
-}
-
-void RollingFigure::setBackdrop(std::optional<theme::ColorPair> backdrop) {
-    backdrop_ = std::move(backdrop);
-    update();
-}
-
 QSize RollingFigure::sizeHint() const {
     return QSize(int(std::ceil(text_->reservedWidth())), int(std::ceil(text_->lineHeight())));
 }
@@ -461,8 +449,8 @@ void RollingFigure::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     text_->paintBeneath(p, *event);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.setPen(textColor(*this, color_, text_->font(), backdrop_));
-    text_->paint(p, QRectF(rect()), alignment_);
+    p.setPen(textColor(*this, color_, text_->font()));
+    text_->paint(p, QRectF(rect()), Qt::AlignLeft);
 }
 
 }  // namespace velnor::ui

@@ -57,8 +57,6 @@ public:
 
     // The width of the text drawn at `progress`, easing between the old and the new width.
     double width(double progress) const;
-    // The width of the settled text.
-    double targetWidth() const { return toWidth_; }
     // The room the figure needs during the whole roll: the wider of its two ends.
     double reservedWidth() const { return std::max(fromWidth_, toWidth_); }
     // The height of its line.
@@ -138,8 +136,6 @@ public:
     // Text that is no figure of a value (a word in the figure's place): shown at once.
     void setText(const QString& text);
     const QString& text() const { return roll_.text(); }
-    // The value last given (not a number before the first).
-    double value() const { return value_; }
 
     bool isRolling() const;
     // Ends a roll at once on its last value.
@@ -172,6 +168,8 @@ private:
     void steer(double to, bool animate);
     void takeReservedWidth();
     void repaintOwner();
+    // Shows the text the figure holds, settled: its width taken, the owner repainted.
+    void showSettled();
     // Tells the kept backdrop whether a roll runs.
     void followRoll();
     // Progress rounded to a quarter pixel of the slide: frames that would draw the same
@@ -206,12 +204,7 @@ public:
     void setText(const QString& text) { text_->setText(text); }
     const QString& text() const { return text_->text(); }
     void setColor(const theme::ColorPair& color);
-    const theme::ColorPair& color() const { return color_; }
     void setTextFont(const QFont& font);
-    void setAlignment(Qt::Alignment alignment);
-    // The plain colour beneath the figure that its text colour is made readable on (none: any
-    // surface of the kit).
-    void setBackdrop(std::optional<theme::ColorPair> backdrop);
     RollingText& rolling() { return *text_; }
     const RollingText& rolling() const { return *text_; }
 
@@ -224,8 +217,6 @@ protected:
 private:
     RollingText* text_;
     theme::ColorPair color_;
-    std::optional<theme::ColorPair> backdrop_;
-    Qt::Alignment alignment_ = Qt::AlignLeft;
 };
 
 }  // namespace velnor::ui

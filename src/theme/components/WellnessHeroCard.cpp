@@ -229,12 +229,6 @@ public:
         fade_->jumpTo(1);
     }
 
-    // Keeps room for `sample` so changing figures do not shift what follows them.
-    void setMinimumTextWidth(const QString& sample) {
-        minTextWidth_ = int(std::ceil(QFontMetricsF(font_).horizontalAdvance(sample)));
-        updateGeometry();
-    }
-
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override {
         const Laid& laid = lay(text_, width);
@@ -278,8 +272,7 @@ private:
     };
 
     int naturalWidth() const {
-        const int w = int(std::ceil(QFontMetricsF(font_).horizontalAdvance(text_)));
-        return std::max(w, minTextWidth_);
+        return int(std::ceil(QFontMetricsF(font_).horizontalAdvance(text_)));
     }
 
     // Breaks `text` into lines; `fits` tells whether it took no more than the allowed lines
@@ -372,7 +365,6 @@ private:
     ColorPair color_;
     int maxLines_;
     std::vector<int> shrinkSizes_;
-    int minTextWidth_ = 0;
     QString text_;
     QString previous_;
     SpringAnimation* fade_ = nullptr;
