@@ -15,6 +15,7 @@
 
 #include "bench_app.h"
 #include "platform/Clock.h"
+#include "second_bench.h"
 #include "theme/ThemePalette.h"
 #include "theme/components/Environment.h"
 #include "theme/components/KitColors.h"
@@ -22,26 +23,21 @@
 #include "theme/components/MeterRing.h"
 #include "theme/components/RollingFigure.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TileBuildingBlocks.h"
 
 namespace {
 
 using namespace velnor;
 
-QFont figureFontOf(int px) {
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(QFont::Bold);
-    return f;
-}
-
 // A window with the detail screens' large gauge: a 130-point ring with a 30-point figure.
 struct Gauge {
     Gauge() {
-        ui::setEnvironment(window, &environment);
+        frames.handTo(window);
         auto* row = new QHBoxLayout(&window);
         ring = new ui::CPURing(0.2, 0.1, theme::ThemePalette::tide().accent(), 13);
         ring->setFixedSize(130, 130);
-        figure = new ui::RollingFigure(figureFontOf(30), ui::primaryLabelColor());
+        figure =
+            new ui::RollingFigure(ui::tilefont::make(30, QFont::Bold), ui::primaryLabelColor());
         row->addWidget(ring);
         row->addWidget(figure);
         window.setAttribute(Qt::WA_DontShowOnScreen);
@@ -55,8 +51,7 @@ struct Gauge {
     // asks for (as the event loop would deliver them).
     void flush() { QCoreApplication::sendPostedEvents(); }
     // The frame clock the app runs its gauges on.
-    ui::LiveFrameClock frames{platform::systemClock(), platform::systemScheduler()};
-    const ui::Environment environment{nullptr, nullptr, &frames};
+    bench::RealFrames frames;
     QWidget window;
     ui::CPURing* ring;
     ui::RollingFigure* figure;
@@ -132,12 +127,12 @@ void BM_RollingFigureSecond(benchmark::State& state) {
         state.SkipWithError("needs a GUI application");
         return;
     }
-    ui::LiveFrameClock frames(platform::systemClock(), platform::systemScheduler());
-    const ui::Environment environment{nullptr, nullptr, &frames};
+    bench::RealFrames frames;
     QWidget window;
-    ui::setEnvironment(window, &environment);
+    frames.handTo(window);
     auto* row = new QHBoxLayout(&window);
-    auto* figure = new ui::RollingFigure(figureFontOf(30), ui::primaryLabelColor());
+    auto* figure =
+        new ui::RollingFigure(ui::tilefont::make(30, QFont::Bold), ui::primaryLabelColor());
     row->addWidget(figure, 0, Qt::AlignLeft | Qt::AlignTop);
     window.setAttribute(Qt::WA_DontShowOnScreen);
     window.resize(1100, 900);
@@ -151,11 +146,9 @@ void BM_RollingFigureSecond(benchmark::State& state) {
         figure->setFigure(kValues[next], kFigures[next]);
         rolls += figure->rolling().isRolling() ? 1 : 0;
         next = (next + 1) % 6;
-        QEventLoop second;
-        QTimer::singleShot(1000, &second, &QEventLoop::quit);
-        second.exec();
+        bench::runEventLoopFor(1000);
         // Nothing moves once the roll is over: the frame clock has stopped.
-        restedAfterRoll = restedAfterRoll && !frames.isRunning();
+        restedAfterRoll = restedAfterRoll && !frames.clock.isRunning();
     }
     state.counters["rested"] = restedAfterRoll ? 1 : 0;
     state.counters["rolls"] = rolls;
