@@ -12,6 +12,7 @@
 #include "theme/Formatters.h"
 #include "theme/components/CapsuleText.h"
 #include "theme/components/FigureText.h"
+#include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/OnScreen.h"
@@ -26,9 +27,7 @@ namespace velnor::ui {
 
 namespace tilefont {
 QFont make(double px, QFont::Weight weight, bool monoDigits) {
-    QFont f;
-    f.setPixelSize(std::max(1, int(std::lround(px))));
-    f.setWeight(weight);
+    const QFont f = hw::font::make(px, weight);
     return monoDigits ? figureFont(f) : f;
 }
 }  // namespace tilefont
