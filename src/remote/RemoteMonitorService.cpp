@@ -73,10 +73,9 @@ RemoteMonitorService::RemoteMonitorService(const RemoteEnvironment& environment,
             return;
         QPointer<RemoteMonitorService> self(this);
         scheduler_.after(milliseconds(0), this, [self] {
-            if (!self || !self->isSignedIn_)
-                return;
-            self->shared_.synchronize();
-            self->refreshDevices();
+            // (Finding the devices brings the shared store up to date first.)
+            if (self && self->isSignedIn_)
+                self->refreshDevices();
         });
     });
 }
