@@ -13,7 +13,7 @@ Needs: Xvfb.
 """
 import argparse, os, select, shutil, statistics, subprocess, sys, tempfile, time
 
-from measure_common import fresh_home, free_display, stop
+from measure_common import fresh_home, free_display, start_xvfb, stop
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -67,8 +67,7 @@ def main():
         sys.exit("Xvfb is missing: apt-get install xvfb")
     root = tempfile.mkdtemp(prefix="first-frame.")
     display = free_display()
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1440x900x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb = start_xvfb(display)
     results = {"first frame": [], "first frame with figures": []}
     try:
         time.sleep(1.5)

@@ -169,8 +169,7 @@ def measure(screen, a, run):
     tmux_sock = f"idlecost{os.getpid()}"
     try:
         display = free_display()
-        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1440x900x24", "-nolisten",
-                                 "tcp"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        xvfb = measure_common.start_xvfb(display)
         started.append(xvfb)
         settings = {} if screen == "welcome" else {"hasCompletedOnboarding": "true"}
         if screen in ("remote", "remote-device"):

@@ -1,4 +1,5 @@
-"""What the measuring tools share: a free X display, a fresh home for a run, a polite stop."""
+"""What the measuring tools share: a free X display and its server, a fresh home for a run, a
+polite stop."""
 import os, signal, subprocess, sys
 
 
@@ -7,6 +8,12 @@ def free_display():
         if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
             return f":{n}"
     sys.exit("no free X display number")
+
+
+def start_xvfb(display):
+    """An X server (1440 x 900) on `display`; the caller stops it."""
+    return subprocess.Popen(["Xvfb", display, "-screen", "0", "1440x900x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def fresh_home(root, name, settings):
