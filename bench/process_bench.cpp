@@ -153,6 +153,8 @@ void BM_SampleCall(benchmark::State& state) {
 
 }  // namespace
 
+// tools/bench-check.sh names these benchmarks in its pattern of the process benchmarks (they run
+// apart, with the sentinel processes): a new one goes there too.
 void velnor::bench::registerProcessBenchmarks(IdleChildren& children) {
     const auto add = [&children](const char* name, void (*run)(benchmark::State&)) {
         return benchmark::RegisterBenchmark(name,

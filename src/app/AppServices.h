@@ -92,7 +92,8 @@ struct AppServices {
     // What the app's windows are drawn with: the desktop's appearance, the settings, the frame
     // clock of the live gauges.
     const Environment* environment = nullptr;
-    // Whether the desktop runs a tray host; null: not watched.
+    // Whether the desktop runs a tray host (always set: without the desktop's watch, one that
+    // never sees a host).
     platform::TrayHostWatch* trayHost = nullptr;
     // Whether the desktop composites windows: popovers are shaped by it.
     const platform::WindowCompositing* compositing = nullptr;

@@ -90,8 +90,7 @@ std::optional<WindowFrame> restoredWindowFrame(const WindowFrame& saved,
 MainWindow::MainWindow(AppServices& services, QWidget* parent)
     : QWidget(parent), defaults_(services.defaults) {
     // Before anything is built in it: the screens read the appearance as they are made.
-    if (services.environment)
-        setEnvironment(*this, services.environment);
+    setEnvironment(*this, services.environment);
     setWindowTitle(update::appDisplayName());
     setObjectName(QStringLiteral("main"));
     setMinimumSize(kMinimumWindowSize);
