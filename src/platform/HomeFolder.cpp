@@ -49,6 +49,17 @@ QString homePath() {
     return home.isEmpty() ? QString() : QDir::cleanPath(QFile::decodeName(home));
 }
 
+QString tildePath(const QString& path) {
+    const QString home = homePath();
+    if (home.isEmpty())
+        return path;
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + QLatin1Char('/')))
+        return QStringLiteral("~") + path.mid(home.size());
+    return path;
+}
+
 std::optional<PasswordEntry> passwordEntry() {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 16384);

@@ -22,6 +22,9 @@ QByteArray homeFolder(const std::optional<QByteArray>& home,
 
 // The home folder as text, cleaned like a QDir path; empty when there is none.
 QString homePath();
+// `path` as the user knows it: the home folder and what lies in it written from "~"; any other
+// path (or any path when there is no home folder) as it is.
+QString tildePath(const QString& path);
 
 // The fields of the real user's entry in the password database that the app reads.
 struct PasswordEntry {

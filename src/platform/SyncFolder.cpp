@@ -40,14 +40,7 @@ void SyncFolder::follow() {
 QString SyncFolder::containerIdentifier() const {
     if (isDefault_)
         return {};
-    const QString home = homePath();
-    if (home.isEmpty())
-        return root_;
-    if (root_ == home)
-        return QStringLiteral("~");
-    if (root_.startsWith(home + QLatin1Char('/')))
-        return QStringLiteral("~") + root_.mid(home.size());
-    return root_;
+    return tildePath(root_);
 }
 
 void SyncFolder::setRoot(const QString& folder) {

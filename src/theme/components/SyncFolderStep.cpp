@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/FolderChooser.h"
+#include "platform/HomeFolder.h"
 #include "platform/SyncFolder.h"
 #include "remote/FolderStepRules.h"
 #include "theme/components/HardwareWidgets.h"
@@ -33,16 +34,6 @@ Tint toneTint(monitorscreen::Tone tone) {
         default:
             return Tint::secondary();
     }
-}
-
-// A folder as the user knows it: the home folder written "~".
-QString shownPath(const QString& path) {
-    const QString home = QDir::cleanPath(QDir::homePath());
-    if (path == home)
-        return QStringLiteral("~");
-    if (path.startsWith(home + u'/'))
-        return u'~' + path.mid(home.size());
-    return path;
 }
 
 }  // namespace
@@ -138,7 +129,7 @@ SyncFolderStep::SyncFolderStep(const SyncFolderStepServices& services, std::func
     connect(cancel_, &QAbstractButton::clicked, this, &QDialog::reject);
     connect(signIn_, &QAbstractButton::clicked, this, &SyncFolderStep::signInNow);
 
-    folderLine_->setText(shownPath(folder()));
+    folderLine_->setText(platform::tildePath(folder()));
     lookUp();
     // The sharing line keeps room for two lines, so the sheet's height stays as the answers come.
     setFixedSize(kWidth, column->totalHeightForWidth(kWidth));
@@ -158,14 +149,14 @@ QString SyncFolderStep::sharingText() const {
 
 void SyncFolderStep::chooseFolder() {
     QPointer<SyncFolderStep> self(this);
-    services_.chooser.chooseFolder(this, folderstep::title(), folder(),
-                                   [self](std::optional<QString> chosen) {
-                                       if (!self || !chosen)
-                                           return;
-                                       self->chosen_ = QDir::cleanPath(*chosen);
-                                       self->folderLine_->setText(shownPath(*self->chosen_));
-                                       self->lookUp();
-                                   });
+    services_.chooser.chooseFolder(
+        this, folderstep::title(), folder(), [self](std::optional<QString> chosen) {
+            if (!self || !chosen)
+                return;
+            self->chosen_ = QDir::cleanPath(*chosen);
+            self->folderLine_->setText(platform::tildePath(*self->chosen_));
+            self->lookUp();
+        });
 }
 
 void SyncFolderStep::lookUp() {
