@@ -213,20 +213,6 @@ std::optional<QDateTime> readBootTime(RootFs& fs) {
     return std::nullopt;
 }
 
-bool readHasInternalBattery(RootFs& fs) {
-    for (const std::string& name : fs.listDir("sys/class/power_supply")) {
-        const std::string base = "sys/class/power_supply/" + name + "/";
-        if (fs.readLine(base + "type") != std::optional<std::string>("Battery"))
-            continue;
-        if (fs.readLine(base + "scope") == std::optional<std::string>("Device"))
-            continue;
-        if (fs.readLine(base + "present") == std::optional<std::string>("0"))
-            continue;
-        return true;
-    }
-    return false;
-}
-
 class LinuxDeviceFacts final : public DeviceFacts {
 public:
     explicit LinuxDeviceFacts(const QString& root) : root_(root) {}
@@ -278,7 +264,7 @@ public:
             facts.specs.graphics.push_back(std::move(c.adapter));
         }
         facts.chassisType = dmiChassisType(fs);
-        facts.hasInternalBattery = readHasInternalBattery(fs);
+        facts.hasInternalBattery = facts.specs.battery.has_value();
         facts.neuralProcessors = readNeuralProcessors(fs, ids);
         return facts;
     }
@@ -297,7 +283,7 @@ public:
     }
     bool hasInternalBattery() override {
         RootFs fs(root_);
-        return readHasInternalBattery(fs);
+        return hasMachineBattery(fs);
     }
 
 private:

@@ -277,50 +277,71 @@ std::vector<NetworkAdapter> readNetwork(RootFs& fs, const PciIds& ids) {
 
 // ---- Battery ------------------------------------------------------------------------------------
 
-std::optional<BatterySpecs> readBattery(RootFs& fs) {
+// The figures of one power supply: a file of the supply, else the same figure from its uevent.
+// The uevent is read only when a file is missing: it holds every figure of the supply, and a
+// wireless peripheral answers a read of its charge with a radio round trip.
+class SupplyAttributes {
+public:
+    SupplyAttributes(RootFs& fs, std::string base) : fs_(fs), base_(std::move(base)) {}
+
+    std::optional<std::string> operator()(const std::string& file, std::string_view key) {
+        if (auto value = readFirstLine(fs_, base_ + file))
+            return value;
+        if (!uevent_)
+            uevent_ =
+                std::string(fs_.read(base_ + "uevent", 16 * 1024).value_or(std::string_view{}));
+        if (auto value = keyedValue(*uevent_, key))
+            return std::string(*value);
+        return std::nullopt;
+    }
+
+private:
+    RootFs& fs_;
+    std::string base_;
+    std::optional<std::string> uevent_;
+};
+
+// The first battery of the machine itself: not a peripheral's, and present.
+std::optional<SupplyAttributes> machineBattery(RootFs& fs) {
     for (const std::string& name : sortedEntries(fs, "sys/class/power_supply")) {
-        const std::string base = "sys/class/power_supply/" + name + "/";
-        const std::string uevent =
-            std::string(fs.read(base + "uevent", 16 * 1024).value_or(std::string_view{}));
-        // A file of the supply, else the same figure from its uevent.
-        auto attribute = [&](const std::string& file,
-                             std::string_view key) -> std::optional<std::string> {
-            if (auto value = readFirstLine(fs, base + file))
-                return value;
-            if (auto value = keyedValue(uevent, key))
-                return std::string(*value);
-            return std::nullopt;
-        };
+        SupplyAttributes attribute(fs, "sys/class/power_supply/" + name + "/");
         if (attribute("type", "POWER_SUPPLY_TYPE") != std::optional<std::string>("Battery"))
             continue;
         if (attribute("scope", "POWER_SUPPLY_SCOPE") == std::optional<std::string>("Device"))
             continue;
         if (attribute("present", "POWER_SUPPLY_PRESENT") == std::optional<std::string>("0"))
             continue;
-        auto number = [&](const std::string& file, std::string_view key) {
-            auto text = attribute(file, key);
-            return text ? parseU64(*text) : std::nullopt;
-        };
-        BatterySpecs battery;
-        double wattHours = 0;
-        if (auto energy = number("energy_full_design", "POWER_SUPPLY_ENERGY_FULL_DESIGN"))
-            wattHours = static_cast<double>(*energy) / 1e6;
-        else if (auto charge = number("charge_full_design", "POWER_SUPPLY_CHARGE_FULL_DESIGN")) {
-            if (auto volts = number("voltage_min_design", "POWER_SUPPLY_VOLTAGE_MIN_DESIGN"))
-                wattHours = static_cast<double>(*charge) / 1e6 * static_cast<double>(*volts) / 1e6;
-        }
-        if (wattHours >= 1 && wattHours <= 10'000)
-            battery.designWattHours = wattHours;
-        auto text = [&](const std::string& file, std::string_view key) {
-            auto value = attribute(file, key);
-            auto sound = value ? sysfsText(*value, 64) : std::nullopt;
-            return sound && !isFirmwarePlaceholder(*sound) ? *sound : QString();
-        };
-        battery.chemistry = text("technology", "POWER_SUPPLY_TECHNOLOGY");
-        battery.manufacturer = text("manufacturer", "POWER_SUPPLY_MANUFACTURER");
-        return battery;
+        return attribute;
     }
     return std::nullopt;
+}
+
+std::optional<BatterySpecs> readBattery(RootFs& fs) {
+    std::optional<SupplyAttributes> attribute = machineBattery(fs);
+    if (!attribute)
+        return std::nullopt;
+    auto number = [&](const std::string& file, std::string_view key) {
+        auto text = (*attribute)(file, key);
+        return text ? parseU64(*text) : std::nullopt;
+    };
+    BatterySpecs battery;
+    double wattHours = 0;
+    if (auto energy = number("energy_full_design", "POWER_SUPPLY_ENERGY_FULL_DESIGN"))
+        wattHours = static_cast<double>(*energy) / 1e6;
+    else if (auto charge = number("charge_full_design", "POWER_SUPPLY_CHARGE_FULL_DESIGN")) {
+        if (auto volts = number("voltage_min_design", "POWER_SUPPLY_VOLTAGE_MIN_DESIGN"))
+            wattHours = static_cast<double>(*charge) / 1e6 * static_cast<double>(*volts) / 1e6;
+    }
+    if (wattHours >= 1 && wattHours <= 10'000)
+        battery.designWattHours = wattHours;
+    auto text = [&](const std::string& file, std::string_view key) {
+        auto value = (*attribute)(file, key);
+        auto sound = value ? sysfsText(*value, 64) : std::nullopt;
+        return sound && !isFirmwarePlaceholder(*sound) ? *sound : QString();
+    };
+    battery.chemistry = text("technology", "POWER_SUPPLY_TECHNOLOGY");
+    battery.manufacturer = text("manufacturer", "POWER_SUPPLY_MANUFACTURER");
+    return battery;
 }
 
 // "0000:0b:00.0" without its function: the slot address the kernel lists under pci/slots.
@@ -378,6 +399,10 @@ std::optional<int> x86LevelOf(std::string_view cpuinfo) {
     if (!all({"avx512f", "avx512bw", "avx512cd", "avx512dq", "avx512vl"}))
         return 3;
     return 4;
+}
+
+bool hasMachineBattery(RootFs& fs) {
+    return machineBattery(fs).has_value();
 }
 
 std::vector<DisplayController> readDisplayControllers(RootFs& fs, const PciIds& ids) {

@@ -28,6 +28,10 @@ MachineSpecs readMachineSpecsWithoutGraphics(RootFs& fs, const PciIds& ids);
 
 std::vector<NeuralProcessor> readNeuralProcessors(RootFs& fs, const PciIds& ids);
 
+// Whether the machine has a battery of its own (a peripheral's does not count): the test that
+// gives MachineSpecs its battery.
+bool hasMachineBattery(RootFs& fs);
+
 // The flags of the first processor in /proc/cpuinfo text to an x86-64 level (1 to 4); absent
 // when the flags do not name a 64-bit x86 processor.
 std::optional<int> x86LevelOf(std::string_view cpuinfo);
