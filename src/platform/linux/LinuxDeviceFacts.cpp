@@ -48,20 +48,6 @@ std::optional<QString> readModelIdentifier(RootFs& fs) {
     return readSysfsText(fs, "proc/device-tree/model");
 }
 
-// The value of the first "key : value" line of /proc/cpuinfo with this key.
-std::optional<std::string> cpuInfoField(std::string_view cpuinfo, std::string_view key) {
-    std::string_view rest = cpuinfo, line;
-    while (nextLine(rest, line)) {
-        const size_t colon = line.find(':');
-        if (colon == std::string_view::npos)
-            continue;
-        if (trim(line.substr(0, colon)) != key)
-            continue;
-        return std::string(trim(line.substr(colon + 1)));
-    }
-    return std::nullopt;
-}
-
 std::optional<QString> cpuBrandFrom(std::string_view cpuinfo) {
     auto brand = cpuInfoField(cpuinfo, "model name");
     if (!brand)
@@ -257,7 +243,7 @@ public:
         facts.serialNumber = readSerialNumber(fs);
         facts.bootTime = readBootTime(fs);
         const PciIds ids(fs);
-        facts.specs = readMachineSpecsWithoutGraphics(fs, ids);
+        facts.specs = readMachineSpecsWithoutGraphics(fs, ids, cpuinfo);
         for (DisplayController& c : readDisplayControllers(fs, ids)) {
             facts.gpuNames.append(c.adapter.name);
             facts.gpuKinds.push_back(c.kind);

@@ -118,7 +118,7 @@ void readCaches(RootFs& fs, ProcessorSpecs& cpu) {
     }
 }
 
-ProcessorSpecs readProcessor(RootFs& fs) {
+ProcessorSpecs readProcessor(RootFs& fs, std::string_view cpuinfo) {
     ProcessorSpecs cpu;
     cpu.baseClockMHz = clockMHz(fs, "sys/devices/system/cpu/cpu0/cpufreq/base_frequency");
     // The highest limit of any policy: on hybrid processors the big cores clock higher.
@@ -131,9 +131,7 @@ ProcessorSpecs readProcessor(RootFs& fs) {
     if (!cpu.maxClockMHz)
         cpu.maxClockMHz = clockMHz(fs, "sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq");
     readCaches(fs, cpu);
-    std::string cpuinfo;
-    if (fs.readInto("proc/cpuinfo", cpuinfo, 4 << 20))
-        cpu.x86Level = x86LevelOf(cpuinfo);
+    cpu.x86Level = x86LevelOf(cpuinfo);
     return cpu;
 }
 
@@ -371,15 +369,7 @@ std::optional<GPUKind> gpuKind(const std::string& address, const std::string& ve
 }  // namespace
 
 std::optional<int> x86LevelOf(std::string_view cpuinfo) {
-    std::string_view rest = cpuinfo, text;
-    std::optional<std::string_view> flags;
-    while (nextLine(rest, text)) {
-        const size_t colon = text.find(':');
-        if (colon != std::string_view::npos && trim(text.substr(0, colon)) == "flags") {
-            flags = text.substr(colon + 1);
-            break;
-        }
-    }
+    const std::optional<std::string_view> flags = cpuInfoField(cpuinfo, "flags");
     if (!flags)
         return std::nullopt;
     std::set<std::string_view> has;
@@ -445,9 +435,10 @@ std::vector<DisplayController> readDisplayControllers(RootFs& fs, const PciIds& 
     return list;
 }
 
-MachineSpecs readMachineSpecsWithoutGraphics(RootFs& fs, const PciIds& ids) {
+MachineSpecs readMachineSpecsWithoutGraphics(RootFs& fs, const PciIds& ids,
+                                             std::string_view cpuinfo) {
     MachineSpecs specs;
-    specs.processor = readProcessor(fs);
+    specs.processor = readProcessor(fs, cpuinfo);
     specs.memory = readMemory(fs);
     specs.storage = readStorage(fs);
     specs.network = readNetwork(fs, ids);
@@ -494,7 +485,9 @@ std::vector<NeuralProcessor> readNeuralProcessors(RootFs& fs, const PciIds& ids)
 MachineSpecs readMachineSpecs(const QString& root) {
     RootFs fs(root);
     const PciIds ids(fs);
-    MachineSpecs specs = readMachineSpecsWithoutGraphics(fs, ids);
+    std::string cpuinfo;
+    fs.readInto("proc/cpuinfo", cpuinfo, 4 << 20);
+    MachineSpecs specs = readMachineSpecsWithoutGraphics(fs, ids, cpuinfo);
     for (DisplayController& c : readDisplayControllers(fs, ids))
         specs.graphics.push_back(std::move(c.adapter));
     return specs;
