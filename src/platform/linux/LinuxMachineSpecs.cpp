@@ -6,6 +6,7 @@
 
 #include "platform/RootFs.h"
 #include "platform/TextParse.h"
+#include "platform/linux/LinuxNetwork.h"
 #include "platform/linux/MachineSpecsReader.h"
 #include "platform/linux/PciIds.h"
 #include "platform/linux/SysfsText.h"
@@ -238,6 +239,20 @@ bool isHexId(const std::string& id) {
 
 // ---- Network ------------------------------------------------------------------------------------
 
+NetworkKind networkKind(LinkKind kind) {
+    switch (kind) {
+        case LinkKind::wifi:
+            return NetworkKind::wifi;
+        case LinkKind::cellular:
+            return NetworkKind::cellular;
+        case LinkKind::ethernet:
+            return NetworkKind::ethernet;
+        case LinkKind::other:
+            break;
+    }
+    return NetworkKind::unknown;
+}
+
 std::vector<NetworkAdapter> readNetwork(RootFs& fs, const PciIds& ids) {
     std::vector<NetworkAdapter> adapters;
     for (const std::string& name : sortedEntries(fs, "sys/class/net")) {
@@ -250,16 +265,7 @@ std::vector<NetworkAdapter> readNetwork(RootFs& fs, const PciIds& ids) {
             continue;
         NetworkAdapter adapter;
         adapter.interface = *interface;
-        const std::string uevent =
-            std::string(fs.read(base + "uevent", 16 * 1024).value_or(std::string_view{}));
-        const auto devType = keyedValue(uevent, "DEVTYPE");
-        if (fs.exists(base + "wireless") || fs.exists(base + "phy80211") ||
-            devType == std::optional<std::string_view>("wlan"))
-            adapter.kind = NetworkKind::wifi;
-        else if (devType == std::optional<std::string_view>("wwan"))
-            adapter.kind = NetworkKind::cellular;
-        else if (readFirstLine(fs, base + "type") == std::optional<std::string>("1"))
-            adapter.kind = NetworkKind::ethernet;
+        adapter.kind = networkKind(linkKind(fs, name));
         adapter.driver = boundDriver(fs, base + "device");
         if (auto pci = pciIdsOf(fs, base + "device"); pci && isHexId(pci->first))
             adapter.model = ids.deviceName(pci->first, pci->second).value_or(QString());
