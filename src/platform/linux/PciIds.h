@@ -19,7 +19,6 @@ public:
     // A database held in memory (tests).
     static PciIds fromText(std::string text);
 
-    bool isEmpty() const { return text_.empty(); }
     // "Vendor Product" in short form ("AMD Radeon RX 6800", "Intel Iris Xe Graphics") for the
     // hexadecimal vendor and device ids ("0x1002", "73bf"); absent when either is not listed or
     // the entry is not sound text.
