@@ -216,20 +216,40 @@ std::vector<StorageDevice> readStorage(RootFs& fs) {
 
 // ---- PCI devices --------------------------------------------------------------------------------
 
-// The PCI vendor and device of a device folder: PCI_ID of its uevent, else its id files.
-std::optional<std::pair<std::string, std::string>> pciIdsOf(RootFs& fs, const std::string& folder) {
+// What a device folder tells of itself, from one read of its uevent.
+struct DeviceIds {
+    QString driver;                                          // empty when none is bound
+    std::optional<std::pair<std::string, std::string>> pci;  // vendor and device
+};
+
+// The driver bound to a device folder (DRIVER= of its uevent, else the target of its driver
+// link) and its PCI vendor and device (PCI_ID= of its uevent, else its id files).
+DeviceIds deviceIdsOf(RootFs& fs, const std::string& folder) {
+    DeviceIds ids;
+    bool driverKnown = false;
     if (auto uevent = fs.read(folder + "/uevent", 16 * 1024)) {
+        if (auto driver = keyedValue(*uevent, "DRIVER")) {
+            ids.driver = sysfsText(*driver, 64).value_or(QString());
+            driverKnown = true;
+        }
         if (auto id = keyedValue(*uevent, "PCI_ID")) {
             const size_t colon = id->find(':');
             if (colon != std::string_view::npos)
-                return std::make_pair(pciHex(id->substr(0, colon)), pciHex(id->substr(colon + 1)));
+                ids.pci =
+                    std::make_pair(pciHex(id->substr(0, colon)), pciHex(id->substr(colon + 1)));
         }
     }
-    auto vendor = readFirstLine(fs, folder + "/vendor");
-    auto device = readFirstLine(fs, folder + "/device");
-    if (!vendor || !device)
-        return std::nullopt;
-    return std::make_pair(pciHex(*vendor), pciHex(*device));
+    if (!driverKnown) {
+        if (auto link = fs.readLink(folder + "/driver"))
+            ids.driver = sysfsText(lastComponent(*link), 64).value_or(QString());
+    }
+    if (!ids.pci) {
+        auto vendor = readFirstLine(fs, folder + "/vendor");
+        auto device = readFirstLine(fs, folder + "/device");
+        if (vendor && device)
+            ids.pci = std::make_pair(pciHex(*vendor), pciHex(*device));
+    }
+    return ids;
 }
 
 bool isHexId(const std::string& id) {
@@ -266,9 +286,11 @@ std::vector<NetworkAdapter> readNetwork(RootFs& fs, const PciIds& ids) {
         NetworkAdapter adapter;
         adapter.interface = *interface;
         adapter.kind = networkKind(linkKind(fs, name));
-        adapter.driver = boundDriver(fs, base + "device");
-        if (auto pci = pciIdsOf(fs, base + "device"); pci && isHexId(pci->first))
-            adapter.model = ids.deviceName(pci->first, pci->second).value_or(QString());
+        DeviceIds device = deviceIdsOf(fs, base + "device");
+        adapter.driver = std::move(device.driver);
+        if (device.pci && isHexId(device.pci->first))
+            adapter.model =
+                ids.deviceName(device.pci->first, device.pci->second).value_or(QString());
         if (readFirstLine(fs, base + "operstate") == std::optional<std::string>("up")) {
             const auto speed = fs.readInt(base + "speed");
             if (speed && *speed > 0 && *speed <= kMaxLinkMbps)
@@ -405,6 +427,7 @@ std::vector<DisplayController> readDisplayControllers(RootFs& fs, const PciIds& 
     struct Found {
         bool primary;
         std::string address, vendor, device;
+        QString driver;
     };
     std::vector<Found> found;
     for (const std::string& address : sortedEntries(fs, "sys/bus/pci/devices")) {
@@ -412,11 +435,11 @@ std::vector<DisplayController> readDisplayControllers(RootFs& fs, const PciIds& 
         const auto cls = readFirstLine(fs, base + "/class");
         if (!cls || pciHex(*cls).size() != 6 || pciHex(*cls).rfind("03", 0) != 0)
             continue;
-        auto pci = pciIdsOf(fs, base);
-        if (!pci || !isHexId(pci->first) || !isHexId(pci->second))
+        DeviceIds device = deviceIdsOf(fs, base);
+        if (!device.pci || !isHexId(device.pci->first) || !isHexId(device.pci->second))
             continue;
         found.push_back({readFirstLine(fs, base + "/boot_vga") == std::optional<std::string>("1"),
-                         address, pci->first, pci->second});
+                         address, device.pci->first, device.pci->second, std::move(device.driver)});
     }
     std::set<std::string> cardSlots;
     for (const std::string& slot : sortedEntries(fs, "sys/bus/pci/slots"))
@@ -431,7 +454,7 @@ std::vector<DisplayController> readDisplayControllers(RootFs& fs, const PciIds& 
         DisplayController c;
         c.adapter.name = ids.deviceName(f.vendor, f.device)
                              .value_or(QString::fromStdString(f.vendor + ':' + f.device));
-        c.adapter.driver = boundDriver(fs, base);
+        c.adapter.driver = f.driver;
         if (auto vram = readCount(fs, base + "/mem_info_vram_total");
             vram && *vram >= (1u << 20) && *vram <= kMaxAdapterMemory)
             c.adapter.memoryBytes = vram;
@@ -462,9 +485,10 @@ std::vector<NeuralProcessor> readNeuralProcessors(RootFs& fs, const PciIds& ids)
         const std::string device = "sys/class/accel/" + node + "/device";
         NeuralProcessor npu;
         npu.node = QString::fromStdString(node);
-        npu.driver = boundDriver(fs, device);
-        if (auto pci = pciIdsOf(fs, device); pci && isHexId(pci->first))
-            npu.name = ids.deviceName(pci->first, pci->second).value_or(QString());
+        DeviceIds found = deviceIdsOf(fs, device);
+        npu.driver = std::move(found.driver);
+        if (found.pci && isHexId(found.pci->first))
+            npu.name = ids.deviceName(found.pci->first, found.pci->second).value_or(QString());
         if (npu.name.isEmpty())
             npu.name = readSysfsText(fs, device + "/vbnv", 64).value_or(QString());
         auto mhz = [&](std::initializer_list<const char*> files,
