@@ -58,7 +58,6 @@ void SyncthingLink::fileChanged(const QString& path) {
 
 void SyncthingLink::findFolder() {
     lookup_ = Lookup::running;
-    ++settingsReads_;
     auto found = std::make_shared<std::optional<SyncthingFolder>>();
     worker_.run([found, &config = config_, root = root_] { *found = config.folderHolding(root); },
                 this,
@@ -123,7 +122,6 @@ void SyncthingLink::send(const QString& path) {
 void SyncthingLink::lookUp(const QString& folder, QObject* context,
                            std::function<void(FolderSharing)> done) {
     const QString path = QDir::cleanPath(folder);
-    ++settingsReads_;
     struct Result {
         std::optional<SyncthingFolder> folder;
         FolderSharing sharing;

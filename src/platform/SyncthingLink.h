@@ -41,7 +41,6 @@ public:
     void setRoot(const QString& root);
     // Announcing is on while this device publishes.
     void setActive(bool active);
-    bool isActive() const { return active_; }
     // A file in the sync folder that this app has just written or removed.
     void fileChanged(const QString& path);
 
@@ -50,9 +49,6 @@ public:
     // folder.
     void lookUp(const QString& folder, QObject* context,
                 std::function<void(FolderSharing)> done) override;
-
-    // How often Syncthing's settings have been read.
-    int settingsReads() const { return settingsReads_; }
 
 private:
     struct FileState {
@@ -82,7 +78,6 @@ private:
     QHash<QString, FileState> files_;
     bool active_ = false;
     std::chrono::nanoseconds closingUntil_{0};
-    int settingsReads_ = 0;
 };
 
 }  // namespace velnor::platform

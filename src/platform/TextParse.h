@@ -112,6 +112,20 @@ inline std::optional<std::string_view> keyedValue(std::string_view text, std::st
     return std::nullopt;
 }
 
+// In "key : value" files (/proc/cpuinfo): the value of the first line with this key, trimmed.
+inline std::optional<std::string_view> cpuInfoField(std::string_view text, std::string_view key) {
+    std::string_view rest = text, line;
+    while (nextLine(rest, line)) {
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos)
+            continue;
+        if (trim(line.substr(0, colon)) != key)
+            continue;
+        return trim(line.substr(colon + 1));
+    }
+    return std::nullopt;
+}
+
 // The value of one hexadecimal digit, or -1 for any other character.
 constexpr int hexDigitValue(char c) {
     if (c >= '0' && c <= '9')

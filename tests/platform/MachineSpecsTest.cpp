@@ -1,6 +1,9 @@
 // The machine's own specifications and its neural processors, read from captured trees and from
 // trees built to break the reader.
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -270,6 +273,31 @@ TEST(MachineSpecs, BadInputHidesItsValueAndNeverBlocks) {
                                                    std::nullopt, std::nullopt, std::nullopt}}));
     EXPECT_EQ(facts.modelIdentifier, std::nullopt);
     EXPECT_EQ(facts.specs, specs);
+}
+
+// A wireless peripheral answers a read of its battery's uevent with a radio round trip: its
+// type and scope files tell it apart, and its uevent is never opened.
+TEST(MachineSpecs, PeripheralBatteryUeventStaysUnopened) {
+    TempRoot root;
+    root.write("sys/class/power_supply/hidpp_battery_0/type", "Battery\n");
+    root.write("sys/class/power_supply/hidpp_battery_0/scope", "Device\n");
+    root.write("sys/class/power_supply/hidpp_battery_0/uevent",
+               "POWER_SUPPLY_TYPE=Battery\nPOWER_SUPPLY_CAPACITY=55\n");
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const QByteArray uevent =
+        QFile::encodeName(root.path() + "/sys/class/power_supply/hidpp_battery_0/uevent");
+    ASSERT_GE(::inotify_add_watch(watch, uevent.constData(), IN_OPEN | IN_ACCESS), 0);
+
+    const MachineSpecs specs = readMachineSpecs(root.path());
+    const HardwareFacts facts = makeDeviceFacts(root.path())->read();
+
+    EXPECT_EQ(specs.battery, std::nullopt);
+    EXPECT_FALSE(facts.hasInternalBattery);
+    EXPECT_FALSE(makeDeviceFacts(root.path())->hasInternalBattery());
+    alignas(inotify_event) char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the peripheral's uevent was opened";
+    ::close(watch);
 }
 
 TEST(MachineSpecs, PciNamesInShortForm) {

@@ -48,20 +48,6 @@ std::optional<QString> readModelIdentifier(RootFs& fs) {
     return readSysfsText(fs, "proc/device-tree/model");
 }
 
-// The value of the first "key : value" line of /proc/cpuinfo with this key.
-std::optional<std::string> cpuInfoField(std::string_view cpuinfo, std::string_view key) {
-    std::string_view rest = cpuinfo, line;
-    while (nextLine(rest, line)) {
-        const size_t colon = line.find(':');
-        if (colon == std::string_view::npos)
-            continue;
-        if (trim(line.substr(0, colon)) != key)
-            continue;
-        return std::string(trim(line.substr(colon + 1)));
-    }
-    return std::nullopt;
-}
-
 std::optional<QString> cpuBrandFrom(std::string_view cpuinfo) {
     auto brand = cpuInfoField(cpuinfo, "model name");
     if (!brand)
@@ -213,20 +199,6 @@ std::optional<QDateTime> readBootTime(RootFs& fs) {
     return std::nullopt;
 }
 
-bool readHasInternalBattery(RootFs& fs) {
-    for (const std::string& name : fs.listDir("sys/class/power_supply")) {
-        const std::string base = "sys/class/power_supply/" + name + "/";
-        if (fs.readLine(base + "type") != std::optional<std::string>("Battery"))
-            continue;
-        if (fs.readLine(base + "scope") == std::optional<std::string>("Device"))
-            continue;
-        if (fs.readLine(base + "present") == std::optional<std::string>("0"))
-            continue;
-        return true;
-    }
-    return false;
-}
-
 class LinuxDeviceFacts final : public DeviceFacts {
 public:
     explicit LinuxDeviceFacts(const QString& root) : root_(root) {}
@@ -271,14 +243,14 @@ public:
         facts.serialNumber = readSerialNumber(fs);
         facts.bootTime = readBootTime(fs);
         const PciIds ids(fs);
-        facts.specs = readMachineSpecsWithoutGraphics(fs, ids);
+        facts.specs = readMachineSpecsWithoutGraphics(fs, ids, cpuinfo);
         for (DisplayController& c : readDisplayControllers(fs, ids)) {
             facts.gpuNames.append(c.adapter.name);
             facts.gpuKinds.push_back(c.kind);
             facts.specs.graphics.push_back(std::move(c.adapter));
         }
         facts.chassisType = dmiChassisType(fs);
-        facts.hasInternalBattery = readHasInternalBattery(fs);
+        facts.hasInternalBattery = facts.specs.battery.has_value();
         facts.neuralProcessors = readNeuralProcessors(fs, ids);
         return facts;
     }
@@ -297,7 +269,7 @@ public:
     }
     bool hasInternalBattery() override {
         RootFs fs(root_);
-        return readHasInternalBattery(fs);
+        return hasMachineBattery(fs);
     }
 
 private:

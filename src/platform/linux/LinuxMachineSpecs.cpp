@@ -6,6 +6,7 @@
 
 #include "platform/RootFs.h"
 #include "platform/TextParse.h"
+#include "platform/linux/LinuxNetwork.h"
 #include "platform/linux/MachineSpecsReader.h"
 #include "platform/linux/PciIds.h"
 #include "platform/linux/SysfsText.h"
@@ -118,7 +119,7 @@ void readCaches(RootFs& fs, ProcessorSpecs& cpu) {
     }
 }
 
-ProcessorSpecs readProcessor(RootFs& fs) {
+ProcessorSpecs readProcessor(RootFs& fs, std::string_view cpuinfo) {
     ProcessorSpecs cpu;
     cpu.baseClockMHz = clockMHz(fs, "sys/devices/system/cpu/cpu0/cpufreq/base_frequency");
     // The highest limit of any policy: on hybrid processors the big cores clock higher.
@@ -131,9 +132,7 @@ ProcessorSpecs readProcessor(RootFs& fs) {
     if (!cpu.maxClockMHz)
         cpu.maxClockMHz = clockMHz(fs, "sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq");
     readCaches(fs, cpu);
-    std::string cpuinfo;
-    if (fs.readInto("proc/cpuinfo", cpuinfo, 4 << 20))
-        cpu.x86Level = x86LevelOf(cpuinfo);
+    cpu.x86Level = x86LevelOf(cpuinfo);
     return cpu;
 }
 
@@ -217,20 +216,40 @@ std::vector<StorageDevice> readStorage(RootFs& fs) {
 
 // ---- PCI devices --------------------------------------------------------------------------------
 
-// The PCI vendor and device of a device folder: PCI_ID of its uevent, else its id files.
-std::optional<std::pair<std::string, std::string>> pciIdsOf(RootFs& fs, const std::string& folder) {
+// What a device folder tells of itself, from one read of its uevent.
+struct DeviceIds {
+    QString driver;                                          // empty when none is bound
+    std::optional<std::pair<std::string, std::string>> pci;  // vendor and device
+};
+
+// The driver bound to a device folder (DRIVER= of its uevent, else the target of its driver
+// link) and its PCI vendor and device (PCI_ID= of its uevent, else its id files).
+DeviceIds deviceIdsOf(RootFs& fs, const std::string& folder) {
+    DeviceIds ids;
+    bool driverKnown = false;
     if (auto uevent = fs.read(folder + "/uevent", 16 * 1024)) {
+        if (auto driver = keyedValue(*uevent, "DRIVER")) {
+            ids.driver = sysfsText(*driver, 64).value_or(QString());
+            driverKnown = true;
+        }
         if (auto id = keyedValue(*uevent, "PCI_ID")) {
             const size_t colon = id->find(':');
             if (colon != std::string_view::npos)
-                return std::make_pair(pciHex(id->substr(0, colon)), pciHex(id->substr(colon + 1)));
+                ids.pci =
+                    std::make_pair(pciHex(id->substr(0, colon)), pciHex(id->substr(colon + 1)));
         }
     }
-    auto vendor = readFirstLine(fs, folder + "/vendor");
-    auto device = readFirstLine(fs, folder + "/device");
-    if (!vendor || !device)
-        return std::nullopt;
-    return std::make_pair(pciHex(*vendor), pciHex(*device));
+    if (!driverKnown) {
+        if (auto link = fs.readLink(folder + "/driver"))
+            ids.driver = sysfsText(lastComponent(*link), 64).value_or(QString());
+    }
+    if (!ids.pci) {
+        auto vendor = readFirstLine(fs, folder + "/vendor");
+        auto device = readFirstLine(fs, folder + "/device");
+        if (vendor && device)
+            ids.pci = std::make_pair(pciHex(*vendor), pciHex(*device));
+    }
+    return ids;
 }
 
 bool isHexId(const std::string& id) {
@@ -239,6 +258,20 @@ bool isHexId(const std::string& id) {
 }
 
 // ---- Network ------------------------------------------------------------------------------------
+
+NetworkKind networkKind(LinkKind kind) {
+    switch (kind) {
+        case LinkKind::wifi:
+            return NetworkKind::wifi;
+        case LinkKind::cellular:
+            return NetworkKind::cellular;
+        case LinkKind::ethernet:
+            return NetworkKind::ethernet;
+        case LinkKind::other:
+            break;
+    }
+    return NetworkKind::unknown;
+}
 
 std::vector<NetworkAdapter> readNetwork(RootFs& fs, const PciIds& ids) {
     std::vector<NetworkAdapter> adapters;
@@ -252,19 +285,12 @@ std::vector<NetworkAdapter> readNetwork(RootFs& fs, const PciIds& ids) {
             continue;
         NetworkAdapter adapter;
         adapter.interface = *interface;
-        const std::string uevent =
-            std::string(fs.read(base + "uevent", 16 * 1024).value_or(std::string_view{}));
-        const auto devType = keyedValue(uevent, "DEVTYPE");
-        if (fs.exists(base + "wireless") || fs.exists(base + "phy80211") ||
-            devType == std::optional<std::string_view>("wlan"))
-            adapter.kind = NetworkKind::wifi;
-        else if (devType == std::optional<std::string_view>("wwan"))
-            adapter.kind = NetworkKind::cellular;
-        else if (readFirstLine(fs, base + "type") == std::optional<std::string>("1"))
-            adapter.kind = NetworkKind::ethernet;
-        adapter.driver = boundDriver(fs, base + "device");
-        if (auto pci = pciIdsOf(fs, base + "device"); pci && isHexId(pci->first))
-            adapter.model = ids.deviceName(pci->first, pci->second).value_or(QString());
+        adapter.kind = networkKind(linkKind(fs, name));
+        DeviceIds device = deviceIdsOf(fs, base + "device");
+        adapter.driver = std::move(device.driver);
+        if (device.pci && isHexId(device.pci->first))
+            adapter.model =
+                ids.deviceName(device.pci->first, device.pci->second).value_or(QString());
         if (readFirstLine(fs, base + "operstate") == std::optional<std::string>("up")) {
             const auto speed = fs.readInt(base + "speed");
             if (speed && *speed > 0 && *speed <= kMaxLinkMbps)
@@ -277,50 +303,71 @@ std::vector<NetworkAdapter> readNetwork(RootFs& fs, const PciIds& ids) {
 
 // ---- Battery ------------------------------------------------------------------------------------
 
-std::optional<BatterySpecs> readBattery(RootFs& fs) {
+// The figures of one power supply: a file of the supply, else the same figure from its uevent.
+// The uevent is read only when a file is missing: it holds every figure of the supply, and a
+// wireless peripheral answers a read of its charge with a radio round trip.
+class SupplyAttributes {
+public:
+    SupplyAttributes(RootFs& fs, std::string base) : fs_(fs), base_(std::move(base)) {}
+
+    std::optional<std::string> operator()(const std::string& file, std::string_view key) {
+        if (auto value = readFirstLine(fs_, base_ + file))
+            return value;
+        if (!uevent_)
+            uevent_ =
+                std::string(fs_.read(base_ + "uevent", 16 * 1024).value_or(std::string_view{}));
+        if (auto value = keyedValue(*uevent_, key))
+            return std::string(*value);
+        return std::nullopt;
+    }
+
+private:
+    RootFs& fs_;
+    std::string base_;
+    std::optional<std::string> uevent_;
+};
+
+// The first battery of the machine itself: not a peripheral's, and present.
+std::optional<SupplyAttributes> machineBattery(RootFs& fs) {
     for (const std::string& name : sortedEntries(fs, "sys/class/power_supply")) {
-        const std::string base = "sys/class/power_supply/" + name + "/";
-        const std::string uevent =
-            std::string(fs.read(base + "uevent", 16 * 1024).value_or(std::string_view{}));
-        // A file of the supply, else the same figure from its uevent.
-        auto attribute = [&](const std::string& file,
-                             std::string_view key) -> std::optional<std::string> {
-            if (auto value = readFirstLine(fs, base + file))
-                return value;
-            if (auto value = keyedValue(uevent, key))
-                return std::string(*value);
-            return std::nullopt;
-        };
+        SupplyAttributes attribute(fs, "sys/class/power_supply/" + name + "/");
         if (attribute("type", "POWER_SUPPLY_TYPE") != std::optional<std::string>("Battery"))
             continue;
         if (attribute("scope", "POWER_SUPPLY_SCOPE") == std::optional<std::string>("Device"))
             continue;
         if (attribute("present", "POWER_SUPPLY_PRESENT") == std::optional<std::string>("0"))
             continue;
-        auto number = [&](const std::string& file, std::string_view key) {
-            auto text = attribute(file, key);
-            return text ? parseU64(*text) : std::nullopt;
-        };
-        BatterySpecs battery;
-        double wattHours = 0;
-        if (auto energy = number("energy_full_design", "POWER_SUPPLY_ENERGY_FULL_DESIGN"))
-            wattHours = static_cast<double>(*energy) / 1e6;
-        else if (auto charge = number("charge_full_design", "POWER_SUPPLY_CHARGE_FULL_DESIGN")) {
-            if (auto volts = number("voltage_min_design", "POWER_SUPPLY_VOLTAGE_MIN_DESIGN"))
-                wattHours = static_cast<double>(*charge) / 1e6 * static_cast<double>(*volts) / 1e6;
-        }
-        if (wattHours >= 1 && wattHours <= 10'000)
-            battery.designWattHours = wattHours;
-        auto text = [&](const std::string& file, std::string_view key) {
-            auto value = attribute(file, key);
-            auto sound = value ? sysfsText(*value, 64) : std::nullopt;
-            return sound && !isFirmwarePlaceholder(*sound) ? *sound : QString();
-        };
-        battery.chemistry = text("technology", "POWER_SUPPLY_TECHNOLOGY");
-        battery.manufacturer = text("manufacturer", "POWER_SUPPLY_MANUFACTURER");
-        return battery;
+        return attribute;
     }
     return std::nullopt;
+}
+
+std::optional<BatterySpecs> readBattery(RootFs& fs) {
+    std::optional<SupplyAttributes> attribute = machineBattery(fs);
+    if (!attribute)
+        return std::nullopt;
+    auto number = [&](const std::string& file, std::string_view key) {
+        auto text = (*attribute)(file, key);
+        return text ? parseU64(*text) : std::nullopt;
+    };
+    BatterySpecs battery;
+    double wattHours = 0;
+    if (auto energy = number("energy_full_design", "POWER_SUPPLY_ENERGY_FULL_DESIGN"))
+        wattHours = static_cast<double>(*energy) / 1e6;
+    else if (auto charge = number("charge_full_design", "POWER_SUPPLY_CHARGE_FULL_DESIGN")) {
+        if (auto volts = number("voltage_min_design", "POWER_SUPPLY_VOLTAGE_MIN_DESIGN"))
+            wattHours = static_cast<double>(*charge) / 1e6 * static_cast<double>(*volts) / 1e6;
+    }
+    if (wattHours >= 1 && wattHours <= 10'000)
+        battery.designWattHours = wattHours;
+    auto text = [&](const std::string& file, std::string_view key) {
+        auto value = (*attribute)(file, key);
+        auto sound = value ? sysfsText(*value, 64) : std::nullopt;
+        return sound && !isFirmwarePlaceholder(*sound) ? *sound : QString();
+    };
+    battery.chemistry = text("technology", "POWER_SUPPLY_TECHNOLOGY");
+    battery.manufacturer = text("manufacturer", "POWER_SUPPLY_MANUFACTURER");
+    return battery;
 }
 
 // "0000:0b:00.0" without its function: the slot address the kernel lists under pci/slots.
@@ -350,15 +397,7 @@ std::optional<GPUKind> gpuKind(const std::string& address, const std::string& ve
 }  // namespace
 
 std::optional<int> x86LevelOf(std::string_view cpuinfo) {
-    std::string_view rest = cpuinfo, text;
-    std::optional<std::string_view> flags;
-    while (nextLine(rest, text)) {
-        const size_t colon = text.find(':');
-        if (colon != std::string_view::npos && trim(text.substr(0, colon)) == "flags") {
-            flags = text.substr(colon + 1);
-            break;
-        }
-    }
+    const std::optional<std::string_view> flags = cpuInfoField(cpuinfo, "flags");
     if (!flags)
         return std::nullopt;
     std::set<std::string_view> has;
@@ -380,10 +419,15 @@ std::optional<int> x86LevelOf(std::string_view cpuinfo) {
     return 4;
 }
 
+bool hasMachineBattery(RootFs& fs) {
+    return machineBattery(fs).has_value();
+}
+
 std::vector<DisplayController> readDisplayControllers(RootFs& fs, const PciIds& ids) {
     struct Found {
         bool primary;
         std::string address, vendor, device;
+        QString driver;
     };
     std::vector<Found> found;
     for (const std::string& address : sortedEntries(fs, "sys/bus/pci/devices")) {
@@ -391,11 +435,11 @@ std::vector<DisplayController> readDisplayControllers(RootFs& fs, const PciIds& 
         const auto cls = readFirstLine(fs, base + "/class");
         if (!cls || pciHex(*cls).size() != 6 || pciHex(*cls).rfind("03", 0) != 0)
             continue;
-        auto pci = pciIdsOf(fs, base);
-        if (!pci || !isHexId(pci->first) || !isHexId(pci->second))
+        DeviceIds device = deviceIdsOf(fs, base);
+        if (!device.pci || !isHexId(device.pci->first) || !isHexId(device.pci->second))
             continue;
         found.push_back({readFirstLine(fs, base + "/boot_vga") == std::optional<std::string>("1"),
-                         address, pci->first, pci->second});
+                         address, device.pci->first, device.pci->second, std::move(device.driver)});
     }
     std::set<std::string> cardSlots;
     for (const std::string& slot : sortedEntries(fs, "sys/bus/pci/slots"))
@@ -410,7 +454,7 @@ std::vector<DisplayController> readDisplayControllers(RootFs& fs, const PciIds& 
         DisplayController c;
         c.adapter.name = ids.deviceName(f.vendor, f.device)
                              .value_or(QString::fromStdString(f.vendor + ':' + f.device));
-        c.adapter.driver = boundDriver(fs, base);
+        c.adapter.driver = f.driver;
         if (auto vram = readCount(fs, base + "/mem_info_vram_total");
             vram && *vram >= (1u << 20) && *vram <= kMaxAdapterMemory)
             c.adapter.memoryBytes = vram;
@@ -420,9 +464,10 @@ std::vector<DisplayController> readDisplayControllers(RootFs& fs, const PciIds& 
     return list;
 }
 
-MachineSpecs readMachineSpecsWithoutGraphics(RootFs& fs, const PciIds& ids) {
+MachineSpecs readMachineSpecsWithoutGraphics(RootFs& fs, const PciIds& ids,
+                                             std::string_view cpuinfo) {
     MachineSpecs specs;
-    specs.processor = readProcessor(fs);
+    specs.processor = readProcessor(fs, cpuinfo);
     specs.memory = readMemory(fs);
     specs.storage = readStorage(fs);
     specs.network = readNetwork(fs, ids);
@@ -440,9 +485,10 @@ std::vector<NeuralProcessor> readNeuralProcessors(RootFs& fs, const PciIds& ids)
         const std::string device = "sys/class/accel/" + node + "/device";
         NeuralProcessor npu;
         npu.node = QString::fromStdString(node);
-        npu.driver = boundDriver(fs, device);
-        if (auto pci = pciIdsOf(fs, device); pci && isHexId(pci->first))
-            npu.name = ids.deviceName(pci->first, pci->second).value_or(QString());
+        DeviceIds found = deviceIdsOf(fs, device);
+        npu.driver = std::move(found.driver);
+        if (found.pci && isHexId(found.pci->first))
+            npu.name = ids.deviceName(found.pci->first, found.pci->second).value_or(QString());
         if (npu.name.isEmpty())
             npu.name = readSysfsText(fs, device + "/vbnv", 64).value_or(QString());
         auto mhz = [&](std::initializer_list<const char*> files,
@@ -469,7 +515,9 @@ std::vector<NeuralProcessor> readNeuralProcessors(RootFs& fs, const PciIds& ids)
 MachineSpecs readMachineSpecs(const QString& root) {
     RootFs fs(root);
     const PciIds ids(fs);
-    MachineSpecs specs = readMachineSpecsWithoutGraphics(fs, ids);
+    std::string cpuinfo;
+    fs.readInto("proc/cpuinfo", cpuinfo, 4 << 20);
+    MachineSpecs specs = readMachineSpecsWithoutGraphics(fs, ids, cpuinfo);
     for (DisplayController& c : readDisplayControllers(fs, ids))
         specs.graphics.push_back(std::move(c.adapter));
     return specs;

@@ -199,7 +199,10 @@ LinkKind linkKind(RootFs& fs, const std::string& name) {
     if (fs.exists(netPath(name, "wireless")) || fs.exists(netPath(name, "phy80211")))
         return LinkKind::wifi;
     if (auto uevent = fs.read(netPath(name, "uevent"), 4096)) {
-        if (keyedValue(*uevent, "DEVTYPE") == std::optional<std::string_view>("wwan"))
+        const auto devType = keyedValue(*uevent, "DEVTYPE");
+        if (devType == std::optional<std::string_view>("wlan"))
+            return LinkKind::wifi;
+        if (devType == std::optional<std::string_view>("wwan"))
             return LinkKind::cellular;
     }
     if (fs.readInt(netPath(name, "type")) == kArpEther)

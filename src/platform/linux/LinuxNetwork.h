@@ -52,8 +52,8 @@ private:
 
 enum class LinkKind { wifi, cellular, ethernet, other };
 
-// wifi when the interface has a wireless extension or a phy80211 link; cellular when udev calls
-// it wwan; ethernet for ARP type 1; anything else is other.
+// wifi when the interface has a wireless extension or a phy80211 link or the kernel calls it
+// wlan; cellular when it calls it wwan; ethernet for ARP type 1; anything else is other.
 LinkKind linkKind(RootFs& fs, const std::string& name);
 // Administratively up and not reported down by the driver.
 bool isInterfaceUp(RootFs& fs, const std::string& name);

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/HomeFolder.h"
 #include "platform/SyncFolder.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "platform/linux/SyncFolderRecordStore.h"
@@ -231,7 +232,7 @@ QStringList SyncthingConfigFiles::userFiles(const QString& stateHome, const QStr
 }
 
 SyncthingConfigFiles SyncthingConfigFiles::forUser() {
-    const QString home = QDir::homePath();
+    const QString home = homePath();
     return SyncthingConfigFiles(userFiles(qEnvironmentVariable("XDG_STATE_HOME"),
                                           qEnvironmentVariable("XDG_CONFIG_HOME"), home),
                                 home);

@@ -28,8 +28,6 @@ public:
 
     std::optional<SyncthingFolder> folderHolding(const QString& path) const override;
 
-    const QStringList& files() const { return files_; }
-
 private:
     QStringList files_;
     QString home_;

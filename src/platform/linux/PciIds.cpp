@@ -51,12 +51,16 @@ std::string pciHex(std::string_view id) {
     return s;
 }
 
-PciIds::PciIds(RootFs& fs) {
-    for (std::string_view path :
-         {"usr/share/hwdata/pci.ids", "usr/share/misc/pci.ids", "usr/share/pci.ids"}) {
-        if (fs.readInto(path, text_, 16 << 20))
-            break;
+const std::string& PciIds::text() const {
+    if (fs_) {
+        for (std::string_view path :
+             {"usr/share/hwdata/pci.ids", "usr/share/misc/pci.ids", "usr/share/pci.ids"}) {
+            if (fs_->readInto(path, text_, 16 << 20))
+                break;
+        }
+        fs_ = nullptr;
     }
+    return text_;
 }
 
 PciIds PciIds::fromText(std::string text) {
@@ -71,7 +75,7 @@ std::optional<QString> PciIds::deviceName(std::string_view vendorId,
     const std::string device = pciHex(deviceId);
     if (vendor.size() != 4 || device.size() != 4)
         return std::nullopt;
-    std::string_view rest = text_, line;
+    std::string_view rest = text(), line;
     std::optional<std::string_view> vendorName;
     while (nextLine(rest, line)) {
         if (line.empty() || line.front() == '#')

@@ -14,12 +14,12 @@ class RootFs;
 
 class PciIds {
 public:
-    // Reads the database below the root once (at most 16 MiB); none found leaves it empty.
-    explicit PciIds(RootFs& fs);
+    // Reads the database below the root once, at the first lookup (at most 16 MiB); none found
+    // leaves it empty. `fs` must outlive the object.
+    explicit PciIds(RootFs& fs) : fs_(&fs) {}
     // A database held in memory (tests).
     static PciIds fromText(std::string text);
 
-    bool isEmpty() const { return text_.empty(); }
     // "Vendor Product" in short form ("AMD Radeon RX 6800", "Intel Iris Xe Graphics") for the
     // hexadecimal vendor and device ids ("0x1002", "73bf"); absent when either is not listed or
     // the entry is not sound text.
@@ -27,7 +27,10 @@ public:
 
 private:
     PciIds() = default;
-    std::string text_;
+    const std::string& text() const;
+
+    mutable RootFs* fs_ = nullptr;  // the root to read from; null once read
+    mutable std::string text_;
 };
 
 // A hexadecimal id as the database writes it: lower case, no "0x".

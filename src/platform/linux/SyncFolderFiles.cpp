@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <cerrno>
+#include <string_view>
 
 namespace velnor::platform::syncfiles {
 
@@ -148,7 +149,12 @@ bool isLink(const Dir& dir, const QString& name) {
            S_ISLNK(st.st_mode);
 }
 
-std::optional<QStringList> listFiles(const Dir& dir, const QString& suffix) {
+namespace {
+
+// The regular files of the folder whose raw names begin with `rawPrefix` (a test that costs no
+// decoding) and whose decoded names end with `suffix`, sorted.
+std::optional<QStringList> listFiles(const Dir& dir, std::string_view rawPrefix,
+                                     const QString& suffix) {
     if (!dir.isOpen())
         return std::nullopt;
     const int fd = ::dup(dir.fd());
@@ -164,6 +170,8 @@ std::optional<QStringList> listFiles(const Dir& dir, const QString& suffix) {
     while (const dirent* e = ::readdir(d)) {
         if (e->d_type != DT_REG && e->d_type != DT_UNKNOWN)
             continue;
+        if (std::string_view(e->d_name).substr(0, rawPrefix.size()) != rawPrefix)
+            continue;
         const QString name = QFile::decodeName(e->d_name);
         if (name.endsWith(suffix))
             out << name;
@@ -173,27 +181,38 @@ std::optional<QStringList> listFiles(const Dir& dir, const QString& suffix) {
     return out;
 }
 
+}  // namespace
+
+std::optional<QStringList> listFiles(const Dir& dir, const QString& suffix) {
+    return listFiles(dir, {}, suffix);
+}
+
 bool isAccountConflictCopy(const QString& name) {
     static const QRegularExpression pattern(
         QStringLiteral("^account\\.sync-conflict-[0-9]{8}-[0-9]{6}-[0-9A-Z]{7}\\.json$"));
     return pattern.match(name).hasMatch();
 }
 
+QStringList accountCopyNames(const Dir& root) {
+    QStringList copies;
+    const std::optional<QStringList> names =
+        listFiles(root, "account.sync-conflict-", QStringLiteral(".json"));
+    for (const QString& name : names.value_or(QStringList())) {
+        if (copies.size() == kMaxAccountCopies)
+            break;
+        if (isAccountConflictCopy(name))
+            copies << name;
+    }
+    return copies;
+}
+
 AccountStamps accountStamps(const Dir& root) {
     AccountStamps out;
     if (const std::optional<FileStamp> stamp = stampOf(root, kAccountFileName))
         out.append({kAccountFileName, *stamp});
-    const std::optional<QStringList> names = listFiles(root, QStringLiteral(".json"));
-    if (!names)
-        return out;
-    qsizetype copies = 0;
-    for (const QString& name : *names) {
-        if (!isAccountConflictCopy(name) || copies == kMaxAccountCopies)
-            continue;
-        ++copies;
+    for (const QString& name : accountCopyNames(root))
         if (const std::optional<FileStamp> stamp = stampOf(root, name))
             out.append({name, *stamp});
-    }
     return out;
 }
 

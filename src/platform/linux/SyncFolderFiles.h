@@ -80,6 +80,9 @@ struct ReadResult {
     FileStamp stamp;
     int error = 0;
 };
+// The names of the account file's conflict copies in a root folder, sorted, the first
+// kMaxAccountCopies of them; none when the folder cannot be listed.
+QStringList accountCopyNames(const Dir& root);
 // The account file and its conflict copies in a root folder, with their stamps, by name.
 using AccountStamps = QList<std::pair<QString, FileStamp>>;
 AccountStamps accountStamps(const Dir& root);

@@ -198,11 +198,7 @@ Accounts readAccounts(const Dir& root, const Place& place) {
         out.agreed = file;
         addMet(out.met, file);
     }
-    qsizetype copies = 0;
-    for (const QString& name : syncfiles::listFiles(root, kSuffix).value_or(QStringList())) {
-        if (!syncfiles::isAccountConflictCopy(name) || copies == syncfiles::kMaxAccountCopies)
-            continue;
-        ++copies;
+    for (const QString& name : syncfiles::accountCopyNames(root)) {
         AccountFile copy;
         if (readAccountFile(root, name, copy) != AccountRead::Ok)
             continue;

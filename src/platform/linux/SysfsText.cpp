@@ -106,14 +106,4 @@ std::string lastComponent(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-QString boundDriver(RootFs& fs, const std::string& deviceFolder) {
-    if (auto uevent = fs.read(deviceFolder + "/uevent", 16 * 1024)) {
-        if (auto driver = keyedValue(*uevent, "DRIVER"))
-            return sysfsText(*driver, 64).value_or(QString());
-    }
-    if (auto link = fs.readLink(deviceFolder + "/driver"))
-        return sysfsText(lastComponent(*link), 64).value_or(QString());
-    return {};
-}
-
 }  // namespace velnor::platform

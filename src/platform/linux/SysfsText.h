@@ -36,8 +36,4 @@ std::optional<uint64_t> readCount(RootFs& fs, std::string_view path);
 // The last component of a path ("../../bus/pci/drivers/igc" gives "igc").
 std::string lastComponent(std::string_view path);
 
-// The driver bound to a device folder: DRIVER= of its uevent, else the target of its driver
-// link. Empty when none is bound.
-QString boundDriver(RootFs& fs, const std::string& deviceFolder);
-
 }  // namespace velnor::platform

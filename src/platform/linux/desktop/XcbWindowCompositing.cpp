@@ -9,22 +9,31 @@ namespace velnor::platform {
 
 namespace {
 
-// Asks the X server who owns the compositing manager's selection of the app's screen.
-bool x11CompositingManagerRunning() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (!connection)
-        return false;
+// The atom of the compositing manager's selection of the app's screen, XCB_ATOM_NONE while no
+// client has made it yet (only-if-exists: an atom nobody ever made has no owner either).
+xcb_atom_t compositingSelection(xcb_connection_t* connection) {
     const QByteArray name =
         compositingSelectionName(QString::fromLocal8Bit(qgetenv("DISPLAY"))).toLatin1();
     const xcb_intern_atom_cookie_t atomCookie =
         xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData());
     xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, atomCookie, nullptr);
     if (!atom)
-        return false;
+        return XCB_ATOM_NONE;
     const xcb_atom_t selection = atom->atom;
     std::free(atom);
-    // Only-if-exists: an atom nobody ever made has no owner either.
+    return selection;
+}
+
+// Asks the X server who owns the compositing manager's selection of the app's screen. The
+// selection's atom is asked for once it exists: an atom keeps its number for as long as the
+// server runs, and the display does not change in a process.
+bool x11CompositingManagerRunning(xcb_atom_t& selection) {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    if (selection == XCB_ATOM_NONE)
+        selection = compositingSelection(connection);
     if (selection == XCB_ATOM_NONE)
         return false;
     const xcb_get_selection_owner_cookie_t ownerCookie =
@@ -41,8 +50,12 @@ bool x11CompositingManagerRunning() {
 class DesktopCompositing final : public WindowCompositing {
 public:
     bool isCompositing() const override {
-        return compositingFor(QGuiApplication::platformName(), x11CompositingManagerRunning);
+        return compositingFor(QGuiApplication::platformName(),
+                              [this] { return x11CompositingManagerRunning(selection_); });
     }
+
+private:
+    mutable xcb_atom_t selection_ = XCB_ATOM_NONE;
 };
 
 }  // namespace
