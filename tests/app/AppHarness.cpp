@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "support/Fixtures.h"
+
 namespace velnor::test {
 
 using namespace velnor::engine;
@@ -60,7 +62,7 @@ AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>&
         .records = records,
         .appearance = appearance,
         .samplers = FakeMachine::samplers(machine),
-        .deviceRoot = QStringLiteral(VELNOR_FIXTURES_DIR "/laptop"),
+        .deviceRoot = fixture("laptop"),
         .clock = time,
         .scheduler = time,
         .worker = time,

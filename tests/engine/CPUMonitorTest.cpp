@@ -10,17 +10,15 @@
 
 #include "engine/CPUMonitor.h"
 #include "support/FakeKernelStats.h"
+#include "support/Fixtures.h"
 
 using namespace velnor::engine;
 using velnor::platform::CpuTimes;
 using velnor::test::FakeKernelStats;
 using velnor::test::FakeThermalSensors;
+using velnor::test::fixture;
 
 namespace {
-
-QString fixture(const char* machine) {
-    return QStringLiteral(VELNOR_FIXTURES_DIR "/") + QLatin1String(machine);
-}
 
 void writeFile(const QString& path, const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -7,14 +7,12 @@
 
 #include "platform/KernelStats.h"
 #include "platform/ThermalSensors.h"
+#include "support/Fixtures.h"
 
 using namespace velnor::platform;
+using velnor::test::fixture;
 
 namespace {
-
-QString fixture(const char* machine) {
-    return QStringLiteral(VELNOR_FIXTURES_DIR "/") + QLatin1String(machine);
-}
 
 void writeFile(const QString& path, const QByteArray& text) {
     QDir().mkpath(QFileInfo(path).absolutePath());
