@@ -173,6 +173,24 @@ inline bool colorsClose(const QColor& a, const QColor& b, int tolerance = 6) {
            std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
+// Where two pictures differ: how many pixels, and the box around them (empty when none do).
+// Pictures of unequal sizes are compared over the part they share.
+struct PixelDifference {
+    int count = 0;
+    QRect box;
+};
+inline PixelDifference pixelDifference(const QImage& a, const QImage& b) {
+    PixelDifference difference;
+    const QSize shared = a.size().boundedTo(b.size());
+    for (int y = 0; y < shared.height(); ++y)
+        for (int x = 0; x < shared.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++difference.count;
+                difference.box |= QRect(x, y, 1, 1);
+            }
+    return difference;
+}
+
 // `over` composited at its alpha onto the opaque `under`.
 inline QColor blendOver(const QColor& over, const QColor& under) {
     const double a = over.alphaF();
