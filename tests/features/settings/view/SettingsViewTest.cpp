@@ -486,8 +486,6 @@ TEST_F(SettingsViewTest, NotesLinksOpenOnlyOverHttps) {
     EXPECT_EQ(opener.opened[0], QUrl("https://example.org/a"));
 }
 
-// The screen in its states and the update card in each phase group, light and dark, at two
-// widths, for people to look at.
 // The first Tab stops: the sync button and the Refresh Rate menu show the focus ring in the
 // accent of the window's palette (here the app palette's, as no window tints it).
 TEST_F(SettingsViewTest, FirstTabStopsShowTheFocusRing) {
@@ -531,6 +529,8 @@ TEST_F(SettingsViewTest, FirstTabStopsShowTheFocusRing) {
     }
 }
 
+// The screen in its states and the update card in each phase group, light and dark, at two
+// widths, for people to look at.
 TEST_F(SettingsViewTest, Screenshots) {
     struct Screen {
         const char* name;
