@@ -28,7 +28,7 @@ namespace velnor::test {
 // An appearance (light or dark, reduce motion) for the windows of a test while the object
 // lives: every top-level widget, those there now and those made meanwhile, is handed an
 // environment with it (keeping the settings and frame clock of the environment it had, else
-// with a frame clock of the scope's own on virtual time that only frameTime() moves), and gets
+// with a frame clock of the scope's own on virtual time that stands still), and gets
 // its earlier one back afterwards; the app's palette follows it as the app's does. Scopes nest;
 // the innermost one counts.
 class AppearanceScope final : public QObject {
@@ -57,9 +57,8 @@ public:
     AppearanceScope& operator=(const AppearanceScope&) = delete;
 
     platform::Appearance& appearance() { return appearance_; }
-    // The scope's own frame clock and the time it runs on.
+    // The scope's own frame clock.
     ui::LiveFrameClock& frameClock() { return frames_; }
-    VirtualTime& frameTime() { return frameTime_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent*) override {
