@@ -93,4 +93,10 @@ void AppHarness::settle() {
         QCoreApplication::processEvents();
 }
 
+settings::SettingsView::Environment AppHarness::settingsEnvironment(platform::UrlOpener& opener) {
+    ui::AppServices& s = services();
+    return {s.remoteService, s.theme,    s.updateService, s.deviceInfo, defaults, time,    time,
+            folderChooser,   syncFolder, folderSharing,   opener,       {},       nullptr, {}};
+}
+
 }  // namespace velnor::test

@@ -58,20 +58,7 @@ protected:
                     d.setValue(remote::RemoteMonitorService::kDisplayNameKey, name);
             }
         });
-        SettingsView::Environment env{harness->services().remoteService,
-                                      harness->services().theme,
-                                      harness->services().updateService,
-                                      harness->services().deviceInfo,
-                                      harness->defaults,
-                                      harness->time,
-                                      harness->time,
-                                      harness->folderChooser,
-                                      harness->syncFolder,
-                                      harness->folderSharing,
-                                      opener,
-                                      {},
-                                      nullptr,
-                                      {}};
+        SettingsView::Environment env = harness->settingsEnvironment(opener);
         env.prompts.confirmReset = [this](QWidget*, std::function<void(bool)> answer) {
             ++prompts;
             answer(confirm);
