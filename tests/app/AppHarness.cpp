@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+#include "support/Fixtures.h"
+
 namespace velnor::test {
 
 using namespace velnor::engine;
@@ -60,7 +62,7 @@ AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>&
         .records = records,
         .appearance = appearance,
         .samplers = FakeMachine::samplers(machine),
-        .deviceRoot = QStringLiteral(VELNOR_FIXTURES_DIR "/laptop"),
+        .deviceRoot = fixture("laptop"),
         .clock = time,
         .scheduler = time,
         .worker = time,
@@ -89,6 +91,12 @@ void AppHarness::sampleOnce() {
 void AppHarness::settle() {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+settings::SettingsView::Environment AppHarness::settingsEnvironment(platform::UrlOpener& opener) {
+    ui::AppServices& s = services();
+    return {s.remoteService, s.theme,    s.updateService, s.deviceInfo, defaults, time,    time,
+            folderChooser,   syncFolder, folderSharing,   opener,       {},       nullptr, {}};
 }
 
 }  // namespace velnor::test

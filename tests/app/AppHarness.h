@@ -8,6 +8,7 @@
 
 #include "app/VelnorApp.h"
 #include "engine/SystemMonitor.h"
+#include "features/settings/view/SettingsView.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
@@ -63,6 +64,9 @@ public:
     void sampleOnce();
     // Runs queued calls (row rebuilds, the device-facts request).
     static void settle();
+    // The settings screen's environment on this application, opening links with `opener`:
+    // empty prompts, no notifications and no usage events until a test sets them.
+    settings::SettingsView::Environment settingsEnvironment(platform::UrlOpener& opener);
 
     VirtualTime time;
     platform::MemoryUserDefaults defaults;

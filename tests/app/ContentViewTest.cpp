@@ -421,14 +421,7 @@ TEST_F(ContentViewTest, ARepaintOfARowsValueEndDrawsWhatAWholeRepaintDraws) {
                 spoil.fillRect(band, Qt::white);
             }
             row->render(&part, band.topLeft(), QRegion(band));
-            int differing = 0;
-            QRect where;
-            for (int y = 0; y < whole.height(); ++y)
-                for (int x = 0; x < whole.width(); ++x)
-                    if (part.pixel(x, y) != whole.pixel(x, y)) {
-                        ++differing;
-                        where |= QRect(x, y, 1, 1);
-                    }
+            const auto [differing, where] = test::pixelDifference(part, whole);
             EXPECT_EQ(differing, 0)
                 << int(section) << " band at " << left << " differing in " << where.x() << ","
                 << where.y() << " " << where.width() << "x" << where.height();

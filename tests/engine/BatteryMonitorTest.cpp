@@ -4,16 +4,14 @@
 
 #include "engine/BatteryMonitor.h"
 #include "support/FakePowerSources.h"
+#include "support/Fixtures.h"
 
 using namespace velnor::engine;
 using velnor::platform::PowerSupply;
 using velnor::test::FakePowerSupplySource;
+using velnor::test::fixture;
 
 namespace {
-
-QString fixture(const char* machine) {
-    return QStringLiteral(VELNOR_FIXTURES_DIR "/") + machine;
-}
 
 void expectNear(const std::optional<double>& actual, const std::optional<double>& expected,
                 const char* what) {

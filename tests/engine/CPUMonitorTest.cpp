@@ -10,24 +10,17 @@
 
 #include "engine/CPUMonitor.h"
 #include "support/FakeKernelStats.h"
+#include "support/Files.h"
+#include "support/Fixtures.h"
 
 using namespace velnor::engine;
 using velnor::platform::CpuTimes;
 using velnor::test::FakeKernelStats;
 using velnor::test::FakeThermalSensors;
+using velnor::test::fixture;
+using velnor::test::writeFile;
 
 namespace {
-
-QString fixture(const char* machine) {
-    return QStringLiteral(VELNOR_FIXTURES_DIR "/") + QLatin1String(machine);
-}
-
-void writeFile(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(text);
-}
 
 // Counters user, nice, system, idle (the rest 0).
 CpuTimes ticks(uint64_t user, uint64_t nice, uint64_t system, uint64_t idle) {

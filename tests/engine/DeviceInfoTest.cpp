@@ -12,21 +12,17 @@
 #include "engine/ModelNames.h"
 #include "platform/HardwareChanges.h"
 #include "support/FakeDeviceFacts.h"
+#include "support/Fixtures.h"
 #include "support/TempRoot.h"
 #include "support/VirtualTime.h"
 
 using namespace std::chrono_literals;
 using namespace velnor::engine;
+using velnor::test::fixture;
 using velnor::test::TempRoot;
 using velnor::test::VirtualTime;
 
-namespace {
-
-QString fixture(const char* machine) {
-    return QStringLiteral(VELNOR_FIXTURES_DIR "/") + QLatin1String(machine);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(DeviceInfo, GathersTheFactsOfEachCapturedMachine) {
     struct Expected {

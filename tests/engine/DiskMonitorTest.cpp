@@ -10,16 +10,16 @@
 #include "platform/linux/MountTable.h"
 #include "support/FakeMountedVolumes.h"
 #include "support/FakeStatFs.h"
+#include "support/Fixtures.h"
 #include "support/VirtualTime.h"
 
 using namespace velnor;
 using engine::DiskMonitor;
 using engine::DiskVolume;
 using platform::FsUsage;
+using test::fixture;
 
 namespace {
-
-const QString kFixtures = QStringLiteral(VELNOR_FIXTURES_DIR);
 
 // 4 KiB fragments: total = blocks * 4096, free = available * 4096.
 FsUsage usage(uint64_t blocks, uint64_t freeBlocks, uint64_t available, bool readOnly = false) {
@@ -67,7 +67,7 @@ TEST_F(DiskMonitorTest, LaptopListsUserVolumesOnlyAndNeverAsksPseudoMounts) {
     statFs.set("/home/ana/Cloud Drive", usage(3'750'000, 1'000'000, 1'000'000));
     statFs.set("/media/ana/KINGSTON", usage(7'800'000, 7'000'000, 7'000'000));
     statFs.set("/media/ana/Photos 2024", usage(15'600'000, 600'000, 600'000));
-    DiskMonitor monitor(kFixtures + "/laptop", statFs.function(), time);
+    DiskMonitor monitor(fixture("laptop"), statFs.function(), time);
 
     const auto stats = monitor.sample();
 
@@ -108,7 +108,7 @@ TEST_F(DiskMonitorTest, DesktopKeepsOneEntryPerDeviceAndDecodesEscapedMountPoint
                              "/mnt/backup share", "/run/media/me/odd\nname"})
         statFs.set(path, usage(1000, 500, 400));
     statFs.set("/run/media/me/Archive", usage(300'000, 0, 0, /*readOnly=*/true));
-    DiskMonitor monitor(kFixtures + "/desktop", statFs.function(), time);
+    DiskMonitor monitor(fixture("desktop"), statFs.function(), time);
 
     const auto stats = monitor.sample();
 
@@ -137,7 +137,7 @@ TEST_F(DiskMonitorTest, VmLeavesOutEmptyAndUnreadableFileSystems) {
     statFs.set("/mnt/host", usage(10'000'000, 1'000'000, 1'000'000));
     statFs.set("/var/lib/nfs/rpc_pipefs", usage(0, 0, 0));  // no blocks: nothing to show
     // /mnt/empty is not in the fake: statvfs fails
-    DiskMonitor monitor(kFixtures + "/vm", statFs.function(), time);
+    DiskMonitor monitor(fixture("vm"), statFs.function(), time);
 
     const auto stats = monitor.sample();
 

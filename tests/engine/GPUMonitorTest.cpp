@@ -5,15 +5,14 @@
 #include "engine/GPUMonitor.h"
 #include "platform/Graphics.h"
 #include "support/FakePowerSources.h"
+#include "support/Fixtures.h"
 
 using namespace velnor::engine;
 using velnor::platform::GraphicsCard;
 using velnor::test::FakeGraphicsSource;
+using velnor::test::fixture;
 
 namespace {
-QString fixture(const char* machine) {
-    return QStringLiteral(VELNOR_FIXTURES_DIR "/") + machine;
-}
 GPUStats busy(std::optional<double> utilization) {
     return {utilization, std::nullopt, std::nullopt};
 }

@@ -2,17 +2,15 @@
 
 #include "engine/MemoryMonitor.h"
 #include "support/FakeKernelStats.h"
+#include "support/Fixtures.h"
 
 using namespace velnor::engine;
 using velnor::platform::MemoryCounters;
 using velnor::platform::PressureStall;
 using velnor::test::FakeKernelStats;
+using velnor::test::fixture;
 
 namespace {
-
-QString fixture(const char* machine) {
-    return QStringLiteral(VELNOR_FIXTURES_DIR "/") + QLatin1String(machine);
-}
 
 constexpr uint64_t kB = 1024;
 constexpr uint64_t GiB = 1024ull * 1024 * 1024;

@@ -3,16 +3,14 @@
 #include "engine/PortPowerMonitor.h"
 #include "platform/UsbDevices.h"
 #include "support/FakePowerSources.h"
+#include "support/Fixtures.h"
 
 using namespace velnor::engine;
 using velnor::platform::UsbDevice;
 using velnor::test::FakeUsbSource;
+using velnor::test::fixture;
 
 namespace {
-
-QString fixture(const char* machine) {
-    return QStringLiteral(VELNOR_FIXTURES_DIR "/") + machine;
-}
 
 struct Row {
     const char* id;

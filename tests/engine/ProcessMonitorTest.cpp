@@ -6,6 +6,7 @@
 #include "engine/ProcessMonitor.h"
 #include "platform/linux/LinuxProcessSource.h"
 #include "support/FakeProcessSource.h"
+#include "support/Fixtures.h"
 #include "support/VirtualTime.h"
 
 using namespace std::chrono_literals;
@@ -14,6 +15,7 @@ using velnor::engine::ProcessMonitor;
 using velnor::engine::ProcessRecord;
 using velnor::engine::ProcessTable;
 using velnor::test::FakeProcessSource;
+using velnor::test::fixture;
 using velnor::test::VirtualTime;
 
 namespace {
@@ -343,7 +345,7 @@ TEST(ProcessMonitorTest, UnreadableFiguresGiveZerosNotSpikes) {
 // and a process of another user.
 TEST(ProcessMonitorTest, ReadsACapturedProcTree) {
     VirtualTime time;
-    const QString root = QStringLiteral(VELNOR_FIXTURES_DIR "/desktop");
+    const QString root = fixture("desktop");
     ProcessMonitor monitor(root, time,
                            std::make_unique<velnor::platform::LinuxProcessSource>(root, 1000));
     std::vector<ProcessRecord> list;

@@ -7,21 +7,14 @@
 
 #include "platform/KernelStats.h"
 #include "platform/ThermalSensors.h"
+#include "support/Files.h"
+#include "support/Fixtures.h"
 
 using namespace velnor::platform;
+using velnor::test::fixture;
+using velnor::test::writeFile;
 
 namespace {
-
-QString fixture(const char* machine) {
-    return QStringLiteral(VELNOR_FIXTURES_DIR "/") + QLatin1String(machine);
-}
-
-void writeFile(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
 
 constexpr uint64_t kB = 1024;
 

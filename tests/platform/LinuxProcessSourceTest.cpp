@@ -10,11 +10,13 @@
 #include <map>
 
 #include "platform/linux/LinuxProcessSource.h"
+#include "support/Fixtures.h"
 
 using namespace velnor::platform;
+using velnor::test::fixture;
 
 namespace {
-const QString kDesktop = QStringLiteral(VELNOR_FIXTURES_DIR "/desktop");
+const QString kDesktop = fixture("desktop");
 constexpr std::string_view kTail = " 0 0 0 0 0 0 0 0 0 0 0 0 17 3 0 0 0 0 0 0 0 0 0 0 0 0 0\n";
 }  // namespace
 
@@ -156,7 +158,7 @@ TEST(LinuxProcessSourceTest, StorageAndSocketsOnlyForOwnProcesses) {
 }
 
 TEST(LinuxProcessSourceTest, AMissingProcFolderGivesAnEmptyList) {
-    LinuxProcessSource source(QStringLiteral(VELNOR_FIXTURES_DIR "/no-such-machine"), 1000);
+    LinuxProcessSource source(fixture("no-such-machine"), 1000);
     EXPECT_TRUE(source.listProcesses().empty());
     EXPECT_EQ(source.executablePath(1), std::nullopt);
     EXPECT_GE(source.processorCount(), 1);

@@ -14,16 +14,14 @@
 #include "platform/linux/MachineSpecsReader.h"
 #include "platform/linux/PciIds.h"
 #include "platform/linux/SysfsText.h"
+#include "support/Fixtures.h"
 #include "support/TempRoot.h"
 
 using namespace velnor::platform;
+using velnor::test::fixture;
 using velnor::test::TempRoot;
 
 namespace {
-
-QString fixture(const char* tree) {
-    return QStringLiteral(VELNOR_FIXTURES_DIR "/") + QLatin1String(tree);
-}
 
 constexpr uint64_t KiB = 1024;
 constexpr uint64_t MiB = 1024 * KiB;

@@ -3,11 +3,13 @@
 #include <QFileInfo>
 
 #include "platform/PackageFiles.h"
+#include "support/Fixtures.h"
 
 using velnor::platform::isPackageManaged;
+using velnor::test::fixture;
 
 TEST(PackageFiles, APathIsThePackageManagersWhenALineOfAListNamesItExactly) {
-    const QString root = QStringLiteral(VELNOR_FIXTURES_DIR "/desktop");
+    const QString root = fixture("desktop");
     struct Case {
         const char* path;
         bool managed;
@@ -29,8 +31,7 @@ TEST(PackageFiles, APathIsThePackageManagersWhenALineOfAListNamesItExactly) {
     for (const Case& c : cases)
         EXPECT_EQ(isPackageManaged(QString::fromUtf8(c.path), root), c.managed) << c.path;
     // A system without dpkg's lists owns nothing.
-    EXPECT_FALSE(isPackageManaged(QStringLiteral("/usr/lib/velnor"),
-                                  QStringLiteral(VELNOR_FIXTURES_DIR "/vm")));
+    EXPECT_FALSE(isPackageManaged(QStringLiteral("/usr/lib/velnor"), fixture("vm")));
 }
 
 TEST(PackageFiles, ThisMachinesOwnListsAreRead) {

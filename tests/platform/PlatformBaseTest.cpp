@@ -19,18 +19,11 @@
 #include "platform/RootFs.h"
 #include "platform/TextParse.h"
 #include "platform/UserDefaults.h"
+#include "support/Files.h"
 #include "support/VirtualTime.h"
 
 using namespace velnor::platform;
-
-namespace {
-void writeFile(const QString& path, const QByteArray& text) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(text);
-}
-}  // namespace
+using velnor::test::writeFile;
 
 TEST(TextParse, NumbersIgnoreTheUserLocale) {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);

@@ -7,15 +7,13 @@
 #include <QTemporaryDir>
 
 #include "platform/linux/LinuxProcessSource.h"
+#include "support/Fixtures.h"
 
 using namespace velnor::platform;
 using Ids = std::vector<uint32_t>;
+using velnor::test::fixture;
 
 namespace {
-
-QString fixture(const char* machine) {
-    return QStringLiteral(VELNOR_FIXTURES_DIR "/") + QLatin1String(machine);
-}
 
 ProcessorCount::AffinityReader mask(std::optional<Ids> ids) {
     return [ids] { return ids; };

@@ -16,22 +16,13 @@
 
 #include "platform/SettingsFile.h"
 #include "platform/UserDefaults.h"
+#include "support/Files.h"
 
 using namespace velnor::platform;
+using velnor::test::readFile;
+using velnor::test::writeFile;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QStringList copiesBeside(const QString& path) {
     const QFileInfo info(path);

@@ -16,28 +16,19 @@
 #include "platform/SerialWorker.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
+#include "support/Files.h"
 #include "support/VirtualTime.h"
 
 using namespace velnor::platform;
+using velnor::test::readFile;
 using velnor::test::VirtualTime;
+using velnor::test::writeFile;
 using namespace std::chrono_literals;
 
 namespace {
 
 QStringList changedKeys(const QSignalSpy& spy, int index) {
     return spy.at(index).at(0).toStringList();
-}
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Two devices sharing one folder, each with its own clock so that their writes can be ordered.

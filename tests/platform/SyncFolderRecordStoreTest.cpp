@@ -16,31 +16,24 @@
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/SyncFolderRecordStore.h"
+#include "support/Files.h"
+#include "support/Fixtures.h"
 #include "support/HeldWorker.h"
 #include "support/VirtualTime.h"
 
 using namespace velnor::platform;
 using namespace velnor::platform::recorderror;
+using velnor::test::fixture;
 using velnor::test::HeldWorker;
+using velnor::test::readFile;
 using velnor::test::VirtualTime;
+using velnor::test::writeFile;
 using namespace std::chrono_literals;
 using FileCall = SyncFolderRecordStore::FileCall;
 
 namespace {
 
 const QString kZone = QStringLiteral("VelnorDevices");
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 Record sampleRecord(const QString& name = QStringLiteral("DEVICE-1")) {
     Record r(QStringLiteral("DeviceStats"), name);
@@ -282,7 +275,7 @@ TEST(SyncFolderRecordStore, RecordsRoundTripAndMatchTheGoldenFile) {
     ASSERT_EQ(d.saveZone(), 0);
     ASSERT_EQ(d.save(sampleRecord()), 0);
     EXPECT_EQ(readFile(dir.filePath("zones/VelnorDevices/DEVICE-1.json")),
-              readFile(VELNOR_FIXTURES_DIR "/syncfolder/record.json").trimmed());
+              readFile(fixture("syncfolder/record.json")).trimmed());
     const auto [record, error] = d.fetch("DEVICE-1");
     EXPECT_EQ(error, 0);
     ASSERT_TRUE(record);
@@ -635,9 +628,8 @@ TEST(SyncFolderRecordStore, UpdateFetchesChangesAndSavesInOneStep) {
     const Case cases[] = {
         {"zone missing", [] {}, false, kZoneNotFound},
         {"record missing", [&] { QDir().mkpath(QFileInfo(file).absolutePath()); }, false, 0},
-        {"record stored",
-         [&] { writeFile(file, readFile(VELNOR_FIXTURES_DIR "/syncfolder/record.json")); }, true,
-         0},
+        {"record stored", [&] { writeFile(file, readFile(fixture("syncfolder/record.json"))); },
+         true, 0},
         {"record cut short", [&] { writeFile(file, R"({"format":1,"recordType":"DeviceSt)"); },
          false, 0},
     };

@@ -13,25 +13,18 @@
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
+#include "support/Files.h"
+#include "support/Fixtures.h"
 #include "support/VirtualTime.h"
 
 using namespace velnor::platform;
+using velnor::test::fixture;
+using velnor::test::readFile;
 using velnor::test::VirtualTime;
+using velnor::test::writeFile;
 using namespace std::chrono_literals;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray deviceFile(const QString& device, const QJsonObject& entries) {
     return QJsonDocument(QJsonObject{{"format", 1}, {"device", device}, {"entries", entries}})
@@ -158,7 +151,7 @@ TEST_F(SyncFolderStoreTest, OwnFileBytesAreStable) {
     store->remove("gone");
     store->synchronize();
     EXPECT_EQ(readFile(store->ownFilePath()),
-              readFile(VELNOR_FIXTURES_DIR "/syncfolder/keyvalue-own.json").trimmed());
+              readFile(fixture("syncfolder/keyvalue-own.json")).trimmed());
 }
 
 TEST_F(SyncFolderStoreTest, SwitchingIntoAnEmptyFolderCarriesThisDevicesEntries) {

@@ -10,11 +10,13 @@
 
 #include "platform/Syncthing.h"
 #include "platform/linux/LinuxSyncthing.h"
+#include "support/Files.h"
 #include "support/LoopbackHttpServer.h"
 
 using namespace velnor::platform;
 using velnor::test::LoopbackHttpServer;
 using velnor::test::processEventsUntil;
+using velnor::test::writeFile;
 using namespace std::chrono_literals;
 
 namespace {
@@ -36,13 +38,6 @@ const QByteArray kFolders =
     R"(<folder id="sync-1" label="Sync" path="~/Sync" type="sendreceive"><device id="AAAAAAA"></device></folder>)"
     R"(<folder id="deep" path="/srv/data/velnor/"></folder>)"
     R"(<folder id="relative" path="data"></folder>)";
-
-void writeFile(const QString& path, const QByteArray& data) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(data);
-}
 
 // Runs a blocking call on a thread of its own while the test's event loop serves the server.
 template <typename Call>

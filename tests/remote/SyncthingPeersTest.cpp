@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/linux/LinuxProcessSource.h"
 #include "remote/RemotePeerProcess.h"
 
 using namespace std::chrono_literals;
@@ -203,13 +204,12 @@ double cpuSeconds(qint64 pid) {
     QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
-    const QByteArray stat = file.readAll();
-    // The fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
+    const QByteArray text = file.readAll();
+    const auto stat =
+        velnor::platform::parseProcStat(std::string_view(text.constData(), size_t(text.size())));
+    if (!stat || !stat->complete)
         return 0;
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) /
-           double(::sysconf(_SC_CLK_TCK));
+    return double(stat->utimeTicks + stat->stimeTicks) / double(::sysconf(_SC_CLK_TCK));
 }
 
 double secondsNow() {

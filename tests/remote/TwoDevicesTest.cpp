@@ -9,6 +9,7 @@
 #include "platform/linux/SyncFolderRecordStore.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FakeRandomSource.h"
+#include "support/Files.h"
 #include "support/VirtualTime.h"
 
 using namespace std::chrono_literals;
@@ -17,17 +18,6 @@ using remote::RemoteDevice;
 using Service = remote::RemoteMonitorService;
 
 namespace {
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeAll(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(data);
-}
 
 // One device: its own settings, its own stores on the shared folder, and the real services.
 struct Device {
@@ -166,14 +156,14 @@ TEST(TwoDevices, AccountsMadeApartAgreeOnTheOlderOneWhenTheirFoldersMeet) {
         ASSERT_NE(older, *second.service.appleUserID());
         const QString olderFolder = c.aFirst ? here.path() : there.path();
         const QString newerFolder = c.aFirst ? there.path() : here.path();
-        const QByteArray olderFile = readAll(olderFolder + "/account.json");
-        const QByteArray newerFile = readAll(newerFolder + "/account.json");
+        const QByteArray olderFile = test::readFile(olderFolder + "/account.json");
+        const QByteArray newerFile = test::readFile(newerFolder + "/account.json");
 
         // The folders meet: both hold the same two files.
         const QString copy = QStringLiteral("/account.sync-conflict-20251206-101500-ABC2DEF.json");
         for (const QString& folder : {here.path(), there.path()}) {
-            writeAll(folder + "/account.json", c.olderIsCopy ? newerFile : olderFile);
-            writeAll(folder + copy, c.olderIsCopy ? olderFile : newerFile);
+            test::writeFile(folder + "/account.json", c.olderIsCopy ? newerFile : olderFile);
+            test::writeFile(folder + copy, c.olderIsCopy ? olderFile : newerFile);
         }
         // The watcher's part: each store looks at the folder again.
         a.shared.rescanNow();
@@ -185,8 +175,10 @@ TEST(TwoDevices, AccountsMadeApartAgreeOnTheOlderOneWhenTheirFoldersMeet) {
             EXPECT_EQ(d->defaults.optionalString(Service::kUserIDKey), older);
         }
         // Both account files now name the older account, in the same bytes.
-        EXPECT_EQ(readAll(here.path() + "/account.json"), readAll(there.path() + "/account.json"));
-        EXPECT_TRUE(readAll(here.path() + "/account.json").contains(older.mid(7).toLatin1()));
+        EXPECT_EQ(test::readFile(here.path() + "/account.json"),
+                  test::readFile(there.path() + "/account.json"));
+        EXPECT_TRUE(
+            test::readFile(here.path() + "/account.json").contains(older.mid(7).toLatin1()));
 
         // The next launch confirms the sign-in, also once the copy is cleaned away.
         QFile::remove(here.path() + copy);

@@ -28,7 +28,7 @@ namespace velnor::test {
 // An appearance (light or dark, reduce motion) for the windows of a test while the object
 // lives: every top-level widget, those there now and those made meanwhile, is handed an
 // environment with it (keeping the settings and frame clock of the environment it had, else
-// with a frame clock of the scope's own on virtual time that only frameTime() moves), and gets
+// with a frame clock of the scope's own on virtual time that stands still), and gets
 // its earlier one back afterwards; the app's palette follows it as the app's does. Scopes nest;
 // the innermost one counts.
 class AppearanceScope final : public QObject {
@@ -57,9 +57,8 @@ public:
     AppearanceScope& operator=(const AppearanceScope&) = delete;
 
     platform::Appearance& appearance() { return appearance_; }
-    // The scope's own frame clock and the time it runs on.
+    // The scope's own frame clock.
     ui::LiveFrameClock& frameClock() { return frames_; }
-    VirtualTime& frameTime() { return frameTime_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent*) override {
@@ -171,6 +170,24 @@ inline bool colorsClose(const QColor& a, const QColor& b, int tolerance = 6) {
     return std::abs(a.red() - b.red()) <= tolerance &&
            std::abs(a.green() - b.green()) <= tolerance &&
            std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Where two pictures differ: how many pixels, and the box around them (empty when none do).
+// Pictures of unequal sizes are compared over the part they share.
+struct PixelDifference {
+    int count = 0;
+    QRect box;
+};
+inline PixelDifference pixelDifference(const QImage& a, const QImage& b) {
+    PixelDifference difference;
+    const QSize shared = a.size().boundedTo(b.size());
+    for (int y = 0; y < shared.height(); ++y)
+        for (int x = 0; x < shared.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                ++difference.count;
+                difference.box |= QRect(x, y, 1, 1);
+            }
+    return difference;
 }
 
 // `over` composited at its alpha onto the opaque `under`.

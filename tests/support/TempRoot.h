@@ -11,16 +11,14 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "support/Files.h"
+
 namespace velnor::test {
 
 class TempRoot {
 public:
     void write(const QString& path, const QByteArray& text) {
-        const QString full = dir_.filePath(path);
-        QDir().mkpath(QFileInfo(full).path());
-        QFile f(full);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
+        writeFile(dir_.filePath(path), text);
     }
     void link(const QString& path, const QString& target) {
         const QString full = dir_.filePath(path);

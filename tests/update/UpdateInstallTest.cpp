@@ -11,6 +11,7 @@
 #include "QtPrinters.h"
 #include "platform/UserDefaults.h"
 #include "support/FaultyInstallFiles.h"
+#include "support/Files.h"
 #include "support/FolderTrash.h"
 #include "support/TarBuilder.h"
 #include "support/TreeSnapshot.h"
@@ -61,11 +62,7 @@ QByteArray manifest(const QString& id = kId, const QString& version = "2.0.0") {
 }
 
 void writeFile(const QString& path, const QByteArray& bytes, int mode = 0644) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(test::writeFile(path, bytes));
     ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
 }
 

@@ -16,6 +16,7 @@
 #include "platform/UserDefaults.h"
 #include "support/FakeDesktopServices.h"
 #include "support/FaultyInstallFiles.h"
+#include "support/Files.h"
 #include "support/FolderTrash.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TarBuilder.h"
@@ -34,6 +35,7 @@ inline void PrintTo(const UpdatePhase& p, std::ostream* os) {
 using namespace std::chrono_literals;
 using namespace velnor;
 using test::LoopbackHttpServer;
+using test::readFile;
 using test::TarEntry;
 using test::treeSnapshot;
 using update::InstalledApp;
@@ -71,17 +73,8 @@ QByteArray manifest(const QString& id, const QString& version) {
 }
 
 void writeFile(const QString& path, const QByteArray& bytes, int mode = 0644) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-    file.close();
+    ASSERT_NO_FATAL_FAILURE(test::writeFile(path, bytes));
     ::chmod(QFile::encodeName(path).constData(), mode_t(mode));
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QByteArray appImageBytes(const QByteArray& body) {

@@ -1,32 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <optional>
 
+#include "support/Fonts.h"
 #include "theme/components/FigureText.h"
 
 using namespace velnor::ui;
+using velnor::test::proportionalDigitFont;
 
 namespace {
-
-// An installed family whose digits differ in width (figures matter there), if any: only the
-// advances count here, so a dingbat font whose digit places hold pictures serves too.
-std::optional<QFont> proportionalDigitFont() {
-    for (const QString& family : QFontDatabase::families()) {
-        QFont f(family);
-        f.setPixelSize(20);
-        if (!QFontInfo(f).exactMatch() ||
-            !QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin))
-            continue;
-        const QFontMetricsF fm(f);
-        if (std::abs(fm.horizontalAdvance(QStringLiteral("1")) -
-                     fm.horizontalAdvance(QStringLiteral("8"))) > 1)
-            return f;
-    }
-    return std::nullopt;
-}
 
 QImage draw(const QFont& font, const QString& text, QSize size = QSize(120, 30)) {
     QImage img(size, QImage::Format_ARGB32_Premultiplied);

@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <QFontDatabase>
-#include <QFontMetricsF>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "platform/UserDefaults.h"
 #include "support/FakeKeyValueStore.h"
+#include "support/Fonts.h"
 #include "support/Screenshot.h"
 #include "support/VirtualTime.h"
 #include "theme/Contrast.h"
@@ -81,20 +80,8 @@ TEST(FiguresGalleryTest, RollsStepByStep) {
 
 TEST(FiguresGalleryTest, EqualWidthDigits) {
     // Plain and as figures, in a font whose digits differ in width where one is installed.
-    QFont base = tilefont::make(20, QFont::DemiBold);
-    for (const QString& family : QFontDatabase::families()) {
-        QFont f(family);
-        f.setPixelSize(20);
-        const QFontMetricsF fm(f);
-        if (QFontInfo(f).exactMatch() &&
-            QFontDatabase::writingSystems(family).contains(QFontDatabase::Latin) &&
-            !QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol) &&
-            std::abs(fm.horizontalAdvance(QStringLiteral("1")) -
-                     fm.horizontalAdvance(QStringLiteral("8"))) > 1) {
-            base = f;
-            break;
-        }
-    }
+    const QFont base = test::proportionalDigitFont(test::SymbolFonts::skipped)
+                           .value_or(tilefont::make(20, QFont::DemiBold));
     const QStringList figures{"1111", "8888", "1,181 files", "12.5 GB", "0.47"};
     for (bool dark : {false, true}) {
         test::AppearanceScope scope(dark);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "support/Screenshot.h"
 #include "theme/components/KeptBackdrop.h"
 
 using namespace velnor::ui;
@@ -86,11 +87,7 @@ struct Scene {
 QString differences(const QImage& a, const QImage& b) {
     if (a.size() != b.size())
         return QStringLiteral("sizes differ");
-    QRect box;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y))
-                box |= QRect(x, y, 1, 1);
+    const QRect box = velnor::test::pixelDifference(a, b).box;
     return QStringLiteral("%1,%2 %3x%4")
         .arg(box.x())
         .arg(box.y())

@@ -4,22 +4,14 @@
 #include <QPainterPath>
 #include <QWidget>
 
-#include "platform/gui/WindowCompositing.h"
+#include "support/FakeWindowCompositing.h"
 #include "theme/components/PopoverShape.h"
 
 using namespace velnor;
 using namespace velnor::ui;
+using velnor::test::FixedCompositing;
 
 namespace {
-
-class FixedCompositing final : public platform::WindowCompositing {
-public:
-    explicit FixedCompositing(bool on) : on_(on) {}
-    bool isCompositing() const override { return on_; }
-
-private:
-    bool on_;
-};
 
 QPainterPath roundCard(QSize size) {
     QPainterPath path;

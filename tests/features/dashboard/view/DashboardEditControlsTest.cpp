@@ -16,7 +16,7 @@
 #include "features/dashboard/view/DashboardEditControls.h"
 #include "features/dashboard/view/DashboardEditor.h"
 #include "features/dashboard/view/HiddenTilesStrip.h"
-#include "platform/gui/WindowCompositing.h"
+#include "support/FakeWindowCompositing.h"
 #include "support/Screenshot.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "theme/components/TileEditOverlay.h"
@@ -402,17 +402,9 @@ TEST_F(EditRig, AddPopoverOffersTheZonesAndClosesAfterEachAddition) {
 // Without a compositing manager transparent pixels show black: the popover is then an opaque
 // window cut to its balloon. With one it is drawn on transparency and needs no mask.
 TEST_F(EditRig, AddPopoverIsOpaqueWithoutACompositor) {
-    class Fixed final : public platform::WindowCompositing {
-    public:
-        explicit Fixed(bool on) : on_(on) {}
-        bool isCompositing() const override { return on_; }
-
-    private:
-        bool on_;
-    };
     test::AppearanceScope still(false, true);
     load(QStringLiteral("C0000000:cpu"));
-    const Fixed none(false);
+    const test::FixedCompositing none(false);
     ui::DashboardEditBar bar(editor, &host);
     bar.addPopover()->setWindowCompositing(&none);
     bar.resize(700, 44);
@@ -430,7 +422,7 @@ TEST_F(EditRig, AddPopoverIsOpaqueWithoutACompositor) {
     popover->hide();
 
     // Where the desktop composites: drawn on transparency, no mask.
-    const Fixed composited(true);
+    const test::FixedCompositing composited(true);
     ui::AddWidgetPopover glass(editor);
     glass.setWindowCompositing(&composited);
     glass.resize(300, 240);

@@ -315,14 +315,10 @@ TEST(DiskVolumes, UsageColourBarAndTexts) {
 
     const engine::DiskVolume v{
         "Stick", "/media/u/Stick", 64'000'000'000, 16'000'000'000, 48'000'000'000, false, false};
-    EXPECT_EQ(volumeTooltip(v, velnor::theme::ByteUnits::decimal),
-              QString::fromUtf8("Stick \u2014 ") +
-                  theme::formatBytes(quint64(16'000'000'000), velnor::theme::ByteUnits::decimal) +
-                  " used of " +
-                  theme::formatBytes(quint64(64'000'000'000), velnor::theme::ByteUnits::decimal));
     EXPECT_EQ(
-        volumeTotalText(v, velnor::theme::ByteUnits::decimal),
-        "of " + theme::formatBytes(quint64(64'000'000'000), velnor::theme::ByteUnits::decimal));
+        volumeTooltip(v, velnor::theme::ByteUnits::decimal),
+        QString::fromUtf8("Stick \u2014 ") + fb(16'000'000'000) + " used of " + fb(64'000'000'000));
+    EXPECT_EQ(volumeTotalText(v, velnor::theme::ByteUnits::decimal), "of " + fb(64'000'000'000));
     EXPECT_EQ(volumesMountedText(50), "50 mounted");
     EXPECT_EQ(volumesMountedText(1200), "1200 mounted");
 }

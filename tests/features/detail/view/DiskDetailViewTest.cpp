@@ -307,6 +307,17 @@ TEST(DiskDetailView, ConfirmationFlow) {
 }
 
 // A scan started while the dialog is open empties the list: the confirmed move is refused.
+TEST(DiskDetailView, ScanDuringTheDialog) {
+    DiskRig rig;
+    rig.scan(100, files(2), buckets(1));
+    rig.answer = DiskRig::Answer::confirm;
+    rig.duringPrompt = [&] { rig.scanner.startScan(); };
+    rig.view->trashButton(0)->click();
+    EXPECT_TRUE(rig.trash.moved.empty());
+    EXPECT_FALSE(rig.view->pendingCacheClear().has_value());
+    EXPECT_TRUE(rig.scanner.isScanning());
+}
+
 // The app's own prompt: the kit's sheet over the screen, its texts and buttons as given.
 TEST(DiskDetailView, TheSystemPromptIsASheet) {
     DiskRig rig;
@@ -337,17 +348,6 @@ TEST(DiskDetailView, TheSystemPromptIsASheet) {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     EXPECT_EQ(answers, (QList<bool>{true, false}));
-}
-
-TEST(DiskDetailView, ScanDuringTheDialog) {
-    DiskRig rig;
-    rig.scan(100, files(2), buckets(1));
-    rig.answer = DiskRig::Answer::confirm;
-    rig.duringPrompt = [&] { rig.scanner.startScan(); };
-    rig.view->trashButton(0)->click();
-    EXPECT_TRUE(rig.trash.moved.empty());
-    EXPECT_FALSE(rig.view->pendingCacheClear().has_value());
-    EXPECT_TRUE(rig.scanner.isScanning());
 }
 
 // The screen going away while its dialog is open.

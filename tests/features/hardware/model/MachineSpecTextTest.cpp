@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "features/hardware/model/MachineSpecText.h"
+#include "support/Fixtures.h"
 
 using namespace velnor;
 using namespace velnor::screens;
 using engine::DeviceInfo;
+using test::fixture;
 
 namespace {
-
-QString fixture(const char* tree) {
-    return QStringLiteral(VELNOR_FIXTURES_DIR "/") + QLatin1String(tree);
-}
 
 using Card = std::pair<QString, QList<SpecItem>>;
 

@@ -80,7 +80,7 @@ TEST(DeviceInfoView, EmptyFactsThenTheGatheredOnesFillThePage) {
 // A spec value is painted until someone presses on it; the press and the drag that follows
 // select its text.
 TEST(DeviceInfoView, SpecValuesCanBeSelected) {
-    test::HardwareRig rig(test::HardwareRig::fixture("desktop"));
+    test::HardwareRig rig(test::fixture("desktop"));
     rig.defaults.setValue(DeviceInfoView::kSpecsExpandedKey, true);
     auto view = rig.deviceInfoView();
     rig.gather();
@@ -136,7 +136,7 @@ TEST(DeviceInfoView, NothingUnknownAndNothingGuessed) {
 // The open Tech Specs section of a PC: the machine's own cards, built again when a hardware change
 // brings new facts.
 TEST(DeviceInfoView, TechSpecsOfAPCFollowItsFacts) {
-    test::HardwareRig rig(test::HardwareRig::fixture("desktop"));
+    test::HardwareRig rig(test::fixture("desktop"));
     rig.defaults.setValue(DeviceInfoView::kSpecsExpandedKey, true);
     rig.samplers.battery.state = engine::BatteryState::notInstalled;
     auto view = rig.deviceInfoView();
@@ -420,7 +420,7 @@ TEST(DeviceInfoView, Screenshots) {
         for (const bool dark : {false, true}) {
             for (const int width : {640, 1000}) {
                 test::HardwareRig rig(shot.facts == 1 ? QStringLiteral("/")
-                                                      : test::HardwareRig::fixture(shot.tree));
+                                                      : test::fixture(shot.tree));
                 rig.defaults.setValue(DeviceInfoView::kSpecsExpandedKey, shot.open);
                 rig.defaults.setValue(DeviceInfoView::kDisplaysExpandedKey, shot.open);
                 rig.displays.list = test::HardwareRig::twoScreens();

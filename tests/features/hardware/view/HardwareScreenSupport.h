@@ -16,6 +16,7 @@
 #include "support/FakeDesktopServices.h"
 #include "support/FakeDisplays.h"
 #include "support/FakeKeyValueStore.h"
+#include "support/Fixtures.h"
 #include "support/StaticSamplers.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"
@@ -23,7 +24,7 @@
 namespace velnor::test {
 
 struct HardwareRig {
-    explicit HardwareRig(const QString& root = QStringLiteral(VELNOR_FIXTURES_DIR "/laptop")) {
+    explicit HardwareRig(const QString& root = fixture("laptop")) {
         samplers.cpu.loadAverage = {1.5, 0.04, 2.25};
         hub = std::make_unique<engine::SystemMonitor>(samplers.make(), time, time, time);
         theme = std::make_unique<theme::ThemeService>(defaults, shared, time, time);
@@ -90,10 +91,6 @@ struct HardwareRig {
         info.gpuNames = {QStringLiteral("AMD Radeon RX 6800"), QStringLiteral("ASPEED Graphics")};
         info.gpuKinds = {engine::GPUKind::discrete, std::nullopt};
         return info;
-    }
-    // A fixture tree of a captured machine.
-    static QString fixture(const char* tree) {
-        return QStringLiteral(VELNOR_FIXTURES_DIR "/") + QLatin1String(tree);
     }
     // A laptop panel (main) and an external monitor.
     static std::vector<platform::DisplayScreen> twoScreens() {

@@ -61,7 +61,7 @@ TEST(NeuralEngineView, NeuralProcessorsOfEachDriver) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tree);
-        test::HardwareRig rig(test::HardwareRig::fixture(c.tree));
+        test::HardwareRig rig(test::fixture(c.tree));
         auto view = rig.neuralEngineView();
         test::showAt(*view, 1000, 900);
         EXPECT_FALSE(view->showsNeuralEngine());
@@ -83,9 +83,9 @@ TEST(NeuralEngineView, Screenshots) {
         const std::string_view name = face;
         for (const bool dark : {false, true}) {
             for (const int width : {400, 1000}) {
-                test::HardwareRig rig(name == "intel-npu" ? test::HardwareRig::fixture("npu-intel")
-                                      : name == "amd-npu" ? test::HardwareRig::fixture("npu-amd")
-                                                          : test::HardwareRig::fixture("laptop"));
+                test::HardwareRig rig(name == "intel-npu" ? test::fixture("npu-intel")
+                                      : name == "amd-npu" ? test::fixture("npu-amd")
+                                                          : test::fixture("laptop"));
                 auto view = rig.neuralEngineView();
                 view->setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
                 if (name == "present")

@@ -19,6 +19,7 @@
 #include "support/FakeIdleTime.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/FakeLanguageModel.h"
+#include "support/Fixtures.h"
 #include "support/StaticSamplers.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"
@@ -35,8 +36,7 @@ struct InsightsRig {
         intelligence = std::make_unique<insights::IntelligenceService>(nullptr, model, time, time);
         theme = std::make_unique<theme::ThemeService>(defaults, shared, time, time);
         history = std::make_unique<insights::HistoryService>(defaults, idle, time, time);
-        deviceInfo = std::make_unique<engine::DeviceInfoService>(
-            QStringLiteral(VELNOR_FIXTURES_DIR "/laptop"), time, time);
+        deviceInfo = std::make_unique<engine::DeviceInfoService>(fixture("laptop"), time, time);
         hub->start();
         QApplication::processEvents();
     }

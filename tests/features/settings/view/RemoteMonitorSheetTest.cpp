@@ -298,20 +298,7 @@ TEST_F(RemoteMonitorSheetTest, TwoHundredDevicesScrollInsideTheFixedSheetAndShri
 TEST_F(RemoteMonitorSheetTest, TheSettingsRowOpensItAndDoneOrReturnClosesIt) {
     make({});
     test::FakeUrlOpener opener;
-    SettingsView::Environment env{service(),
-                                  harness->services().theme,
-                                  harness->services().updateService,
-                                  harness->services().deviceInfo,
-                                  harness->defaults,
-                                  harness->time,
-                                  harness->time,
-                                  harness->folderChooser,
-                                  harness->syncFolder,
-                                  harness->folderSharing,
-                                  opener,
-                                  {},
-                                  nullptr,
-                                  {}};
+    const SettingsView::Environment env = harness->settingsEnvironment(opener);
     QWidget window;
     window.setAttribute(Qt::WA_DontShowOnScreen);
     auto* view = new SettingsView(env, &window);

@@ -52,20 +52,9 @@ protected:
                 prepare(d);
         });
         auto& s = harness->services();
-        SettingsView::Environment env{s.remoteService,
-                                      s.theme,
-                                      s.updateService,
-                                      s.deviceInfo,
-                                      harness->defaults,
-                                      harness->time,
-                                      harness->time,
-                                      harness->folderChooser,
-                                      harness->syncFolder,
-                                      harness->folderSharing,
-                                      opener,
-                                      {},
-                                      &s.notifications,
-                                      s.sendUsageEvent};
+        SettingsView::Environment env = harness->settingsEnvironment(opener);
+        env.notifications = &s.notifications;
+        env.sendUsageEvent = s.sendUsageEvent;
         env.prompts.confirmReset = [](QWidget*, std::function<void(bool)> answer) { answer(true); };
         eventsBeforeView = harness->usageEvents.size();
         view = std::make_unique<SettingsView>(env);

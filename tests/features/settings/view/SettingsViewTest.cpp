@@ -58,20 +58,7 @@ protected:
                     d.setValue(remote::RemoteMonitorService::kDisplayNameKey, name);
             }
         });
-        SettingsView::Environment env{harness->services().remoteService,
-                                      harness->services().theme,
-                                      harness->services().updateService,
-                                      harness->services().deviceInfo,
-                                      harness->defaults,
-                                      harness->time,
-                                      harness->time,
-                                      harness->folderChooser,
-                                      harness->syncFolder,
-                                      harness->folderSharing,
-                                      opener,
-                                      {},
-                                      nullptr,
-                                      {}};
+        SettingsView::Environment env = harness->settingsEnvironment(opener);
         env.prompts.confirmReset = [this](QWidget*, std::function<void(bool)> answer) {
             ++prompts;
             answer(confirm);
@@ -486,8 +473,6 @@ TEST_F(SettingsViewTest, NotesLinksOpenOnlyOverHttps) {
     EXPECT_EQ(opener.opened[0], QUrl("https://example.org/a"));
 }
 
-// The screen in its states and the update card in each phase group, light and dark, at two
-// widths, for people to look at.
 // The first Tab stops: the sync button and the Refresh Rate menu show the focus ring in the
 // accent of the window's palette (here the app palette's, as no window tints it).
 TEST_F(SettingsViewTest, FirstTabStopsShowTheFocusRing) {
@@ -531,6 +516,8 @@ TEST_F(SettingsViewTest, FirstTabStopsShowTheFocusRing) {
     }
 }
 
+// The screen in its states and the update card in each phase group, light and dark, at two
+// widths, for people to look at.
 TEST_F(SettingsViewTest, Screenshots) {
     struct Screen {
         const char* name;
