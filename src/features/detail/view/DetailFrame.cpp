@@ -18,6 +18,7 @@
 #include "engine/SystemMonitor.h"
 #include "theme/ThemeService.h"
 #include "theme/components/CapsuleText.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
@@ -360,7 +361,7 @@ void CapsuleBar::paintEvent(QPaintEvent*) {
 void fitText(TileText* text, const QString& value, const QFont& font, double width,
              double minimumScale, std::optional<double> figure) {
     QFont f = font;
-    const double natural = QFontMetricsF(font).horizontalAdvance(value);
+    const double natural = figureTextWidth(value, font);
     if (natural > width && natural > 0) {
         const double scale = std::max(minimumScale, width / natural);
         f.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * scale))));
