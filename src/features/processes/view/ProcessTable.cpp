@@ -19,6 +19,7 @@
 #include "theme/Contrast.h"
 #include "theme/ThemeService.h"
 #include "theme/components/FigureText.h"
+#include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/TextColors.h"
 
@@ -34,17 +35,8 @@ using ui::resolveColor;
 using ui::textColor;
 using ui::textColorOnTint;
 
-QFont systemFont(int pixelSize, QFont::Weight weight, double letterSpacing = 0) {
-    QFont f;
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    if (letterSpacing != 0)
-        f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
-    return f;
-}
-
 QFont headerFont() {
-    return systemFont(10, QFont::DemiBold, 0.4);
+    return ui::hw::font::make(10, QFont::DemiBold, 0.4);
 }
 
 // A colour pair in the appearance the frame is painted in, at an extra opacity.
@@ -206,12 +198,12 @@ ProcessRowDelegate::ProcessRowDelegate(const ProcessListState& state,
       icons_(icons),
       frame_(frame),
       layout_(layout),
-      nameFont_(systemFont(13, QFont::Medium)),
-      markFont_(systemFont(9, QFont::DemiBold, 0.3)),
+      nameFont_(ui::hw::font::make(13, QFont::Medium)),
+      markFont_(ui::hw::font::make(9, QFont::DemiBold, 0.3)),
       // Numbers in equal-width digits: a changing value never shifts its neighbours.
-      valueFont_(figureFont(systemFont(12, QFont::Normal))),
-      percentFont_(figureFont(systemFont(12, QFont::DemiBold))),
-      badgeFont_(systemFont(10, QFont::DemiBold)),
+      valueFont_(figureFont(ui::hw::font::make(12, QFont::Normal))),
+      percentFont_(figureFont(ui::hw::font::make(12, QFont::DemiBold))),
+      badgeFont_(ui::hw::font::make(10, QFont::DemiBold)),
       pathFont_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
     pathFont_.setPixelSize(10);
 }
