@@ -286,4 +286,15 @@ ConfirmationSheet* askConfirmation(QWidget* requester, const QString& title, con
     return sheet;
 }
 
+ConfirmationSheet* askDestructive(QWidget* requester, const QString& title, const QString& message,
+                                  const QString& actionTitle, std::function<void(bool)> answer) {
+    return askConfirmation(requester, title, message,
+                           {{actionTitle, SheetAction::Role::destructive},
+                            {QStringLiteral("Cancel"), SheetAction::Role::cancel}},
+                           [answer = std::move(answer)](int index) {
+                               if (answer)
+                                   answer(index == 0);
+                           });
+}
+
 }  // namespace velnor::ui

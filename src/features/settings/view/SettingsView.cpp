@@ -162,13 +162,7 @@ QWidget* plainBox(QWidget* parent, QBoxLayout* layout) {
 SettingsPrompts SettingsPrompts::system() {
     SettingsPrompts prompts;
     prompts.confirmReset = [](QWidget* parent, std::function<void(bool)> answer) {
-        ui::askConfirmation(parent, kResetTitle, kResetMessage,
-                            {{kResetButton, ui::SheetAction::Role::destructive},
-                             {QStringLiteral("Cancel"), ui::SheetAction::Role::cancel}},
-                            [answer = std::move(answer)](int index) {
-                                if (answer)
-                                    answer(index == 0);
-                            });
+        ui::askDestructive(parent, kResetTitle, kResetMessage, kResetButton, std::move(answer));
     };
     return prompts;
 }
