@@ -40,6 +40,7 @@
 #include "theme/components/KitColors.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/SyncFolderStep.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "theme/components/ToggleSwitch.h"
 #include "update/UpdateService.h"
@@ -939,7 +940,7 @@ void SettingsView::showEvent(QShowEvent* event) {
 
 void SettingsView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ui::resolveColor(*this, colors::page()));
+    p.fillRect(rect(), ui::resolveColor(*this, ui::pageColor()));
 }
 
 }  // namespace velnor::settings
