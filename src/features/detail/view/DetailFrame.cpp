@@ -508,8 +508,7 @@ void DetailScreen::arrange() {
         narrow = narrowArrangement();
     const QList<QWidget*>& top = wide ? w.top : narrow;
     if (arranged_ && wide == wide_ && top == lastTop_ && w.left == lastLeft_ &&
-        w.right == lastRight_ && w.stretchLeft == lastStretchLeft_ &&
-        w.stretchRight == lastStretchRight_)
+        w.right == lastRight_ && w.stretchLeft == lastStretchLeft_)
         return;
 
     content_->setUpdatesEnabled(false);
@@ -526,7 +525,7 @@ void DetailScreen::arrange() {
         row_ = transparentWidget();
         auto* rowLayout = new CardStackLayout(Qt::Horizontal, cardGapAcross(), {}, row_);
         for (const auto& [cards, stretch] :
-             {std::pair{&w.left, w.stretchLeft}, std::pair{&w.right, w.stretchRight}}) {
+             {std::pair{&w.left, w.stretchLeft}, std::pair{&w.right, true}}) {
             auto* col = transparentWidget();
             auto* colLayout = new CardStackLayout(Qt::Vertical, cardGap(), {}, col);
             for (qsizetype i = 0; i < cards->size(); ++i) {
@@ -559,7 +558,6 @@ void DetailScreen::arrange() {
     lastLeft_ = w.left;
     lastRight_ = w.right;
     lastStretchLeft_ = w.stretchLeft;
-    lastStretchRight_ = w.stretchRight;
     if (changed)
         emit arrangementChanged(wide_);
 }
