@@ -12,6 +12,7 @@
 #include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/TextColors.h"
+#include "theme/components/TileBuildingBlocks.h"
 #include "theme/components/WrappingText.h"
 
 namespace velnor::ui {
@@ -26,13 +27,6 @@ constexpr double kButtonRadius = 7;
 // Room around a button for its focus ring.
 constexpr int kRingRoom = 3;
 
-QFont sheetFont(double px, QFont::Weight weight) {
-    QFont f;
-    f.setPixelSize(int(std::lround(px)));
-    f.setWeight(weight);
-    return f;
-}
-
 // The fill of a button that is not the default, at rest, under the pointer or pressed.
 theme::ColorPair buttonFill(double extra) {
     return theme::ColorPair(theme::kBlack.withAlpha(0.07 + extra),
@@ -46,7 +40,7 @@ theme::ColorPair buttonFill(double extra) {
 SheetButton::SheetButton(const QString& title, SheetAction::Role role, QWidget* parent)
     : HoverButton(parent), role_(role) {
     setText(title);
-    setFont(sheetFont(13, QFont::Medium));
+    setFont(tilefont::make(13, QFont::Medium));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -85,10 +79,8 @@ void SheetButton::paintEvent(QPaintEvent*) {
         const theme::ColorPair fill = buttonFill(extra);
         p.setBrush(resolveColor(*this, fill));
         // The title is made readable on the button as it is drawn over the card.
-        const theme::ColorPair under(theme::compositeOver(fill.light, popoverColor().light),
-                                     theme::compositeOver(fill.dark, popoverColor().dark));
         ink = role_ == SheetAction::Role::destructive
-                  ? textColor(*this, systemRedColor(), font(), under)
+                  ? textColorOnTint(*this, systemRedColor(), fill, 1, font(), popoverColor())
                   : resolveColor(*this, primaryLabelColor());
     }
     p.drawRoundedRect(box, kButtonRadius, kButtonRadius);
@@ -119,7 +111,7 @@ ConfirmationSheet::ConfirmationSheet(const QString& title, const QString& messag
     column->setContentsMargins(kCardPadding - kRingRoom, kCardPadding, kCardPadding - kRingRoom,
                                kCardPadding - kRingRoom);
     column->setSpacing(0);
-    title_ = new WrappingText(title, sheetFont(13, QFont::Bold), primaryLabelColor(), card_);
+    title_ = new WrappingText(title, tilefont::make(13, QFont::Bold), primaryLabelColor(), card_);
     title_->setBreakLongWords(true);
     title_->setContentsMargins(kRingRoom, 0, kRingRoom, 0);
     column->addWidget(title_);
@@ -127,7 +119,7 @@ ConfirmationSheet::ConfirmationSheet(const QString& title, const QString& messag
     // Each line of the message wraps on its own.
     for (const QString& line : message.split(QLatin1Char('\n'))) {
         auto* paragraph =
-            new WrappingText(line, sheetFont(11, QFont::Normal), primaryLabelColor(), card_);
+            new WrappingText(line, tilefont::make(11, QFont::Normal), primaryLabelColor(), card_);
         paragraph->setBreakLongWords(true);
         paragraph->setContentsMargins(kRingRoom, 0, kRingRoom, 0);
         column->addWidget(paragraph);
@@ -292,6 +284,17 @@ ConfirmationSheet* askConfirmation(QWidget* requester, const QString& title, con
                          [done = std::move(done)](int index) { done(index); });
     sheet->open();
     return sheet;
+}
+
+ConfirmationSheet* askDestructive(QWidget* requester, const QString& title, const QString& message,
+                                  const QString& actionTitle, std::function<void(bool)> answer) {
+    return askConfirmation(requester, title, message,
+                           {{actionTitle, SheetAction::Role::destructive},
+                            {QStringLiteral("Cancel"), SheetAction::Role::cancel}},
+                           [answer = std::move(answer)](int index) {
+                               if (answer)
+                                   answer(index == 0);
+                           });
 }
 
 }  // namespace velnor::ui

@@ -107,5 +107,9 @@ private:
 // requester goes away first. Returns the sheet, already open.
 ConfirmationSheet* askConfirmation(QWidget* requester, const QString& title, const QString& message,
                                    QList<SheetAction> actions, std::function<void(int)> done);
+// Asks with one destructive button titled `actionTitle` and Cancel; `answer` (when set) hears
+// whether the destructive one was pressed.
+ConfirmationSheet* askDestructive(QWidget* requester, const QString& title, const QString& message,
+                                  const QString& actionTitle, std::function<void(bool)> answer);
 
 }  // namespace velnor::ui

@@ -21,9 +21,6 @@ using ui::hw::TextLine;
 using ui::hw::Tint;
 
 namespace colors {
-theme::ColorPair page() {
-    return theme::ColorPair(0xFFFFFFu, 0x161518u);
-}
 theme::ColorPair blue() {
     return ui::appAccentColor();
 }

@@ -22,7 +22,6 @@ namespace velnor::settings {
 
 // The screen's colours, light and dark.
 namespace colors {
-theme::ColorPair page();      // the screen's background
 theme::ColorPair blue();      // the app's accent
 theme::ColorPair orange();    // system orange
 theme::ColorPair purple();    // system purple

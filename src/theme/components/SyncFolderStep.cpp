@@ -15,6 +15,7 @@
 #include "theme/components/KitColors.h"
 #include "theme/components/SettingsKit.h"
 #include "theme/components/SymbolView.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::remote {
 
@@ -197,7 +198,7 @@ void SyncFolderStep::signInNow() {
 
 void SyncFolderStep::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ui::resolveColor(*this, settings::colors::page()));
+    p.fillRect(rect(), ui::resolveColor(*this, ui::pageColor()));
     // The folder's box: the control background, a hairline round it.
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(ui::resolveColor(*this, ui::primaryLabelColor(), 0.1), 1));

@@ -519,14 +519,14 @@ TileText* text(const QString& s, const QFont& f, const ColorPair& c) {
     return new TileText(s, f, c);
 }
 
-void MemoryLegendText::setBytes(uint64_t count) const {
-    bytes->setText(tiles::bytesText(count, byteUnits(*bytes)));
+void MemoryLegendText::setBytes(uint64_t count, theme::ByteUnits units) const {
+    bytes->setText(tiles::bytesText(count, units));
 }
 
 MemoryLegendText memoryLegendText(const QString& label, uint64_t count) {
     MemoryLegendText texts{text(label, cap2(), secondaryLabelColor()),
                            text({}, cap2(QFont::Medium, true), primaryLabelColor())};
-    texts.setBytes(count);
+    texts.setBytes(count, theme::ByteUnits::decimal);
     return texts;
 }
 

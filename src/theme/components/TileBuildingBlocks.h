@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "theme/Color.h"
+#include "theme/Formatters.h"
 #include "theme/components/PixelRatio.h"
 #include "theme/components/Sparkline.h"
 
@@ -339,8 +340,9 @@ TileText* addSectionHeader(QBoxLayout* parent, const QString& title, const QFont
 struct MemoryLegendText {
     TileText* label = nullptr;
     TileText* bytes = nullptr;
-    void setBytes(uint64_t count) const;
+    void setBytes(uint64_t count, theme::ByteUnits units) const;
 };
+// The byte count is written in decimal units until the first setBytes.
 MemoryLegendText memoryLegendText(const QString& label, uint64_t bytes);
 
 Sparkline* addSpark(QBoxLayout* parent, int height, std::optional<ValueRange> range);

@@ -17,6 +17,7 @@
 #include "theme/components/KitColors.h"
 #include "theme/components/PopoverShape.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "zones/DashboardLayout.h"
 #include "zones/ZoneStatus.h"
@@ -27,7 +28,6 @@ using dashboard::DashboardZone;
 
 namespace {
 
-const theme::ColorPair kPopoverFill(0xFFFFFF, 0x2C2C2E);
 const theme::ColorPair kPopoverRim(theme::Color{0, 0, 0, 0.14}, theme::Color{1, 1, 1, 0.14});
 constexpr int kArrowHeight = 8;
 constexpr int kArrowHalfWidth = 10;
@@ -301,7 +301,7 @@ void AddWidgetPopover::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = balloon();
-    p.fillPath(shape, resolveColor(*this, kPopoverFill));
+    p.fillPath(shape, resolveColor(*this, popoverColor()));
     p.setPen(QPen(resolveColor(*this, kPopoverRim), 1));
     // The rim along the inside of the edge, so the mask never cuts it.
     p.setClipPath(shape);

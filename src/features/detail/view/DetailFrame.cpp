@@ -18,6 +18,7 @@
 #include "engine/SystemMonitor.h"
 #include "theme/ThemeService.h"
 #include "theme/components/CapsuleText.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
@@ -360,7 +361,7 @@ void CapsuleBar::paintEvent(QPaintEvent*) {
 void fitText(TileText* text, const QString& value, const QFont& font, double width,
              double minimumScale, std::optional<double> figure) {
     QFont f = font;
-    const double natural = QFontMetricsF(font).horizontalAdvance(value);
+    const double natural = figureTextWidth(value, font);
     if (natural > width && natural > 0) {
         const double scale = std::max(minimumScale, width / natural);
         f.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * scale))));
@@ -507,8 +508,7 @@ void DetailScreen::arrange() {
         narrow = narrowArrangement();
     const QList<QWidget*>& top = wide ? w.top : narrow;
     if (arranged_ && wide == wide_ && top == lastTop_ && w.left == lastLeft_ &&
-        w.right == lastRight_ && w.stretchLeft == lastStretchLeft_ &&
-        w.stretchRight == lastStretchRight_)
+        w.right == lastRight_ && w.stretchLeft == lastStretchLeft_)
         return;
 
     content_->setUpdatesEnabled(false);
@@ -525,7 +525,7 @@ void DetailScreen::arrange() {
         row_ = transparentWidget();
         auto* rowLayout = new CardStackLayout(Qt::Horizontal, cardGapAcross(), {}, row_);
         for (const auto& [cards, stretch] :
-             {std::pair{&w.left, w.stretchLeft}, std::pair{&w.right, w.stretchRight}}) {
+             {std::pair{&w.left, w.stretchLeft}, std::pair{&w.right, true}}) {
             auto* col = transparentWidget();
             auto* colLayout = new CardStackLayout(Qt::Vertical, cardGap(), {}, col);
             for (qsizetype i = 0; i < cards->size(); ++i) {
@@ -558,7 +558,6 @@ void DetailScreen::arrange() {
     lastLeft_ = w.left;
     lastRight_ = w.right;
     lastStretchLeft_ = w.stretchLeft;
-    lastStretchRight_ = w.stretchRight;
     if (changed)
         emit arrangementChanged(wide_);
 }

@@ -344,8 +344,7 @@ protected:
         QList<QWidget*> top;
         QList<QWidget*> left;
         QList<QWidget*> right;
-        bool stretchLeft = true;
-        bool stretchRight = true;
+        bool stretchLeft = true;  // the right column always stretches
     };
     virtual Wide wideArrangement() const = 0;
     virtual QList<QWidget*> narrowArrangement() const = 0;
@@ -379,7 +378,7 @@ private:
     bool arranged_ = false;
     QList<QPointer<QWidget>> placed_;
     QList<QWidget*> lastTop_, lastLeft_, lastRight_;
-    bool lastStretchLeft_ = true, lastStretchRight_ = true;
+    bool lastStretchLeft_ = true;
     engine::ProcessDataLease lease_;
     OnScreenWatch* onScreen_;
     std::vector<std::unique_ptr<CardRefresh>> refreshes_;

@@ -229,11 +229,12 @@ namespace {
 // One file: its symbol, name and place, and its size in the size colour.
 class LargestFileRow final : public QWidget {
 public:
-    LargestFileRow(const storage::StorageItem& item, std::function<void(const QUrl&)> reveal)
+    LargestFileRow(const storage::StorageItem& item, theme::ByteUnits units,
+                   std::function<void(const QUrl&)> reveal)
         : item_(item),
           name_(storageui::oneLine(item.url.fileName())),
           location_(storageui::oneLine(item.locationLabel())),
-          size_(theme::formatBytes(item.sizeBytes, byteUnits(*this))),
+          size_(theme::formatBytes(item.sizeBytes, units)),
           symbol_(fileSymbol(item.url)),
           tint_(fileTint(item.url)),
           sizeTint_(fileSizeTint(item.sizeBytes)) {
@@ -255,6 +256,7 @@ public:
         return QFontMetricsF(nameFont()).height() + 1 + QFontMetricsF(locationFont()).height();
     }
     QSize sizeHint() const override { return QSize(200, height()); }
+    const QString& sizeText() const { return size_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -342,9 +344,11 @@ void LargestFilesCard::refresh(const QList<storage::StorageItem>& items) {
     link_->setText(showAllText(items.size()));
     link_->updateGeometry();
     const QList<storage::StorageItem> shown = shownLargestFiles(items);
-    if (shown == shown_ && !rows_.isEmpty() == !shown.isEmpty())
+    const theme::ByteUnits units = byteUnits(*this);
+    if (shown == shown_ && units == shownUnits_ && !rows_.isEmpty() == !shown.isEmpty())
         return;
     shown_ = shown;
+    shownUnits_ = units;
     for (const RowView& v : std::as_const(rows_)) {
         delete v.row;
         delete v.separator;
@@ -352,7 +356,7 @@ void LargestFilesCard::refresh(const QList<storage::StorageItem>& items) {
     rows_.clear();
     const auto reveal = [this](const QUrl& url) { emit revealRequested(url); };
     for (qsizetype i = 0; i < shown.size(); ++i) {
-        auto* row = new LargestFileRow(shown[i], reveal);
+        auto* row = new LargestFileRow(shown[i], units, reveal);
         rowsColumn_->addWidget(row);
         QWidget* separator = nullptr;
         if (largestFileRowHasSeparator(items, i)) {
@@ -380,6 +384,11 @@ QList<bool> LargestFilesCard::rowSeparators() const {
 
 QWidget* LargestFilesCard::row(int index) const {
     return index >= 0 && index < rows_.size() ? rows_[index].row : nullptr;
+}
+
+QString LargestFilesCard::rowSizeText(int index) const {
+    const auto* shown = static_cast<const LargestFileRow*>(row(index));
+    return shown ? shown->sizeText() : QString();
 }
 
 // ---- Volumes ------------------------------------------------------------------------------------

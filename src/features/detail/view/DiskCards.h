@@ -89,6 +89,7 @@ public:
     QStringList rowIds() const;
     QList<bool> rowSeparators() const;
     QWidget* row(int index) const;
+    QString rowSizeText(int index) const;
 
 signals:
     void showAllRequested();
@@ -104,6 +105,7 @@ private:
     QVBoxLayout* rowsColumn_;
     QList<RowView> rows_;
     QList<storage::StorageItem> shown_;
+    theme::ByteUnits shownUnits_ = theme::ByteUnits::decimal;
 };
 
 class VolumeRow;

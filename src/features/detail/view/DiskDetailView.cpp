@@ -245,13 +245,7 @@ private:
 
 CacheClearPrompt CacheClearPrompt::system() {
     return {[](QWidget* parent, const QString& title, const QString& message, Answer answer) {
-        askConfirmation(parent, title, message,
-                        {{QStringLiteral("Move to Trash"), SheetAction::Role::destructive},
-                         {QStringLiteral("Cancel"), SheetAction::Role::cancel}},
-                        [answer = std::move(answer)](int index) {
-                            if (answer)
-                                answer(index == 0);
-                        });
+        askDestructive(parent, title, message, QStringLiteral("Move to Trash"), std::move(answer));
     }};
 }
 

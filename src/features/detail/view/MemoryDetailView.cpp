@@ -105,11 +105,12 @@ void MemoryDetailView::refreshHero() {
     ring_->setMemory(m);
     hero_.percent->setFigure(memoryUsedFraction(m), theme::formatPercent(memoryUsedFraction(m), 0));
     const auto rows = memoryUsageRows(m, c);
+    const theme::ByteUnits units = byteUnits(*this);
     for (size_t i = 0; i < hero_.rows.size() && i < rows.size(); ++i) {
         const UsageHeroRow& v = hero_.rows[i];
         const ColorPair tint = tintColor(rows[i].tint);
         v.key->setColor(tint);
-        v.value->setText(memoryText(rows[i].bytes, byteUnits(*this)));
+        v.value->setText(memoryText(rows[i].bytes, units));
         const double fraction = rows[i].fraction;
         v.bar->setFill([fraction](double w) { return memoryBarWidth(fraction, w); }, tint);
     }
@@ -176,13 +177,14 @@ void MemoryDetailView::refreshBreakdown() {
     const engine::MemoryStats& m = services().monitor.memory();
     const DetailColors c = colors();
     const engine::DeviceInfoService* facts = services().deviceInfo;
-    totalText_->setText(memoryTotalLine(facts ? &facts->info() : nullptr, m, byteUnits(*this)));
+    const theme::ByteUnits units = byteUnits(*this);
+    totalText_->setText(memoryTotalLine(facts ? &facts->info() : nullptr, m, units));
     segments_->setMemory(m);
     segments_->setOverrideColor(memoryColor(m, c));
     const auto items = memoryLegendItems(m, c);
     for (size_t i = 0; i < legend_.size() && i < items.size(); ++i) {
         legend_[i].key->setColor(tintColor(items[i].tint));
-        legend_[i].texts.setBytes(items[i].bytes);
+        legend_[i].texts.setBytes(items[i].bytes, units);
     }
 }
 

@@ -301,7 +301,6 @@ QWidget* DeviceInfoView::buildHardwareRow() {
     auto makeCard = [&](const QString& symbol, const QString& title, TextLine*& subtitle,
                         QVBoxLayout*& rows) {
         auto* card = new HeroCard(theme_.accent(), row);
-        gpuCard_ = card;  // the second one stays
         cards_.append(card);
         card->addContent(cardHeader(symbol, title, card));
         subtitle = new TextLine(QString(), font::make(15, QFont::DemiBold), Tint::primary(),
@@ -315,9 +314,10 @@ QWidget* DeviceInfoView::buildHardwareRow() {
         card->addContent(rowsBox);
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         layout->addCard(card);
+        return card;
     };
     makeCard(QStringLiteral("cpu"), QStringLiteral("CPU"), cpuSubtitle_, cpuRows_);
-    makeCard(QStringLiteral("display"), QStringLiteral("GPU"), gpuSubtitle_, gpuRows_);
+    gpuCard_ = makeCard(QStringLiteral("display"), QStringLiteral("GPU"), gpuSubtitle_, gpuRows_);
     return row;
 }
 

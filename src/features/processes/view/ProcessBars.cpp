@@ -10,6 +10,7 @@
 #include "theme/ThemeService.h"
 #include "theme/components/ControlAccent.h"
 #include "theme/components/FigureText.h"
+#include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/RollingFigure.h"
 #include "theme/components/TextColors.h"
@@ -20,25 +21,16 @@ namespace {
 
 using ui::resolveColor;
 
-QFont textFont(int pixelSize, QFont::Weight weight, double spacing = 0) {
-    QFont f;
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    if (spacing != 0)
-        f.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
-    return f;
-}
-
 QFont labelFont() {
-    return textFont(10, QFont::Medium, 0.4);
+    return ui::hw::font::make(10, QFont::Medium, 0.4);
 }
 
 QFont valueFont() {
-    return ui::figureFont(textFont(11, QFont::DemiBold));
+    return ui::figureFont(ui::hw::font::make(11, QFont::DemiBold));
 }
 
 QFont buttonFont() {
-    return textFont(11, QFont::Normal);
+    return ui::hw::font::make(11, QFont::Normal);
 }
 
 void paintTopHairline(const QWidget& widget, QPainter& p, int width, double opacity) {
@@ -54,7 +46,7 @@ void paintTopHairline(const QWidget& widget, QPainter& p, int width, double opac
 class BulkCountText final : public QWidget {
 public:
     explicit BulkCountText(QWidget* parent) : QWidget(parent) {
-        setFont(textFont(12, QFont::Medium));
+        setFont(ui::hw::font::make(12, QFont::Medium));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
     void setText(const QString& text) {

@@ -28,13 +28,8 @@ ui::ConfirmationSheet* ProcessPrompts::quitSheet(QWidget* parent, const QString&
 ui::ConfirmationSheet* ProcessPrompts::forceQuitAllSheet(QWidget* parent, const QString& title,
                                                          const QString& message,
                                                          ForceQuitAllAnswer answer) {
-    return ui::askConfirmation(parent, title, message,
-                               {{QStringLiteral("Force Quit All"), Role::destructive},
-                                {QStringLiteral("Cancel"), Role::cancel}},
-                               [answer = std::move(answer)](int index) {
-                                   if (answer)
-                                       answer(index == 0);
-                               });
+    return ui::askDestructive(parent, title, message, QStringLiteral("Force Quit All"),
+                              std::move(answer));
 }
 
 ProcessPrompts ProcessPrompts::system() {

@@ -19,6 +19,7 @@
 #include "theme/Contrast.h"
 #include "theme/ThemeService.h"
 #include "theme/components/FigureText.h"
+#include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/TextColors.h"
 
@@ -34,17 +35,14 @@ using ui::resolveColor;
 using ui::textColor;
 using ui::textColorOnTint;
 
-QFont systemFont(int pixelSize, QFont::Weight weight, double letterSpacing = 0) {
-    QFont f;
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    if (letterSpacing != 0)
-        f.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
-    return f;
+QFont headerFont() {
+    return ui::hw::font::make(10, QFont::DemiBold, 0.4);
 }
 
-QFont headerFont() {
-    return systemFont(10, QFont::DemiBold, 0.4);
+// A colour pair in the appearance the frame is painted in, at an extra opacity.
+QColor resolved(bool dark, const theme::ColorPair& pair, double opacity = 1) {
+    const theme::Color& c = pair.resolve(dark);
+    return c.withAlpha(c.alpha * opacity).toQColor();
 }
 
 Qt::Alignment horizontal(ColumnAlignment a) {
@@ -200,12 +198,12 @@ ProcessRowDelegate::ProcessRowDelegate(const ProcessListState& state,
       icons_(icons),
       frame_(frame),
       layout_(layout),
-      nameFont_(systemFont(13, QFont::Medium)),
-      markFont_(systemFont(9, QFont::DemiBold, 0.3)),
+      nameFont_(ui::hw::font::make(13, QFont::Medium)),
+      markFont_(ui::hw::font::make(9, QFont::DemiBold, 0.3)),
       // Numbers in equal-width digits: a changing value never shifts its neighbours.
-      valueFont_(figureFont(systemFont(12, QFont::Normal))),
-      percentFont_(figureFont(systemFont(12, QFont::DemiBold))),
-      badgeFont_(systemFont(10, QFont::DemiBold)),
+      valueFont_(figureFont(ui::hw::font::make(12, QFont::Normal))),
+      percentFont_(figureFont(ui::hw::font::make(12, QFont::DemiBold))),
+      badgeFont_(ui::hw::font::make(10, QFont::DemiBold)),
       pathFont_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
     pathFont_.setPixelSize(10);
 }
@@ -223,7 +221,7 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const bool selected = state_.selectedPIDs().contains(r.pid);
     const bool hovered = state_.hoveredID() == r.pid;
     const QColor fill =
-        resolveColor(view_, rowBackground(selected, hovered, index.row() % 2 == 1, theme_));
+        resolved(frame_.dark, rowBackground(selected, hovered, index.row() % 2 == 1, theme_));
     if (fill.alpha() > 0)
         painter->fillRect(option.rect, fill);
 
@@ -256,7 +254,7 @@ void ProcessRowDelegate::paintName(QPainter& p, const QRect& slot,
     const int height = nameMetrics.height() + (mark ? 1 + markMetrics.height() : 0);
     int top = slot.y() + (slot.height() - height) / 2;
     p.setFont(nameFont_);
-    p.setPen(resolveColor(view_, tablePrimaryColor()));
+    p.setPen(resolved(frame_.dark, tablePrimaryColor()));
     const QString name = nameMetrics.elidedText(singleLine(r.name), Qt::ElideRight, slot.width());
     p.drawText(QRect(slot.x(), top, slot.width(), nameMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter, name);
@@ -264,14 +262,14 @@ void ProcessRowDelegate::paintName(QPainter& p, const QRect& slot,
         return;
     top += nameMetrics.height() + 1;
     p.setFont(markFont_);
-    p.setPen(resolveColor(view_, tableSecondaryColor()));
+    p.setPen(resolved(frame_.dark, tableSecondaryColor()));
     p.drawText(QRect(slot.x(), top, slot.width(), markMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SYSTEM"));
 }
 
 void ProcessRowDelegate::paintValue(QPainter& p, const QRect& slot, ProcessColumn column,
                                     const engine::ProcessRecord& r) const {
-    const CellContent content = cellContent(column, r, theme_, ui::byteUnits(view_));
+    const CellContent content = cellContent(column, r, theme_, frame_.units);
     const QFont& font = content.font == CellFont::badge  ? badgeFont_
                         : content.font == CellFont::path ? pathFont_
                                                          : valueFont_;
@@ -298,7 +296,7 @@ void ProcessRowDelegate::paintValue(QPainter& p, const QRect& slot, ProcessColum
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(view_, content.color, content.badgeOpacity));
+    p.setBrush(resolved(frame_.dark, content.color, content.badgeOpacity));
     p.drawRoundedRect(badge, h / 2.0, h / 2.0);
     p.restore();
     // The word reads on its badge as the badge lies on the table.
@@ -314,12 +312,12 @@ void ProcessRowDelegate::paintCpu(QPainter& p, const QRect& slot,
     const int contentWidth = int(kCpuBarWidth) + 8 + textWidth;
     const int x = placed(ColumnAlignment::trailing, slot, std::min(contentWidth, slot.width()));
     const theme::ColorPair cpuColor = cpuBarColor(r.cpuPercent, theme_);
-    const QColor color = resolveColor(view_, cpuColor);
+    const QColor color = resolved(frame_.dark, cpuColor);
     const double barY = slot.y() + (slot.height() - 4) / 2.0;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(resolveColor(view_, tablePrimaryColor(), 0.07 / 0.85));
+    p.setBrush(resolved(frame_.dark, tablePrimaryColor(), 0.07 / 0.85));
     p.drawRoundedRect(QRectF(x, barY, kCpuBarWidth, 4), 2, 2);
     const double w = cpuBarWidth(r.cpuPercent, frame_.busiest);
     if (w > 0) {
@@ -337,8 +335,8 @@ void ProcessRowDelegate::paintCpu(QPainter& p, const QRect& slot,
 void ProcessRowDelegate::paintQuit(QPainter& p, const QRect& slot, const engine::ProcessRecord& r,
                                    bool hovered) const {
     const bool owned = r.ownedByCurrentUser;
-    const QColor color = owned ? resolveColor(view_, theme::redColor(), 0.6)
-                               : resolveColor(view_, tableSecondaryColor(), 0.25);
+    const QColor color = owned ? resolved(frame_.dark, theme::redColor(), 0.6)
+                               : resolved(frame_.dark, tableSecondaryColor(), 0.25);
     p.save();
     p.setOpacity(hovered ? 1.0 : owned ? 0.55 : 0.4);
     const QRectF glyph(slot.x() + (slot.width() - 15) / 2.0, slot.y() + (slot.height() - 15) / 2.0,
@@ -569,6 +567,8 @@ void ProcessTable::prepareFrame() {
     const auto& sample = samples_();
     frame_.busiest = sample.empty() ? 0 : sample.front().cpuPercent;
     frame_.processorCount = std::max(processorCount_ ? processorCount_() : 1, 1);
+    frame_.units = ui::byteUnits(*this);
+    frame_.dark = darkAppearance(*this);
 }
 
 void ProcessTable::refresh() {

@@ -12,6 +12,7 @@
 #include "features/processes/model/ProcessColumns.h"
 #include "features/processes/model/ProcessListState.h"
 #include "features/processes/model/ProcessTableLayout.h"
+#include "theme/Formatters.h"
 
 namespace velnor::theme {
 class ThemeService;
@@ -26,6 +27,8 @@ class ProcessTableModel;
 struct ProcessTableFrame {
     double busiest = 0;      // cpuPercent of the sample's first record, 0 when empty
     int processorCount = 1;  // the count read with the sample
+    theme::ByteUnits units = theme::ByteUnits::decimal;  // the units of the table's window
+    bool dark = false;                                   // its appearance
 };
 
 // The header strip: the empty icon slot, "PROCESS" and the chosen columns' titles upper-cased;

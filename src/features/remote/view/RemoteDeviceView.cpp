@@ -23,6 +23,7 @@
 #include "theme/components/SettingsKit.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/SyncFolderStep.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::remote {
@@ -226,7 +227,7 @@ void RemoteDeviceView::handleAppear() {
 
 void RemoteDeviceView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), ui::resolveColor(*this, tones::page()));
+    p.fillRect(event->rect(), ui::resolveColor(*this, ui::pageColor()));
 }
 
 bool RemoteDeviceView::eventFilter(QObject* watched, QEvent* event) {

@@ -36,9 +36,6 @@ QFont mono(double px) {
 }  // namespace textstyle
 
 namespace tones {
-theme::ColorPair page() {
-    return theme::ColorPair(0xFFFFFFu, 0x161518u);
-}
 theme::ColorPair blue() {
     return settings::colors::blue();
 }

@@ -31,7 +31,6 @@ QFont mono(double px);
 
 // The colours the screen names.
 namespace tones {
-theme::ColorPair page();  // the screen's background: white, 0x161518 in the dark
 theme::ColorPair blue();
 theme::ColorPair cyan();
 theme::ColorPair green();

@@ -16,6 +16,7 @@
 #include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SettingsKit.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/ToggleSwitch.h"
 
 namespace velnor::settings {
@@ -160,7 +161,7 @@ QPixmap MenuBarItemRow::dragPreview() const {
     p.setRenderHint(QPainter::TextAntialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), 7, 7);
-    p.fillPath(shape, resolveColor(*this, colors::page(), 0.92));
+    p.fillPath(shape, resolveColor(*this, ui::pageColor(), 0.92));
     p.setPen(QPen(resolveColor(*this, ui::secondaryLabelColor(), 0.25), 0.5));
     p.drawPath(shape);
     platform::Symbols::paint(p,
@@ -275,7 +276,7 @@ QString MenuBarItemsSheet::symbolName(MenuBarItem item) {
 
 MenuBarItemsSheet::MenuBarItemsSheet(platform::UserDefaults& defaults,
                                      const theme::ThemeService& theme, QWidget* parent)
-    : SheetFrame(QStringLiteral("System Tray Items"), kSize, &theme, colors::page(), parent),
+    : SheetFrame(QStringLiteral("System Tray Items"), kSize, &theme, ui::pageColor(), parent),
       defaults_(defaults),
       theme_(theme),
       choices_(defaults) {

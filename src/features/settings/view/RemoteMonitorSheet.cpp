@@ -11,6 +11,7 @@
 #include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SettingsKit.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/ToggleSwitch.h"
 
 namespace velnor::settings {
@@ -277,7 +278,7 @@ int RemoteMonitorSheet::sheetHeight() const {
 RemoteMonitorSheet::RemoteMonitorSheet(remote::RemoteMonitorService& remote,
                                        const theme::ThemeService* theme, QWidget* parent)
     : SheetFrame(QStringLiteral("Remote Monitor"), QSize(kWidth, sheetHeight(false, false)), theme,
-                 colors::page(), parent),
+                 ui::pageColor(), parent),
       remote_(remote),
       theme_(theme) {
     scroll_ = new QScrollArea(this);

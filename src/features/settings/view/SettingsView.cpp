@@ -40,6 +40,7 @@
 #include "theme/components/KitColors.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/SyncFolderStep.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "theme/components/ToggleSwitch.h"
 #include "update/UpdateService.h"
@@ -162,13 +163,7 @@ QWidget* plainBox(QWidget* parent, QBoxLayout* layout) {
 SettingsPrompts SettingsPrompts::system() {
     SettingsPrompts prompts;
     prompts.confirmReset = [](QWidget* parent, std::function<void(bool)> answer) {
-        ui::askConfirmation(parent, kResetTitle, kResetMessage,
-                            {{kResetButton, ui::SheetAction::Role::destructive},
-                             {QStringLiteral("Cancel"), ui::SheetAction::Role::cancel}},
-                            [answer = std::move(answer)](int index) {
-                                if (answer)
-                                    answer(index == 0);
-                            });
+        ui::askDestructive(parent, kResetTitle, kResetMessage, kResetButton, std::move(answer));
     };
     return prompts;
 }
@@ -945,7 +940,7 @@ void SettingsView::showEvent(QShowEvent* event) {
 
 void SettingsView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), ui::resolveColor(*this, colors::page()));
+    p.fillRect(rect(), ui::resolveColor(*this, ui::pageColor()));
 }
 
 }  // namespace velnor::settings

@@ -106,13 +106,13 @@ private:
 // One large file: symbol, name and place, size, and a bar against the largest file.
 class StorageItemRow final : public ListRow {
 public:
-    StorageItemRow(const StorageItem& item, qint64 maxSize, bool alternate,
+    StorageItemRow(const StorageItem& item, qint64 maxSize, bool alternate, theme::ByteUnits units,
                    std::function<void(const QUrl&)> reveal)
         : ListRow(alternate),
           item_(item),
           name_(oneLine(item.url.fileName())),
           location_(oneLine(item.locationLabel())),
-          size_(theme::formatBytes(item.sizeBytes, byteUnits(*this))),
+          size_(theme::formatBytes(item.sizeBytes, units)),
           symbol_(fileSymbolName(item.url)),
           tint_(fileTint(item.url)),
           sizeTint_(sizeTint(item.sizeBytes)),
@@ -189,12 +189,13 @@ private:
 // One cache bucket: its name, item count and size, and a Clear button when it may be cleared.
 class CacheGroupRow final : public ListRow {
 public:
-    CacheGroupRow(const CacheGroup& group, bool alternate, std::function<void()> onClear)
+    CacheGroupRow(const CacheGroup& group, bool alternate, theme::ByteUnits units,
+                  std::function<void()> onClear)
         : ListRow(alternate),
           group_(group),
           name_(oneLine(group.displayName)),
           count_(groupedItemsText(group.itemCount)),
-          size_(theme::formatBytes(group.sizeBytes, byteUnits(*this))) {
+          size_(theme::formatBytes(group.sizeBytes, units)) {
         const double textH =
             QFontMetricsF(nameFont()).height() + 1 + QFontMetricsF(countFont()).height();
         setFixedHeight(int(std::ceil(2 * (kRowPadY + kRowInset) + textH)));
@@ -521,8 +522,9 @@ void StorageAnalyzerView::rebuildItems() {
     const QList<StorageItem>& items = scanner_.items();
     const qint64 maxSize = items.isEmpty() ? 1 : items.front().sizeBytes;
     const auto reveal = [this](const QUrl& url) { revealInFinder(url); };
+    const theme::ByteUnits units = byteUnits(*this);
     for (qsizetype i = 0; i < items.size(); ++i) {
-        auto* row = new StorageItemRow(items[i], maxSize, i % 2 == 1, reveal);
+        auto* row = new StorageItemRow(items[i], maxSize, i % 2 == 1, units, reveal);
         itemsColumn_->addWidget(row);
         itemRows_.append(row);
     }
@@ -593,10 +595,11 @@ void StorageAnalyzerView::rebuildCaches() {
         delete row.data();
     cacheRows_.clear();
     const QList<CacheGroup>& groups = scanner_.caches();
+    const theme::ByteUnits units = byteUnits(*this);
     for (qsizetype i = 0; i < groups.size(); ++i) {
         const CacheGroup& group = groups[i];
         auto* row = new CacheGroupRow(
-            group, i % 2 == 1,
+            group, i % 2 == 1, units,
             [this, path = group.path, size = group.sizeBytes] { scanner_.clearCache(path, size); });
         cachesColumn_->addWidget(row);
         cacheRows_.append(row);

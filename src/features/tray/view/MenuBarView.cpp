@@ -231,6 +231,7 @@ void MenuBarView::rebuildRows(const QList<MenuBarItem>& items) {
 
 void MenuBarView::updateRows(const MenuBarJudgement& judgement) {
     std::optional<MenuBarRow::Wellness> wellness;
+    const theme::ByteUnits units = byteUnits(*this);
     for (MenuBarRow* row : rows_) {
         if (row->item() == MenuBarItem::wellness) {
             if (!wellness) {
@@ -247,8 +248,7 @@ void MenuBarView::updateRows(const MenuBarJudgement& judgement) {
             }
             row->setWellness(*wellness);
         } else {
-            row->setContent(
-                menuBarRowContent(row->item(), judgement, env_.monitor, byteUnits(*this)));
+            row->setContent(menuBarRowContent(row->item(), judgement, env_.monitor, units));
         }
     }
     fitListHeight();

@@ -20,6 +20,7 @@
 #include "theme/components/OnScreen.h"
 #include "theme/components/Spring.h"
 #include "theme/components/SyncFolderStep.h"
+#include "theme/components/TileBuildingBlocks.h"
 #include "update/UsageEvents.h"
 
 namespace velnor::ui {
@@ -60,13 +61,6 @@ QFont counterFont() {
     f.setPixelSize(12);
     f.setWeight(QFont::DemiBold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4);
-    return f;
-}
-
-QFont plainFont(int pixels, QFont::Weight weight) {
-    QFont f;
-    f.setPixelSize(pixels);
-    f.setWeight(weight);
     return f;
 }
 
@@ -163,12 +157,12 @@ void WelcomeView::buildMiddle(QLayout* parentLayout) {
     textColumn_ = text;
     eyebrow_ = new CrossFadeText(eyebrowFont(), anchorPair(), kTextResponse, this);
     text->addWidget(eyebrow_);
-    title_ =
-        new CrossFadeText(plainFont(38, QFont::Bold), primaryLabelColor(), kTextResponse, this);
+    title_ = new CrossFadeText(ui::tilefont::make(38, QFont::Bold), primaryLabelColor(),
+                               kTextResponse, this);
     title_->setWraps(true);
     text->addWidget(title_);
-    body_ =
-        new CrossFadeText(plainFont(16, QFont::Normal), secondaryLabelColor(), kTextResponse, this);
+    body_ = new CrossFadeText(ui::tilefont::make(16, QFont::Normal), secondaryLabelColor(),
+                              kTextResponse, this);
     body_->setWraps(true, 460);
     body_->setLineSpacing(2);
     text->addWidget(body_);

@@ -17,6 +17,7 @@
 #include "support/Screenshot.h"
 #include "theme/Formatters.h"
 #include "theme/components/ConfirmationSheet.h"
+#include "theme/components/Environment.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/StorageControls.h"
 
@@ -451,6 +452,18 @@ TEST(DiskDetailView, LargestFilesRowsAndLink) {
     rig.complete(100, files(2));
     EXPECT_EQ(card.showAllLink()->text(), "Show all 2");
     EXPECT_EQ(card.rowSeparators(), (QList<bool>{true, false}));
+}
+
+// A row made for the card writes its size in the units of the card's window, binary included.
+TEST(DiskDetailView, LargestFilesRowsUseTheWindowsUnits) {
+    platform::MemoryUserDefaults defaults;
+    defaults.setValue(QStringLiteral("preferBinaryUnits"), true);
+    const ui::Environment binary{nullptr, &defaults, nullptr};
+    DiskRig rig;
+    ui::setEnvironment(*rig.view, &binary);
+    rig.scan(100, files(2));
+    EXPECT_EQ(rig.view->largestFilesCard()->rowSizeText(0),
+              theme::formatBytes(qint64(2'000'000'000), velnor::theme::ByteUnits::binary));
 }
 
 // A row's one menu item shows the file in the file manager; a file gone since shows nothing.

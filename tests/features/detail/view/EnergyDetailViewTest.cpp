@@ -2,18 +2,22 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include "features/detail/view/DetailScreenRig.h"
 #include "features/detail/view/EnergyDetailView.h"
 #include "support/Screenshot.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
 #include "theme/components/ScreenBar.h"
+#include "theme/components/TileBuildingBlocks.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -304,6 +308,33 @@ TEST(EnergyDetailView, ProcessCardShowsAtMostFiveRowsOrItsPlaceholder) {
 }
 
 // ---- Live pulse ------------------------------------------------------------------------------
+
+// A figure too wide for its frame once its digits take one advance each shrinks to fit, though
+// its plain advance would fit.
+TEST(EnergyDetailView, FittedFigureShrinksByItsFigureWidth) {
+    // A face whose digits differ in width (the default face may have equal ones).
+    std::optional<QFont> found;
+    for (const QString& family : QFontDatabase::families()) {
+        QFont f = ui::tilefont::make(28, QFont::Bold, true);
+        f.setFamily(family);
+        if (!ui::FigureMetrics(f).digitsAlreadyEqual()) {
+            found = f;
+            break;
+        }
+    }
+    if (!found)
+        GTEST_SKIP() << "no installed face with digits of unequal widths";
+    const QFont& font = *found;
+    const QString value = QStringLiteral("11.1 W");
+    const double plain = QFontMetricsF(font).horizontalAdvance(value);
+    const double figures = ui::figureTextWidth(value, font);
+    ASSERT_GT(figures, plain + 1);
+    const double room = (plain + figures) / 2;
+    ui::TileText text(QString(), font, ui::primaryLabelColor());
+    ui::detail::fitText(&text, value, font, room, 0.5, 11.1);
+    EXPECT_LT(text.font().pixelSize(), font.pixelSize());
+    EXPECT_LE(ui::figureTextWidth(value, text.font()), room);
+}
 
 TEST(LivePulse, SwellsAndFadesBothWaysAndStopsWhileHiddenOrUnderReduceMotion) {
     struct Case {

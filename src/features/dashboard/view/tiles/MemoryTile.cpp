@@ -20,17 +20,17 @@ using theme::ColorPair;
 
 namespace {
 
-// A part's colour swatch and its size in bytes (breakdown cells, ring legend).
+// A part's colour swatch, its label and its size in bytes (breakdown cells, ring legend).
 struct PartSwatch {
     ColorDot* dot;
-    TileText* bytes;
+    MemoryLegendText texts;
 };
 
-void showParts(const std::vector<PartSwatch>& swatches,
-               const std::vector<tiles::MemoryPart>& parts) {
+void showParts(const std::vector<PartSwatch>& swatches, const std::vector<tiles::MemoryPart>& parts,
+               theme::ByteUnits units) {
     for (size_t i = 0; i < swatches.size(); ++i) {
         swatches[i].dot->setColor(resolveTint(parts[i].tint));
-        swatches[i].bytes->setText(tiles::bytesText(parts[i].bytes, byteUnits(*swatches[i].bytes)));
+        swatches[i].texts.setBytes(parts[i].bytes, units);
     }
 }
 
@@ -93,14 +93,15 @@ void buildMemoryTile(ZoneContent* c, TileStyleVariant style) {
                 cell->addLayout(texts);
                 cell->addStretch(1);
                 grid->addLayout(cell, i / 2, i % 2);
-                cells.push_back({swatch, legend.bytes});
+                cells.push_back({swatch, legend});
             }
             c->onRefresh([c, total, cells, refreshSegments] {
                 const auto& m = c->hub().memory();
-                total->setText(tiles::memoryTotalText(m, byteUnits(*c)));
+                const theme::ByteUnits units = byteUnits(*c);
+                total->setText(tiles::memoryTotalText(m, units));
                 const auto parts =
                     tiles::memoryParts(m, tiles::MemoryStyle::breakdown, c->status());
-                showParts(cells, parts);
+                showParts(cells, parts, units);
                 refreshSegments();
             });
             break;
@@ -125,8 +126,9 @@ void buildMemoryTile(ZoneContent* c, TileStyleVariant style) {
             c->onRefresh([c, bars, refreshSegments] {
                 const auto parts =
                     tiles::memoryParts(c->hub().memory(), tiles::MemoryStyle::bar, c->status());
+                const theme::ByteUnits units = byteUnits(*c);
                 for (size_t i = 0; i < 4; ++i) {
-                    bars[i].first->setText(tiles::bytesText(parts[i].bytes, byteUnits(*c)));
+                    bars[i].first->setText(tiles::bytesText(parts[i].bytes, units));
                     bars[i].second->setFraction(parts[i].fraction);
                     bars[i].second->setColor(resolveTint(parts[i].tint));
                 }
@@ -153,7 +155,7 @@ void buildMemoryTile(ZoneContent* c, TileStyleVariant style) {
                 r->addWidget(label);
                 auto* bytes = text({}, cap2(QFont::Medium, true), primaryLabelColor());
                 r->addWidget(bytes);
-                legend.push_back({dot, bytes});
+                legend.push_back({dot, MemoryLegendText{label, bytes}});
             }
             row->addStretch(1);
             segments->setFixedHeight(6);
@@ -165,7 +167,7 @@ void buildMemoryTile(ZoneContent* c, TileStyleVariant style) {
                 ring->setColor(s);
                 big.value->setFigure(m.usedFraction(), tiles::memoryUsedPercent(m));
                 const auto parts = tiles::memoryParts(m, tiles::MemoryStyle::ring, s);
-                showParts(legend, parts);
+                showParts(legend, parts, byteUnits(*c));
                 refreshSegments();
             });
         }
