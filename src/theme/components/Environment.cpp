@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QVariant>
 #include <QWidget>
 
 #include "platform/UserDefaults.h"
@@ -11,7 +10,14 @@ namespace velnor::ui {
 
 namespace {
 
-constexpr const char* kProperty = "velnorEnvironment";
+// What a window was handed, kept as a child of the window: found among the window's few direct
+// children, which every colour a widget paints with asks for.
+class HandedEnvironment final : public QObject {
+public:
+    HandedEnvironment(const Environment* environment, QObject* window)
+        : QObject(window), environment(environment) {}
+    const Environment* environment;
+};
 
 // Sent to a window and everything in it when it is handed another environment.
 QEvent::Type environmentChangeEvent() {
@@ -19,18 +25,25 @@ QEvent::Type environmentChangeEvent() {
     return type;
 }
 
+HandedEnvironment* holderOf(const QWidget& window) {
+    for (QObject* child : window.children())
+        if (auto* holder = dynamic_cast<HandedEnvironment*>(child))
+            return holder;
+    return nullptr;
+}
+
 }  // namespace
 
 const Environment* handedEnvironment(const QWidget& window) {
-    const QVariant v = window.property(kProperty);
-    return v.isValid() ? static_cast<const Environment*>(v.value<void*>()) : nullptr;
+    const HandedEnvironment* holder = holderOf(window);
+    return holder ? holder->environment : nullptr;
 }
 
 void setEnvironment(QWidget& window, const Environment* environment) {
-    window.setProperty(
-        kProperty,
-        environment ? QVariant::fromValue(const_cast<void*>(static_cast<const void*>(environment)))
-                    : QVariant());
+    if (HandedEnvironment* holder = holderOf(window))
+        holder->environment = environment;
+    else if (environment)
+        new HandedEnvironment(environment, &window);
     QEvent changed(environmentChangeEvent());
     QCoreApplication::sendEvent(&window, &changed);
     for (QWidget* widget : window.findChildren<QWidget*>())
