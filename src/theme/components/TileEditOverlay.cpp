@@ -302,12 +302,8 @@ void TileEditOverlay::placeControls() {
 }
 
 void TileEditOverlay::placeStyleAndWidth() {
-    const editcontrols::EditControlPlaces at = editcontrols::placeEditControlsOver(
-        *this, *style_, *picker_, widthChoice(), *card_, card_->headerRect(), card_->content(),
-        kControlInset, 0);
-    if (at.band != places_.band)
-        update();
-    places_ = at;
+    editcontrols::placeEditControlsOver(places_, *this, *style_, *picker_, widthChoice(), *card_,
+                                        card_->headerRect(), card_->content(), kControlInset, 0);
 }
 
 void TileEditOverlay::paintEvent(QPaintEvent*) {
@@ -400,9 +396,9 @@ void paintHeaderBand(const QWidget& widget, QPainter& p, const EditControlPlaces
     p.restore();
 }
 
-EditControlPlaces placeEditControlsOver(QWidget& overlay, QWidget& style, QWidget& width,
-                                        bool widthShown, const QWidget& card, const QRect& header,
-                                        const QWidget* content, int inset, int pad) {
+void placeEditControlsOver(EditControlPlaces& places, QWidget& overlay, QWidget& style,
+                           QWidget& width, bool widthShown, const QWidget& card,
+                           const QRect& header, const QWidget* content, int inset, int pad) {
     // The card's coordinates in the overlay's (the overlay lies over the card, above or beside).
     const QPoint origin = overlay.mapFromGlobal(card.mapToGlobal(QPoint(0, 0)));
     const QRect row = header.translated(origin);
@@ -412,7 +408,9 @@ EditControlPlaces placeEditControlsOver(QWidget& overlay, QWidget& style, QWidge
                           row.center().y(), inset, pad);
     style.move(at.style);
     width.move(at.width);
-    return at;
+    if (at.band != places.band)
+        overlay.update();
+    places = at;
 }
 
 int contentBottom(const QWidget& content, const QWidget& in) {

@@ -85,10 +85,11 @@ struct EditControlPlaces {
 EditControlPlaces placeEditControls(QSize card, QSize style, QSize width, bool widthShown,
                                     int contentBottom, int headerCentreY, int inset, int pad);
 // Moves `style` and `width` (children of `overlay`) to their places over `card`, whose header row
-// is `header` and whose content is `content` (both in `card`'s coordinates), and returns them.
-EditControlPlaces placeEditControlsOver(QWidget& overlay, QWidget& style, QWidget& width,
-                                        bool widthShown, const QWidget& card, const QRect& header,
-                                        const QWidget* content, int inset, int pad);
+// is `header` and whose content is `content` (both in `card`'s coordinates), and keeps them in
+// `places`; the overlay repaints when the header band it paints (paintHeaderBand) moved.
+void placeEditControlsOver(EditControlPlaces& places, QWidget& overlay, QWidget& style,
+                           QWidget& width, bool widthShown, const QWidget& card,
+                           const QRect& header, const QWidget* content, int inset, int pad);
 // Paints the band of `places` (nothing when it is empty).
 void paintHeaderBand(const QWidget& widget, QPainter& p, const EditControlPlaces& places);
 // Where a content widget's drawing ends in `in`'s coordinates: its natural height from its top,

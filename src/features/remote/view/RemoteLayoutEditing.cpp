@@ -609,12 +609,8 @@ void EditOverlay::resizeEvent(QResizeEvent* event) {
 
 void EditOverlay::placeStyleAndWidth() {
     const TileCard* card = cell_->card();
-    const editcontrols::EditControlPlaces at = editcontrols::placeEditControlsOver(
-        *this, *style_, *selector_, !selector_->isHidden(), *card, card->headerRect(),
-        card->content(), 0, kControlPad);
-    if (at.band != places_.band)
-        update();
-    places_ = at;
+    editcontrols::placeEditControlsOver(places_, *this, *style_, *selector_, !selector_->isHidden(),
+                                        *card, card->headerRect(), card->content(), 0, kControlPad);
 }
 
 void EditOverlay::paintEvent(QPaintEvent*) {
