@@ -40,6 +40,10 @@ struct DeviceInfo {
     int64_t logicalCores = 0;
     int64_t performanceCores = 0;
     int64_t efficiencyCores = 0;
+    // Whether the processor has two kinds of core to show apart.
+    bool hasCoreSplit() const {
+        return performanceCores > 0 && (isAppleSilicon || efficiencyCores > 0);
+    }
     double memoryGB = 0;
     // Installed memory, else the kernel's MemTotal (memoryInstalled false); 0 when unknown.
     uint64_t memoryBytes = 0;

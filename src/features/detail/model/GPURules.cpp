@@ -124,8 +124,7 @@ std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info, theme::B
     const QString cores =
         info.physicalCores < 1 ? kDash : QStringLiteral("%1 cores").arg(info.physicalCores);
     // Only a processor with two kinds of core has a split to show.
-    const bool hasSplit =
-        info.performanceCores > 0 && (info.isAppleSilicon || info.efficiencyCores > 0);
+    const bool hasSplit = info.hasCoreSplit();
     const QString split =
         hasSplit ? QStringLiteral("%1 / %2").arg(info.performanceCores).arg(info.efficiencyCores)
                  : kDash;

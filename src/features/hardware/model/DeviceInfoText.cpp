@@ -39,7 +39,7 @@ QList<InfoRow> cpuRows(const engine::DeviceInfo& info) {
         {QStringLiteral("Cores"),
          QStringLiteral("%1 physical · %2 logical").arg(info.physicalCores).arg(info.logicalCores)},
     };
-    if ((info.isAppleSilicon || info.efficiencyCores > 0) && info.performanceCores > 0)
+    if (info.hasCoreSplit())
         rows.append(
             {QStringLiteral("Layout"),
              QStringLiteral("%1 P · %2 E").arg(info.performanceCores).arg(info.efficiencyCores)});
