@@ -348,7 +348,9 @@ void RollingText::settle() {
 double RollingText::drawnProgress(double progress) const {
     if (progress >= 1)
         return 1;
-    const double steps = std::ceil(roll_.slideDistance() * pixelRatio_.of(*owner_) * 4);
+    // Glyphs land on whole device pixels: a step that moves none of them changes only the fades,
+    // by less than a pixel's share of the slide, which nobody sees.
+    const double steps = std::ceil(roll_.slideDistance() * pixelRatio_.of(*owner_));
     return std::round(std::clamp(progress, 0.0, 1.0) * steps) / steps;
 }
 

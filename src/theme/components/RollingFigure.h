@@ -172,8 +172,8 @@ private:
     void showSettled();
     // Tells the kept backdrop whether a roll runs.
     void followRoll();
-    // Progress rounded to a quarter pixel of the slide: frames that would draw the same
-    // picture draw nothing.
+    // Progress rounded to a whole device pixel of the slide: frames that would move no glyph
+    // draw nothing.
     double drawnProgress(double progress) const;
 
     QWidget* owner_;

@@ -80,8 +80,9 @@ TEST(RollingFigureTest, ChangedDigitsFollowTheSpringSampledInVirtualTime) {
         EXPECT_DOUBLE_EQ(start.y, enter);
         EXPECT_DOUBLE_EQ(start.opacity, 0);
 
-        // Frames of the live clock, 33 ms apart, moved by hand.
-        const double steps = std::ceil(d * s.figure.devicePixelRatioF() * 4);
+        // Frames of the live clock, 33 ms apart, moved by hand. The progress drawn moves in
+        // whole device pixels of the slide.
+        const double steps = std::ceil(d * s.figure.devicePixelRatioF());
         double lastY = start.y;
         int frames = 0;
         for (int t = kLiveFrameMs; s.figure.rolling().isRolling(); t += kLiveFrameMs) {
