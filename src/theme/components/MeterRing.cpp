@@ -81,8 +81,13 @@ void RingGauge::setLineWidth(double width) {
 void RingGauge::setColor(const theme::ColorPair& color) {
     if (color_ == color)
         return;
+    // A step of a colour fade that draws the same pixels (arc and track) repaints nothing.
+    const bool differs =
+        resolveColor(*this, color_).rgba() != resolveColor(*this, color).rgba() ||
+        resolveColor(*this, color_, 0.12).rgba() != resolveColor(*this, color, 0.12).rgba();
     color_ = color;
-    update();
+    if (differs)
+        update();
 }
 
 void RingGauge::setBackdrop(std::optional<theme::ColorPair> backdrop) {

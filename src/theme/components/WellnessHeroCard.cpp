@@ -152,6 +152,10 @@ public:
               [this](double t) {
                   shown_ = mixPair(from_, to_, t);
                   apply_(shown_);
+                  // Once the colour drawn is the one it settles on, the rest of the fade would
+                  // draw the same pixels: it ends here instead of waking the app for nothing.
+                  if (animation_->isMoving() && drawnAsTarget())
+                      animation_->finishNow();
               },
               this)) {
         // On the frames the gauges move on.
@@ -176,6 +180,15 @@ public:
     void finish() { animation_->finishNow(); }
 
 private:
+    // Whether the colour shown draws as the target in the owner's appearance.
+    bool drawnAsTarget() const {
+        const QObject* const owner = parent();
+        if (!owner || !owner->isWidgetType())
+            return false;
+        const auto& widget = *static_cast<const QWidget*>(owner);
+        return resolveColor(widget, shown_).rgba() == resolveColor(widget, to_).rgba();
+    }
+
     std::function<void(const ColorPair&)> apply_;
     SpringAnimation* animation_;
     ColorPair from_, to_, shown_;

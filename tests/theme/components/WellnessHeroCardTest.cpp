@@ -312,6 +312,54 @@ TEST_F(WellnessCardTest, DotFadeFramesOnAPlainFillRepaintTheDotAlone) {
     }
 }
 
+TEST_F(WellnessCardTest, ColourFadesThatDrawTheSamePixelsEndAtOnceAndRepaintNothing) {
+    test::AppearanceScope scope(false, false);
+    samplers.memory = memoryUsed(0.70);
+    WellnessHeroCard& c = makeCard();
+    c.resize(700, 260);
+    c.show();
+    QApplication::processEvents();
+    auto colourFades = [&c] {
+        // The colour springs are the ones whose owner is no widget of their own.
+        QList<ui::SpringAnimation*> fades;
+        for (ui::SpringAnimation* spring : c.findChildren<ui::SpringAnimation*>())
+            if (spring->parent() && !spring->parent()->isWidgetType() && spring->isMoving())
+                fades.append(spring);
+        return fades;
+    };
+    for (ui::SpringAnimation* spring : c.findChildren<ui::SpringAnimation*>())
+        spring->finishNow();
+    QApplication::processEvents();
+
+    // The memory ring's colour follows its value: a hair more memory is a new colour that
+    // draws the same pixels.
+    const ColorPair before = c.ringColor(1);
+    samplers.memory = memoryUsed(0.7001);
+    pass();
+    ASSERT_NE(c.ringColor(1), before);
+    ASSERT_EQ(ui::resolveColor(c, c.ringColor(1)).rgba(), ui::resolveColor(c, before).rgba());
+    const QList<ui::SpringAnimation*> fades = colourFades();
+    ASSERT_FALSE(fades.isEmpty());
+
+    test::PaintedClasses log;
+    for (ui::SpringAnimation* fade : fades)
+        fade->setCurrentTime(ui::kLiveFrameMs);
+    QApplication::processEvents();
+    EXPECT_TRUE(colourFades().isEmpty());
+    EXPECT_FALSE(log.painted.contains(QLatin1String("velnor::ui::MeterRing")));
+
+    // A change that shows still fades over the card's spring, repainting the ring.
+    samplers.memory = memoryUsed(0.85);
+    pass();
+    const QList<ui::SpringAnimation*> shown = colourFades();
+    ASSERT_FALSE(shown.isEmpty());
+    for (ui::SpringAnimation* fade : shown)
+        fade->setCurrentTime(ui::kLiveFrameMs);
+    QApplication::processEvents();
+    EXPECT_FALSE(colourFades().isEmpty());
+    EXPECT_TRUE(log.painted.contains(QLatin1String("velnor::ui::MeterRing")));
+}
+
 TEST_F(WellnessCardTest, WithoutABatteryTheThirdRingIsStorage) {
     samplers.battery = {};
     samplers.battery.state = engine::BatteryState::notInstalled;
