@@ -54,10 +54,22 @@ FigureMetrics::FigureMetrics(const QFont& font) : fm_(font) {
     descent_ = fm.descent();
 }
 
+double FigureMetrics::runWidth(const QString& run) const {
+    for (const auto& [text, width] : runs_)
+        if (text == run)
+            return width;
+    const double width = fm_.horizontalAdvance(run);
+    // A handful is all a figure has; texts that keep changing are not kept.
+    constexpr size_t kKeptRuns = 8;
+    if (runs_.size() < kKeptRuns)
+        runs_.emplace_back(run, width);
+    return width;
+}
+
 double FigureMetrics::advance(QChar c) const {
     if (isDigit(c))
         return digit_;
-    return fm_.horizontalAdvance(c);
+    return runWidth(QString(c));
 }
 
 double FigureMetrics::width(const QString& text) const {
@@ -65,8 +77,7 @@ double FigureMetrics::width(const QString& text) const {
         return fm_.horizontalAdvance(text);
     double w = 0;
     walkFigures(
-        text, [&](const QString& run) { w += fm_.horizontalAdvance(run); },
-        [&](QChar) { w += digit_; });
+        text, [&](const QString& run) { w += runWidth(run); }, [&](QChar) { w += digit_; });
     return w;
 }
 

@@ -13,6 +13,8 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -42,7 +44,12 @@ public:
     double height() const { return ascent_ + descent_; }
 
 private:
+    // The width of a run of characters other than digits, measured once: a figure's units and
+    // signs come back on every change.
+    double runWidth(const QString& run) const;
+
     QFontMetricsF fm_;
+    mutable std::vector<std::pair<QString, double>> runs_;
     double digit_ = 0;
     double digitWidths_[10] = {};
     bool equal_ = true;

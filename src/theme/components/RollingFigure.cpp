@@ -60,6 +60,18 @@ void FigureRoll::jumpTo(const QString& text) {
     rolling_ = false;
 }
 
+void FigureRoll::settle() {
+    // The glyphs coming in or staying already end where the text lays them out.
+    for (Glyph& g : glyphs_) {
+        g.fromX = g.toX;
+        g.fromY = g.toY;
+        g.fromA = g.toA;
+    }
+    leaving_.clear();
+    fromWidth_ = toWidth_;
+    rolling_ = false;
+}
+
 void FigureRoll::rollTo(const QString& text, Direction direction, double progress) {
     const double q = std::clamp(progress, 0.0, 1.0);
     const double d = slideDistance();
@@ -361,7 +373,7 @@ void RollingText::frame(double progress) {
     if (drawn >= 1) {
         // Settled: the leaving characters are gone and the figure takes its own width. The
         // spring's tail would draw the same picture: it ends here.
-        roll_.jumpTo(roll_.text());
+        roll_.settle();
         steer(1, false);
         showSettled();
         return;

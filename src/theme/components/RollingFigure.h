@@ -49,6 +49,8 @@ public:
     const QString& text() const { return text_; }
     // Shows `text` at once.
     void jumpTo(const QString& text);
+    // Ends a roll where it settles (as jumpTo(text()) without laying the text out again).
+    void settle();
     // Starts a roll to `text` from what is drawn at `progress` of the roll under way (or of the
     // settled figure).
     void rollTo(const QString& text, Direction direction, double progress);

@@ -95,10 +95,13 @@ void TileText::setAlignment(Qt::Alignment alignment) {
 
 QSize TileText::sizeHint() const {
     const QFontMetricsF fm(font());
-    // A rolling figure keeps the room of the wider end of its roll.
-    const double width = roll_
-                             ? std::max(roll_->reservedWidth(), figureTextWidth(text_, drawnFont()))
-                             : figureTextWidth(text_, font());
+    // A rolling figure keeps the room of the wider end of its roll (which holds the width of the
+    // text it shows).
+    const double width =
+        roll_ ? (text_ == roll_->text() && roll_->font() == drawnFont()
+                     ? roll_->reservedWidth()
+                     : std::max(roll_->reservedWidth(), figureTextWidth(text_, drawnFont())))
+              : figureTextWidth(text_, font());
     return QSize(int(std::ceil(width)), int(std::ceil(fm.height())));
 }
 

@@ -271,6 +271,44 @@ TEST(RollingFigureTest, ASettledFigureLooksLikeItsTextInFigures) {
     EXPECT_EQ(shown, plain.convertToFormat(QImage::Format_ARGB32));
 }
 
+// Ending a roll where it is (from any point of it, after rolls that piled up) leaves the same
+// glyphs, width and text as laying the text out afresh.
+TEST(RollingFigureTest, ARollSettledInPlaceMatchesTheTextLaidOutAfresh) {
+    const struct {
+        const char* from;
+        const char* to;
+        double progress;
+    } cases[] = {{"9%", "10%", 0.0},
+                 {"10%", "9%", 0.4},
+                 {"1.21 GB", "1.3 GB", 0.9},
+                 {"128 KB/s", "2 MB/s", 0.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.to);
+        FigureRoll settled(figureTestFont());
+        settled.jumpTo(QString::fromLatin1(c.from));
+        settled.rollTo(QStringLiteral("77"), FigureRoll::Direction::up, 1);
+        settled.rollTo(QString::fromLatin1(c.to), FigureRoll::Direction::down, c.progress);
+        ASSERT_TRUE(settled.isRolling());
+        settled.settle();
+        FigureRoll fresh(figureTestFont());
+        fresh.jumpTo(QString::fromLatin1(c.to));
+        EXPECT_FALSE(settled.isRolling());
+        EXPECT_EQ(settled.text(), fresh.text());
+        EXPECT_DOUBLE_EQ(settled.width(0), fresh.width(0));
+        EXPECT_DOUBLE_EQ(settled.reservedWidth(), fresh.reservedWidth());
+        const auto a = settled.glyphsAt(0);
+        const auto b = fresh.glyphsAt(0);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].ch, b[i].ch);
+            EXPECT_DOUBLE_EQ(a[i].x, b[i].x);
+            EXPECT_DOUBLE_EQ(a[i].y, b[i].y);
+            EXPECT_DOUBLE_EQ(a[i].opacity, b[i].opacity);
+            EXPECT_FALSE(a[i].leaving);
+        }
+    }
+}
+
 // The tile text the screens build with rolls the same way, keeps the room of the wider end of a
 // roll, and a plain setText is shown at once.
 TEST(RollingFigureTest, TileTextsRollTheirFigures) {
