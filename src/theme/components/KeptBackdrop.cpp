@@ -56,14 +56,47 @@ void KeptBackdrop::setMoving(bool moving) {
 }
 
 void KeptBackdrop::keep() {
+    releasing_ = false;
+    if (kept_)
+        return;
     kept_ = true;
+    beneathChanged_ = false;
     owner_->setAttribute(Qt::WA_OpaquePaintEvent, true);
+    watchBeneath(true);
 }
 
 void KeptBackdrop::release() {
     if (!kept_)
         return;
+    if (beneathChanged_ || !valid_) {
+        releaseAndRepaint();
+        return;
+    }
+    // Nothing beneath was painted meanwhile: the copy still holds it. The last frame is drawn
+    // over it (the owner alone), then the owner is transparent again.
+    releasing_ = true;
+    owner_->update();
+}
+
+void KeptBackdrop::finishRelease() {
+    finishPosted_ = false;
+    // A new motion began meanwhile, or the copy was dropped.
+    if (!releasing_ || !kept_)
+        return;
+    releasing_ = false;
+    if (beneathChanged_) {
+        releaseAndRepaint();
+        return;
+    }
     kept_ = false;
+    watchBeneath(false);
+    owner_->setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void KeptBackdrop::releaseAndRepaint() {
+    kept_ = false;
+    releasing_ = false;
+    watchBeneath(false);
     // What lies beneath was not painted while the widget was opaque: it may have changed.
     valid_ = false;
     owner_->setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -72,7 +105,23 @@ void KeptBackdrop::release() {
 
 void KeptBackdrop::forget() {
     valid_ = false;
-    release();
+    if (kept_)
+        releaseAndRepaint();
+}
+
+void KeptBackdrop::watchBeneath(bool watch) {
+    for (const QPointer<QWidget>& w : std::as_const(watched_))
+        if (w)
+            w->removeEventFilter(this);
+    watched_.clear();
+    if (!watch)
+        return;
+    for (QWidget* w = owner_->parentWidget(); w; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        watched_.append(w);
+        if (w->isWindow())
+            break;
+    }
 }
 
 void KeptBackdrop::paintBeneath(QPainter& painter, const QPaintEvent& event) {
@@ -94,8 +143,17 @@ void KeptBackdrop::paintBeneath(QPainter& painter, const QPaintEvent& event) {
                                  part.height() * ratio));
         // Moved in its window (a scroll, a new layout): the copy no longer matches what lies
         // beneath, which is painted again on the next frame.
-        if (store && device != QRect(origin_, image_.size()))
+        if (store && device != QRect(origin_, image_.size())) {
             forget();
+            return;
+        }
+        if (releasing_ && !finishPosted_) {
+            // The motion's last frame. Qt may paint an opaque widget before the widgets beneath
+            // it in the same repaint: the owner turns transparent once the repaint is over.
+            finishPosted_ = true;
+            QMetaObject::invokeMethod(
+                this, [this] { finishRelease(); }, Qt::QueuedConnection);
+        }
         return;
     }
     // The window beneath the widget was painted again where this paint reaches: the copy takes
@@ -141,20 +199,29 @@ void KeptBackdrop::copyFrom(const QImage& store, const QRect& device) {
 }
 
 bool KeptBackdrop::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == owner_) {
-        switch (event->type()) {
-            case QEvent::Resize:
-            case QEvent::Move:
-            case QEvent::Hide:
-            case QEvent::ParentChange:
-            case QEvent::ScreenChangeInternal:
-            case QEvent::StyleChange:
-            case QEvent::PaletteChange:
-                forget();
-                break;
-            default:
-                break;
+    if (watched != owner_) {
+        // A widget beneath painted at or next to the owner (its paint leaves out the opaque
+        // owner itself): what lies beneath may have changed.
+        if (kept_ && !beneathChanged_ && event->type() == QEvent::Paint) {
+            auto* const beneath = static_cast<QWidget*>(watched);
+            const QRect mine(owner_->mapTo(beneath, QPoint(0, 0)), owner_->size());
+            if (static_cast<QPaintEvent*>(event)->region().intersects(mine.adjusted(-1, -1, 1, 1)))
+                beneathChanged_ = true;
         }
+        return QObject::eventFilter(watched, event);
+    }
+    switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+        case QEvent::ScreenChangeInternal:
+        case QEvent::StyleChange:
+        case QEvent::PaletteChange:
+            forget();
+            break;
+        default:
+            break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -4,14 +4,18 @@
 // frame of its motion repaints the widget alone instead of every widget beneath it down to the
 // window. Whenever the widget is painted as a transparent widget, the window's pixels beneath it
 // (painted again just before) are copied out of the window's backing store; while it moves, the
-// widget counts as opaque and its frames draw the copy back under themselves. When the motion
-// ends the widget is transparent again and repainted whole over what lies beneath it now, so
-// anything that changed under it meanwhile (a hover highlight, a new palette) shows at the
-// latest then. A widget moved in its window, resized or hidden drops its copy.
+// widget counts as opaque and its frames draw the copy back under themselves. While it moves, the
+// widgets it lies on are watched: when the motion ends and none of them was painted at or next
+// to it, its last frame is drawn over the copy and it is transparent again, keeping the copy for
+// its next motion; when one was (a hover highlight, a new palette), it is transparent again and
+// repainted whole over what lies beneath it now, so the change shows at the latest then. A widget
+// moved in its window, resized or hidden drops its copy.
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
 class QPainter;
@@ -40,8 +44,16 @@ protected:
 private:
     // Draws the copy under the owner's frames from now on; the owner counts as opaque.
     void keep();
-    // Stops drawing the copy; the owner is repainted whole over what lies beneath it now.
+    // Stops drawing the copy: after one more frame over it when nothing beneath was painted
+    // meanwhile, else at once with the owner repainted whole over what lies beneath it now.
     void release();
+    // After the motion's last frame: transparent again, repainted whole when something beneath
+    // was painted at or next to the owner meanwhile.
+    void finishRelease();
+    // Transparent again, and what lies beneath painted again under the whole owner.
+    void releaseAndRepaint();
+    // Starts or stops hearing the paints of the widgets beneath the owner, up to its window.
+    void watchBeneath(bool watch);
     // Releases and drops the copy.
     void forget();
     // Takes the pixels of `device` (inside the copy's rectangle) from the window's image.
@@ -52,6 +64,12 @@ private:
     bool kept_ = false;
     // Whether the copy holds what lies beneath the whole owner now.
     bool valid_ = false;
+    // Whether a widget beneath was painted at or next to the owner while it was kept.
+    bool beneathChanged_ = false;
+    // The motion ended with nothing changed beneath: the next paint is the last over the copy.
+    bool releasing_ = false;
+    bool finishPosted_ = false;
+    QList<QPointer<QWidget>> watched_;
     // The window's pixels beneath the owner, as of its last paint as a transparent widget.
     QImage image_;
     // Where the copy came from: the owner's top-left in its window, in device pixels.

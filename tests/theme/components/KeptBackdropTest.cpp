@@ -49,9 +49,10 @@ protected:
     }
 };
 
-// Paints what waits to be painted.
+// Paints what waits to be painted (and what the end of a motion asks after its last frame).
 void paintPending() {
-    QApplication::processEvents();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
 }
 
 // A window with a card and a mover on it, shown on the offscreen platform and painted once.
@@ -114,9 +115,17 @@ TEST(KeptBackdropTest, FramesOfAMotionRepaintTheWidgetAloneAndMatchAFullRepaint)
         during = s.pixels();
     }
     EXPECT_EQ(s.card->paints, cardPaints) << "a frame painted the card beneath again";
+    // Nothing changed beneath: the motion ends with one more frame of the mover alone, and it
+    // is transparent again.
     s.mover->beneath->setMoving(false);
+    paintPending();
     EXPECT_FALSE(s.mover->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_EQ(s.card->paints, cardPaints) << "the motion's end painted the card beneath again";
+    EXPECT_EQ(s.pixels(), during);
     EXPECT_EQ(during, s.truth());
+    // The copy serves the next motion at once.
+    s.mover->beneath->setMoving(true);
+    EXPECT_TRUE(s.mover->beneath->isKept());
 }
 
 TEST(KeptBackdropTest, WhatChangesBeneathShowsOnceTheMotionEnds) {
@@ -148,6 +157,47 @@ TEST(KeptBackdropTest, WhatChangesBeneathShowsOnceTheMotionEnds) {
     QApplication::processEvents();
     const QImage ended = s.pixels();
     EXPECT_EQ(ended, s.truth());
+}
+
+TEST(KeptBackdropTest, OnlyARepaintBeneathAtOrNextToTheWidgetCostsAFullRepaintAtTheEnd) {
+    // The mover lies at 30,40 80x24 on the card. Repaints of the card during a motion: away from
+    // the mover, touching its edge, and of the whole card with a new tint in the very repaint
+    // that draws the mover's last frame.
+    const struct {
+        const char* what;
+        QRect repaint;
+        bool withLastFrame;
+        bool beneathPaintedAgain;
+    } cases[] = {
+        {"away", QRect(130, 5, 40, 20), false, false},
+        {"touching", QRect(110, 40, 20, 10), false, true},
+        {"whole card, with the last frame", QRect(0, 0, 180, 100), true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene s;
+        s.mover->beneath->setMoving(true);
+        ASSERT_TRUE(s.mover->beneath->isKept());
+        if (c.withLastFrame)
+            s.card->tint = QColor(20, 200, 60);
+        if (!c.withLastFrame) {
+            s.card->update(c.repaint);
+            paintPending();
+        }
+        s.mover->frame = 3;
+        s.mover->update();
+        s.mover->beneath->setMoving(false);
+        if (c.withLastFrame)
+            s.card->update(c.repaint);
+        const int before = s.card->paints;
+        paintPending();
+        const bool painted = s.card->paints > before + (c.withLastFrame ? 1 : 0);
+        EXPECT_EQ(painted, c.beneathPaintedAgain);
+        EXPECT_FALSE(s.mover->testAttribute(Qt::WA_OpaquePaintEvent));
+        const QImage ended = s.pixels();
+        const QImage full = s.truth();
+        EXPECT_EQ(ended, full) << differences(ended, full).toStdString();
+    }
 }
 
 TEST(KeptBackdropTest, AWidgetThatMovesInItsWindowTakesWhatLiesBeneathAgain) {
@@ -206,6 +256,7 @@ TEST(KeptBackdropTest, KeepsNothingWhereItCannotCopyTheWindowFaithfully) {
         QApplication::processEvents();
         EXPECT_TRUE(s.mover->beneath->isKept());
         s.mover->beneath->setMoving(false);
+        paintPending();
         EXPECT_FALSE(s.mover->testAttribute(Qt::WA_OpaquePaintEvent));
     }
 }
