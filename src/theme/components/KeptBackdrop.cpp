@@ -45,14 +45,28 @@ void KeptBackdrop::setMoving(bool moving) {
     if (moving_ == moving)
         return;
     moving_ = moving;
-    if (!moving_)
+    if (!moving_) {
         release();
-    else if (valid_)
+        return;
+    }
+    // The copy serves while the owner is where it was taken (a scroll moves it in its window
+    // without a move of its own).
+    if (valid_ && !kept_ && !copyFits())
+        valid_ = false;
+    if (valid_)
         keep();
     else
         // The next paint covers the whole widget, so that what lies beneath all of it is painted
         // again and can be kept.
         owner_->update();
+}
+
+bool KeptBackdrop::copyFits() const {
+    const QWidget* const window = owner_->window();
+    const qreal ratio = owner_->devicePixelRatioF();
+    const QRectF logical(QPointF(owner_->mapTo(window, QPoint(0, 0))), QSizeF(owner_->size()));
+    const QRect device = QRectF(logical.topLeft() * ratio, logical.size() * ratio).toAlignedRect();
+    return device == QRect(origin_, image_.size());
 }
 
 void KeptBackdrop::keep() {

@@ -56,6 +56,8 @@ private:
     void watchBeneath(bool watch);
     // Releases and drops the copy.
     void forget();
+    // Whether the copy was taken where the owner lies in its window now.
+    bool copyFits() const;
     // Takes the pixels of `device` (inside the copy's rectangle) from the window's image.
     void copyFrom(const QImage& store, const QRect& device);
 

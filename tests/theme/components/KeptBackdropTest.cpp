@@ -28,8 +28,12 @@ protected:
     void paintEvent(QPaintEvent*) override {
         ++paints;
         QPainter p(this);
-        for (int x = 0; x < width(); x += 6)
-            p.fillRect(QRect(x, 0, 6, height()), (x / 6) % 2 ? tint : QColor(250, 240, 90));
+        // Stripes fixed to the window (as a window-wide gradient would be): a card that moves
+        // shows other stripes beneath what lies on it.
+        const int shift = mapTo(window(), QPoint(0, 0)).x() % 12;
+        for (int x = -shift; x < width(); x += 6)
+            p.fillRect(QRect(x, 0, 6, height()),
+                       ((x + shift) / 6) % 2 ? tint : QColor(250, 240, 90));
         p.fillRect(QRect(0, height() / 2, width(), 3), QColor(30, 30, 30));
     }
 };
@@ -227,6 +231,19 @@ TEST(KeptBackdropTest, AWidgetThatMovesInItsWindowTakesWhatLiesBeneathAgain) {
     s.mover->beneath->setMoving(false);
     const QImage scrolled = s.pixels();
     EXPECT_EQ(scrolled, s.truth());
+
+    // Its card moved between two motions: the next motion's first frame already shows what
+    // lies beneath the widget where it is now, not the copy from where it was.
+    paintPending();
+    s.card->move(s.card->pos() + QPoint(5, -3));
+    s.mover->beneath->setMoving(true);
+    s.mover->frame = 5;
+    s.mover->update();
+    QApplication::processEvents();
+    const QImage firstFrame = s.pixels();
+    s.mover->beneath->setMoving(false);
+    paintPending();
+    EXPECT_EQ(firstFrame, s.truth()) << differences(firstFrame, s.truth()).toStdString();
 }
 
 TEST(KeptBackdropTest, KeepsNothingWhereItCannotCopyTheWindowFaithfully) {
