@@ -13,9 +13,10 @@ class LiveFrameTicker;
 class SpringAnimation;
 
 // The clock the live gauges move on: one timer for all of them, kLiveFrameMs frames on the
-// given clock's continuous time, running only while a gauge moves or a ticker is started. The
-// app makes one on the real clock and scheduler and hands it to its windows
-// (Environment::frameClock); tests make one on virtual time.
+// given clock's continuous time (kSlowLiveFrameMs while every moving gauge is in the slow tail of
+// its spring), running only while a gauge moves or a ticker is started. The app makes one on the
+// real clock and scheduler and hands it to its windows (Environment::frameClock); tests make one
+// on virtual time.
 class LiveFrameClock final : public QObject {
 public:
     LiveFrameClock(platform::Clock& clock, platform::Scheduler& scheduler,
@@ -36,6 +37,8 @@ private:
     void removeTicker(LiveFrameTicker* ticker);
     void startWhenIdle();
     void stopWhenIdle();
+    // Brings a frame that is further away than one interval to one interval from now.
+    void hurry();
     void frame();
 
     platform::Clock& clock_;

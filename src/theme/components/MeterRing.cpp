@@ -111,8 +111,10 @@ void RingGauge::setFraction(double fraction) {
     if (reduceMotion(*this) || !wasDefined || !std::isfinite(fraction) || travel < 1 ||
         !isOnScreen(this))
         animation_->jumpTo(v);
-    else
+    else {
+        animation_->setPixelsPerUnit(circumference());
         animation_->animateTo(v);
+    }
 }
 
 void RingGauge::hideEvent(QHideEvent* event) {

@@ -337,8 +337,10 @@ void RollingText::setFigure(double value, const QString& text) {
     drawn_ = roll_.isRolling() ? 0 : 1;
     takeReservedWidth();
     repaintOwner();
-    if (roll_.isRolling())
+    if (roll_.isRolling()) {
+        spring_->setPixelsPerUnit(roll_.slideDistance() * pixelRatio_.of(*owner_));
         steer(1, true);
+    }
     followRoll();
 }
 

@@ -145,6 +145,7 @@ void LiveFrameClock::add(SpringAnimation* animation) {
     if (!moving_.contains(animation))
         moving_.append(animation);
     startWhenIdle();
+    hurry();
 }
 
 void LiveFrameClock::remove(SpringAnimation* animation) {
@@ -156,6 +157,17 @@ void LiveFrameClock::addTicker(LiveFrameTicker* ticker) {
     if (!tickers_.contains(ticker))
         tickers_.append(ticker);
     startWhenIdle();
+    hurry();
+}
+
+void LiveFrameClock::hurry() {
+    // A motion that starts while the frames are spaced out gets its first frame on time.
+    const qint64 t = now();
+    if (!handle_ || due_ <= t + kLiveFrameMs)
+        return;
+    scheduler_.cancel(handle_);
+    due_ = t + kLiveFrameMs;
+    handle_ = scheduler_.after(std::chrono::milliseconds(kLiveFrameMs), this, [this] { frame(); });
 }
 
 void LiveFrameClock::removeTicker(LiveFrameTicker* ticker) {
@@ -178,13 +190,8 @@ void LiveFrameClock::stopWhenIdle() {
 }
 
 void LiveFrameClock::frame() {
-    // Frames keep their cadence: the next one is due a frame after this one was, or a frame
-    // from now when the app fell behind.
+    handle_ = 0;
     const qint64 t = now();
-    due_ += kLiveFrameMs;
-    if (due_ < t)
-        due_ = t + kLiveFrameMs;
-    handle_ = scheduler_.after(std::chrono::milliseconds(due_ - t), this, [this] { frame(); });
     // One answer per window for the whole frame: every gauge of a window asks the same.
     OnScreenProbe probe;
     // A step may start or stop other animations: walk a copy.
@@ -196,6 +203,19 @@ void LiveFrameClock::frame() {
     for (LiveFrameTicker* ticker : tickers)
         if (tickers_.contains(ticker) && ticker->frame_)
             ticker->frame_();
+    // A step may have stopped the last motion, or started one (which scheduled a frame).
+    if (handle_ || (moving_.isEmpty() && tickers_.isEmpty()))
+        return;
+    // Frames keep their cadence: the next one is due an interval after this one was, or an
+    // interval from now when the app fell behind.
+    const bool slow =
+        tickers_.isEmpty() && std::all_of(moving_.cbegin(), moving_.cend(),
+                                          [](const SpringAnimation* a) { return a->inSlowTail(); });
+    const qint64 interval = slow ? kSlowLiveFrameMs : kLiveFrameMs;
+    due_ += interval;
+    if (due_ < t)
+        due_ = t + interval;
+    handle_ = scheduler_.after(std::chrono::milliseconds(due_ - t), this, [this] { frame(); });
 }
 
 LiveFrameTicker::LiveFrameTicker(std::function<void()> frame, QObject* parent)
@@ -354,16 +374,25 @@ void SpringAnimation::finishNow() {
     jumpTo(to_);
 }
 
+double SpringAnimation::valueAt(int ms) const {
+    if (ms >= durationMs_)
+        return to_;
+    const double t = ms / 1000.0;
+    if (startVelocity_ == 0)
+        return from_ + (to_ - from_) * springProgress(spring_, t);
+    return to_ + springStateAt(spring_, {from_ - to_, startVelocity_}, t).offset;
+}
+
+bool SpringAnimation::inSlowTail() const {
+    if (!(pixelsPerUnit_ > 0))
+        return false;
+    return std::abs(valueAt(segmentMs_ + kLiveFrameMs) - value_) * pixelsPerUnit_ < 1;
+}
+
 void SpringAnimation::updateCurrentTime(int currentTime) {
     segmentMs_ = currentTime;
-    const double t = currentTime / 1000.0;
     const double before = value_;
-    if (currentTime >= durationMs_)
-        value_ = to_;
-    else if (startVelocity_ == 0)
-        value_ = from_ + (to_ - from_) * springProgress(spring_, t);
-    else
-        value_ = to_ + springStateAt(spring_, {from_ - to_, startVelocity_}, t).offset;
+    value_ = valueAt(currentTime);
     // A step that lands where the last one did (the start of a motion) has nothing to draw.
     if (apply_ && value_ != before)
         apply_(value_);

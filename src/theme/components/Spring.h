@@ -31,8 +31,11 @@ SpringState springStateAt(const SpringParams& spring, const SpringState& start, 
 // upper bound, worked out from the motion's envelope).
 double springSettleTime(const SpringParams& spring, const SpringState& start, double tolerance);
 
-// The frame interval of gauges that follow live figures (30 frames a second).
+// The frame interval of gauges that follow live figures (30 frames a second). Once every moving
+// gauge is in the slow tail of its spring (under a device pixel a frame), frames come half as
+// often: each still moves a pixel or two, as a frame of the fast part does.
 inline constexpr int kLiveFrameMs = 33;
+inline constexpr int kSlowLiveFrameMs = 2 * kLiveFrameMs;
 
 class LiveFrameClock;
 class OnScreenProbe;
@@ -66,6 +69,12 @@ public:
     void setLiveFrames(bool live);
     ~SpringAnimation() override;
 
+    // How many device pixels on screen one unit of the value moves (a ring's circumference, a
+    // bar's width, a roll's slide); 0 (the default) when unknown. The live clock slows its frames
+    // only for motions that say how far they move.
+    void setPixelsPerUnit(double pixels) { pixelsPerUnit_ = pixels; }
+    double pixelsPerUnit() const { return pixelsPerUnit_; }
+
     // Running, on either clock.
     bool isMoving() const;
     double value() const { return value_; }
@@ -88,6 +97,10 @@ private:
 
     // The motion at the frame drawn last, relative to the target.
     SpringState stateNow() const;
+    // The value `ms` into the running motion.
+    double valueAt(int ms) const;
+    // Whether the next live frame would move this motion's picture by less than a device pixel.
+    bool inSlowTail() const;
 
     SpringParams spring_;
     std::function<void(double)> apply_;
@@ -104,6 +117,7 @@ private:
     bool live_ = false;
     bool liveMoving_ = false;
     bool shownFrame_ = false;
+    double pixelsPerUnit_ = 0;
     qint64 liveStart_ = 0;
     QPointer<LiveFrameClock> clock_;
 };

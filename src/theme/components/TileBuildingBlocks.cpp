@@ -302,8 +302,10 @@ void LevelBar::setFraction(double fraction) {
     if (reduceMotion(*this) || !wasDefined || !std::isfinite(fraction) || travel < 1 ||
         !isOnScreen(this))
         spring_->jumpTo(target);
-    else
+    else {
+        spring_->setPixelsPerUnit(width() * pixelRatio_.of(*this));
         spring_->animateTo(target);
+    }
 }
 
 void LevelBar::setColor(const theme::ColorPair& color) {

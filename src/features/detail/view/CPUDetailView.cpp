@@ -134,10 +134,12 @@ void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& 
     const bool jump = relayout || reduceMotion(*this) || !isOnScreen(this);
     for (size_t i = 0; i < to_.size(); ++i) {
         const double target = coreFillHeight(to_[i]);
-        if (jump)
+        if (jump) {
             springs_[i]->jumpTo(target);
-        else
+        } else {
+            springs_[i]->setPixelsPerUnit(devicePixelRatioF());
             springs_[i]->animateTo(target);
+        }
     }
     if (relayout)
         updateGeometry();
