@@ -93,8 +93,7 @@ void KeptBackdrop::release() {
 }
 
 void KeptBackdrop::finishRelease() {
-    finishPosted_ = false;
-    // A new motion began meanwhile, or the copy was dropped.
+    // A new motion began meanwhile, the copy was dropped, or an earlier call finished already.
     if (!releasing_ || !kept_)
         return;
     releasing_ = false;
@@ -161,10 +160,9 @@ void KeptBackdrop::paintBeneath(QPainter& painter, const QPaintEvent& event) {
             forget();
             return;
         }
-        if (releasing_ && !finishPosted_) {
+        if (releasing_) {
             // The motion's last frame. Qt may paint an opaque widget before the widgets beneath
             // it in the same repaint: the owner turns transparent once the repaint is over.
-            finishPosted_ = true;
             QMetaObject::invokeMethod(
                 this, [this] { finishRelease(); }, Qt::QueuedConnection);
         }

@@ -70,7 +70,6 @@ private:
     bool beneathChanged_ = false;
     // The motion ended with nothing changed beneath: the next paint is the last over the copy.
     bool releasing_ = false;
-    bool finishPosted_ = false;
     QList<QPointer<QWidget>> watched_;
     // The window's pixels beneath the owner, as of its last paint as a transparent widget.
     QImage image_;

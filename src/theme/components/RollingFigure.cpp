@@ -338,7 +338,7 @@ void RollingText::setFigure(double value, const QString& text) {
     takeReservedWidth();
     repaintOwner();
     if (roll_.isRolling()) {
-        spring_->setPixelsPerUnit(roll_.slideDistance() * pixelRatio_.of(*owner_));
+        spring_->setPixelsPerUnit(slidePixels());
         steer(1, true);
     }
     followRoll();
@@ -359,12 +359,16 @@ void RollingText::settle() {
     frame(1);
 }
 
+double RollingText::slidePixels() const {
+    return roll_.slideDistance() * pixelRatio_.of(*owner_);
+}
+
 double RollingText::drawnProgress(double progress) const {
     if (progress >= 1)
         return 1;
     // Glyphs land on whole device pixels: a step that moves none of them changes only the fades,
     // by less than a pixel's share of the slide, which nobody sees.
-    const double steps = std::ceil(roll_.slideDistance() * pixelRatio_.of(*owner_));
+    const double steps = std::ceil(slidePixels());
     return std::round(std::clamp(progress, 0.0, 1.0) * steps) / steps;
 }
 

@@ -174,6 +174,8 @@ private:
     void showSettled();
     // Tells the kept backdrop whether a roll runs.
     void followRoll();
+    // How far a character slides, in device pixels.
+    double slidePixels() const;
     // Progress rounded to a whole device pixel of the slide: frames that would move no glyph
     // draw nothing.
     double drawnProgress(double progress) const;
