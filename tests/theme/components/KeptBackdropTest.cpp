@@ -73,6 +73,12 @@ struct Scene {
         window.show();
         paintPending();
     }
+    // The mover's frame `n`, painted.
+    void drawFrame(int n) {
+        mover->frame = n;
+        mover->update();
+        paintPending();
+    }
     // The window's pixels as painted last.
     QImage pixels() const {
         return static_cast<const QImage*>(window.backingStore()->paintDevice())->copy();
@@ -144,9 +150,7 @@ TEST(KeptBackdropTest, WhatChangesBeneathShowsOnceTheMotionEnds) {
     paintPending();
     s.mover->beneath->setMoving(true);
     ASSERT_TRUE(s.mover->beneath->isKept());
-    s.mover->frame = 2;
-    s.mover->update();
-    paintPending();
+    s.drawFrame(2);
     const QImage afterPartial = s.pixels();
     s.mover->beneath->setMoving(false);
     QApplication::processEvents();
@@ -214,9 +218,7 @@ TEST(KeptBackdropTest, AWidgetThatMovesInItsWindowTakesWhatLiesBeneathAgain) {
     s.window.update();
     paintPending();
     EXPECT_TRUE(s.mover->beneath->isKept());
-    s.mover->frame = 3;
-    s.mover->update();
-    paintPending();
+    s.drawFrame(3);
     const QImage moved = s.pixels();
     s.mover->beneath->setMoving(false);
     EXPECT_EQ(moved, s.truth());
@@ -225,9 +227,7 @@ TEST(KeptBackdropTest, AWidgetThatMovesInItsWindowTakesWhatLiesBeneathAgain) {
     s.mover->beneath->setMoving(true);
     ASSERT_TRUE(s.mover->beneath->isKept());
     s.card->move(s.card->pos() + QPoint(-6, 4));
-    s.mover->frame = 4;
-    s.mover->update();
-    paintPending();
+    s.drawFrame(4);
     s.mover->beneath->setMoving(false);
     const QImage scrolled = s.pixels();
     EXPECT_EQ(scrolled, s.truth());
