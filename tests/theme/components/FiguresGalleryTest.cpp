@@ -47,7 +47,8 @@ TEST(FiguresGalleryTest, RollsStepByStep) {
                           {"99%", "100%", FigureRoll::Direction::up},
                           {"1.8 MB/s", "12.4 MB/s", FigureRoll::Direction::up}};
     const double steps[] = {0, 0.25, 0.5, 0.75, 1};
-    const QSize cell(150, 44);
+    // Wide enough for the longest figure ("12.4 MB/s") in the 30-point face.
+    const QSize cell(190, 44);
     for (bool dark : {false, true}) {
         test::AppearanceScope scope(dark);
         QImage sheet(QSize(16 + 5 * (cell.width() + 8), 16 + 4 * (cell.height() + 8)),
