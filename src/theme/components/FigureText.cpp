@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
+#include <vector>
 
 namespace velnor::ui {
 
@@ -87,10 +90,29 @@ double FigureMetrics::glyphOffset(QChar c) const {
     return (digit_ - digitWidths_[c.unicode() - u'0']) / 2;
 }
 
+const FigureMetrics& figureMetrics(const QFont& font) {
+    // Figures are measured and drawn on every change and every frame of a roll, in a handful of
+    // fonts; measuring ten digits (and shaping the units) each time cost more than drawing them.
+    // Most recently used first; per thread, as fonts may be measured off the main thread.
+    constexpr size_t kKeptFonts = 12;
+    thread_local std::vector<std::unique_ptr<std::pair<QFont, FigureMetrics>>> kept;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i]->first == font) {
+            if (i > 0)
+                std::rotate(kept.begin(), kept.begin() + i, kept.begin() + i + 1);
+            return kept.front()->second;
+        }
+    }
+    if (kept.size() == kKeptFonts)
+        kept.pop_back();
+    kept.insert(kept.begin(), std::make_unique<std::pair<QFont, FigureMetrics>>(font, font));
+    return kept.front()->second;
+}
+
 double figureTextWidth(const QString& text, const QFont& font) {
     if (!hasFigureDigits(font))
         return QFontMetricsF(font).horizontalAdvance(text);
-    return FigureMetrics(font).width(text);
+    return figureMetrics(font).width(text);
 }
 
 namespace {
@@ -124,7 +146,7 @@ void drawFigureText(QPainter& p, const QPointF& baselineStart, const QString& te
         p.drawText(baselineStart, text);
         return;
     }
-    drawInCells(p, FigureMetrics(font), baselineStart, text);
+    drawInCells(p, figureMetrics(font), baselineStart, text);
 }
 
 void drawFigureText(QPainter& p, const QRectF& box, Qt::Alignment alignment, const QString& text) {
@@ -133,7 +155,7 @@ void drawFigureText(QPainter& p, const QRectF& box, Qt::Alignment alignment, con
         p.drawText(box, int(alignment | Qt::TextSingleLine), text);
         return;
     }
-    const FigureMetrics metrics(font);
+    const FigureMetrics& metrics = figureMetrics(font);
     if (metrics.digitsAlreadyEqual()) {
         p.drawText(box, int(alignment | Qt::TextSingleLine), text);
         return;

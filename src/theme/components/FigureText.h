@@ -57,6 +57,9 @@ private:
     double descent_ = 0;
 };
 
+// The metrics of `font`, measured once and kept while the font is among the last few used.
+const FigureMetrics& figureMetrics(const QFont& font);
+
 // The width `text` takes in `font`: as figures when the font asks for them, else as Qt lays it.
 double figureTextWidth(const QString& text, const QFont& font);
 

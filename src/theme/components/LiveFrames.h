@@ -9,6 +9,7 @@
 
 namespace velnor::ui {
 
+class LiveFrameRider;
 class LiveFrameTicker;
 class SpringAnimation;
 
@@ -31,10 +32,13 @@ public:
 private:
     friend class SpringAnimation;
     friend class LiveFrameTicker;
+    friend class LiveFrameRider;
     void add(SpringAnimation* animation);
     void remove(SpringAnimation* animation);
     void addTicker(LiveFrameTicker* ticker);
     void removeTicker(LiveFrameTicker* ticker);
+    void addRider(LiveFrameRider* rider);
+    void removeRider(LiveFrameRider* rider);
     void startWhenIdle();
     void stopWhenIdle();
     // Brings a frame that is further away than one interval to one interval from now.
@@ -47,6 +51,7 @@ private:
     qint64 due_ = 0;
     QList<SpringAnimation*> moving_;
     QList<LiveFrameTicker*> tickers_;
+    QList<LiveFrameRider*> riders_;
 };
 
 // A client of the live frame clock that is not a spring: while started, `frame` runs on every
@@ -57,6 +62,28 @@ class LiveFrameTicker final : public QObject {
 public:
     explicit LiveFrameTicker(std::function<void()> frame, QObject* parent = nullptr);
     ~LiveFrameTicker() override;
+
+    void start();
+    void stop();
+    bool isActive() const { return active_; }
+
+private:
+    friend class LiveFrameClock;
+    std::function<void()> frame_;
+    QPointer<LiveFrameClock> clock_;
+    bool active_ = false;
+};
+
+// A client that draws on the live frame clock's frames when there are any, and never makes the
+// clock run: while started, `frame` runs on each frame the clock draws for its gauges and
+// tickers, after them, so what it repaints goes out with them instead of on a wake-up of its own.
+// Something with a slow motion of its own (a pulse) uses it to put its steps on frames that come
+// anyway. Without a widget ancestor in a window with a frame clock it is never called.
+class LiveFrameRider final : public QObject {
+    Q_OBJECT
+public:
+    explicit LiveFrameRider(std::function<void()> frame, QObject* parent = nullptr);
+    ~LiveFrameRider() override;
 
     void start();
     void stop();

@@ -175,6 +175,15 @@ void LiveFrameClock::removeTicker(LiveFrameTicker* ticker) {
     stopWhenIdle();
 }
 
+void LiveFrameClock::addRider(LiveFrameRider* rider) {
+    if (!riders_.contains(rider))
+        riders_.append(rider);
+}
+
+void LiveFrameClock::removeRider(LiveFrameRider* rider) {
+    riders_.removeOne(rider);
+}
+
 void LiveFrameClock::startWhenIdle() {
     if (handle_)
         return;
@@ -203,6 +212,10 @@ void LiveFrameClock::frame() {
     for (LiveFrameTicker* ticker : tickers)
         if (tickers_.contains(ticker) && ticker->frame_)
             ticker->frame_();
+    const QList<LiveFrameRider*> riders = riders_;
+    for (LiveFrameRider* rider : riders)
+        if (riders_.contains(rider) && rider->frame_)
+            rider->frame_();
     // A step may have stopped the last motion, or started one (which scheduled a frame).
     if (handle_ || (moving_.isEmpty() && tickers_.isEmpty()))
         return;
@@ -240,6 +253,31 @@ void LiveFrameTicker::stop() {
     active_ = false;
     if (clock_)
         clock_->removeTicker(this);
+    clock_ = nullptr;
+}
+
+LiveFrameRider::LiveFrameRider(std::function<void()> frame, QObject* parent)
+    : QObject(parent), frame_(std::move(frame)) {}
+
+LiveFrameRider::~LiveFrameRider() {
+    stop();
+}
+
+void LiveFrameRider::start() {
+    if (active_)
+        return;
+    active_ = true;
+    clock_ = frameClockOf(parent());
+    if (clock_)
+        clock_->addRider(this);
+}
+
+void LiveFrameRider::stop() {
+    if (!active_)
+        return;
+    active_ = false;
+    if (clock_)
+        clock_->removeRider(this);
     clock_ = nullptr;
 }
 

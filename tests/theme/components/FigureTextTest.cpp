@@ -98,3 +98,24 @@ TEST(FigureTextTest, FontsWithEqualDigitsDrawAsQtDoes) {
     }
     EXPECT_EQ(draw(figures, QStringLiteral("12.5 GB")), plain);
 }
+
+TEST(FigureTextTest, MetricsKeptPerFontAnswerForTheFontAskedAbout) {
+    // Measured once and kept: many sizes and weights asked in turn, more than are kept, each
+    // still measures as a fresh measurement of its own font does.
+    std::vector<QFont> fonts;
+    for (int size : {9, 11, 13, 15, 17, 20, 24, 30})
+        for (QFont::Weight weight : {QFont::Normal, QFont::Bold}) {
+            QFont f;
+            f.setPixelSize(size);
+            f.setWeight(weight);
+            fonts.push_back(figureFont(f));
+        }
+    const QString text = QStringLiteral("1,024.5 GB/s");
+    for (int round = 0; round < 3; ++round)
+        for (const QFont& f : fonts) {
+            const FigureMetrics fresh(f);
+            EXPECT_DOUBLE_EQ(figureTextWidth(text, f), fresh.width(text))
+                << f.pixelSize() << " " << f.weight();
+            EXPECT_DOUBLE_EQ(figureMetrics(f).digitAdvance(), fresh.digitAdvance());
+        }
+}

@@ -22,8 +22,10 @@
 #include "theme/components/CardStackLayout.h"
 #include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/LiveFrames.h"
 #include "theme/components/MiniBar.h"
 #include "theme/components/OnScreen.h"
+#include "theme/components/Spring.h"
 #include "theme/components/SymbolView.h"
 #include "theme/components/TileBuildingBlocks.h"
 
@@ -201,7 +203,8 @@ LivePulse::LivePulse(const ColorPair& tint, platform::Clock& clock, platform::Sc
       tint_(tint),
       clock_(clock),
       scheduler_(scheduler),
-      watch_(new OnScreenWatch(this)) {
+      watch_(new OnScreenWatch(this)),
+      rider_(new LiveFrameRider([this] { ride(); }, this)) {
     installAccessibleFactory();
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -216,6 +219,8 @@ LivePulse::~LivePulse() {
     appearance_ = nullptr;
     delete watch_;
     watch_ = nullptr;
+    delete rider_;
+    rider_ = nullptr;
     scheduler_.cancel(frame_);
 }
 
@@ -299,10 +304,14 @@ std::chrono::milliseconds LivePulse::nextChangeAfter(double seconds) {
     return std::chrono::milliseconds(int(std::ceil(wait * 1000)) + 1);
 }
 
+double LivePulse::drawnTime() const {
+    return std::max(clock_.monotonicSeconds(), aheadTo_);
+}
+
 int LivePulse::shownStep() const {
     if (reduceMotion(*this) || !startedAt_)
         return kSteps;
-    return stepAt(clock_.monotonicSeconds() - *startedAt_);
+    return stepAt(drawnTime() - *startedAt_);
 }
 
 LivePulse::Look LivePulse::look() const {
@@ -326,9 +335,16 @@ void LivePulse::follow() {
         startedAt_ = clock_.monotonicSeconds();
     if (run) {
         scheduleFrame();
+        // On the frame clock of the window it is in now.
+        if (rider_) {
+            rider_->stop();
+            rider_->start();
+        }
     } else {
         scheduler_.cancel(frame_);
         frame_ = 0;
+        if (rider_)
+            rider_->stop();
     }
     if (shownStep() != drawnStep_)
         update();
@@ -337,7 +353,10 @@ void LivePulse::follow() {
 void LivePulse::scheduleFrame() {
     if (frame_ || !startedAt_)
         return;
-    const auto wait = nextChangeAfter(clock_.monotonicSeconds() - *startedAt_);
+    const double now = clock_.monotonicSeconds();
+    const double from = drawnTime();
+    const auto wait = std::chrono::milliseconds(int(std::ceil((from - now) * 1000))) +
+                      nextChangeAfter(from - *startedAt_);
     frame_ = scheduler_.after(wait, this, [this] {
         frame_ = 0;
         frame();
@@ -345,15 +364,35 @@ void LivePulse::scheduleFrame() {
 }
 
 void LivePulse::frame() {
-    if (shownStep() != drawnStep_)
+    if (shownStep() != drawnStep_) {
+        woken_ = true;
         update();
+    }
+    scheduleFrame();
+}
+
+void LivePulse::ride() {
+    if (!frame_ || !startedAt_)
+        return;
+    // A step due before the clock's next frame goes out with this one.
+    const double next = clock_.monotonicSeconds() + kLiveFrameMs / 1000.0;
+    if (stepAt(next - *startedAt_) == drawnStep_)
+        return;
+    aheadTo_ = std::max(aheadTo_, next);
+    update();
+    scheduler_.cancel(frame_);
+    frame_ = 0;
     scheduleFrame();
 }
 
 void LivePulse::paintEvent(QPaintEvent*) {
     const int step = shownStep();
-    if (step != drawnStep_)
+    if (step != drawnStep_) {
         ++framesDrawn_;
+        if (woken_)
+            ++framesWokenFor_;
+    }
+    woken_ = false;
     drawnStep_ = step;
     const qreal dpr = devicePixelRatioF();
     const PictureKey key{resolveColor(*this, tint_).rgba(),

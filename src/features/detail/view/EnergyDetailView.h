@@ -22,6 +22,7 @@ namespace velnor::ui {
 
 class AppearanceWatch;
 class ColorDot;
+class LiveFrameRider;
 class MiniBar;
 class OnScreenWatch;
 class SymbolView;
@@ -35,10 +36,12 @@ namespace detail {
 // as long as it is on screen. The dot is drawn in kSteps steps of the swell each way (opacity
 // steps of about 0.05, a thirteenth of a point of size: finer steps cannot be told apart on a dot
 // this small), each a picture made once, and a frame comes only when the next step is due:
-// about 11 a second on average, fewer where the easing is slow, never more than 30. With a
-// backdrop (the card's fill) it paints its own background, so a frame repaints its 6-point
-// square alone. It stops while hidden, minimised or scrolled away; under reduce motion it stays
-// still at full size. Screen readers skip it.
+// about 11 a second on average, fewer where the easing is slow, never more than 30. While the
+// window's live frame clock is drawing frames for its gauges, a step due before the clock's next
+// frame is drawn on the present one (at most a frame early), so the dot wakes nothing of its own
+// then. With a backdrop (the card's fill) it paints its own background, so a frame repaints its
+// 6-point square alone. It stops while hidden, minimised or scrolled away; under reduce motion it
+// stays still at full size. Screen readers skip it.
 class LivePulse final : public QWidget {
     Q_OBJECT
 public:
@@ -74,6 +77,10 @@ public:
     bool isPulsing() const { return frame_ != 0; }
     // Frames that drew a new step since it was made (tests).
     int framesDrawn() const { return framesDrawn_; }
+    // Of those, the ones its own timer had to wake for (tests).
+    int framesWokenFor() const { return framesWokenFor_; }
+    // The step on screen now (tests).
+    int shownStepForTests() const { return drawnStep_; }
 
     QSize sizeHint() const override;
 
@@ -84,6 +91,9 @@ private:
     void follow();
     void scheduleFrame();
     void frame();
+    void ride();
+    // The time the dot is drawn for: now, or a little later when a step was taken early.
+    double drawnTime() const;
     int shownStep() const;
 
     ColorPair tint_;
@@ -92,10 +102,14 @@ private:
     platform::Scheduler& scheduler_;
     OnScreenWatch* watch_;
     AppearanceWatch* appearance_;
+    LiveFrameRider* rider_;
     platform::Scheduler::Handle frame_ = 0;
     std::optional<double> startedAt_;
+    double aheadTo_ = 0;
+    bool woken_ = false;
     int drawnStep_ = -1;
     int framesDrawn_ = 0;
+    int framesWokenFor_ = 0;
     // One picture per step, for the colours and pixel ratio they were made with.
     struct PictureKey {
         QRgb tint = 0;

@@ -13,8 +13,10 @@
 #include "features/detail/view/DetailScreenRig.h"
 #include "features/detail/view/EnergyDetailView.h"
 #include "support/Screenshot.h"
+#include "theme/components/Environment.h"
 #include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/LiveFrames.h"
 #include "theme/components/OnScreen.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/TileBuildingBlocks.h"
@@ -462,6 +464,53 @@ TEST(LivePulse, OnTheEnergyScreenItRepaintsItselfAloneAndStopsOffScreen) {
     view.show();
     QApplication::processEvents();
     EXPECT_TRUE(pulse->isPulsing());
+}
+
+TEST(LivePulse, TakesItsStepsOnTheLiveClocksFramesWhileTheyRun) {
+    // In a window whose live frame clock is drawing frames (a ticker keeps it going, as moving
+    // gauges do), every step of the dot goes out on one of those frames, drawn no more than a
+    // frame early; once the clock rests, the dot wakes for its steps itself again.
+    test::VirtualTime time;
+    test::AppearanceScope motion(false, false);
+    LiveFrameClock clock(time, time);
+    Environment environment{nullptr, nullptr, &clock};
+    QWidget window;
+    window.resize(40, 40);
+    setEnvironment(window, &environment);
+    auto* pulse = new LivePulse(ColorPair(0x1C82E2, 0x3D9BFF), time, time, &window);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(pulse->isPulsing());
+    const double started = time.monotonicSeconds();
+
+    std::vector<double> frames;
+    LiveFrameTicker ticker([&] { frames.push_back(time.monotonicSeconds()); }, &window);
+    auto runFor = [&](std::chrono::milliseconds span) {
+        for (auto left = span; left > 0ms; left -= 1ms) {
+            time.advance(1ms);
+            QApplication::processEvents();
+            // What is on screen is never behind the time (beyond the millisecond a wake-up
+            // takes), nor more than a frame ahead of it.
+            const double t = time.monotonicSeconds() - started;
+            const int shown = LivePulse::stepAt(t - 0.002);
+            const int ahead = LivePulse::stepAt(t + kLiveFrameMs / 1000.0);
+            const int drawn = pulse->shownStepForTests();
+            ASSERT_TRUE(drawn == shown || drawn == ahead || (drawn - shown) * (ahead - drawn) > 0)
+                << t << ": " << drawn << " between " << shown << " and " << ahead;
+        }
+    };
+    ticker.start();
+    const int drawnBefore = pulse->framesDrawn();
+    const int wokenBefore = pulse->framesWokenFor();
+    runFor(2200ms);
+    EXPECT_GE(pulse->framesDrawn() - drawnBefore, LivePulse::kSteps);
+    EXPECT_EQ(pulse->framesWokenFor(), wokenBefore);
+    EXPECT_GE(frames.size(), 60u);
+
+    ticker.stop();
+    runFor(1100ms);
+    EXPECT_GE(pulse->framesWokenFor() - wokenBefore, LivePulse::kSteps / 2);
+    setEnvironment(window, nullptr);
 }
 
 // ---- Screenshots -----------------------------------------------------------------------------
