@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace velnor::ui {
 
@@ -37,7 +38,8 @@ bool hasOpaqueInside(const QWidget& owner) {
 
 }  // namespace
 
-KeptBackdrop::KeptBackdrop(QWidget* owner) : QObject(owner), owner_(owner) {
+KeptBackdrop::KeptBackdrop(QWidget* owner, std::function<QRect()> area)
+    : QObject(owner), owner_(owner), area_(std::move(area)) {
     owner_->installEventFilter(this);
 }
 
@@ -87,9 +89,10 @@ void KeptBackdrop::release() {
         return;
     }
     // Nothing beneath was painted meanwhile: the copy still holds it. The last frame is drawn
-    // over it (the owner alone), then the owner is transparent again.
+    // over it (the owner alone, where its motion draws), then the owner is transparent again.
     releasing_ = true;
-    owner_->update();
+    const QRect part = area_ ? area_() & owner_->rect() : QRect();
+    owner_->update(part.isEmpty() ? owner_->rect() : part);
 }
 
 void KeptBackdrop::finishRelease() {

@@ -17,6 +17,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <functional>
 
 class QPainter;
 class QPaintEvent;
@@ -26,8 +27,10 @@ namespace velnor::ui {
 
 class KeptBackdrop final : public QObject {
 public:
-    // Lives as a child of `owner`, which calls paintBeneath() first in its paintEvent.
-    explicit KeptBackdrop(QWidget* owner);
+    // Lives as a child of `owner`, which calls paintBeneath() first in its paintEvent. `area`,
+    // when given, is the part of the owner its motion draws in (the end of a row, say): the
+    // frame that ends a motion repaints that part alone.
+    explicit KeptBackdrop(QWidget* owner, std::function<QRect()> area = {});
 
     // Whether the owner moves: while it does, frames draw the kept backdrop.
     void setMoving(bool moving);
@@ -62,6 +65,7 @@ private:
     void copyFrom(const QImage& store, const QRect& device);
 
     QWidget* owner_;
+    std::function<QRect()> area_;
     bool moving_ = false;
     bool kept_ = false;
     // Whether the copy holds what lies beneath the whole owner now.

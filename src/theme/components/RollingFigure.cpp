@@ -409,7 +409,7 @@ void RollingText::followRoll() {
 
 void RollingText::paintBeneath(QPainter& p, const QPaintEvent& event) {
     if (!beneath_) {
-        beneath_ = new KeptBackdrop(owner_);
+        beneath_ = new KeptBackdrop(owner_, area_);
         followRoll();
     }
     beneath_->paintBeneath(p, event);

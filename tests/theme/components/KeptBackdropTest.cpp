@@ -38,15 +38,19 @@ protected:
     }
 };
 
-// The moving widget: a translucent bar whose position is its frame.
+// The moving widget: a translucent bar whose position is its frame, drawn in its left part.
 class Mover : public QWidget {
 public:
-    explicit Mover(QWidget* parent) : QWidget(parent), beneath(new KeptBackdrop(this)) {}
+    explicit Mover(QWidget* parent)
+        : QWidget(parent), beneath(new KeptBackdrop(this, [this] { return area(); })) {}
     KeptBackdrop* beneath;
     int frame = 0;
+    QRect lastPaint;
+    QRect area() const { return QRect(0, 0, 64, height()); }
 
 protected:
     void paintEvent(QPaintEvent* event) override {
+        lastPaint = event->rect();
         QPainter p(this);
         beneath->paintBeneath(p, *event);
         p.fillRect(QRect(frame * 4, 2, 10, height() - 4), QColor(200, 30, 30, 160));
@@ -127,10 +131,14 @@ TEST(KeptBackdropTest, FramesOfAMotionRepaintTheWidgetAloneAndMatchAFullRepaint)
     EXPECT_EQ(s.card->paints, cardPaints) << "a frame painted the card beneath again";
     // Nothing changed beneath: the motion ends with one more frame of the mover alone, and it
     // is transparent again.
+    s.mover->lastPaint = QRect();
     s.mover->beneath->setMoving(false);
     paintPending();
     EXPECT_FALSE(s.mover->testAttribute(Qt::WA_OpaquePaintEvent));
     EXPECT_EQ(s.card->paints, cardPaints) << "the motion's end painted the card beneath again";
+    // That frame reaches the part the motion draws in, not the rest of the mover.
+    EXPECT_FALSE(s.mover->lastPaint.isEmpty());
+    EXPECT_TRUE(s.mover->area().contains(s.mover->lastPaint)) << s.mover->lastPaint.width();
     EXPECT_EQ(s.pixels(), during);
     EXPECT_EQ(during, s.truth());
     // The copy serves the next motion at once.
