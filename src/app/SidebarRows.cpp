@@ -115,7 +115,8 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
 
     const QRectF background = QRectF(rect()).adjusted(4, 1, -4, -1);
     QPainterPath shape;
-    shape.addRoundedRect(background, 9, 9);
+    if (selected_ || hovered_)
+        shape.addRoundedRect(background, 9, 9);
     if (selected_) {
         p.save();
         p.setOpacity(0.55);
