@@ -9,7 +9,6 @@
 
 namespace velnor::ui {
 
-class LiveFrameRider;
 class LiveFrameTicker;
 class SpringAnimation;
 
@@ -32,13 +31,10 @@ public:
 private:
     friend class SpringAnimation;
     friend class LiveFrameTicker;
-    friend class LiveFrameRider;
     void add(SpringAnimation* animation);
     void remove(SpringAnimation* animation);
     void addTicker(LiveFrameTicker* ticker);
     void removeTicker(LiveFrameTicker* ticker);
-    void addRider(LiveFrameRider* rider);
-    void removeRider(LiveFrameRider* rider);
     void startWhenIdle();
     void stopWhenIdle();
     // Brings a frame that is further away than one interval to one interval from now.
@@ -51,16 +47,22 @@ private:
     qint64 due_ = 0;
     QList<SpringAnimation*> moving_;
     QList<LiveFrameTicker*> tickers_;
-    QList<LiveFrameRider*> riders_;
+    QList<LiveFrameTicker*> riders_;
 };
 
 // A client of the live frame clock that is not a spring: while started, `frame` runs on every
 // frame of the clock the live gauges of its nearest widget ancestor's window move on, on the same
 // frames as they do. Without a widget ancestor in a window with a frame clock it does not tick.
+// A ticker that `rides` never makes the clock run: it is called on the frames the clock draws for
+// its gauges and other tickers, after them, so what it repaints goes out with them instead of on
+// a wake-up of its own (a slow motion of its own, a pulse, puts its steps on frames that come
+// anyway).
 class LiveFrameTicker final : public QObject {
     Q_OBJECT
 public:
-    explicit LiveFrameTicker(std::function<void()> frame, QObject* parent = nullptr);
+    enum class Kind { drives, rides };
+    explicit LiveFrameTicker(std::function<void()> frame, QObject* parent = nullptr,
+                             Kind kind = Kind::drives);
     ~LiveFrameTicker() override;
 
     void start();
@@ -71,28 +73,7 @@ private:
     friend class LiveFrameClock;
     std::function<void()> frame_;
     QPointer<LiveFrameClock> clock_;
-    bool active_ = false;
-};
-
-// A client that draws on the live frame clock's frames when there are any, and never makes the
-// clock run: while started, `frame` runs on each frame the clock draws for its gauges and
-// tickers, after them, so what it repaints goes out with them instead of on a wake-up of its own.
-// Something with a slow motion of its own (a pulse) uses it to put its steps on frames that come
-// anyway. Without a widget ancestor in a window with a frame clock it is never called.
-class LiveFrameRider final : public QObject {
-    Q_OBJECT
-public:
-    explicit LiveFrameRider(std::function<void()> frame, QObject* parent = nullptr);
-    ~LiveFrameRider() override;
-
-    void start();
-    void stop();
-    bool isActive() const { return active_; }
-
-private:
-    friend class LiveFrameClock;
-    std::function<void()> frame_;
-    QPointer<LiveFrameClock> clock_;
+    Kind kind_;
     bool active_ = false;
 };
 

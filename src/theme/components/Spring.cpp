@@ -154,6 +154,11 @@ void LiveFrameClock::remove(SpringAnimation* animation) {
 }
 
 void LiveFrameClock::addTicker(LiveFrameTicker* ticker) {
+    if (ticker->kind_ == LiveFrameTicker::Kind::rides) {
+        if (!riders_.contains(ticker))
+            riders_.append(ticker);
+        return;
+    }
     if (!tickers_.contains(ticker))
         tickers_.append(ticker);
     startWhenIdle();
@@ -171,17 +176,9 @@ void LiveFrameClock::hurry() {
 }
 
 void LiveFrameClock::removeTicker(LiveFrameTicker* ticker) {
+    riders_.removeOne(ticker);
     tickers_.removeOne(ticker);
     stopWhenIdle();
-}
-
-void LiveFrameClock::addRider(LiveFrameRider* rider) {
-    if (!riders_.contains(rider))
-        riders_.append(rider);
-}
-
-void LiveFrameClock::removeRider(LiveFrameRider* rider) {
-    riders_.removeOne(rider);
 }
 
 void LiveFrameClock::startWhenIdle() {
@@ -212,8 +209,8 @@ void LiveFrameClock::frame() {
     for (LiveFrameTicker* ticker : tickers)
         if (tickers_.contains(ticker) && ticker->frame_)
             ticker->frame_();
-    const QList<LiveFrameRider*> riders = riders_;
-    for (LiveFrameRider* rider : riders)
+    const QList<LiveFrameTicker*> riders = riders_;
+    for (LiveFrameTicker* rider : riders)
         if (riders_.contains(rider) && rider->frame_)
             rider->frame_();
     // A step may have stopped the last motion, or started one (which scheduled a frame).
@@ -231,8 +228,8 @@ void LiveFrameClock::frame() {
     handle_ = scheduler_.after(std::chrono::milliseconds(due_ - t), this, [this] { frame(); });
 }
 
-LiveFrameTicker::LiveFrameTicker(std::function<void()> frame, QObject* parent)
-    : QObject(parent), frame_(std::move(frame)) {}
+LiveFrameTicker::LiveFrameTicker(std::function<void()> frame, QObject* parent, Kind kind)
+    : QObject(parent), frame_(std::move(frame)), kind_(kind) {}
 
 LiveFrameTicker::~LiveFrameTicker() {
     stop();
@@ -253,31 +250,6 @@ void LiveFrameTicker::stop() {
     active_ = false;
     if (clock_)
         clock_->removeTicker(this);
-    clock_ = nullptr;
-}
-
-LiveFrameRider::LiveFrameRider(std::function<void()> frame, QObject* parent)
-    : QObject(parent), frame_(std::move(frame)) {}
-
-LiveFrameRider::~LiveFrameRider() {
-    stop();
-}
-
-void LiveFrameRider::start() {
-    if (active_)
-        return;
-    active_ = true;
-    clock_ = frameClockOf(parent());
-    if (clock_)
-        clock_->addRider(this);
-}
-
-void LiveFrameRider::stop() {
-    if (!active_)
-        return;
-    active_ = false;
-    if (clock_)
-        clock_->removeRider(this);
     clock_ = nullptr;
 }
 

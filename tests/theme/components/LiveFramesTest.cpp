@@ -137,3 +137,25 @@ TEST(LiveFramesTest, ATickerKeepsTheFullRate) {
     for (qint64 gap : intervals(ticks))
         EXPECT_EQ(gap, ui::kLiveFrameMs);
 }
+
+TEST(LiveFramesTest, ARidingTickerIsCalledOnFramesThatComeAnywayAndNeverRunsTheClock) {
+    Rig rig;
+    std::vector<qint64> rides;
+    ui::LiveFrameTicker rider([&] { rides.push_back(rig.clock.now()); }, &rig.window,
+                              ui::LiveFrameTicker::Kind::rides);
+    rider.start();
+    EXPECT_FALSE(rig.clock.isRunning());
+    rig.time.advance(500ms);
+    EXPECT_TRUE(rides.empty());
+    // A motion's frames carry it, one call a frame; when the motion ends, so do the calls.
+    std::vector<qint64> steps;
+    ui::SpringAnimation* slide = rig.spring(14, steps);
+    slide->animateTo(1);
+    rig.time.advance(2000ms);
+    EXPECT_FALSE(rig.clock.isRunning());
+    ASSERT_GE(rides.size(), 5u);
+    EXPECT_GE(rides.size(), steps.size());
+    const size_t after = rides.size();
+    rig.time.advance(500ms);
+    EXPECT_EQ(rides.size(), after);
+}

@@ -204,7 +204,7 @@ LivePulse::LivePulse(const ColorPair& tint, platform::Clock& clock, platform::Sc
       clock_(clock),
       scheduler_(scheduler),
       watch_(new OnScreenWatch(this)),
-      rider_(new LiveFrameRider([this] { ride(); }, this)) {
+      rider_(new LiveFrameTicker([this] { ride(); }, this, LiveFrameTicker::Kind::rides)) {
     installAccessibleFactory();
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_TransparentForMouseEvents);

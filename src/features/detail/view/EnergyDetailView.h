@@ -22,7 +22,7 @@ namespace velnor::ui {
 
 class AppearanceWatch;
 class ColorDot;
-class LiveFrameRider;
+class LiveFrameTicker;
 class MiniBar;
 class OnScreenWatch;
 class SymbolView;
@@ -102,7 +102,7 @@ private:
     platform::Scheduler& scheduler_;
     OnScreenWatch* watch_;
     AppearanceWatch* appearance_;
-    LiveFrameRider* rider_;
+    LiveFrameTicker* rider_;
     platform::Scheduler::Handle frame_ = 0;
     std::optional<double> startedAt_;
     double aheadTo_ = 0;
