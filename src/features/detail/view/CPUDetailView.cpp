@@ -110,8 +110,10 @@ std::vector<double> CoreGrid::shownHeights() const {
 void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& colors) {
     if (values == to_ && colors == colors_)
         return;
+    const bool recolour = !(colors == colors_);
     colors_ = colors;
     const bool relayout = values.size() != to_.size();
+    const std::vector<double> before = relayout ? std::vector<double>() : to_;
     to_ = values;
     if (relayout) {
         qDeleteAll(springs_);
@@ -143,7 +145,20 @@ void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& 
     }
     if (relayout)
         updateGeometry();
-    update();
+    if (relayout || recolour) {
+        update();
+        return;
+    }
+    // A new pass: the figures that read otherwise are written again, and a bar that takes
+    // another colour is drawn again (its height follows its spring).
+    const Geometry g = geometry();
+    for (size_t i = 0; i < to_.size(); ++i) {
+        if (theme::formatPercent(before[i], 0) != theme::formatPercent(to_[i], 0) ||
+            !(coreColor(before[i], colors_) == coreColor(to_[i], colors_)))
+            update(valueRect(g, i).toAlignedRect().adjusted(-1, -1, 1, 1));
+        if (!(coreColor(before[i], colors_) == coreColor(to_[i], colors_)) && i < pieces_.size())
+            pieces_[i]->update();
+    }
 }
 
 CoreGrid::Geometry CoreGrid::geometry() const {
@@ -227,6 +242,11 @@ QRectF CoreGrid::cellRect(const Geometry& g, size_t index) {
     return QRectF(col * (g.cellW + kSpacing), row * (g.cellH + kSpacing), g.cellW, g.cellH);
 }
 
+QRectF CoreGrid::valueRect(const Geometry& g, size_t index) {
+    const QRectF inner = cellRect(g, index).adjusted(6, 8, -6, -8);
+    return QRectF(inner.left(), barRect(g, index).bottom() + 5, inner.width(), g.valueH);
+}
+
 const QImage& CoreGrid::baseLayer(const Geometry& g) {
     // Plates, tracks and core labels only change with the size, the count or the appearance:
     // they are drawn once into a picture and the bars and figures go over it.
@@ -280,9 +300,7 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
     p.setFont(valueFont);
     // The bars are the pieces' (children drawn over this); here the cells and the figures.
     for (size_t i = 0; i < to_.size(); ++i) {
-        const QRectF cell = cellRect(g, i);
-        const QRectF inner = cell.adjusted(6, 8, -6, -8);
-        const QRectF value(inner.left(), barRect(g, i).bottom() + 5, inner.width(), g.valueH);
+        const QRectF value = valueRect(g, i);
         if (!dirty.intersects(value.toAlignedRect()))
             continue;
         p.setPen(textColor(*this, coreColor(to_[i], colors_), p.font()));

@@ -66,6 +66,8 @@ private:
     };
     Geometry geometry() const;
     static QRectF cellRect(const Geometry& g, size_t index);
+    // Where core `index`'s figure is written, under its bar.
+    static QRectF valueRect(const Geometry& g, size_t index);
     const QImage& baseLayer(const Geometry& g);
 
     // One frame of bar `index`'s spring: repaints its track when its drawn height changed, and

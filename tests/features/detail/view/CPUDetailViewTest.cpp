@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -210,6 +212,61 @@ TEST(CoreGrid, BarsSpringToTheirFiguresAndStopOnceDrawnThere) {
     EXPECT_TRUE(render(*grid) == render(*settled));
     // (The bars are drawn: other figures make another picture.)
     EXPECT_FALSE(render(*makeGrid({0.3, 0.5, 0.05, 0.5})) == render(*settled));
+}
+
+TEST(CoreGrid, ANewPassRepaintsTheCoresWhoseFiguresChangedAndLooksAsIfDrawnAfresh) {
+    // Shown in a window (the offscreen platform's backing store is what is compared): a pass
+    // in which one core's figure changes repaints that core's cell, not the others', and the
+    // window then shows what a grid made with the new figures shows.
+    test::AppearanceScope scope(false, /*reduceMotion=*/true);
+    const DetailColors colors = DetailColors::from(nullptr);
+    struct Shown {
+        QWidget window;
+        CoreGrid* grid;
+        explicit Shown(const std::vector<double>& values, const DetailColors& colors) {
+            window.resize(340, 200);
+            grid = new CoreGrid(&window);
+            grid->setValues(values, colors);
+            grid->setGeometry(0, 0, 320, grid->heightForWidth(320));
+            window.show();
+            for (int i = 0; i < 3; ++i)
+                QApplication::processEvents();
+        }
+        QImage pixels() const {
+            return static_cast<const QImage*>(window.backingStore()->paintDevice())->copy();
+        }
+    };
+    struct PaintedRegion : QObject {
+        QRegion region;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint)
+                region += static_cast<QPaintEvent*>(event)->region();
+            return false;
+        }
+    } painted;
+    Shown shown({0.2, 0.5, 0.5, 0.5}, colors);
+    ASSERT_EQ(CoreGrid::columns(320), 4);
+    shown.grid->installEventFilter(&painted);
+    struct Case {
+        std::vector<double> values;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{0.25, 0.5, 0.5, 0.5}, "a figure that reads otherwise"},
+        {{0.25, 0.5, 0.5, 0.504}, "a figure that reads the same"},
+        {{0.95, 0.5, 0.5, 0.504}, "a core that turns to another colour"},
+    };
+    const QRect lastCell(shown.grid->width() * 3 / 4 + 2, 0, shown.grid->width() / 4 - 2,
+                         shown.grid->height());
+    for (const Case& c : cases) {
+        painted.region = QRegion();
+        shown.grid->setValues(c.values, colors);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_FALSE(painted.region.intersects(lastCell)) << c.what;
+        const Shown fresh(c.values, colors);
+        EXPECT_TRUE(shown.pixels() == fresh.pixels()) << c.what;
+    }
 }
 
 TEST(CPUDetailView, BadFiguresDrawNothingNaN) {
