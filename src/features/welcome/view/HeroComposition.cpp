@@ -468,8 +468,13 @@ void HeroComposition::composeFrame(double scale) {
     const double angle = welcome::orbitAngle(t_);
     if (framedAngle_ != angle) {
         const double k = design.m11() * scale;
-        raster::drawDashedRing(frame_, kept_, design.map(kCentre) * scale, (228 - 1.4) / 2 * k,
-                               1.4 * k, 4 * k, 5 * k, angle * std::numbers::pi / 180, orbitColor());
+        const QPointF centre = design.map(kCentre) * scale;
+        const double radius = (228 - 1.4) / 2 * k;
+        // Which pixels the band covers depends on the size alone: worked out once, each frame
+        // only turns the dashes over them.
+        if (!orbitBand_.isPreparedFor(frame_.size(), centre, radius, 1.4 * k))
+            orbitBand_.prepare(frame_.size(), centre, radius, 1.4 * k);
+        orbitBand_.draw(frame_, kept_, 4 * k, 5 * k, angle * std::numbers::pi / 180, orbitColor());
         framedAngle_ = angle;
     }
     const std::array<double, 3> picture{t_, rippleT_, storageProgress_};
