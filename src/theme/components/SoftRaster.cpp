@@ -500,13 +500,6 @@ void DashedRing::draw(QImage& image, const QImage& under, double dash, double ga
     }
 }
 
-void drawDashedRing(QImage& image, const QImage& under, QPointF centre, double radius,
-                    double lineWidth, double dash, double gap, double turn, const QColor& color) {
-    DashedRing ring;
-    ring.prepare(image.size(), centre, radius, lineWidth);
-    ring.draw(image, under, dash, gap, turn, color);
-}
-
 void tintMask(QImage& out, const QImage& alphaMask, const std::vector<QColor>& columnColors) {
     if (!usable(out) || alphaMask.format() != QImage::Format_Alpha8 ||
         alphaMask.size() != out.size() || columnColors.size() < size_t(out.width()))

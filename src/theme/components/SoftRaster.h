@@ -75,10 +75,6 @@ private:
     double lineWidth_ = 0;
 };
 
-// The same ring drawn once, without keeping what prepare works out.
-void drawDashedRing(QImage& image, const QImage& under, QPointF centre, double radius,
-                    double lineWidth, double dash, double gap, double turn, const QColor& color);
-
 // Colours an alpha mask column by column: pixel (x, y) becomes columnColors[x] at the mask's
 // coverage. `out` must have the mask's size.
 void tintMask(QImage& out, const QImage& alphaMask, const std::vector<QColor>& columnColors);

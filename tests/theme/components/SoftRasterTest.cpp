@@ -130,11 +130,14 @@ TEST(SoftRasterTest, DashedRingMatchesAPaintersDashedPenAndRedrawsOverItsUnderla
             p.drawEllipse(QPointF(0, 0), radius, radius);
         }
         // Drawn over a picture holding an older ring: the band starts again from the underlay.
+        // The band's pixels are worked out once and serve both frames.
         QImage mine = under.copy();
-        raster::drawDashedRing(mine, under, centre, radius, 1.4 * c.scale, 4 * c.scale, 5 * c.scale,
-                               1.0, color);
-        raster::drawDashedRing(mine, under, centre, radius, 1.4 * c.scale, 4 * c.scale, 5 * c.scale,
-                               c.turnDegrees * std::numbers::pi / 180, color);
+        raster::DashedRing ring;
+        ring.prepare(mine.size(), centre, radius, 1.4 * c.scale);
+        ASSERT_TRUE(ring.isPreparedFor(mine.size(), centre, radius, 1.4 * c.scale));
+        ring.draw(mine, under, 4 * c.scale, 5 * c.scale, 1.0, color);
+        ring.draw(mine, under, 4 * c.scale, 5 * c.scale, c.turnDegrees * std::numbers::pi / 180,
+                  color);
         const Difference d = compare(mine, theirs);
         EXPECT_LT(d.mean, 0.5);
         EXPECT_EQ(d.pixelsOff, 0) << "worst channel difference " << d.worst;
