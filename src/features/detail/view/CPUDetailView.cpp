@@ -153,10 +153,10 @@ void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& 
     // another colour is drawn again (its height follows its spring).
     const Geometry g = geometry();
     for (size_t i = 0; i < to_.size(); ++i) {
-        if (theme::formatPercent(before[i], 0) != theme::formatPercent(to_[i], 0) ||
-            !(coreColor(before[i], colors_) == coreColor(to_[i], colors_)))
+        const bool recoloured = !(coreColor(before[i], colors_) == coreColor(to_[i], colors_));
+        if (recoloured || theme::formatPercent(before[i], 0) != theme::formatPercent(to_[i], 0))
             update(valueRect(g, i).toAlignedRect().adjusted(-1, -1, 1, 1));
-        if (!(coreColor(before[i], colors_) == coreColor(to_[i], colors_)) && i < pieces_.size())
+        if (recoloured && i < pieces_.size())
             pieces_[i]->update();
     }
 }

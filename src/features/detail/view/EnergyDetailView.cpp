@@ -336,15 +336,12 @@ void LivePulse::follow() {
     if (run) {
         scheduleFrame();
         // On the frame clock of the window it is in now.
-        if (rider_) {
-            rider_->stop();
-            rider_->start();
-        }
+        rider_->stop();
+        rider_->start();
     } else {
         scheduler_.cancel(frame_);
         frame_ = 0;
-        if (rider_)
-            rider_->stop();
+        rider_->stop();
     }
     if (shownStep() != drawnStep_)
         update();

@@ -79,8 +79,8 @@ public:
     int framesDrawn() const { return framesDrawn_; }
     // Of those, the ones its own timer had to wake for (tests).
     int framesWokenFor() const { return framesWokenFor_; }
-    // The step on screen now (tests).
-    int shownStepForTests() const { return drawnStep_; }
+    // The step drawn last (tests).
+    int drawnStep() const { return drawnStep_; }
 
     QSize sizeHint() const override;
 

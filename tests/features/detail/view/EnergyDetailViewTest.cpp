@@ -494,7 +494,7 @@ TEST(LivePulse, TakesItsStepsOnTheLiveClocksFramesWhileTheyRun) {
             const double t = time.monotonicSeconds() - started;
             const int shown = LivePulse::stepAt(t - 0.002);
             const int ahead = LivePulse::stepAt(t + kLiveFrameMs / 1000.0);
-            const int drawn = pulse->shownStepForTests();
+            const int drawn = pulse->drawnStep();
             ASSERT_TRUE(drawn == shown || drawn == ahead || (drawn - shown) * (ahead - drawn) > 0)
                 << t << ": " << drawn << " between " << shown << " and " << ahead;
         }
