@@ -1,6 +1,7 @@
 #include "theme/components/RollingFigure.h"
 
 #include <QEvent>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -194,17 +195,45 @@ QRectF FigureRoll::changedRect(const QRectF& box, Qt::Alignment alignment, doubl
     return QRectF(left - 2, top - 1, right - left + 4, metrics_.height() + 2);
 }
 
-const QImage& FigureRoll::glyphImage(QChar ch, const QColor& color, qreal dpr) const {
+namespace {
+
+// The smallest rectangle holding every pixel of `image` that is not fully transparent (empty when
+// none is). The image is premultiplied: a transparent pixel is zero.
+QRect inkBounds(const QImage& image) {
+    int left = image.width(), right = -1, top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        int first = 0;
+        while (first < image.width() && row[first] == 0)
+            ++first;
+        if (first == image.width())
+            continue;
+        int last = image.width() - 1;
+        while (row[last] == 0)
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+}  // namespace
+
+const FigureRoll::GlyphPicture& FigureRoll::glyphPicture(QChar ch, const QColor& color,
+                                                         qreal dpr) const {
     if (glyphColor_ != color || glyphRatio_ != dpr) {
         glyphCache_.clear();
         glyphColor_ = color;
         glyphRatio_ = dpr;
     }
-    for (const auto& [c, image] : glyphCache_)
-        if (c == ch)
-            return image;
+    for (const GlyphPicture& picture : glyphCache_)
+        if (picture.ch == ch)
+            return picture;
     // The character drawn once at the device's resolution, as the text would draw it, with room
-    // for its ink beyond the advance.
+    // for its ink beyond the advance; then cut down to its ink, so that a frame blends no more
+    // pixels than the character covers.
     const double pad = 2;
     const QSizeF size(metrics_.advance(ch) + 2 * pad, metrics_.height() + 2 * pad);
     QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
@@ -217,45 +246,60 @@ const QImage& FigureRoll::glyphImage(QChar ch, const QColor& color, qreal dpr) c
         g.setPen(color);
         g.drawText(QPointF(pad + metrics_.glyphOffset(ch), pad + metrics_.ascent()), QString(ch));
     }
-    glyphCache_.emplace_back(ch, std::move(image));
-    return glyphCache_.back().second;
+    const QRect ink = inkBounds(image);
+    QImage cut = ink.isEmpty() ? QImage() : image.copy(ink);
+    cut.setDevicePixelRatio(dpr);
+    glyphCache_.push_back({ch, std::move(cut), ink.topLeft()});
+    return glyphCache_.back();
 }
 
 void FigureRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment,
                        double progress) const {
     const double q = rolling_ ? std::clamp(progress, 0.0, 1.0) : 1.0;
-    const double w = width(q);
     const double start = startAt(box, alignment, q);
     const double top = box.top() + (box.height() - metrics_.height()) / 2;
-    const double baseline = top + metrics_.ascent();
-    p.setFont(font_);
     if (!rolling_ || q >= 1) {
-        drawFigureText(p, QPointF(start, baseline), text_);
+        p.setFont(font_);
+        drawFigureText(p, QPointF(start, top + metrics_.ascent()), text_);
         return;
     }
-    p.save();
-    p.setClipRect(QRectF(box.left() - w, top, box.width() + 2 * w, metrics_.height()),
-                  Qt::IntersectClip);
     const double opacity = p.opacity();
     const QColor color = p.pen().color();
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    // A roll shows on its line alone: the rows of device pixels a character may cover.
+    const int lineTop = qRound(top * dpr);
+    const int lineBottom = qRound((top + metrics_.height()) * dpr);
+    // What this paint may change, in device pixels (a frame repaints the characters that moved
+    // alone); none when painting without one (into a picture, say): then everything.
+    const QPaintEngine* engine = p.paintEngine();
+    const QRect repainted = engine ? engine->systemClip().boundingRect() : QRect();
+    const QTransform toDevice = p.deviceTransform();
     // Each frame blits the characters drawn once, faded and moved: no text is laid out again.
     auto draw = [&](const Glyph& g) {
         const double a = g.a(q);
         if (a <= kGoneOpacity)
             return;
+        const GlyphPicture& picture = glyphPicture(g.ch, color, dpr);
+        if (picture.image.isNull())
+            return;
+        // Whole device pixels, as the settled text lands on them; the rows off the line are cut.
+        const int x = qRound((start + g.x(q) - 2) * dpr) + picture.origin.x();
+        const int y = qRound((top + g.y(q) - 2) * dpr) + picture.origin.y();
+        const int from = std::max(y, lineTop);
+        const int to = std::min(y + picture.image.height(), lineBottom);
+        if (from >= to)
+            return;
+        const QRectF at(x / dpr, from / dpr, picture.image.width() / dpr, (to - from) / dpr);
+        if (!repainted.isEmpty() && !toDevice.mapRect(at).intersects(repainted))
+            return;
         p.setOpacity(opacity * std::min(1.0, a));
-        const double x = start + g.x(q) - 2;
-        const double y = top + g.y(q) - 2;
-        // Whole device pixels, as the settled text lands on them.
-        p.drawImage(QPointF(std::round(x * dpr) / dpr, std::round(y * dpr) / dpr),
-                    glyphImage(g.ch, color, dpr));
+        p.drawImage(at, picture.image, QRectF(0, from - y, picture.image.width(), to - from));
     };
     for (const Glyph& g : leaving_)
         draw(g);
     for (const Glyph& g : glyphs_)
         draw(g);
-    p.restore();
+    p.setOpacity(opacity);
 }
 
 // ---- RollingText --------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -101,8 +102,15 @@ private:
     // The settled glyphs of `text`, in its order.
     std::vector<Glyph> layout(const QString& text) const;
     double startAt(const QRectF& box, Qt::Alignment alignment, double progress) const;
-    // A character drawn once in `color` for the device's pixel ratio, kept while both stay.
-    const QImage& glyphImage(QChar ch, const QColor& color, qreal dpr) const;
+    // A character drawn once in `color` for the device's pixel ratio, kept while both stay: the
+    // picture holds its ink alone (with its anti-aliasing); `origin` is where its top-left lies
+    // in the character's padded cell (device pixels).
+    struct GlyphPicture {
+        QChar ch;
+        QImage image;
+        QPoint origin;
+    };
+    const GlyphPicture& glyphPicture(QChar ch, const QColor& color, qreal dpr) const;
 
     QFont font_;
     FigureMetrics metrics_;
@@ -113,7 +121,7 @@ private:
     double fromWidth_ = 0;
     double toWidth_ = 0;
     bool rolling_ = false;
-    mutable std::vector<std::pair<QChar, QImage>> glyphCache_;
+    mutable std::vector<GlyphPicture> glyphCache_;
     mutable QColor glyphColor_;
     mutable qreal glyphRatio_ = 0;
 };

@@ -309,6 +309,47 @@ TEST(RollingFigureTest, ARollSettledInPlaceMatchesTheTextLaidOutAfresh) {
     }
 }
 
+// A frame of a roll shows its characters on the figure's line alone: those sliding out and in
+// are cut at its edges, at any pixel ratio, and the painter is left as it was given.
+TEST(RollingFigureTest, AFrameOfARollDrawsOnTheFiguresLineAlone) {
+    for (const double dpr : {1.0, 2.0}) {
+        for (const double progress : {0.15, 0.5, 0.85}) {
+            SCOPED_TRACE(testing::Message() << "ratio " << dpr << ", progress " << progress);
+            FigureRoll roll(figureTestFont());
+            roll.jumpTo(QStringLiteral("41%"));
+            roll.rollTo(QStringLiteral("97%"), FigureRoll::Direction::up, 1);
+            ASSERT_TRUE(roll.isRolling());
+            QImage image((QSizeF(200, 120) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(dpr);
+            image.fill(Qt::transparent);
+            const QRectF box(10, 40, 180, 40);
+            {
+                QPainter p(&image);
+                p.setPen(Qt::black);
+                p.setOpacity(0.9);
+                roll.paint(p, box, Qt::AlignLeft, progress);
+                EXPECT_DOUBLE_EQ(p.opacity(), 0.9);
+                EXPECT_FALSE(p.hasClipping());
+            }
+            const double top = box.top() + (box.height() - roll.lineHeight()) / 2;
+            const int first = qRound(top * dpr);
+            const int last = qRound((top + roll.lineHeight()) * dpr) - 1;
+            int inkOnLine = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = 0; x < image.width(); ++x) {
+                    if (row[x] == 0)
+                        continue;
+                    ASSERT_TRUE(y >= first && y <= last) << "ink at row " << y;
+                    ++inkOnLine;
+                }
+            }
+            // Both the leaving and the coming characters show part of their ink mid-roll.
+            EXPECT_GT(inkOnLine, 0);
+        }
+    }
+}
+
 // The tile text the screens build with rolls the same way, keeps the room of the wider end of a
 // roll, and a plain setText is shown at once.
 TEST(RollingFigureTest, TileTextsRollTheirFigures) {
