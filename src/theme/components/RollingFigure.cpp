@@ -411,9 +411,11 @@ double RollingText::drawnProgress(double progress) const {
     if (progress >= 1)
         return 1;
     // Glyphs land on whole device pixels: a step that moves none of them changes only the fades,
-    // by less than a pixel's share of the slide, which nobody sees.
+    // by less than a pixel's share of the slide, which nobody sees. Each pixel is taken as the
+    // spring enters it, so the last one is drawn once the spring is within a pixel of the end:
+    // the rest of its tail would draw the same picture and only keep the clock awake.
     const double steps = std::ceil(slidePixels());
-    return std::round(std::clamp(progress, 0.0, 1.0) * steps) / steps;
+    return std::ceil(std::clamp(progress, 0.0, 1.0) * steps - 1e-9) / steps;
 }
 
 void RollingText::frame(double progress) {

@@ -184,8 +184,8 @@ private:
     void followRoll();
     // How far a character slides, in device pixels.
     double slidePixels() const;
-    // Progress rounded to a whole device pixel of the slide: frames that would move no glyph
-    // draw nothing.
+    // Progress taken up to the next whole device pixel of the slide: frames that would move no
+    // glyph draw nothing, and the roll has settled once the spring is within its last pixel.
     double drawnProgress(double progress) const;
 
     QWidget* owner_;

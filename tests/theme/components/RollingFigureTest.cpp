@@ -81,18 +81,22 @@ TEST(RollingFigureTest, ChangedDigitsFollowTheSpringSampledInVirtualTime) {
         EXPECT_DOUBLE_EQ(start.opacity, 0);
 
         // Frames of the live clock, 33 ms apart, moved by hand. The progress drawn moves in
-        // whole device pixels of the slide.
+        // whole device pixels of the slide, each taken as the spring enters it.
         const double steps = std::ceil(d * s.figure.devicePixelRatioF());
         double lastY = start.y;
         int frames = 0;
+        int settledAt = 0;
         for (int t = kLiveFrameMs; s.figure.rolling().isRolling(); t += kLiveFrameMs) {
             ASSERT_LT(t, spring->duration() + kLiveFrameMs);
             spring->setCurrentTime(std::min(t, spring->duration()));
-            if (!s.figure.rolling().isRolling())
+            if (!s.figure.rolling().isRolling()) {
+                settledAt = t;
                 break;
+            }
             ++frames;
             const double expected = springProgress(kFigureSpring, t / 1000.0);
-            EXPECT_NEAR(s.figure.rolling().progress(), expected, 0.5 / steps + 1e-9) << t;
+            EXPECT_GE(s.figure.rolling().progress(), expected - 1e-9) << t;
+            EXPECT_LT(s.figure.rolling().progress(), expected + 1 / steps) << t;
             const FigureRoll::GlyphState in = s.glyph(next, false);
             const FigureRoll::GlyphState out = s.glyph(u'1', true);
             const double q = s.figure.rolling().progress();
@@ -112,7 +116,11 @@ TEST(RollingFigureTest, ChangedDigitsFollowTheSpringSampledInVirtualTime) {
             EXPECT_EQ(p.x, percent.x);
             EXPECT_EQ(p.y, 0);
         }
-        // About a third of a second of frames; the tail that would draw the same picture is cut.
+        // About a third of a second of frames; the tail that would draw the same picture is cut:
+        // the roll settles on the first frame that finds the spring within its last pixel.
+        EXPECT_GT(springProgress(kFigureSpring, settledAt / 1000.0), 1 - 1 / steps);
+        EXPECT_LE(springProgress(kFigureSpring, (settledAt - kLiveFrameMs) / 1000.0),
+                  1 - 1 / steps);
         EXPECT_GE(frames, 6);
         EXPECT_LE(frames * kLiveFrameMs, spring->duration());
         EXPECT_FALSE(spring->isMoving());
