@@ -152,11 +152,16 @@ void KeptBackdrop::paintBeneath(QPainter& painter, const QPaintEvent& event) {
         // The widget is opaque: nothing beneath it was painted, the copy stands in for it.
         // Only the part the paint reaches: a plain copy of opaque pixels (a window that is
         // translucent had this part cleared before the paint).
+        // Copied, not blended: the copy holds the window's own pixels, and a blend of a whole
+        // widget's worth of them on every frame costs more than the frame's drawing.
         const QRect part = event.rect() & owner_->rect();
         const qreal ratio = image_.devicePixelRatio();
+        const QPainter::CompositionMode mode = painter.compositionMode();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QRectF(part), image_,
                           QRectF(part.x() * ratio, part.y() * ratio, part.width() * ratio,
                                  part.height() * ratio));
+        painter.setCompositionMode(mode);
         // Moved in its window (a scroll, a new layout): the copy no longer matches what lies
         // beneath, which is painted again on the next frame.
         if (store && device != QRect(origin_, image_.size())) {
