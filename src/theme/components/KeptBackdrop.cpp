@@ -150,10 +150,9 @@ void KeptBackdrop::paintBeneath(QPainter& painter, const QPaintEvent& event) {
     const QImage* const store = windowImage(*owner_, painter);
     if (kept_) {
         // The widget is opaque: nothing beneath it was painted, the copy stands in for it.
-        // Only the part the paint reaches: a plain copy of opaque pixels (a window that is
-        // translucent had this part cleared before the paint).
-        // Copied, not blended: the copy holds the window's own pixels, and a blend of a whole
-        // widget's worth of them on every frame costs more than the frame's drawing.
+        // Only the part the paint reaches, copied rather than blended: the copy holds the
+        // window's own pixels (a window that is translucent had this part cleared before the
+        // paint), and blending them costs more than the frame's own drawing.
         const QRect part = event.rect() & owner_->rect();
         const qreal ratio = image_.devicePixelRatio();
         const QPainter::CompositionMode mode = painter.compositionMode();
