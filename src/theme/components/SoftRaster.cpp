@@ -412,6 +412,8 @@ void drawSparkline(QImage& image, const QList<QPolygonF>& runs, double baselineY
 }
 
 void DashedRing::prepare(QSize size, QPointF centre, double radius, double lineWidth) {
+    if (isPreparedFor(size, centre, radius, lineWidth))
+        return;
     pixels_.clear();
     size_ = size;
     centre_ = centre;

@@ -57,6 +57,8 @@ void drawRoundedBar(QImage& image, const QRectF& track, double radius, const QCo
 // is replaced, not added to) and gets the ring in `color` over it.
 class DashedRing {
 public:
+    // Works out the ring's pixels for an image size and circle; nothing when they are worked out
+    // for these already.
     void prepare(QSize size, QPointF centre, double radius, double lineWidth);
     bool isPreparedFor(QSize size, QPointF centre, double radius, double lineWidth) const;
     void draw(QImage& image, const QImage& under, double dash, double gap, double turn,

@@ -472,8 +472,7 @@ void HeroComposition::composeFrame(double scale) {
         const double radius = (228 - 1.4) / 2 * k;
         // Which pixels the band covers depends on the size alone: worked out once, each frame
         // only turns the dashes over them.
-        if (!orbitBand_.isPreparedFor(frame_.size(), centre, radius, 1.4 * k))
-            orbitBand_.prepare(frame_.size(), centre, radius, 1.4 * k);
+        orbitBand_.prepare(frame_.size(), centre, radius, 1.4 * k);
         orbitBand_.draw(frame_, kept_, 4 * k, 5 * k, angle * std::numbers::pi / 180, orbitColor());
         framedAngle_ = angle;
     }
