@@ -27,6 +27,11 @@ namespace velnor::ui::detail {
 
 namespace {
 
+// A core's figure under its bar.
+QString coreValueText(double value) {
+    return theme::formatPercent(value, 0);
+}
+
 QList<double> historyValues(const engine::SystemMonitor& monitor) {
     const auto values = monitor.cpuHistory().values();
     return QList<double>(values.begin(), values.end());
@@ -154,7 +159,7 @@ void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& 
     const Geometry g = geometry();
     for (size_t i = 0; i < to_.size(); ++i) {
         const bool recoloured = !(coreColor(before[i], colors_) == coreColor(to_[i], colors_));
-        if (recoloured || theme::formatPercent(before[i], 0) != theme::formatPercent(to_[i], 0))
+        if (recoloured || coreValueText(before[i]) != coreValueText(to_[i]))
             update(valueRect(g, i).toAlignedRect().adjusted(-1, -1, 1, 1));
         if (recoloured && i < pieces_.size())
             pieces_[i]->update();
@@ -304,7 +309,7 @@ void CoreGrid::paintEvent(QPaintEvent* event) {
         if (!dirty.intersects(value.toAlignedRect()))
             continue;
         p.setPen(textColor(*this, coreColor(to_[i], colors_), p.font()));
-        drawFigureText(p, value, Qt::AlignCenter, theme::formatPercent(to_[i], 0));
+        drawFigureText(p, value, Qt::AlignCenter, coreValueText(to_[i]));
     }
 }
 
