@@ -205,14 +205,13 @@ void LiveFrameClock::frame() {
     for (SpringAnimation* animation : moving)
         if (moving_.contains(animation))
             animation->liveFrame(t, probe);
-    const QList<LiveFrameTicker*> tickers = tickers_;
-    for (LiveFrameTicker* ticker : tickers)
-        if (tickers_.contains(ticker) && ticker->frame_)
-            ticker->frame_();
-    const QList<LiveFrameTicker*> riders = riders_;
-    for (LiveFrameTicker* rider : riders)
-        if (riders_.contains(rider) && rider->frame_)
-            rider->frame_();
+    // The tickers that drive the clock, then those that ride on its frames.
+    for (const QList<LiveFrameTicker*>* list : {&tickers_, &riders_}) {
+        const QList<LiveFrameTicker*> copy = *list;
+        for (LiveFrameTicker* ticker : copy)
+            if (list->contains(ticker) && ticker->frame_)
+                ticker->frame_();
+    }
     // A step may have stopped the last motion, or started one (which scheduled a frame).
     if (handle_ || (moving_.isEmpty() && tickers_.isEmpty()))
         return;
