@@ -352,7 +352,7 @@ TEST(RollingFigureTest, AFrameOfARollDrawsOnTheFiguresLineAlone) {
                     ++inkOnLine;
                 }
             }
-            // Both the leaving and the coming characters show part of their ink mid-roll.
+            // Mid-roll the figure shows ink on its line.
             EXPECT_GT(inkOnLine, 0);
         }
     }
