@@ -76,8 +76,7 @@ double FigureMetrics::advance(QChar c) const {
 }
 
 double FigureMetrics::width(const QString& text) const {
-    if (equal_)
-        return fm_.horizontalAdvance(text);
+    // Figures do not kern: the digits' cells and the runs between them, each measured once.
     double w = 0;
     walkFigures(
         text, [&](const QString& run) { w += runWidth(run); }, [&](QChar) { w += digit_; });
