@@ -43,12 +43,12 @@ KeptBackdrop::KeptBackdrop(QWidget* owner, std::function<QRect()> area)
     owner_->installEventFilter(this);
 }
 
-void KeptBackdrop::setMoving(bool moving) {
+void KeptBackdrop::setMoving(bool moving, const QRect& lastFrame) {
     if (moving_ == moving)
         return;
     moving_ = moving;
     if (!moving_) {
-        release();
+        release(lastFrame);
         return;
     }
     // The copy serves while the owner is where it was taken (a scroll moves it in its window
@@ -81,7 +81,7 @@ void KeptBackdrop::keep() {
     watchBeneath(true);
 }
 
-void KeptBackdrop::release() {
+void KeptBackdrop::release(const QRect& lastFrame) {
     if (!kept_)
         return;
     if (beneathChanged_ || !valid_) {
@@ -91,7 +91,9 @@ void KeptBackdrop::release() {
     // Nothing beneath was painted meanwhile: the copy still holds it. The last frame is drawn
     // over it (the owner alone, where its motion draws), then the owner is transparent again.
     releasing_ = true;
-    const QRect part = area_ ? area_() & owner_->rect() : QRect();
+    QRect part = lastFrame & owner_->rect();
+    if (part.isEmpty() && area_)
+        part = area_() & owner_->rect();
     owner_->update(part.isEmpty() ? owner_->rect() : part);
 }
 

@@ -32,8 +32,9 @@ public:
     // frame that ends a motion repaints that part alone.
     explicit KeptBackdrop(QWidget* owner, std::function<QRect()> area = {});
 
-    // Whether the owner moves: while it does, frames draw the kept backdrop.
-    void setMoving(bool moving);
+    // Whether the owner moves: while it does, frames draw the kept backdrop. `lastFrame`, when
+    // the motion ends, is what its last frame changes (else the area, or the whole owner).
+    void setMoving(bool moving, const QRect& lastFrame = {});
     // Whether the owner counts as opaque now (a backdrop is kept and drawn under its frames).
     bool isKept() const { return kept_; }
 
@@ -49,7 +50,7 @@ private:
     void keep();
     // Stops drawing the copy: after one more frame over it when nothing beneath was painted
     // meanwhile, else at once with the owner repainted whole over what lies beneath it now.
-    void release();
+    void release(const QRect& lastFrame);
     // After the motion's last frame: transparent again, repainted whole when something beneath
     // was painted at or next to the owner meanwhile.
     void finishRelease();

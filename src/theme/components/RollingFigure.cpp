@@ -20,6 +20,24 @@ namespace {
 constexpr double kGoneOpacity = 0.02;
 // At most this many leaving glyphs are kept when rolls pile up (the faintest go first).
 constexpr size_t kMaxLeaving = 32;
+// The room around a character's cell where a picture of it looks for ink.
+constexpr double kPicturePad = 2;
+
+// Whether `text` drawn a character at a time looks as the text drawn whole: characters that
+// take no shaping from their neighbours (no marks, no joining scripts, no pairs of UTF-16 units)
+// and no "f" before a letter, where fonts put their ligatures.
+bool drawsAlikeByCharacter(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const char16_t u = c.unicode();
+        const bool plain = u < 0x0250 || (u >= 0x0370 && u < 0x0530) || (u >= 0x2000 && u < 0x2300);
+        if (!plain || c.isMark() || c.isSurrogate())
+            return false;
+        if (u == u'f' && i + 1 < text.size() && text[i + 1].isLetter())
+            return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -55,6 +73,7 @@ double FigureRoll::slideDistance() const {
 
 void FigureRoll::jumpTo(const QString& text) {
     text_ = text;
+    pictureText_ = drawsAlikeByCharacter(text);
     glyphs_ = layout(text);
     leaving_.clear();
     fromWidth_ = toWidth_ = metrics_.width(text);
@@ -129,6 +148,7 @@ void FigureRoll::rollTo(const QString& text, Direction direction, double progres
     fromWidth_ = width(q);
     toWidth_ = metrics_.width(text);
     text_ = text;
+    pictureText_ = drawsAlikeByCharacter(text);
     glyphs_ = std::move(next);
     leaving_ = std::move(leaving);
     rolling_ = !leaving_.empty() || fromWidth_ != toWidth_ ||
@@ -178,8 +198,18 @@ QRectF FigureRoll::changedRect(const QRectF& box, Qt::Alignment alignment, doubl
         const double xb = startB + g.x(b);
         if (xa == xb && g.y(a) == g.y(b) && g.a(a) == g.a(b))
             return;  // this character draws the same at both moments
-        const double l = std::min(xa, xb);
-        const double r = std::max(xa, xb) + metrics_.advance(g.ch);
+        // Its ink where a picture of it was drawn (with a pixel for where it lands), else its
+        // cell with two pixels of anti-aliasing on either side.
+        double inkLeft = -2, inkRight = metrics_.advance(g.ch) + 2;
+        for (const GlyphPicture& picture : glyphCache_) {
+            if (picture.ch != g.ch)
+                continue;
+            inkLeft = (picture.origin.x() - 1) / glyphRatio_ - kPicturePad;
+            inkRight = (picture.origin.x() + picture.image.width() + 1) / glyphRatio_ - kPicturePad;
+            break;
+        }
+        const double l = std::min(xa, xb) + inkLeft;
+        const double r = std::max(xa, xb) + inkRight;
         left = any ? std::min(left, l) : l;
         right = any ? std::max(right, r) : r;
         any = true;
@@ -191,8 +221,7 @@ QRectF FigureRoll::changedRect(const QRectF& box, Qt::Alignment alignment, doubl
     if (!any)
         return {};
     const double top = box.top() + (box.height() - metrics_.height()) / 2;
-    // A pixel of anti-aliasing on either side.
-    return QRectF(left - 2, top - 1, right - left + 4, metrics_.height() + 2);
+    return QRectF(left, top - 1, right - left, metrics_.height() + 2);
 }
 
 namespace {
@@ -234,23 +263,39 @@ const FigureRoll::GlyphPicture& FigureRoll::glyphPicture(QChar ch, const QColor&
     // The character drawn once at the device's resolution, as the text would draw it, with room
     // for its ink beyond the advance; then cut down to its ink, so that a frame blends no more
     // pixels than the character covers.
-    const double pad = 2;
+    const double pad = kPicturePad;
     const QSizeF size(metrics_.advance(ch) + 2 * pad, metrics_.height() + 2 * pad);
     QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
     image.fill(Qt::transparent);
+    // On a whole row of device pixels, so that the picture lands where text would (text puts its
+    // baseline on the nearest row).
+    const int baseline = int(std::ceil((pad + metrics_.ascent()) * dpr));
     {
         QPainter g(&image);
         g.setRenderHint(QPainter::TextAntialiasing);
         g.setFont(font_);
         g.setPen(color);
-        g.drawText(QPointF(pad + metrics_.glyphOffset(ch), pad + metrics_.ascent()), QString(ch));
+        g.drawText(QPointF(pad + metrics_.glyphOffset(ch), baseline / dpr), QString(ch));
     }
     const QRect ink = inkBounds(image);
     QImage cut = ink.isEmpty() ? QImage() : image.copy(ink);
     cut.setDevicePixelRatio(dpr);
-    glyphCache_.push_back({ch, std::move(cut), ink.topLeft()});
+    glyphCache_.push_back({ch, std::move(cut), QPoint(ink.left(), ink.top() - baseline)});
     return glyphCache_.back();
+}
+
+bool FigureRoll::drawsAsPictures(const QPainter& p) const {
+    if (!pictureText_)
+        return false;
+    // Pixels at the device's own ratio, moved but not scaled (a pressed row drawn smaller, a
+    // printer, a picture of the widget to replay elsewhere take the text itself).
+    const QPaintEngine* engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !p.device())
+        return false;
+    const QTransform& t = p.deviceTransform();
+    const qreal dpr = p.device()->devicePixelRatioF();
+    return t.type() <= QTransform::TxScale && t.m11() == dpr && t.m22() == dpr;
 }
 
 void FigureRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment,
@@ -258,7 +303,7 @@ void FigureRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment,
     const double q = rolling_ ? std::clamp(progress, 0.0, 1.0) : 1.0;
     const double start = startAt(box, alignment, q);
     const double top = box.top() + (box.height() - metrics_.height()) / 2;
-    if (!rolling_ || q >= 1) {
+    if (q >= 1 && !drawsAsPictures(p)) {
         p.setFont(font_);
         drawFigureText(p, QPointF(start, top + metrics_.ascent()), text_);
         return;
@@ -274,7 +319,9 @@ void FigureRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment,
     const QPaintEngine* engine = p.paintEngine();
     const QRect repainted = engine ? engine->systemClip().boundingRect() : QRect();
     const QTransform toDevice = p.deviceTransform();
-    // Each frame blits the characters drawn once, faded and moved: no text is laid out again.
+    // Each frame blits the characters drawn once, faded and moved: no text is laid out again. A
+    // settled figure on the window's pixels is drawn the same way, so that the frame that ends a
+    // roll changes only the characters that moved and matches any later repaint.
     auto draw = [&](const Glyph& g) {
         const double a = g.a(q);
         if (a <= kGoneOpacity)
@@ -282,9 +329,10 @@ void FigureRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment,
         const GlyphPicture& picture = glyphPicture(g.ch, color, dpr);
         if (picture.image.isNull())
             return;
-        // Whole device pixels, as the settled text lands on them; the rows off the line are cut.
-        const int x = qRound((start + g.x(q) - 2) * dpr) + picture.origin.x();
-        const int y = qRound((top + g.y(q) - 2) * dpr) + picture.origin.y();
+        // Whole device pixels, the baseline on the row text takes; the rows off the line are cut.
+        const int x = qRound((start + g.x(q) - kPicturePad) * dpr) + picture.origin.x();
+        const int y =
+            int(std::floor((top + g.y(q) + metrics_.ascent()) * dpr + 0.5)) + picture.origin.y();
         const int from = std::max(y, lineTop);
         const int to = std::min(y + picture.image.height(), lineBottom);
         if (from >= to)
@@ -335,11 +383,14 @@ void RollingText::takeReservedWidth() {
     emit reservedWidthChanged();
 }
 
-void RollingText::showSettled() {
+void RollingText::showSettled(const QRect& part) {
     drawn_ = 1;
     takeReservedWidth();
-    repaintOwner();
-    followRoll();
+    if (part.isEmpty())
+        repaintOwner();
+    else
+        owner_->update(part);
+    followRoll(part);
 }
 
 void RollingText::setFont(const QFont& font) {
@@ -418,16 +469,23 @@ double RollingText::drawnProgress(double progress) const {
     return std::ceil(std::clamp(progress, 0.0, 1.0) * steps - 1e-9) / steps;
 }
 
+QRect RollingText::movedPart(double from, double to) const {
+    const QRect moved = roll_.changedRect(paintedBox_, paintedAlignment_, from, to).toAlignedRect();
+    return area_ ? moved & area_() : moved;
+}
+
 void RollingText::frame(double progress) {
     if (steering_ || !roll_.isRolling())
         return;
     const double drawn = drawnProgress(progress);
     if (drawn >= 1) {
         // Settled: the leaving characters are gone and the figure takes its own width. The
-        // spring's tail would draw the same picture: it ends here.
+        // spring's tail would draw the same picture: it ends here. Drawn as the roll was, the
+        // settled figure differs from the last frame only where characters moved since.
+        const QRect last = painted_ && pictured_ ? movedPart(drawn_, 1) : QRect();
         roll_.settle();
         steer(1, false);
-        showSettled();
+        showSettled(last);
         return;
     }
     if (drawn == drawn_)
@@ -439,18 +497,17 @@ void RollingText::frame(double progress) {
         return;
     // Only the characters that moved since the last frame are drawn again.
     if (painted_) {
-        const QRect changed =
-            roll_.changedRect(paintedBox_, paintedAlignment_, before, drawn).toAlignedRect();
-        if (!changed.isEmpty())
-            owner_->update(area_ ? changed & area_() : changed);
+        const QRect moved = movedPart(before, drawn);
+        if (!moved.isEmpty())
+            owner_->update(moved);
         return;
     }
     repaintOwner();
 }
 
-void RollingText::followRoll() {
+void RollingText::followRoll(const QRect& part) {
     if (beneath_)
-        beneath_->setMoving(roll_.isRolling());
+        beneath_->setMoving(roll_.isRolling(), part);
 }
 
 void RollingText::paintBeneath(QPainter& p, const QPaintEvent& event) {
@@ -472,6 +529,7 @@ void RollingText::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment)
     // Drawn through a transform (a pressed row scaled down, a picture of the widget), the box is
     // not where the owner's pixels are: frames then repaint the whole area.
     painted_ = p.transform().isIdentity();
+    pictured_ = roll_.drawsAsPictures(p);
     paintedBox_ = box;
     paintedAlignment_ = alignment;
     roll_.paint(p, box, alignment, progress());

@@ -85,6 +85,9 @@ public:
     // The part of `box` (painted as paint() would) that differs between progress `from` and
     // `to`: the characters that move or fade; empty when nothing does.
     QRectF changedRect(const QRectF& box, Qt::Alignment alignment, double from, double to) const;
+    // Whether the settled text is drawn on `p` from the characters' pictures, as a roll is (then
+    // the end of a roll changes the characters that moved alone).
+    bool drawsAsPictures(const QPainter& p) const;
 
 private:
     // One character: its cell's left edge from the start of the text, its lift off the baseline
@@ -104,7 +107,7 @@ private:
     double startAt(const QRectF& box, Qt::Alignment alignment, double progress) const;
     // A character drawn once in `color` for the device's pixel ratio, kept while both stay: the
     // picture holds its ink alone (with its anti-aliasing); `origin` is where its top-left lies
-    // in the character's padded cell (device pixels).
+    // from the left edge of the character's padded cell and from its baseline (device pixels).
     struct GlyphPicture {
         QChar ch;
         QImage image;
@@ -115,6 +118,8 @@ private:
     QFont font_;
     FigureMetrics metrics_;
     QString text_;
+    // Whether the text looks the same drawn a character at a time.
+    bool pictureText_ = true;
     // The glyphs the roll brings in or keeps, in the order of the text; then those leaving.
     std::vector<Glyph> glyphs_;
     std::vector<Glyph> leaving_;
@@ -178,10 +183,14 @@ private:
     void steer(double to, bool animate);
     void takeReservedWidth();
     void repaintOwner();
-    // Shows the text the figure holds, settled: its width taken, the owner repainted.
-    void showSettled();
-    // Tells the kept backdrop whether a roll runs.
-    void followRoll();
+    // The part of the owner that differs between progress `from` and `to` of the roll drawn
+    // where the owner last drew it.
+    QRect movedPart(double from, double to) const;
+    // Shows the text the figure holds, settled: its width taken, the owner repainted (`part`
+    // of it when given).
+    void showSettled(const QRect& part = {});
+    // Tells the kept backdrop whether a roll runs (`part`: what the end of a roll repaints).
+    void followRoll(const QRect& part = {});
     // How far a character slides, in device pixels.
     double slidePixels() const;
     // Progress taken up to the next whole device pixel of the slide: frames that would move no
@@ -199,8 +208,9 @@ private:
     double drawn_ = 1;
     double reserved_ = 0;
     bool steering_ = false;
-    // Where the owner last drew the figure.
+    // Where the owner last drew the figure, and whether from the characters' pictures.
     mutable bool painted_ = false;
+    mutable bool pictured_ = false;
     mutable QRectF paintedBox_;
     mutable Qt::Alignment paintedAlignment_;
 };

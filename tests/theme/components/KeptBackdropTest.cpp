@@ -142,8 +142,19 @@ TEST(KeptBackdropTest, FramesOfAMotionRepaintTheWidgetAloneAndMatchAFullRepaint)
     EXPECT_EQ(s.pixels(), during);
     EXPECT_EQ(during, s.truth());
     // The copy serves the next motion at once.
+    const int paintsBefore = s.card->paints;
     s.mover->beneath->setMoving(true);
     EXPECT_TRUE(s.mover->beneath->isKept());
+    // A motion whose last frame changes a part of the area ends with a repaint of that part.
+    s.mover->frame = 6;
+    s.mover->lastPaint = QRect();
+    const QRect last(20, 0, 14, s.mover->height());
+    s.mover->beneath->setMoving(false, last);
+    paintPending();
+    EXPECT_EQ(s.mover->lastPaint, last);
+    EXPECT_FALSE(s.mover->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_EQ(s.card->paints, paintsBefore);
+    EXPECT_EQ(s.pixels(), s.truth()) << qPrintable(differences(s.pixels(), s.truth()));
 }
 
 TEST(KeptBackdropTest, WhatChangesBeneathShowsOnceTheMotionEnds) {

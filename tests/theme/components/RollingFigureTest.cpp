@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
 #include <limits>
@@ -262,21 +264,60 @@ TEST(RollingFigureTest, HidingEndsARollAndNothingRepaintsWhileTheFigureStays) {
     EXPECT_FALSE(scope.frameClock().isRunning());
 }
 
+// A settled figure shows its text in figures. Words with pairs a font may join are drawn as text;
+// figures come from the characters' pictures a roll draws, each character on the rows and
+// within a pixel of the columns the text in figures gives it.
 TEST(RollingFigureTest, ASettledFigureLooksLikeItsTextInFigures) {
     test::AppearanceScope scope(false, /*reduceMotion=*/false);
-    Shown s(41, QStringLiteral("1,181 files"));
-    const QImage shown = test::renderWidget(s.figure, QSize(240, 40), false);
-    QImage plain(shown.size(), QImage::Format_ARGB32_Premultiplied);
-    plain.fill(appPalette(false).color(QPalette::Window));
-    {
-        QPainter p(&plain);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        p.setFont(figureFont(figureTestFont()));
-        p.setPen(textColor(s.figure, theme::ThemePalette::tide().accent(), figureTestFont()));
-        drawFigureText(p, QRectF(0, 0, 240, 40), Qt::AlignLeft | Qt::AlignVCenter,
-                       QStringLiteral("1,181 files"));
+    const struct {
+        const char* text;
+        bool exact;
+    } cases[] = {{"1,181 files", true}, {"12.4 MB/s", false}, {"100%", false}};
+    for (const auto& c : cases) {
+        const QString text = QString::fromLatin1(c.text);
+        SCOPED_TRACE(c.text);
+        Shown s(41, text);
+        const QImage shown = test::renderWidget(s.figure, QSize(240, 40), false);
+        const QColor window = appPalette(false).color(QPalette::Window);
+        QImage plain(shown.size(), QImage::Format_ARGB32_Premultiplied);
+        plain.fill(window);
+        {
+            QPainter p(&plain);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setFont(figureFont(figureTestFont()));
+            p.setPen(textColor(s.figure, theme::ThemePalette::tide().accent(), figureTestFont()));
+            drawFigureText(p, QRectF(0, 0, 240, 40), Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
+        const QImage expected = plain.convertToFormat(QImage::Format_ARGB32);
+        if (c.exact) {
+            EXPECT_EQ(shown, expected);
+            continue;
+        }
+        // The ink in each character's cell.
+        const auto ink = [&](const QImage& image, int left, int right) {
+            QRect box;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = std::max(0, left); x < std::min(right, image.width()); ++x)
+                    if (image.pixel(x, y) != window.rgb())
+                        box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        const FigureMetrics& metrics = figureMetrics(figureFont(figureTestFont()));
+        double x = 0;
+        for (const QChar ch : text) {
+            const double advance = metrics.advance(ch);
+            const QRect a = ink(shown, qRound(x), qRound(x + advance));
+            const QRect b = ink(expected, qRound(x), qRound(x + advance));
+            x += advance;
+            if (a.isNull() && b.isNull())
+                continue;  // a space
+            SCOPED_TRACE(QString(ch).toStdString());
+            EXPECT_EQ(a.top(), b.top());
+            EXPECT_EQ(a.bottom(), b.bottom());
+            EXPECT_LE(std::abs(a.left() - b.left()), 1);
+            EXPECT_LE(std::abs(a.right() - b.right()), 1);
+        }
     }
-    EXPECT_EQ(shown, plain.convertToFormat(QImage::Format_ARGB32));
 }
 
 // Ending a roll where it is (from any point of it, after rolls that piled up) leaves the same
@@ -315,6 +356,67 @@ TEST(RollingFigureTest, ARollSettledInPlaceMatchesTheTextLaidOutAfresh) {
             EXPECT_FALSE(a[i].leaving);
         }
     }
+}
+
+// A figure rolling on a window: each frame, the one that ends the roll too, repaints the
+// characters that moved and no more, and the window then holds what a repaint of everything
+// draws.
+TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnAfresh) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    QWidget window;
+    window.resize(200, 60);
+    auto* figure =
+        new RollingFigure(figureTestFont(), theme::ThemePalette::tide().accent(), &window);
+    figure->move(12, 10);
+    figure->setFigure(41, QStringLiteral("41%"));
+    figure->adjustSize();
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window.backingStore()->paintDevice()->devType(), QInternal::Image);
+    const auto pixels = [&] {
+        return static_cast<const QImage*>(window.backingStore()->paintDevice())->copy();
+    };
+    struct Paints : QObject {
+        QList<QRect> rects;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint)
+                rects.append(static_cast<QPaintEvent*>(e)->rect());
+            return false;
+        }
+    } paints;
+    figure->installEventFilter(&paints);
+
+    // The cells of the characters that stay, in the figure's coordinates.
+    const FigureMetrics metrics(figureFont(figureTestFont()));
+    const QRectF four(0, 0, metrics.digitAdvance(), figure->height());
+    const QRectF percent(2 * metrics.digitAdvance(), 0, metrics.advance(u'%'), figure->height());
+    figure->setFigure(47, QStringLiteral("47%"));
+    QCoreApplication::processEvents();
+    SpringAnimation* spring = figure->findChild<SpringAnimation*>();
+    ASSERT_TRUE(figure->rolling().isRolling());
+    int frames = 0;
+    for (int t = kLiveFrameMs; figure->rolling().isRolling(); t += kLiveFrameMs) {
+        ASSERT_LT(t, spring->duration() + kLiveFrameMs);
+        paints.rects.clear();
+        spring->setCurrentTime(std::min(t, spring->duration()));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        ++frames;
+        SCOPED_TRACE(testing::Message() << "frame " << frames << " at " << t << " ms");
+        for (const QRect& r : std::as_const(paints.rects)) {
+            EXPECT_FALSE(r.contains(four.center().toPoint())) << "repainted the 4";
+            EXPECT_FALSE(r.contains(percent.center().toPoint())) << "repainted the %";
+        }
+    }
+    EXPECT_GE(frames, 6);
+    EXPECT_FALSE(paints.rects.isEmpty()) << "the roll's end drew nothing";
+    const QImage afterRoll = pixels();
+    window.update();
+    figure->update();
+    QCoreApplication::processEvents();
+    const test::PixelDifference difference = test::pixelDifference(afterRoll, pixels());
+    EXPECT_EQ(difference.count, 0)
+        << "differs at " << difference.box.x() << "," << difference.box.y();
 }
 
 // A frame of a roll shows its characters on the figure's line alone: those sliding out and in
