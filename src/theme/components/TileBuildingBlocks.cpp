@@ -144,6 +144,11 @@ void TileText::paintEvent(QPaintEvent* event) {
         shownWidth_ = width();
         shownFont_ = drawn;
     }
+    // A figure that fits is drawn as its roll draws it, so that the end of a roll matches.
+    if (roll_ && shown_ == text_ && roll_->text() == text_) {
+        roll_->paint(p, QRectF(rect()), alignment_);
+        return;
+    }
     drawFigureText(p, QRectF(rect()), alignment_ | Qt::AlignVCenter, shown_);
 }
 

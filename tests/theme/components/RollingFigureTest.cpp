@@ -363,60 +363,79 @@ TEST(RollingFigureTest, ARollSettledInPlaceMatchesTheTextLaidOutAfresh) {
 // draws.
 TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnAfresh) {
     test::AppearanceScope scope(false, /*reduceMotion=*/false);
-    QWidget window;
-    window.resize(200, 60);
-    auto* figure =
-        new RollingFigure(figureTestFont(), theme::ThemePalette::tide().accent(), &window);
-    figure->move(12, 10);
-    figure->setFigure(41, QStringLiteral("41%"));
-    figure->adjustSize();
-    window.show();
-    QCoreApplication::processEvents();
-    ASSERT_EQ(window.backingStore()->paintDevice()->devType(), QInternal::Image);
-    const auto pixels = [&] {
-        return static_cast<const QImage*>(window.backingStore()->paintDevice())->copy();
-    };
-    struct Paints : QObject {
-        QList<QRect> rects;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint)
-                rects.append(static_cast<QPaintEvent*>(e)->rect());
-            return false;
-        }
-    } paints;
-    figure->installEventFilter(&paints);
+    for (const bool tile : {false, true}) {
+        SCOPED_TRACE(tile ? "tile text" : "rolling figure");
+        QWidget window;
+        window.resize(200, 60);
+        QWidget* figure = nullptr;
+        const auto setFigure = [&](double value, const QString& text) {
+            if (tile)
+                static_cast<TileText*>(figure)->setFigure(value, text);
+            else
+                static_cast<RollingFigure*>(figure)->setFigure(value, text);
+        };
+        const auto rolling = [&] {
+            return tile ? static_cast<TileText*>(figure)->rolling()->isRolling()
+                        : static_cast<RollingFigure*>(figure)->rolling().isRolling();
+        };
+        if (tile)
+            figure =
+                new TileText({}, figureTestFont(), theme::ThemePalette::tide().accent(), &window);
+        else
+            figure =
+                new RollingFigure(figureTestFont(), theme::ThemePalette::tide().accent(), &window);
+        figure->move(12, 10);
+        setFigure(41, QStringLiteral("41%"));
+        figure->adjustSize();
+        window.show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window.backingStore()->paintDevice()->devType(), QInternal::Image);
+        const auto pixels = [&] {
+            return static_cast<const QImage*>(window.backingStore()->paintDevice())->copy();
+        };
+        struct Paints : QObject {
+            QList<QRect> rects;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint)
+                    rects.append(static_cast<QPaintEvent*>(e)->rect());
+                return false;
+            }
+        } paints;
+        figure->installEventFilter(&paints);
 
-    // The cells of the characters that stay, in the figure's coordinates.
-    const FigureMetrics metrics(figureFont(figureTestFont()));
-    const QRectF four(0, 0, metrics.digitAdvance(), figure->height());
-    const QRectF percent(2 * metrics.digitAdvance(), 0, metrics.advance(u'%'), figure->height());
-    figure->setFigure(47, QStringLiteral("47%"));
-    QCoreApplication::processEvents();
-    SpringAnimation* spring = figure->findChild<SpringAnimation*>();
-    ASSERT_TRUE(figure->rolling().isRolling());
-    int frames = 0;
-    for (int t = kLiveFrameMs; figure->rolling().isRolling(); t += kLiveFrameMs) {
-        ASSERT_LT(t, spring->duration() + kLiveFrameMs);
-        paints.rects.clear();
-        spring->setCurrentTime(std::min(t, spring->duration()));
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-        ++frames;
-        SCOPED_TRACE(testing::Message() << "frame " << frames << " at " << t << " ms");
-        for (const QRect& r : std::as_const(paints.rects)) {
-            EXPECT_FALSE(r.contains(four.center().toPoint())) << "repainted the 4";
-            EXPECT_FALSE(r.contains(percent.center().toPoint())) << "repainted the %";
+        // The cells of the characters that stay, in the figure's coordinates.
+        const FigureMetrics metrics(figureFont(figureTestFont()));
+        const QRectF four(0, 0, metrics.digitAdvance(), figure->height());
+        const QRectF percent(2 * metrics.digitAdvance(), 0, metrics.advance(u'%'),
+                             figure->height());
+        setFigure(47, QStringLiteral("47%"));
+        QCoreApplication::processEvents();
+        SpringAnimation* spring = figure->findChild<SpringAnimation*>();
+        ASSERT_TRUE(rolling());
+        int frames = 0;
+        for (int t = kLiveFrameMs; rolling(); t += kLiveFrameMs) {
+            ASSERT_LT(t, spring->duration() + kLiveFrameMs);
+            paints.rects.clear();
+            spring->setCurrentTime(std::min(t, spring->duration()));
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+            ++frames;
+            SCOPED_TRACE(testing::Message() << "frame " << frames << " at " << t << " ms");
+            for (const QRect& r : std::as_const(paints.rects)) {
+                EXPECT_FALSE(r.contains(four.center().toPoint())) << "repainted the 4";
+                EXPECT_FALSE(r.contains(percent.center().toPoint())) << "repainted the %";
+            }
         }
+        EXPECT_GE(frames, 6);
+        EXPECT_FALSE(paints.rects.isEmpty()) << "the roll's end drew nothing";
+        const QImage afterRoll = pixels();
+        window.update();
+        figure->update();
+        QCoreApplication::processEvents();
+        const test::PixelDifference difference = test::pixelDifference(afterRoll, pixels());
+        EXPECT_EQ(difference.count, 0)
+            << "differs at " << difference.box.x() << "," << difference.box.y();
     }
-    EXPECT_GE(frames, 6);
-    EXPECT_FALSE(paints.rects.isEmpty()) << "the roll's end drew nothing";
-    const QImage afterRoll = pixels();
-    window.update();
-    figure->update();
-    QCoreApplication::processEvents();
-    const test::PixelDifference difference = test::pixelDifference(afterRoll, pixels());
-    EXPECT_EQ(difference.count, 0)
-        << "differs at " << difference.box.x() << "," << difference.box.y();
 }
 
 // A frame of a roll shows its characters on the figure's line alone: those sliding out and in
