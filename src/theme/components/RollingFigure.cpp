@@ -482,7 +482,8 @@ void RollingText::frame(double progress) {
         // Settled: the leaving characters are gone and the figure takes its own width. The
         // spring's tail would draw the same picture: it ends here. Drawn as the roll was, the
         // settled figure differs from the last frame only where characters moved since.
-        const QRect last = painted_ && pictured_ ? movedPart(drawn_, 1) : QRect();
+        const QRect last = painted_ && pictured_ && !wholeAtEnd_ ? movedPart(drawn_, 1) : QRect();
+        wholeAtEnd_ = false;
         roll_.settle();
         steer(1, false);
         showSettled(last);

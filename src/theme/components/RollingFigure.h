@@ -162,6 +162,9 @@ public:
     double lineHeight() const { return roll_.lineHeight(); }
     const FigureRoll& roll() const { return roll_; }
 
+    // For an owner that draws the settled text itself at times (elided, say): the roll under way
+    // or the next one ends with the whole area repainted rather than the characters that moved.
+    void endWithWholeRepaint() { wholeAtEnd_ = true; }
     // Draws the figure in `box`, given in the owner's coordinates (the frames repaint the part
     // of it that changes).
     void paint(QPainter& p, const QRectF& box, Qt::Alignment alignment) const;
@@ -208,6 +211,7 @@ private:
     double drawn_ = 1;
     double reserved_ = 0;
     bool steering_ = false;
+    bool wholeAtEnd_ = false;
     // Where the owner last drew the figure, and whether from the characters' pictures.
     mutable bool painted_ = false;
     mutable bool pictured_ = false;

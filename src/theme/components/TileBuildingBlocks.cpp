@@ -63,6 +63,9 @@ void TileText::setFigure(double value, const QString& text) {
         connect(roll_, &RollingText::reservedWidthChanged, this, [this] { updateGeometry(); });
     }
     roll_->setFigure(value, text);
+    // A figure too wide for its room is elided once settled: its roll ends with a whole repaint.
+    if (roll_->isRolling() && figureTextWidth(roll_->text(), drawnFont()) > double(width()) + 0.5)
+        roll_->endWithWholeRepaint();
     if (text_ == roll_->text())
         return;
     const QSize before = sizeHint();
@@ -149,6 +152,8 @@ void TileText::paintEvent(QPaintEvent* event) {
         roll_->paint(p, QRectF(rect()), alignment_);
         return;
     }
+    if (roll_)
+        roll_->endWithWholeRepaint();
     drawFigureText(p, QRectF(rect()), alignment_ | Qt::AlignVCenter, shown_);
 }
 

@@ -438,6 +438,38 @@ TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnA
     }
 }
 
+// A tile text too narrow for its figure shows it elided once settled: the end of its roll
+// repaints it whole, and the window holds what a repaint of everything draws.
+TEST(RollingFigureTest, ATileTextTooNarrowForItsFigureEndsItsRollAsIfDrawnAfresh) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    QWidget window;
+    window.resize(200, 60);
+    auto* text = new TileText({}, figureTestFont(), theme::ThemePalette::tide().accent(), &window);
+    text->setGeometry(12, 10, 50, 40);
+    text->setFigure(41, QStringLiteral("41%"));
+    window.show();
+    QCoreApplication::processEvents();
+    const auto pixels = [&] {
+        return static_cast<const QImage*>(window.backingStore()->paintDevice())->copy();
+    };
+    text->setFigure(47, QStringLiteral("47%"));
+    ASSERT_TRUE(text->rolling()->isRolling());
+    SpringAnimation* spring = text->findChild<SpringAnimation*>();
+    for (int t = kLiveFrameMs; text->rolling()->isRolling(); t += kLiveFrameMs) {
+        ASSERT_LT(t, spring->duration() + kLiveFrameMs);
+        spring->setCurrentTime(std::min(t, spring->duration()));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    const QImage afterRoll = pixels();
+    window.update();
+    text->update();
+    QCoreApplication::processEvents();
+    const test::PixelDifference difference = test::pixelDifference(afterRoll, pixels());
+    EXPECT_EQ(difference.count, 0)
+        << "differs at " << difference.box.x() << "," << difference.box.y();
+}
+
 // A frame of a roll shows its characters on the figure's line alone: those sliding out and in
 // are cut at its edges, at any pixel ratio, and the painter is left as it was given.
 TEST(RollingFigureTest, AFrameOfARollDrawsOnTheFiguresLineAlone) {
