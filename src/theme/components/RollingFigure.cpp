@@ -426,12 +426,16 @@ void RollingText::setFigure(double value, const QString& text) {
         return;
     }
     value_ = value;
+    // A roll starts from what is drawn: where the figure was drawn as its frames draw it, its
+    // first frame repaints the characters that move and nothing needs drawing now.
+    const bool drawnAsFrames = painted_ && pictured_ && !wholeAtEnd_;
     roll_.rollTo(text, value >= previous ? FigureRoll::Direction::up : FigureRoll::Direction::down,
                  progress());
     steer(roll_.isRolling() ? 0 : 1, false);
     drawn_ = roll_.isRolling() ? 0 : 1;
     takeReservedWidth();
-    repaintOwner();
+    if (!drawnAsFrames || !roll_.isRolling())
+        repaintOwner();
     if (roll_.isRolling()) {
         spring_->setPixelsPerUnit(slidePixels());
         steer(1, true);

@@ -73,7 +73,7 @@ void TileText::setFigure(double value, const QString& text) {
     shownWidth_ = -1;
     if (sizeHint() != before)
         updateGeometry();
-    update();
+    // The roll repaints what it changes (the whole text when it shows it at once).
 }
 
 void TileText::setColor(const theme::ColorPair& color) {

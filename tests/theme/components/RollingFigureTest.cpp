@@ -408,8 +408,16 @@ TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnA
         const QRectF four(0, 0, metrics.digitAdvance(), figure->height());
         const QRectF percent(2 * metrics.digitAdvance(), 0, metrics.advance(u'%'),
                              figure->height());
+        // Nothing that stays is drawn again from the roll's start to its end.
+        const auto untouched = [&] {
+            for (const QRect& r : std::as_const(paints.rects)) {
+                EXPECT_FALSE(r.contains(four.center().toPoint())) << "repainted the 4";
+                EXPECT_FALSE(r.contains(percent.center().toPoint())) << "repainted the %";
+            }
+        };
         setFigure(47, QStringLiteral("47%"));
         QCoreApplication::processEvents();
+        untouched();
         SpringAnimation* spring = figure->findChild<SpringAnimation*>();
         ASSERT_TRUE(rolling());
         int frames = 0;
@@ -421,10 +429,7 @@ TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnA
                 QCoreApplication::processEvents();
             ++frames;
             SCOPED_TRACE(testing::Message() << "frame " << frames << " at " << t << " ms");
-            for (const QRect& r : std::as_const(paints.rects)) {
-                EXPECT_FALSE(r.contains(four.center().toPoint())) << "repainted the 4";
-                EXPECT_FALSE(r.contains(percent.center().toPoint())) << "repainted the %";
-            }
+            untouched();
         }
         EXPECT_GE(frames, 6);
         EXPECT_FALSE(paints.rects.isEmpty()) << "the roll's end drew nothing";
