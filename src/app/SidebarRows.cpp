@@ -69,6 +69,7 @@ void SidebarRow::setTrailingValue(const std::optional<sidebar::TrailingValue>& v
     if (value_ == value)
         return;
     const bool wasShown = value_.has_value();
+    const bool recoloured = wasShown && value && value_->color != value->color;
     const double widthBefore = figure_ ? figure_->reservedWidth() : 0;
     value_ = value;
     if (!value_) {
@@ -82,7 +83,7 @@ void SidebarRow::setTrailingValue(const std::optional<sidebar::TrailingValue>& v
     figure().setFigure(value_->figure, value_->text);
     // The colour or the room for the title may have changed: the row draws again; a figure of
     // the same width only repaints its own end (its frames do that).
-    if (!wasShown || figure().reservedWidth() != widthBefore || !figure().isRolling())
+    if (!wasShown || recoloured || figure().reservedWidth() != widthBefore || !figure().isRolling())
         update();
 }
 

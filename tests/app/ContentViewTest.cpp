@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBackingStore>
 #include <QFile>
 #include <QJsonObject>
 #include <QMimeData>
@@ -25,7 +26,9 @@
 #include "support/Screenshot.h"
 #include "theme/ThemeService.h"
 #include "theme/components/HeroCard.h"
+#include "theme/components/LiveFrames.h"
 #include "theme/components/ScreenBar.h"
+#include "theme/components/Spring.h"
 #include "update/UpdateService.h"
 
 using namespace velnor;
@@ -427,4 +430,38 @@ TEST_F(ContentViewTest, ARepaintOfARowsValueEndDrawsWhatAWholeRepaintDraws) {
                 << where.y() << " " << where.width() << "x" << where.height();
         }
     }
+}
+
+TEST_F(ContentViewTest, ARowsValueThatRollsInANewColourEndsAsIfDrawnAfresh) {
+    // A value of the same width that changes colour as it rolls: what stays of it takes the new
+    // colour too.
+    harness.sampleOnce();
+    view->show();
+    test::AppHarness::settle();
+    SidebarRow* row = view->row(Section::cpu);
+    ASSERT_TRUE(row);
+    row->setTrailingValue(sidebar::TrailingValue{QStringLiteral("41%"), {0x1A71C4, 0x4EA1F3}, 41});
+    test::AppHarness::settle();
+    row->setTrailingValue(sidebar::TrailingValue{QStringLiteral("47%"), {0xB3261E, 0xF2665E}, 47});
+    auto* spring = row->findChild<SpringAnimation*>();
+    ASSERT_TRUE(spring);
+    ASSERT_TRUE(spring->isMoving());
+    for (int t = kLiveFrameMs; spring->isMoving(); t += kLiveFrameMs) {
+        ASSERT_LT(t, spring->duration() + kLiveFrameMs);
+        spring->setCurrentTime(std::min(t, spring->duration()));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    test::AppHarness::settle();
+    const auto pixels = [&] {
+        return static_cast<const QImage*>(view->backingStore()->paintDevice())->copy();
+    };
+    const QImage afterRoll = pixels();
+    view->update();
+    for (QWidget* w : view->findChildren<QWidget*>())
+        w->update();
+    test::AppHarness::settle();
+    const auto [differing, where] = test::pixelDifference(afterRoll, pixels());
+    EXPECT_EQ(differing, 0) << "differing in " << where.x() << "," << where.y() << " "
+                            << where.width() << "x" << where.height();
 }
