@@ -20,8 +20,6 @@ namespace {
 constexpr double kGoneOpacity = 0.02;
 // At most this many leaving glyphs are kept when rolls pile up (the faintest go first).
 constexpr size_t kMaxLeaving = 32;
-// The room around a character's cell where a picture of it looks for ink.
-constexpr double kPicturePad = 2;
 
 // Whether `text` drawn a character at a time looks as the text drawn whole: characters that
 // take no shaping from their neighbours (no marks, no joining scripts, no pairs of UTF-16 units)
@@ -140,6 +138,7 @@ void FigureRoll::rollTo(const QString& text, Direction direction, double progres
         if (a > kGoneOpacity)
             leaving.push_back(Glyph{o.ch, o.x(q), o.x(q), o.y(q), leave, a, 0, o.offset});
     }
+    startsAsDrawn_ = leaving.size() <= kMaxLeaving;
     if (leaving.size() > kMaxLeaving) {
         std::sort(leaving.begin(), leaving.end(),
                   [](const Glyph& a, const Glyph& b) { return a.fromA > b.fromA; });
@@ -198,15 +197,13 @@ QRectF FigureRoll::changedRect(const QRectF& box, Qt::Alignment alignment, doubl
         const double xb = startB + g.x(b);
         if (xa == xb && g.y(a) == g.y(b) && g.a(a) == g.a(b))
             return;  // this character draws the same at both moments
-        // Its ink where a picture of it was drawn (with a pixel for where it lands), else its
-        // cell with two pixels of anti-aliasing on either side.
-        double inkLeft = -2, inkRight = metrics_.advance(g.ch) + 2;
-        for (const GlyphPicture& picture : glyphCache_) {
-            if (picture.ch != g.ch)
-                continue;
-            inkLeft = (picture.origin.x() - 1) / glyphRatio_ - kPicturePad;
-            inkRight = (picture.origin.x() + picture.image.width() + 1) / glyphRatio_ - kPicturePad;
-            break;
+        // Its ink where a picture of it was drawn (with a pixel for where it lands), else the
+        // room a picture of it looks for ink in.
+        double inkLeft = -picturePad(), inkRight = metrics_.advance(g.ch) + picturePad();
+        if (const GlyphPicture* picture = keptPicture(g.ch)) {
+            inkLeft = (picture->origin.x() - 1) / glyphRatio_ - picturePad();
+            inkRight =
+                (picture->origin.x() + picture->image.width() + 1) / glyphRatio_ - picturePad();
         }
         const double l = std::min(xa, xb) + inkLeft;
         const double r = std::max(xa, xb) + inkRight;
@@ -250,6 +247,18 @@ QRect inkBounds(const QImage& image) {
 
 }  // namespace
 
+double FigureRoll::picturePad() const {
+    // Room for ink beyond the cell: an overhang grows with the font.
+    return std::max(2.0, std::ceil(metrics_.height() / 4));
+}
+
+const FigureRoll::GlyphPicture* FigureRoll::keptPicture(QChar ch) const {
+    for (const GlyphPicture& picture : glyphCache_)
+        if (picture.ch == ch)
+            return &picture;
+    return nullptr;
+}
+
 const FigureRoll::GlyphPicture& FigureRoll::glyphPicture(QChar ch, const QColor& color,
                                                          qreal dpr) const {
     if (glyphColor_ != color || glyphRatio_ != dpr) {
@@ -257,13 +266,12 @@ const FigureRoll::GlyphPicture& FigureRoll::glyphPicture(QChar ch, const QColor&
         glyphColor_ = color;
         glyphRatio_ = dpr;
     }
-    for (const GlyphPicture& picture : glyphCache_)
-        if (picture.ch == ch)
-            return picture;
+    if (const GlyphPicture* kept = keptPicture(ch))
+        return *kept;
     // The character drawn once at the device's resolution, as the text would draw it, with room
     // for its ink beyond the advance; then cut down to its ink, so that a frame blends no more
     // pixels than the character covers.
-    const double pad = kPicturePad;
+    const double pad = picturePad();
     const QSizeF size(metrics_.advance(ch) + 2 * pad, metrics_.height() + 2 * pad);
     QImage image((size * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(dpr);
@@ -330,11 +338,12 @@ void FigureRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment,
         if (picture.image.isNull())
             return;
         // Whole device pixels, the baseline on the row text takes; the rows off the line are cut.
-        const int x = qRound((start + g.x(q) - kPicturePad) * dpr) + picture.origin.x();
+        const int x = qRound((start + g.x(q) - picturePad()) * dpr) + picture.origin.x();
         const int y =
             int(std::floor((top + g.y(q) + metrics_.ascent()) * dpr + 0.5)) + picture.origin.y();
-        const int from = std::max(y, lineTop);
-        const int to = std::min(y + picture.image.height(), lineBottom);
+        const int from = q < 1 ? std::max(y, lineTop) : y;
+        const int to =
+            q < 1 ? std::min(y + picture.image.height(), lineBottom) : y + picture.image.height();
         if (from >= to)
             return;
         const QRectF at(x / dpr, from / dpr, picture.image.width() / dpr, (to - from) / dpr);
@@ -385,6 +394,7 @@ void RollingText::takeReservedWidth() {
 
 void RollingText::showSettled(const QRect& part) {
     drawn_ = 1;
+    wholeAtEnd_ = false;
     takeReservedWidth();
     if (part.isEmpty())
         repaintOwner();
@@ -428,13 +438,13 @@ void RollingText::setFigure(double value, const QString& text) {
     value_ = value;
     // A roll starts from what is drawn: where the figure was drawn as its frames draw it, its
     // first frame repaints the characters that move and nothing needs drawing now.
-    const bool drawnAsFrames = painted_ && pictured_ && !wholeAtEnd_;
+    const bool asFrames = drawnAsFrames();
     roll_.rollTo(text, value >= previous ? FigureRoll::Direction::up : FigureRoll::Direction::down,
                  progress());
     steer(roll_.isRolling() ? 0 : 1, false);
     drawn_ = roll_.isRolling() ? 0 : 1;
     takeReservedWidth();
-    if (!drawnAsFrames || !roll_.isRolling())
+    if (!asFrames || !roll_.isRolling() || !roll_.startsAsDrawn())
         repaintOwner();
     if (roll_.isRolling()) {
         spring_->setPixelsPerUnit(slidePixels());
@@ -474,8 +484,16 @@ double RollingText::drawnProgress(double progress) const {
 }
 
 QRect RollingText::movedPart(double from, double to) const {
-    const QRect moved = roll_.changedRect(paintedBox_, paintedAlignment_, from, to).toAlignedRect();
-    return area_ ? moved & area_() : moved;
+    QRect moved = roll_.changedRect(paintedBox_, paintedAlignment_, from, to).toAlignedRect();
+    const QRect bounds = area_ ? area_() : owner_->rect();
+    // While the width eases, what the owner lays out after the figure moves with it.
+    if (!moved.isEmpty() && roll_.width(from) != roll_.width(to))
+        moved = QRect(QPoint(moved.left(), bounds.top()), bounds.bottomRight());
+    return moved & bounds;
+}
+
+bool RollingText::drawnAsFrames() const {
+    return painted_ && pictured_ && !wholeAtEnd_;
 }
 
 void RollingText::frame(double progress) {
@@ -486,8 +504,7 @@ void RollingText::frame(double progress) {
         // Settled: the leaving characters are gone and the figure takes its own width. The
         // spring's tail would draw the same picture: it ends here. Drawn as the roll was, the
         // settled figure differs from the last frame only where characters moved since.
-        const QRect last = painted_ && pictured_ && !wholeAtEnd_ ? movedPart(drawn_, 1) : QRect();
-        wholeAtEnd_ = false;
+        const QRect last = drawnAsFrames() ? movedPart(drawn_, 1) : QRect();
         roll_.settle();
         steer(1, false);
         showSettled(last);

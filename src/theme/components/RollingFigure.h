@@ -55,6 +55,9 @@ public:
     // Starts a roll to `text` from what is drawn at `progress` of the roll under way (or of the
     // settled figure).
     void rollTo(const QString& text, Direction direction, double progress);
+    // Whether the last roll started from exactly what was drawn (not when rolls piled up so high
+    // that the faintest leaving characters were dropped).
+    bool startsAsDrawn() const { return startsAsDrawn_; }
     // Whether anything moves between progress 0 and 1.
     bool isRolling() const { return rolling_; }
 
@@ -114,6 +117,10 @@ private:
         QPoint origin;
     };
     const GlyphPicture& glyphPicture(QChar ch, const QColor& color, qreal dpr) const;
+    // The picture of `ch` kept now (in the colour and pixel ratio last drawn), if any.
+    const GlyphPicture* keptPicture(QChar ch) const;
+    // The room around a character's cell where its picture looks for ink.
+    double picturePad() const;
 
     QFont font_;
     FigureMetrics metrics_;
@@ -126,6 +133,7 @@ private:
     double fromWidth_ = 0;
     double toWidth_ = 0;
     bool rolling_ = false;
+    bool startsAsDrawn_ = true;
     mutable std::vector<GlyphPicture> glyphCache_;
     mutable QColor glyphColor_;
     mutable qreal glyphRatio_ = 0;
@@ -189,6 +197,9 @@ private:
     // The part of the owner that differs between progress `from` and `to` of the roll drawn
     // where the owner last drew it.
     QRect movedPart(double from, double to) const;
+    // Whether the owner last drew the figure as the roll's frames draw it (so that a roll's start
+    // and end need repaint only what moves).
+    bool drawnAsFrames() const;
     // Shows the text the figure holds, settled: its width taken, the owner repainted (`part`
     // of it when given).
     void showSettled(const QRect& part = {});

@@ -63,9 +63,6 @@ void TileText::setFigure(double value, const QString& text) {
         connect(roll_, &RollingText::reservedWidthChanged, this, [this] { updateGeometry(); });
     }
     roll_->setFigure(value, text);
-    // A figure too wide for its room is elided once settled: its roll ends with a whole repaint.
-    if (roll_->isRolling() && figureTextWidth(roll_->text(), drawnFont()) > double(width()) + 0.5)
-        roll_->endWithWholeRepaint();
     if (text_ == roll_->text())
         return;
     const QSize before = sizeHint();
@@ -148,7 +145,7 @@ void TileText::paintEvent(QPaintEvent* event) {
         shownFont_ = drawn;
     }
     // A figure that fits is drawn as its roll draws it, so that the end of a roll matches.
-    if (roll_ && shown_ == text_ && roll_->text() == text_) {
+    if (roll_ && shown_ == text_ && roll_->text() == text_ && roll_->font() == drawn) {
         roll_->paint(p, QRectF(rect()), alignment_);
         return;
     }

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "support/Screenshot.h"
@@ -56,6 +57,36 @@ struct Shown {
     }
     RollingFigure figure;
 };
+
+// Plays the roll of the figure whose spring is `spring` on the live clock's frames, each frame
+// painted, until `rolling` says it is over; `eachFrame` (when given) is told the frame's number
+// and time before the frame.
+void playRoll(SpringAnimation* spring, const std::function<bool()>& rolling,
+              const std::function<void(int frame, int ms)>& eachFrame = {}) {
+    ASSERT_NE(spring, nullptr);
+    int frame = 0;
+    for (int t = kLiveFrameMs; rolling(); t += kLiveFrameMs) {
+        ASSERT_LT(t, spring->duration() + kLiveFrameMs);
+        if (eachFrame)
+            eachFrame(++frame, t);
+        spring->setCurrentTime(std::min(t, spring->duration()));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+}
+
+// How the pixels of the shown `window` differ from a repaint of everything in it.
+test::PixelDifference differenceFromARepaint(QWidget& window) {
+    const auto pixels = [&] {
+        return static_cast<const QImage*>(window.backingStore()->paintDevice())->copy();
+    };
+    const QImage shown = pixels();
+    window.update();
+    for (QWidget* w : window.findChildren<QWidget*>())
+        w->update();
+    QCoreApplication::processEvents();
+    return test::pixelDifference(shown, pixels());
+}
 
 }  // namespace
 
@@ -302,6 +333,18 @@ TEST(RollingFigureTest, ASettledFigureLooksLikeItsTextInFigures) {
                         box |= QRect(x, y, 1, 1);
             return box;
         };
+        // How much ink the cell holds: each pixel's distance from the window colour.
+        const auto amount = [&](const QImage& image, const QRect& box) {
+            double sum = 0;
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x) {
+                    const QRgb px = image.pixel(x, y);
+                    sum += std::abs(qRed(px) - window.red()) +
+                           std::abs(qGreen(px) - window.green()) +
+                           std::abs(qBlue(px) - window.blue());
+                }
+            return sum;
+        };
         const FigureMetrics& metrics = figureMetrics(figureFont(figureTestFont()));
         double x = 0;
         for (const QChar ch : text) {
@@ -316,6 +359,10 @@ TEST(RollingFigureTest, ASettledFigureLooksLikeItsTextInFigures) {
             EXPECT_EQ(a.bottom(), b.bottom());
             EXPECT_LE(std::abs(a.left() - b.left()), 1);
             EXPECT_LE(std::abs(a.right() - b.right()), 1);
+            // The same colour and weight: as much ink, give or take its anti-aliasing.
+            const double inkShown = amount(shown, a | b);
+            const double inkText = amount(expected, a | b);
+            EXPECT_NEAR(inkShown, inkText, 0.05 * inkText);
         }
     }
 }
@@ -390,9 +437,6 @@ TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnA
         window.show();
         QCoreApplication::processEvents();
         ASSERT_EQ(window.backingStore()->paintDevice()->devType(), QInternal::Image);
-        const auto pixels = [&] {
-            return static_cast<const QImage*>(window.backingStore()->paintDevice())->copy();
-        };
         struct Paints : QObject {
             QList<QRect> rects;
             bool eventFilter(QObject*, QEvent* e) override {
@@ -418,59 +462,87 @@ TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnA
         setFigure(47, QStringLiteral("47%"));
         QCoreApplication::processEvents();
         untouched();
-        SpringAnimation* spring = figure->findChild<SpringAnimation*>();
         ASSERT_TRUE(rolling());
         int frames = 0;
-        for (int t = kLiveFrameMs; rolling(); t += kLiveFrameMs) {
-            ASSERT_LT(t, spring->duration() + kLiveFrameMs);
-            paints.rects.clear();
-            spring->setCurrentTime(std::min(t, spring->duration()));
-            for (int i = 0; i < 3; ++i)
-                QCoreApplication::processEvents();
-            ++frames;
-            SCOPED_TRACE(testing::Message() << "frame " << frames << " at " << t << " ms");
+        playRoll(figure->findChild<SpringAnimation*>(), rolling, [&](int frame, int ms) {
+            // What the frame before painted.
+            SCOPED_TRACE(testing::Message() << "frame " << frame - 1 << " before " << ms << " ms");
             untouched();
-        }
+            paints.rects.clear();
+            frames = frame;
+        });
+        untouched();
         EXPECT_GE(frames, 6);
         EXPECT_FALSE(paints.rects.isEmpty()) << "the roll's end drew nothing";
-        const QImage afterRoll = pixels();
-        window.update();
-        figure->update();
-        QCoreApplication::processEvents();
-        const test::PixelDifference difference = test::pixelDifference(afterRoll, pixels());
+        const test::PixelDifference difference = differenceFromARepaint(window);
         EXPECT_EQ(difference.count, 0)
             << "differs at " << difference.box.x() << "," << difference.box.y();
     }
 }
 
-// A tile text too narrow for its figure shows it elided once settled: the end of its roll
-// repaints it whole, and the window holds what a repaint of everything draws.
+// A tile text too narrow for its figure shows it elided once settled: the end of a roll repaints
+// it whole, whether it had no room from the start or lost it during the roll, and the window
+// holds what a repaint of everything draws.
 TEST(RollingFigureTest, ATileTextTooNarrowForItsFigureEndsItsRollAsIfDrawnAfresh) {
     test::AppearanceScope scope(false, /*reduceMotion=*/false);
-    QWidget window;
-    window.resize(200, 60);
-    auto* text = new TileText({}, figureTestFont(), theme::ThemePalette::tide().accent(), &window);
-    text->setGeometry(12, 10, 50, 40);
-    text->setFigure(41, QStringLiteral("41%"));
-    window.show();
-    QCoreApplication::processEvents();
-    const auto pixels = [&] {
-        return static_cast<const QImage*>(window.backingStore()->paintDevice())->copy();
-    };
-    text->setFigure(47, QStringLiteral("47%"));
-    ASSERT_TRUE(text->rolling()->isRolling());
-    SpringAnimation* spring = text->findChild<SpringAnimation*>();
-    for (int t = kLiveFrameMs; text->rolling()->isRolling(); t += kLiveFrameMs) {
-        ASSERT_LT(t, spring->duration() + kLiveFrameMs);
-        spring->setCurrentTime(std::min(t, spring->duration()));
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+    const struct {
+        int width;
+        int narrowedTo;  // during the roll; 0 keeps the width
+    } cases[] = {{50, 0}, {70, 45}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " to " << c.narrowedTo);
+        QWidget window;
+        window.resize(200, 60);
+        auto* text =
+            new TileText({}, figureTestFont(), theme::ThemePalette::tide().accent(), &window);
+        text->setGeometry(12, 10, c.width, 40);
+        text->setFigure(41, QStringLiteral("41%"));
+        window.show();
+        QCoreApplication::processEvents();
+        text->setFigure(47, QStringLiteral("47%"));
+        ASSERT_TRUE(text->rolling()->isRolling());
+        playRoll(
+            text->findChild<SpringAnimation*>(), [&] { return text->rolling()->isRolling(); },
+            [&](int frame, int) {
+                if (frame == 3 && c.narrowedTo > 0)
+                    text->resize(c.narrowedTo, 40);
+            });
+        const test::PixelDifference difference = differenceFromARepaint(window);
+        EXPECT_EQ(difference.count, 0)
+            << "differs at " << difference.box.x() << "," << difference.box.y();
     }
-    const QImage afterRoll = pixels();
-    window.update();
-    text->update();
+}
+
+// A line that draws a mark after its figure, where the figure's eased width ends (as a status
+// line lays out its next pair): a roll that changes the width leaves the mark where a repaint of
+// everything draws it.
+TEST(RollingFigureTest, WhatFollowsAFigureOfEasingWidthEndsWhereARepaintDrawsIt) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    class Line : public QWidget {
+    public:
+        Line() : text(new RollingText(this, figureTestFont())) {
+            setAttribute(Qt::WA_OpaquePaintEvent);
+        }
+        RollingText* text;
+
+    protected:
+        void paintEvent(QPaintEvent*) override {
+            QPainter p(this);
+            p.fillRect(rect(), Qt::white);
+            p.setPen(Qt::black);
+            text->paint(p, QRectF(4, 0, text->reservedWidth() + 1, height()), Qt::AlignLeft);
+            const double x = 4 + text->roll().width(text->progress()) + 6;
+            p.fillRect(QRectF(x, 10, 8, height() - 20), QColor(20, 130, 60));
+        }
+    } line;
+    line.resize(200, 50);
+    line.text->setFigure(9, QStringLiteral("9"));
+    line.show();
     QCoreApplication::processEvents();
-    const test::PixelDifference difference = test::pixelDifference(afterRoll, pixels());
+    line.text->setFigure(10, QStringLiteral("10"));
+    ASSERT_TRUE(line.text->isRolling());
+    playRoll(line.findChild<SpringAnimation*>(), [&] { return line.text->isRolling(); });
+    const test::PixelDifference difference = differenceFromARepaint(line);
     EXPECT_EQ(difference.count, 0)
         << "differs at " << difference.box.x() << "," << difference.box.y();
 }
