@@ -487,7 +487,7 @@ QRect RollingText::movedPart(double from, double to) const {
     QRect moved = roll_.changedRect(paintedBox_, paintedAlignment_, from, to).toAlignedRect();
     const QRect bounds = area_ ? area_() : owner_->rect();
     // While the width eases, what the owner lays out after the figure moves with it.
-    if (!moved.isEmpty() && roll_.width(from) != roll_.width(to))
+    if (followed_ && !moved.isEmpty() && roll_.width(from) != roll_.width(to))
         moved = QRect(QPoint(moved.left(), bounds.top()), bounds.bottomRight());
     return moved & bounds;
 }

@@ -170,6 +170,9 @@ public:
     double lineHeight() const { return roll_.lineHeight(); }
     const FigureRoll& roll() const { return roll_; }
 
+    // For an owner that draws more after the figure, where its eased width ends (a status line's
+    // next pair): while the width eases, frames repaint from the figure to the end of the area.
+    void setFollowed(bool followed) { followed_ = followed; }
     // For an owner that draws the settled text itself at times (elided, say): the roll under way
     // or the next one ends with the whole area repainted rather than the characters that moved.
     void endWithWholeRepaint() { wholeAtEnd_ = true; }
@@ -223,6 +226,7 @@ private:
     double reserved_ = 0;
     bool steering_ = false;
     bool wholeAtEnd_ = false;
+    bool followed_ = false;
     // Where the owner last drew the figure, and whether from the characters' pictures.
     mutable bool painted_ = false;
     mutable bool pictured_ = false;

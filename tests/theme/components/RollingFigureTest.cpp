@@ -522,6 +522,7 @@ TEST(RollingFigureTest, WhatFollowsAFigureOfEasingWidthEndsWhereARepaintDrawsIt)
     public:
         Line() : text(new RollingText(this, figureTestFont())) {
             setAttribute(Qt::WA_OpaquePaintEvent);
+            text->setFollowed(true);
         }
         RollingText* text;
 
