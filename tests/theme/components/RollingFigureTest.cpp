@@ -367,6 +367,49 @@ TEST(RollingFigureTest, ASettledFigureLooksLikeItsTextInFigures) {
     }
 }
 
+// At any pixel ratio, fractional ones too, a settled figure drawn from its characters' pictures
+// puts its ink on the rows the text in figures takes, within a device pixel of its columns.
+TEST(RollingFigureTest, ASettledFigureTakesTheRowsOfItsTextAtAnyPixelRatio) {
+    const QString text = QStringLiteral("12.4 MB/s");
+    for (const double dpr : {1.0, 1.25, 1.5, 2.0}) {
+        SCOPED_TRACE(testing::Message() << "ratio " << dpr);
+        FigureRoll roll(figureTestFont());
+        roll.jumpTo(text);
+        QImage pictures((QSizeF(240, 50) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        pictures.setDevicePixelRatio(dpr);
+        pictures.fill(Qt::white);
+        QImage plain = pictures.copy();
+        const QRectF box(3, 5, 230, 40);
+        {
+            QPainter p(&pictures);
+            p.setPen(Qt::black);
+            roll.paint(p, box, Qt::AlignLeft, 1);
+        }
+        {
+            QPainter p(&plain);
+            p.setPen(Qt::black);
+            p.setRenderHint(QPainter::TextAntialiasing);
+            p.setFont(figureFont(figureTestFont()));
+            drawFigureText(p, box, Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
+        const auto ink = [](const QImage& image) {
+            QRect box;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (image.pixel(x, y) != 0xffffffff)
+                        box |= QRect(x, y, 1, 1);
+            return box;
+        };
+        const QRect a = ink(pictures);
+        const QRect b = ink(plain);
+        ASSERT_FALSE(b.isNull());
+        EXPECT_EQ(a.top(), b.top());
+        EXPECT_EQ(a.bottom(), b.bottom());
+        EXPECT_LE(std::abs(a.left() - b.left()), 1);
+        EXPECT_LE(std::abs(a.right() - b.right()), 1);
+    }
+}
+
 // Ending a roll where it is (from any point of it, after rolls that piled up) leaves the same
 // glyphs, width and text as laying the text out afresh.
 TEST(RollingFigureTest, ARollSettledInPlaceMatchesTheTextLaidOutAfresh) {
