@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QBackingStore>
 #include <QFile>
 #include <QJsonObject>
 #include <QMimeData>
@@ -446,22 +445,9 @@ TEST_F(ContentViewTest, ARowsValueThatRollsInANewColourEndsAsIfDrawnAfresh) {
     auto* spring = row->findChild<SpringAnimation*>();
     ASSERT_TRUE(spring);
     ASSERT_TRUE(spring->isMoving());
-    for (int t = kLiveFrameMs; spring->isMoving(); t += kLiveFrameMs) {
-        ASSERT_LT(t, spring->duration() + kLiveFrameMs);
-        spring->setCurrentTime(std::min(t, spring->duration()));
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
+    ASSERT_TRUE(test::playSpring(*spring, [&] { return spring->isMoving(); }));
     test::AppHarness::settle();
-    const auto pixels = [&] {
-        return static_cast<const QImage*>(view->backingStore()->paintDevice())->copy();
-    };
-    const QImage afterRoll = pixels();
-    view->update();
-    for (QWidget* w : view->findChildren<QWidget*>())
-        w->update();
-    test::AppHarness::settle();
-    const auto [differing, where] = test::pixelDifference(afterRoll, pixels());
+    const auto [differing, where] = test::differenceFromARepaint(*view);
     EXPECT_EQ(differing, 0) << "differing in " << where.x() << "," << where.y() << " "
                             << where.width() << "x" << where.height();
 }

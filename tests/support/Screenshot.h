@@ -6,12 +6,15 @@
 
 #include <QAbstractAnimation>
 #include <QApplication>
+#include <QBackingStore>
 #include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <list>
 #include <optional>
 
@@ -188,6 +191,45 @@ inline PixelDifference pixelDifference(const QImage& a, const QImage& b) {
                 difference.box |= QRect(x, y, 1, 1);
             }
     return difference;
+}
+
+// The pixels of a shown window as painted last (its backing store's image; null where the
+// platform keeps none).
+inline QImage windowPixels(const QWidget& window) {
+    QBackingStore* store = window.backingStore();
+    const QPaintDevice* device = store ? store->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return {};
+    return static_cast<const QImage*>(device)->copy();
+}
+
+// How the pixels of a shown window differ from a repaint of everything in it.
+inline PixelDifference differenceFromARepaint(QWidget& window) {
+    const QImage shown = windowPixels(window);
+    window.update();
+    for (QWidget* w : window.findChildren<QWidget*>())
+        w->update();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    return pixelDifference(shown, windowPixels(window));
+}
+
+// Moves `spring` through the live clock's frames in virtual time, each frame painted, while
+// `moving` holds; `eachFrame` (when given) hears each frame's number and time before it. False
+// when the motion outlasts the spring's duration.
+inline bool playSpring(ui::SpringAnimation& spring, const std::function<bool()>& moving,
+                       const std::function<void(int frame, int ms)>& eachFrame = {}) {
+    int frame = 0;
+    for (int t = ui::kLiveFrameMs; moving(); t += ui::kLiveFrameMs) {
+        if (t >= spring.duration() + ui::kLiveFrameMs)
+            return false;
+        if (eachFrame)
+            eachFrame(++frame, t);
+        spring.setCurrentTime(std::min(t, spring.duration()));
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    return true;
 }
 
 // `over` composited at its alpha onto the opaque `under`.

@@ -84,9 +84,7 @@ struct Scene {
         paintPending();
     }
     // The window's pixels as painted last.
-    QImage pixels() const {
-        return static_cast<const QImage*>(window.backingStore()->paintDevice())->copy();
-    }
+    QImage pixels() const { return velnor::test::windowPixels(window); }
     // Every widget painted again from the window down.
     QImage truth() {
         const QList<QWidget*> all = window.findChildren<QWidget*>();

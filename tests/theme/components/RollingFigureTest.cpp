@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 #include "support/Screenshot.h"
@@ -57,36 +55,6 @@ struct Shown {
     }
     RollingFigure figure;
 };
-
-// Plays the roll of the figure whose spring is `spring` on the live clock's frames, each frame
-// painted, until `rolling` says it is over; `eachFrame` (when given) is told the frame's number
-// and time before the frame.
-void playRoll(SpringAnimation* spring, const std::function<bool()>& rolling,
-              const std::function<void(int frame, int ms)>& eachFrame = {}) {
-    ASSERT_NE(spring, nullptr);
-    int frame = 0;
-    for (int t = kLiveFrameMs; rolling(); t += kLiveFrameMs) {
-        ASSERT_LT(t, spring->duration() + kLiveFrameMs);
-        if (eachFrame)
-            eachFrame(++frame, t);
-        spring->setCurrentTime(std::min(t, spring->duration()));
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-    }
-}
-
-// How the pixels of the shown `window` differ from a repaint of everything in it.
-test::PixelDifference differenceFromARepaint(QWidget& window) {
-    const auto pixels = [&] {
-        return static_cast<const QImage*>(window.backingStore()->paintDevice())->copy();
-    };
-    const QImage shown = pixels();
-    window.update();
-    for (QWidget* w : window.findChildren<QWidget*>())
-        w->update();
-    QCoreApplication::processEvents();
-    return test::pixelDifference(shown, pixels());
-}
 
 }  // namespace
 
@@ -479,7 +447,7 @@ TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnA
         figure->adjustSize();
         window.show();
         QCoreApplication::processEvents();
-        ASSERT_EQ(window.backingStore()->paintDevice()->devType(), QInternal::Image);
+        ASSERT_FALSE(test::windowPixels(window).isNull());
         struct Paints : QObject {
             QList<QRect> rects;
             bool eventFilter(QObject*, QEvent* e) override {
@@ -507,17 +475,19 @@ TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnA
         untouched();
         ASSERT_TRUE(rolling());
         int frames = 0;
-        playRoll(figure->findChild<SpringAnimation*>(), rolling, [&](int frame, int ms) {
+        SpringAnimation* spring = figure->findChild<SpringAnimation*>();
+        ASSERT_NE(spring, nullptr);
+        ASSERT_TRUE(test::playSpring(*spring, rolling, [&](int frame, int ms) {
             // What the frame before painted.
             SCOPED_TRACE(testing::Message() << "frame " << frame - 1 << " before " << ms << " ms");
             untouched();
             paints.rects.clear();
             frames = frame;
-        });
+        }));
         untouched();
         EXPECT_GE(frames, 6);
         EXPECT_FALSE(paints.rects.isEmpty()) << "the roll's end drew nothing";
-        const test::PixelDifference difference = differenceFromARepaint(window);
+        const test::PixelDifference difference = test::differenceFromARepaint(window);
         EXPECT_EQ(difference.count, 0)
             << "differs at " << difference.box.x() << "," << difference.box.y();
     }
@@ -544,13 +514,15 @@ TEST(RollingFigureTest, ATileTextTooNarrowForItsFigureEndsItsRollAsIfDrawnAfresh
         QCoreApplication::processEvents();
         text->setFigure(47, QStringLiteral("47%"));
         ASSERT_TRUE(text->rolling()->isRolling());
-        playRoll(
-            text->findChild<SpringAnimation*>(), [&] { return text->rolling()->isRolling(); },
+        SpringAnimation* spring = text->findChild<SpringAnimation*>();
+        ASSERT_NE(spring, nullptr);
+        ASSERT_TRUE(test::playSpring(
+            *spring, [&] { return text->rolling()->isRolling(); },
             [&](int frame, int) {
                 if (frame == 3 && c.narrowedTo > 0)
                     text->resize(c.narrowedTo, 40);
-            });
-        const test::PixelDifference difference = differenceFromARepaint(window);
+            }));
+        const test::PixelDifference difference = test::differenceFromARepaint(window);
         EXPECT_EQ(difference.count, 0)
             << "differs at " << difference.box.x() << "," << difference.box.y();
     }
@@ -585,8 +557,10 @@ TEST(RollingFigureTest, WhatFollowsAFigureOfEasingWidthEndsWhereARepaintDrawsIt)
     QCoreApplication::processEvents();
     line.text->setFigure(10, QStringLiteral("10"));
     ASSERT_TRUE(line.text->isRolling());
-    playRoll(line.findChild<SpringAnimation*>(), [&] { return line.text->isRolling(); });
-    const test::PixelDifference difference = differenceFromARepaint(line);
+    SpringAnimation* spring = line.findChild<SpringAnimation*>();
+    ASSERT_NE(spring, nullptr);
+    ASSERT_TRUE(test::playSpring(*spring, [&] { return line.text->isRolling(); }));
+    const test::PixelDifference difference = test::differenceFromARepaint(line);
     EXPECT_EQ(difference.count, 0)
         << "differs at " << difference.box.x() << "," << difference.box.y();
 }

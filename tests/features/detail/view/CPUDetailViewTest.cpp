@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBackingStore>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -232,9 +231,7 @@ TEST(CoreGrid, ANewPassRepaintsTheCoresWhoseFiguresChangedAndLooksAsIfDrawnAfres
             for (int i = 0; i < 3; ++i)
                 QApplication::processEvents();
         }
-        QImage pixels() const {
-            return static_cast<const QImage*>(window.backingStore()->paintDevice())->copy();
-        }
+        QImage pixels() const { return test::windowPixels(window); }
     };
     struct PaintedRegion : QObject {
         QRegion region;
