@@ -498,10 +498,28 @@ void LiveVelnorLogoView::stopTicking() {
 void LiveVelnorLogoView::scheduleTick() {
     if (tickHandle_ || pausedAt_)
         return;
-    tickHandle_ = scheduler_.after(kFrameInterval, this, [this] {
+    tickHandle_ = scheduler_.after(nextFrameDelay(), this, [this] {
         tickHandle_ = 0;
         tick();
     });
+}
+
+std::chrono::milliseconds LiveVelnorLogoView::nextFrameDelay() const {
+    // A colour fade changes every pixel of the stroke: every frame is a new picture.
+    if (fadeStart_ || !shimmerRunning_)
+        return kFrameInterval;
+    // The sweep slows to a halt at either end: a frame comes once the highlight has moved half
+    // a device pixel, so the slow stretches wake nothing for frames that would look the same.
+    const double travel = 2 * frameRect().width() * devicePixelRatioF();
+    if (!(travel > 0))
+        return kFrameInterval;
+    const double now = std::chrono::duration<double>(clock_.monotonic() - shimmerStart_).count();
+    const double step = std::chrono::duration<double>(kFrameInterval).count();
+    for (int k = 1; k < kLongestFrameSteps; ++k) {
+        if (std::abs(shimmerPhase(now + k * step) - phase_) * travel >= 0.5)
+            return k * kFrameInterval;
+    }
+    return kLongestFrameSteps * kFrameInterval;
 }
 
 void LiveVelnorLogoView::tick() {

@@ -135,6 +135,8 @@ public:
 
     // The shimmer's frame interval; the highlight moves slowly, so a modest rate is smooth.
     static constexpr std::chrono::milliseconds kFrameInterval{50};
+    // The most frame intervals the sweep waits for a visible move.
+    static constexpr int kLongestFrameSteps = 20;
     static constexpr double kLevelFadeSeconds = 1.5;
 
 protected:
@@ -150,6 +152,7 @@ private:
     void startShimmer();
     void stopTicking();
     void scheduleTick();
+    std::chrono::milliseconds nextFrameDelay() const;
     void tick();
     bool fading() const;
 
