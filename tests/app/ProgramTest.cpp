@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include "app/MainWindow.h"
 #include "platform/UserDefaults.h"
@@ -114,10 +113,9 @@ TEST(ProgramTest, APoliteSignalIsTheSameCleanQuitAsTheWindowsQuit) {
         Program app(home.path(), home.filePath("run"), bus.address());
         ASSERT_EQ(app.waitFor("started"), "started");
         // A setting and an entry of the shared store (written out only half a second later),
-        // 100 ms before the signal.
+        // just before the signal.
         app.command("set velnor.test.written yes");
         app.command("share velnor.test.shared yes");
-        QTest::qWait(100);
         app.signal(number);
         ASSERT_EQ(app.exitCode(), 0) << app.lines.join('\n').toStdString();
 

@@ -91,9 +91,18 @@ protected:
             answer = seconds;
         });
         (void)QTest::qWaitFor([&] { return answer.has_value(); }, waitMs);
-        QTest::qWait(20);  // a second call would show up here
+        roundTrip(idle);  // a second call would show up by then
         EXPECT_LE(calls, 1);
         return answer;
+    }
+
+    // Asks again and waits for that answer: the bus delivers replies in order, so whatever the
+    // earlier questions were going to bring has been handled by then.
+    void roundTrip(DBusIdleTime& idle) {
+        QObject later;
+        bool answered = false;
+        idle.query(&later, [&](std::optional<double>) { answered = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
     }
 };
 
@@ -144,7 +153,7 @@ TEST_F(DBusIdleTimeTest, NoAnswerOnceTheAskerIsGone) {
         QObject shortLived;
         idle.query(&shortLived, [&](std::optional<double>) { called = true; });
     }
-    QTest::qWait(200);
+    roundTrip(idle);
     EXPECT_FALSE(called);
 }
 

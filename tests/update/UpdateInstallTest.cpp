@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include "QtPrinters.h"
@@ -40,6 +41,12 @@ using update::InstallOutcome;
 using update::UpdateInstaller;
 
 namespace {
+
+// Whether the process has started a child of its own (the kernel lists them under its main task).
+bool hasChild(qint64 pid) {
+    QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+    return children.open(QIODevice::ReadOnly) && !children.readAll().trimmed().isEmpty();
+}
 
 using Fault = FaultyInstallFiles::Fault;
 
@@ -493,8 +500,10 @@ TEST(UpdateRelaunch, TheScriptWaitsWhileTheProcessLivesAndGivesUpAfterThirtySeco
     QProcess shell;
     shell.start(update::kRelaunchShell, update::relaunchArguments(alive.processId(), program));
     ASSERT_TRUE(shell.waitForStarted());
-    // Still waiting while the process lives...
-    EXPECT_FALSE(shell.waitForFinished(300));
+    // Still waiting while the process lives: it has probed the process and sleeps between
+    // probes...
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasChild(shell.processId()); }, 5'000));
+    EXPECT_EQ(shell.state(), QProcess::Running);
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/started"));
     // ...and the program starts once it is gone.
     alive.kill();
