@@ -376,13 +376,12 @@ TEST_F(RemoteDeviceViewTest, TileClickSelectsAndMenuRemovesWithoutDeletingInside
                                            "diagnosticsPanel"}));
     EXPECT_TRUE(visible("howToAddSteps").isEmpty());
 
-    // Added back and removed again, the list stays whole; with the last one added back the
-    // empty state returns only while nothing is listed.
-    click(one("removedDeviceRow")->findChild<QAbstractButton*>("addBack"));
+    // One added back: the devices section returns above the removed devices.
+    click(visible("removedDeviceRow").first()->findChild<QAbstractButton*>("addBack"));
     harness->time.advance(1s);
     settle();
-    EXPECT_EQ(listElements(),
-              QStringList({"listHeader", "devicesSection", "thisDeviceRow", "diagnosticsPanel"}));
+    EXPECT_EQ(listElements(), QStringList({"listHeader", "devicesSection", "removedDevicesSection",
+                                           "thisDeviceRow", "diagnosticsPanel"}));
 }
 
 TEST_F(RemoteDeviceViewTest, GridColumnsFollowTheWidth) {
@@ -499,12 +498,14 @@ TEST_F(RemoteDeviceViewTest, ThisDeviceNeverShowsAmongItsOwnRemovedDevices) {
         make(true, true);
         harness->shared.setExternally(Service::kSharedBlockedKey, c.stored);
         harness->shared.deliverExternalChange({Service::kSharedBlockedKey});
+        harness->time.advance(0ms);
         list({{"D-1", "Studio", "Mac Studio", "macstudio"}});
         open();
         EXPECT_EQ(view->state(), ScreenState::deviceList);
         EXPECT_EQ(visible("removedDeviceRow").size(), c.rowCount);
-        if (!c.rows.isEmpty())
+        if (!c.rows.isEmpty()) {
             EXPECT_EQ(texts("removedName"), c.rows);
+        }
         EXPECT_FALSE(texts("removedName").contains(test::kThisDevice.deviceName));
         // This device goes on sharing and lists its other device.
         EXPECT_EQ(tileNames(), QStringList{"Studio"});
