@@ -31,6 +31,7 @@
 #include "theme/components/LiveFrames.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/Spring.h"
+#include "theme/components/ToggleSwitch.h"
 #include "update/UpdateService.h"
 
 using namespace velnor;

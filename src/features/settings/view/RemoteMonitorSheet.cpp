@@ -365,8 +365,11 @@ RemoteMonitorSheet::RemoteMonitorSheet(remote::RemoteMonitorService& remote,
     content->setAutoFillBackground(false);
     body()->addWidget(scroll_, 1);
 
-    connect(&remote_, &remote::RemoteMonitorService::isSignedInChanged, this,
-            &RemoteMonitorSheet::redraw);
+    // A sign-in stores the switch's flag after it announces itself: drawn again once it is done.
+    connect(&remote_, &remote::RemoteMonitorService::isSignedInChanged, this, [this] {
+        redraw();
+        QMetaObject::invokeMethod(this, &RemoteMonitorSheet::redraw, Qt::QueuedConnection);
+    });
     connect(&remote_, &remote::RemoteMonitorService::remoteDevicesChanged, this,
             &RemoteMonitorSheet::redraw);
     connect(&remote_, &remote::RemoteMonitorService::blockedDevicesChanged, this,
