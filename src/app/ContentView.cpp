@@ -520,8 +520,16 @@ QWidget* ContentView::detailView(Section section) {
             });
             return view;
         }
-        case Section::remoteDevice:
-            return new remote::RemoteDeviceView(remoteDeviceEnvironmentOf(services_));
+        case Section::remoteDevice: {
+            auto* view = new remote::RemoteDeviceView(remoteDeviceEnvironmentOf(services_));
+            // Monitoring is turned on in Settings: its remote monitor sheet, over Settings.
+            connect(view, &remote::RemoteDeviceView::remoteMonitoringSetupRequested, this, [this] {
+                openSettings();
+                if (auto* settings = qobject_cast<settings::SettingsView*>(rootScreen_))
+                    settings->setShowRemoteMonitor(true);
+            });
+            return view;
+        }
     }
     Q_UNREACHABLE();
     return nullptr;

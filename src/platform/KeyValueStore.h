@@ -25,6 +25,10 @@ public:
     // Pushes pending writes out and looks for other devices' changes soon. False when the
     // writes could not be stored; nothing relies on the answer.
     virtual bool synchronize() = 0;
+    // For a store kept in a folder that can change: the next change of folder leaves this
+    // device's entries in the folder in use instead of carrying them into the next one. Others
+    // have nothing to do.
+    virtual void leaveEntriesBehind() {}
 
     bool contains(const QString& key) const { return !value(key).isUndefined(); }
     // The text under the key, or nothing when the key is absent or holds another kind of value.

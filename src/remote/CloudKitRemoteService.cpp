@@ -219,12 +219,20 @@ void CloudKitRemoteService::registerInKVS() {
 
 void CloudKitRemoteService::unregister(std::function<void()> done) {
     records_.deleteRecord(dr::kZone, identity_.deviceID, this, [this, done](int) {
-        // Whatever the delete answered, the other devices stop listing this one.
-        shared_.remove(dr::kRegistryPrefix + identity_.deviceID);
-        shared_.synchronize();
+        // Whatever the delete answered, the other devices stop listing this one. An entry taken
+        // out already (a reset, before its folder changed) is not written again.
+        removeRegistryEntry();
         if (done)
             done();
     });
+}
+
+void CloudKitRemoteService::removeRegistryEntry() {
+    const QString key = dr::kRegistryPrefix + identity_.deviceID;
+    if (!shared_.contains(key))
+        return;
+    shared_.remove(key);
+    shared_.synchronize();
 }
 
 QList<RemoteDevice> CloudKitRemoteService::discoverDevices() {

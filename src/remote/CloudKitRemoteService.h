@@ -108,6 +108,8 @@ public:
     // Deletes this device's stats record, then removes its registry entry whatever the delete
     // answered. `done` runs after.
     void unregister(std::function<void()> done = {});
+    // Takes this device's registry entry out now, when the store holds one.
+    void removeRegistryEntry();
     // Publishes under way write nothing more after their current wait, and report failure.
     void invalidatePublishes() { ++*publishGeneration_; }
 

@@ -143,6 +143,7 @@ void RemoteMonitorService::signIn(std::function<void()> done) {
             setAppleUserID(kUserIDPrefix + account);
             setSignedIn(true);
             defaults_.setValue(kUserIDKey, *appleUserID_);
+            forgetRemovalsOfThisDevice();
             pullProfileFromKVS();
             pushProfileToKVS();
             ensureDisplayName();
@@ -305,7 +306,49 @@ void RemoteMonitorService::externalChange() {
 
 // Removed devices
 
+bool RemoteMonitorService::namesThisDevice(const BlockedDevice& entry) const {
+    const DeviceIdentity& me = cloud_->identity();
+    return entry.id == me.deviceID ||
+           (entry.name == me.deviceName && entry.modelName == me.modelName);
+}
+
+QList<BlockedDevice> RemoteMonitorService::shownBlockedDevices() const {
+    QList<BlockedDevice> shown = blockedDevices_;
+    shown.removeIf([this](const BlockedDevice& b) { return namesThisDevice(b); });
+    return shown;
+}
+
+QList<BlockedDevice> RemoteMonitorService::shownPermanentlyRemovedDevices() const {
+    QList<BlockedDevice> shown = removedDevices_;
+    shown.removeIf([this](const BlockedDevice& b) { return namesThisDevice(b); });
+    return shown;
+}
+
+void RemoteMonitorService::forgetRemovalsOfThisDevice() {
+    if (auto list = pullList(kSharedBlockedKey))
+        setBlockedDevices(std::move(*list));
+    if (auto list = pullList(kSharedRemovedKey))
+        setRemovedDevices(std::move(*list));
+    const auto mine = [this](const BlockedDevice& b) { return namesThisDevice(b); };
+    if (std::any_of(blockedDevices_.cbegin(), blockedDevices_.cend(), mine)) {
+        QList<BlockedDevice> list = blockedDevices_;
+        list.removeIf(mine);
+        setBlockedDevices(std::move(list));
+        saveBlocked();
+        pushBlockedToKVS();
+    }
+    if (std::any_of(removedDevices_.cbegin(), removedDevices_.cend(), mine)) {
+        QList<BlockedDevice> list = removedDevices_;
+        list.removeIf(mine);
+        setRemovedDevices(std::move(list));
+        saveRemoved();
+        pushRemovedToKVS();
+    }
+}
+
 void RemoteMonitorService::block(const RemoteDevice& device) {
+    if (namesThisDevice({device.id, device.name, device.modelName, device.sfSymbol}))
+        return;
     const auto sameID = [&](const BlockedDevice& b) { return b.id == device.id; };
     if (std::none_of(blockedDevices_.cbegin(), blockedDevices_.cend(), sameID)) {
         QList<BlockedDevice> list = blockedDevices_;
@@ -333,7 +376,7 @@ void RemoteMonitorService::unblock(const QString& id) {
 void RemoteMonitorService::deletePermanently(const QString& id) {
     const auto sameID = [&](const BlockedDevice& b) { return b.id == id; };
     const auto found = std::find_if(blockedDevices_.cbegin(), blockedDevices_.cend(), sameID);
-    if (found == blockedDevices_.cend())
+    if (found == blockedDevices_.cend() || namesThisDevice(*found))
         return;
     const BlockedDevice entry = *found;
     QList<BlockedDevice> list = blockedDevices_;

@@ -100,6 +100,14 @@ public:
     qsizetype remoteDeviceCount() const { return remoteDevices_.size(); }
     const QList<BlockedDevice>& blockedDevices() const { return blockedDevices_; }
     const QList<BlockedDevice>& permanentlyRemovedDevices() const { return removedDevices_; }
+    // Whether a removed-device entry names this device: its identifier, or its name and model
+    // (the discovery's test for a copy of this device). Another computer's removal of this device
+    // reaches it through the shared lists; here it hides nothing and offers nothing.
+    bool namesThisDevice(const BlockedDevice& entry) const;
+    // The removed-device lists as this device shows them: the shared lists without the entries
+    // that name this device, in list order.
+    QList<BlockedDevice> shownBlockedDevices() const;
+    QList<BlockedDevice> shownPermanentlyRemovedDevices() const;
     const std::optional<RemoteDevice>& selectedDevice() const { return selected_; }
     const std::optional<RemoteDeviceStats>& selectedDeviceStats() const { return stats_; }
     const RemoteDeviceHistory& selectedDeviceHistory() const { return history_; }
@@ -129,7 +137,8 @@ public:
     void pushProfileToKVS();
     void ensureDisplayName();
 
-    // The removed-device lists.
+    // The removed-device lists. This device is never removed or deleted from here: such a
+    // request changes nothing.
     void block(const RemoteDevice& device);
     void unblock(const QString& id);
     void deletePermanently(const QString& id);
@@ -211,6 +220,9 @@ private:
     void storeList(const QString& key, const QList<BlockedDevice>& list, bool& unreadable);
     void pushList(const QString& key, const QList<BlockedDevice>& list);
     std::optional<QList<BlockedDevice>> pullList(const QString& key) const;
+    // Signing in brings this device back on the others: the folder's lists are read, and the
+    // entries naming this device leave them (stored in both places when there were any).
+    void forgetRemovalsOfThisDevice();
 
     platform::RecordStore& records_;
     platform::KeyValueStore& shared_;

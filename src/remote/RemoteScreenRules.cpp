@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "remote/RemoteMonitorService.h"
+
 namespace velnor::remote::monitorscreen {
 
 QString oneLine(const QString& text) {
@@ -52,6 +54,18 @@ DotLine tileStatus(bool isOnline, const QDateTime& lastSeen, const RelativeText&
     return {Tone::secondary, relative(lastSeen)};
 }
 
+bool onlineAt(const RemoteDevice& device, const std::optional<QDateTime>& proof,
+              const QDateTime& now) {
+    if (!device.isOnline)
+        return false;
+    const QDateTime cutoff =
+        now.addSecs(-std::chrono::seconds(RemoteMonitorService::kConfirmationWindow).count());
+    // A registry entry ahead of this clock (the other device's clock runs ahead) is online.
+    if (device.lastSeen.isValid() && device.lastSeen > cutoff)
+        return true;
+    return proof && proof->isValid() && *proof > cutoff;
+}
+
 DotLine thisDeviceStatus(const std::optional<QDateTime>& lastPublishedAt,
                          const RelativeText& relative) {
     if (!lastPublishedAt)
@@ -62,6 +76,19 @@ DotLine thisDeviceStatus(const std::optional<QDateTime>& lastPublishedAt,
 
 bool hasDividerBelow(const BlockedDevice& row, const QList<BlockedDevice>& list) {
     return !list.isEmpty() && row.id != list.last().id;
+}
+
+Confirmation deleteConfirmation(const BlockedDevice& device) {
+    QString name = oneLine(device.name).trimmed();
+    // A name from another device may be of any length: the title stays one short line.
+    if (name.size() > 48)
+        name = name.left(47).trimmed() + QChar(0x2026);
+    return {name.isEmpty() ? QStringLiteral("Delete This Device?")
+                           : QStringLiteral("Delete \u201C%1\u201D?").arg(name),
+            QStringLiteral("It will stay hidden on all your devices, even while it keeps sharing. "
+                           "You can restore it in Settings \u2192 Remote Monitor, or sign in "
+                           "again on that device."),
+            QStringLiteral("Delete")};
 }
 
 QList<DiagnosticsRow> diagnosticsRows(const DiagnosticsFacts& facts, const RelativeText& relative) {

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -72,6 +73,13 @@ struct DotLine {
 };
 // The foot of a device tile: "Online", or when it was last seen.
 DotLine tileStatus(bool isOnline, const QDateTime& lastSeen, const RelativeText& relative);
+// Whether a listed device still reads "Online" at `now`: the service marked it online, and its
+// registry entry or a poll's proof (`proof`) is younger than the confirmation window. So a device
+// that stopped sharing turns to its last-seen time as the window passes, between two refreshes.
+bool onlineAt(const RemoteDevice& device, const std::optional<QDateTime>& proof,
+              const QDateTime& now);
+// How often the device list writes its times again while it is shown.
+inline constexpr std::chrono::seconds kRetimePeriod{10};
 // This device's sharing row.
 DotLine thisDeviceStatus(const std::optional<QDateTime>& lastPublishedAt,
                          const RelativeText& relative);
@@ -79,6 +87,17 @@ DotLine thisDeviceStatus(const std::optional<QDateTime>& lastPublishedAt,
 // Whether a removed device's row has a divider below it: every row but the one whose
 // identifier is the last entry's.
 bool hasDividerBelow(const BlockedDevice& row, const QList<BlockedDevice>& list);
+
+// What a destructive action asks before it runs: the sheet's title, its message and the
+// destructive button's title.
+struct Confirmation {
+    QString title;
+    QString message;
+    QString action;
+    bool operator==(const Confirmation&) const = default;
+};
+// "Delete" of a removed device: it stays hidden on every device, and the way back.
+Confirmation deleteConfirmation(const BlockedDevice& device);
 
 // One row of the diagnostics panel.
 struct DiagnosticsRow {

@@ -17,17 +17,21 @@
 #include "features/detail/view/DiskDetailView.h"
 #include "features/detail/view/EnergyDetailView.h"
 #include "features/detail/view/GPUDetailView.h"
+#include "features/remote/view/RemoteDeviceView.h"
+#include "features/settings/view/RemoteMonitorSheet.h"
 #include "features/settings/view/SettingsView.h"
 #include "features/storage/view/StorageAnalyzerView.h"
 #include "features/tray/model/MenuBarNavigation.h"
 #include "remote/RemoteMonitorService.h"
 #include "storage/StorageScanner.h"
+#include "support/FolderStepDriver.h"
 #include "support/Screenshot.h"
 #include "theme/ThemeService.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/LiveFrames.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/Spring.h"
+#include "theme/components/ToggleSwitch.h"
 #include "update/UpdateService.h"
 
 using namespace velnor;
@@ -450,4 +454,44 @@ TEST_F(ContentViewTest, ARowsValueThatRollsInANewColourEndsAsIfDrawnAfresh) {
     const auto [differing, where] = test::differenceFromARepaint(*view);
     EXPECT_EQ(differing, 0) << "differing in " << where.x() << "," << where.y() << " "
                             << where.width() << "x" << where.height();
+}
+
+TEST_F(ContentViewTest, TheOffCardOpensTheRemoteMonitorSheetAtItsSignIn) {
+    // A new installation: monitoring never switched on, nobody signed in.
+    view->setAttribute(Qt::WA_DontShowOnScreen);
+    view->show();
+    view->setSelection(Section::remoteDevice);
+    test::AppHarness::settle();
+    auto* remoteView = view->findChild<remote::RemoteDeviceView*>();
+    ASSERT_TRUE(remoteView);
+    auto* turnOn = remoteView->findChild<QAbstractButton*>(QStringLiteral("turnOnButton"));
+    ASSERT_TRUE(turnOn);
+    EXPECT_TRUE(turnOn->isVisibleTo(remoteView));
+    turnOn->click();
+    test::AppHarness::settle();
+
+    EXPECT_EQ(view->selection(), Section::settings);
+    auto* settingsView = view->findChild<settings::SettingsView*>();
+    ASSERT_TRUE(settingsView);
+    EXPECT_TRUE(settingsView->showRemoteMonitor());
+    auto* sheet = view->window()->findChild<settings::RemoteMonitorSheet*>();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_FALSE(sheet->monitoringSwitch()->isEnabled());
+    ASSERT_TRUE(sheet->signInStep()->isVisibleTo(sheet));
+
+    // Its sign-in: the folder step over the sheet, then the sign-in, which turns monitoring on.
+    sheet->signInButton()->click();
+    ASSERT_EQ(test::folderSteps(sheet).size(), 1);
+    ASSERT_TRUE(test::signInThroughFolderStep(sheet, harness.folderChooser,
+                                              QStringLiteral("/srv/velnor-sync")));
+    test::AppHarness::settle();
+    harness.time.advance(std::chrono::milliseconds(0));
+    test::AppHarness::settle();
+    remote::RemoteMonitorService& remote = harness.services().remoteService;
+    EXPECT_TRUE(remote.isSignedIn());
+    EXPECT_TRUE(remote.isRemoteMonitoringEnabled());
+    EXPECT_FALSE(sheet->signInStep()->isVisibleTo(sheet));
+    EXPECT_TRUE(sheet->monitoringSwitch()->isEnabled());
+    EXPECT_TRUE(sheet->monitoringSwitch()->isChecked());
 }

@@ -388,11 +388,12 @@ TEST_F(Publisher, CancelledWhilePublishingTakesNoFurtherStep) {
 
 TEST_F(Publisher, UnregisterRemovesTheEntryWhateverTheDeleteAnswers) {
     settle();
-    // Never published: the delete finds nothing, the (absent) entry is removed all the same.
+    // Never published: the delete finds nothing and there is no entry to take out, so nothing
+    // is written (a folder changed meanwhile gets no marker of an entry it never held).
     bool done = false;
     service->unregister([&] { done = true; });
     EXPECT_TRUE(done);
-    EXPECT_EQ(shared.writes, QStringList{dr::kRegistryPrefix + kMe.deviceID});
+    EXPECT_TRUE(shared.writes.isEmpty());
     EXPECT_EQ(service->lastError(), std::nullopt);
 
     ASSERT_TRUE(publishOnce());

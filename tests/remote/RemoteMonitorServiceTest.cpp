@@ -483,6 +483,54 @@ TEST_F(RemoteService, ListOperationsStoreTheSameBytesInBothPlaces) {
     EXPECT_EQ(both(Service::kRemovedKey, Service::kSharedRemovedKey), "[]");
 }
 
+TEST_F(RemoteService, ThisDeviceIsNeverRemovedOrDeletedFromHereAndSigningInBringsItBack) {
+    const BlockedDevice self{kMe.deviceID, kMe.deviceName, kMe.modelName, kMe.sfSymbol};
+    // This machine under an earlier identifier (the same name and model).
+    const BlockedDevice twin{"ME-OLD", kMe.deviceName, kMe.modelName, "desktopcomputer"};
+    const auto json = [](const QList<BlockedDevice>& list) {
+        return QString::fromUtf8(remote::encodeBlockedDevices(list));
+    };
+    launch();
+    signIn();
+
+    // Another computer removed this one, then deleted it: it reaches this device through the
+    // shared lists, which keep it for that computer, but here it is neither shown nor acted on.
+    shared.setExternally(Service::kSharedBlockedKey, json({kLaptop, self}));
+    shared.setExternally(Service::kSharedRemovedKey, json({twin, kDesk}));
+    shared.deliverExternalChange({Service::kSharedBlockedKey, Service::kSharedRemovedKey});
+    time.advance(0ms);
+    EXPECT_EQ(service->blockedDevices(), (QList<BlockedDevice>{kLaptop, self}));
+    EXPECT_EQ(service->shownBlockedDevices(), QList<BlockedDevice>{kLaptop});
+    EXPECT_EQ(service->shownPermanentlyRemovedDevices(), QList<BlockedDevice>{kDesk});
+    shared.writes.clear();
+    service->deletePermanently(self.id);
+    service->block({self.id, self.name, self.modelName, self.sfSymbol});
+    service->block({"ME-NEW", kMe.deviceName, kMe.modelName, kMe.sfSymbol});
+    EXPECT_TRUE(shared.writes.isEmpty());
+    EXPECT_EQ(service->blockedDevices(), (QList<BlockedDevice>{kLaptop, self}));
+    EXPECT_EQ(service->permanentlyRemovedDevices(), (QList<BlockedDevice>{twin, kDesk}));
+    // It goes on sharing meanwhile.
+    service->setSnapshotProvider(payload);
+    time.advance(5s);
+    EXPECT_TRUE(shared.contains(dr::kRegistryPrefix + kMe.deviceID));
+
+    // Signing in again takes this device off both shared lists, and only this device.
+    service->signOut();
+    signIn();
+    EXPECT_EQ(sharedList(Service::kSharedBlockedKey), json({kLaptop}).toUtf8());
+    EXPECT_EQ(sharedList(Service::kSharedRemovedKey), json({kDesk}).toUtf8());
+    EXPECT_EQ(storedList(Service::kBlockedKey), json({kLaptop}).toUtf8());
+    EXPECT_EQ(storedList(Service::kRemovedKey), json({kDesk}).toUtf8());
+    EXPECT_EQ(service->blockedDevices(), QList<BlockedDevice>{kLaptop});
+
+    // With nothing of this device in them, a sign-in writes neither list.
+    service->signOut();
+    shared.writes.clear();
+    signIn();
+    EXPECT_FALSE(shared.writes.contains(Service::kSharedBlockedKey));
+    EXPECT_FALSE(shared.writes.contains(Service::kSharedRemovedKey));
+}
+
 TEST_F(RemoteService, PullsTakeOnlyReadableListsAndTheSharedStoreWins) {
     defaults.setValue(Service::kBlockedKey, QByteArray("[" + kLaptopJson + "]"));
     launch();

@@ -396,6 +396,33 @@ void SyncFolderKeyValueStore::flush() {
         });
 }
 
+void SyncFolderKeyValueStore::writeLastToOldFolder() {
+    // A write is under way, and what it left out would otherwise follow it into the new folder
+    // only: the entries of now go to the old folder right behind it.
+    if (root_.isEmpty() || !ownLoaded_ || !ownDirty_)
+        return;
+    ++flushesInFlight_;
+    auto result = std::make_shared<FlushResult>();
+    worker_.run(
+        [result, root = root_, create = root_ == defaultFolder(), name = ownName_,
+         device = deviceID_,
+         entries = own_] { *result = writeOwn(root, create, name, device, entries, false); },
+        this,
+        [this, result, path = ownFilePath()] {
+            --flushesInFlight_;
+            if (result->error == 0)
+                emit ownFileWritten(path);
+            if (flushAgain_) {
+                flushAgain_ = false;
+                flush();
+            }
+        });
+}
+
+void SyncFolderKeyValueStore::leaveEntriesBehind() {
+    carryOwn_ = false;
+}
+
 void SyncFolderKeyValueStore::requestScan() {
     if (root_.isEmpty())
         return;
@@ -615,7 +642,10 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
         scheduler_.cancel(flushHandle_);
         flushHandle_ = 0;
     }
-    flush();
+    if (flushesInFlight_ > 0)
+        writeLastToOldFolder();
+    else
+        flush();
     clearWatches();
     unscannedChange_ = true;
     root_ = next;
@@ -624,6 +654,12 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
     ++generation_;
     ownLoaded_ = false;
     ownStamp_.reset();
+    if (!carryOwn_) {
+        // Left behind: the new folder starts with what this device's file there holds.
+        own_.clear();
+        ++ownVersion_;
+        carryOwn_ = true;
+    }
     ownDirty_ = !own_.isEmpty();
     flushAgain_ = false;
     // The other devices' entries of the old folder stay there.

@@ -58,6 +58,9 @@ public:
     // into its file in the new one (merged by time with what that file already holds), the other
     // devices' files there are read, and one change notice names the keys whose value changed.
     void setRoot(const QString& root);
+    // The next move leaves this device's entries in the folder in use (written there first); the
+    // new folder starts with what this device's file there holds.
+    void leaveEntriesBehind() override;
     QString root() const { return root_; }
     QString ownFilePath() const;
 
@@ -94,6 +97,7 @@ private:
     void write(const QString& key, const QJsonValue& value, bool removed);
     void scheduleFlush(std::chrono::milliseconds delay);
     void flush();
+    void writeLastToOldFolder();
     void requestScan();
     void applyScan(const ScanResult& result);
     void announce(const QHash<QString, QJsonValue>& before);
@@ -122,6 +126,7 @@ private:
     QHash<QString, DeviceFile> others_;             // by file name
     QHash<QString, QJsonValue> merged_;
 
+    bool carryOwn_ = true;  // the next move carries this device's entries along
     int flushesInFlight_ = 0;
     bool flushAgain_ = false;
     Scheduler::Handle flushHandle_ = 0;

@@ -177,15 +177,21 @@ QString wattsText(double watts) {
     return ui::tiles::fixed(std::abs(watts), 1);
 }
 
-QString powerCaption(bool hasWatts, bool isCharging) {
+bool hasBattery(double batteryLevel, bool isCharging) {
+    return isCharging || batteryLevel != 0;
+}
+
+QString powerCaption(bool hasWatts, bool isCharging, bool hasBattery) {
     if (isCharging)
         return QStringLiteral("Charging");
+    if (!hasBattery)
+        return QStringLiteral("No Battery");
     return hasWatts ? QStringLiteral("Discharging") : QStringLiteral("Battery");
 }
 
-QString powerMinimalText(const std::optional<double>& watts, double batteryLevel) {
+QString powerMinimalText(const std::optional<double>& watts, double batteryLevel, bool hasBattery) {
     if (!watts)
-        return percentText(batteryLevel);
+        return hasBattery ? percentText(batteryLevel) : QStringLiteral("No Battery");
     // "%.1f W" of the figure as it stands.
     return ui::tiles::fixed(*watts, 1) + QStringLiteral(" W");
 }

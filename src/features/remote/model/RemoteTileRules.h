@@ -62,10 +62,16 @@ QString wholePercentText(double fraction);
 QString percentText(double fraction);
 // The power figure: the absolute watts with one decimal in the C locale (−12.34 gives "12.3").
 QString wattsText(double watts);
-// The caption under the power figure.
-QString powerCaption(bool hasWatts, bool isCharging);
-// The power tile's minimal text: "12.4 W", or the battery percentage without watts.
-QString powerMinimalText(const std::optional<double>& watts, double batteryLevel);
+// Whether the record's device has a battery. A computer without one publishes a level of 0 while
+// not charging; a running computer with a battery never reads an empty one.
+bool hasBattery(double batteryLevel, bool isCharging);
+// The caption under the power figure: "Charging", "No Battery" for a device without one, else
+// "Discharging" with watts and "Battery" without.
+QString powerCaption(bool hasWatts, bool isCharging, bool hasBattery = true);
+// The power tile's minimal text: "12.4 W", or without watts the battery percentage ("No Battery"
+// for a device without one).
+QString powerMinimalText(const std::optional<double>& watts, double batteryLevel,
+                         bool hasBattery = true);
 // "used / total" of two byte counts; none when the total is 0.
 std::optional<QString> usedTotalCaption(uint64_t used, uint64_t total, theme::ByteUnits units);
 

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -14,10 +15,12 @@
 #include "features/remote/view/RemoteDeviceDetail.h"
 #include "features/remote/view/RemoteScreenWidgets.h"
 #include "features/remote/view/StackLayouts.h"
+#include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
 #include "theme/RelativeDate.h"
 #include "theme/ThemeService.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/SettingsKit.h"
@@ -111,6 +114,7 @@ RemoteDeviceView::RemoteDeviceView(const Environment& environment, QWidget* pare
 }
 
 RemoteDeviceView::~RemoteDeviceView() {
+    cancelRetime();
     disconnect(&env_.remote, nullptr, this, nullptr);
     disconnect(&env_.remote.cloud(), nullptr, this, nullptr);
 }
@@ -204,6 +208,10 @@ void RemoteDeviceView::rebuildNow() {
     built_ = true;
     layout->activate();
     scroll_->verticalScrollBar()->setValue(scrollValue);
+    if (state_ == ScreenState::deviceList)
+        scheduleRetime();
+    else
+        cancelRetime();
 }
 
 QString RemoteDeviceView::relative(const QDateTime& date) const {
@@ -216,6 +224,12 @@ void RemoteDeviceView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!event->spontaneous())
         handleAppear();
+    scheduleRetime();
+}
+
+void RemoteDeviceView::hideEvent(QHideEvent* event) {
+    cancelRetime();
+    QWidget::hideEvent(event);
 }
 
 void RemoteDeviceView::handleAppear() {
@@ -289,13 +303,21 @@ ui::SoftTile* stateCard(const QString& symbol, const Tint& symbolTint, const QSt
 }  // namespace
 
 QWidget* RemoteDeviceView::monitoringOffCard() {
-    QWidget* card =
+    ui::SoftTile* card =
         stateCard(QStringLiteral("network.slash"), Tint::secondary(),
                   QStringLiteral("Remote Monitoring is Off"),
                   QStringLiteral("Enable Remote Monitoring in Settings to watch another "
                                  "computer running Velnor from this device."),
                   &env_.theme);
     card->setObjectName(QStringLiteral("monitoringOffCard"));
+    // Where monitoring is turned on: the Settings sheet, at its sign-in while signed out.
+    auto* button = new KitButton(kTurnOnTitle, KitButton::Style::prominent,
+                                 KitButton::Size::regular, QStringLiteral("gearshape"), card);
+    button->setObjectName(QStringLiteral("turnOnButton"));
+    button->setMaximumLabelSize(QSize(260, 30));
+    static_cast<QVBoxLayout*>(card->layout())->addWidget(button, 0, Qt::AlignHCenter);
+    connect(button, &QAbstractButton::clicked, this,
+            &RemoteDeviceView::remoteMonitoringSetupRequested);
     return card;
 }
 
@@ -371,11 +393,12 @@ void RemoteDeviceView::fillList(unsigned parts) {
     if (parts & headerPart)
         replace(header_, listHeader());
     if (parts & devicesPart) {
-        fillDevices(replace);
-        const QList<BlockedDevice>& blocked = env_.remote.blockedDevices();
+        // Entries naming this device (another computer removed it) are not shown here.
+        QList<BlockedDevice> blocked = env_.remote.shownBlockedDevices();
+        fillDevices(replace, !blocked.isEmpty());
         if (!shownBlocked_ || *shownBlocked_ != blocked) {
-            replace(removed_, blocked.isEmpty() ? nullptr : removedDevicesSection());
-            shownBlocked_ = blocked;
+            replace(removed_, blocked.isEmpty() ? nullptr : removedDevicesSection(blocked));
+            shownBlocked_ = std::move(blocked);
         }
     }
     if (parts & footerPart) {
@@ -400,8 +423,8 @@ void RemoteDeviceView::fillList(unsigned parts) {
     }
 }
 
-void RemoteDeviceView::fillDevices(
-    const std::function<void(QPointer<QWidget>&, QWidget*)>& replace) {
+void RemoteDeviceView::fillDevices(const std::function<void(QPointer<QWidget>&, QWidget*)>& replace,
+                                   bool anyRemoved) {
     const QList<RemoteDevice>& devices = env_.remote.remoteDevices();
     const bool section = devices_ && devices_->objectName() == QLatin1String("devicesSection");
     bool menuOpen = false;
@@ -411,6 +434,15 @@ void RemoteDeviceView::fillDevices(
         // A tile whose menu is open stays until the menu closes (menuClosed asks again).
         if (section && menuOpen)
             return;
+        // With only removed devices left, their list stands alone: the steps for adding a first
+        // device do not apply.
+        if (anyRemoved) {
+            if (devices_) {
+                tiles_.clear();
+                replace(devices_, nullptr);
+            }
+            return;
+        }
         if (!devices_ || devices_->objectName() != QLatin1String("emptyState")) {
             tiles_.clear();
             replace(devices_, emptyState());
@@ -542,8 +574,44 @@ ui::hw::Tint RemoteDeviceView::deviceAccent(const RemoteDevice& device) const {
 }
 
 monitorscreen::DotLine RemoteDeviceView::deviceStatus(const RemoteDevice& device) const {
-    return monitorscreen::tileStatus(device.isOnline, device.lastSeen,
+    const RemoteMonitorService::OnlineProofs& proofs = env_.remote.confirmedOnline();
+    const auto proof = proofs.constFind(device.id);
+    const bool online = monitorscreen::onlineAt(
+        device, proof == proofs.cend() ? std::nullopt : std::optional<QDateTime>(*proof),
+        env_.clock.now());
+    return monitorscreen::tileStatus(online, device.lastSeen,
                                      [this](const QDateTime& d) { return relative(d); });
+}
+
+void RemoteDeviceView::scheduleRetime() {
+    // Only the shown list has times to write; a hidden screen or another state waits for nothing.
+    if (retime_ || state_ != ScreenState::deviceList || !isVisible())
+        return;
+    retime_ = env_.scheduler.after(monitorscreen::kRetimePeriod, this, [this] {
+        retime_ = 0;
+        retime();
+        scheduleRetime();
+    });
+}
+
+void RemoteDeviceView::cancelRetime() {
+    if (!retime_)
+        return;
+    env_.scheduler.cancel(retime_);
+    retime_ = 0;
+}
+
+void RemoteDeviceView::retime() {
+    if (state_ != ScreenState::deviceList)
+        return;
+    // A tile whose text stays the same is left alone.
+    for (const QPointer<DeviceTile>& tile : std::as_const(tiles_)) {
+        if (!tile)
+            continue;
+        const RemoteDevice& device = tile->device();
+        tile->setDevice(device, deviceAccent(device), deviceStatus(device));
+    }
+    updateThisDeviceRow();
 }
 
 QWidget* RemoteDeviceView::deviceRow(const RemoteDevice& device) {
@@ -631,7 +699,7 @@ QWidget* RemoteDeviceView::stepRow(int number, const QString& text) {
 
 // --- Removed devices -----------------------------------------------------------------------------
 
-QWidget* RemoteDeviceView::removedDevicesSection() {
+QWidget* RemoteDeviceView::removedDevicesSection(const QList<BlockedDevice>& blocked) {
     auto* section = new ShadowRoomBox;
     section->setObjectName(QStringLiteral("removedDevicesSection"));
     auto* column = new StackLayout(6, section);
@@ -653,7 +721,6 @@ QWidget* RemoteDeviceView::removedDevicesSection() {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     card->setLayout(rows);
-    const QList<BlockedDevice>& blocked = env_.remote.blockedDevices();
     for (const BlockedDevice& device : blocked) {
         QWidget* row = removedDeviceRow(device, monitorscreen::hasDividerBelow(device, blocked));
         row->setParent(card);
@@ -705,10 +772,7 @@ QWidget* RemoteDeviceView::removedDeviceRow(const BlockedDevice& device, bool di
         RemoteMonitorService::callRemoteMonitorAction(env_.remote, id,
                                                       RemoteMonitorService::DeviceAction::unblock);
     });
-    connect(remove, &QAbstractButton::clicked, this, [this, id] {
-        RemoteMonitorService::callRemoteMonitorAction(
-            env_.remote, id, RemoteMonitorService::DeviceAction::deletePermanently);
-    });
+    connect(remove, &QAbstractButton::clicked, this, [this, device] { confirmDelete(device); });
 
     if (divider) {
         auto* line = new ui::TileDivider(Qt::Horizontal, 0, holder);
@@ -719,6 +783,17 @@ QWidget* RemoteDeviceView::removedDeviceRow(const BlockedDevice& device, bool di
         outer->addLayout(lineRow);
     }
     return holder;
+}
+
+void RemoteDeviceView::confirmDelete(const BlockedDevice& device) {
+    const monitorscreen::Confirmation ask = monitorscreen::deleteConfirmation(device);
+    QPointer<RemoteMonitorService> service(&env_.remote);
+    ui::askDestructive(
+        this, ask.title, ask.message, ask.action, [service, id = device.id](bool yes) {
+            if (yes && service)
+                RemoteMonitorService::callRemoteMonitorAction(
+                    *service, id, RemoteMonitorService::DeviceAction::deletePermanently);
+        });
 }
 
 // --- This device and diagnostics -----------------------------------------------------------------

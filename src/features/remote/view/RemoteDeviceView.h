@@ -64,6 +64,8 @@ public:
     };
 
     static inline const QString kTitle = QStringLiteral("Remote Monitor");
+    // The monitoring-off card's button.
+    static inline const QString kTurnOnTitle = QStringLiteral("Turn On Remote Monitoring…");
 
     explicit RemoteDeviceView(const Environment& environment, QWidget* parent = nullptr);
     ~RemoteDeviceView() override;
@@ -90,9 +92,13 @@ signals:
     // A device tile was clicked: the device is selected in the service and its page is wanted.
     void deviceOpened(const QString& deviceID);
     void containerWidthChanged(double width);
+    // The monitoring-off card's button: the place where monitoring is turned on is wanted (the
+    // Settings remote monitor sheet, which begins with the sign-in while signed out).
+    void remoteMonitoringSetupRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -104,6 +110,12 @@ private:
     void scheduleRebuild(unsigned parts);
     void runRebuild();
     void measureWidth();
+    // While the list is shown, its tiles' times are written again every few seconds ("Online"
+    // turns to when the device was last seen, "2 minutes ago" counts on); nothing runs while the
+    // screen is hidden or shows another state.
+    void scheduleRetime();
+    void cancelRetime();
+    void retime();
 
     QWidget* mainContent();
     QWidget* monitoringOffCard();
@@ -118,15 +130,19 @@ private:
     ui::hw::Tint deviceAccent(const RemoteDevice& device) const;
     monitorscreen::DotLine deviceStatus(const RemoteDevice& device) const;
     // The devices section or the empty state; tiles of unchanged devices stay as they are.
-    void fillDevices(const std::function<void(QPointer<QWidget>&, QWidget*)>& replace);
+    // Without devices: the empty state, or nothing when removed devices are listed below.
+    void fillDevices(const std::function<void(QPointer<QWidget>&, QWidget*)>& replace,
+                     bool anyRemoved);
     // In place where the shape is the same; false when the part must be built anew.
     bool updateThisDeviceRow();
     bool updateDiagnosticsPanel();
     QWidget* emptyState();
     QWidget* howToAddSteps();
     QWidget* stepRow(int number, const QString& text);
-    QWidget* removedDevicesSection();
+    QWidget* removedDevicesSection(const QList<BlockedDevice>& blocked);
     QWidget* removedDeviceRow(const BlockedDevice& device, bool divider);
+    // "Delete" asks first; only a confirmed delete reaches the service.
+    void confirmDelete(const BlockedDevice& device);
     QWidget* thisDeviceRow();
     QWidget* diagnosticsPanel();
     QWidget* diagnosticsRow(const monitorscreen::DiagnosticsRow& row);
@@ -165,6 +181,8 @@ private:
     bool panelShownOpen_ = false;
     QStringList panelLabels_;
     QList<QPointer<ui::hw::TextLine>> panelValues_;
+
+    quint64 retime_ = 0;  // the pending re-timing, 0 when none
 
     bool showDiagnostics_ = false;
     bool isEditingDashboard_ = false;

@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "features/remote/model/RemoteTileRules.h"
@@ -86,11 +87,16 @@ TileText* addMediumValue(QBoxLayout* parent) {
 
 void PowerFigure::set(const std::optional<double>& watts, const theme::ColorPair& color,
                       bool isCharging, double batteryLevel) const {
+    const bool battery = remote::hasBattery(batteryLevel, isCharging);
     figure->setColor(color);
-    figure->setFigure(watts ? std::abs(*watts) : batteryLevel,
-                      watts ? remote::wattsText(*watts) : remote::percentText(batteryLevel));
+    if (watts)
+        figure->setFigure(std::abs(*watts), remote::wattsText(*watts));
+    else if (battery)
+        figure->setFigure(batteryLevel, remote::percentText(batteryLevel));
+    else
+        figure->setFigure(std::numeric_limits<double>::quiet_NaN(), QStringLiteral("\u2014"));
     unit->setVisible(watts.has_value());
-    caption->setText(remote::powerCaption(watts.has_value(), isCharging));
+    caption->setText(remote::powerCaption(watts.has_value(), isCharging, battery));
 }
 
 PowerFigure addPowerFigure(QBoxLayout* column) {

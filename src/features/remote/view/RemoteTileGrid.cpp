@@ -239,7 +239,9 @@ TileContentView* makeTileContent(RTileKey key, TileLayout layout) {
             buildLargeText(
                 view, top,
                 [](const remote::RemoteDeviceStats& s) {
-                    return remote::powerMinimalText(s.systemPowerWatts, s.batteryLevel);
+                    return remote::powerMinimalText(
+                        s.systemPowerWatts, s.batteryLevel,
+                        remote::hasBattery(s.batteryLevel, s.isCharging));
                 },
                 [](const remote::RemoteDeviceStats& s) {
                     return s.systemPowerWatts.value_or(s.batteryLevel);

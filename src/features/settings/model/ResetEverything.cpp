@@ -63,14 +63,24 @@ void resetEverything(const ResetTargets& t) {
     if (defaults.contains(deviceKey))
         deviceID = defaults.value(deviceKey);
 
-    // 2. Signing out stops publishing and polling and forgets the account.
-    t.remote.signOut();
-
-    // The folder setting goes with the store below; the shared store's entries are removed from
-    // the folder in use before the switch to the default folder.
+    // The folder setting goes with the store below; everything the reset writes into the shared
+    // store lands in the folder in use before the switch to the default folder, and none of it is
+    // carried along into the default folder.
     std::optional<platform::SyncFolder::Hold> hold;
     if (t.syncFolder)
         hold.emplace(*t.syncFolder);
+    t.shared.leaveEntriesBehind();
+
+    // This device's own entries leave the shared folder first, while it is the folder in use:
+    // its registry entry, the profile and the removed-device lists.
+    t.remote.cloud().invalidatePublishes();
+    t.remote.cloud().removeRegistryEntry();
+    for (const QString& key : resetSharedKeys())
+        t.shared.remove(key);
+    t.shared.synchronize();
+
+    // 2. Signing out stops publishing and polling and forgets the account.
+    t.remote.signOut();
 
     // 3. The known settings, one by one.
     for (const QString& key : resetRemovedKeys())

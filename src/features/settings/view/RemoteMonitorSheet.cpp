@@ -3,11 +3,13 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "platform/gui/Symbols.h"
 #include "remote/RemoteScreenRules.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SettingsKit.h"
@@ -37,6 +39,8 @@ constexpr int kDotSpacing = 4;
 
 const QString kFooterMonitoring =
     QStringLiteral("Publish stats and discover devices that use this sync folder.");
+const QString kSignInFirst =
+    QStringLiteral("Sign in with a Velnor Sync folder first: the folder your computers share.");
 const QString kNoDevices = QStringLiteral("No other devices found");
 const QString kNoDevicesHint =
     QStringLiteral("Open Velnor on another device that uses the same sync folder.");
@@ -271,8 +275,8 @@ int RemoteMonitorSheet::sheetHeight(bool hasBlocked, bool hasPermanentlyRemoved)
 }
 
 int RemoteMonitorSheet::sheetHeight() const {
-    return sheetHeight(!remote_.blockedDevices().isEmpty(),
-                       !remote_.permanentlyRemovedDevices().isEmpty());
+    return sheetHeight(!remote_.shownBlockedDevices().isEmpty(),
+                       !remote_.shownPermanentlyRemovedDevices().isEmpty());
 }
 
 RemoteMonitorSheet::RemoteMonitorSheet(remote::RemoteMonitorService& remote,
@@ -303,6 +307,22 @@ RemoteMonitorSheet::RemoteMonitorSheet(remote::RemoteMonitorService& remote,
     switch_ = new ui::ToggleSwitch(QStringLiteral("Remote Monitoring"), std::nullopt, switchRow);
     switchLayout->addWidget(switch_, 0, Qt::AlignVCenter);
     monitoringSection_->rows()->addWidget(switchRow);
+    // Signed out, the switch cannot be used yet: the sign-in comes first, here.
+    signInStep_ = new QWidget;
+    auto* stepLayout = new QVBoxLayout(signInStep_);
+    stepLayout->setContentsMargins(0, kRowPadV, 0, kRowPadV + 4);
+    stepLayout->setSpacing(10);
+    stepLayout->addWidget(
+        wrappingLine(kSignInFirst, fonts::caption(), Tint::secondary(), theme, signInStep_));
+    signIn_ = new KitButton(QStringLiteral("Continue with Velnor Sync"),
+                            KitButton::Style::prominent, KitButton::Size::regular,
+                            QStringLiteral("arrow.triangle.2.circlepath.icloud"), signInStep_);
+    signIn_->setObjectName(QStringLiteral("sheetSignIn"));
+    signIn_->setMaximumLabelSize(QSize(240, 28));
+    signIn_->setTint(colors::blue());
+    stepLayout->addWidget(signIn_, 0, Qt::AlignHCenter);
+    connect(signIn_, &QAbstractButton::clicked, this, &RemoteMonitorSheet::signInRequested);
+    monitoringSection_->rows()->addWidget(signInStep_);
     form->addWidget(monitoringSection_);
     // Only the user's change reaches the service: the stored flag moves the switch with
     // setChecked, which does not click.
@@ -345,8 +365,11 @@ RemoteMonitorSheet::RemoteMonitorSheet(remote::RemoteMonitorService& remote,
     content->setAutoFillBackground(false);
     body()->addWidget(scroll_, 1);
 
-    connect(&remote_, &remote::RemoteMonitorService::isSignedInChanged, this,
-            &RemoteMonitorSheet::redraw);
+    // A sign-in stores the switch's flag after it announces itself: drawn again once it is done.
+    connect(&remote_, &remote::RemoteMonitorService::isSignedInChanged, this, [this] {
+        redraw();
+        QMetaObject::invokeMethod(this, &RemoteMonitorSheet::redraw, Qt::QueuedConnection);
+    });
     connect(&remote_, &remote::RemoteMonitorService::remoteDevicesChanged, this,
             &RemoteMonitorSheet::redraw);
     connect(&remote_, &remote::RemoteMonitorService::blockedDevicesChanged, this,
@@ -376,6 +399,7 @@ void RemoteMonitorSheet::redraw() {
     const bool signedIn = remote_.isSignedIn();
     const bool enabled = remote_.isRemoteMonitoringEnabled();
     switch_->setEnabled(signedIn);
+    signInStep_->setVisible(!signedIn);
     switchLabel_->setTint(signedIn ? Tint::primary() : Tint::secondary());
     if (switch_->isChecked() != enabled)
         switch_->setChecked(enabled);
@@ -384,8 +408,9 @@ void RemoteMonitorSheet::redraw() {
     if (showDevices)
         syncDevices();
     connectedSection_->setVisible(showDevices);
-    syncRemoved(removedSection_, removedRows_, remote_.blockedDevices(), false);
-    syncRemoved(permanentSection_, permanentRows_, remote_.permanentlyRemovedDevices(), true);
+    // Entries naming this device (another computer removed it) are not shown here.
+    syncRemoved(removedSection_, removedRows_, remote_.shownBlockedDevices(), false);
+    syncRemoved(permanentSection_, permanentRows_, remote_.shownPermanentlyRemovedDevices(), true);
     setSheetHeight(sheetHeight());
 }
 
@@ -432,7 +457,24 @@ void RemoteMonitorSheet::syncRemoved(FormSection* section, QList<RemovedDeviceRo
 }
 
 void RemoteMonitorSheet::act(const QString& id, RemovedDeviceRow::Action action) {
-    remote::RemoteMonitorService::callRemoteMonitorAction(remote_, id, action);
+    if (action != RemovedDeviceRow::Action::deletePermanently) {
+        remote::RemoteMonitorService::callRemoteMonitorAction(remote_, id, action);
+        return;
+    }
+    // A delete asks first.
+    const QList<remote::BlockedDevice>& blocked = remote_.blockedDevices();
+    const auto entry = std::find_if(blocked.cbegin(), blocked.cend(),
+                                    [&](const remote::BlockedDevice& b) { return b.id == id; });
+    if (entry == blocked.cend())
+        return;
+    const remote::monitorscreen::Confirmation ask =
+        remote::monitorscreen::deleteConfirmation(*entry);
+    QPointer<remote::RemoteMonitorService> service(&remote_);
+    ui::askDestructive(this, ask.title, ask.message, ask.action, [service, id](bool yes) {
+        if (yes && service)
+            remote::RemoteMonitorService::callRemoteMonitorAction(
+                *service, id, RemovedDeviceRow::Action::deletePermanently);
+    });
 }
 
 RemoteMonitorSheet* openRemoteMonitorSheet(QWidget* parent, remote::RemoteMonitorService& remote,

@@ -219,7 +219,8 @@ private:
     void refreshRemote();
     void setShowUpToDate(bool show);
     void evaluateCheck();
-    void signIn();
+    // The folder step (over `over`, else over this screen), then the sign-in.
+    void signIn(QWidget* over = nullptr);
 
     Environment env_;
     std::function<void()> resetAction_;

@@ -173,6 +173,35 @@ TEST(RemoteTileRules, PowerTextsAndCaptions) {
     EXPECT_EQ(percentText(kNaN), "\u2014");
 }
 
+TEST(RemoteTileRules, ADeviceWithoutABatterySaysSoFromWhatItsRecordCarries) {
+    // What a desktop publishes: level 0, not charging. A battery at any level, or charging from
+    // empty, is a battery.
+    struct Case {
+        double level;
+        bool charging;
+        bool battery;
+        const char* withWatts;
+        const char* withoutWatts;
+        const char* minimal;  // without watts
+    };
+    const Case cases[] = {
+        {0, false, false, "No Battery", "No Battery", "No Battery"},
+        {0, true, true, "Charging", "Charging", "0%"},
+        {0.004, false, true, "Discharging", "Battery", "0%"},
+        {0.8, false, true, "Discharging", "Battery", "80%"},
+        {1, true, true, "Charging", "Charging", "100%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        EXPECT_EQ(hasBattery(c.level, c.charging), c.battery);
+        EXPECT_EQ(powerCaption(true, c.charging, c.battery), c.withWatts);
+        EXPECT_EQ(powerCaption(false, c.charging, c.battery), c.withoutWatts);
+        EXPECT_EQ(powerMinimalText(std::nullopt, c.level, c.battery),
+                  c.battery ? theme::formatPercent(c.level, 0) : QString(c.minimal));
+        EXPECT_EQ(powerMinimalText(12.44, c.level, c.battery), "12.4 W");
+    }
+}
+
 TEST(RemoteTileRules, GaugeFiguresSeriesAndCaptions) {
     RemoteDeviceStats s;
     s.memoryUsedBytes = 8'000'000'000;

@@ -126,6 +126,7 @@ TEST(RemoteDeviceViewScreenshots, EveryStateLightAndDark) {
     using A = Scene::Account;
     const Scene scenes[] = {
         {.name = "off", .enabled = false},
+        {.name = "off-before-sign-in", .enabled = false, .signedIn = false},
         {.name = "sign-in", .signedIn = false},
         {.name = "no-devices", .devices = 0},
         {.name = "one-device", .devices = 1, .published = true},

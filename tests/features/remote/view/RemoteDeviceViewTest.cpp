@@ -19,6 +19,7 @@
 #include "support/FolderStepDriver.h"
 #include "support/Screenshot.h"
 #include "theme/RelativeDate.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/HardwareWidgets.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/SettingsKit.h"
@@ -135,6 +136,19 @@ protected:
     void click(QAbstractButton* button) {
         ASSERT_TRUE(button);
         button->click();
+        settle();
+    }
+    // The confirmation open over the screen, if any.
+    ui::ConfirmationSheet* openSheet() const {
+        for (auto* sheet : view->window()->findChildren<ui::ConfirmationSheet*>())
+            if (sheet->isVisible())
+                return sheet;
+        return nullptr;
+    }
+    void confirmSheet() {
+        ui::ConfirmationSheet* sheet = openSheet();
+        ASSERT_TRUE(sheet);
+        sheet->choose(0);
         settle();
     }
 
@@ -354,11 +368,19 @@ TEST_F(RemoteDeviceViewTest, TileClickSelectsAndMenuRemovesWithoutDeletingInside
     EXPECT_FALSE(service().selectedDevice());
     EXPECT_EQ(view->state(), ScreenState::deviceList);
 
-    // Removing the only device: the empty state and the removed section together.
+    // Removing the only device: the removed devices alone, without the steps for a first one.
     tile = one<remote::DeviceTile>("deviceTile");
     std::unique_ptr<QMenu>(tile->makeMenu(nullptr))->findChild<QAction*>("removeDevice")->trigger();
     settle();
-    EXPECT_EQ(listElements(), QStringList({"listHeader", "emptyState", "removedDevicesSection",
+    EXPECT_EQ(listElements(), QStringList({"listHeader", "removedDevicesSection", "thisDeviceRow",
+                                           "diagnosticsPanel"}));
+    EXPECT_TRUE(visible("howToAddSteps").isEmpty());
+
+    // One added back: the devices section returns above the removed devices.
+    click(visible("removedDeviceRow").first()->findChild<QAbstractButton*>("addBack"));
+    harness->time.advance(1s);
+    settle();
+    EXPECT_EQ(listElements(), QStringList({"listHeader", "devicesSection", "removedDevicesSection",
                                            "thisDeviceRow", "diagnosticsPanel"}));
 }
 
@@ -412,9 +434,21 @@ TEST_F(RemoteDeviceViewTest, RemovedDevicesRowsDividersAndActions) {
     EXPECT_EQ(visible("removedDivider").size(), 1);
     EXPECT_EQ(tileNames().size(), 1);
 
-    // Delete: gone for good, and it stays out of the list at the next refresh.
+    // Delete asks first: a cancel changes nothing.
     const QString deletedID = service().blockedDevices().first().id;
     click(visible("removedDeviceRow")[0]->findChild<QAbstractButton*>("delete"));
+    ui::ConfirmationSheet* sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(sheet->title().contains(service().blockedDevices().first().name));
+    EXPECT_EQ(sheet->actions().first().role, ui::SheetAction::Role::destructive);
+    sheet->choose(sheet->cancelAction());
+    settle();
+    EXPECT_EQ(service().blockedDevices().size(), 2);
+    EXPECT_TRUE(service().permanentlyRemovedDevices().isEmpty());
+
+    // Confirmed: gone for good, and it stays out of the list at the next refresh.
+    click(visible("removedDeviceRow")[0]->findChild<QAbstractButton*>("delete"));
+    confirmSheet();
     service().refreshDevices();
     settle();
     EXPECT_EQ(service().permanentlyRemovedDevices().size(), 1);
@@ -425,8 +459,96 @@ TEST_F(RemoteDeviceViewTest, RemovedDevicesRowsDividersAndActions) {
 
     // The last one by either action takes the heading and the card with it.
     click(one("removedDeviceRow")->findChild<QAbstractButton*>("delete"));
+    confirmSheet();
     EXPECT_TRUE(visible("removedDevicesSection").isEmpty());
     EXPECT_EQ(listElements().size(), 4);
+}
+
+// The shared list of removed devices as another computer wrote it.
+QString blockedList(const QList<BlockedDevice>& entries) {
+    return QString::fromUtf8(remote::encodeBlockedDevices(entries));
+}
+
+TEST_F(RemoteDeviceViewTest, ThisDeviceNeverShowsAmongItsOwnRemovedDevices) {
+    const BlockedDevice self{test::kThisDevice.deviceID, test::kThisDevice.deviceName,
+                             test::kThisDevice.modelName, test::kThisDevice.sfSymbol};
+    // This machine under an earlier identifier: the same name and model.
+    const BlockedDevice twin{"OLD-ID", test::kThisDevice.deviceName, test::kThisDevice.modelName,
+                             "laptopcomputer"};
+    const BlockedDevice other{"D-9", "Desk", "Tower", "desktopcomputer"};
+    QList<BlockedDevice> thousands;
+    for (int i = 0; i < 3000; ++i)
+        thousands.append({QString("X-%1").arg(i), QString("Box %1").arg(i), "Tower", "pc"});
+    thousands.insert(1500, self);
+    struct Case {
+        const char* what;
+        QString stored;
+        QStringList rows;  // the names shown
+        int rowCount;
+    };
+    const Case cases[] = {
+        {"this device only", blockedList({self}), {}, 0},
+        {"this device, its twin and another", blockedList({self, twin, other}), {"Desk"}, 1},
+        {"an entry without a symbol", R"([{"id":"D-9","name":"Desk","modelName":"Tower"}])", {}, 0},
+        {"not JSON", "[{", {}, 0},
+        {"thousands, this device among them", blockedList(thousands), {}, 3000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make(true, true);
+        harness->shared.setExternally(Service::kSharedBlockedKey, c.stored);
+        harness->shared.deliverExternalChange({Service::kSharedBlockedKey});
+        harness->time.advance(0ms);
+        list({{"D-1", "Studio", "Mac Studio", "macstudio"}});
+        open();
+        EXPECT_EQ(view->state(), ScreenState::deviceList);
+        EXPECT_EQ(visible("removedDeviceRow").size(), c.rowCount);
+        if (!c.rows.isEmpty()) {
+            EXPECT_EQ(texts("removedName"), c.rows);
+        }
+        EXPECT_FALSE(texts("removedName").contains(test::kThisDevice.deviceName));
+        // This device goes on sharing and lists its other device.
+        EXPECT_EQ(tileNames(), QStringList{"Studio"});
+        EXPECT_TRUE(service().isSignedIn());
+        view.reset();
+    }
+}
+
+TEST_F(RemoteDeviceViewTest, StatusesAreRetimedWhileShownAndNothingRunsWhileHidden) {
+    make(true, true);
+    // Neither device writes again from here on.
+    list({{"D-1", "Studio", "Mac Studio", "macstudio", 100},
+          {"D-2", "Desk", "Tower", "desktopcomputer", 150}});
+    open();
+    ASSERT_EQ(tileNames(), QStringList({"Studio", "Desk"}));
+    EXPECT_EQ(tileStatuses(), QStringList({"Online", "2 minutes ago"}));
+
+    // Past the online window, and a minute on: the times move without a change of the list.
+    const QList<RemoteDevice> before = service().remoteDevices();
+    harness->time.advance(30s);
+    settle();
+    EXPECT_EQ(tileStatuses(), QStringList({"2 minutes ago", "3 minutes ago"}));
+    harness->time.advance(60s);
+    settle();
+    EXPECT_EQ(tileStatuses(), QStringList({"3 minutes ago", "4 minutes ago"}));
+    EXPECT_EQ(service().remoteDevices().value(1), before.value(1));
+
+    // Hidden: the re-timing stops at once and nothing is written; shown again, it is current.
+    const size_t shownTasks = harness->time.pendingTasks();
+    view->hide();
+    EXPECT_EQ(harness->time.pendingTasks(), shownTasks - 1);
+    harness->time.advance(120s);
+    settle();
+    QStringList hiddenStatuses;
+    for (auto* tile : view->findChildren<remote::DeviceTile*>("deviceTile"))
+        hiddenStatuses << tile->statusText();
+    EXPECT_EQ(hiddenStatuses, QStringList({"3 minutes ago", "4 minutes ago"}));
+    view->show();
+    settle();
+    EXPECT_EQ(tileStatuses(), QStringList({"5 minutes ago", "6 minutes ago"}));
+    harness->time.advance(60s);
+    settle();
+    EXPECT_EQ(tileStatuses(), QStringList({"6 minutes ago", "7 minutes ago"}));
 }
 
 // --- Refreshes ---------------------------------------------------------------------------------

@@ -286,6 +286,38 @@ TEST(RemoteTileGrid, EveryKeyShowsItsLayoutWithTheFallbacks) {
     EXPECT_EQ(bars[1]->fraction(), 0);
 }
 
+TEST(RemoteTileGrid, APowerTileOfADeviceWithoutABatterySaysSo) {
+    // A desktop's record: level 0, not charging; with and without a watts figure.
+    auto desktop = fixedRecord();
+    desktop.batteryLevel = 0;
+    desktop.isCharging = false;
+    auto noWatts = desktop;
+    noWatts.systemPowerWatts.reset();
+    struct Case {
+        const char* what;
+        remote::RemoteDeviceStats record;
+        TileStyleVariant style;
+        QStringList present;
+        QStringList absent;
+    };
+    const Case cases[] = {
+        {"watts", desktop, TileStyleVariant::bar, {"12.4", "W", "No Battery"}, {"Discharging"}},
+        {"no watts", noWatts, TileStyleVariant::bar, {"No Battery"}, {"Battery", "0%"}},
+        {"no watts, minimal", noWatts, TileStyleVariant::minimal, {"No Battery"}, {"0%"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TileCard card(RTileKey::power, nullptr);
+        card.showRecord(c.record, fullHistory(), c.style);
+        const QStringList texts = card.texts();
+        for (const QString& t : c.present)
+            EXPECT_TRUE(texts.contains(t))
+                << t.toStdString() << " in " << texts.join('|').toStdString();
+        for (const QString& t : c.absent)
+            EXPECT_FALSE(texts.contains(t)) << t.toStdString();
+    }
+}
+
 TEST(RemoteTileGrid, UsageRingHoldsItsArcAndShowsTheWholePercent) {
     const struct {
         double fraction;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 #include <optional>
 
@@ -16,6 +17,7 @@
 #include "remote/RemoteMonitorService.h"
 #include "support/FakeDesktopServices.h"
 #include "support/Screenshot.h"
+#include "theme/components/ConfirmationSheet.h"
 #include "theme/components/SettingsKit.h"
 #include "theme/components/ToggleSwitch.h"
 
@@ -260,6 +262,12 @@ TEST_F(RemoteMonitorSheetTest, ListButtonsActOnTheirRowsEntryAndTheHeightFollows
         ASSERT_NE(button, nullptr) << step.what;
         QTest::mouseClick(button, Qt::LeftButton);
         QApplication::processEvents();
+        // A delete asks first; it acts once confirmed.
+        if (auto* ask = sheet->findChild<ui::ConfirmationSheet*>(); ask && ask->isVisible()) {
+            EXPECT_TRUE(ask->title().contains("Watch")) << ask->title().toStdString();
+            ask->choose(0);
+            QApplication::processEvents();
+        }
         EXPECT_EQ(ids(service().blockedDevices()), step.blocked) << step.what;
         EXPECT_EQ(ids(service().permanentlyRemovedDevices()), step.removed) << step.what;
         EXPECT_EQ(ids(sheet->removedRows()), step.blocked) << step.what;
@@ -270,6 +278,44 @@ TEST_F(RemoteMonitorSheetTest, ListButtonsActOnTheirRowsEntryAndTheHeightFollows
         EXPECT_EQ(sheet->height(), step.height) << step.what;
         EXPECT_EQ(sheet->y(), top) << step.what;
     }
+}
+
+TEST_F(RemoteMonitorSheetTest, ThisDeviceIsNotAmongTheRemovedAndADeleteCanBeCancelled) {
+    const BlockedDevice self{test::kThisDevice.deviceID, test::kThisDevice.deviceName,
+                             test::kThisDevice.modelName, test::kThisDevice.sfSymbol};
+    const BlockedDevice twin{"OLD-ID", test::kThisDevice.deviceName, test::kThisDevice.modelName,
+                             "laptopcomputer"};
+    make({.blocked = {self, entry("B-1", "Tablet")}, .removed = {twin}});
+    open();
+    EXPECT_EQ(ids(sheet->removedRows()), QStringList{"B-1"});
+    EXPECT_TRUE(sheet->permanentlyRemovedRows().isEmpty());
+    EXPECT_TRUE(sheet->permanentlyRemovedSection()->isHidden());
+    EXPECT_EQ(sheet->height(), 480);
+
+    QTest::mouseClick(sheet->removedRows()[0]->deleteButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    auto* ask = sheet->findChild<ui::ConfirmationSheet*>();
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->actions().first().title, "Delete");
+    EXPECT_EQ(ask->actions().first().role, ui::SheetAction::Role::destructive);
+    ask->choose(ask->cancelAction());
+    QApplication::processEvents();
+    EXPECT_EQ(ids(service().blockedDevices()), QStringList({self.id, "B-1"}));
+    EXPECT_EQ(ids(service().permanentlyRemovedDevices()), QStringList{"OLD-ID"});
+}
+
+TEST_F(RemoteMonitorSheetTest, SignedOutTheSheetBeginsWithTheSignIn) {
+    make({.signedIn = false, .enabled = std::nullopt});
+    open();
+    EXPECT_TRUE(sheet->signInStep()->isVisibleTo(sheet.get()));
+    EXPECT_FALSE(sheet->monitoringSwitch()->isEnabled());
+    QSignalSpy asked(sheet.get(), &RemoteMonitorSheet::signInRequested);
+    QTest::mouseClick(sheet->signInButton(), Qt::LeftButton);
+    EXPECT_EQ(asked.count(), 1);
+
+    make({});
+    open();
+    EXPECT_FALSE(sheet->signInStep()->isVisibleTo(sheet.get()));
 }
 
 TEST_F(RemoteMonitorSheetTest, TwoHundredDevicesScrollInsideTheFixedSheetAndShrinkAway) {
@@ -340,6 +386,7 @@ TEST_F(RemoteMonitorSheetTest, ScreenshotsLightAndDark) {
     };
     const Scene scenes[] = {
         {"signed-out", {.signedIn = false, .enabled = false}, {}},
+        {"signed-out-new", {.signedIn = false, .enabled = std::nullopt}, {}},
         {"no-devices", {}, {}},
         {"devices", {}, two},
         {"removed",
