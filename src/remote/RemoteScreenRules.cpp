@@ -53,7 +53,9 @@ DotLine tileStatus(bool isOnline, const QDateTime& lastSeen, const RelativeText&
 }
 
 DotLine thisDeviceStatus(const std::optional<QDateTime>& lastPublishedAt,
-                         const RelativeText& relative) {
+                         const RelativeText& relative, bool folderAnswers) {
+    if (!folderAnswers)
+        return {Tone::orange, kFolderDoesNotAnswer};
     if (!lastPublishedAt)
         return {Tone::orange, QStringLiteral("Waiting to publish this device's stats…")};
     return {Tone::green,

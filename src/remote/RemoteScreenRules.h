@@ -72,9 +72,11 @@ struct DotLine {
 };
 // The foot of a device tile: "Online", or when it was last seen.
 DotLine tileStatus(bool isOnline, const QDateTime& lastSeen, const RelativeText& relative);
-// This device's sharing row.
+// This device's sharing row; a sync folder that does not answer says so first.
+inline const QString kFolderDoesNotAnswer =
+    QStringLiteral("The sync folder does not answer. This device's figures are not being sent.");
 DotLine thisDeviceStatus(const std::optional<QDateTime>& lastPublishedAt,
-                         const RelativeText& relative);
+                         const RelativeText& relative, bool folderAnswers = true);
 
 // Whether a removed device's row has a divider below it: every row but the one whose
 // identifier is the last entry's.

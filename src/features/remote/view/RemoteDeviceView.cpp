@@ -145,6 +145,8 @@ void RemoteDeviceView::observe() {
             [this] { scheduleRebuild(footerPart); });
     connect(&cloud, &CloudKitRemoteService::lastErrorChanged, this,
             [this] { scheduleRebuild(footerPart); });
+    connect(&cloud, &CloudKitRemoteService::folderAnswersChanged, this,
+            [this] { scheduleRebuild(footerPart); });
 }
 
 void RemoteDeviceView::scheduleRebuild(unsigned parts) {
@@ -725,7 +727,8 @@ QWidget* RemoteDeviceView::removedDeviceRow(const BlockedDevice& device, bool di
 
 QWidget* RemoteDeviceView::thisDeviceRow() {
     const monitorscreen::DotLine line = monitorscreen::thisDeviceStatus(
-        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); });
+        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); },
+        env_.remote.cloud().folderAnswers());
     auto* row = plain();
     row->setObjectName(QStringLiteral("thisDeviceRow"));
     auto* layout = new QHBoxLayout(row);
@@ -747,7 +750,8 @@ bool RemoteDeviceView::updateThisDeviceRow() {
     if (!thisDevice_ || !thisDeviceDot_ || !thisDeviceText_)
         return false;
     const monitorscreen::DotLine line = monitorscreen::thisDeviceStatus(
-        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); });
+        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); },
+        env_.remote.cloud().folderAnswers());
     thisDeviceDot_->setColor(line.tone == Tone::green ? tones::green() : tones::orange());
     thisDeviceText_->setText(line.text);
     return true;
