@@ -380,8 +380,9 @@ TEST(SyncthingRestApi, TheFolderCheckTellsWhetherSyncthingRuns) {
             offThread([&] { return api.otherDevices(address, "velnor"); });
         EXPECT_EQ(devices.reply, c.reply) << c.what;
         EXPECT_LT(timer.elapsed(), 2000) << c.what;
-        if (c.reply == Reply::counted)
+        if (c.reply == Reply::counted) {
             EXPECT_EQ(devices.others, 1);
+        }
     }
     // Over a Unix socket: a socket file with no Syncthing behind it is not running either.
     QTemporaryDir dir;

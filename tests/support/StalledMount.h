@@ -31,21 +31,29 @@ public:
     // `where`: an empty folder, made when missing.
     explicit StalledMount(const QString& where) : where_(QFile::encodeName(where)) {
         QDir().mkpath(where);
-        if (::unshare(CLONE_NEWNS) != 0)
-            return fail("unshare");
-        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return fail("making the mounts private");
+        if (::unshare(CLONE_NEWNS) != 0) {
+            fail("unshare");
+            return;
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            fail("making the mounts private");
+            return;
+        }
         fuse_ = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
-        if (fuse_ < 0)
-            return fail("/dev/fuse");
+        if (fuse_ < 0) {
+            fail("/dev/fuse");
+            return;
+        }
         // The kernel's first request (the handshake) is never read, so every request after it
         // waits.
         const QByteArray options = "fd=" + QByteArray::number(fuse_) +
                                    ",rootmode=40000,user_id=" + QByteArray::number(::getuid()) +
                                    ",group_id=" + QByteArray::number(::getgid());
         if (::mount("velnor-stalled", where_.constData(), "fuse", MS_NOSUID | MS_NODEV,
-                    options.constData()) != 0)
-            return fail("mount");
+                    options.constData()) != 0) {
+            fail("mount");
+            return;
+        }
         mounted_ = true;
     }
     ~StalledMount() {
