@@ -25,13 +25,6 @@ SharingLine sharingLine(const std::optional<platform::FolderSharing>& sharing) {
                 QCoreApplication::translate("SyncFolderStep",
                                             "Looking for a sync tool that shares this folder…"),
                 Tone::secondary};
-    if (sharing->tool == platform::FolderSharing::Tool::none)
-        return {QStringLiteral("exclamationmark.triangle.fill"),
-                QCoreApplication::translate(
-                    "SyncFolderStep",
-                    "No sync tool shares this folder. Other computers will see this one only "
-                    "once a sync tool shares the folder."),
-                Tone::orange};
     using Asked = platform::FolderSharing::Asked;
     if (sharing->asked == Asked::notRunning)
         return {QStringLiteral("exclamationmark.triangle.fill"),
@@ -51,6 +44,13 @@ SharingLine sharingLine(const std::optional<platform::FolderSharing>& sharing) {
                           "Velnor cannot tell whether a sync tool shares this folder: the "
                           "answer did not come in time."),
                 Tone::secondary};
+    if (sharing->tool == platform::FolderSharing::Tool::none)
+        return {QStringLiteral("exclamationmark.triangle.fill"),
+                QCoreApplication::translate(
+                    "SyncFolderStep",
+                    "No sync tool shares this folder. Other computers will see this one only "
+                    "once a sync tool shares the folder."),
+                Tone::orange};
     if (!sharing->otherDevices)
         return {QStringLiteral("checkmark.circle.fill"),
                 QCoreApplication::translate("SyncFolderStep", "Syncthing shares this folder."),
