@@ -144,9 +144,15 @@ public:
             .value("connected")
             .toBool();
     }
-    bool folderIdle() const {
-        return ask("/rest/db/status?folder=" + kFolderID.toUtf8()).value("state").toString() ==
-               u"idle";
+    // Idle here, and known to be shared by `other` (their folder lists were exchanged).
+    bool folderIdle(const SyncthingDaemon& other) const {
+        if (ask("/rest/db/status?folder=" + kFolderID.toUtf8()).value("state").toString() !=
+            u"idle")
+            return false;
+        const QJsonObject completion = ask("/rest/db/completion?folder=" + kFolderID.toUtf8() +
+                                           "&device=" + other.deviceID_.toUtf8());
+        return !completion.isEmpty() &&
+               completion.value("remoteState").toString(QStringLiteral("valid")) == u"valid";
     }
 
     // What the daemon complained of (a folder it stopped syncing, a full disk), for failure
@@ -211,7 +217,7 @@ std::string waitUntilReady(const SyncthingDaemon& a, const SyncthingDaemon& b) {
             sinceAsked.start();
             aSeesB = aSeesB || a.connectedTo(b);
             bSeesA = bSeesA || b.connectedTo(a);
-            idle = aSeesB && bSeesA && a.folderIdle() && b.folderIdle();
+            idle = aSeesB && bSeesA && a.folderIdle(b) && b.folderIdle(a);
             return idle;
         },
         int(std::chrono::milliseconds(kSyncthingReadiness).count()));
