@@ -3,13 +3,15 @@
 // what happened and commands on standard input.
 //
 // Standard output: "started" (the main window is shown), "activated" (a later launch handed
-// over), "message <text>" (a launch that found Velnor open elsewhere, instead of a dialog) and
+// over), "message <text>" (a launch that found Velnor open elsewhere shows its message box) and
 // "done" after each command.
 // Standard input, one command a line: "set <key> <value>" writes a setting; "share <key>
-// <value>" writes an entry of the shared store, which the store writes out half a second later.
+// <value>" writes an entry of the shared store, which the store writes out half a second later;
+// "ok" closes the message box.
 
 #include <unistd.h>
 
+#include <QDialog>
 #include <QJsonValue>
 #include <QSocketNotifier>
 #include <cstdio>
@@ -47,7 +49,18 @@ void run(const QByteArray& line, ui::VelnorApp& app, platform::UserDefaults& def
 int main(int argc, char** argv) {
     QByteArray pending;
     ui::ProgramHooks hooks;
-    hooks.showMessage = [](const QString& text) { say(QStringLiteral("message ") + text); };
+    hooks.messageShown = [](QDialog& box, const QString& text) {
+        auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &box);
+        QObject::connect(input, &QSocketNotifier::activated, &box, [input, &box] {
+            char buffer[256];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0)
+                input->setEnabled(false);
+            else if (QByteArray(buffer, n).trimmed() == "ok")
+                box.accept();
+        });
+        say(QStringLiteral("message ") + text);
+    };
     hooks.activated = [] { say(QStringLiteral("activated")); };
     hooks.started = [&pending](ui::VelnorApp& app, platform::UserDefaults& defaults) {
         auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
