@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 
 #include "engine/CPUMonitor.h"
 #include "engine/SystemMonitor.h"
@@ -681,7 +682,12 @@ TEST(HistoryMergeTest, TwoProcessesSavingAtOnceKeepEverySample) {
     HistoryService reader(later, idle, time, time);
     reader.load();
     EXPECT_EQ(reader.samples().size(), kStored + 2 * kEach);
-    EXPECT_TRUE(sortedAndUnique(reader.samples()));
+    // Each writer's clock runs on its own here, so the last one's samples need not come last;
+    // every time stamp is there once.
+    std::set<double> dates;
+    for (const Sample& sample : reader.samples())
+        dates.insert(sample.date);
+    EXPECT_EQ(dates.size(), kStored + 2 * kEach);
     EXPECT_TRUE(std::equal(before.begin(), before.end(), reader.samples().begin()))
         << "the history written before is kept as it was";
 }

@@ -43,11 +43,12 @@ DBusTrayHostWatch::DBusTrayHostWatch(QDBusConnection bus, std::function<bool()> 
         return;
     owned_ = true;
     ++generation_;
-    // At start the answer is waited for, so the first window already knows about the tray.
+    // At start the answer is waited for (events still flow meanwhile), so the first window
+    // already knows about the tray.
     QDBusMessage ask = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kProperties,
                                                       QStringLiteral("Get"));
     ask << kWatcherService << kHostRegisteredProperty;
-    const QDBusMessage answer = bus_.call(ask, QDBus::Block, kAnswerTimeoutMs);
+    const QDBusMessage answer = bus_.call(ask, QDBus::BlockWithGui, kAnswerTimeoutMs);
     if (answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty())
         present_ = qvariant_cast<QDBusVariant>(answer.arguments().first()).variant().toBool();
 }
