@@ -48,9 +48,9 @@ QIcon MenuBarExtra::windowMarkIcon() {
 }
 
 bool MenuBarExtra::isHostLive() const {
-    if (host_.isHostPresent())
-        return true;
-    return trayAllowed_ && QSystemTrayIcon::isSystemTrayAvailable();
+    // Not QSystemTrayIcon::isSystemTrayAvailable(): its first answer stays for the whole run,
+    // so asking before a late tray host came would keep the item off that host for good.
+    return host_.isHostPresent();
 }
 
 void MenuBarExtra::createItem() {

@@ -34,13 +34,38 @@
 
 namespace velnor::ui {
 
+namespace {
+
+// The box of a launch that found Velnor open elsewhere. It stays until the user closes it; a
+// polite signal meanwhile closes it too, so a logout is never held up by it.
+void showElsewhereMessage(const QString& message, platform::QuitSignals* quitSignals,
+                          const ProgramHooks& hooks) {
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), message,
+                    QMessageBox::Ok);
+    if (quitSignals)
+        QObject::connect(quitSignals, &platform::QuitSignals::quitRequested, &box,
+                         [&box] { box.done(QMessageBox::Cancel); });
+    if (hooks.messageShown)
+        QMetaObject::invokeMethod(
+            &box, [&box, &hooks, message] { hooks.messageShown(box, message); },
+            Qt::QueuedConnection);
+    box.exec();
+}
+
+}  // namespace
+
 int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     // Settings, data and the storage walk all live in one home folder, HOME's when it names one.
     platform::exportHomeFolder();
     sendFramesWithoutRoundTrips();
+    // The X11 window class is the app's name, also when the program was started under another
+    // file name (a link, an image): docks match it with the desktop entry's StartupWMClass.
+    if (qEnvironmentVariableIsEmpty("RESOURCE_NAME"))
+        qputenv("RESOURCE_NAME", platform::appName().toLocal8Bit());
     QApplication app(argc, argv);
-    // The name keeps the settings and data folders where earlier versions put them.
-    QApplication::setApplicationName(QStringLiteral("velnor"));
+    // The name keeps the settings and data folders where earlier versions put them; it is the
+    // window class's second half. The desktop entry's name is the Wayland app id.
+    QApplication::setApplicationName(platform::appName());
     QApplication::setApplicationDisplayName(QStringLiteral("Velnor"));
     QApplication::setApplicationVersion(platform::appVersion());
     QApplication::setDesktopFileName(platform::appIdentifier());
@@ -63,11 +88,8 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         case platform::SingleInstance::Claim::handedOver:
             return 0;
         case platform::SingleInstance::Claim::elsewhere:
-            if (hooks.showMessage)
-                hooks.showMessage(instance.elsewhereMessage());
-            else
-                QMessageBox::information(nullptr, QApplication::applicationDisplayName(),
-                                         instance.elsewhereMessage());
+            if (!quitBeforeStart)
+                showElsewhereMessage(instance.elsewhereMessage(), quitSignals.get(), hooks);
             return 0;
     }
 
@@ -98,7 +120,8 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     platform::DialogFolderChooser folderChooser;
     platform::DBusNotifier notifier;
     platform::DBusIdleTime idleTime;
-    platform::DBusTrayHostWatch trayHost;
+    platform::DBusTrayHostWatch trayHost(QDBusConnection::sessionBus(),
+                                         platform::x11SystemTrayRunning);
     const auto hardwareChanges = platform::makeKernelHardwareChangeWatch();
 
     VelnorApp velnor(AppEnvironment{

@@ -3,6 +3,8 @@
 #include <QString>
 #include <functional>
 
+class QDialog;
+
 namespace velnor::platform {
 class UserDefaults;
 }
@@ -13,8 +15,9 @@ class VelnorApp;
 
 // What a test harness watches or replaces of the program; the program itself passes none.
 struct ProgramHooks {
-    // Shows the message of a launch that found Velnor open elsewhere; null: a message box.
-    std::function<void(const QString& message)> showMessage;
+    // The message of a launch that found Velnor open elsewhere is on screen: a modal box that
+    // stays until it is closed or a polite signal ends the program.
+    std::function<void(QDialog& box, const QString& message)> messageShown;
     // The main window is shown; the app and its settings store are complete.
     std::function<void(VelnorApp& app, platform::UserDefaults& defaults)> started;
     // A later launch handed its activation to this instance.

@@ -43,10 +43,11 @@ settings::ResetTargets resetTargetsOf(AppServices& s) {
 
 settings::SettingsView* makeSettingsView(AppServices& s, QWidget* parent) {
     auto* view = new settings::SettingsView(
-        settings::SettingsView::Environment{
-            s.remoteService, s.theme, s.updateService, s.deviceInfo, s.defaults, s.clock,
-            s.scheduler, s.folderChooser, s.syncFolder, s.folderSharing, *s.urlOpener,
-            settings::SettingsPrompts::system(), &s.notifications, s.sendUsageEvent, s.trayHost},
+        settings::SettingsView::Environment{s.remoteService, s.theme, s.updateService, s.deviceInfo,
+                                            s.defaults, s.clock, s.scheduler, s.folderChooser,
+                                            s.syncFolder, s.folderSharing, *s.urlOpener,
+                                            settings::SettingsPrompts::system(), &s.notifications,
+                                            s.sendUsageEvent, s.trayHost, s.revealer},
         parent);
     // The reset works on the services and stores only: the screen is replaced by the welcome
     // while it runs.

@@ -27,6 +27,9 @@ constexpr double kBusyThreshold = 0.75;
 // The share of the smoothed load that the newest reading takes per second; a pass after a longer
 // wait weighs in as much as the one-second passes it stands for would have.
 constexpr double kSmoothingWeight = 0.3;
+// Two passes further apart than this many periods, plus the patience a pass may spend waiting,
+// had a sleep between them: the figures of the second span the sleep.
+constexpr int kAwakePeriods = 3;
 
 double finiteOrZero(double v) {
     return std::isfinite(v) ? v : 0.0;
@@ -58,6 +61,8 @@ struct SystemMonitor::Pass {
 
     quint64 id = 0;
     Step step = Step::disk;
+    // Its figures compare with a pass one period before (see hasDeltas()).
+    bool measured = false;
     std::function<void()> done;
     // The tasks this pass sent to the worker, and whether its deadline has already moved the
     // reads queued behind a stuck one onto tasks of their own.
@@ -194,6 +199,11 @@ void SystemMonitor::start(std::function<void()> firstPassDone) {
         if (firstPassDone)
             firstPassDone();
     });
+}
+
+bool SystemMonitor::hasCurrentDeltas() const {
+    return hasDeltas_ && lastPassStartedAt_ &&
+           clock_.monotonic() - *lastPassStartedAt_ <= kAwakePeriods * period_ + kSamplerPatience;
 }
 
 void SystemMonitor::requestProcessData() {
@@ -391,6 +401,10 @@ void SystemMonitor::sampleOnce(std::function<void()> done) {
     pass_ = std::make_unique<Pass>();
     pass_->id = ++passCount_;
     pass_->done = std::move(done);
+    const std::chrono::nanoseconds startedAt = clock_.monotonic();
+    pass_->measured = lastPassStartedAt_ &&
+                      startedAt - *lastPassStartedAt_ <= kAwakePeriods * period_ + kSamplerPatience;
+    lastPassStartedAt_ = startedAt;
 
     // Every read due in this pass goes out in one task, handed back in one piece; the slow and
     // rarely due ones last, so a stuck volume or process read holds up no per-second figure.
@@ -541,6 +555,8 @@ bool SystemMonitor::step() {
         case Step::finish: {
             std::optional<QDateTime> now = clock_.now();
             assign(lastSampledAt_, std::move(now), &SystemMonitor::lastSampledAtChanged);
+            bool measured = p.measured;
+            assign(hasDeltas_, std::move(measured), &SystemMonitor::hasDeltasChanged);
             if (deadlineHandle_ != 0) {
                 scheduler_.cancel(deadlineHandle_);
                 deadlineHandle_ = 0;

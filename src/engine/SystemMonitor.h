@@ -64,6 +64,7 @@ class SystemMonitor : public QObject {
         velnor::engine::NeuralEngineStats neuralEngine READ neuralEngine NOTIFY neuralEngineChanged)
     Q_PROPERTY(velnor::engine::PortPowerStats ports READ ports NOTIFY portsChanged)
     Q_PROPERTY(bool isRunning READ isRunning NOTIFY isRunningChanged)
+    Q_PROPERTY(bool hasDeltas READ hasDeltas NOTIFY hasDeltasChanged)
     Q_PROPERTY(double smoothedCPU READ smoothedCPU NOTIFY smoothedCPUChanged)
     Q_PROPERTY(qint64 processConsumers READ processConsumers NOTIFY processConsumersChanged)
 
@@ -93,6 +94,13 @@ public:
     const History& gpuHistory() const { return gpuHistory_; }
 
     bool isRunning() const { return isRunning_; }
+    // Whether the last pass measured the rates and shares over one period since the pass before:
+    // false after the first pass (nothing to compare with, the processor reads idle) and after a
+    // pass that follows a gap far longer than the period (the machine slept between them).
+    bool hasDeltas() const { return hasDeltas_; }
+    // hasDeltas(), and the last pass began no longer ago than such a gap: its figures are the
+    // machine's now, not from before a sleep the next pass has yet to notice.
+    bool hasCurrentDeltas() const;
     const std::optional<QDateTime>& lastSampledAt() const { return lastSampledAt_; }
     double smoothedCPU() const { return smoothedCPU_; }
     const std::optional<QDateTime>& cpuOverThresholdSince() const { return cpuOverThresholdSince_; }
@@ -131,6 +139,7 @@ signals:
     void batteryHistoryChanged();
     void gpuHistoryChanged();
     void isRunningChanged();
+    void hasDeltasChanged();
     void lastSampledAtChanged();
     void smoothedCPUChanged();
     void cpuOverThresholdSinceChanged();
@@ -191,6 +200,8 @@ private:
     History cpuHistory_, memoryHistory_, downloadHistory_, uploadHistory_, batteryHistory_,
         gpuHistory_;
     bool isRunning_ = false;
+    bool hasDeltas_ = false;
+    std::optional<std::chrono::nanoseconds> lastPassStartedAt_;
     std::optional<QDateTime> lastSampledAt_;
     double smoothedCPU_ = 0;
     std::optional<double> smoothedAt_;  // monotonic seconds of the last smoothing step

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/SystemMonitor.h"
+#include "platform/FileLock.h"
 
 namespace velnor::insights {
 
@@ -52,6 +53,9 @@ void HistoryService::load() {
 }
 
 void HistoryService::save() {
+    // Another copy of the app saving meanwhile would otherwise write between our check and our
+    // write, and one of the two would lose the other's samples.
+    const std::unique_ptr<platform::FileLock> lock = defaults_.lockExclusively();
     if (const std::optional<QVariant> stored = defaults_.changedElsewhere(kStorageKey)) {
         // An unreadable history of the other writer is left for it to mend; ours is saved.
         if (const auto theirs = decode(platform::UserDefaults::dataOf(*stored)))
@@ -188,6 +192,7 @@ void HistoryService::stopLoop() {
         scheduler_.cancel(wait_);
         wait_ = 0;
     }
+    disconnect(deltasWait_);
 }
 
 void HistoryService::runPass(quint64 generation) {
@@ -201,6 +206,20 @@ void HistoryService::runPass(quint64 generation) {
         return;
     }
     const engine::SystemMonitor& m = *monitor_;
+    if (!m.hasCurrentDeltas()) {
+        // The first pass after launch or after a sleep has nothing to compare with (the
+        // processor reads idle, the rates nothing), and the figures of a pass before a sleep
+        // are not the machine's now: the sample waits for a pass that measured.
+        disconnect(deltasWait_);
+        deltasWait_ =
+            connect(monitor_, &engine::SystemMonitor::passFinished, this, [this, generation] {
+                if (!monitor_ || !monitor_->hasCurrentDeltas())
+                    return;
+                disconnect(deltasWait_);
+                runPass(generation);
+            });
+        return;
+    }
     takeSample(
         m.cpu(), m.memory(), m.network(), [this, generation] { return generation == generation_; },
         [this, generation] { waitForNextPass(generation, clock_.monotonic() + kRecordInterval); });

@@ -78,7 +78,9 @@ public:
     // value is kept under "<key>.unreadable" and the history stays as it was.
     void load();
     // Cancels a running recording loop and starts a new one: a sample now, then one every
-    // five minutes after the previous one was stored.
+    // five minutes after the previous one was stored. A pass whose hub figures are not measured
+    // over a period (the first after launch or after a sleep) waits for the hub's next pass
+    // that is, so no made-up idle sample is ever recorded.
     void startRecording(engine::SystemMonitor& monitor);
     bool isRecording() const { return recording_; }
     // Appends one sample of the hub's current figures, trims to the newest 8,640, clears the
@@ -160,6 +162,7 @@ private:
     bool recording_ = false;
     quint64 generation_ = 0;
     platform::Scheduler::Handle wait_ = 0;
+    QMetaObject::Connection deltasWait_;
 };
 
 }  // namespace velnor::insights

@@ -6,6 +6,10 @@ QString appIdentifier() {
     return QStringLiteral(VELNOR_APP_ID);
 }
 
+QString appName() {
+    return QStringLiteral("velnor");
+}
+
 QString appVersion() {
     return QStringLiteral(VELNOR_VERSION);
 }

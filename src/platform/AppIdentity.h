@@ -8,6 +8,10 @@ namespace velnor::platform {
 // application id and the name of the app data folder.
 QString appIdentifier();
 
+// The program's name, "velnor": the command, the X11 window class (WM_CLASS, which the desktop
+// entry's StartupWMClass names) and the name of the settings folder.
+QString appName();
+
 // The version from the build (CMake's project VERSION), e.g. "1.0.0".
 QString appVersion();
 

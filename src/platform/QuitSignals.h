@@ -20,7 +20,8 @@ signals:
 };
 
 // Takes over the three signals for this process until the object goes, when their earlier
-// handling comes back. One at a time: a second while the first lives gives null.
+// handling comes back; one the process was started with ignored (nohup) stays ignored. One at
+// a time: a second while the first lives gives null.
 std::unique_ptr<QuitSignals> watchQuitSignals();
 
 }  // namespace velnor::platform

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/FileLock.h"
 #include "platform/SettingsFile.h"
 
 namespace velnor::platform {
@@ -547,6 +548,11 @@ void SettingsUserDefaults::sync() {
     for (const QString& name : std::as_const(clearedFiles_))
         QFile::remove(dir.filePath(name));
     clearedFiles_.clear();
+}
+
+std::unique_ptr<FileLock> SettingsUserDefaults::lockExclusively() {
+    QDir().mkpath(QFileInfo(largeDir_).absolutePath());
+    return std::make_unique<FileLock>(largeDir_ + QStringLiteral(".lock"));
 }
 
 std::optional<QVariant> SettingsUserDefaults::changedElsewhere(const QString& key) {

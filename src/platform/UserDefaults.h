@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/FileLock.h"
+
 class QSettings;
 
 namespace velnor::platform {
@@ -37,6 +39,11 @@ public:
         Q_UNUSED(key);
         return std::nullopt;
     }
+
+    // Holds every other process sharing this store's files out of its own exclusive section
+    // until the returned lock is gone, so checking what they saved, merging and writing a shared
+    // value is one step for each writer. Null for a store no other process shares.
+    virtual std::unique_ptr<FileLock> lockExclusively() { return nullptr; }
 
     // Typed reads with the default used when the key is absent or its value cannot be read.
     bool boolValue(const QString& key, bool fallback) const;
@@ -84,6 +91,9 @@ public:
     void removeAll() override;
     void sync() override;
     std::optional<QVariant> changedElsewhere(const QString& key) override;
+    // An flock on "<name>.values.lock" beside the settings file (not QSettings' own lock file,
+    // which it deletes after each save).
+    std::unique_ptr<FileLock> lockExclusively() override;
 
     QString filePath() const;
     // The copy made of a damaged or unusable settings file, or empty when the file was fine.

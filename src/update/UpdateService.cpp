@@ -465,8 +465,10 @@ void UpdateService::fallbackToInstaller(const QString& file, platform::FileRevea
 
 QString UpdateService::moveToDownloads(const QString& file, const QString& downloadsFolder,
                                        InstallFiles& files) {
+    // The user's download folder, made when missing (a new account, one cleaned by hand); the
+    // temporary folder only when it cannot be.
     QString folder = downloadsFolder;
-    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         folder = QDir::tempPath();
     ::chmod(QFile::encodeName(file).constData(), 0644);
     const QString name = QFileInfo(file).fileName();

@@ -125,8 +125,9 @@ public:
     void setInstallEnvironment(InstallEnvironment environment) {
         installEnvironment_ = std::move(environment);
     }
-    // Moves a download that cannot be installed in place into the Downloads folder (the
-    // temporary folder when there is none) under a free name, never replacing a file. Returns
+    // Moves a download that cannot be installed in place into the Downloads folder (the XDG
+    // download folder, made when missing; the temporary folder when it cannot be made) under a
+    // free name, never replacing a file. Returns
     // where it now lies, or `file` when it could not be moved. Blocks; runs off the main thread.
     static QString moveToDownloads(const QString& file, const QString& downloadsFolder,
                                    InstallFiles& files);

@@ -132,6 +132,29 @@ TEST(ProgramTest, APoliteSignalIsTheSameCleanQuitAsTheWindowsQuit) {
     }
 }
 
+// Started with SIGHUP ignored (nohup velnor &), the app outlives the terminal's hang-up; the
+// other polite signals still quit it cleanly.
+TEST(ProgramTest, ASignalIgnoredAtLaunchStaysIgnored) {
+    velnor::test::PrivateBus bus;
+    QTemporaryDir home;
+    // The child inherits the ignored disposition, as it would from nohup.
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGHUP, &ignore, &previous);
+    Program app(home.path(), home.filePath("run"), bus.address());
+    ::sigaction(SIGHUP, &previous, nullptr);
+    ASSERT_EQ(app.waitFor("started"), "started");
+    app.signal(SIGHUP);
+    // Two round trips through its event loop: a hang-up taken as a quit would have ended it.
+    app.command("set velnor.test.after hangup");
+    app.command("set velnor.test.again hangup");
+    EXPECT_EQ(app.process.state(), QProcess::Running);
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
 TEST(ProgramTest, OneHomeFolderHasOneInstanceAcrossSessions) {
     velnor::test::PrivateBus firstSession;
     velnor::test::PrivateBus otherSession;
@@ -147,12 +170,24 @@ TEST(ProgramTest, OneHomeFolderHasOneInstanceAcrossSessions) {
     EXPECT_EQ(first.waitFor("activated", 10'000), "activated");
 
     // A launch in another session, or on another machine of the same home folder, says why it
-    // does not open, and quits.
+    // does not open, and quits once the message is closed.
     Program elsewhere(home.path(), home.filePath("run-3"), otherSession.address());
+    EXPECT_EQ(elsewhere.waitFor("message"),
+              "message Velnor is already open in another session. Quit it there to open Velnor "
+              "here.");
+    elsewhere.process.write("ok\n");
     EXPECT_EQ(elsewhere.exitCode(), 0);
-    EXPECT_EQ(elsewhere.lines,
-              QStringList{"message Velnor is already open in another session. Quit it there to "
-                          "open Velnor here."});
+    EXPECT_FALSE(elsewhere.lines.contains("started"));
+
+    // While that message is shown, a polite signal quits too (a logout is not held up by it).
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(number);
+        Program waiting(home.path(), home.filePath("run-3"), otherSession.address());
+        ASSERT_TRUE(waiting.waitFor("message").startsWith("message"));
+        waiting.signal(number);
+        EXPECT_EQ(waiting.exitCode(), 0);
+        EXPECT_FALSE(waiting.lines.contains("started"));
+    }
 
     // Once the first has quit, that session's launch is the instance.
     first.signal(SIGTERM);

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 
+#include "engine/CPUMonitor.h"
 #include "engine/SystemMonitor.h"
 #include "insights/HistoryService.h"
 #include "platform/UserDefaults.h"
@@ -81,6 +86,8 @@ protected:
         figures->network.uploadBytesPerSec = 256;
         idle.answer = 12.5;
         hub.start();
+        // A second pass, so the figures are measured over a period (the first has none).
+        time.advance(1s);
     }
 
     velnor::engine::Samplers samplers() {
@@ -422,8 +429,9 @@ TEST(HistoryRestartTest, HistorySurvivesARestartOnTheSameStore) {
         velnor::engine::SystemMonitor hub{velnor::engine::Samplers{}, time, time, time};
         HistoryService service(defaults, idle, time, time);
         service.load();
+        hub.start();
         service.startRecording(hub);
-        time.advance(600s);
+        time.advance(601s);
         recorded = service.samples();
         ASSERT_EQ(recorded.size(), 3u);
     }
@@ -433,7 +441,10 @@ TEST(HistoryRestartTest, HistorySurvivesARestartOnTheSameStore) {
     HistoryService service(defaults, idle, time, time);
     service.load();
     EXPECT_EQ(service.samples(), recorded);
+    hub.start();
     service.startRecording(hub);
+    EXPECT_EQ(service.samples().size(), 3u) << "nothing from the launch pass";
+    time.advance(1s);
     ASSERT_EQ(service.samples().size(), 4u);
     EXPECT_EQ(service.samples().back().userActiveSeconds, 3);
 }
@@ -536,4 +547,147 @@ TEST(HistoryMergeTest, TwoWritersOnOneStoreNeverLoseEachOthersSamples) {
         // The last writer holds them all too.
         EXPECT_EQ(b.samples(), reader.samples());
     }
+}
+
+namespace {
+
+// A machine of two processors seen through /proc/stat, its counters run on by hand: `share`
+// of each second busy (user time), the rest idle, 100 ticks a second each.
+class ProcStatMachine {
+public:
+    ProcStatMachine() {
+        QDir(root_.path()).mkpath(QStringLiteral("proc"));
+        write();
+    }
+    QString root() const { return root_.path(); }
+    void run(double share) {
+        const auto busy = uint64_t(100 * share);
+        user_ += busy;
+        idle_ += 100 - busy;
+        write();
+    }
+
+private:
+    void write() {
+        QFile f(root_.filePath(QStringLiteral("proc/stat")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const auto line = [&](const char* name) {
+            return QStringLiteral("%1 %2 0 0 %3 0 0 0 0 0 0\n")
+                .arg(QLatin1String(name))
+                .arg(user_)
+                .arg(idle_);
+        };
+        // The captured layout: the machine-wide line, one per processor, then the rest.
+        const QString text =
+            QStringLiteral("cpu  %1 0 0 %2 0 0 0 0 0 0\n").arg(2 * user_).arg(2 * idle_) +
+            line("cpu0") + line("cpu1") + QStringLiteral("intr 0\nctxt 0\nbtime 1765000000\n");
+        f.write(text.toUtf8());
+    }
+
+    QTemporaryDir root_;
+    uint64_t user_ = 48'000;
+    uint64_t idle_ = 900'000;
+};
+
+}  // namespace
+
+// From launch on a machine busy all along: the hub's first pass has nothing to compare with and
+// reads an idle processor, which must never reach the history; the first sample is the next
+// pass's, busy. After a sleep, neither the figures from before it nor the pass that spans it
+// count: the next sample is of a pass measured after the wake.
+TEST(HistoryFromLaunchTest, RecordsOnlyPassesThatMeasuredTheMachine) {
+    ProcStatMachine machine;
+    velnor::test::VirtualTime time{start()};
+    velnor::test::FakeIdleTime idle;
+    MemoryUserDefaults defaults;
+    auto cpu = std::make_shared<velnor::engine::CPUMonitor>(machine.root());
+    velnor::engine::Samplers samplers;
+    samplers.cpu = [cpu] { return cpu->sample(); };
+    velnor::engine::SystemMonitor hub{samplers, time, time, time};
+    HistoryService history(defaults, idle, time, time);
+    const auto seconds = [&](int n, double share) {
+        for (int i = 0; i < n; ++i) {
+            machine.run(share);
+            time.advance(1s);
+        }
+    };
+
+    // The app starts recording once the hub's first pass is in.
+    hub.start([&] { history.startRecording(hub); });
+    EXPECT_EQ(hub.cpu().busyFraction(), 0.0) << "the launch pass reads idle";
+    EXPECT_FALSE(hub.hasDeltas());
+    EXPECT_TRUE(history.isRecording());
+    EXPECT_TRUE(history.samples().empty());
+    EXPECT_FALSE(defaults.contains(kKey));
+
+    seconds(1, 1.0);
+    EXPECT_TRUE(hub.hasDeltas());
+    ASSERT_EQ(history.samples().size(), 1u);
+    EXPECT_EQ(history.samples()[0].cpu, 1.0);
+    EXPECT_EQ(history.samples()[0].date, secondsSinceReferenceDate(start()) + 1);
+
+    // Busy for five minutes, up to just before the next sample; then the lid closes.
+    seconds(299, 1.0);
+    ASSERT_EQ(history.samples().size(), 1u);
+    time.suspend(2h);
+    // After the wake the machine is half busy. The history's pass and the hub's next pass fall
+    // due together, the history's first: it waits for the hub, whose pass spans the sleep.
+    machine.run(0.5);
+    time.advance(1s);
+    EXPECT_FALSE(hub.hasDeltas());
+    EXPECT_EQ(history.samples().size(), 1u);
+    seconds(1, 0.5);
+    ASSERT_EQ(history.samples().size(), 2u);
+    EXPECT_EQ(history.samples()[1].cpu, 0.5);
+    EXPECT_EQ(storedSamples(defaults), history.samples());
+}
+
+// Two copies of the app saving into one settings file at the same moments (two sessions whose
+// instance lock could not be taken): each save's check, merge and write is one step, so every
+// sample of both stays, and so does the history written before them.
+TEST(HistoryMergeTest, TwoProcessesSavingAtOnceKeepEverySample) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("velnor.ini"));
+    constexpr size_t kStored = 1000;
+    constexpr int kEach = 150;
+    const std::vector<Sample> before =
+        samplesUntil(secondsSinceReferenceDate(start()) - 300, kStored);
+    {
+        velnor::platform::SettingsUserDefaults defaults(path);
+        defaults.setValue(kKey, HistoryService::encode(before).value());
+        defaults.sync();
+    }
+    QProcess writers[2];
+    for (int i = 0; i < 2; ++i) {
+        // One second apart, so no two samples share a time stamp.
+        writers[i].start(QStringLiteral(VELNOR_HISTORY_WRITER),
+                         {path, QString::number(kEach), QString::number(i * 1000)});
+        ASSERT_TRUE(writers[i].waitForStarted(10'000));
+    }
+    for (QProcess& w : writers) {
+        ASSERT_TRUE(w.canReadLine() || w.waitForReadyRead(10'000));
+        ASSERT_EQ(w.readLine().trimmed(), "ready");
+    }
+    for (QProcess& w : writers)
+        w.write("go\n");
+    for (QProcess& w : writers) {
+        ASSERT_TRUE(w.waitForFinished(120'000));
+        EXPECT_EQ(w.exitCode(), 0) << w.readAllStandardError().toStdString();
+    }
+
+    velnor::platform::SettingsUserDefaults later(path);
+    velnor::test::VirtualTime time{start()};
+    velnor::test::FakeIdleTime idle;
+    HistoryService reader(later, idle, time, time);
+    reader.load();
+    EXPECT_EQ(reader.samples().size(), kStored + 2 * kEach);
+    // Each writer's clock runs on its own here, so the last one's samples need not come last;
+    // every time stamp is there once.
+    std::set<double> dates;
+    for (const Sample& sample : reader.samples())
+        dates.insert(sample.date);
+    EXPECT_EQ(dates.size(), kStored + 2 * kEach);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), reader.samples().begin()))
+        << "the history written before is kept as it was";
 }

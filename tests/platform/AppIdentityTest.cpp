@@ -7,8 +7,9 @@
 
 using namespace velnor::platform;
 
-// The desktop entry the build installs is named after the identifier the app announces, and
-// its icon is the one installed under the same name; launchers match the window to it.
+// The desktop entry the build installs is named after the identifier the app announces (the
+// Wayland app id), its icon is the one installed under the same name, and its StartupWMClass is
+// the app's X11 window class: launchers and docks match the window to it.
 TEST(AppIdentity, TheDesktopEntryCarriesTheIdentifier) {
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[a-z]+(\\.[A-Za-z][A-Za-z0-9]*){2,}$"))
                     .match(appIdentifier())
@@ -27,6 +28,7 @@ TEST(AppIdentity, TheDesktopEntryCarriesTheIdentifier) {
     for (const QString& line :
          {QStringLiteral("[Desktop Entry]"), QStringLiteral("Name=Velnor"),
           QStringLiteral("Exec=velnor"), QStringLiteral("Icon=") + appIdentifier(),
-          QStringLiteral("Categories=System;Monitor;"), QStringLiteral("StartupWMClass=Velnor")})
+          QStringLiteral("Categories=System;Monitor;"),
+          QStringLiteral("StartupWMClass=") + appName()})
         EXPECT_TRUE(lines.contains(line)) << line.toStdString();
 }

@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "platform/AppIdentity.h"
 #include "platform/linux/desktop/DBusNotifier.h"
 
 using velnor::platform::DBusNotifier;
@@ -60,6 +61,9 @@ TEST(DBusNotifier, ArgumentsEscapeTheBodyOnlyForMarkupServers) {
     const QVariantMap hints = markup[6].toMap();
     EXPECT_EQ(hints.value(QStringLiteral("x-velnor-identifier")).toString(), kAlert.identifier);
     EXPECT_TRUE(hints.contains(QStringLiteral("sound-name")));
+    // The notification server finds the app's name and icon through its desktop entry.
+    EXPECT_EQ(hints.value(QStringLiteral("desktop-entry")).toString(),
+              velnor::platform::appIdentifier());
     EXPECT_EQ(markup[7].toInt(), -1);
 
     EXPECT_EQ(DBusNotifier::notifyArguments(kAlert, false)[4].toString(), kAlert.body);

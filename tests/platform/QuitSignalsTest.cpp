@@ -34,22 +34,44 @@ TEST(QuitSignals, EachPoliteSignalReachesTheEventLoopInsteadOfEndingTheProcess) 
     EXPECT_EQ(requested.at(0).at(0).toInt(), SIGTERM);
 }
 
-TEST(QuitSignals, TheEarlierHandlingComesBackWhenTheWatchEnds) {
-    struct sigaction ignore {};
+namespace {
+extern "C" void earlierHandler(int) {}
+}  // namespace
+
+// A handler set before the watch comes back when it ends; a signal ignored before it (nohup's
+// SIGHUP) stays ignored all along, while the others still reach the loop.
+TEST(QuitSignals, EarlierHandlingComesBackAndIgnoredSignalsStayIgnored) {
+    struct sigaction earlier {
+    }, ignore{}, savedHup{}, savedInt{};
+    earlier.sa_handler = earlierHandler;
     ignore.sa_handler = SIG_IGN;
-    struct sigaction before {};
-    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &before), 0);
+    ASSERT_EQ(::sigaction(SIGINT, &earlier, &savedInt), 0);
+    ASSERT_EQ(::sigaction(SIGHUP, &ignore, &savedHup), 0);
     {
         const std::unique_ptr<QuitSignals> watch = watchQuitSignals();
         ASSERT_TRUE(watch);
         struct sigaction during {};
+        ::sigaction(SIGINT, nullptr, &during);
+        EXPECT_NE(during.sa_handler, earlierHandler);
         ::sigaction(SIGHUP, nullptr, &during);
-        EXPECT_NE(during.sa_handler, SIG_IGN);
+        EXPECT_EQ(during.sa_handler, SIG_IGN);
+
+        QSignalSpy requested(watch.get(), &QuitSignals::quitRequested);
+        // A signal raised on this thread is handled before raise() returns: an ignored one
+        // leaves nothing for the loop, the next one is the only request.
+        ASSERT_EQ(::raise(SIGHUP), 0);
+        ASSERT_EQ(::raise(SIGTERM), 0);
+        ASSERT_TRUE(requested.wait(5000));
+        ASSERT_EQ(requested.count(), 1);
+        EXPECT_EQ(requested.at(0).at(0).toInt(), SIGTERM);
     }
     struct sigaction after {};
+    ::sigaction(SIGINT, nullptr, &after);
+    EXPECT_EQ(after.sa_handler, earlierHandler);
     ::sigaction(SIGHUP, nullptr, &after);
     EXPECT_EQ(after.sa_handler, SIG_IGN);
-    ::sigaction(SIGHUP, &before, nullptr);
+    ::sigaction(SIGINT, &savedInt, nullptr);
+    ::sigaction(SIGHUP, &savedHup, nullptr);
     // Free again for the next watcher.
     EXPECT_TRUE(watchQuitSignals());
 }

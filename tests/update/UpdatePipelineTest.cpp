@@ -516,10 +516,16 @@ TEST(UpdateFallbackMove, TheInstallerGoesToAFreeNameAndNeverReplacesAFile) {
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(copied).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);  // never made executable
-    // A missing Downloads folder: the temporary folder.
+    // A missing download folder is made (a new account, or one removed by hand).
     files.faults.clear();
+    const QString made =
+        UpdateService::moveToDownloads(download(), dir.path() + "/Get/Here", files);
+    EXPECT_EQ(made, dir.path() + "/Get/Here/Velnor-2.0.0.tar.gz");
+    EXPECT_EQ(readFile(made), "archive");
+    // One that cannot be made (a file holds its name): the temporary folder.
+    writeFile(dir.path() + "/NotAFolder", "file");
     const QString temporary =
-        UpdateService::moveToDownloads(download(), dir.path() + "/missing", files);
+        UpdateService::moveToDownloads(download(), dir.path() + "/NotAFolder", files);
     EXPECT_EQ(QFileInfo(temporary).absolutePath(), QDir::tempPath());
     EXPECT_EQ(readFile(temporary), "archive");
     QFile::remove(temporary);

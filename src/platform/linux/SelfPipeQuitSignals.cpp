@@ -42,12 +42,19 @@ public:
         action.sa_handler = onQuitSignal;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESTART;
-        for (size_t i = 0; i < kSignals.size(); ++i)
-            ::sigaction(kSignals[i], &action, &previous_[i]);
+        for (size_t i = 0; i < kSignals.size(); ++i) {
+            // A signal ignored at launch (nohup's SIGHUP) stays ignored: whoever started the
+            // app asked for it to outlive that signal.
+            ::sigaction(kSignals[i], nullptr, &previous_[i]);
+            taken_[i] = previous_[i].sa_handler != SIG_IGN;
+            if (taken_[i])
+                ::sigaction(kSignals[i], &action, nullptr);
+        }
     }
     ~SelfPipeQuitSignals() override {
         for (size_t i = 0; i < kSignals.size(); ++i)
-            ::sigaction(kSignals[i], &previous_[i], nullptr);
+            if (taken_[i])
+                ::sigaction(kSignals[i], &previous_[i], nullptr);
         writeEnd.store(-1);
         notifier_.reset();
         ::close(readEnd_);
@@ -74,6 +81,7 @@ private:
     int writeEnd_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::array<struct sigaction, kSignals.size()> previous_{};
+    std::array<bool, kSignals.size()> taken_{};
 };
 
 }  // namespace

@@ -3,16 +3,18 @@
 // what happened and commands on standard input.
 //
 // Standard output: "started" (the main window is shown), "activated" (a later launch handed
-// over), "message <text>" (a launch that found Velnor open elsewhere, instead of a dialog) and
+// over), "message <text>" (a launch that found Velnor open elsewhere shows its message box) and
 // "done" after each command.
 // Standard input, one command a line: "set <key> <value>" writes a setting; "share <key>
 // <value>" writes an entry of the shared store, which the store writes out half a second later;
 // "sample" answers "sampled" after the next pass of the samplers; "show remote" opens the
 // Remote Monitor; "text <name> <words…>" answers "text <what it shows>" once the window's text
-// widget of that object name shows the words (underscores stand for spaces).
+// widget of that object name shows the words (underscores stand for spaces);
+// "ok" closes the message box.
 
 #include <unistd.h>
 
+#include <QDialog>
 #include <QJsonValue>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -87,7 +89,18 @@ void run(const QByteArray& line, ui::VelnorApp& app, platform::UserDefaults& def
 int main(int argc, char** argv) {
     QByteArray pending;
     ui::ProgramHooks hooks;
-    hooks.showMessage = [](const QString& text) { say(QStringLiteral("message ") + text); };
+    hooks.messageShown = [](QDialog& box, const QString& text) {
+        auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &box);
+        QObject::connect(input, &QSocketNotifier::activated, &box, [input, &box] {
+            char buffer[256];
+            const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0)
+                input->setEnabled(false);
+            else if (QByteArray(buffer, n).trimmed() == "ok")
+                box.accept();
+        });
+        say(QStringLiteral("message ") + text);
+    };
     hooks.activated = [] { say(QStringLiteral("activated")); };
     hooks.started = [&pending](ui::VelnorApp& app, platform::UserDefaults& defaults) {
         auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);

@@ -1,6 +1,8 @@
 #include "features/settings/model/SettingsText.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -91,6 +93,19 @@ QString updateTitle(const UpdatePhase& phase, const QString& version) {
         default:
             return QStringLiteral("Velnor ") + version + QStringLiteral(" is ready to install");
     }
+}
+
+QString installerNotice(const QString& file, const QString& home) {
+    QString folder = QFileInfo(file).absolutePath();
+    const QString homeFolder = QDir::cleanPath(home);
+    if (!homeFolder.isEmpty() && homeFolder != QStringLiteral("/")) {
+        if (folder == homeFolder)
+            folder = QStringLiteral("~");
+        else if (folder.startsWith(homeFolder + QLatin1Char('/')))
+            folder = QStringLiteral("~") + folder.mid(homeFolder.size());
+    }
+    return QStringLiteral("Couldn't update in place, so the update was downloaded to ") + folder +
+           QStringLiteral(u" \u2014 replace your copy of Velnor with it, then relaunch.");
 }
 
 QString updateSymbol(const UpdatePhase& phase) {

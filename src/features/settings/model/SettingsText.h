@@ -50,9 +50,12 @@ double barFillWidth(double trackWidth, double fraction);
 
 inline const QString kRollbackNote =
     QStringLiteral("This build replaces your current version at the developer's recommendation.");
-inline const QString kInstallerNotice = QStringLiteral(
-    "Couldn't update in place, so the update was downloaded and shown in your file manager — "
-    "replace your copy of Velnor with it, then relaunch.");
+// The notice of an update handed to the user: it names the folder the file at `file` lies in,
+// "~/" for the home folder `home`: "Couldn't update in place, so the update was downloaded to
+// ~/Downloads — replace your copy of Velnor with it, then relaunch."
+QString installerNotice(const QString& file, const QString& home);
+// The button beside it, which shows the file in its folder.
+inline const QString kShowInstallerTitle = QStringLiteral("Show in Folder");
 
 // The release notes as a document: inline emphasis, code and links only. Raw HTML stays text,
 // block markers stay literal, line breaks stay, images are never loaded (they read as links).

@@ -192,7 +192,7 @@ SettingsView::SettingsView(Environment environment, QWidget* parent)
     columnLayout_ = new SettingsColumn(kSpacing, kPadding, kColumnMaxWidth, column_);
 
     columnLayout_->addWidget(buildHeader(), 0, 4);
-    updateCard_ = new UpdateCard(env_.updates, env_.theme, &env_.urlOpener, column_);
+    updateCard_ = new UpdateCard(env_.updates, env_.theme, &env_.urlOpener, env_.revealer, column_);
     columnLayout_->addWidget(updateCard_);
     buildAccountCard();
     buildPreferenceRows();

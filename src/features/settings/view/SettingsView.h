@@ -24,6 +24,7 @@ class NotificationService;
 namespace velnor::platform {
 class Clock;
 class FolderChooser;
+class FileRevealer;
 class FolderSharingLookup;
 class Scheduler;
 class SyncFolder;
@@ -100,6 +101,8 @@ public:
         update::UsageEventSender sendUsageEvent;
         // Whether the desktop runs a tray host; null: taken as present.
         platform::TrayHostWatch* trayHost = nullptr;
+        // Shows an update the app could not install in place in its folder; null: no button.
+        platform::FileRevealer* revealer = nullptr;
     };
 
     // The refresh-rate choices, in menu order.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/DesktopServices.h"
+#include "platform/HomeFolder.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
 #include "theme/components/Fade.h"
@@ -169,8 +170,9 @@ void UpdateProgressBar::paintEvent(QPaintEvent*) {
 // --- UpdateCard ----------------------------------------------------------------------------------
 
 UpdateCard::UpdateCard(update::UpdateService& updates, theme::ThemeService& theme,
-                       platform::UrlOpener* opener, QWidget* parent)
-    : QWidget(parent), updates_(updates), theme_(theme), opener_(opener) {
+                       platform::UrlOpener* opener, platform::FileRevealer* revealer,
+                       QWidget* parent)
+    : QWidget(parent), updates_(updates), theme_(theme), opener_(opener), revealer_(revealer) {
     setAccessibleName(QStringLiteral("Update"));
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(16, 16, 16, 16);
@@ -284,10 +286,21 @@ UpdateCard::UpdateCard(update::UpdateService& updates, theme::ThemeService& them
     installerRow->addWidget(symbolView(QStringLiteral("arrow.down.circle.fill"), 13,
                                        Tint::secondary(), &theme_, QSize(14, 16), installer_),
                             0, Qt::AlignTop);
-    auto* notice =
-        new TextLine(kInstallerNotice, fonts::caption(), Tint::secondary(), &theme_, installer_);
-    notice->setWrap(true);
-    installerRow->addWidget(notice, 1, Qt::AlignTop);
+    installerNotice_ = new TextLine({}, fonts::caption(), Tint::secondary(), &theme_, installer_);
+    installerNotice_->setWrap(true);
+    installerRow->addWidget(installerNotice_, 1, Qt::AlignTop);
+    if (revealer_) {
+        installerRow->addSpacing(8);
+        showInstaller_ = new KitButton(kShowInstallerTitle, KitButton::Style::bordered,
+                                       KitButton::Size::small, {}, installer_);
+        installerRow->addWidget(showInstaller_, 0, Qt::AlignTop);
+        connect(showInstaller_, &QAbstractButton::clicked, this, [this] {
+            const update::UpdatePhase& phase = updates_.phase();
+            if (phase.kind() == update::UpdatePhase::Kind::readyToOpen &&
+                phase.file().isLocalFile())
+                revealer_->reveal(phase.file().toLocalFile());
+        });
+    }
     stack->addWidget(installer_);
 
     // Every change of phase group glides the card to its new height.
@@ -353,6 +366,9 @@ void UpdateCard::refresh() {
     actions_->setVisible(group == PhaseGroup::offer || group == PhaseGroup::failure);
     updateNow_->setEnabled(!phase.isBusy());
     installer_->setVisible(group == PhaseGroup::installer);
+    if (group == PhaseGroup::installer)
+        installerNotice_->setText(
+            installerNotice(phase.file().toLocalFile(), platform::homePath()));
     if (groupChanged)
         glideFrom(heightBefore);
 }
@@ -474,6 +490,10 @@ QString UpdateCard::failureText() const {
 }
 bool UpdateCard::showsInstallerNotice() const {
     return !installer_->isHidden();
+}
+
+QString UpdateCard::installerNoticeText() const {
+    return installerNotice_->text();
 }
 
 }  // namespace velnor::settings

@@ -12,8 +12,9 @@ class QLabel;
 class QVBoxLayout;
 
 namespace velnor::platform {
+class FileRevealer;
 class UrlOpener;
-}
+}  // namespace velnor::platform
 namespace velnor::theme {
 class ThemeService;
 }
@@ -58,8 +59,10 @@ private:
 class UpdateCard : public QWidget {
     Q_OBJECT
 public:
+    // `revealer` shows a downloaded installer in its folder; null: the card offers no button.
     UpdateCard(update::UpdateService& updates, theme::ThemeService& theme,
-               platform::UrlOpener* opener, QWidget* parent = nullptr);
+               platform::UrlOpener* opener, platform::FileRevealer* revealer = nullptr,
+               QWidget* parent = nullptr);
     ~UpdateCard() override;
 
     // The spring a change of phase group moves the card's height on.
@@ -84,6 +87,8 @@ public:
     KitButton* laterButton() const { return later_; }
     QString failureText() const;
     bool showsInstallerNotice() const;
+    QString installerNoticeText() const;
+    KitButton* showInstallerButton() const { return showInstaller_; }
     ui::CrossFade* titleFade() const { return titleFade_; }
     ui::SymbolView* badgeSymbol() const;
     ui::FadeTransition* workingFade() const { return workingFade_; }
@@ -102,6 +107,7 @@ private:
     update::UpdateService& updates_;
     theme::ThemeService& theme_;
     platform::UrlOpener* opener_;
+    platform::FileRevealer* revealer_;
     PhaseGroup group_ = PhaseGroup::offer;
     QString notesShown_;
     bool notesOpen_ = false;
@@ -118,6 +124,8 @@ private:
     ui::SymbolView* notesChevron_ = nullptr;
     QLabel* notes_ = nullptr;
     QWidget* working_ = nullptr;
+    ui::hw::TextLine* installerNotice_ = nullptr;
+    KitButton* showInstaller_ = nullptr;
     ui::FadeTransition* workingFade_ = nullptr;
     ui::hw::TextLine* status_ = nullptr;
     ui::hw::TextLine* amount_ = nullptr;

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -79,8 +80,8 @@ WelcomeView::WelcomeView(Services services, QWidget* parent)
     buildMiddle(column);
     column->addItem(new QSpacerItem(0, kLeastSpace, QSizePolicy::Minimum, QSizePolicy::Expanding));
     buildBottom(column);
-    // Tab starts at the page's main button, then the rest of the bottom area, then "Skip": a
-    // Space after one Tab moves one page on, it never ends the welcome.
+    // Each page's focus starts on its main button; Tab goes on to the rest of the bottom area,
+    // then "Skip": a Space or Return never ends the welcome unless "Skip" was chosen.
     setTabOrder(continue_, back_);
     setTabOrder(back_, diagnostics_);
     setTabOrder(diagnostics_, signIn_);
@@ -253,6 +254,9 @@ void WelcomeView::showPage(int page, bool animated) {
     continueArea_->setVisible(controls.continueButton);
     back_->setVisible(controls.back);
     signInArea_->setVisible(controls.signInSection);
+    // The page's main button takes the keys, also after a click elsewhere moved the page on.
+    (controls.continueButton ? static_cast<QWidget*>(continue_) : signIn_)
+        ->setFocus(Qt::OtherFocusReason);
     if (animated && pageChanged) {
         bottomSpring_->jumpTo(0);
         bottomSpring_->animateTo(1);
@@ -261,6 +265,20 @@ void WelcomeView::showPage(int page, bool animated) {
     }
     fitHero();
     updateTicking();
+}
+
+void WelcomeView::keyPressEvent(QKeyEvent* event) {
+    // Return and Enter press the focused button, as Space does; a key on anything else (or on
+    // nothing) does nothing.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+        if (button && isAncestorOf(button) && button->isVisible() && button->isEnabled()) {
+            button->click();
+            event->accept();
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void WelcomeView::advance() {

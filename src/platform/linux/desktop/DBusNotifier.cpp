@@ -5,6 +5,8 @@
 #include <QDBusPendingReply>
 #include <QVariantMap>
 
+#include "platform/AppIdentity.h"
+
 namespace velnor::platform {
 
 namespace {
@@ -20,7 +22,7 @@ DBusNotifier::DBusNotifier(QDBusConnection bus, QObject* parent)
 
 QVariantList DBusNotifier::notifyArguments(const Notification& n, bool bodyMarkup) {
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("velnor"));
+    hints.insert(QStringLiteral("desktop-entry"), appIdentifier());
     hints.insert(QStringLiteral("x-velnor-identifier"), n.identifier);
     if (n.defaultSound)
         hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));

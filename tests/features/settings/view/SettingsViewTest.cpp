@@ -10,6 +10,7 @@
 #include "engine/DeviceInfoService.h"
 #include "features/settings/view/SettingsView.h"
 #include "features/settings/view/UpdateCard.h"
+#include "platform/HomeFolder.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FakeDesktopServices.h"
 #include "support/FakeTrayHostWatch.h"
@@ -64,6 +65,7 @@ protected:
             answer(confirm);
         };
         env.trayHost = &tray;
+        env.revealer = &revealer;
         view = std::make_unique<SettingsView>(env);
         view->setResetAction([this] { ++resets; });
         view->resize(800, 900);
@@ -84,6 +86,7 @@ protected:
     test::FakeTrayHostWatch tray{true};
     std::unique_ptr<test::AppHarness> harness;
     test::FakeUrlOpener opener;
+    test::FakeFileRevealer revealer;
     std::unique_ptr<SettingsView> view;
     int prompts = 0;
     int resets = 0;
@@ -359,9 +362,23 @@ TEST_F(SettingsViewTest, UpdateCardFollowsThePhase) {
     EXPECT_TRUE(card->showsNotesToggle());
     EXPECT_TRUE(card->updateNowButton()->isVisible());
     EXPECT_EQ(view->failureLine(), "Disk full");
-    updates().setPhase(UpdatePhase::readyToOpen(QUrl::fromLocalFile("/tmp/v.tar.gz")));
+    // An update that could not be installed in place: the card names the folder it was put in
+    // ("~" for the home folder) and shows the file there on request.
+    const QString home = platform::homePath();
+    const QString inDownloads = home + "/Downloads/Velnor-9.0.0.tar.gz";
+    updates().setPhase(UpdatePhase::readyToOpen(QUrl::fromLocalFile(inDownloads)));
     EXPECT_TRUE(card->showsInstallerNotice());
     EXPECT_TRUE(card->failureText().isEmpty());
+    EXPECT_EQ(card->installerNoticeText(),
+              QStringLiteral(u"Couldn't update in place, so the update was downloaded to "
+                             u"~/Downloads \u2014 replace your copy of Velnor with it, then "
+                             u"relaunch."));
+    ASSERT_TRUE(card->showInstallerButton());
+    EXPECT_EQ(card->showInstallerButton()->text(), "Show in Folder");
+    card->showInstallerButton()->click();
+    EXPECT_EQ(revealer.revealed, QStringList{inDownloads});
+    updates().setPhase(UpdatePhase::readyToOpen(QUrl::fromLocalFile("/tmp/v.tar.gz")));
+    EXPECT_TRUE(card->installerNoticeText().contains(u"downloaded to /tmp \u2014"));
 }
 
 TEST_F(SettingsViewTest, UpdateCardAnimatesItsPhaseChanges) {
@@ -562,7 +579,8 @@ TEST_F(SettingsViewTest, Screenshots) {
         {"installing", UpdatePhase::installing()},
         {"failed", UpdatePhase::failed(QStringLiteral(
                        "Couldn't download the update. The network connection was lost."))},
-        {"installer", UpdatePhase::readyToOpen(QUrl::fromLocalFile("/tmp/velnor.tar.gz"))},
+        {"installer", UpdatePhase::readyToOpen(QUrl::fromLocalFile(
+                          platform::homePath() + "/Downloads/Velnor-9.0.0.tar.gz"))},
     };
     for (const Card& c : cards) {
         UpdateInfo info = offer();
@@ -575,7 +593,7 @@ TEST_F(SettingsViewTest, Screenshots) {
             info.direction = UpdateInfo::Direction::rollback;
         updates().setAvailable(info);
         updates().setPhase(c.phase);
-        UpdateCard card(updates(), harness->services().theme, &opener);
+        UpdateCard card(updates(), harness->services().theme, &opener, &revealer);
         card.setNotesOpen(c.notesOpen);
         for (const bool dark : {false, true})
             for (const int width : {640, 380}) {

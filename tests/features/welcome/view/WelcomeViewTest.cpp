@@ -98,29 +98,76 @@ TEST(WelcomeView, PagesForwardAndBackWithTheirControls) {
     EXPECT_FALSE(rig.completed());
 }
 
-// The keyboard: the first Tab reaches the page's main button and Space acts on that button
-// only (one page on, never the end of the welcome); every control it reaches shows a ring in
-// the accent.
-TEST(WelcomeView, TabThenSpaceActsOnTheFocusedControlOnly) {
-    WelcomeRig rig;
-    WelcomeView* v = rig.view;
-    ASSERT_TRUE(v);
+// Gives the window the keys, as the desktop does when it opens.
+QWidget* activate(WelcomeView* v) {
     QWidget* window = v->window();
     window->activateWindow();
     QApplication::setActiveWindow(window);
-    QTest::keyClick(window, Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), v->continueButton());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    EXPECT_EQ(v->page(), 1);
-    EXPECT_FALSE(rig.completed());
+    return window;
+}
 
-    // Each control the Tab reaches on the first two pages shows the ring.
+// The keyboard alone walks the welcome: every page starts with its main button focused, Space
+// and Return press it, so each page (the sync page and the last one, with its diagnostics box)
+// is seen; nothing ends the welcome until the last page's own buttons are chosen.
+TEST(WelcomeView, KeysAloneWalkEveryPageOnTheMainButton) {
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(QTest::toString(key));
+        WelcomeRig rig;
+        WelcomeView* v = rig.view;
+        ASSERT_TRUE(v);
+        activate(v);
+        QList<HeroKind> seen{v->hero()->kind()};
+        for (int page = 0; page < welcome::kLastPage; ++page) {
+            ASSERT_EQ(QApplication::focusWidget(), v->continueButton()) << page;
+            QTest::keyClick(QApplication::focusWidget(), key);
+            ASSERT_EQ(v->page(), page + 1);
+            seen << v->hero()->kind();
+            EXPECT_FALSE(rig.completed());
+        }
+        EXPECT_EQ(seen,
+                  (QList<HeroKind>{HeroKind::brand, HeroKind::hardware, HeroKind::intelligence,
+                                   HeroKind::remote, HeroKind::storage, HeroKind::signin}));
+        // The last page starts on the sign-in button; Tab reaches the diagnostics box before
+        // it, and the key ticks it without leaving the page.
+        EXPECT_EQ(QApplication::focusWidget(), v->signInButton());
+        EXPECT_TRUE(v->diagnosticsCheckBox()->isVisible());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        ASSERT_EQ(QApplication::focusWidget(), v->diagnosticsCheckBox());
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_TRUE(v->diagnosticsCheckBox()->isChecked());
+        EXPECT_EQ(v->page(), welcome::kLastPage);
+        EXPECT_FALSE(rig.completed());
+        // "Continue Without Signing In" ends the welcome when chosen.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), v->withoutSignInButton());
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_TRUE(rig.completed());
+    }
+}
+
+// A click on Continue leaves the keys on the next page's main button, not on "Skip"; "Skip"
+// acts only once Tab has chosen it, and every control Tab reaches shows a ring.
+TEST(WelcomeView, AClickKeepsTheKeysOnTheMainButtonAndSkipActsOnlyWhenChosen) {
+    WelcomeRig rig;
+    WelcomeView* v = rig.view;
+    ASSERT_TRUE(v);
+    QWidget* window = activate(v);
+    EXPECT_EQ(QApplication::focusWidget(), v->continueButton());
+    rig.click(v->continueButton());
+    ASSERT_EQ(v->page(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), v->continueButton());
+    // A Return on the window with nothing of the welcome focused does nothing.
+    v->continueButton()->clearFocus();
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_EQ(v->page(), 1);
+    v->continueButton()->setFocus(Qt::TabFocusReason);
+
     QList<QAbstractButton*> reached;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 3; ++i) {
         auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
         ASSERT_TRUE(button);
-        if (!reached.contains(button))
-            reached << button;
+        reached << button;
         const QImage plain = [&] {
             button->clearFocus();
             return button->grab().toImage();
@@ -130,9 +177,14 @@ TEST(WelcomeView, TabThenSpaceActsOnTheFocusedControlOnly) {
         EXPECT_NE(plain, ringed) << button->text().toStdString();
         QTest::keyClick(window, Qt::Key_Tab);
     }
-    EXPECT_TRUE(reached.contains(v->backButton()));
-    EXPECT_TRUE(reached.contains(v->skipButton()));
+    EXPECT_EQ(reached,
+              (QList<QAbstractButton*>{v->continueButton(), v->backButton(), v->skipButton()}));
     EXPECT_FALSE(rig.completed());
+    ASSERT_EQ(QApplication::focusWidget(), v->continueButton()) << "Tab wraps round";
+    QTest::keyClick(window, Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), v->skipButton());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(rig.completed());
 }
 
 TEST(WelcomeView, SkipAndContinueWithoutSigningInComplete) {
