@@ -355,10 +355,14 @@ TEST_F(SettingsViewTest, UpdateCardFollowsThePhase) {
     updates().setPhase(UpdatePhase::verifying());
     EXPECT_EQ(card->symbolName(), "checkmark.seal.fill");
     updates().setPhase(UpdatePhase::failed("Disk full"));
-    EXPECT_EQ(card->failureText(), "Disk full");
+    EXPECT_EQ(card->failureText(), "Disk full.");
     EXPECT_TRUE(card->showsNotesToggle());
     EXPECT_TRUE(card->updateNowButton()->isVisible());
-    EXPECT_EQ(view->failureLine(), "Disk full");
+    // One failure line: the card says it, the check's row does not say it again.
+    EXPECT_EQ(view->failureLine(), QString());
+    updates().setAvailable(std::nullopt);
+    EXPECT_EQ(view->failureLine(), "Disk full.");
+    updates().setAvailable(info);
     updates().setPhase(UpdatePhase::readyToOpen(QUrl::fromLocalFile("/tmp/v.tar.gz")));
     EXPECT_TRUE(card->showsInstallerNotice());
     EXPECT_TRUE(card->failureText().isEmpty());
