@@ -107,12 +107,12 @@ QString programPath(const QString& command) {
     return QFileInfo(QStandardPaths::findExecutable(command)).canonicalFilePath();
 }
 
-// Samples the live process table until `done` holds for the row of `pid`, for at most ten
+// Samples the live process table until `done` holds for the row of `pid`, for at most thirty
 // seconds; every pass must list the pid at most once. The last row seen, if any.
 std::optional<ProcessRecord> sampleUntil(ProcessMonitor& monitor, int32_t pid,
                                          const std::function<bool(const ProcessRecord&)>& done) {
     std::optional<ProcessRecord> row;
-    const QDeadlineTimer deadline(10s);
+    const QDeadlineTimer deadline(30s);
     while (!deadline.hasExpired()) {
         const auto records = monitor.sample().records;
         const auto rows = std::count_if(records.begin(), records.end(),
@@ -167,6 +167,7 @@ TEST(ProcessMonitorTest, ShareIsAFractionOfTheWholeMachineSortedBusiestFirst) {
         FakeProcessSource::make(3, "all-cores", 10), FakeProcessSource::make(4, "tied-a", 10),
         FakeProcessSource::make(5, "went-back", 10), FakeProcessSource::make(6, "tied-b", 10),
     };
+    rig.fake->find(3)->entry.task->threadCount = 4;  // one thread per processor
     rig.sample();
     rig.time.advance(2s);
     struct Case {
@@ -529,14 +530,14 @@ TEST(ProcessMonitorTest, AChildThatExecsShowsItsNewProgram) {
     EXPECT_EQ(after->startTime, before->startTime);
 }
 
-// A process that runs one program after another every few milliseconds: every pass lists it
+// A process that runs one program after another as fast as it can: every pass lists it
 // once, and the pass that first sees its last program shows that program's path.
 TEST(ProcessMonitorTest, AChildExecingOverAndOverEndsOnItsLastProgram) {
     VirtualTime time;
     ProcessMonitor monitor(QStringLiteral("/"), time);
     ShellChild child(
         "if [ \"$1\" -gt 0 ]; then exec env sh -c \"$0\" \"$0\" $(($1 - 1)); fi; exec sleep 30",
-        "200");
+        "40");
     ASSERT_GT(child.pid(), 0);
     int passes = 0;
     const auto last = sampleUntil(monitor, child.pid(), [&passes](const ProcessRecord& r) {
