@@ -112,7 +112,7 @@ void BM_DuSx(benchmark::State& state, WalkTree& t) {
 
 class NoTrash final : public velnor::platform::Trash {
 public:
-    bool moveToTrash(const QString&) override { return false; }
+    bool moveToTrash(const QString&, QString* = nullptr) override { return false; }
 };
 
 // Applying a complete snapshot with 100,000 found files and 2,000 buckets: one stable sort, the

@@ -51,6 +51,7 @@ CPUStats CPUMonitor::sample() {
     // Both the machine-wide and the per-processor counters come from one reading.
     kernel_->readProcessorTicks(ticks_);
     CPUStats stats;
+    stats.coversInterval = previousCPULoad_.has_value() && ticks_.total.has_value();
     const Load load = readCPULoad(ticks_);
     stats.user = load.user;
     stats.system = load.system;

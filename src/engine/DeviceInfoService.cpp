@@ -251,4 +251,12 @@ bool DeviceInfoService::hasInternalBattery(const QString& root) {
     return platform::makeDeviceFacts(root)->hasInternalBattery();
 }
 
+std::optional<QString> DeviceInfoService::boardTitle(const QString& root) {
+    const auto facts = platform::makeDeviceFacts(root);
+    const std::optional<QString> board = facts->boardName();
+    if (!board)
+        return std::nullopt;
+    return withVendor(facts->boardVendor(), *board);
+}
+
 }  // namespace velnor::engine

@@ -131,6 +131,8 @@ public:
                                  const QString& root = QStringLiteral("/"));
     // True when the machine has a battery of its own (not that of an attached device).
     static bool hasInternalBattery(const QString& root = QStringLiteral("/"));
+    // The main board as the title names it ("ASUS PRIME B550M-A"); absent without one.
+    static std::optional<QString> boardTitle(const QString& root = QStringLiteral("/"));
 
 signals:
     void infoChanged();

@@ -18,6 +18,13 @@ constexpr ProcessKind kMachineKind =
 
 }  // namespace
 
+void ProcessMonitor::readPath(PidCache& cache, const platform::ProcessEntry& entry) {
+    cache.path = source_->executablePath(entry.pid);
+    cache.pathReadWithName = entry.name;
+    cache.pathReadWithCodeStart = entry.codeStart;
+    cache.pathReadWithCodeEnd = entry.codeEnd;
+}
+
 ProcessMonitor::ProcessMonitor(const QString& root, platform::Clock& clock,
                                std::unique_ptr<platform::ProcessSource> source)
     : source_(source ? std::move(source) : platform::makeProcessSource(root)), clock_(clock) {}
@@ -50,8 +57,13 @@ ProcessTable ProcessMonitor::sample() {
             // A new process, or a new one under a pid that was in use before: start afresh.
             cache = PidCache{};
             cache.startTime = entry.startTime;
-            cache.path = source_->executablePath(entry.pid);
             cache.sandboxAppID = source_->sandboxAppID(entry.pid);
+            readPath(cache, entry);
+        } else if (cache.pathReadWithName != entry.name ||
+                   cache.pathReadWithCodeStart != entry.codeStart ||
+                   cache.pathReadWithCodeEnd != entry.codeEnd) {
+            // The same process runs another program. Its figures go on (exec keeps them).
+            readPath(cache, entry);
         }
         cache.seenAt = counter;
 
@@ -63,6 +75,11 @@ ProcessTable ProcessMonitor::sample() {
         if (task && cache.previousCpuNanos && elapsed > 0) {
             const uint64_t used = platform::counterDelta(cpuNanos, *cache.previousCpuNanos);
             cpuShare = static_cast<double>(used) / 1e9 / elapsed / totalCores;
+            // The kernel's time and our clock are read a moment apart, so a thread busy the whole
+            // interval can come out a little over one processor. No thread runs on more than one
+            // processor at once, nor a process on more than the whole machine.
+            const double threads = static_cast<double>(std::max<int64_t>(task->threadCount, 1));
+            cpuShare = std::min({cpuShare, threads / totalCores, 1.0});
         }
         // Unread figures leave no baseline, so the next reading is a first one rather than a
         // jump from 0.

@@ -19,8 +19,8 @@ namespace velnor::engine {
 // divided by.
 //
 // Reading per-process figures is costly, so they are rationed by a call counter: the executable
-// path once per process, storage counters and footprint on even calls, socket counts on every
-// fourth call; processor time, memory and threads on every call.
+// path once per process (again when it runs another program), storage counters and footprint on
+// even calls, socket counts on every fourth call; processor time, memory and threads on every call.
 class ProcessMonitor {
 public:
     // `clock` times the intervals; `source`, when given, replaces the reader of <root>/proc.
@@ -45,6 +45,11 @@ private:
     struct PidCache {
         uint64_t startTime = 0;
         uint64_t seenAt = 0;  // the call that last listed the process
+        // The name and code range the path was read with: a process that runs another program
+        // (exec) keeps its pid and start time but changes one of them, and its path is read again.
+        QString pathReadWithName;
+        uint64_t pathReadWithCodeStart = 0;
+        uint64_t pathReadWithCodeEnd = 0;
         std::optional<QString> path;
         std::optional<QString> sandboxAppID;
         int64_t socketsLastValue = 0;
@@ -55,6 +60,9 @@ private:
         double readPerSec = 0;
         double writtenPerSec = 0;
     };
+
+    // Reads the executable's path and notes what it was read with.
+    void readPath(PidCache& cache, const platform::ProcessEntry& entry);
 
     std::mutex mutex_;
     std::unique_ptr<platform::ProcessSource> source_;

@@ -82,7 +82,11 @@ std::optional<ProcessKind> fromRaw<ProcessKind>(const QString& text) {
 }
 
 const CPUStats& CPUStats::empty() {
-    static const CPUStats value{};
+    static const CPUStats value = [] {
+        CPUStats stats;
+        stats.coversInterval = false;
+        return stats;
+    }();
     return value;
 }
 

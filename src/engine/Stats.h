@@ -57,6 +57,9 @@ struct CPUStats {
     std::vector<double> perCore;
     LoadAverage loadAverage;
     ThermalLevel thermalState = ThermalLevel::nominal;
+    // The load figures were measured over an interval. The first reading after launch (and a
+    // failed one) has none: its zeros say nothing about the machine.
+    bool coversInterval = true;
 
     // user + system + nice, added in that order.
     double busyFraction() const { return user + system + nice; }

@@ -504,9 +504,14 @@ bool SystemMonitor::step() {
                 double smoothed = busy * (1.0 - kept) + smoothedCPU_ * kept;
                 assign(smoothedCPU_, std::move(smoothed), &SystemMonitor::smoothedCPUChanged);
             }
+            const QDateTime stamp = clock_.now();
+            if (!cpu_.coversInterval)
+                measuredSince_.reset();
+            else if (!measuredSince_)
+                measuredSince_ = stamp;
             std::optional<QDateTime> since;
             if (busy > kBusyThreshold)
-                since = cpuOverThresholdSince_ ? cpuOverThresholdSince_ : clock_.now();
+                since = cpuOverThresholdSince_ ? cpuOverThresholdSince_ : stamp;
             assign(cpuOverThresholdSince_, std::move(since),
                    &SystemMonitor::cpuOverThresholdSinceChanged);
 

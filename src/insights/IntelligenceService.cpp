@@ -101,6 +101,40 @@ void IntelligenceService::refresh(const StatsSnapshot& snapshot, std::function<v
         return;
     }
     setIsThinking(true);
+    produceInsight(snapshot, std::move(done));
+}
+
+void IntelligenceService::refreshFrom(engine::SystemMonitor& hub, std::function<void()> done) {
+    if (isThinking_) {
+        if (done)
+            done();
+        return;
+    }
+    setIsThinking(true);
+    QPointer<engine::SystemMonitor> source(&hub);
+    whenMeasured(hub, [this, source, done = std::move(done)]() mutable {
+        if (source)
+            produceInsight(StatsSnapshot::from(*source), std::move(done));
+    });
+}
+
+void IntelligenceService::whenMeasured(engine::SystemMonitor& hub, std::function<void()> then) {
+    if (hub.cpu().coversInterval) {
+        then();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(&hub, &engine::SystemMonitor::cpuChanged, this,
+                          [&hub, connection, then = std::move(then)] {
+                              if (!hub.cpu().coversInterval)
+                                  return;
+                              disconnect(*connection);
+                              then();
+                          });
+}
+
+void IntelligenceService::produceInsight(const StatsSnapshot& snapshot,
+                                         std::function<void()> done) {
     auto publish = [this, done = std::move(done)](const Insight& insight) {
         setLatestInsight(insight);
         setIsThinking(false);
@@ -136,6 +170,10 @@ void IntelligenceService::scheduleNextPass(std::chrono::milliseconds delay) {
 void IntelligenceService::pass() {
     if (!hub_)
         return;  // the hub is gone: the loop ends
+    if (!hub_->cpu().coversInterval) {
+        whenMeasured(*hub_, [this] { pass(); });
+        return;
+    }
     const StatsSnapshot snapshot = StatsSnapshot::from(*hub_);
     refresh(snapshot, [this, snapshot] {
         if (latestInsight_ && notifications_)

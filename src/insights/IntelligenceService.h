@@ -73,13 +73,18 @@ public:
     // Asks the model once whether it may be used.
     void checkAvailability();
 
-    // The insight loop: the first pass 5 s after the call, then a pass 180 s after each pass
-    // ends. Starts once; later calls do nothing. The loop ends when the hub is destroyed.
+    // The insight loop: the first pass 5 s after the call (or, when the hub has no measured
+    // figures by then, as soon as it has), then a pass 180 s after each pass ends. Starts once;
+    // later calls do nothing. The loop ends when the hub is destroyed.
     void run(engine::SystemMonitor& hub);
 
     // Produces and publishes one insight for `snapshot`; returns at once (calling `done` at
     // once) while another is being produced. `done` runs after publishing.
     void refresh(const StatsSnapshot& snapshot, std::function<void()> done = {});
+    // The same for the hub's figures. Until the hub has measured figures (the first pass after
+    // launch has none) the service is thinking and waits for them, so nothing judges the zeros
+    // of a first reading.
+    void refreshFrom(engine::SystemMonitor& hub, std::function<void()> done = {});
 
     // Model requests. `done` gets nullopt when the request failed or did not answer in time.
     void generateInsight(const StatsSnapshot& snapshot,
@@ -123,6 +128,10 @@ private:
     void ask(const QString& instructions, const QString& prompt,
              const platform::GenerationSchema& schema, platform::LanguageModelSession::Reply done);
     void pass();
+    // Publishes an insight for `snapshot`; isThinking is already raised.
+    void produceInsight(const StatsSnapshot& snapshot, std::function<void()> done);
+    // Runs `then` once the hub's figures are measured: at once, or at the first reading that is.
+    void whenMeasured(engine::SystemMonitor& hub, std::function<void()> then);
     void wellnessStep(const StatsSnapshot& snapshot, std::function<void()> done);
     void scheduleNextPass(std::chrono::milliseconds delay);
 

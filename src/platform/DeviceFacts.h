@@ -64,6 +64,9 @@ public:
     virtual std::optional<QString> modelIdentifier() = 0;
     virtual std::optional<QString> cpuBrand() = 0;
     virtual std::optional<QString> machine() = 0;
+    // The main board's maker and name (placeholders absent).
+    virtual std::optional<QString> boardVendor() = 0;
+    virtual std::optional<QString> boardName() = 0;
     // True when the machine has a battery of its own (not that of an attached device).
     virtual bool hasInternalBattery() = 0;
 };

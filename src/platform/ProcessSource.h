@@ -26,6 +26,11 @@ struct ProcessEntry {
     // When the process started (clock ticks after boot). A pid that comes back with another start
     // time names a new process.
     uint64_t startTime = 0;
+    // Where the program's code lies in memory. A new program run by the same process (exec keeps
+    // the pid and the start time) moves it; the kernel shows 0 or 1 for a process we may not
+    // inspect, whose executable cannot be read either.
+    uint64_t codeStart = 0;
+    uint64_t codeEnd = 0;
     // Absent when the figures cannot be read; the process is still listed.
     std::optional<ProcessTaskInfo> task;
 };

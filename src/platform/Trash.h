@@ -9,8 +9,9 @@ namespace velnor::platform {
 class Trash {
 public:
     virtual ~Trash() = default;
-    // False on any failure (no such entry, no Trash on that file system, no permission).
-    virtual bool moveToTrash(const QString& path) = 0;
+    // False on any failure (no such entry, no Trash on that file system, no permission). When
+    // `placedAt` is given it receives where the entry now lies in the Trash (empty when unknown).
+    virtual bool moveToTrash(const QString& path, QString* placedAt = nullptr) = 0;
 };
 
 // The desktop's Trash (lives for the whole process).

@@ -2,7 +2,6 @@
 
 #include <QJsonObject>
 #include <QPointer>
-#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -269,11 +268,8 @@ QList<RemoteDevice> CloudKitRemoteService::discoverDevices() {
         const QString id = key.mid(dr::kRegistryPrefix.size());
         if (id == identity_.deviceID)
             continue;
+        // Only the identifier tells devices apart: two machines can share a name and a model.
         const QJsonValue model = entry.value(dr::kEntryModelName);
-        const QString modelText = model.isString() ? model.toString() : QString();
-        // Another copy of this device (an earlier identifier of this machine, or a twin).
-        if (name.toString() == identity_.deviceName && modelText == identity_.modelName)
-            continue;
         const double lastSeen = seen.toDouble();
         const double age = now - lastSeen;
         if (!(age < kListedAge))
@@ -282,7 +278,7 @@ QList<RemoteDevice> CloudKitRemoteService::discoverDevices() {
         RemoteDevice device;
         device.id = id;
         device.name = name.toString();
-        device.modelName = model.isString() ? modelText : dr::kUnknownModel;
+        device.modelName = model.isString() ? model.toString() : dr::kUnknownModel;
         device.sfSymbol = symbol.isString() ? symbol.toString() : dr::kDefaultSymbol;
         device.isOnline = nowSeconds() - lastSeen < kOnlineAge;
         device.lastSeen = dateFromSeconds(lastSeen);
@@ -291,14 +287,9 @@ QList<RemoteDevice> CloudKitRemoteService::discoverDevices() {
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& a, const Found& b) { return a.lastSeen > b.lastSeen; });
     QList<RemoteDevice> devices;
-    QSet<QString> seenNames;
-    for (Found& f : found) {
-        const QString nameAndModel = f.device.name + u'|' + f.device.modelName;
-        if (seenNames.contains(nameAndModel))
-            continue;
-        seenNames.insert(nameAndModel);
+    devices.reserve(static_cast<qsizetype>(found.size()));
+    for (Found& f : found)
         devices.append(std::move(f.device));
-    }
     setLastError(std::nullopt);
     return devices;
 }

@@ -12,10 +12,14 @@ QString deviceName(const QString& root) {
 }
 
 QString modelName(const QString& root) {
-    const QString identifier =
-        engine::DeviceInfoService::sysctlString(QStringLiteral("hw.model"), root)
-            .value_or(devicerecord::kUnknownModel);
-    return engine::DeviceInfoService::marketingName(identifier, QString(), root);
+    if (const auto identifier =
+            engine::DeviceInfoService::sysctlString(QStringLiteral("hw.model"), root))
+        return engine::DeviceInfoService::marketingName(*identifier, QString(), root);
+    // A machine without a product name is named as its Device Info title names it.
+    if (const auto board = engine::DeviceInfoService::boardTitle(root))
+        return *board;
+    const QString host = platform::hostDisplayName(root);
+    return host.isEmpty() ? devicerecord::kUnknownModel : host;
 }
 
 QString symbolFor(const QString& marketingName, std::optional<int> chassisType) {
@@ -40,13 +44,16 @@ QString symbolFor(const QString& marketingName, std::optional<int> chassisType) 
 }
 
 QString deviceSymbol(const QString& root) {
-    return symbolFor(modelName(root), platform::dmiChassisType(root));
+    // A board or host name says nothing of the machine's shape ("mini" or "imac" in a host
+    // name is a user's word): only a product name is looked at, else the chassis.
+    const bool hasProduct =
+        engine::DeviceInfoService::sysctlString(QStringLiteral("hw.model"), root).has_value();
+    return symbolFor(hasProduct ? modelName(root) : QString(), platform::dmiChassisType(root));
 }
 
 DeviceIdentity read(platform::UserDefaults& defaults, const QString& root) {
-    const QString model = modelName(root);
-    return DeviceIdentity{platform::persistentDeviceID(defaults), deviceName(root), model,
-                          symbolFor(model, platform::dmiChassisType(root))};
+    return DeviceIdentity{platform::persistentDeviceID(defaults), deviceName(root), modelName(root),
+                          deviceSymbol(root)};
 }
 
 }  // namespace velnor::remote::thisdevice

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "platform/Clock.h"
@@ -47,6 +48,29 @@ bool isSingleEntryBelowRoot(const CacheGroup& group) {
         if (root.endsWith(QFile::encodeName(known)))
             return !trashCacheRoots().contains(known);
     return false;
+}
+
+// The group a cleared cache makes in the home folder's Trash, as the next scan would list it:
+// one entry right below a Trash can of the home folder. None when it went anywhere else or its
+// place is unknown.
+std::optional<CacheGroup> heldGroupFor(const CacheGroup& moved, const QString& placedAt) {
+    // The home folder, from the cache's path and its "~/..." name.
+    if (placedAt.isEmpty() || !moved.displayName.startsWith(u'~') ||
+        !moved.path.endsWith(QStringView(moved.displayName).mid(1)))
+        return std::nullopt;
+    const QString home = moved.path.chopped(moved.displayName.size() - 1);
+    for (const QString& root : trashCacheRoots()) {
+        const QString can = home + root + u'/';
+        if (!placedAt.startsWith(can))
+            continue;
+        const QString name = placedAt.mid(can.size());
+        if (name.isEmpty() || name.contains(u'/'))
+            return std::nullopt;
+        return CacheGroup{placedAt,        QLatin1Char('~') + placedAt.mid(home.size()),
+                          moved.sizeBytes, moved.itemCount,
+                          false,           QFile::encodeName(placedAt)};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -184,13 +208,26 @@ qint64 StorageScanner::clearCache(const QString& path, qint64 sizeBytes) {
     // back as other bytes, which could be another entry.
     if (QFile::encodeName(path) != it->rawPath || !isSingleEntryBelowRoot(*it))
         return 0;
-    if (!trash_.moveToTrash(path))
+    const CacheGroup moved = *it;
+    QString placedAt;
+    if (!trash_.moveToTrash(path, &placedAt))
         return 0;
+    // What was moved lies in the Trash now: listed there at once, largest first like the rest.
+    const std::optional<CacheGroup> held = heldGroupFor(moved, placedAt);
     QList<CacheGroup> rest;
-    rest.reserve(caches_.size());
-    for (const CacheGroup& group : std::as_const(caches_))
-        if (group.path != path)
-            rest.append(group);
+    rest.reserve(caches_.size() + 1);
+    bool placed = !held;
+    for (const CacheGroup& group : std::as_const(caches_)) {
+        if (group.path == path || (held && group.path == held->path))
+            continue;
+        if (!placed && group.sizeBytes < held->sizeBytes) {
+            rest.append(*held);
+            placed = true;
+        }
+        rest.append(group);
+    }
+    if (!placed)
+        rest.append(*held);
     setCaches(std::move(rest));
     setCacheTotalSize(std::max<qint64>(0, cacheTotalSize_ - sizeBytes));
     return sizeBytes;

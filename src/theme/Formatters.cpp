@@ -76,6 +76,17 @@ ByteUnits byteUnits(const platform::UserDefaults& defaults) {
                                                                           : ByteUnits::decimal;
 }
 
+QString countedText(const QString& number, qint64 count, QStringView one, QStringView many) {
+    QString text = number;
+    text += u' ';
+    text += count == 1 ? one : many;
+    return text;
+}
+
+QString countedText(qint64 count, QStringView one, QStringView many) {
+    return countedText(QString::number(count), count, one, many);
+}
+
 QString formatPercent(double fraction, int fractionDigits) {
     if (!std::isfinite(fraction))
         return kPlaceholder;
@@ -121,7 +132,7 @@ QString formatPercent(double fraction, int fractionDigits) {
 
 QString formatBytesBinary(qint64 count) {
     if (count < 1024)
-        return decimal(std::max<qint64>(count, 0)) + QStringLiteral(" bytes");
+        return countedText(decimal(std::max<qint64>(count, 0)), count, u"byte", u"bytes");
     static const std::array<const char*, 5> units{"bytes", "KiB", "MiB", "GiB", "TiB"};
     double x = double(count) / 1024.0;
     size_t unit = 1;

@@ -17,6 +17,12 @@ enum class ByteUnits { decimal, binary };
 // The user's choice, "preferBinaryUnits" in the settings (off: decimal).
 ByteUnits byteUnits(const platform::UserDefaults& defaults);
 
+// A count and the word for what is counted, in the singular for one and the plural otherwise:
+// "1 file", "0 files", "2 files". `number` is the count as the caller writes it (grouped or plain);
+// without it, plain decimal digits.
+QString countedText(const QString& number, qint64 count, QStringView one, QStringView many);
+QString countedText(qint64 count, QStringView one, QStringView many);
+
 // A fraction as a percentage in the user's locale, with exactly `fractionDigits` fraction digits
 // (0.5 -> "50%"); "—" for a value that is not a finite number.
 QString formatPercent(double fraction, int fractionDigits = 0);

@@ -92,6 +92,13 @@ HealthInputs HealthInputs::from(const engine::SystemMonitor& hub, const QDateTim
     in.processes = hub.processes();
     in.now = now;
     in.processorCount = hub.processorCount();
+    // A load over the threshold since measuring began may have started long before launch: it is
+    // judged once it has been watched for the sustained time.
+    const auto& over = hub.cpuOverThresholdSince();
+    const auto& since = hub.measuredSince();
+    const bool loadUnjudged = over && since && *over <= *since &&
+                              double(over->msecsTo(now)) / 1000.0 <= kSustainedLoadSeconds;
+    in.measured = hub.cpu().coversInterval && !loadUnjudged;
     return in;
 }
 
@@ -113,9 +120,9 @@ HealthLevel HealthGrading::cpuLevel() const {
     HealthLevel load = HealthLevel::nominal;
     if (in_.cpuOverThresholdSince) {
         const double elapsed = double(in_.cpuOverThresholdSince->msecsTo(in_.now)) / 1000.0;
-        if (in_.smoothedCPU > 0.9 && elapsed > 30)
+        if (in_.smoothedCPU > 0.9 && elapsed > kSustainedLoadSeconds)
             load = HealthLevel::warn;
-        else if (in_.smoothedCPU > 0.75 && elapsed > 30)
+        else if (in_.smoothedCPU > 0.75 && elapsed > kSustainedLoadSeconds)
             load = HealthLevel::watch;
     }
     return worse(load, thermalLevel(in_.thermalState));
@@ -278,7 +285,13 @@ QString HealthGrading::batteryHeadline(HealthLevel level) const {
                     : watchHeadline(QStringLiteral("battery"));
 }
 
+QString HealthGrading::waitingHeadline() {
+    return QStringLiteral("Reading your device's wellness\u2026");
+}
+
 QString HealthGrading::summary() const {
+    if (!in_.measured)
+        return waitingHeadline();
     const std::vector<HealthSignal> all = gradedSignals();
     const HealthSignal* firstWarn = nullptr;
     const HealthSignal* firstWatch = nullptr;

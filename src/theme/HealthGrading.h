@@ -56,6 +56,9 @@ struct HealthMetric {
 };
 
 // The hub's figures the grading reads, at one moment.
+// How long processor load must have lasted before it counts in a grade.
+inline constexpr double kSustainedLoadSeconds = 30;
+
 struct HealthInputs {
     // The first volume's size.
     struct Volume {
@@ -75,6 +78,10 @@ struct HealthInputs {
     std::span<const engine::ProcessRecord> processes;
     QDateTime now;
     double processorCount = 1;
+    // There are figures to judge: the processor's are measured over an interval (the first pass
+    // after launch has none), and a load that was high from the moment measuring began has been
+    // watched long enough to say whether it is sustained. Until then the headline waits.
+    bool measured = true;
 
     // The hub's current figures, with the processor count read with its process table. The
     // process table is referenced, not copied.
@@ -123,8 +130,10 @@ public:
     // The battery's sentence at `level` (warn or watch): about its health when a health reading
     // decides the grade, else about its charge.
     QString batteryHeadline(HealthLevel level) const;
-    // The headline sentence of all signals.
+    // The headline sentence of all signals; the waiting text until the figures are measured.
     QString summary() const;
+    // What the headline says while there are no measured figures to judge.
+    static QString waitingHeadline();
 
 private:
     HealthInputs in_;

@@ -57,7 +57,12 @@ UpdatePhase UpdatePhase::readyToOpen(const QUrl& file) {
 
 UpdatePhase UpdatePhase::failed(const QString& message) {
     UpdatePhase p(Kind::failed);
-    p.message_ = message;
+    // Shown as one sentence: a system's error description ("Connection refused") after a lead
+    // gets the full stop it lacks.
+    p.message_ = message.trimmed();
+    static const QString kEnds = QStringLiteral(".!?\u2026");
+    if (!p.message_.isEmpty() && !kEnds.contains(p.message_.back()))
+        p.message_ += u'.';
     return p;
 }
 

@@ -53,6 +53,7 @@ public:
     static UpdatePhase restarting() { return UpdatePhase(Kind::restarting); }
     // The installer at `file` was handed to the user.
     static UpdatePhase readyToOpen(const QUrl& file);
+    // `message` as one sentence, ending with a full stop when it ends without one.
     static UpdatePhase failed(const QString& message);
 
     Kind kind() const { return kind_; }

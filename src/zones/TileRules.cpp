@@ -52,7 +52,7 @@ QString fixed(double value, int decimals) {
 }
 
 QString coresText(qsizetype count) {
-    return QStringLiteral("%1 cores").arg(count);
+    return theme::countedText(count, u"core", u"cores");
 }
 
 // ---- Processor and thermal ----

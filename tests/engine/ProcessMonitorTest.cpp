@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "engine/ProcessMonitor.h"
 #include "platform/linux/LinuxProcessSource.h"
@@ -54,6 +63,70 @@ std::vector<int32_t> pids(const std::vector<ProcessRecord>& list) {
     return out;
 }
 
+// A shell running `script`, whose standard input the test holds: closing it ends a `read`.
+class ShellChild {
+public:
+    explicit ShellChild(const char* script, const char* argument = nullptr) {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[0], STDIN_FILENO);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            ::execl("/bin/sh", "sh", "-c", script, script, argument, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[0]);
+        input_ = fds[1];
+    }
+    ~ShellChild() {
+        closeInput();
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    ShellChild(const ShellChild&) = delete;
+    ShellChild& operator=(const ShellChild&) = delete;
+
+    int32_t pid() const { return int32_t(pid_); }
+    void closeInput() {
+        if (input_ >= 0)
+            ::close(std::exchange(input_, -1));
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+};
+
+// The program a command name runs, as the kernel names it (links resolved).
+QString programPath(const QString& command) {
+    return QFileInfo(QStandardPaths::findExecutable(command)).canonicalFilePath();
+}
+
+// Samples the live process table until `done` holds for the row of `pid`, for at most thirty
+// seconds; every pass must list the pid at most once. The last row seen, if any.
+std::optional<ProcessRecord> sampleUntil(ProcessMonitor& monitor, int32_t pid,
+                                         const std::function<bool(const ProcessRecord&)>& done) {
+    std::optional<ProcessRecord> row;
+    const QDeadlineTimer deadline(30s);
+    while (!deadline.hasExpired()) {
+        const auto records = monitor.sample().records;
+        const auto rows = std::count_if(records.begin(), records.end(),
+                                        [pid](const ProcessRecord& r) { return r.pid == pid; });
+        EXPECT_LE(rows, 1);
+        if (const ProcessRecord* r = byPid(records, pid)) {
+            row = *r;
+            if (done(*r))
+                break;
+        }
+    }
+    return row;
+}
+
 }  // namespace
 
 TEST(ProcessMonitorTest, FirstCallHasNoRatesAndKeepsTheKernelOrder) {
@@ -94,6 +167,7 @@ TEST(ProcessMonitorTest, ShareIsAFractionOfTheWholeMachineSortedBusiestFirst) {
         FakeProcessSource::make(3, "all-cores", 10), FakeProcessSource::make(4, "tied-a", 10),
         FakeProcessSource::make(5, "went-back", 10), FakeProcessSource::make(6, "tied-b", 10),
     };
+    rig.fake->find(3)->entry.task->threadCount = 4;  // one thread per processor
     rig.sample();
     rig.time.advance(2s);
     struct Case {
@@ -389,4 +463,122 @@ TEST(ProcessMonitorTest, ReadsACapturedProcTree) {
     EXPECT_EQ(noRss->threadCount, 3);
     EXPECT_EQ(noRss->physFootprintBytes, noRss->memoryBytes);
     EXPECT_DOUBLE_EQ(noRss->cpuTimeSeconds, 1.0);
+}
+
+// A process that runs another program keeps its pid and start time; its name comes with every
+// listing, and its path is read again when the name or the place of its code changed.
+TEST(ProcessMonitorTest, ThePathIsReadAgainWhenTheProcessRunsAnotherProgram) {
+    Rig rig;
+    rig.fake->processes = {FakeProcessSource::make(12, "bash", 1)};
+    auto& p = *rig.fake->find(12);
+    p.entry.codeStart = 0x1000;
+    p.entry.codeEnd = 0x2000;
+    p.path = QStringLiteral("/usr/bin/bash");
+    rig.sample();
+    struct Step {
+        const char* what;
+        QString name, path;
+        uint64_t codeStart, codeEnd;
+        int pathReads;  // in all, after this call
+        std::optional<QString> shown;
+    } steps[] = {
+        {"nothing changed", "bash", "/usr/bin/bash", 0x1000, 0x2000, 1, "/usr/bin/bash"},
+        {"exec of tail", "tail", "/usr/bin/tail", 0x5000, 0x6000, 2, "/usr/bin/tail"},
+        {"still tail", "tail", "/usr/bin/tail", 0x5000, 0x6000, 2, "/usr/bin/tail"},
+        {"same name, another build", "tail", "/opt/bin/tail", 0x7000, 0x9000, 3, "/opt/bin/tail"},
+        {"same name and code, path moved", "tail", "/srv/tail", 0x7000, 0x9000, 3, "/opt/bin/tail"},
+        {"exec whose path cannot be read", "secret", "", 0x7000, 0x9000, 4, std::nullopt},
+        {"back to a readable one", "bash", "/usr/bin/bash", 0x1000, 0x2000, 5, "/usr/bin/bash"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        p.entry.name = step.name;
+        p.entry.codeStart = step.codeStart;
+        p.entry.codeEnd = step.codeEnd;
+        p.path = step.path.isEmpty() ? std::nullopt : std::optional<QString>(step.path);
+        rig.time.advance(1s);
+        const auto list = rig.sample();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].name, step.name);
+        EXPECT_EQ(list[0].executablePath, step.shown);
+        EXPECT_EQ(rig.fake->pathReads[12], step.pathReads);
+        EXPECT_EQ(rig.fake->cgroupReads[12], 1);  // the sandbox stays with the process
+    }
+}
+
+TEST(ProcessMonitorTest, AChildThatExecsShowsItsNewProgram) {
+    VirtualTime time;
+    ProcessMonitor monitor(QStringLiteral("/"), time);
+    ShellChild child("read line; exec sleep 30");
+    ASSERT_GT(child.pid(), 0);
+    const QString sh = programPath(QStringLiteral("sh"));
+    const QString sleep = programPath(QStringLiteral("sleep"));
+    ASSERT_NE(sh, sleep);
+
+    const auto before = sampleUntil(monitor, child.pid(),
+                                    [&](const ProcessRecord& r) { return r.executablePath == sh; });
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->executablePath, sh);
+
+    child.closeInput();  // the shell's read ends and it runs sleep in its place
+    const auto after = sampleUntil(monitor, child.pid(), [](const ProcessRecord& r) {
+        return r.name == QStringLiteral("sleep");
+    });
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->name, QStringLiteral("sleep"));
+    EXPECT_EQ(after->executablePath, sleep);  // on the very pass that shows the new name
+    EXPECT_EQ(after->startTime, before->startTime);
+}
+
+// A process that runs one program after another as fast as it can: every pass lists it
+// once, and the pass that first sees its last program shows that program's path.
+TEST(ProcessMonitorTest, AChildExecingOverAndOverEndsOnItsLastProgram) {
+    VirtualTime time;
+    ProcessMonitor monitor(QStringLiteral("/"), time);
+    ShellChild child(
+        "if [ \"$1\" -gt 0 ]; then exec env sh -c \"$0\" \"$0\" $(($1 - 1)); fi; exec sleep 30",
+        "40");
+    ASSERT_GT(child.pid(), 0);
+    int passes = 0;
+    const auto last = sampleUntil(monitor, child.pid(), [&passes](const ProcessRecord& r) {
+        ++passes;
+        return r.name == QStringLiteral("sleep");
+    });
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->name, QStringLiteral("sleep"));
+    EXPECT_EQ(last->executablePath, programPath(QStringLiteral("sleep")));
+    EXPECT_GT(passes, 1);
+}
+
+// A share above the process's own threads, or above the whole machine, is the few microseconds
+// between reading the kernel's time and the clock: it is cut there, and nothing below moves.
+TEST(ProcessMonitorTest, ASharePastItsThreadsIsCutAtTheirFullUse) {
+    Rig rig;  // four processors
+    struct Case {
+        int64_t threads;
+        double cpuSeconds;  // used over one second
+        double share;
+    } cases[] = {
+        {1, 1.001, 0.25},  // one thread read as 100.1 %
+        {1, 0.999, 0.999 / 4}, {2, 1.5, 0.375},
+        {2, 2.002, 0.5},       {0, 1.2, 0.25},   // an unread thread count counts as one
+        {8, 3.0, 0.75},        {8, 4.004, 1.0},  // never more than the whole machine
+    };
+    int32_t pid = 1;
+    for (const auto& c : cases) {
+        rig.fake->processes.push_back(FakeProcessSource::make(pid, "p", 10));
+        rig.fake->find(pid)->entry.task->threadCount = c.threads;
+        ++pid;
+    }
+    rig.sample();
+    rig.time.advance(1s);
+    pid = 1;
+    for (const auto& c : cases)
+        rig.setCpu(pid++, 10 + c.cpuSeconds);
+    const auto list = rig.sample();
+    pid = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(pid);
+        EXPECT_NEAR(byPid(list, pid++)->cpuPercent, c.share, 1e-9);
+    }
 }

@@ -211,6 +211,43 @@ TEST_F(InsightLoop, LinuxModelIsUnavailableAndTheRulesAnswerEveryPass) {
     EXPECT_FALSE(rulesOnly.hasSession());
 }
 
+// Nothing is judged from the zeros of a first reading: a request made before the hub has measured
+// figures thinks until they come and then answers for them; the loop's first pass waits too.
+TEST_F(InsightLoop, NothingIsJudgedBeforeTheHubHasMeasuredFigures) {
+    machine.cpu = CPUStats::empty();  // the first reading after launch: idle, no interval
+    machine.cpu.thermalState = ThermalLevel::critical;
+    hub->start();
+    ASSERT_FALSE(hub->cpu().coversInterval);
+    bool answered = false;
+    service->refreshFrom(*hub, [&answered] { answered = true; });
+    EXPECT_TRUE(service->isThinking());  // the screens show their waiting state
+    service->run(*hub);
+    QSignalSpy insights(service.get(), &IntelligenceService::latestInsightChanged);
+    // The hub keeps failing to measure: still nothing after the loop's first pass was due.
+    time.advance(6s);
+    EXPECT_FALSE(service->latestInsight());
+    EXPECT_FALSE(service->wellness());
+    EXPECT_FALSE(answered);
+    EXPECT_TRUE(service->isThinking());
+
+    machine.cpu.coversInterval = true;
+    machine.cpu.user = 0.1;
+    machine.cpu.idle = 0.9;
+    time.advance(1s);
+    EXPECT_TRUE(answered);
+    ASSERT_TRUE(service->latestInsight());
+    EXPECT_EQ(service->latestInsight()->verdict, Verdict::critical);  // the measured figures
+    ASSERT_TRUE(service->wellness());  // the loop's pass ran with them too
+    EXPECT_FALSE(service->isThinking());
+    EXPECT_FALSE(service->isThinkingWellness());
+    // Then the loop keeps its pace: the next pass 180 s after this one.
+    const auto published = insights.count();
+    time.advance(179s);
+    EXPECT_EQ(insights.count(), published);
+    time.advance(1s);
+    EXPECT_EQ(insights.count(), published + 1);
+}
+
 TEST_F(InsightLoop, ModelNotCheckedYetMeansRules) {
     hub->start();
     service->run(*hub);

@@ -64,6 +64,20 @@ TEST(ProcStatParse, NameRunsToTheLastParenthesis) {
         EXPECT_EQ(stat->threads, c.threads);
         EXPECT_FALSE(stat->isKernelThread());
     }
+    // Where the code lies, after rsslim: it moves when the process runs another program. A line
+    // that ends at the resident size is still complete, without it.
+    const auto withCode = parseProcStat(
+        "812 (bash) S 1 812 812 0 -1 4194560 10 0 0 0 17 6 0 0 20 0 1 0 6001 "
+        "11411456 1344 18446744073709551615 94371234000000 94371234500000 0 0\n");
+    ASSERT_TRUE(withCode && withCode->complete);
+    EXPECT_EQ(withCode->codeStart, 94371234000000u);
+    EXPECT_EQ(withCode->codeEnd, 94371234500000u);
+    const auto shortLine =
+        parseProcStat("812 (bash) S 1 812 812 0 -1 4194560 10 0 0 0 17 6 0 0 20 0 1 0 6001 1 1344");
+    ASSERT_TRUE(shortLine && shortLine->complete);
+    EXPECT_EQ(shortLine->codeStart, 0u);
+    EXPECT_EQ(shortLine->codeEnd, 0u);
+
     const auto kthread = parseProcStat(
         "2 (kthreadd) S 0 0 0 0 -1 2129984 0 0 0 0 0 3 0 0 20 0 1 0 13 0 0" + std::string(kTail));
     ASSERT_TRUE(kthread);

@@ -121,22 +121,23 @@ TEST_F(Reader, EntriesAreReadWithTheirDefaultsAndMalformedOnesSkipped) {
     EXPECT_EQ(devices[2].sfSymbol, QStringLiteral("laptopcomputer"));
 }
 
-TEST_F(Reader, ThisDeviceAndItsCopiesAreNeverListed) {
+// Only the identifier says which device an entry is: two machines may share a name and a model
+// (two PCs without a product name that share a host name), and neither hides the other nor this
+// device.
+TEST_F(Reader, OnlyThisDevicesIdentifierIsLeftOut) {
     entry(kMe.deviceID, device("Anything", now()));
-    // Same name and model under an earlier identifier, or a twin machine.
-    entry("EARLIER", device(kMe.deviceName, now(), kMe.modelName));
-    // Same name, no model: compared with the empty text, so it is another device.
+    entry("TWIN", device(kMe.deviceName, now(), kMe.modelName));
     entry("NOMODEL", QJsonObject{{"deviceName", kMe.deviceName}, {"lastSeen", now() - 1}});
     entry("OTHERMODEL", device(kMe.deviceName, now() - 2, "Precision 3680"));
-    EXPECT_EQ(listedIDs(), (QStringList{"NOMODEL", "OTHERMODEL"}));
+    EXPECT_EQ(listedIDs(), (QStringList{"TWIN", "NOMODEL", "OTHERMODEL"}));
 }
 
-TEST_F(Reader, NewestFirstAndOneDevicePerNameAndModel) {
-    entry("OLD-COPY", device("Laptop", now() - 500));
-    entry("NEW-COPY", device("Laptop", now() - 10));
+TEST_F(Reader, NewestFirstAndEveryIdentifierListed) {
+    entry("OLD-TWIN", device("Laptop", now() - 500));
+    entry("NEW-TWIN", device("Laptop", now() - 10));
     entry("DESK", device("Desk", now() - 60));
     entry("LAPTOP-OTHER-MODEL", device("Laptop", now() - 900, "MacBookAir10,1"));
-    EXPECT_EQ(listedIDs(), (QStringList{"NEW-COPY", "DESK", "LAPTOP-OTHER-MODEL"}));
+    EXPECT_EQ(listedIDs(), (QStringList{"NEW-TWIN", "DESK", "OLD-TWIN", "LAPTOP-OTHER-MODEL"}));
 }
 
 TEST_F(Reader, OddIdentifiersAreListedAndDiscoveryClearsTheLastError) {
@@ -322,11 +323,29 @@ TEST(ThisDevice, ReadsNameModelAndSymbolUnderTheRoot) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     };
-    // Nothing to read: the model is unknown, the machine a desktop, the host named by the
-    // kernel (never empty on a test machine).
-    EXPECT_EQ(remote::thisdevice::modelName(root.path()), QStringLiteral("Unknown"));
-    EXPECT_EQ(remote::thisdevice::deviceSymbol(root.path()), QStringLiteral("desktopcomputer"));
+    // Nothing to read: the machine a desktop, the host named by the kernel (never empty on a
+    // test machine), and the model the machine's title, which is then its host name.
     EXPECT_FALSE(remote::thisdevice::deviceName(root.path()).isEmpty());
+    EXPECT_EQ(remote::thisdevice::modelName(root.path()),
+              remote::thisdevice::deviceName(root.path()));
+    EXPECT_EQ(remote::thisdevice::deviceSymbol(root.path()), QStringLiteral("desktopcomputer"));
+
+    // A main board but no product name: the board, with its maker as Device Info's title has it.
+    // A placeholder board is no board.
+    write("sys/class/dmi/id/board_name", "Default string\n");
+    EXPECT_EQ(remote::thisdevice::modelName(root.path()),
+              remote::thisdevice::deviceName(root.path()));
+    write("sys/class/dmi/id/board_vendor", "Gigabyte Technology Co., Ltd.\n");
+    write("sys/class/dmi/id/board_name", "B550M AORUS PRO\n");
+    EXPECT_EQ(remote::thisdevice::modelName(root.path()),
+              QStringLiteral("Gigabyte Technology B550M AORUS PRO"));
+    // A host name is a user's word, never the machine's shape.
+    write("etc/machine-info", "PRETTY_HOSTNAME=\"Mac mini\"\n");
+    write("sys/class/dmi/id/board_name", "Default string\n");
+    EXPECT_EQ(remote::thisdevice::modelName(root.path()), QStringLiteral("Mac mini"));
+    EXPECT_EQ(remote::thisdevice::deviceSymbol(root.path()), QStringLiteral("desktopcomputer"));
+    write("sys/class/dmi/id/chassis_type", "10\n");
+    EXPECT_EQ(remote::thisdevice::deviceSymbol(root.path()), QStringLiteral("laptopcomputer"));
 
     write("etc/machine-info",
           "ICON_NAME=computer-laptop\nPRETTY_HOSTNAME=\"Ada\\'s \\\"Laptop\\\"\"\n");

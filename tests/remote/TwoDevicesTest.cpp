@@ -66,7 +66,8 @@ TEST(TwoDevices, OnOneFolderTheyListAndPollEachOtherUntilOneSignsOut) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     test::VirtualTime time;
-    // Same host, so the names must differ: a twin of this device's name and model is hidden.
+    // A and its twin share a name and a model (two PCs without a product name on one host
+    // name): only the identifier tells devices apart.
     Device a(dir.path(), {"A-ID", "Peer A", "Model 1", "laptopcomputer"}, time, 0.25);
     Device b(dir.path(), {"B-ID", "Peer B", "Model 1", "laptopcomputer"}, time, 0.75);
     Device twin(dir.path(), {"T-ID", "Peer A", "Model 1", "laptopcomputer"}, time, 0.5);
@@ -87,12 +88,15 @@ TEST(TwoDevices, OnOneFolderTheyListAndPollEachOtherUntilOneSignsOut) {
     for (Device* d : {&a, &b, &twin})
         d->shared.rescanNow();
     time.advance(0ms);
-    EXPECT_EQ(a.listed(), QStringList{"B-ID"});
-    // B sees A and its twin as one (same name and model): the newer entry.
-    EXPECT_EQ(b.listed().size(), 1);
-    EXPECT_EQ(twin.listed(), QStringList{"B-ID"});
+    auto sorted = [](QStringList ids) {
+        ids.sort();
+        return ids;
+    };
+    EXPECT_EQ(sorted(a.listed()), (QStringList{"B-ID", "T-ID"}));
+    EXPECT_EQ(sorted(b.listed()), (QStringList{"A-ID", "T-ID"}));
+    EXPECT_EQ(sorted(twin.listed()), (QStringList{"A-ID", "B-ID"}));
 
-    a.service.select(a.service.remoteDevices()[0]);
+    a.service.select(RemoteDevice{"B-ID", "Peer B", "Model 1"});
     b.service.select(RemoteDevice{"A-ID", "Peer A", "Model 1"});
     time.advance(0ms);
     ASSERT_TRUE(a.service.selectedDeviceStats());
@@ -111,7 +115,7 @@ TEST(TwoDevices, OnOneFolderTheyListAndPollEachOtherUntilOneSignsOut) {
     time.advance(0ms);
     a.shared.rescanNow();
     time.advance(0ms);
-    EXPECT_TRUE(a.listed().isEmpty());
+    EXPECT_EQ(a.listed(), QStringList{"T-ID"});
     // A's polls of B now fail: the last figures stay, the histories stop growing.
     const int polled = a.service.selectedDeviceHistory().cpu.size();
     time.advance(30s);

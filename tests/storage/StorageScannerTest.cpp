@@ -350,6 +350,60 @@ TEST_F(ScannerTest, ClearCache) {
     }
 }
 
+// A cleared cache lies in the Trash at once: listed there as the next scan would list it, in size
+// order, counted in no total. Only an entry right below one of the home folder's Trash cans is
+// one; a Trash elsewhere, or a place the Trash did not tell, adds nothing.
+TEST_F(ScannerTest, AClearedCacheIsListedInTheTrashAtOnce) {
+    const QString pip = kHome + "/.cache/pip";
+    struct Case {
+        const char* what;
+        QString placedIn;
+        QStringList after;  // the groups' paths in order
+    };
+    const QString homeTrash = kHome + "/.local/share/Trash/files";
+    const Case cases[] = {
+        {"the home folder's Trash",
+         homeTrash,
+         {homeTrash + "/pip", kHome + "/Library/Caches/big", homeTrash + "/old.iso"}},
+        {"the other Trash can",
+         kHome + "/.Trash",
+         {kHome + "/.Trash/pip", kHome + "/Library/Caches/big", homeTrash + "/old.iso"}},
+        {"another volume's Trash",
+         "/media/u/disk/.Trash-1000/files",
+         {kHome + "/Library/Caches/big", homeTrash + "/old.iso"}},
+        {"a folder inside the Trash's files",
+         homeTrash + "/nested",
+         {kHome + "/Library/Caches/big", homeTrash + "/old.iso"}},
+        {"an unknown place", "", {kHome + "/Library/Caches/big", homeTrash + "/old.iso"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        completeScan(complete(
+            10, 200'000'000, {},
+            {bucket("/.cache", "pip", 30'000'000, 40), bucket("/Library/Caches", "big", 20'000'000),
+             bucket("/.local/share/Trash/files", "old.iso", 9'000'000)}));
+        trash.placedIn = c.placedIn;
+        int changes = 0;
+        const auto counting =
+            QObject::connect(&scanner, &StorageScanner::cachesChanged, [&changes] { ++changes; });
+        EXPECT_EQ(scanner.clearCache(pip, 30'000'000), 30'000'000);
+        QObject::disconnect(counting);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(paths(scanner.caches()), c.after);
+        EXPECT_EQ(scanner.cacheTotalSize(), 20'000'000);  // the Trash counts in no total
+        if (c.after.size() == 3) {
+            const CacheGroup& held = scanner.caches().front();
+            EXPECT_FALSE(held.isClearable);
+            EXPECT_EQ(held.sizeBytes, 30'000'000);
+            EXPECT_EQ(held.itemCount, 40);
+            EXPECT_EQ(held.displayName, "~" + held.path.mid(kHome.size()));
+            EXPECT_EQ(held.rawPath, QFile::encodeName(held.path));
+            // Listed in the Trash, it is never moved again.
+            EXPECT_EQ(scanner.clearCache(held.path, held.sizeBytes), 0);
+        }
+    }
+}
+
 TEST(StorageItemLabel, Table) {
     struct Case {
         QString path;

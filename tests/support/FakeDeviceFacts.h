@@ -18,6 +18,8 @@ public:
     std::optional<QString> modelIdentifier() override { return facts.modelIdentifier; }
     std::optional<QString> cpuBrand() override { return facts.cpuBrand; }
     std::optional<QString> machine() override { return facts.machine; }
+    std::optional<QString> boardVendor() override { return facts.boardVendor; }
+    std::optional<QString> boardName() override { return facts.boardName; }
     bool hasInternalBattery() override { return facts.hasInternalBattery; }
 };
 

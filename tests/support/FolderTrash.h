@@ -16,7 +16,7 @@ class FolderTrash final : public platform::Trash {
 public:
     explicit FolderTrash(QString folder) : folder_(std::move(folder)) { QDir().mkpath(folder_); }
 
-    bool moveToTrash(const QString& path) override {
+    bool moveToTrash(const QString& path, QString* placedAt = nullptr) override {
         if (failAll)
             return false;
         QString to = folder_ + QLatin1Char('/') + QFileInfo(path).fileName();
@@ -25,6 +25,8 @@ public:
         if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(to).constData()) != 0)
             return false;
         moved.push_back(to);
+        if (placedAt)
+            *placedAt = to;
         return true;
     }
 

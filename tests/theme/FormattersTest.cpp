@@ -11,11 +11,26 @@
 using namespace velnor::theme;
 using velnor::platform::MemoryUserDefaults;
 
+// A count's word agrees with it: one is singular, everything else (zero and negatives included)
+// plural; the number is written as the caller gives it.
+TEST(Formatters, CountedText) {
+    const struct {
+        qint64 count;
+        const char* text;
+    } cases[] = {
+        {0, "0 files"}, {1, "1 file"}, {2, "2 files"}, {-1, "-1 files"}, {11, "11 files"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(countedText(c.count, u"file", u"files"), QString(c.text)) << c.count;
+    EXPECT_EQ(countedText(QStringLiteral("1,000"), 1000, u"item", u"items"), "1,000 items");
+    EXPECT_EQ(countedText(QStringLiteral("1"), 1, u"item", u"items"), "1 item");
+}
+
 TEST(Formatters, BinaryBytes) {
     const std::pair<qint64, const char*> cases[] = {
         {0, "0 bytes"},
         {-5, "0 bytes"},
-        {1, "1 bytes"},
+        {1, "1 byte"},
         {1023, "1023 bytes"},
         {1024, "1.0 KiB"},
         {1536, "1.5 KiB"},

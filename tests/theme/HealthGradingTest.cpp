@@ -630,7 +630,9 @@ TEST(HealthGrading, WellnessColourByLevel) {
 }
 
 // The hub's own over-threshold stamp and the injected clock drive the load grade: a processor
-// kept busy grades calm until more than 30 s have passed since the first busy pass.
+// kept busy grades calm until more than 30 s have passed since the first busy pass. Busy from
+// the moment measuring began, it may have been busy long before: the headline waits until the
+// load can be judged rather than calling it clear.
 TEST(HealthGrading, SustainedLoadFromTheHubOnVirtualTime) {
     VirtualTime time;
     StaticSamplers samplers;
@@ -640,10 +642,11 @@ TEST(HealthGrading, SustainedLoadFromTheHubOnVirtualTime) {
     ASSERT_TRUE(hub.cpuOverThresholdSince());
 
     auto grade = [&] { return HealthGrading(HealthInputs::from(hub, time.now())); };
+    EXPECT_EQ(grade().summary(), HealthGrading::waitingHeadline());
     time.advance(30s);  // 30 passes later: exactly 30 s since the stamp
     EXPECT_GT(hub.smoothedCPU(), 0.9);
     EXPECT_EQ(grade().cpuLevel(), HealthLevel::nominal);
-    EXPECT_EQ(grade().summary(), QStringLiteral("All clear."));
+    EXPECT_EQ(grade().summary(), HealthGrading::waitingHeadline());
     time.advance(1s);
     EXPECT_EQ(grade().cpuLevel(), HealthLevel::warn);
     EXPECT_EQ(grade().summary(), QStringLiteral("Heavy system load."));
@@ -655,6 +658,75 @@ TEST(HealthGrading, SustainedLoadFromTheHubOnVirtualTime) {
     EXPECT_FALSE(hub.cpuOverThresholdSince());
     EXPECT_GT(hub.smoothedCPU(), 0.75);
     EXPECT_EQ(grade().cpuLevel(), HealthLevel::nominal);
+}
+
+// The headline from the first frame: nothing to judge before the processor's figures cover an
+// interval (the real sampler's first reading has none) or while a load that was there from the
+// start has not been watched for 30 s; a load that comes later follows the 30-second rule.
+TEST(HealthGrading, TheHeadlineWaitsUntilThereAreFiguresToJudge) {
+    struct Step {
+        int second;  // since launch
+        const char* headline;
+    };
+    struct Case {
+        const char* what;
+        double busyBefore, busyAfter;  // the load before and from `changeAt`
+        int changeAt;
+        std::vector<Step> steps;
+    };
+    const QString waiting = HealthGrading::waitingHeadline();
+    const Case cases[] = {
+        {"idle", 0.1, 0.1, 0, {{0, nullptr}, {1, "All clear."}, {40, "All clear."}}},
+        {"busy from launch",
+         0.99,
+         0.99,
+         0,
+         {{0, nullptr}, {1, nullptr}, {30, nullptr}, {31, nullptr}, {32, "Heavy system load."}}},
+        {"busy from launch, then calm within the half minute",
+         0.99,
+         0.2,
+         10,
+         {{1, nullptr}, {9, nullptr}, {11, "All clear."}}},
+        {"busy from the 20th second",
+         0.1,
+         0.99,
+         20,
+         {{1, "All clear."}, {21, "All clear."}, {50, "All clear."}, {52, "Heavy system load."}}},
+    };
+    constexpr int kTicksPerSecond = 100;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualTime time;
+        const auto began = time.monotonic();
+        auto kernel = std::make_shared<velnor::test::FakeKernelStats>();
+        velnor::engine::CPUMonitor cpu(QStringLiteral("/nonexistent"), kernel,
+                                       std::make_shared<velnor::test::FakeThermalSensors>());
+        StaticSamplers samplers;
+        velnor::engine::Samplers s = samplers.make();
+        s.cpu = [&] {
+            const auto seconds =
+                std::chrono::duration_cast<std::chrono::seconds>(time.monotonic() - began).count();
+            uint64_t busy = 0;
+            for (qint64 second = 0; second < seconds; ++second)
+                busy += uint64_t(
+                    (second < c.changeAt ? c.busyBefore : c.busyAfter) * kTicksPerSecond + 0.5);
+            velnor::platform::CpuTimes times;
+            times.user = busy;
+            times.idle = uint64_t(seconds) * kTicksPerSecond - busy;
+            kernel->setTicks(times, {times});
+            return cpu.sample();
+        };
+        velnor::engine::SystemMonitor hub(std::move(s), time, time, time);
+        hub.start();
+        int at = 0;
+        for (const Step& step : c.steps) {
+            time.advance(std::chrono::seconds(step.second - at));
+            at = step.second;
+            const HealthGrading g(HealthInputs::from(hub, time.now()));
+            EXPECT_EQ(g.summary(), step.headline ? QString::fromLatin1(step.headline) : waiting)
+                << "at " << step.second << " s";
+        }
+    }
 }
 
 // One load, graded at each refresh rate: the processor's tick counters follow the load over

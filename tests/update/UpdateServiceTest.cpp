@@ -377,6 +377,9 @@ TEST_F(UpdateServiceTest, RepliesAndTheirOutcomes) {
                         EXPECT_TRUE(
                             service().phase().message().contains(QString::fromUtf8(c.message)))
                             << service().phase().message().toStdString();
+                        // One sentence, with its full stop, whatever the system's text lacks.
+                        EXPECT_TRUE(service().phase().message().endsWith(u'.'))
+                            << service().phase().message().toStdString();
                     } else {
                         EXPECT_EQ(service().phase(), UpdatePhase::idle());
                     }
@@ -699,3 +702,25 @@ TEST_F(UpdateServiceTest, EqualValuesNotifyNobodyAndTheBannerFollowsTheDismissed
 }
 
 }  // namespace
+
+// A failure is shown as one sentence: a lead and a system's description without its full stop
+// get one; text that ends a sentence already keeps its own end.
+TEST(UpdatePhaseText, AFailureEndsWithOneFullStop) {
+    const struct {
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"Couldn't check for updates. Connection refused",
+         "Couldn't check for updates. Connection refused."},
+        {"Couldn't check for updates. ", "Couldn't check for updates."},
+        {"Download failed. Host not found.", "Download failed. Host not found."},
+        {"Update failed. Is the disk full?", "Update failed. Is the disk full?"},
+        {"Update failed. (code 5)", "Update failed. (code 5)."},
+        {"Something went wrong\u2026", "Something went wrong\u2026"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UpdatePhase::failed(QString::fromUtf8(c.message)).message(),
+                  QString::fromUtf8(c.shown))
+            << c.message;
+}

@@ -74,6 +74,7 @@ TEST(TileRules, ThermalLoadLinesKeepTheirBlanks) {
     EXPECT_EQ(thermalStateLoadText("1m", 3.14159), "1m  3.14");
     EXPECT_EQ(thermalStateLoadText("5m", 0), "5m  0.00");
     EXPECT_EQ(coresText(8), "8 cores");
+    EXPECT_EQ(coresText(1), "1 core");
 }
 
 TEST(TileRules, ProcessorRowsCarryTheirOwnOpacities) {

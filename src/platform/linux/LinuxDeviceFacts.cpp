@@ -267,6 +267,14 @@ public:
         RootFs fs(root_);
         return readMachine(fs);
     }
+    std::optional<QString> boardVendor() override {
+        RootFs fs(root_);
+        return readDmiText(fs, "board_vendor");
+    }
+    std::optional<QString> boardName() override {
+        RootFs fs(root_);
+        return readDmiText(fs, "board_name");
+    }
     bool hasInternalBattery() override {
         RootFs fs(root_);
         return hasMachineBattery(fs);

@@ -42,12 +42,16 @@ std::optional<ProcStat> parseProcStat(std::string_view text) {
 
     // Fields after the name, counted from the state (field 3 of proc(5)).
     std::string_view rest = text.substr(close + 1);
-    std::string_view tokens[22];
+    std::string_view tokens[25];
+    size_t count = 0;
     for (auto& token : tokens) {
         token = nextToken(rest);
         if (token.empty())
-            return stat;
+            break;
+        ++count;
     }
+    if (count < 22)
+        return stat;
     const auto flags = parseU64(tokens[6]);
     const auto utime = parseU64(tokens[11]);
     const auto stime = parseU64(tokens[12]);
@@ -63,6 +67,10 @@ std::optional<ProcStat> parseProcStat(std::string_view text) {
     stat.startTime = *start;
     stat.rssPages = static_cast<uint64_t>(std::max<long long>(0, *rss));
     stat.complete = true;
+    if (count == 25) {
+        stat.codeStart = parseU64(tokens[23]).value_or(0);
+        stat.codeEnd = parseU64(tokens[24]).value_or(0);
+    }
     return stat;
 }
 
@@ -229,6 +237,8 @@ std::vector<ProcessEntry> LinuxProcessSource::listProcesses() {
         entry.name =
             QString::fromUtf8(stat->name.data(), static_cast<qsizetype>(stat->name.size()));
         entry.startTime = stat->startTime;
+        entry.codeStart = stat->codeStart;
+        entry.codeEnd = stat->codeEnd;
         const ProcStat fields = *stat;  // the views die with the next read
 
         auto statusText = readPidFile(pid, "status");

@@ -20,6 +20,9 @@ struct ProcStat {
     int64_t threads = 0;
     uint64_t startTime = 0;
     uint64_t rssPages = 0;
+    // Where the program's code lies (fields 26 and 27); 0 when the line ends before them.
+    uint64_t codeStart = 0;
+    uint64_t codeEnd = 0;
 
     bool isKernelThread() const;
 };

@@ -10,7 +10,7 @@
 
 namespace velnor::platform {
 
-bool LinuxTrash::moveToTrash(const QString& path) {
+bool LinuxTrash::moveToTrash(const QString& path, QString* placedAt) {
     // Only a clean absolute path whose folders are all real folders: a link on the way could
     // send the move somewhere else than the entry the caller saw.
     if (!QDir::isAbsolutePath(path) || QDir::cleanPath(path) != path || path == u"/")
@@ -25,7 +25,7 @@ bool LinuxTrash::moveToTrash(const QString& path) {
     char resolved[PATH_MAX];
     if (!realpath(parent.constData(), resolved) || parent != QByteArray(resolved))
         return false;
-    return QFile::moveToTrash(path);
+    return QFile::moveToTrash(path, placedAt);
 }
 
 Trash& systemTrash() {

@@ -8,7 +8,7 @@ namespace velnor::platform {
 // file system) through Qt's trash operation.
 class LinuxTrash final : public Trash {
 public:
-    bool moveToTrash(const QString& path) override;
+    bool moveToTrash(const QString& path, QString* placedAt = nullptr) override;
 };
 
 }  // namespace velnor::platform

@@ -241,6 +241,21 @@ TEST_F(WellnessCardTest, AllClearDrawsNoBadgesAndCalmColours) {
     EXPECT_EQ(c.note(), WellnessHeroCard::Note::none);
 }
 
+// From the first frame: before the first pass, and while the processor's figures cover no
+// interval, the headline waits instead of calling the machine clear; a measured pass judges.
+TEST_F(WellnessCardTest, TheHeadlineWaitsForMeasuredFigures) {
+    card = std::make_unique<WellnessHeroCard>(*m.hub, *m.intelligence, nullptr, m.time);
+    EXPECT_EQ(card->headlineText(), theme::HealthGrading::waitingHeadline());  // no pass yet
+    samplers.cpu.coversInterval = false;
+    m.hub->start();
+    QApplication::processEvents();
+    EXPECT_EQ(card->headlineText(), theme::HealthGrading::waitingHeadline());
+    EXPECT_EQ(card->note(), WellnessHeroCard::Note::none);
+    samplers.cpu.coversInterval = true;
+    pass();
+    EXPECT_EQ(card->headlineText(), QStringLiteral("All clear."));
+}
+
 TEST_F(WellnessCardTest, GradesChangeRingsRowsAndHeadline) {
     WellnessHeroCard& c = makeCard();
     samplers.memory = memoryUsed(0.97);

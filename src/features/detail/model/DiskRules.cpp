@@ -69,13 +69,15 @@ ScanStats scanStats(const storage::StorageScanner& scanner) {
     ScanStats s;
     for (const storage::StorageItem& item : scanner.items())
         s.topFilesBytes += item.sizeBytes;
-    s.topFilesCaption = QString::number(scanner.items().size()) + QStringLiteral(" files");
+    s.topFilesCaption = theme::countedText(scanner.items().size(), u"file", u"files");
     s.clearableBytes = scanner.cacheTotalSize();
     qsizetype clearable = 0;
     for (const storage::CacheGroup& g : scanner.caches())
         clearable += g.isClearable ? 1 : 0;
-    s.clearableCaption = QString::number(clearable) + QStringLiteral(" buckets");
+    s.clearableCaption = theme::countedText(clearable, u"bucket", u"buckets");
     s.scannedValue = storageui::groupedCount(scanner.scannedCount());
+    s.scannedCaption = scanner.scannedCount() == 1 ? QStringLiteral("item examined")
+                                                   : QStringLiteral("items examined");
     return s;
 }
 
@@ -106,7 +108,7 @@ bool cacheRowHasDivider(const QList<storage::CacheGroup>& listed, qsizetype inde
 }
 
 QString cacheRowItemsText(qint64 count) {
-    return QString::number(count) + QStringLiteral(" items");
+    return theme::countedText(count, u"item", u"items");
 }
 
 QString cacheRowTooltip(const QString& displayName) {
@@ -197,8 +199,7 @@ QString storageSummary(const QList<storage::StorageItem>& items, qint64 cacheTot
         theme::formatBytes(cacheTotalSize, units) +
         QStringLiteral(" of caches and logs can be cleared without losing data.");
     if (big > 0)
-        return QString::number(big) + QStringLiteral(" file") +
-               (big == 1 ? QString() : QStringLiteral("s")) +
+        return theme::countedText(big, u"file", u"files") +
                QStringLiteral(" over 1 GB account for the bulk of your space (~") +
                theme::formatBytes(total, units) + QStringLiteral(" across the top ") +
                QString::number(items.size()) + QStringLiteral("). ") + caches;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/Stats.h"
+#include "features/storage/model/StoragePanelRules.h"
 #include "storage/StorageScanner.h"
 #include "theme/Color.h"
 #include "theme/Formatters.h"
@@ -40,6 +41,7 @@ struct ScanStats {
     qint64 clearableBytes = 0;
     QString clearableCaption;  // "3 buckets": the groups that may be cleared
     QString scannedValue;      // the examined count, grouped
+    QString scannedCaption;    // "items examined", or "item examined" for one
 };
 ScanStats scanStats(const storage::StorageScanner& scanner);
 
@@ -52,8 +54,8 @@ QString lastScanText(const QDateTime& at, const QDateTime& now);
 inline constexpr int kListedCacheRows = 6;
 QList<storage::CacheGroup> listedCacheGroups(const QList<storage::CacheGroup>& caches);
 QList<storage::CacheGroup> heldCacheGroups(const QList<storage::CacheGroup>& caches);
-inline const QString kHeldCachesCaption = QStringLiteral("Already in the Trash");
-inline const QString kHeldCachesNote = QStringLiteral("Empty the Trash to free this space");
+using storageui::kHeldCachesCaption;
+using storageui::kHeldCachesNote;
 bool cacheRowHasDivider(const QList<storage::CacheGroup>& listed, qsizetype index);
 QString cacheRowItemsText(qint64 count);  // plain digits + " items"
 QString cacheRowTooltip(const QString& displayName);

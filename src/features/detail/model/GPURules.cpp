@@ -122,7 +122,7 @@ std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info, theme::Byt
 
 std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info, theme::ByteUnits units) {
     const QString cores =
-        info.physicalCores < 1 ? kDash : QStringLiteral("%1 cores").arg(info.physicalCores);
+        info.physicalCores < 1 ? kDash : theme::countedText(info.physicalCores, u"core", u"cores");
     // Only a processor with two kinds of core has a split to show.
     const bool hasSplit = info.hasCoreSplit();
     const QString split =

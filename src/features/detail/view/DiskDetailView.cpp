@@ -531,7 +531,7 @@ void DiskDetailView::refreshCounts() {
                                     theme::formatBytes(stats.clearableBytes, byteUnits(*this)));
     statValues_[1].second->setText(stats.clearableCaption);
     statValues_[2].first->setFigure(scanned, stats.scannedValue);
-    statValues_[2].second->setText(QStringLiteral("items examined"));
+    statValues_[2].second->setText(stats.scannedCaption);
 }
 
 void DiskDetailView::refreshLastScan() {

@@ -46,7 +46,7 @@ bool InsightRefreshLoop::needsInsight(const std::optional<insights::Insight>& la
 void InsightRefreshLoop::requestInsight(engine::SystemMonitor& monitor,
                                         insights::IntelligenceService& service,
                                         std::function<void()> done) {
-    service.refresh(insights::StatsSnapshot::from(monitor), std::move(done));
+    service.refreshFrom(monitor, std::move(done));
 }
 
 void InsightRefreshLoop::check(quint64 generation) {

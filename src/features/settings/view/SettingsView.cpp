@@ -206,10 +206,11 @@ SettingsView::SettingsView(Environment environment, QWidget* parent)
 
     connect(&env_.deviceInfo, &engine::DeviceInfoService::infoChanged, this,
             &SettingsView::refreshHeader);
+    // The card and the check's failure line share one message: both follow the offer.
     connect(&env_.updates, &update::UpdateService::availableChanged, this,
-            &SettingsView::refreshUpdateCard);
+            &SettingsView::refreshUpdates);
     connect(&env_.updates, &update::UpdateService::dismissedVersionChanged, this,
-            &SettingsView::refreshUpdateCard);
+            &SettingsView::refreshUpdates);
     connect(&env_.updates, &update::UpdateService::phaseChanged, this,
             &SettingsView::refreshUpdates);
     connect(&env_.updates, &update::UpdateService::lastCheckedChanged, this,
@@ -758,7 +759,9 @@ void SettingsView::refreshUpdates() {
     const bool checking = phase.kind() == Kind::checking;
     checkNow_->setVisible(!checking);
     busy_->setVisible(checking);
-    const bool failed = server && phase.kind() == Kind::failed;
+    // One failure line: while the update card is shown it carries the message itself.
+    const bool cardShown = env_.updates.shouldShowBanner() && env_.updates.available();
+    const bool failed = server && phase.kind() == Kind::failed && !cardShown;
     failure_->setVisible(failed);
     failure_->setText(failed ? phase.message() : QString());
     // The update card's offer row follows the phase as well.

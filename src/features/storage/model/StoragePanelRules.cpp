@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "storage/FileExtension.h"
+#include "theme/Formatters.h"
 
 namespace velnor::ui::storageui {
 
@@ -20,19 +21,21 @@ QString groupedCount(qint64 count, const QLocale& locale) {
 }
 
 QString largeFilesSummary(qsizetype count) {
-    return QString::number(count) + QStringLiteral(" files \u2265 5 MB");
+    return theme::countedText(count, u"file", u"files") + QStringLiteral(" \u2265 5 MB");
 }
 
 QString itemsScannedText(qint64 count, const QLocale& locale) {
-    return groupedCount(count, locale) + QStringLiteral(" items scanned");
+    return theme::countedText(groupedCount(count, locale), count, u"item", u"items") +
+           QStringLiteral(" scanned");
 }
 
 QString filesExaminedText(qint64 count, const QLocale& locale) {
-    return groupedCount(count, locale) + QStringLiteral(" files examined");
+    return theme::countedText(groupedCount(count, locale), count, u"file", u"files") +
+           QStringLiteral(" examined");
 }
 
 QString groupedItemsText(qint64 count, const QLocale& locale) {
-    return groupedCount(count, locale) + QStringLiteral(" items");
+    return theme::countedText(groupedCount(count, locale), count, u"item", u"items");
 }
 
 theme::ColorPair systemYellow() {

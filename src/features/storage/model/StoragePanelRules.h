@@ -11,6 +11,11 @@
 
 namespace velnor::ui::storageui {
 
+// The Trash cans' groups, set apart from the caches that can be cleared: counted in no total and
+// offered no button.
+inline const QString kHeldCachesCaption = QStringLiteral("Already in the Trash");
+inline const QString kHeldCachesNote = QStringLiteral("Empty the Trash to free this space");
+
 using tiles::Tint;
 
 // Entries examined at which the progress bar would be full; it stops short at kProgressCap until

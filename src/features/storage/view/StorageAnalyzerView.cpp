@@ -1,10 +1,12 @@
 #include "features/storage/view/StorageAnalyzerView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -187,11 +189,15 @@ private:
 };
 
 // One cache bucket: its name, item count and size, and a Clear button when it may be cleared.
+// A group already in the Trash has no button and is drawn in the secondary colour.
+// `acceptPress` sees every press on the Clear button first; a press it refuses does nothing.
 class CacheGroupRow final : public ListRow {
 public:
     CacheGroupRow(const CacheGroup& group, bool alternate, theme::ByteUnits units,
-                  std::function<void()> onClear)
+                  std::function<void()> onClear,
+                  std::function<bool(const QMouseEvent&)> acceptPress = {})
         : ListRow(alternate),
+          acceptPress_(std::move(acceptPress)),
           group_(group),
           name_(oneLine(group.displayName)),
           count_(groupedItemsText(group.itemCount)),
@@ -207,6 +213,7 @@ public:
             clear_->setToolTip(QStringLiteral("Move to Trash"));
             QObject::connect(clear_, &QAbstractButton::clicked, this,
                              [onClear = std::move(onClear)] { onClear(); });
+            clear_->installEventFilter(this);
         }
     }
     const CacheGroup& group() const { return group_; }
@@ -218,6 +225,14 @@ public:
     static QFont sizeFont() { return font::make(font::kCallout, QFont::DemiBold, true); }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool press = event->type() == QEvent::MouseButtonPress ||
+                           event->type() == QEvent::MouseButtonDblClick;
+        if (watched == clear_ && press && acceptPress_ &&
+            !acceptPress_(*static_cast<QMouseEvent*>(event)))
+            return true;
+        return ListRow::eventFilter(watched, event);
+    }
     void resizeEvent(QResizeEvent*) override {
         if (clear_) {
             const QSize s = clear_->sizeHint();
@@ -230,20 +245,24 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         paintBackground(p);
-        const QColor orange = resolveColor(*this, tiles::systemOrange());
+        // A group in the Trash is only counted: grey, with the Trash's symbol.
+        const bool held = !group_.isClearable;
+        const theme::ColorPair tint = held ? secondaryLabelColor() : tiles::systemOrange();
         const QRectF r(kRowPadX, kRowPadY + kRowInset, width() - 2 * kRowPadX,
                        fullHeight() - 2 * (kRowPadY + kRowInset));
         const double symbolPx = font::kBody + 2;
-        platform::Symbols::paint(p,
-                                 QRectF(r.left() + (kSymbolFrame - symbolPx) / 2,
-                                        r.center().y() - symbolPx / 2, symbolPx, symbolPx),
-                                 QStringLiteral("folder.badge.minus"), orange);
+        platform::Symbols::paint(
+            p,
+            QRectF(r.left() + (kSymbolFrame - symbolPx) / 2, r.center().y() - symbolPx / 2,
+                   symbolPx, symbolPx),
+            held ? QStringLiteral("trash") : QStringLiteral("folder.badge.minus"),
+            resolveColor(*this, tint, held ? 0.7 : 1.0));
         double right = r.right();
         if (clear_)
             right -= clear_->sizeHint().width() + 10;
         const double sizeW = figureTextWidth(size_, sizeFont());
         p.setFont(sizeFont());
-        p.setPen(textColor(*this, tiles::systemOrange(), sizeFont()));
+        p.setPen(textColor(*this, tint, sizeFont()));
         drawFigureText(p, QRectF(right - sizeW - 1, r.top(), sizeW + 1, r.height()),
                        Qt::AlignRight | Qt::AlignVCenter, size_);
         const double textX = r.left() + kSymbolFrame + 10;
@@ -269,10 +288,27 @@ private:
         return 2 * (kRowPadY + kRowInset) + textH;
     }
 
+    std::function<bool(const QMouseEvent&)> acceptPress_;
     CacheGroup group_;
     QString name_, count_, size_;
     StorageButton* clear_ = nullptr;
 };
+
+QList<CacheGroup> clearableGroups(const QList<CacheGroup>& groups) {
+    QList<CacheGroup> out;
+    for (const CacheGroup& g : groups)
+        if (g.isClearable)
+            out.append(g);
+    return out;
+}
+
+QList<CacheGroup> trashGroups(const QList<CacheGroup>& groups) {
+    QList<CacheGroup> out;
+    for (const CacheGroup& g : groups)
+        if (!g.isClearable)
+            out.append(g);
+    return out;
+}
 
 // The rounded plate of an inset list section.
 class ListPlate final : public QWidget {
@@ -448,6 +484,32 @@ void StorageAnalyzerView::buildResults() {
     cachePlate_ = cachePlate;
     cachesColumn_ = cachePlate->column();
     column->addWidget(cachePlate_);
+
+    // Set apart, as on the disk screen: what already lies in the Trash.
+    heldHeader_ = transparent(new QWidget);
+    auto* heldHeader = new QVBoxLayout(heldHeader_);
+    heldHeader->setContentsMargins(12, 8, 0, 0);
+    heldHeader->setSpacing(1);
+    auto* heldTitle = transparent(new QWidget);
+    auto* heldTitleRow = new QHBoxLayout(heldTitle);
+    heldTitleRow->setContentsMargins(0, 0, 0, 0);
+    heldTitleRow->setSpacing(5);
+    heldTitleRow->addWidget(
+        new SymbolView(QStringLiteral("trash"), font::kCaption2, secondaryLabelColor()), 0,
+        Qt::AlignVCenter);
+    heldTitleRow->addWidget(
+        new TileText(kHeldCachesCaption, font::make(font::kCaption, QFont::DemiBold),
+                     secondaryLabelColor()),
+        0, Qt::AlignVCenter);
+    heldTitleRow->addStretch(1);
+    heldHeader->addWidget(heldTitle);
+    heldHeader->addWidget(
+        new TileText(kHeldCachesNote, font::make(font::kCaption2), secondaryLabelColor()));
+    column->addWidget(heldHeader_);
+    auto* heldPlate = new ListPlate;
+    heldPlate_ = heldPlate;
+    heldColumn_ = heldPlate->column();
+    column->addWidget(heldPlate_);
     column->addStretch(1);
     resultsPage_->setWidget(content);
     content->setAutoFillBackground(false);
@@ -540,7 +602,7 @@ void StorageAnalyzerView::cachesChanged() {
     for (const QPointer<QWidget>& w : std::as_const(cacheRows_))
         if (auto* row = static_cast<CacheGroupRow*>(w.data()); row && !row->leaving)
             listed.append(row);
-    const QList<CacheGroup>& groups = scanner_.caches();
+    const QList<CacheGroup> groups = clearableGroups(scanner_.caches());
     qsizetype next = 0;
     QList<CacheGroupRow*> gone;
     for (CacheGroupRow* row : std::as_const(listed)) {
@@ -556,6 +618,7 @@ void StorageAnalyzerView::cachesChanged() {
     }
     for (CacheGroupRow* row : std::as_const(gone))
         removeCacheRow(row);
+    rebuildTrash();
 }
 
 void StorageAnalyzerView::removeCacheRow(QWidget* w) {
@@ -571,7 +634,7 @@ void StorageAnalyzerView::removeCacheRow(QWidget* w) {
         for (const QPointer<QWidget>& r : std::as_const(cacheRows_))
             if (r)
                 static_cast<CacheGroupRow*>(r.data())->setAlternate(i++ % 2 == 1);
-        const bool any = !scanner_.caches().isEmpty();
+        const bool any = !clearableGroups(scanner_.caches()).isEmpty();
         cacheHeader_->setVisible(any);
         cachePlate_->setVisible(any);
     };
@@ -594,18 +657,50 @@ void StorageAnalyzerView::rebuildCaches() {
     for (const QPointer<QWidget>& row : std::as_const(cacheRows_))
         delete row.data();
     cacheRows_.clear();
-    const QList<CacheGroup>& groups = scanner_.caches();
+    const QList<CacheGroup> groups = clearableGroups(scanner_.caches());
     const theme::ByteUnits units = byteUnits(*this);
     for (qsizetype i = 0; i < groups.size(); ++i) {
         const CacheGroup& group = groups[i];
         auto* row = new CacheGroupRow(
             group, i % 2 == 1, units,
-            [this, path = group.path, size = group.sizeBytes] { scanner_.clearCache(path, size); });
+            [this, path = group.path, size = group.sizeBytes] { scanner_.clearCache(path, size); },
+            [this](const QMouseEvent& press) { return acceptClearPress(press); });
         cachesColumn_->addWidget(row);
         cacheRows_.append(row);
     }
     cacheHeader_->setVisible(!groups.isEmpty());
     cachePlate_->setVisible(!groups.isEmpty());
+    rebuildTrash();
+}
+
+void StorageAnalyzerView::rebuildTrash() {
+    const QList<CacheGroup> groups = trashGroups(scanner_.caches());
+    if (groups == trashShown_ && trashRows_.size() == groups.size())
+        return;
+    trashShown_ = groups;
+    qDeleteAll(trashRows_);
+    trashRows_.clear();
+    const theme::ByteUnits units = byteUnits(*this);
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        auto* row = new CacheGroupRow(groups[i], i % 2 == 1, units, {});
+        heldColumn_->addWidget(row);
+        trashRows_.append(row);
+    }
+    heldHeader_->setVisible(!groups.isEmpty());
+    heldPlate_->setVisible(!groups.isEmpty());
+}
+
+bool StorageAnalyzerView::acceptClearPress(const QMouseEvent& press) {
+    // After a Clear the next row slides up under the pointer: a press at the same spot within the
+    // double-click time was meant for the row that left, and does nothing.
+    const ClearPress now{press.timestamp(), press.globalPosition()};
+    if (lastClearPress_ &&
+        now.timestamp - lastClearPress_->timestamp <
+            static_cast<quint64>(std::max(0, QApplication::doubleClickInterval())) &&
+        (now.where - lastClearPress_->where).manhattanLength() < QApplication::startDragDistance())
+        return false;
+    lastClearPress_ = now;
+    return true;
 }
 
 void StorageAnalyzerView::revealInFinder(const QUrl& url) {
@@ -640,6 +735,17 @@ QString StorageAnalyzerView::summaryScannedText() const {
 
 QWidget* StorageAnalyzerView::itemRow(int index) const {
     return index >= 0 && index < itemRows_.size() ? itemRows_[index] : nullptr;
+}
+
+QStringList StorageAnalyzerView::trashRowPaths() const {
+    QStringList paths;
+    for (const QWidget* w : trashRows_)
+        paths << static_cast<const CacheGroupRow*>(w)->group().path;
+    return paths;
+}
+
+bool StorageAnalyzerView::trashSectionShown() const {
+    return !heldPlate_->isHidden();
 }
 
 QStringList StorageAnalyzerView::cacheRowPaths() const {

@@ -5,17 +5,18 @@
 #include <QStringList>
 #include <QUrl>
 #include <QWidget>
+#include <optional>
+
+#include "storage/StorageScanner.h"
 
 class QAbstractButton;
+class QMouseEvent;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
 namespace velnor::platform {
 class FileRevealer;
-}
-namespace velnor::storage {
-class StorageScanner;
 }
 
 namespace velnor::ui {
@@ -62,6 +63,9 @@ public:
     // The Clear button of a listed cache row; nullptr for a row that cannot be cleared.
     QAbstractButton* clearButton(const QString& path) const;
     bool cacheSectionShown() const;
+    // The groups already in the Trash, listed apart under their own caption.
+    QStringList trashRowPaths() const;
+    bool trashSectionShown() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,6 +80,10 @@ private:
     void rebuildCaches();
     void updateCounts();
     void removeCacheRow(QWidget* row);
+    void rebuildTrash();
+    // False for a press on a Clear button that came within the double-click time at the spot of
+    // the press before it (the row there has moved under the pointer since).
+    bool acceptClearPress(const QMouseEvent& press);
     void startScan();
 
     storage::StorageScanner& scanner_;
@@ -96,6 +104,16 @@ private:
     storageui::StorageButton* startScan_ = nullptr;
     QList<QWidget*> itemRows_;
     QList<QPointer<QWidget>> cacheRows_;
+    QWidget* heldHeader_ = nullptr;
+    QWidget* heldPlate_ = nullptr;
+    QVBoxLayout* heldColumn_ = nullptr;
+    QList<QWidget*> trashRows_;
+    QList<storage::CacheGroup> trashShown_;
+    struct ClearPress {
+        quint64 timestamp = 0;
+        QPointF where;
+    };
+    std::optional<ClearPress> lastClearPress_;
 };
 
 }  // namespace velnor::ui

@@ -145,6 +145,8 @@ HealthStatus MenuBarJudgement::headerStatus() const {
 
 QString MenuBarJudgement::healthHeadline() const {
     using G = theme::HealthGrading;
+    if (!isMeasured())
+        return G::waitingHeadline();
     const bool battery = grading_.hasBattery();
     const bool connected = figures_.health.networkConnected;
     // In the order the first warn and the first watch are looked for.

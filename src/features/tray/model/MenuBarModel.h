@@ -67,6 +67,9 @@ public:
     // below 2.
     theme::ColorPair rowTint(MenuBarItem item) const;
     theme::HealthStatus headerStatus() const;
+    // Whether the figures were measured over an interval. Before that the headline waits and the
+    // header shows no status.
+    bool isMeasured() const { return figures_.health.measured; }
 
     theme::HealthLevel loadLevel() const { return grading_.cpuLevel(); }
     theme::HealthLevel memoryLevel() const { return grading_.memoryLevel(); }

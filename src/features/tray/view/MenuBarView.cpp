@@ -127,6 +127,9 @@ MenuBarView::MenuBarView(MenuBarEnvironment environment, QWidget* parent)
     header->addWidget(new MenuBarTitle, 0, Qt::AlignVCenter);
     header->addStretch(1);
     badge_ = new dashboard::HealthBadge(env_.theme, model_.headerStatus());
+    QSizePolicy keepRoom = badge_->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);  // the header keeps its height while it waits
+    badge_->setSizePolicy(keepRoom);
     header->addWidget(badge_, 0, Qt::AlignVCenter);
     column->addWidget(header_);
     column->addWidget(new MenuBarDivider);
@@ -210,6 +213,7 @@ void MenuBarView::refresh() {
     if (items != shownItems_)
         rebuildRows(items);
     badge_->setStatus(judgement.headerStatus());
+    badge_->setVisible(judgement.isMeasured());
     updateRows(judgement);
 }
 

@@ -196,7 +196,8 @@ TEST(CPURules, CoreCountFallsBackAndFeedsTheExplanation) {
     EXPECT_EQ(loadExplanation(8), QStringLiteral("Avg processes waiting to run. 8 cores total "
                                                  "\u2014 at 8 the CPU is full, above that it's "
                                                  "queuing."));
-    EXPECT_TRUE(loadExplanation(0).contains("1 cores total \u2014 at 1 the"));
+    EXPECT_TRUE(loadExplanation(0).contains("1 core total \u2014 at 1 the"));
+    EXPECT_TRUE(loadExplanation(1).contains("1 core total \u2014 at 1 the"));
 
     const auto facts = processorFacts(engine::DeviceInfo{});
     ASSERT_EQ(facts.size(), 2u);

@@ -126,6 +126,7 @@ TEST(DiskRules, CacheRowsDividersAndTexts) {
                   ". Items can be restored from the Trash until you empty it.");
     EXPECT_EQ(cacheRowTooltip("~/.cache/pip"), "Move ~/.cache/pip to Trash");
     EXPECT_EQ(cacheRowItemsText(12345), "12345 items");
+    EXPECT_EQ(cacheRowItemsText(1), "1 item");
 }
 
 // The state table of the screen.
@@ -197,11 +198,11 @@ TEST(DiskDetailView, StatCells) {
     EXPECT_EQ(
         cells[0],
         (QStringList{theme::formatBytes(qint64(2'000'000'000), velnor::theme::ByteUnits::decimal),
-                     "TOP FILES", "1 files"}));
+                     "TOP FILES", "1 file"}));
     // The Trash can is listed apart, neither counted nor clearable.
     EXPECT_EQ(cells[1],
               (QStringList{theme::formatBytes(qint64(9'000'000), velnor::theme::ByteUnits::decimal),
-                           "CLEARABLE", "1 buckets"}));
+                           "CLEARABLE", "1 bucket"}));
     EXPECT_EQ(cells[2][1], "SCANNED");
     EXPECT_EQ(cells[2][2], "items examined");
     ASSERT_EQ(rig.view->cacheRowPaths().size(), 1);
@@ -305,6 +306,32 @@ TEST(DiskDetailView, ConfirmationFlow) {
     const auto cells = rig.view->statCells();
     EXPECT_EQ(cells[1][0], theme::formatBytes(qint64(0), velnor::theme::ByteUnits::decimal));
     EXPECT_EQ(cells[1][2], "0 buckets");
+}
+
+// A confirmed move shows the cache under "Already in the Trash" at once, in size order, without
+// a new scan; one that failed changes nothing there.
+TEST(DiskDetailView, AMovedCacheJoinsTheTrashGroupAtOnce) {
+    DiskRig rig;
+    const QString trash = kScanHome + "/.local/share/Trash/files";
+    rig.trash.placedIn = trash;
+    auto groups = buckets(2);
+    groups.push_back(cacheBucket("/.local/share/Trash/files", "old.iso", 89'500'000));
+    rig.scan(100, files(2), groups);
+    ASSERT_EQ(rig.view->heldRowPaths(), QStringList{trash + "/old.iso"});
+    rig.answer = DiskRig::Answer::confirm;
+
+    rig.trash.failAll = true;
+    rig.view->trashButton(0)->click();
+    EXPECT_EQ(rig.view->heldRowPaths(), QStringList{trash + "/old.iso"});
+
+    rig.trash.failAll = false;
+    rig.view->trashButton(0)->click();  // app0, 90 MB
+    EXPECT_EQ(rig.view->cacheRowPaths(), QStringList{kScanHome + "/.cache/app1"});
+    EXPECT_EQ(rig.view->heldRowPaths(), (QStringList{trash + "/app0", trash + "/old.iso"}));
+    rig.view->trashButton(0)->click();  // app1, 89 MB
+    EXPECT_EQ(rig.view->heldRowPaths(),
+              (QStringList{trash + "/app0", trash + "/old.iso", trash + "/app1"}));
+    EXPECT_EQ(rig.view->statCells()[1][2], "0 buckets");
 }
 
 // A scan started while the dialog is open empties the list: the confirmed move is refused.

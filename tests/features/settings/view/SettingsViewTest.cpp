@@ -358,10 +358,14 @@ TEST_F(SettingsViewTest, UpdateCardFollowsThePhase) {
     updates().setPhase(UpdatePhase::verifying());
     EXPECT_EQ(card->symbolName(), "checkmark.seal.fill");
     updates().setPhase(UpdatePhase::failed("Disk full"));
-    EXPECT_EQ(card->failureText(), "Disk full");
+    EXPECT_EQ(card->failureText(), "Disk full.");
     EXPECT_TRUE(card->showsNotesToggle());
     EXPECT_TRUE(card->updateNowButton()->isVisible());
-    EXPECT_EQ(view->failureLine(), "Disk full");
+    // One failure line: the card says it, the check's row does not say it again.
+    EXPECT_EQ(view->failureLine(), QString());
+    updates().setAvailable(std::nullopt);
+    EXPECT_EQ(view->failureLine(), "Disk full.");
+    updates().setAvailable(info);
     // An update that could not be installed in place: the card names the folder it was put in
     // ("~" for the home folder) and shows the file there on request.
     const QString home = platform::homePath();

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 
 #include "features/storage/view/StorageAnalyzerView.h"
@@ -118,28 +119,113 @@ TEST(StorageAnalyzerView, ClearCacheRows) {
     const QString pip = kScanHome + "/.cache/pip";
     const QString npm = kScanHome + "/.cache/npm";
     const QString trashed = kScanHome + "/.local/share/Trash/files/old.iso";
-    ASSERT_EQ(rig.view.cacheRowPaths(), (QStringList{pip, trashed, npm}));
+    // The Trash is set apart, under its own caption, with no Clear button.
+    ASSERT_EQ(rig.view.cacheRowPaths(), (QStringList{pip, npm}));
+    EXPECT_EQ(rig.view.trashRowPaths(), QStringList{trashed});
+    EXPECT_TRUE(rig.view.trashSectionShown());
     EXPECT_EQ(rig.view.clearButton(trashed), nullptr);
     ASSERT_NE(rig.view.clearButton(pip), nullptr);
     EXPECT_EQ(rig.view.clearButton(pip)->toolTip(), "Move to Trash");
 
     rig.trash.failing.insert(npm);
     rig.view.clearButton(npm)->click();
-    EXPECT_EQ(rig.view.cacheRowPaths(), (QStringList{pip, trashed, npm}));
+    EXPECT_EQ(rig.view.cacheRowPaths(), (QStringList{pip, npm}));
     EXPECT_EQ(rig.scanner.caches().size(), 3);
 
     rig.view.clearButton(pip)->click();
     EXPECT_EQ(rig.trash.moved, std::vector<QString>{pip});
-    EXPECT_EQ(rig.view.cacheRowPaths(), (QStringList{trashed, npm}));
+    EXPECT_EQ(rig.view.cacheRowPaths(), QStringList{npm});
     settleAnimations(rig.view);
     EXPECT_TRUE(rig.view.cacheSectionShown());
 
     rig.trash.failing.clear();
     rig.view.clearButton(npm)->click();
     settleAnimations(rig.view);
-    // The Trash can stays listed: the section stays.
-    EXPECT_EQ(rig.view.cacheRowPaths(), QStringList{trashed});
-    EXPECT_TRUE(rig.view.cacheSectionShown());
+    // Nothing left to clear: that section goes; the Trash stays listed on its own.
+    EXPECT_TRUE(rig.view.cacheRowPaths().isEmpty());
+    EXPECT_FALSE(rig.view.cacheSectionShown());
+    EXPECT_EQ(rig.view.trashRowPaths(), QStringList{trashed});
+    EXPECT_TRUE(rig.view.trashSectionShown());
+}
+
+// A cleared cache shows in the Trash section at once, in size order, without a new scan.
+TEST(StorageAnalyzerView, AClearedCacheJoinsTheTrashAtOnce) {
+    PanelRig rig;
+    const QString trash = kScanHome + "/.local/share/Trash/files";
+    rig.trash.placedIn = trash;
+    rig.scan(100, someFiles(),
+             {cacheBucket("/.cache", "pip", 90'000'000), cacheBucket("/.cache", "npm", 40'000'000),
+              cacheBucket("/.local/share/Trash/files", "old.iso", 70'000'000)});
+    EXPECT_EQ(rig.view.trashRowPaths(), QStringList{trash + "/old.iso"});
+    rig.view.clearButton(kScanHome + "/.cache/pip")->click();
+    EXPECT_EQ(rig.view.trashRowPaths(), (QStringList{trash + "/pip", trash + "/old.iso"}));
+    settleAnimations(rig.view);
+    rig.view.clearButton(kScanHome + "/.cache/npm")->click();
+    EXPECT_EQ(rig.view.trashRowPaths(),
+              (QStringList{trash + "/pip", trash + "/old.iso", trash + "/npm"}));
+}
+
+namespace {
+
+// One press and release of the left button at a point of the screen, at a given time (ms), on
+// the Clear button lying there; false when none does.
+bool clickClearAt(StorageAnalyzerView& view, const QPoint& global, quint64 at) {
+    QAbstractButton* target = nullptr;
+    for (const QString& path : view.cacheRowPaths())
+        if (QAbstractButton* b = view.clearButton(path);
+            b && b->isEnabled() && b->rect().contains(b->mapFromGlobal(global)))
+            target = b;
+    if (!target)
+        return false;
+    const QPointF local = target->mapFromGlobal(QPointF(global));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, local, local, QPointF(global), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                      Qt::NoModifier);
+        e.setTimestamp(at);
+        QApplication::sendEvent(target, &e);
+    }
+    return true;
+}
+
+}  // namespace
+
+// After a Clear the next row slides up under the pointer: a second press there within the
+// double-click time was meant for the row that left and moves nothing; a press after that time,
+// or somewhere else, is a click of its own.
+TEST(StorageAnalyzerView, APressOnARowThatMovedUnderThePointerDoesNothing) {
+    PanelRig rig;
+    rig.scan(
+        100, someFiles(),
+        {cacheBucket("/.cache", "pip", 90'000'000), cacheBucket("/.cache", "npm", 40'000'000),
+         cacheBucket("/.cache", "cargo", 30'000'000), cacheBucket("/.cache", "go", 20'000'000)});
+    const quint64 interval = quint64(QApplication::doubleClickInterval());
+    QAbstractButton* first = rig.view.clearButton(kScanHome + "/.cache/pip");
+    const QPoint spot = first->mapToGlobal(first->rect().center());
+    quint64 t = 100'000;
+    ASSERT_TRUE(clickClearAt(rig.view, spot, t));
+    EXPECT_EQ(rig.trash.moved, std::vector<QString>{kScanHome + "/.cache/pip"});
+    settleAnimations(rig.view);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    // npm now lies under the pointer.
+    ASSERT_TRUE(clickClearAt(rig.view, spot, t + interval / 2));
+    EXPECT_EQ(rig.trash.moved.size(), 1u);
+    EXPECT_EQ(rig.view.cacheRowPaths().size(), 3);
+
+    // Elsewhere within the same time: a click of its own.
+    QAbstractButton* last = rig.view.clearButton(kScanHome + "/.cache/go");
+    ASSERT_TRUE(
+        clickClearAt(rig.view, last->mapToGlobal(last->rect().center()), t + interval / 2 + 10));
+    EXPECT_EQ(rig.trash.moved.back(), kScanHome + "/.cache/go");
+    settleAnimations(rig.view);
+    QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+
+    // Back at the first spot once the double-click time has passed: npm goes.
+    t += 10 * interval;
+    ASSERT_TRUE(clickClearAt(rig.view, spot, t));
+    EXPECT_EQ(rig.trash.moved.back(), kScanHome + "/.cache/npm");
+    EXPECT_EQ(rig.view.cacheRowPaths(), QStringList{kScanHome + "/.cache/cargo"});
 }
 
 TEST(StorageAnalyzerView, LastGroupClearedHidesTheSection) {

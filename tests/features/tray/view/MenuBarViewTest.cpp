@@ -18,6 +18,7 @@
 #include "insights/IntelligenceService.h"
 #include "platform/gui/Appearance.h"
 #include "support/Screenshot.h"
+#include "theme/HealthGrading.h"
 #include "theme/components/HealthBadge.h"
 
 using namespace std::chrono_literals;
@@ -151,6 +152,28 @@ TEST(MenuBarView, WellnessCard) {
     EXPECT_EQ(view.badge()->status(), velnor::theme::HealthStatus::issue);
     // Hidden: the rings are at their values at once.
     EXPECT_EQ(card->displayedRings(), card->wellness().values);
+}
+
+// Until the processor's figures cover an interval there is nothing to judge: the headline says
+// so and the header shows no status, so neither says "All clear." or "Healthy" about the zeros
+// of a first reading. The first measured pass brings both.
+TEST(MenuBarView, WaitsForMeasuredFiguresBeforeJudging) {
+    ViewRig rig;
+    MenuBarView& view = *rig.view;
+    view.setLive(true);
+    MenuBarRow* card = view.rows().front();
+    rig.h.machine->cpu.coversInterval = false;
+    rig.h.time.advance(1s);
+    EXPECT_EQ(card->wellness().headline, velnor::theme::HealthGrading::waitingHeadline());
+    EXPECT_FALSE(view.badge()->isVisibleTo(&view));
+    const int headerHeight = view.badge()->parentWidget()->sizeHint().height();
+
+    rig.h.machine->cpu.coversInterval = true;
+    rig.h.time.advance(1s);
+    EXPECT_EQ(card->wellness().headline, QStringLiteral("All clear."));
+    EXPECT_TRUE(view.badge()->isVisibleTo(&view));
+    EXPECT_EQ(view.badge()->status(), velnor::theme::HealthStatus::healthy);
+    EXPECT_EQ(view.badge()->parentWidget()->sizeHint().height(), headerHeight);
 }
 
 namespace {
