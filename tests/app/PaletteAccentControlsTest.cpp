@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 
 #include "app/AppHarness.h"
 #include "app/MainWindow.h"
