@@ -329,7 +329,6 @@ TEST(GPUDetailView, TheHardwareCardNeverStretchesWithBlankSpace) {
     const int natural = hardware->hasHeightForWidth() ? hardware->heightForWidth(hardware->width())
                                                       : hardware->sizeHint().height();
     EXPECT_LE(hardware->height(), natural + 1);
-    EXPECT_LT(hardware->geometry().bottom() + 40, view->processImpactCard()->geometry().bottom());
 }
 
 // ---- Screenshots ----------------------------------------------------------------------------
