@@ -143,8 +143,8 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
         const double width = figure_->roll().width(figure_->progress());
         const QRectF valueRect(right - figure_->reservedWidth(), cell.top(),
                                figure_->reservedWidth(), cell.height());
-        // The value's colour in its readable form.
-        p.setPen(textColor(*this, value_->color, 0.85, figure_->font()));
+        // The value's colour in its readable form on the row as it is drawn now.
+        p.setPen(textColor(*this, value_->color, 0.85, figure_->font(), rowSurface()));
         figure_->paint(p, valueRect, Qt::AlignRight);
         titleRight = right - width - kItemSpacing;
     }
@@ -158,13 +158,21 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
         return;
     }
     p.setFont(titleFont);
-    p.setPen(selected_ ? resolveColor(*this, theme_.accent())
+    p.setPen(selected_ ? textColor(*this, theme_.accent(), titleFont, rowSurface())
                        : resolveColor(*this, primaryLabelColor()));
     const QString title =
         QFontMetricsF(titleFont).elidedText(section_.title(), Qt::ElideRight, titleRect.width());
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
 
     paintExtras(p, dirty);
+}
+
+theme::ColorPair SidebarRow::rowSurface() const {
+    if (selected_)
+        return selectedRowColor(theme_.accent());
+    if (hovered_)
+        return hoveredRowColor(theme_.accent());
+    return sidebarColor();
 }
 
 void SidebarRow::enterEvent(QEnterEvent* event) {
@@ -385,7 +393,9 @@ void SidebarSettingsButton::paintEvent(QPaintEvent*) {
         p, gear, isHovered() ? QStringLiteral("gearshape.fill") : QStringLiteral("gearshape"), ink);
 
     p.setFont(tilefont::make(13));
-    p.setPen(ink);
+    p.setPen(isHovered()
+                 ? textColor(*this, theme_.accent(), p.font(), hoveredRowColor(theme_.accent()))
+                 : textColor(*this, secondaryLabelColor(), p.font(), sidebarColor()));
     p.drawText(QRectF(inner.left() + kSymbolFrame + 10, inner.top(), inner.width(), inner.height()),
                Qt::AlignLeft | Qt::AlignVCenter, text());
 

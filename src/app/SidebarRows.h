@@ -70,6 +70,8 @@ protected:
     QRectF cellRect() const;
     // Where the trailing value ends: the cell's end, before the room kept there.
     double valueRight() const;
+    // The surface the row's texts are drawn on: the sidebar, or its selected or hovered fill.
+    theme::ColorPair rowSurface() const;
 
 private:
     Section section_;

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QImage>
 #include <QJsonObject>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <cmath>
 
 #include "app/AppHarness.h"
@@ -17,6 +19,8 @@
 #include "remote/RemoteMonitorService.h"
 #include "remote/StatsPayload.h"
 #include "support/Screenshot.h"
+#include "theme/ThemePalette.h"
+#include "theme/ThemeService.h"
 #include "theme/components/AppStyle.h"
 
 using namespace std::chrono_literals;
@@ -25,19 +29,17 @@ using namespace velnor::ui;
 
 namespace {
 
-// Renders the main window offscreen for every section, light and dark, at two sizes, with fixed
-// figures, into PNG files under the build folder for people to look at.
-TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
-    const QString folder = QStringLiteral(VELNOR_BUILD_DIR "/screenshots");
-    ASSERT_TRUE(QDir().mkpath(folder));
+// The settings every screenshot starts from: the welcome done, the Remote Monitor signed in.
+void prepareDefaults(platform::MemoryUserDefaults& d) {
+    d.setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    d.setValue(remote::RemoteMonitorService::kEnabledKey, true);
+    d.setValue(remote::RemoteMonitorService::kUserIDKey, QStringLiteral("icloud.u1"));
+    d.setValue(remote::RemoteMonitorService::kDisplayNameKey, QStringLiteral("Ada Lovelace"));
+}
 
-    test::AppHarness harness([](platform::MemoryUserDefaults& d) {
-        d.setValue(QStringLiteral("hasCompletedOnboarding"), true);
-        // The Remote Monitor section signed in, with fixed devices.
-        d.setValue(remote::RemoteMonitorService::kEnabledKey, true);
-        d.setValue(remote::RemoteMonitorService::kUserIDKey, QStringLiteral("icloud.u1"));
-        d.setValue(remote::RemoteMonitorService::kDisplayNameKey, QStringLiteral("Ada Lovelace"));
-    });
+// The main window on screen with fixed figures: a few passes of the fake machine, a fixed
+// process list, three days of history and two other devices.
+void showWithFixedFigures(test::AppHarness& harness) {
     applyAppStyle(*qApp);
     followAppearance(*qApp, harness.appearance);
     // A fixed sample for the screens that list processes.
@@ -76,6 +78,16 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
                                                      {"lastSeen", now - d.age}});
         harness.services().remoteService.refreshDevices();
     }
+}
+
+// Renders the main window offscreen for every section, light and dark, at two sizes, with fixed
+// figures, into PNG files under the build folder for people to look at.
+TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
+    const QString folder = QStringLiteral(VELNOR_BUILD_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    test::AppHarness harness(prepareDefaults);
+    showWithFixedFigures(harness);
 
     MainWindow* window = harness.app().mainWindow();
     ContentView* content = window->rootView()->contentView();
@@ -182,6 +194,90 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
 
     harness.appearance.setDark(false);
     EXPECT_EQ(written, 60);
+}
+
+// The screens whose colours and layout depend most on the palette and the window's size, at the
+// sizes people use most (a laptop's full screen, a half screen, the least the window allows),
+// light and dark, under a blue, an orange and a custom dark palette. The Device Info screen is
+// also taken scrolled, with its title's hairline.
+TEST(MainWindowScreenshots, PaletteScreensAtThreeSizes) {
+    const QString folder = QStringLiteral(VELNOR_BUILD_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    test::AppHarness harness(prepareDefaults);
+    showWithFixedFigures(harness);
+    theme::ThemeService& theme = harness.services().theme;
+    const theme::ThemePalette custom =
+        theme.addCustomTheme(QStringLiteral("Harbour"), theme::Color::fromHex(0x14213D));
+
+    MainWindow* window = harness.app().mainWindow();
+    ContentView* content = window->rootView()->contentView();
+    ASSERT_TRUE(content);
+
+    const QList<Section> sections{Section::dashboard, Section::insights,   Section::gpu,
+                                  Section::processes, Section::deviceInfo, Section::settings};
+    const struct {
+        const char* name;
+        theme::ThemePalette palette;
+        bool everySize;
+    } palettes[] = {{"tide", theme::ThemePalette::tide(), true},
+                    {"solstice", theme::ThemePalette::solstice(), false},
+                    {"custom", custom, false}};
+    int written = 0;
+    for (const auto& p : palettes) {
+        theme.selectPreset(p.palette);
+        for (const bool dark : {false, true}) {
+            harness.appearance.setDark(dark);
+            for (const QSize size : {QSize(1296, 855), QSize(960, 640), QSize(640, 540)}) {
+                if (!p.everySize && size != QSize(1296, 855))
+                    continue;
+                window->resize(size);
+                for (Section section : sections) {
+                    if (section == Section::settings)
+                        content->openSettings();
+                    else
+                        content->setSelection(section);
+                    test::AppHarness::settle();
+                    if (section == Section::processes) {
+                        harness.time.advance(1s);
+                        test::AppHarness::settle();
+                    }
+                    test::settleAnimations(*window);
+                    const auto save = [&](const QString& suffix) {
+                        const QImage image = window->grab().toImage();
+                        ASSERT_EQ(image.size(), size);
+                        const QString name =
+                            QStringLiteral("%1/palette-%2-%3%4-%5-%6x%7.png")
+                                .arg(folder, QString::fromLatin1(p.name), section.rawValue(),
+                                     suffix,
+                                     dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                .arg(size.width())
+                                .arg(size.height());
+                        ASSERT_TRUE(image.save(name)) << name.toStdString();
+                        ++written;
+                    };
+                    save({});
+                    if (section == Section::deviceInfo) {
+                        // The screen's own scroll area: the one shown that can scroll.
+                        QScrollArea* shown = nullptr;
+                        for (QScrollArea* area : window->findChildren<QScrollArea*>())
+                            if (area->isVisible() && area->window() == window &&
+                                area->verticalScrollBar()->maximum() > 0)
+                                shown = area;
+                        if (shown) {
+                            shown->verticalScrollBar()->setValue(120);
+                            test::settleAnimations(*window);
+                            save(QStringLiteral("-scrolled"));
+                            shown->verticalScrollBar()->setValue(0);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    theme.selectPreset(theme::ThemePalette::tide());
+    harness.appearance.setDark(false);
+    EXPECT_GE(written, 2 * 3 * 6 + 2 * 2 * 6);
 }
 
 }  // namespace

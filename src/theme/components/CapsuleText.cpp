@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
+
 namespace velnor::ui {
 
 void paintCapsuleText(QPainter& p, const QRectF& capsule, const QColor& fill, const QColor& ink,
@@ -14,6 +17,13 @@ void paintCapsuleText(QPainter& p, const QRectF& capsule, const QColor& fill, co
     p.setPen(ink);
     p.setFont(font);
     p.drawText(textBox.isEmpty() ? capsule : textBox, Qt::AlignCenter | Qt::TextSingleLine, text);
+}
+
+void paintTintedCapsule(QPainter& p, const QWidget& widget, const QRectF& capsule,
+                        const theme::ColorPair& color, double fillOpacity, const QFont& font,
+                        const QString& text, const std::optional<theme::ColorPair>& surface) {
+    paintCapsuleText(p, capsule, resolveColor(widget, color, fillOpacity),
+                     textColorOnTint(widget, color, color, fillOpacity, font, surface), font, text);
 }
 
 }  // namespace velnor::ui

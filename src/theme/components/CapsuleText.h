@@ -4,8 +4,12 @@
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <optional>
+
+#include "theme/Color.h"
 
 class QPainter;
+class QWidget;
 
 namespace velnor::ui {
 
@@ -14,5 +18,13 @@ namespace velnor::ui {
 // cutting it to fit is the caller's choice.
 void paintCapsuleText(QPainter& p, const QRectF& capsule, const QColor& fill, const QColor& ink,
                       const QFont& font, const QString& text, const QRectF& textBox = {});
+
+// A word on a tint of its own colour (a badge, a chip, a state capsule): the capsule in `color` at
+// `fillOpacity`, the word in `color`'s readable form on what that tint makes of `surface` (the
+// card, without one).
+void paintTintedCapsule(QPainter& p, const QWidget& widget, const QRectF& capsule,
+                        const theme::ColorPair& color, double fillOpacity, const QFont& font,
+                        const QString& text,
+                        const std::optional<theme::ColorPair>& surface = std::nullopt);
 
 }  // namespace velnor::ui

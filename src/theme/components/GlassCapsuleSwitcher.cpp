@@ -431,20 +431,41 @@ GlassCapsuleSwitcher::FittedLabel GlassCapsuleSwitcher::fittedLabel(int index,
     FittedLabel out;
     out.font = font();
     out.font.setWeight(weight);
-    out.font.setPixelSize(int(kLabelSize));
+    out.font.setPixelSize(labelPixelSize());
     const QString text =
         index >= 0 && index < options_.size() ? labelFor(options_.at(index)) : QString();
-    QFontMetricsF fm(out.font);
-    const double w = fm.horizontalAdvance(text);
-    if (w > room && w > 0) {
-        // Shrink to fit, down to 80 % of the size; past that the text is cut short.
-        const double size = std::max(kLabelSize * kLabelMinScale, kLabelSize * room / w);
-        out.font.setPixelSize(std::max(1, int(std::floor(size))));
-        fm = QFontMetricsF(out.font);
-    }
-    out.text = fm.elidedText(text, Qt::ElideRight, room);
+    out.text = QFontMetricsF(out.font).elidedText(text, Qt::ElideRight, room);
     out.elided = out.text != text;
     return out;
+}
+
+int GlassCapsuleSwitcher::labelPixelSize() const {
+    // The widest label, in the bolder form the selected one takes, sets one size for all: shrunk
+    // to fit, down to 80 % of the size; past that the longest ones are cut short.
+    const double room = std::max(0.0, layoutMetrics().segmentWidth() - 2 * kLabelPadding);
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    bold.setPixelSize(int(kLabelSize));
+    const QFontMetricsF fm(bold);
+    double widest = 0;
+    for (const QVariant& option : options_)
+        widest = std::max(widest, fm.horizontalAdvance(labelFor(option)));
+    if (widest <= room || widest <= 0)
+        return int(kLabelSize);
+    const double size = std::max(kLabelSize * kLabelMinScale, kLabelSize * room / widest);
+    return std::max(1, int(std::floor(size)));
+}
+
+double GlassCapsuleSwitcher::fittingWidth(double inset) const {
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    bold.setPixelSize(int(kLabelSize));
+    const QFontMetricsF fm(bold);
+    double widest = 0;
+    for (const QVariant& option : options_)
+        widest = std::max(widest, fm.horizontalAdvance(labelFor(option)));
+    return std::ceil(std::max<qsizetype>(options_.size(), 1) * (widest + 2 * kLabelPadding + 1) +
+                     2 * inset);
 }
 
 bool GlassCapsuleSwitcher::isLabelElided(int index) const {

@@ -82,9 +82,14 @@ public:
 
     QSize sizeHint() const override;
 
-    // Labels too long for their segment shrink a little, then end in an ellipsis; pointing at
-    // such a segment shows its whole label as a tooltip.
+    // Labels too long for their segment shrink a little, all of them to one size, then end in
+    // an ellipsis; pointing at such a segment shows its whole label as a tooltip.
     bool isLabelElided(int index) const;
+    // The pixel size every label is drawn at in the present width.
+    int labelPixelSize() const;
+    // The least width at which every label shows whole at its full size (in its bolder,
+    // selected form), with `inset` on both ends.
+    double fittingWidth(double inset) const;
     QString toolTipAt(QPointF position) const;
 
 signals:

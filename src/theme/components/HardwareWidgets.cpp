@@ -89,6 +89,16 @@ QColor Tint::resolveText(const QWidget& widget, const theme::ThemeService* theme
     return textColor(widget, p, opacity * extra, font, backdrop);
 }
 
+QColor Tint::resolveTextOnOwnTint(const QWidget& widget, const theme::ThemeService* theme,
+                                  const QFont& font, double fillOpacity,
+                                  const std::optional<theme::ColorPair>& surface) const {
+    double extra = 1;
+    const theme::ColorPair p = pair(theme, &extra);
+    const theme::ColorPair under =
+        tintedSurface(p, opacity * extra * fillOpacity, surface ? *surface : softTileFill());
+    return textColor(widget, p, opacity * extra, font, under);
+}
+
 // --- TextLine ------------------------------------------------------------------------------------
 
 TextLine::TextLine(const QString& text, const QFont& f, const Tint& tint,

@@ -63,6 +63,10 @@ struct Tint {
     // `backdrop`, or on any surface of the kit).
     QColor resolveText(const QWidget& widget, const theme::ThemeService* theme, const QFont& font,
                        const std::optional<theme::ColorPair>& backdrop = std::nullopt) const;
+    // The same on a capsule of this tint at `fillOpacity` laid on `surface` (a card without one).
+    QColor resolveTextOnOwnTint(
+        const QWidget& widget, const theme::ThemeService* theme, const QFont& font,
+        double fillOpacity, const std::optional<theme::ColorPair>& surface = std::nullopt) const;
 
 private:
     theme::ColorPair pair(const theme::ThemeService* theme, double* extra) const;

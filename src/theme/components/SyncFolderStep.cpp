@@ -11,6 +11,7 @@
 #include "platform/HomeFolder.h"
 #include "platform/SyncFolder.h"
 #include "remote/FolderStepRules.h"
+#include "theme/components/ControlAccent.h"
 #include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SettingsKit.h"
@@ -51,6 +52,8 @@ SyncFolderStep::SyncFolderStep(const SyncFolderStepServices& services, std::func
     setObjectName(QStringLiteral("syncFolderStep"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     const theme::ThemeService* theme = services_.theme;
+    // A window of its own: its buttons and focus rings take the active palette's accent.
+    ui::followThemeAccent(*this, theme);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 22, 24, 20);
@@ -120,7 +123,6 @@ SyncFolderStep::SyncFolderStep(const SyncFolderStepServices& services, std::func
     buttons->addWidget(cancel);
     auto* signInButton = new KitButton(QStringLiteral("Sign In"), KitButton::Style::prominent,
                                        KitButton::Size::regular, {}, this);
-    signInButton->setTint(settings::colors::blue());
     signInButton->setObjectName(QStringLiteral("signIn"));
     signIn_ = signInButton;
     buttons->addWidget(signInButton);

@@ -2,6 +2,7 @@
 
 #include <QFontInfo>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,27 @@ theme::Color readableOn(const theme::Color& color, const QList<theme::Color>& su
     return out;
 }
 
+// A label grey made readable on the given surfaces: the same black or white at the least opacity
+// (a whole step of the 0-255 scale) that stands out from every one of them by the ratio, so the
+// text still reads as a label and not as a colour.
+theme::Color readableGreyOn(const theme::Color& color, const QList<theme::Color>& surfaces,
+                            double ratio) {
+    auto least = [&surfaces](const theme::Color& c) {
+        double r = 21;
+        for (const theme::Color& surface : surfaces)
+            r = std::min(r, theme::contrastRatio(c, surface));
+        return r;
+    };
+    if (least(color) >= ratio)
+        return color;
+    for (int step = int(std::ceil(color.alpha * 255)); step < 255; ++step) {
+        const theme::Color c = color.withAlpha(step / 255.0);
+        if (least(c) >= ratio)
+            return c;
+    }
+    return color.withAlpha(1);
+}
+
 // Forms already worked out: screens draw the same few colours over and over (a table repaints
 // hundreds of cells), and working one out takes a search.
 struct FormKey {
@@ -51,8 +73,6 @@ theme::Color workOutForm(const theme::Color& color, bool dark, double ratio,
 
 theme::Color formFor(const theme::Color& color, bool dark, double ratio,
                      const std::optional<theme::ColorPair>& backdrop) {
-    if (isLabelGrey(color))
-        return color;
     // A handful of recent forms, newest last (the kit paints on the GUI thread only).
     static std::vector<std::pair<FormKey, theme::Color>> recent;
     const FormKey key{color, dark, ratio, backdrop};
@@ -75,6 +95,8 @@ theme::Color workOutForm(const theme::Color& color, bool dark, double ratio,
         for (const theme::ColorPair& surface : textSurfaces())
             surfaces.append(surface.resolve(dark));
     }
+    if (isLabelGrey(color))
+        return readableGreyOn(color, surfaces, ratio);
     return readableOn(color, surfaces, ratio);
 }
 
@@ -137,14 +159,33 @@ QColor textColor(const QWidget& widget, const theme::ColorPair& color, double op
         font, backdrop);
 }
 
+theme::ColorPair tintedSurface(const theme::ColorPair& tint, double opacity,
+                               const theme::ColorPair& surface) {
+    auto over = [opacity](const theme::Color& t, const theme::Color& under) {
+        return theme::compositeOver(t.withAlpha(t.alpha * opacity), under);
+    };
+    return theme::ColorPair(over(tint.light, surface.light), over(tint.dark, surface.dark));
+}
+
+theme::ColorPair selectedRowColor(const theme::ColorPair& accent) {
+    // The wash runs from the accent at 0.2 to 0.1, laid at 0.55: its strongest end.
+    return tintedSurface(accent, 0.2 * 0.55, sidebarColor());
+}
+
+theme::ColorPair hoveredRowColor(const theme::ColorPair& accent) {
+    return tintedSurface(accent, 0.1, sidebarColor());
+}
+
+QColor textColor(const QWidget& widget, const theme::ColorPair& color) {
+    const bool dark = darkAppearance(widget);
+    return formFor(color.resolve(dark), dark, 4.5, std::nullopt).toQColor();
+}
+
 QColor textColorOnTint(const QWidget& widget, const theme::ColorPair& color,
                        const theme::ColorPair& tint, double tintOpacity, const QFont& font,
                        const std::optional<theme::ColorPair>& surface) {
-    const bool dark = darkAppearance(widget);
-    const theme::Color& t = tint.resolve(dark);
-    const theme::Color under = theme::compositeOver(
-        t.withAlpha(t.alpha * tintOpacity), (surface ? *surface : softTileFill()).resolve(dark));
-    return textColor(widget, color, font, theme::ColorPair(under, under));
+    return textColor(widget, color, font,
+                     tintedSurface(tint, tintOpacity, surface ? *surface : softTileFill()));
 }
 
 }  // namespace velnor::ui

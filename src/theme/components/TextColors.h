@@ -25,15 +25,25 @@ theme::ColorPair popoverColor();  // popovers and the confirmation sheet's card
 // control background.
 const QList<theme::ColorPair>& textSurfaces();
 
+// `tint` at `opacity` laid on the opaque `surface`, in both appearances: a capsule's fill, a
+// selected or hovered row.
+theme::ColorPair tintedSurface(const theme::ColorPair& tint, double opacity,
+                               const theme::ColorPair& surface);
+// A sidebar row that is selected (the palette's background wash over the sidebar, at its
+// strongest end) and one under the pointer (the accent at 0.1), for the palette's `accent`.
+theme::ColorPair selectedRowColor(const theme::ColorPair& accent);
+theme::ColorPair hoveredRowColor(const theme::ColorPair& accent);
+
 // Whether `color` is one of the label colours (black or white, at some opacity) rather than a
-// status or accent colour. Those are drawn as they are.
+// status or accent colour. Their readable form stays a label colour: a more opaque one.
 bool isLabelGrey(const theme::Color& color);
 
 // The least contrast text in `font` needs (by its pixel size and weight).
 double minimumTextContrast(const QFont& font);
 
-// The form of `color` text in `font` is drawn in, for both appearances: a label grey as it is;
-// any other colour readable on `backdrop` or, without one, on every surface of textSurfaces().
+// The form of `color` text in `font` is drawn in, for both appearances, readable on `backdrop`
+// or, without one, on every surface of textSurfaces(): a label grey at a higher opacity where it
+// falls short; any other colour darkened or lightened.
 theme::ColorPair textColorPair(const theme::ColorPair& color, const QFont& font,
                                const std::optional<theme::ColorPair>& backdrop = std::nullopt);
 // The same for the appearance `widget` is drawn in.
@@ -41,6 +51,8 @@ QColor textColor(const QWidget& widget, const theme::ColorPair& color, const QFo
                  const std::optional<theme::ColorPair>& backdrop = std::nullopt);
 QColor textColor(const QWidget& widget, const theme::ColorPair& color, double opacity,
                  const QFont& font, const std::optional<theme::ColorPair>& backdrop = std::nullopt);
+// The form that reads at any size (the ratio small text needs) on every surface of the kit.
+QColor textColor(const QWidget& widget, const theme::ColorPair& color);
 // Text in `color` on a tint of a colour (a capsule, a badge: `tint` at `tintOpacity`) laid on
 // `surface` (a card without one): readable on what the tint makes of the surface.
 QColor textColorOnTint(const QWidget& widget, const theme::ColorPair& color,

@@ -602,8 +602,7 @@ QSize ThermalBadge::sizeHint() const {
 
 void ThermalBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintCapsuleText(p, QRectF(rect()), resolveColor(*this, color_, 0.12),
-                     resolveColor(*this, color_), cap2(QFont::Medium), word_);
+    paintTintedCapsule(p, *this, QRectF(rect()), color_, 0.12, cap2(QFont::Medium), word_);
 }
 
 CellBox::CellBox() {

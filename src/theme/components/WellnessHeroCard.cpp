@@ -131,7 +131,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(resolveColor(*this, secondaryLabelColor()));
+        p.setPen(textColor(*this, secondaryLabelColor()));
         p.setFont(platform::Symbols::font(11));
         p.drawText(QRectF(0, 2, width(), 13), Qt::AlignHCenter | Qt::AlignTop,
                    QString(platform::Symbols::glyph(QStringLiteral("sparkles"))));

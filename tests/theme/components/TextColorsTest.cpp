@@ -101,11 +101,81 @@ TEST(TextColorsTest, TheTextFormKeepsTheHueAndChangesOnlyWhatFallsShort) {
             }
         }
     }
-    // Colours that read already are left alone; so are the grey label colours.
+    // Colours that read already are left alone: a deep red, the primary label, the dark
+    // appearance's secondary label.
     const theme::ColorPair deepRed(0xB00020, 0xFF8A80);
     EXPECT_EQ(textColorPair(deepRed, small), deepRed);
-    EXPECT_EQ(textColorPair(secondaryLabelColor(), small), secondaryLabelColor());
     EXPECT_EQ(textColorPair(primaryLabelColor(), small), primaryLabelColor());
+    EXPECT_EQ(textColorPair(secondaryLabelColor(), small).dark, secondaryLabelColor().dark);
+    // A label grey that falls short stays the same black, only less transparent, and no more
+    // than it needs: one step of opacity less falls short again.
+    const theme::Color grey = textColorPair(secondaryLabelColor(), small).light;
+    EXPECT_TRUE(isLabelGrey(grey));
+    EXPECT_EQ(grey.withAlpha(1), theme::kBlack);
+    EXPECT_GT(grey.alpha, secondaryLabelColor().light.alpha);
+    EXPECT_LT(grey.alpha, 0.7);
+    bool shortOnOne = false;
+    for (const theme::ColorPair& surface : textSurfaces())
+        shortOnOne |=
+            theme::contrastRatio(grey.withAlpha(grey.alpha - 1 / 255.0), surface.light) < 4.5;
+    EXPECT_TRUE(shortOnOne);
+}
+
+// Text lies on more than the plain surfaces: a selected or hovered row tinted by the palette, a
+// capsule filled with the text's own colour, a card. Each readable form is worked out for the
+// surface it is drawn on, under every palette, and the label greys read everywhere.
+TEST(TextColorsTest, TextReadsOnTintedRowsCapsulesAndCardsUnderEveryPalette) {
+    const QFont small = tilefont::make(10);
+    const QFont title = tilefont::make(13);
+    const QFont large = tilefont::make(20, QFont::DemiBold);
+    for (const theme::ThemePalette& palette : palettes()) {
+        struct Surface {
+            QString name;
+            theme::ColorPair color;
+        };
+        QList<Surface> surfaces{
+            {"selected row", selectedRowColor(palette.accent())},
+            {"hovered row", hoveredRowColor(palette.accent())},
+            {"card", softTileFill()},
+            {"page", pageColor()},
+        };
+        QList<Named> texts = statusColours(palette);
+        texts.append({"secondary label", secondaryLabelColor()});
+        texts.append({"tertiary label", secondaryLabelColor().withAlpha(0.3)});
+        texts.append({"primary label", primaryLabelColor()});
+        for (const Named& text : texts) {
+            // Its own capsule: the colour at the opacities badges and chips use, on a card.
+            QList<Surface> all = surfaces;
+            for (double fill : {0.12, 0.14, 0.2})
+                all.append({QStringLiteral("capsule %1").arg(fill),
+                            tintedSurface(text.color, fill, softTileFill())});
+            for (const Surface& surface : all) {
+                for (const QFont& font : {small, title, large}) {
+                    const double ratio = minimumTextContrast(font);
+                    const theme::ColorPair form = textColorPair(text.color, font, surface.color);
+                    for (bool dark : {false, true}) {
+                        const theme::Color under = surface.color.resolve(dark);
+                        EXPECT_GE(theme::contrastRatio(
+                                      theme::rgbaComponents(form.resolve(dark).toQColor()), under),
+                                  ratio)
+                            << text.name.toStdString() << " on " << surface.name.toStdString()
+                            << " (" << theme::hexString(under).toStdString() << ") of "
+                            << palette.id.toStdString() << ", " << font.pixelSize() << " px"
+                            << (dark ? " dark" : " light");
+                    }
+                }
+            }
+        }
+        // Without a surface named, a label grey reads on every plain one.
+        for (const QFont& font : {small, large})
+            for (const theme::ColorPair& surface : textSurfaces())
+                for (bool dark : {false, true})
+                    EXPECT_GE(
+                        theme::contrastRatio(
+                            textColorPair(secondaryLabelColor().withAlpha(0.3), font).resolve(dark),
+                            surface.resolve(dark)),
+                        minimumTextContrast(font));
+    }
 }
 
 TEST(TextColorsTest, TheFiguresTheIssueMeasuredNowRead) {

@@ -9,6 +9,7 @@
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "theme/components/TileEditOverlay.h"
 #include "zones/DashboardLayout.h"
@@ -198,7 +199,7 @@ void HiddenTilesStrip::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = tileRect();
     p.setFont(tilefont::make(tilefont::kCaption, QFont::DemiBold));
-    p.setPen(resolveColor(*this, secondaryLabelColor()));
+    p.setPen(textColor(*this, secondaryLabelColor()));
     p.drawText(QRectF(card.left() + kInset + 4, card.top() + kInset, card.width() - 2 * kInset - 8,
                       kHeaderHeight),
                Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Hidden Tiles"));

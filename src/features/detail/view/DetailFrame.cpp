@@ -130,8 +130,7 @@ QSize CapsuleBadge::sizeHint() const {
 
 void CapsuleBadge::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintCapsuleText(p, QRectF(rect()), resolveColor(*this, color_, fillOpacity_),
-                     resolveColor(*this, color_), font_, text_);
+    paintTintedCapsule(p, *this, QRectF(rect()), color_, fillOpacity_, font_, text_);
 }
 
 // ---- Wrapping text ---------------------------------------------------------------------------

@@ -282,7 +282,7 @@ protected:
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    nameFm.elidedText(name_, Qt::ElideRight, textW));
         p.setFont(locationFont());
-        p.setPen(resolveColor(*this, secondaryLabelColor()));
+        p.setPen(textColor(*this, secondaryLabelColor()));
         p.drawText(QRectF(textX, r.top() + nameFm.height() + 1, textW, locFm.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    locFm.elidedText(location_, Qt::ElideRight, textW));
@@ -550,7 +550,7 @@ void VolumeRow::paintEvent(QPaintEvent*) {
     p.setPen(resolveColor(*this, primaryLabelColor()));
     p.drawText(QPointF(freeLeft, baseline), free);
     p.setFont(freeLabelFont());
-    p.setPen(resolveColor(*this, secondaryLabelColor()));
+    p.setPen(textColor(*this, secondaryLabelColor()));
     p.drawText(QPointF(freeLeft + textWidth(freeFont(), free) + 3, baseline), freeWord);
     p.restore();
 
@@ -573,7 +573,7 @@ void VolumeRow::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(resolveColor(*this, secondaryLabelColor(), 0.15));
         p.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-        p.setPen(resolveColor(*this, secondaryLabelColor()));
+        p.setPen(textColor(*this, secondaryLabelColor()));
         p.drawText(capsule, Qt::AlignCenter | Qt::TextSingleLine, b);
         x = capsule.right();
     }

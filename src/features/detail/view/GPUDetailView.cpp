@@ -110,6 +110,10 @@ engine::DeviceInfo GPUDetailView::deviceFacts() const {
     return services().deviceInfo ? services().deviceInfo->info() : engine::DeviceInfo{};
 }
 
+QWidget* GPUDetailView::hardwareCard() const {
+    return hardware_;
+}
+
 QWidget* GPUDetailView::insightSection() const {
     return insight_;
 }
@@ -124,6 +128,9 @@ bool GPUDetailView::impactShown() const {
 
 DetailScreen::Wide GPUDetailView::wideArrangement() const {
     Wide w{{hero_.card, insight_}, {hardware_}, {thermal_}};
+    // The hardware card keeps its own height (its rows end where its content does); the split
+    // card below it, when shown, takes the spare height.
+    w.stretchLeft = splitShown();
     if (splitShown())
         w.left.append(split_);
     if (impactShown())

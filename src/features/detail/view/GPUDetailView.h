@@ -57,6 +57,7 @@ public:
     QWidget* insightSection() const;
     DetailCard* workloadSplitCard() const { return split_; }
     DetailCard* processImpactCard() const { return impact_; }
+    QWidget* hardwareCard() const;
     bool showsUtilization() const;
     QStringList utilizationRowLabels() const;
     QStringList workloadTileLabels() const;

@@ -176,9 +176,12 @@ void DeviceInfoView::build() {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(new ScreenBar(QStringLiteral("Device Info"), this));
+    auto* bar = new ScreenBar(QStringLiteral("Device Info"), this);
+    page->addWidget(bar);
 
     auto* scroll = new QScrollArea(this);
+    // A hairline under the title while the cards scroll beneath it.
+    bar->followScroll(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -131,8 +131,10 @@ NeuralEngineDetailView::NeuralEngineDetailView(engine::DeviceInfoService& device
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(new ScreenBar(QStringLiteral("Neural Engine"), this));
+    auto* bar = new ScreenBar(QStringLiteral("Neural Engine"), this);
+    page->addWidget(bar);
     auto* scroll = new QScrollArea(this);
+    bar->followScroll(scroll);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

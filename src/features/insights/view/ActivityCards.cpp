@@ -11,6 +11,7 @@
 #include "theme/ThemeService.h"
 #include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 
@@ -275,7 +276,7 @@ void ActivityChart::paintEvent(QPaintEvent*) {
     const QColor color = resolveColor(*this, color_);
     QFont small = insightsFont(9);
     p.setFont(small);
-    const QColor secondary = resolveColor(*this, secondaryLabelColor());
+    const QColor secondary = textColor(*this, secondaryLabelColor(), small);
 
     // Value axis: grid lines and labels on the leading side.
     for (double v : axisValues()) {
@@ -327,7 +328,7 @@ void ActivityChart::paintEvent(QPaintEvent*) {
         p.setPen(Qt::NoPen);
         p.setBrush(color);
         p.drawEllipse(c, radius, radius);
-        p.setPen(color);
+        p.setPen(textColor(*this, color_, bold));
         const double left = std::clamp(c.x() - 30, 0.0, width() - 60.0);
         p.drawText(QRectF(left, c.y() - radius - 4 - 14, 60, 14),
                    Qt::AlignHCenter | Qt::AlignBottom,

@@ -8,6 +8,7 @@
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 
@@ -114,7 +115,7 @@ void HealthFactorRow::paintEvent(QPaintEvent*) {
     p.setPen(resolveColor(*this, primaryLabelColor()));
     drawFittedText(p, QRectF(x, 0, labelRoom, line), factor_.label, labelFont(), 0.75,
                    Qt::AlignLeft);
-    p.setPen(tone);
+    p.setPen(textColor(*this, tone_, valueFont()));
     drawFittedText(p, QRectF(x + room - valueWidth, 0, valueWidth, line), factor_.valueLabel,
                    valueFont(), 0.75, Qt::AlignRight);
 

@@ -246,8 +246,7 @@ void DeltaChip::paintEvent(QPaintEvent*) {
     if (!shown_)
         return;
     QPainter p(this);
-    paintCapsuleText(p, QRectF(rect()), resolveColor(*this, color_, 0.12),
-                     textColorOnTint(*this, color_, color_, 0.12, font()), font(), text_);
+    paintTintedCapsule(p, *this, QRectF(rect()), color_, 0.12, font(), text_);
 }
 
 namespace {

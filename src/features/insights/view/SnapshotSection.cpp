@@ -12,6 +12,7 @@
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 
@@ -187,7 +188,7 @@ void SnapshotProcessRowView::paintEvent(QPaintEvent*) {
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                QFontMetricsF(name).elidedText(row_.name, Qt::ElideRight, nameWidth));
 
-    p.setPen(resolveColor(*this, tint_));
+    p.setPen(textColor(*this, tint_, caption2Font(QFont::DemiBold)));
     const QRectF value(width() - valueWidth(), 0, valueWidth(), h);
     if (kind_ == Kind::cpu) {
         drawFittedText(p, value, row_.value, caption2Font(QFont::DemiBold), 0.65, Qt::AlignRight);
@@ -337,7 +338,7 @@ void FigureRow::paintEvent(QPaintEvent*) {
     for (const Part& part : parts_) {
         const QFont font = part.big ? bigFigureFont() : captionFont();
         p.setFont(font);
-        p.setPen(resolveColor(*this, part.big ? tint_ : secondaryLabelColor()));
+        p.setPen(textColor(*this, part.big ? tint_ : secondaryLabelColor(), font));
         p.drawText(QPointF(x, baseline), part.text);
         x += QFontMetricsF(font).horizontalAdvance(part.text) + 6;
     }
@@ -346,13 +347,13 @@ void FigureRow::paintEvent(QPaintEvent*) {
     // The figure on the row's baseline, its caption under it, both flush with the end.
     const QFont figure = trailingFigureFont();
     p.setFont(figure);
-    p.setPen(resolveColor(*this, tint_));
+    p.setPen(textColor(*this, tint_, figure));
     const QFontMetricsF fm(figure);
     p.drawText(QPointF(width() - fm.horizontalAdvance(trailing_), baseline), trailing_);
     const QFont small = trailingCaptionFont();
     const QFontMetricsF sm(small);
     p.setFont(small);
-    p.setPen(resolveColor(*this, tertiaryLabelColor()));
+    p.setPen(textColor(*this, tertiaryLabelColor(), small));
     p.drawText(QPointF(width() - sm.horizontalAdvance(trailingCaption_),
                        baseline + fm.descent() + sm.ascent()),
                trailingCaption_);

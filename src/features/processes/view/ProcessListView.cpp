@@ -28,6 +28,7 @@ namespace {
 
 constexpr double kSwitcherWidth = 380;
 constexpr double kSwitcherMinWidth = 250;
+constexpr double kSwitcherInset = 4;
 constexpr int kSwitcherHeight = 40;
 // The bar keeps the title, the switch and the trailing items on one line, where the other
 // screens' bars have their title: the switch overhangs the usual bar by 6 points above and
@@ -105,7 +106,7 @@ ProcessListView::ProcessListView(engine::SystemMonitor& monitor, const theme::Th
     switcher_ = new ui::GlassCapsuleSwitcher(
         filterOptions(), static_cast<int>(ProcessFilter::all),
         [](const QVariant& v) { return shortLabel(static_cast<ProcessFilter>(v.toInt())); },
-        theme_.accent(), kSwitcherWidth, kSwitcherHeight, 4);
+        theme_.accent(), kSwitcherWidth, kSwitcherHeight, kSwitcherInset);
     switcher_->setAccessibleName(QStringLiteral("Filter"));
     bar_->setPinnedCenterWidget(switcher_);
     search_ = new ProcessSearchItem(theme_, bar_);
@@ -189,18 +190,26 @@ void ProcessListView::resizeEvent(QResizeEvent* event) {
 
 void ProcessListView::fitSwitcher() {
     // The switch stays centred and keeps its width while the bar has room on both sides of it
-    // (the search counted open, so opening it changes nothing); it narrows before anything
-    // overlaps.
+    // (the search counted open, so opening it changes nothing). With less room it narrows, but
+    // not below the width its labels show whole in: it moves off the centre into the room
+    // between the title and the trailing items first, and only where even that room is too
+    // small do its labels shrink.
     const QMargins m = bar_->layout()->contentsMargins();
     const int gap = 10;
     const int trailing = search_->widestWidth() + gap + columnButton_->width();
     const int title = bar_->titleLabel()->sizeHint().width();
     const double centre = width() / 2.0;
-    const double left = centre - (m.left() + title + gap);
-    const double right = (width() - m.right() - trailing - gap) - centre;
-    const double w = std::clamp(2 * std::min(left, right), kSwitcherMinWidth, kSwitcherWidth);
+    const double start = m.left() + title + gap;
+    const double end = width() - m.right() - trailing - gap;
+    const double whole = std::min(switcher_->fittingWidth(kSwitcherInset), kSwitcherWidth);
+    double w = std::clamp(2 * std::min(centre - start, end - centre), whole, kSwitcherWidth);
+    if (w > end - start)
+        w = std::max(kSwitcherMinWidth, end - start);
+    const double centred = centre - w / 2;
+    const double x = std::max(start, std::min(centred, end - w));
+    bar_->setPinnedCenterShift(int(std::lround(x - centred)));
     if (std::abs(switcher_->layoutMetrics().width - w) > 0.5)
-        switcher_->setMetrics(w, kSwitcherHeight, 4);
+        switcher_->setMetrics(w, kSwitcherHeight, kSwitcherInset);
 }
 
 void ProcessListView::setActiveFilter(ProcessFilter filter) {

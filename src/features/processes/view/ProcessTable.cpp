@@ -308,7 +308,12 @@ void ProcessRowDelegate::paintValue(QPainter& p, const QRect& slot, ProcessColum
 void ProcessRowDelegate::paintCpu(QPainter& p, const QRect& slot,
                                   const engine::ProcessRecord& r) const {
     const QString text = cpuPercentText(r.cpuPercent, frame_.processorCount);
-    const int textWidth = int(std::ceil(figureTextWidth(text, percentFont_)));
+    // The figure's room is that of the widest value the machine can show (every processor busy),
+    // digits all as wide: the bar stays put when a figure gains or loses a digit, and the
+    // figures end on one line.
+    const QString widest = cpuPercentText(1, frame_.processorCount);
+    const int textWidth = int(std::ceil(
+        std::max(figureTextWidth(text, percentFont_), figureTextWidth(widest, percentFont_))));
     const int contentWidth = int(kCpuBarWidth) + 8 + textWidth;
     const int x = placed(ColumnAlignment::trailing, slot, std::min(contentWidth, slot.width()));
     const theme::ColorPair cpuColor = cpuBarColor(r.cpuPercent, theme_);
@@ -329,7 +334,7 @@ void ProcessRowDelegate::paintCpu(QPainter& p, const QRect& slot,
     // The bar keeps the colour; the figure takes its readable form.
     p.setPen(textColor(view_, cpuColor, percentFont_));
     drawFigureText(p, QRectF(x + int(kCpuBarWidth) + 8, slot.y(), textWidth + 1, slot.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, text);
+                   Qt::AlignRight | Qt::AlignVCenter, text);
 }
 
 void ProcessRowDelegate::paintQuit(QPainter& p, const QRect& slot, const engine::ProcessRecord& r,

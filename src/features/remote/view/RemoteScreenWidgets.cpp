@@ -407,10 +407,12 @@ QSize CapsuleButton::sizeHint() const {
 
 void CapsuleButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    const QColor ink = tint_.resolve(*this, theme_);
-    QColor fill = ink;
-    fill.setAlphaF(float(fill.alphaF() * (isDown() ? 0.2 : 0.1)));
-    ui::paintCapsuleText(p, QRectF(rect()), fill, ink, font(), text());
+    const double fillOpacity = isDown() ? 0.2 : 0.1;
+    QColor fill = tint_.resolve(*this, theme_);
+    fill.setAlphaF(float(fill.alphaF() * fillOpacity));
+    ui::paintCapsuleText(p, QRectF(rect()), fill,
+                         tint_.resolveTextOnOwnTint(*this, theme_, font(), fillOpacity), font(),
+                         text());
     if (hasFocus())
         ui::paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1, *this);
 }

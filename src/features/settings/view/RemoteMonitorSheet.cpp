@@ -173,7 +173,7 @@ void DeviceLine::paintEvent(QPaintEvent*) {
     if (!model.isEmpty()) {
         y += nameMetrics.height() + kTextSpacing;
         p.setFont(modelFont());
-        p.setPen(resolveColor(*this, ui::secondaryLabelColor()));
+        p.setPen(ui::textColor(*this, ui::secondaryLabelColor()));
         p.drawText(QRectF(left, y, textWidth, modelMetrics.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    modelMetrics.elidedText(model, Qt::ElideRight, textWidth));

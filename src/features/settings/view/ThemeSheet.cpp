@@ -16,6 +16,7 @@
 #include "theme/components/HardwareWidgets.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftRaster.h"
+#include "theme/components/TextColors.h"
 
 namespace velnor::settings {
 
@@ -257,8 +258,8 @@ void ThemeCard::paintEvent(QPaintEvent*) {
 
     const QFont font = nameFont(active_);
     p.setFont(font);
-    p.setPen(active_ ? resolveColor(*this, palette_.deepAccent())
-                     : resolveColor(*this, ui::secondaryLabelColor()));
+    p.setPen(
+        ui::textColor(*this, active_ ? palette_.deepAccent() : ui::secondaryLabelColor(), font));
     const QRectF label(card.left() + kCardPadH,
                        card.top() + kCardPadV + kPreviewSide + kCardSpacing,
                        card.width() - 2 * kCardPadH, nameLineHeight());
@@ -327,7 +328,7 @@ void NewThemeCard::paintEvent(QPaintEvent*) {
                              resolveColor(*this, ui::secondaryLabelColor()));
 
     p.setFont(nameFont(false));
-    p.setPen(resolveColor(*this, ui::secondaryLabelColor()));
+    p.setPen(ui::textColor(*this, ui::secondaryLabelColor()));
     p.drawText(QRectF(card.left(), circle.bottom() + kCardSpacing, card.width(), nameLineHeight()),
                Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("New"));
 }

@@ -94,7 +94,7 @@ protected:
         QPainter p(this);
         paintBackground(p);
         p.setFont(captionFont());
-        p.setPen(resolveColor(*this, secondaryLabelColor()));
+        p.setPen(textColor(*this, secondaryLabelColor()));
         const QRectF r = QRectF(rect()).adjusted(kRowPadX, 0, -kRowPadX, 0);
         p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, left_);
         p.drawText(r, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, right_);
@@ -165,7 +165,7 @@ protected:
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    nameFm.elidedText(name_, Qt::ElideRight, textW));
         p.setFont(locationFont());
-        p.setPen(resolveColor(*this, secondaryLabelColor()));
+        p.setPen(textColor(*this, secondaryLabelColor()));
         p.drawText(QRectF(textX, line.top() + nameFm.height() + 1, textW, locFm.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    locFm.elidedText(location_, Qt::ElideRight, textW));
@@ -275,7 +275,7 @@ protected:
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    nameFm.elidedText(name_, Qt::ElideRight, textW));
         p.setFont(countFont());
-        p.setPen(resolveColor(*this, secondaryLabelColor()));
+        p.setPen(textColor(*this, secondaryLabelColor()));
         p.drawText(QRectF(textX, r.top() + nameFm.height() + 1, textW, countFm.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, count_);
     }

@@ -539,7 +539,7 @@ void MenuBarRow::paintMetric(QPainter& p, const QRectF& r) {
     if (!content_.detail.isEmpty() && isExposed(QRectF(x, r.top() + 28, w, 13))) {
         const QFont small = rowFont(10);
         p.setFont(small);
-        p.setPen(resolveColor(*this, secondaryLabelColor()));
+        p.setPen(textColor(*this, secondaryLabelColor()));
         const QRectF detail(x, r.top() + 28, w, 13);
         p.drawText(detail, Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(small).elidedText(content_.detail, Qt::ElideRight, w));

@@ -13,6 +13,7 @@
 #include "theme/components/KitColors.h"
 #include "theme/components/SoftTile.h"
 #include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui::welcome {
@@ -136,7 +137,7 @@ void CrossFadeText::drawText(QPainter& p, const QString& text, double opacity) c
     if (opacity <= 0 || text.isEmpty())
         return;
     p.setOpacity(opacity);
-    p.setPen(resolveColor(*this, color_));
+    p.setPen(textColor(*this, color_, font_));
     p.setFont(font_);
     if (!wraps_) {
         p.drawText(rect(), (leading_ ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter, text);
@@ -277,7 +278,8 @@ void TintedButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QColor fill = tint_ ? tint_() : resolveColor(*this, appAccentColor());
+    // The tint as a fill the white label reads on.
+    QColor fill = fillForWhiteText(tint_ ? tint_() : resolveColor(*this, appAccentColor()));
     if (isDown())
         fill = fill.darker(115);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -383,7 +385,7 @@ void NoteCheckBox::paintEvent(QPaintEvent*) {
     p.drawText(QRectF(titleX, kRingRoom.y(), width() - titleX, titleH),
                Qt::AlignLeft | Qt::AlignVCenter, text());
     const QRectF note = noteRect(width());
-    p.setPen(resolveColor(*this, secondaryLabelColor()));
+    p.setPen(textColor(*this, secondaryLabelColor()));
     layOutLines(note_, noteFont(), note.width(), 0, Qt::AlignLeft, &p, note.topLeft());
 }
 
@@ -430,7 +432,7 @@ void SymbolNote::paintEvent(QPaintEvent*) {
                              QRectF(text.left() - kNoteGap - kNoteSymbol,
                                     (text.height() - kNoteSymbol) / 2, kNoteSymbol, kNoteSymbol),
                              symbol_, resolveColor(*this, symbolColor_));
-    p.setPen(resolveColor(*this, secondaryLabelColor()));
+    p.setPen(textColor(*this, secondaryLabelColor()));
     layOutLines(text_, privacyFont(), text.width(), 0, Qt::AlignLeft, &p, text.topLeft());
 }
 

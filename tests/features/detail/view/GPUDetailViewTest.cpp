@@ -309,6 +309,28 @@ TEST(GPUDetailView, CardsFollowTheFigures) {
     EXPECT_TRUE(view->processImpactCard()->isHidden());
 }
 
+// Beside a taller column (the thermal card and a long process list), the hardware card keeps the
+// height of its content; with the workload split below it, the split takes the spare height.
+TEST(GPUDetailView, TheHardwareCardNeverStretchesWithBlankSpace) {
+    GPURig r;
+    r.rig.samplers.gpu = stats(std::nullopt, 0.5, 0.5);
+    r.rig.samplers.processes = test::DetailRig::someProcesses(7);
+    r.rig.start();
+    r.facts->facts.gpuNames = {"GeForce RTX 4070"};
+    r.facts->facts.gpuKinds = {GPUKind::discrete};
+    r.gatherFacts();
+    auto view = showView(r, QSize(1035, 900));
+    r.rig.advance(3s);
+    QApplication::processEvents();
+    ASSERT_TRUE(view->isWide());
+    ASSERT_TRUE(view->workloadSplitCard()->isHidden());
+    ASSERT_FALSE(view->processImpactCard()->isHidden());
+    QWidget* hardware = view->hardwareCard();
+    const int natural = hardware->hasHeightForWidth() ? hardware->heightForWidth(hardware->width())
+                                                      : hardware->sizeHint().height();
+    EXPECT_LE(hardware->height(), natural + 1);
+}
+
 // ---- Screenshots ----------------------------------------------------------------------------
 
 TEST(DetailScreenshots, GPUScreen) {

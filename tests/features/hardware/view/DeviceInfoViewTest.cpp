@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 
@@ -15,6 +17,7 @@
 #include "support/TempRoot.h"
 #include "theme/components/AppStyle.h"
 #include "theme/components/HardwareWidgets.h"
+#include "theme/components/ScreenBar.h"
 #include "theme/components/SoftTile.h"
 
 using namespace std::chrono_literals;
@@ -398,6 +401,29 @@ TEST(DeviceInfoView, CardsFourteenApartAndTheTitleOnItsChipLine) {
             const QRect titleAt(title->mapTo(view.get(), QPoint(0, 0)), title->size());
             EXPECT_TRUE(header.contains(titleAt)) << file.toStdString();
         }
+    }
+}
+
+// Like every screen that scrolls, the hardware pages draw a hairline under their title while
+// their content lies scrolled beneath it, and none at the top.
+TEST(DeviceInfoView, TheTitleHasAHairlineOnlyWhileContentScrollsBeneathIt) {
+    test::HardwareRig rig;
+    auto deviceInfo = rig.deviceInfoView();
+    deviceInfo->setFacts(test::HardwareRig::macFacts());
+    auto neural = rig.neuralEngineView();
+    const QList<QWidget*> pages{deviceInfo.get(), neural.get()};
+    for (QWidget* page : pages) {
+        test::showAt(*page, 700, 300);
+        auto* bar = page->findChild<ui::ScreenBar*>();
+        auto* scroll = page->findChild<QScrollArea*>();
+        ASSERT_TRUE(bar && scroll) << page->accessibleName().toStdString();
+        ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0)
+            << page->accessibleName().toStdString();
+        EXPECT_FALSE(bar->showsDivider());
+        scroll->verticalScrollBar()->setValue(40);
+        EXPECT_TRUE(bar->showsDivider()) << page->accessibleName().toStdString();
+        scroll->verticalScrollBar()->setValue(0);
+        EXPECT_FALSE(bar->showsDivider());
     }
 }
 

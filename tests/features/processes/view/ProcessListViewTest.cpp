@@ -502,6 +502,28 @@ TEST(ProcessListView, ExtraColumnsAtTheWindowsSize) {
     }
 }
 
+// In the screen of a 1296 and a 960 pixel window, the filter switch shows every label whole and
+// all of them at one size, clear of the title and of the search (counted open); where the
+// centre leaves too little room on one side, it moves off the centre rather than cut a label.
+TEST(ProcessListView, TheFilterSwitchShowsEveryLabelWholeAtOneSize) {
+    for (const int width : {1035, 699}) {
+        SCOPED_TRACE(width);
+        Screen s(false, QSize(width, 640));
+        QApplication::processEvents();
+        ui::GlassCapsuleSwitcher* filter = s.view->filterSwitcher();
+        for (int i = 0; i < filter->options().size(); ++i)
+            EXPECT_FALSE(filter->isLabelElided(i)) << i;
+        if (width >= 1035) {
+            EXPECT_EQ(filter->labelPixelSize(), 13);
+        }
+        const QRect at = filter->geometry();
+        const QLabel* title = s.view->screenBar()->titleLabel();
+        EXPECT_GT(at.left(), title->geometry().left() + title->sizeHint().width());
+        const QRect search = s.view->searchItem()->geometry();
+        EXPECT_LT(at.right(), search.right() - s.view->searchItem()->widestWidth());
+    }
+}
+
 // The column menu marks the shown columns with a tick beside their symbols.
 TEST(ProcessListView, ColumnMenuTicksTheShownColumns) {
     Screen s;

@@ -196,6 +196,49 @@ TEST(ProcessTable, ColumnSettingChangesTheColumnsAtOnce) {
 
 // The table, light and dark: default and all columns; a selected, a hovered row and another
 // user's process; an empty sample.
+// The CPU cell's bar stands where it stood when its figure loses a digit (10.0 % to 9.9 %, and
+// to 0.0 %): the figure's room is the widest figure's, digits all as wide, and the figures end
+// on one line.
+TEST(ProcessTable, TheCpuBarKeepsItsPlaceWhateverTheFiguresDigits) {
+    for (const bool dark : {false, true}) {
+        Table t;
+        // Eight processors: a share of 1/80 of the machine reads 10.0 %.
+        t.sample = {test::processRecord(11, QStringLiteral("ten"), 0.0125),
+                    test::processRecord(12, QStringLiteral("nine"), 0.012375),
+                    test::processRecord(13, QStringLiteral("idle"), 0)};
+        t.table.refresh();
+        const QImage image = test::renderWidget(t.table, QSize(900, 200), dark);
+        const QColor background =
+            image.pixelColor(image.width() - 30, t.table.rowRect(11).center().y());
+        const ProcessTableLayout& layout = t.table.tableLayout();
+        int cpuColumn = -1;
+        for (size_t i = 0; i < layout.columns().size(); ++i)
+            if (layout.columns()[i] == ProcessColumn::cpu)
+                cpuColumn = int(i) + 2;
+        ASSERT_GE(cpuColumn, 0);
+        const auto cell = layout.slot(cpuColumn);
+        // The first and last columns of pixels that differ from the row's background.
+        const auto inked = [&](int32_t pid) {
+            const QRect row = t.table.rowRect(pid);
+            int first = -1, last = -1;
+            for (int x = cell.x; x < cell.x + cell.width; ++x)
+                for (int y = row.top() + 2; y < row.bottom() - 1; ++y)
+                    if (!test::colorsClose(image.pixelColor(x, y), background, 12)) {
+                        if (first < 0)
+                            first = x;
+                        last = x;
+                        break;
+                    }
+            return std::pair{first, last};
+        };
+        const auto ten = inked(11), nine = inked(12), idle = inked(13);
+        ASSERT_GE(ten.first, 0);
+        EXPECT_EQ(nine.first, ten.first) << (dark ? "dark" : "light");
+        EXPECT_EQ(idle.first, ten.first) << (dark ? "dark" : "light");
+        EXPECT_NEAR(nine.second, ten.second, 1);
+    }
+}
+
 TEST(ProcessTable, Screenshots) {
     for (const bool dark : {false, true}) {
         const QString mode = dark ? QStringLiteral("dark") : QStringLiteral("light");

@@ -9,6 +9,7 @@
 #include "theme/components/KitColors.h"
 #include "theme/components/MeterRing.h"
 #include "theme/components/Sparkline.h"
+#include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
 
@@ -63,7 +64,7 @@ protected:
             const double x = col * (cellW + kSpacing), y = row * (kCellHeight + kSpacing);
             const ColorPair cellColor = tiles::coreCellColor(c, status_);
             p.setFont(labelFont);
-            p.setPen(resolveColor(*this, secondaryLabelColor()));
+            p.setPen(textColor(*this, secondaryLabelColor()));
             p.drawText(QRectF(x, y, cellW, 10), Qt::AlignCenter,
                        tiles::coreCellLabel(qsizetype(i)));
             const double barW = std::min(cellW, 18.0);
@@ -75,7 +76,7 @@ protected:
             p.setBrush(resolveColor(*this, cellColor, 0.85));
             p.drawRoundedRect(QRectF(track.left(), track.bottom() - h, barW, h), 3, 3);
             p.setFont(valueFont);
-            p.setPen(resolveColor(*this, cellColor));
+            p.setPen(textColor(*this, cellColor, valueFont));
             p.drawText(QRectF(x, y + 43, cellW, 11), Qt::AlignCenter, formatPercent(c, 0));
         }
     }
