@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
 #include <QFile>
 #include <QJsonObject>
 #include <QMimeData>
