@@ -398,8 +398,9 @@ TEST(GPUDetailView, UtilizationBarsJumpWhereNoMotionShouldShow) {
         CapsuleBar* total = view->utilizationBar(0);
         EXPECT_FALSE(total->fillSpring()->isMoving());
         // (A hidden card catches up once it is seen.)
-        if (!c.hidden)
+        if (!c.hidden) {
             EXPECT_DOUBLE_EQ(total->shownFillWidth(), total->fillWidth());
+        }
         EXPECT_FALSE(scope.frameClock().isRunning());
     }
     // A narrower window lays the bar out anew: its fill takes the new width at once.
