@@ -323,10 +323,12 @@ TEST_F(ContentViewTest, AMoveByKeyboardGlidesTheSelectionMark) {
         [&](int frame, int ms) {
             if (lastMs > 0) {
                 const double q = springProgress(kSectionMoveSpring, lastMs / 1000.0);
-                if (in->isMoving())
+                if (in->isMoving()) {
                     EXPECT_NEAR(to->selectionProgress(), q, 1e-9) << lastMs;
-                if (out->isMoving())
+                }
+                if (out->isMoving()) {
                     EXPECT_NEAR(from->selectionProgress(), 1 - q, 1e-9) << lastMs;
+                }
             }
             if (out->isMoving())
                 out->setCurrentTime(std::min(ms, out->duration()));
@@ -387,9 +389,10 @@ TEST_F(ContentViewTest, SettingsButtonEasesItsHoverAndPress) {
     ASSERT_TRUE(test::playSpring(
         *button->gearSpring(), [&] { return button->gearSpring()->isMoving(); },
         [&](int, int ms) {
-            if (lastMs > 0 && button->hoverSpring()->isMoving())
+            if (lastMs > 0 && button->hoverSpring()->isMoving()) {
                 EXPECT_NEAR(button->hoverSpring()->value(),
                             springProgress({0.15, 1.0}, lastMs / 1000.0), 1e-9);
+            }
             if (button->hoverSpring()->isMoving())
                 button->hoverSpring()->setCurrentTime(
                     std::min(ms, button->hoverSpring()->duration()));
