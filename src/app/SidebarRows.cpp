@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
@@ -375,13 +376,18 @@ SidebarSettingsButton::SidebarSettingsButton(theme::ThemeService& theme, QWidget
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
     auto spring = [this](SpringParams params, double& value, double start) {
+        auto holder = std::make_shared<SpringAnimation*>(nullptr);
         auto* s = new SpringAnimation(
             params,
-            [this, &value](double v) {
+            [this, &value, holder](double v) {
                 value = v;
                 update();
+                // At its end the spring draws nothing new: it stops there.
+                if (*holder && (*holder)->isMoving() && v == (*holder)->target())
+                    (*holder)->finishNow();
             },
             this);
+        *holder = s;
         s->jumpTo(start);
         s->setLiveFrames(true);
         return s;
