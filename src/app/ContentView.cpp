@@ -363,9 +363,9 @@ void ContentView::refreshValues() {
 
 void ContentView::refreshSelectionMarks() {
     for (SidebarRow* row : std::as_const(navRows_))
-        row->setSelected(selection_ == row->section());
+        row->setSelected(selection_ == row->section(), movingByKeyboard_);
     for (SidebarResourceRow* row : std::as_const(resourceRows_))
-        row->setSelected(selection_ == row->section());
+        row->setSelected(selection_ == row->section(), movingByKeyboard_);
 }
 
 SidebarRow* ContentView::row(Section section) const {
@@ -435,14 +435,20 @@ void ContentView::selectionDidChange(std::optional<Section> section) {
     replaceRootScreen();
 }
 
+void ContentView::moveSelection(Section section) {
+    movingByKeyboard_ = true;
+    setSelection(section);
+    movingByKeyboard_ = false;
+}
+
 void ContentView::selectNextSection() {
     if (const std::optional<Section> s = sidebar::neighbour(navigableSections(), selection_, +1))
-        setSelection(*s);
+        moveSelection(*s);
 }
 
 void ContentView::selectPreviousSection() {
     if (const std::optional<Section> s = sidebar::neighbour(navigableSections(), selection_, -1))
-        setSelection(*s);
+        moveSelection(*s);
 }
 
 void ContentView::handleRowTap(Section section) {

@@ -120,6 +120,8 @@ private:
     void rebuildResourceRows();
     void refreshValues();
     void refreshSelectionMarks();
+    // Selects `section` as a move by keyboard: the selection mark glides over with a spring.
+    void moveSelection(Section section);
     void replaceRootScreen();
     void syncPushedPages();
     void takePendingSection();
@@ -130,6 +132,8 @@ private:
     QList<Route> routes_;
     quint64 nextPageId_ = 1;
     std::optional<Section> dragTarget_;
+    // Whether the selection marks change as a move by keyboard (animated).
+    bool movingByKeyboard_ = false;
 
     QSplitter* splitter_ = nullptr;
     QWidget* sidebar_ = nullptr;

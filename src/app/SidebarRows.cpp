@@ -6,13 +6,19 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <memory>
 
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
+#include "theme/components/Environment.h"
 #include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
+#include "theme/components/OnScreen.h"
 #include "theme/components/RollingFigure.h"
 #include "theme/components/Spring.h"
+#include "theme/components/SymbolView.h"
 #include "theme/components/TextColors.h"
 #include "theme/components/TileBuildingBlocks.h"
 
@@ -58,10 +64,34 @@ RollingText& SidebarRow::figure() {
     return *figure_;
 }
 
-void SidebarRow::setSelected(bool selected) {
+void SidebarRow::setSelected(bool selected, bool animated) {
     if (selected_ == selected)
         return;
     selected_ = selected;
+    const double target = selected ? 1 : 0;
+    if (animated && !reduceMotion(*this) && isOnScreen(this)) {
+        if (!selectionSpring_) {
+            selectionSpring_ = new SpringAnimation(
+                kSectionMoveSpring,
+                [this](double v) {
+                    selection_ = v;
+                    update();
+                    // Within a 512th of its end the mark's colours no longer change a shade:
+                    // the rest of the spring would draw the same picture.
+                    if (selectionSpring_->isMoving() &&
+                        std::abs(v - selectionSpring_->target()) < 1.0 / 512)
+                        selectionSpring_->finishNow();
+                },
+                this);
+            selectionSpring_->jumpTo(selection_);
+            selectionSpring_->setLiveFrames(true);
+        }
+        selectionSpring_->animateTo(target);
+    } else {
+        if (selectionSpring_)
+            selectionSpring_->jumpTo(target);
+        selection_ = target;
+    }
     update();
 }
 
@@ -114,26 +144,39 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::TextAntialiasing);
     const bool dark = darkAppearance(*this);
 
+    // The selection mark: the theme's gradient under the row, the title and symbol in the accent;
+    // faded in and out as the mark moves between sections by keyboard.
+    const double marked = std::clamp(selection_, 0.0, 1.0);
     const QRectF background = QRectF(rect()).adjusted(4, 1, -4, -1);
     QPainterPath shape;
-    if (selected_ || hovered_)
+    if (marked > 0 || hovered_)
         shape.addRoundedRect(background, 9, 9);
-    if (selected_) {
+    if (hovered_ && marked < 1)
+        p.fillPath(shape, resolveColor(*this, theme_.accent(), 0.1 * (1 - marked)));
+    if (marked > 0) {
         p.save();
-        p.setOpacity(0.55);
+        p.setOpacity(0.55 * marked);
         p.fillPath(shape, QBrush(theme_.backgroundGradient().linearGradient(background, dark)));
         p.restore();
-    } else if (hovered_) {
-        p.fillPath(shape, resolveColor(*this, theme_.accent(), 0.1));
     }
+    const QColor accent = resolveColor(*this, theme_.accent());
+    auto towardsAccent = [&](const QColor& c) {
+        if (marked <= 0)
+            return c;
+        if (marked >= 1)
+            return accent;
+        auto mix = [marked](float a, float b) { return a + (b - a) * float(marked); };
+        return QColor::fromRgbF(mix(c.redF(), accent.redF()), mix(c.greenF(), accent.greenF()),
+                                mix(c.blueF(), accent.blueF()), mix(c.alphaF(), accent.alphaF()));
+    };
 
     const QRectF cell = cellRect();
     const double left = cell.left() + 6;
     const double right = valueRight();
     const double cy = cell.center().y();
 
-    const QColor symbolColor = (hovered_ || selected_) ? resolveColor(*this, theme_.accent())
-                                                       : resolveColor(*this, secondaryLabelColor());
+    const QColor symbolColor =
+        hovered_ ? accent : towardsAccent(resolveColor(*this, secondaryLabelColor()));
     const QRectF symbol = symbolRect(left, cy);
     if (dirty.intersects(symbol.adjusted(-2, -2, 2, 2).toAlignedRect()))
         platform::Symbols::paint(p, symbol, section_.systemImage(), symbolColor);
@@ -158,8 +201,21 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
         return;
     }
     p.setFont(titleFont);
-    p.setPen(selected_ ? textColor(*this, theme_.accent(), titleFont, rowSurface())
-                       : resolveColor(*this, primaryLabelColor()));
+    // The title eases towards the accent in its readable form on the selected row.
+    const QColor titleAccent =
+        textColor(*this, theme_.accent(), titleFont, selectedRowColor(theme_.accent()));
+    const QColor titleBase = resolveColor(*this, primaryLabelColor());
+    if (marked <= 0) {
+        p.setPen(titleBase);
+    } else if (marked >= 1) {
+        p.setPen(titleAccent);
+    } else {
+        const auto mix = [marked](float a, float b) { return a + (b - a) * float(marked); };
+        p.setPen(QColor::fromRgbF(mix(titleBase.redF(), titleAccent.redF()),
+                                  mix(titleBase.greenF(), titleAccent.greenF()),
+                                  mix(titleBase.blueF(), titleAccent.blueF()),
+                                  mix(titleBase.alphaF(), titleAccent.alphaF())));
+    }
     const QString title =
         QFontMetricsF(titleFont).elidedText(section_.title(), Qt::ElideRight, titleRect.width());
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);
@@ -341,26 +397,85 @@ SidebarSettingsButton::SidebarSettingsButton(theme::ThemeService& theme, QWidget
     setAccessibleName(QStringLiteral("Settings"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
-    badgeSpring_ = new SpringAnimation(
-        {0.25, 1.0},
-        [this](double v) {
-            badgeProgress_ = v;
-            update();
-        },
-        this);
+    auto spring = [this](SpringParams params, double& value, double start) {
+        auto holder = std::make_shared<SpringAnimation*>(nullptr);
+        auto* s = new SpringAnimation(
+            params,
+            [this, &value, holder](double v) {
+                value = v;
+                update();
+                // At its end the spring draws nothing new: it stops there.
+                if (*holder && (*holder)->isMoving() && v == (*holder)->target())
+                    (*holder)->finishNow();
+            },
+            this);
+        *holder = s;
+        s->jumpTo(start);
+        s->setLiveFrames(true);
+        return s;
+    };
+    badgeSpring_ = spring({0.25, 1.0}, badgeProgress_, 0);
+    hoverSpring_ = spring({0.15, 1.0}, hover_, 0);
+    pressSpring_ = spring({0.08, 1.0}, press_, 0);
+    gearSpring_ = spring(kSymbolReplaceSpring, gear_, 1);
 }
 
 SidebarSettingsButton::~SidebarSettingsButton() = default;
+
+void SidebarSettingsButton::follow(SpringAnimation* spring, double target) {
+    if (reduceMotion(*this) || !isVisible()) {
+        spring->jumpTo(target);
+        update();
+    } else {
+        spring->animateTo(target);
+    }
+}
 
 void SidebarSettingsButton::setShowsBadge(bool shows) {
     if (showsBadge_ == shows)
         return;
     showsBadge_ = shows;
-    if (reduceMotion(*this) || !isVisible())
-        badgeSpring_->jumpTo(shows ? 1.0 : 0.0);
-    else
-        badgeSpring_->animateTo(shows ? 1.0 : 0.0);
-    update();
+    follow(badgeSpring_, shows ? 1.0 : 0.0);
+}
+
+QString SidebarSettingsButton::gearSymbol() const {
+    return isHovered() ? QStringLiteral("gearshape.fill") : QStringLiteral("gearshape");
+}
+
+void SidebarSettingsButton::setHover(bool hovered) {
+    follow(hoverSpring_, hovered ? 1.0 : 0.0);
+    // The other gear gives way to this one.
+    gearSpring_->jumpTo(1 - gear_);
+    follow(gearSpring_, 1.0);
+}
+
+void SidebarSettingsButton::setPressed(bool pressed) {
+    if (pressed_ == pressed)
+        return;
+    pressed_ = pressed;
+    follow(pressSpring_, pressed ? 1.0 : 0.0);
+}
+
+void SidebarSettingsButton::enterEvent(QEnterEvent* event) {
+    HoverButton::enterEvent(event);
+    setHover(true);
+}
+
+void SidebarSettingsButton::leaveEvent(QEvent* event) {
+    HoverButton::leaveEvent(event);
+    setHover(false);
+}
+
+void SidebarSettingsButton::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        setPressed(true);
+    HoverButton::mousePressEvent(event);
+}
+
+void SidebarSettingsButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        setPressed(false);
+    HoverButton::mouseReleaseEvent(event);
 }
 
 QSize SidebarSettingsButton::sizeHint() const {
@@ -373,24 +488,33 @@ void SidebarSettingsButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
 
     const QRectF label = QRectF(rect()).adjusted(8, 6, -8, -6);
-    if (isDown()) {
-        // Pressed: scaled to 0.97 about the centre.
+    // Pressed: scaled to 0.97 about the centre.
+    const double scale = 1 - 0.03 * std::clamp(press_, 0.0, 1.0);
+    if (scale != 1) {
         p.translate(label.center());
-        p.scale(0.97, 0.97);
+        p.scale(scale, scale);
         p.translate(-label.center());
     }
-    if (isHovered()) {
+    // Hovered: the accent plate and the accent ink, faded in with the hover.
+    const double hover = std::clamp(hover_, 0.0, 1.0);
+    const QColor accent = resolveColor(*this, theme_.accent());
+    if (hover > 0) {
         QPainterPath shape;
         shape.addRoundedRect(label, 8, 8);
-        p.fillPath(shape, resolveColor(*this, theme_.accent(), 0.1));
+        p.fillPath(shape, resolveColor(*this, theme_.accent(), 0.1 * hover));
     }
-    const QColor ink = isHovered() ? resolveColor(*this, theme_.accent())
-                                   : resolveColor(*this, secondaryLabelColor());
+    const QColor rest = resolveColor(*this, secondaryLabelColor());
+    auto mix = [hover](double a, double b) { return a + (b - a) * hover; };
+    const QColor ink = QColor::fromRgbF(
+        float(mix(rest.redF(), accent.redF())), float(mix(rest.greenF(), accent.greenF())),
+        float(mix(rest.blueF(), accent.blueF())), float(mix(rest.alphaF(), accent.alphaF())));
     const QRectF inner = label.adjusted(10, 8, -10, -8);
     const double cy = inner.center().y();
     const QRectF gear = symbolRect(inner.left(), cy);
-    platform::Symbols::paint(
-        p, gear, isHovered() ? QStringLiteral("gearshape.fill") : QStringLiteral("gearshape"), ink);
+    const QString now = gearSymbol();
+    const QString before =
+        isHovered() ? QStringLiteral("gearshape") : QStringLiteral("gearshape.fill");
+    paintReplacingSymbol(p, gear, before, now, gear_, ink);
 
     p.setFont(tilefont::make(13));
     p.setPen(isHovered()

@@ -7,6 +7,7 @@
 #include "app/model/SidebarModel.h"
 #include "theme/components/DragReorder.h"
 #include "theme/components/HoverButton.h"
+#include "theme/components/Spring.h"
 #include "zones/Section.h"
 
 namespace velnor::theme {
@@ -18,6 +19,9 @@ namespace velnor::ui {
 class RollingText;
 
 class SpringAnimation;
+
+// The spring of a move between sections by keyboard.
+inline constexpr SpringParams kSectionMoveSpring{0.38, 0.88};
 
 // What a resource row asks of the main window while a row is dragged over it or dropped on it.
 class SidebarDropHandler {
@@ -41,7 +45,13 @@ public:
 
     Section section() const { return section_; }
     bool isSelected() const { return selected_; }
-    void setSelected(bool selected);
+    // Marks the row selected or not; `animated`, the mark fades in or out with the spring of a
+    // move between sections by keyboard (at once under reduce motion and off screen).
+    void setSelected(bool selected, bool animated = false);
+    // How far the selection mark is shown now (0 to 1; the spring may pass 1 a little), and its
+    // spring once the row was ever marked with animation.
+    double selectionProgress() const { return selection_; }
+    SpringAnimation* selectionSpring() const { return selectionSpring_; }
     bool isHovered() const { return hovered_; }
     const std::optional<sidebar::TrailingValue>& trailingValue() const { return value_; }
     void setTrailingValue(const std::optional<sidebar::TrailingValue>& value);
@@ -77,6 +87,8 @@ private:
     Section section_;
     theme::ThemeService& theme_;
     bool selected_ = false;
+    double selection_ = 0;
+    SpringAnimation* selectionSpring_ = nullptr;
     bool hovered_ = false;
     bool pressed_ = false;
     // The value's figure, made with the first value.
@@ -139,7 +151,10 @@ private:
     QString text_;
 };
 
-// The settings button at the foot of the sidebar, with the update badge on its gear.
+// The settings button at the foot of the sidebar, with the update badge on its gear. Hovered,
+// it takes the accent on a faint accent plate and its gear fills (the replace effect), easing in
+// and out with a spring of 0.15 s; pressed, it shrinks to 0.97 with a spring of 0.08 s. All of it
+// moves on the live frame clock, and at once under reduce motion.
 class SidebarSettingsButton : public HoverButton {
     Q_OBJECT
 public:
@@ -148,17 +163,42 @@ public:
 
     bool showsBadge() const { return showsBadge_; }
     void setShowsBadge(bool shows);
+    // Whether the pointer holds the button down (from the press until the release).
+    bool isPressed() const { return pressed_; }
+
+    // The motions, for tests: hover (0 to 1), press (0 to 1), the gear's replace effect (0 to 1).
+    SpringAnimation* hoverSpring() const { return hoverSpring_; }
+    SpringAnimation* pressSpring() const { return pressSpring_; }
+    SpringAnimation* gearSpring() const { return gearSpring_; }
+    // The gear drawn now ("gearshape", or "gearshape.fill" while hovered).
+    QString gearSymbol() const;
 
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // Moves `spring` to `target`, at once under reduce motion or while hidden.
+    void follow(SpringAnimation* spring, double target);
+    void setHover(bool hovered);
+    void setPressed(bool pressed);
+
     theme::ThemeService& theme_;
     bool showsBadge_ = false;
+    bool pressed_ = false;
     double badgeProgress_ = 0;
+    double hover_ = 0;
+    double press_ = 0;
+    double gear_ = 1;
     SpringAnimation* badgeSpring_ = nullptr;
+    SpringAnimation* hoverSpring_ = nullptr;
+    SpringAnimation* pressSpring_ = nullptr;
+    SpringAnimation* gearSpring_ = nullptr;
 };
 
 }  // namespace velnor::ui

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
 #include <QFile>
 #include <QJsonObject>
 #include <QMimeData>
@@ -31,6 +32,7 @@
 #include "theme/components/LiveFrames.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/Spring.h"
+#include "theme/components/SymbolView.h"
 #include "theme/components/ToggleSwitch.h"
 #include "update/UpdateService.h"
 
@@ -294,6 +296,141 @@ TEST_F(ContentViewTest, KeyboardMovesThroughSectionsWithoutWrapping) {
                         Section::deviceInfo, Section::insights, Section::remoteDevice}));
     view->selectPreviousSection();
     EXPECT_EQ(view->selection(), Section::insights);
+}
+
+// A move by keyboard glides the selection mark from row to row with a spring of 0.38 s and
+// damping 0.88, frame by frame on the live clock; a click moves it at once, and so does a move by
+// keyboard under reduce motion.
+TEST_F(ContentViewTest, AMoveByKeyboardGlidesTheSelectionMark) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    harness.sampleOnce();
+    view->show();
+    test::AppHarness::settle();
+    SidebarRow* from = view->row(Section::dashboard);
+    SidebarRow* to = view->row(Section::cpu);
+    ASSERT_TRUE(from && to);
+    EXPECT_EQ(from->selectionProgress(), 1);
+
+    view->selectNextSection();
+    EXPECT_EQ(view->selection(), Section::cpu);
+    SpringAnimation* in = to->selectionSpring();
+    SpringAnimation* out = from->selectionSpring();
+    ASSERT_TRUE(in && out);
+    EXPECT_TRUE(in->isMoving());
+    EXPECT_TRUE(out->isMoving());
+    EXPECT_DOUBLE_EQ(in->spring().response, 0.38);
+    EXPECT_DOUBLE_EQ(in->spring().damping, 0.88);
+    int frames = 0;
+    int lastMs = 0;
+    ASSERT_TRUE(test::playSpring(
+        *in, [&] { return in->isMoving() || out->isMoving(); },
+        [&](int frame, int ms) {
+            if (lastMs > 0) {
+                const double q = springProgress(kSectionMoveSpring, lastMs / 1000.0);
+                if (in->isMoving()) {
+                    EXPECT_NEAR(to->selectionProgress(), q, 1e-9) << lastMs;
+                }
+                if (out->isMoving()) {
+                    EXPECT_NEAR(from->selectionProgress(), 1 - q, 1e-9) << lastMs;
+                }
+            }
+            if (out->isMoving())
+                out->setCurrentTime(std::min(ms, out->duration()));
+            lastMs = ms;
+            frames = frame;
+        }));
+    test::AppHarness::settle();
+    EXPECT_GE(frames, 6);
+    EXPECT_EQ(to->selectionProgress(), 1);
+    EXPECT_EQ(from->selectionProgress(), 0);
+    const test::PixelDifference settled = test::differenceFromARepaint(*view);
+    EXPECT_EQ(settled.count, 0) << "differs at " << settled.box.x() << "," << settled.box.y();
+
+    // A click: at once.
+    emit view->row(Section::memory)->action();
+    EXPECT_FALSE(in->isMoving());
+    EXPECT_EQ(to->selectionProgress(), 0);
+    EXPECT_EQ(view->row(Section::memory)->selectionProgress(), 1);
+    EXPECT_FALSE(scope.frameClock().isRunning());
+
+    // Reduce motion: at once by keyboard too.
+    test::AppearanceScope reduced(false, /*reduceMotion=*/true);
+    view->selectPreviousSection();
+    EXPECT_EQ(view->selection(), Section::cpu);
+    EXPECT_EQ(to->selectionProgress(), 1);
+    EXPECT_EQ(view->row(Section::memory)->selectionProgress(), 0);
+    EXPECT_FALSE(in->isMoving());
+}
+
+// The settings button eases into its hover (0.15 s) and its press (0.08 s) on the live clock,
+// its gear filling with the replace effect; under reduce motion all of it comes at once.
+TEST_F(ContentViewTest, SettingsButtonEasesItsHoverAndPress) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    view->show();
+    test::AppHarness::settle();
+    SidebarSettingsButton* button = view->settingsButton();
+    EXPECT_EQ(button->gearSymbol(), QStringLiteral("gearshape"));
+    QEnterEvent enter(QPointF(20, 10), QPointF(20, 10), QPointF(20, 10));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_TRUE(button->isHovered());
+    EXPECT_EQ(button->gearSymbol(), QStringLiteral("gearshape.fill"));
+    struct Motion {
+        const char* name;
+        SpringAnimation* spring;
+        double response;
+    };
+    const Motion motions[] = {{"hover", button->hoverSpring(), 0.15},
+                              {"gear", button->gearSpring(), kSymbolReplaceSpring.response}};
+    for (const Motion& m : motions) {
+        SCOPED_TRACE(m.name);
+        ASSERT_TRUE(m.spring->isMoving());
+        EXPECT_DOUBLE_EQ(m.spring->spring().response, m.response);
+        EXPECT_DOUBLE_EQ(m.spring->spring().damping, 1.0);
+        EXPECT_EQ(m.spring->value(), 0);
+    }
+    // Frame by frame: the hover follows its spring from rest; the gear's replace effect too.
+    int lastMs = 0;
+    ASSERT_TRUE(test::playSpring(
+        *button->gearSpring(), [&] { return button->gearSpring()->isMoving(); },
+        [&](int, int ms) {
+            if (lastMs > 0 && button->hoverSpring()->isMoving()) {
+                EXPECT_NEAR(button->hoverSpring()->value(),
+                            springProgress({0.15, 1.0}, lastMs / 1000.0), 1e-9);
+            }
+            if (button->hoverSpring()->isMoving())
+                button->hoverSpring()->setCurrentTime(
+                    std::min(ms, button->hoverSpring()->duration()));
+            lastMs = ms;
+        }));
+    EXPECT_FALSE(button->hoverSpring()->isMoving());
+    EXPECT_EQ(button->hoverSpring()->value(), 1);
+    EXPECT_EQ(button->gearSpring()->value(), 1);
+
+    // Pressed from the press to the release, easing to 0.97 and back.
+    QTest::mousePress(button, Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_TRUE(button->isPressed());
+    SpringAnimation* press = button->pressSpring();
+    ASSERT_TRUE(press->isMoving());
+    EXPECT_DOUBLE_EQ(press->spring().response, 0.08);
+    EXPECT_DOUBLE_EQ(press->spring().damping, 1.0);
+    ASSERT_TRUE(test::playSpring(*press, [&] { return press->isMoving(); }));
+    EXPECT_EQ(press->value(), 1);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_FALSE(button->isPressed());
+    EXPECT_TRUE(press->isMoving());
+    ASSERT_TRUE(test::playSpring(*press, [&] { return press->isMoving(); }));
+    EXPECT_EQ(press->value(), 0);
+    EXPECT_EQ(view->selection(), Section::settings);
+
+    // Reduce motion: the hover goes at once, gear and all.
+    test::AppearanceScope reduced(false, /*reduceMotion=*/true);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(button, &leave);
+    EXPECT_FALSE(button->hoverSpring()->isMoving());
+    EXPECT_FALSE(button->gearSpring()->isMoving());
+    EXPECT_EQ(button->hoverSpring()->value(), 0);
+    EXPECT_EQ(button->gearSymbol(), QStringLiteral("gearshape"));
+    EXPECT_FALSE(scope.frameClock().isRunning());
 }
 
 TEST_F(ContentViewTest, SelectingRemoteMonitorClearsTheSelectedDevice) {

@@ -90,10 +90,11 @@ void FigureRoll::settle() {
     rolling_ = false;
 }
 
-void FigureRoll::rollTo(const QString& text, Direction direction, double progress) {
+void FigureRoll::rollTo(const QString& text, double progress) {
     const double q = std::clamp(progress, 0.0, 1.0);
-    const double d = slideDistance();
-    const double enter = direction == Direction::up ? d : -d;
+    // Counting up: a newcomer rises from below the line (a positive lift is down) and the
+    // character it replaces leaves over the top.
+    const double enter = slideDistance();
     const double leave = -enter;
 
     // What is on screen now becomes the start of everything that moves from here.
@@ -439,8 +440,7 @@ void RollingText::setFigure(double value, const QString& text) {
     // A roll starts from what is drawn: where the figure was drawn as its frames draw it, its
     // first frame repaints the characters that move and nothing needs drawing now.
     const bool asFrames = drawnAsFrames();
-    roll_.rollTo(text, value >= previous ? FigureRoll::Direction::up : FigureRoll::Direction::down,
-                 progress());
+    roll_.rollTo(text, progress());
     steer(roll_.isRolling() ? 0 : 1, false);
     drawn_ = roll_.isRolling() ? 0 : 1;
     takeReservedWidth();

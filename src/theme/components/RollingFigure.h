@@ -1,11 +1,12 @@
 #pragma once
 
 // A number that rolls to its new value: the characters that changed slide out and their
-// successors slide in (upwards when the value rises, downwards when it falls) while they fade,
-// the ones that stayed keep still, and a figure that gains or loses a digit eases to its new
-// width. The roll follows a critically damped spring of response 0.3 s on the live frame clock.
-// Reduce motion, a figure nobody can see and a value that is not a number take the new text at
-// once; a roll interrupted by another value goes on from what is drawn at that moment.
+// successors slide in while they fade, always counting up (the new ones come in from below and
+// the old ones leave upwards, whether the value rose or fell), the ones that stayed keep still, and
+// a figure that gains or loses a digit eases to its new width. The roll follows a critically damped
+// spring of response 0.3 s on the live frame clock. Reduce motion, a figure nobody can see and a
+// value that is not a number take the new text at once; a roll interrupted by another value goes on
+// from what is drawn at that moment.
 
 #include <QFont>
 #include <QImage>
@@ -39,8 +40,6 @@ inline constexpr SpringParams kFigureSpring{0.3, 1.0};
 // progress and repaints.
 class FigureRoll {
 public:
-    enum class Direction { up, down };
-
     explicit FigureRoll(const QFont& font = QFont());
 
     const QFont& font() const { return font_; }
@@ -53,8 +52,9 @@ public:
     // Ends a roll where it settles (as jumpTo(text()) without laying the text out again).
     void settle();
     // Starts a roll to `text` from what is drawn at `progress` of the roll under way (or of the
-    // settled figure).
-    void rollTo(const QString& text, Direction direction, double progress);
+    // settled figure): the characters that change leave upwards and their successors come up
+    // from below.
+    void rollTo(const QString& text, double progress);
     // Whether the last roll started from exactly what was drawn (not when rolls piled up so high
     // that the faintest leaving characters were dropped).
     bool startsAsDrawn() const { return startsAsDrawn_; }
@@ -151,8 +151,8 @@ public:
 
     void setFont(const QFont& font);
     const QFont& font() const { return roll_.font(); }
-    // A new figure: `text` is `value` written out. The characters that changed roll (up when
-    // `value` is above the last one, down when below). A value that is not finite shows `text`
+    // A new figure: `text` is `value` written out. The characters that changed roll up, whichever
+    // way the value went. A value that is not finite shows `text`
     // (the formatter's placeholder; kFigurePlaceholder when empty) at once, and the next figure
     // comes without a roll too. Jumps under reduce motion and off screen.
     void setFigure(double value, const QString& text);

@@ -12,10 +12,31 @@
 namespace velnor::ui {
 
 namespace {
-// The replace effect: quick, without overshoot; the outgoing symbol shrinks to half its size.
-constexpr SpringParams kReplaceSpring{0.3, 1.0};
-constexpr double kReplaceScale = 0.5;
+constexpr SpringParams kReplaceSpring = kSymbolReplaceSpring;
+constexpr double kReplaceScale = kSymbolReplaceScale;
 }  // namespace
+
+void paintReplacingSymbol(QPainter& p, const QRectF& box, const QString& from, const QString& to,
+                          double progress, const QColor& color) {
+    const double v = std::clamp(progress, 0.0, 1.0);
+    auto glyph = [&](const QString& name, double scale, double opacity) {
+        if (opacity <= 0 || scale <= 0)
+            return;
+        p.save();
+        p.translate(box.center());
+        p.scale(scale, scale);
+        p.setOpacity(p.opacity() * opacity);
+        platform::Symbols::paint(
+            p, QRectF(-box.width() / 2, -box.height() / 2, box.width(), box.height()), name, color);
+        p.restore();
+    };
+    if (v >= 1 || from == to) {
+        glyph(to, 1, 1);
+        return;
+    }
+    glyph(from, 1 - (1 - kReplaceScale) * v, 1 - v);
+    glyph(to, kReplaceScale + (1 - kReplaceScale) * v, v);
+}
 
 SymbolView::SymbolView(const QString& name, double size, const theme::ColorPair& color,
                        double opacity, QWidget* parent)

@@ -5,10 +5,21 @@
 #include <functional>
 
 #include "theme/Color.h"
+#include "theme/components/Spring.h"
+
+class QPainter;
 
 namespace velnor::ui {
 
-class SpringAnimation;
+// The replace effect of a symbol: quick, without overshoot; the outgoing symbol shrinks to half
+// its size and fades while the new one grows in from half its size.
+inline constexpr SpringParams kSymbolReplaceSpring{0.3, 1.0};
+inline constexpr double kSymbolReplaceScale = 0.5;
+
+// Draws symbol `to` replacing symbol `from` in `box` at `progress` of the replace effect (0:
+// `from` alone, 1: `to` alone), both centred in the box, in `color`.
+void paintReplacingSymbol(QPainter& painter, const QRectF& box, const QString& from,
+                          const QString& to, double progress, const QColor& color);
 
 // One symbol of the symbol table, drawn centred in a square of the given size (or in a larger
 // frame, see setFrameWidth and setFrame). Its colour is a colour pair at an opacity, or one

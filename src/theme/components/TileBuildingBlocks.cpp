@@ -1,6 +1,7 @@
 #include "theme/components/TileBuildingBlocks.h"
 
 #include <QBoxLayout>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
@@ -29,6 +30,12 @@ namespace tilefont {
 QFont make(double px, QFont::Weight weight, bool monoDigits) {
     const QFont f = hw::font::make(px, weight);
     return monoDigits ? figureFont(f) : f;
+}
+QFont mono(double px, QFont::Weight weight) {
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPixelSize(std::max(1, int(std::lround(px))));
+    f.setWeight(weight);
+    return f;
 }
 }  // namespace tilefont
 

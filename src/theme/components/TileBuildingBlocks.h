@@ -37,6 +37,9 @@ inline constexpr double kCaption2 = 11;
 // A font of the given pixel size and weight; `monoDigits` gives every digit the same advance
 // so changing figures do not jiggle.
 QFont make(double px, QFont::Weight weight = QFont::Normal, bool monoDigits = false);
+// The monospaced font (every character of one advance: interface names, paths) at the given
+// pixel size and weight.
+QFont mono(double px, QFont::Weight weight = QFont::Normal);
 }  // namespace tilefont
 
 // A filled circle of a fixed size in a colour pair resolved at paint time.

@@ -40,12 +40,10 @@ TEST(FiguresGalleryTest, RollsStepByStep) {
     struct Roll {
         QString from;
         QString to;
-        FigureRoll::Direction direction;
     };
-    const Roll rolls[] = {{"41%", "42%", FigureRoll::Direction::up},
-                          {"42%", "38%", FigureRoll::Direction::down},
-                          {"99%", "100%", FigureRoll::Direction::up},
-                          {"1.8 MB/s", "12.4 MB/s", FigureRoll::Direction::up}};
+    // A rise, a fall (counting up all the same), a new digit and a rate.
+    const Roll rolls[] = {
+        {"41%", "42%"}, {"42%", "38%"}, {"99%", "100%"}, {"1.8 MB/s", "12.4 MB/s"}};
     const double steps[] = {0, 0.25, 0.5, 0.75, 1};
     // Wide enough for the longest figure ("12.4 MB/s") in the 30-point face.
     const QSize cell(190, 44);
@@ -60,7 +58,7 @@ TEST(FiguresGalleryTest, RollsStepByStep) {
         for (const Roll& r : rolls) {
             FigureRoll roll(tilefont::make(30, QFont::Bold));
             roll.jumpTo(r.from);
-            roll.rollTo(r.to, r.direction, 1);
+            roll.rollTo(r.to, 1);
             int x = 16;
             for (double q : steps) {
                 const QRectF box(x, y, cell.width(), cell.height());

@@ -74,9 +74,9 @@ TEST(RollingFigureTest, ChangedDigitsFollowTheSpringSampledInVirtualTime) {
         EXPECT_DOUBLE_EQ(spring->spring().response, 0.3);
         EXPECT_DOUBLE_EQ(spring->spring().damping, 1.0);
         const double d = s.figure.rolling().roll().slideDistance();
-        // Rising: the new digit comes up from below (positive lift is down) and the old one
-        // leaves upwards; falling the other way round.
-        const double enter = rising ? d : -d;
+        // Counting up whichever way the value went: the new digit comes up from below (a
+        // positive lift is down) and the old one leaves upwards.
+        const double enter = d;
         const FigureRoll::GlyphState start = s.glyph(next, false);
         EXPECT_DOUBLE_EQ(start.y, enter);
         EXPECT_DOUBLE_EQ(start.opacity, 0);
@@ -180,14 +180,17 @@ TEST(RollingFigureTest, AnInterruptedRollGoesOnFromWhatIsDrawn) {
     EXPECT_NEAR(twoNow.opacity, two.opacity, 1e-9);
     EXPECT_NEAR(oneNow.y, one.y, 1e-9);
     EXPECT_NEAR(oneNow.opacity, one.opacity, 1e-9);
-    // The four that stood still now leaves too, from its place; the newcomers fall from above.
+    // The four that stood still now leaves too, from its place; the newcomers rise from below,
+    // though the value fell.
     EXPECT_EQ(s.glyph(u'4', true).y, 0);
     const double d = s.figure.rolling().roll().slideDistance();
-    EXPECT_EQ(s.glyph(u'3', false).y, -d);
-    EXPECT_EQ(s.glyph(u'9', false).y, -d);
-    // Going down, the digit that was coming up now leaves downwards.
+    EXPECT_EQ(s.glyph(u'3', false).y, d);
+    EXPECT_EQ(s.glyph(u'9', false).y, d);
+    // The digit that was coming up turns back and leaves upwards with the rest: every leaving
+    // character ends over the line.
     s.spring()->setCurrentTime(120);
-    EXPECT_GT(s.glyph(u'2', true).y, twoNow.y);
+    EXPECT_LT(s.glyph(u'2', true).y, twoNow.y);
+    EXPECT_LT(s.glyph(u'4', true).y, 0);
     s.spring()->setCurrentTime(s.spring()->duration());
     EXPECT_EQ(s.figure.text(), QStringLiteral("39%"));
     EXPECT_EQ(s.glyphs().size(), 3u);
@@ -393,8 +396,8 @@ TEST(RollingFigureTest, ARollSettledInPlaceMatchesTheTextLaidOutAfresh) {
         SCOPED_TRACE(c.to);
         FigureRoll settled(figureTestFont());
         settled.jumpTo(QString::fromLatin1(c.from));
-        settled.rollTo(QStringLiteral("77"), FigureRoll::Direction::up, 1);
-        settled.rollTo(QString::fromLatin1(c.to), FigureRoll::Direction::down, c.progress);
+        settled.rollTo(QStringLiteral("77"), 1);
+        settled.rollTo(QString::fromLatin1(c.to), c.progress);
         ASSERT_TRUE(settled.isRolling());
         settled.settle();
         FigureRoll fresh(figureTestFont());
@@ -573,7 +576,7 @@ TEST(RollingFigureTest, AFrameOfARollDrawsOnTheFiguresLineAlone) {
             SCOPED_TRACE(testing::Message() << "ratio " << dpr << ", progress " << progress);
             FigureRoll roll(figureTestFont());
             roll.jumpTo(QStringLiteral("41%"));
-            roll.rollTo(QStringLiteral("97%"), FigureRoll::Direction::up, 1);
+            roll.rollTo(QStringLiteral("97%"), 1);
             ASSERT_TRUE(roll.isRolling());
             QImage image((QSizeF(200, 120) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
             image.setDevicePixelRatio(dpr);

@@ -18,6 +18,7 @@
 #include "engine/SystemMonitor.h"
 #include "theme/ThemeService.h"
 #include "theme/components/CapsuleText.h"
+#include "theme/components/Environment.h"
 #include "theme/components/FigureText.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
@@ -26,6 +27,7 @@
 #include "theme/components/OnScreen.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/Sparkline.h"
+#include "theme/components/Spring.h"
 #include "theme/components/SymbolView.h"
 #include "theme/components/TileBuildingBlocks.h"
 
@@ -335,22 +337,95 @@ CapsuleBar::CapsuleBar(double height, double trackOpacity, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+CapsuleBar::~CapsuleBar() = default;
+
+void CapsuleBar::animateFill(SpringParams spring) {
+    if (spring_)
+        return;
+    spring_ = new SpringAnimation(
+        spring, [this](double w) { fillMoved(w); }, this);
+    spring_->setLiveFrames(true);
+    spring_->jumpTo(fillWidth());
+}
+
+void CapsuleBar::setBackdrop(std::optional<ColorPair> backdrop) {
+    setPaintedBackdrop(*this, backdrop_, std::move(backdrop));
+}
+
 void CapsuleBar::setFill(WidthRule width, const ColorPair& color, double opacity) {
+    const bool first = !rule_;
+    const bool recolour = color != color_ || opacity != opacity_;
     rule_ = std::move(width);
     color_ = color;
     opacity_ = opacity;
-    update();
+    if (!spring_) {
+        update();
+        return;
+    }
+    const double target = fillWidth();
+    if (first || reduceMotion(*this) || !isOnScreen(this)) {
+        spring_->jumpTo(target);
+        update();
+        return;
+    }
+    if (recolour)
+        update();
+    if (drawnWidth(target) == drawnWidth(spring_->value())) {
+        spring_->jumpTo(target);
+        return;
+    }
+    spring_->setPixelsPerUnit(devicePixelRatioF());
+    spring_->animateTo(target);
 }
 
-void CapsuleBar::paintEvent(QPaintEvent*) {
+double CapsuleBar::shownFillWidth() const {
+    return spring_ ? spring_->value() : fillWidth();
+}
+
+double CapsuleBar::drawnWidth(double width) const {
+    const double steps = 4 * devicePixelRatioF();
+    return std::round(std::clamp(width, 0.0, double(this->width())) * steps) / steps;
+}
+
+void CapsuleBar::fillMoved(double width) {
+    const double drawn = drawnWidth(width);
+    // Steps under a quarter pixel draw nothing new; off screen nothing is drawn at all.
+    if (painted_ >= 0 && drawn != painted_ && spring_->isOwnerOnScreen()) {
+        // The columns between the two ends, with the rounded end's reach behind them; a fill
+        // shorter than its two round ends changes as a whole.
+        const double r = height() / 2.0;
+        const double low = std::min(drawn, painted_);
+        const double left = low < 2 * r ? 0.0 : low - r - 1;
+        const double right = std::max(drawn, painted_) + 1;
+        update(QRect(int(std::floor(left)), 0, int(std::ceil(right)) - int(std::floor(left)),
+                     height()) &
+               rect());
+    }
+    // Drawn where it settles: the rest of the spring would draw the same picture.
+    if (spring_->isMoving() && drawn == drawnWidth(spring_->target()))
+        spring_->finishNow();
+}
+
+void CapsuleBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // A new width is a new layout, not a change of figure.
+    if (spring_)
+        spring_->jumpTo(fillWidth());
+}
+
+void CapsuleBar::paintEvent(QPaintEvent* event) {
     QPainter p(this);
+    if (backdrop_)
+        p.fillRect(event->rect(), resolveColor(*this, *backdrop_));
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     const QRectF track(rect());
     const double r = track.height() / 2;
     p.setBrush(resolveColor(*this, primaryLabelColor(), trackOpacity_));
     p.drawRoundedRect(track, r, r);
-    const double w = std::clamp(fillWidth(), 0.0, track.width());
+    const double w =
+        spring_ ? drawnWidth(spring_->value()) : std::clamp(fillWidth(), 0.0, track.width());
+    painted_ = w;
     if (!(w > 0))
         return;
     p.setBrush(resolveColor(*this, color_, opacity_));

@@ -25,6 +25,7 @@
 #include "features/detail/model/DetailRules.h"
 #include "theme/Color.h"
 #include "theme/components/SoftTile.h"
+#include "theme/components/Spring.h"
 #include "theme/components/TileBuildingBlocks.h"
 #include "theme/components/WrappingText.h"
 #include "zones/TileRules.h"
@@ -157,26 +158,46 @@ WrappingText* detailText(const QString& text, const QFont& font, const ColorPair
                          int maxLines = 0, QWidget* parent = nullptr);
 
 // A capsule bar over a faint track: the fill's width comes from the owner (its minimum and
-// rules are the card's). Does not animate.
+// rules are the card's). It does not animate unless told to (animateFill).
 class CapsuleBar : public QWidget {
     Q_OBJECT
 public:
     using WidthRule = std::function<double(double width)>;
     CapsuleBar(double height, double trackOpacity, QWidget* parent = nullptr);
+    ~CapsuleBar() override;
     // The fill: its width for a bar width, its colour and opacity.
     void setFill(WidthRule width, const ColorPair& color, double opacity = 1);
     double fillWidth() const { return rule_ ? rule_(width()) : 0; }
+    // The fill's width as drawn now (on its way to fillWidth() while it moves).
+    double shownFillWidth() const;
+    // From now on a new fill moves its end to the new width with `spring` on the live frame
+    // clock; the first fill, a new bar width, reduce motion and a bar off screen take it at once.
+    void animateFill(SpringParams spring);
+    // The spring of the fill's width, once animateFill was called.
+    SpringAnimation* fillSpring() const { return spring_; }
+    // The plain colour the bar lies on (a card's fill), or none. With one the bar paints it under
+    // itself and counts as opaque: a frame of the moving fill repaints the bar alone.
+    void setBackdrop(std::optional<ColorPair> backdrop);
     QSize sizeHint() const override { return QSize(60, height_); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // A fill width rounded to a quarter of a device pixel: the width drawn.
+    double drawnWidth(double width) const;
+    void fillMoved(double width);
+
     int height_;
     double trackOpacity_;
     WidthRule rule_;
     ColorPair color_;
     double opacity_ = 1;
+    std::optional<ColorPair> backdrop_;
+    SpringAnimation* spring_ = nullptr;
+    // The fill width last painted (-1 before the first paint).
+    double painted_ = -1;
 };
 
 // A small square with rounded corners in a colour pair (the keys of usage rows and legends).

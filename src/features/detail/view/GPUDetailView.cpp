@@ -157,6 +157,12 @@ void GPUDetailView::buildHero() {
          QStringLiteral("in use"), QStringList(3, QString())},
         [&](QWidget* gauge) { return ring_ = new MeterRing(0, 13, c.accent, nullptr, gauge); });
     adoptCard(hero_.card);
+    // The rows' fills move to a new figure with a spring of 0.4 s; on the card's plain fill, a
+    // frame repaints the bar alone.
+    for (const UsageHeroRow& row : hero_.rows) {
+        row.bar->animateFill(SpringParams{0.4, 1.0});
+        row.bar->setBackdrop(softTileFill());
+    }
 
     // Without a utilisation figure: what is missing and why, in place of the gauge.
     unavailable_ = new QWidget;
@@ -451,6 +457,11 @@ void GPUDetailView::refreshImpact() {
 }
 
 // ---- For tests ----
+
+CapsuleBar* GPUDetailView::utilizationBar(int index) const {
+    return index >= 0 && size_t(index) < hero_.rows.size() ? hero_.rows[size_t(index)].bar
+                                                           : nullptr;
+}
 
 bool GPUDetailView::showsUtilization() const {
     return !hero_.gaugeRow->isHidden();

@@ -60,6 +60,8 @@ public:
     QWidget* hardwareCard() const;
     bool showsUtilization() const;
     QStringList utilizationRowLabels() const;
+    // The bar of utilisation row `index` (GPU Total, Renderer, Tiler).
+    CapsuleBar* utilizationBar(int index) const;
     QStringList workloadTileLabels() const;
     int workloadTileWidth(int index) const;
     // Name, kind and memory line of each hardware row ("" for a line left out).

@@ -11,6 +11,7 @@
 #include "support/Screenshot.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/ScreenBar.h"
+#include "theme/components/Spring.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -329,6 +330,112 @@ TEST(GPUDetailView, TheHardwareCardNeverStretchesWithBlankSpace) {
     const int natural = hardware->hasHeightForWidth() ? hardware->heightForWidth(hardware->width())
                                                       : hardware->sizeHint().height();
     EXPECT_LE(hardware->height(), natural + 1);
+}
+
+// A new pass: each utilisation bar's fill moves its end to the new width with a critically
+// damped spring of 0.4 s, frame by frame on the live clock, and the window then holds what a
+// repaint of everything draws.
+TEST(GPUDetailView, UtilizationBarsSpringToTheirNewWidths) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    GPURig r;
+    r.rig.samplers.gpu = stats(0.2, 0.6, 0.3);
+    r.rig.start();
+    GPUDetailView view(r.services());
+    view.resize(1100, 900);
+    view.show();
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    ASSERT_FALSE(test::windowPixels(view).isNull());
+    CapsuleBar* total = view.utilizationBar(0);
+    CapsuleBar* renderer = view.utilizationBar(1);
+    CapsuleBar* tiler = view.utilizationBar(2);
+    ASSERT_TRUE(total && renderer && tiler);
+    const double width = total->width();
+    ASSERT_GT(width, 100);
+    EXPECT_DOUBLE_EQ(total->shownFillWidth(), 0.2 * width);
+
+    r.rig.samplers.gpu = stats(0.7, 0.1, 0.3);
+    r.rig.advance(1s);
+    SpringAnimation* rising = total->fillSpring();
+    SpringAnimation* falling = renderer->fillSpring();
+    ASSERT_TRUE(rising && falling && tiler->fillSpring());
+    EXPECT_TRUE(rising->isMoving());
+    EXPECT_TRUE(falling->isMoving());
+    EXPECT_FALSE(tiler->fillSpring()->isMoving());
+    EXPECT_DOUBLE_EQ(rising->spring().response, 0.4);
+    EXPECT_DOUBLE_EQ(rising->spring().damping, 1.0);
+
+    struct Bar {
+        SpringAnimation* spring;
+        double from;
+        double to;
+    };
+    const Bar bars[] = {{rising, 0.2 * width, 0.7 * width}, {falling, 0.6 * width, 0.1 * width}};
+    int frames = 0;
+    int lastMs = 0;
+    auto moving = [&] { return rising->isMoving() || falling->isMoving(); };
+    ASSERT_TRUE(test::playSpring(*rising, moving, [&](int frame, int ms) {
+        // Where the frame before left each fill: on its spring's path from rest.
+        for (const Bar& b : bars) {
+            if (!b.spring->isMoving() || lastMs == 0)
+                continue;
+            const double expected =
+                b.from + (b.to - b.from) * springProgress({0.4, 1.0}, lastMs / 1000.0);
+            EXPECT_NEAR(b.spring->value(), expected, 1e-6) << "at " << lastMs << " ms";
+        }
+        if (falling->isMoving())
+            falling->setCurrentTime(std::min(ms, falling->duration()));
+        lastMs = ms;
+        frames = frame;
+    }));
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_GE(frames, 6);
+    EXPECT_DOUBLE_EQ(total->shownFillWidth(), total->fillWidth());
+    EXPECT_DOUBLE_EQ(renderer->shownFillWidth(), renderer->fillWidth());
+    const test::PixelDifference difference = test::differenceFromARepaint(view);
+    EXPECT_EQ(difference.count, 0)
+        << "differs at " << difference.box.x() << "," << difference.box.y();
+}
+
+// Where nobody should see a motion the fills take their new widths at once: reduce motion, a
+// hidden screen, and a bar given a new width by the layout.
+TEST(GPUDetailView, UtilizationBarsJumpWhereNoMotionShouldShow) {
+    const struct {
+        const char* name;
+        bool reduceMotion;
+        bool hidden;
+    } cases[] = {{"reduce motion", true, false}, {"hidden", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::AppearanceScope scope(false, c.reduceMotion);
+        GPURig r;
+        r.rig.samplers.gpu = stats(0.2);
+        r.rig.start();
+        auto view = showView(r, QSize(1100, 900));
+        if (c.hidden)
+            view->hide();
+        r.rig.samplers.gpu = stats(0.9);
+        r.rig.advance(1s);
+        CapsuleBar* total = view->utilizationBar(0);
+        EXPECT_FALSE(total->fillSpring()->isMoving());
+        // (A hidden card catches up once it is seen.)
+        if (!c.hidden) {
+            EXPECT_DOUBLE_EQ(total->shownFillWidth(), total->fillWidth());
+        }
+        EXPECT_FALSE(scope.frameClock().isRunning());
+    }
+    // A narrower window lays the bar out anew: its fill takes the new width at once.
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    GPURig r;
+    r.rig.samplers.gpu = stats(0.5);
+    r.rig.start();
+    auto view = showView(r, QSize(1100, 900));
+    view->resize(800, 900);
+    QApplication::processEvents();
+    CapsuleBar* total = view->utilizationBar(0);
+    EXPECT_FALSE(total->fillSpring()->isMoving());
+    EXPECT_DOUBLE_EQ(total->shownFillWidth(), total->fillWidth());
 }
 
 // ---- Screenshots ----------------------------------------------------------------------------

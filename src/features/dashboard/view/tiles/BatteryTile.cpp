@@ -92,6 +92,8 @@ void buildBatteryTile(ZoneContent* c, TileStyleVariant style) {
         case TileStyleVariant::minimal: {
             const bool bar = style == TileStyleVariant::bar;
             auto* top = hrow(b, bar ? 6 : 4);
+            // The bar style's figure in equal-width digits, the minimal style's in the font's own
+            // (proportional) digits; neither rolls (only the ring style's figure does).
             auto* value = text({}, bar ? sized(18, QFont::DemiBold) : sized(30, QFont::Bold, false),
                                ColorPair());
             top->addWidget(value, 0, Qt::AlignBaseline);
@@ -112,7 +114,7 @@ void buildBatteryTile(ZoneContent* c, TileStyleVariant style) {
                 if (!present())
                     return;
                 const auto& bat = c->hub().battery();
-                value->setFigure(c->hub().battery().level, percent());
+                value->setText(percent());
                 value->setColor(color());
                 bolt->setVisible(bat.state == BatteryState::charging);
                 bolt->setColor(c->colors().accent);

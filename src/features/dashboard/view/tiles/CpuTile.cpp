@@ -1,8 +1,7 @@
+#include "features/dashboard/view/tiles/TileCoreGrid.h"
 #include "features/dashboard/view/tiles/ZoneContent.h"
 
 #include <QBoxLayout>
-#include <QPainter>
-#include <cmath>
 
 #include "engine/SystemMonitor.h"
 #include "theme/Formatters.h"
@@ -19,74 +18,6 @@ using dashboard::TileStyleVariant;
 using namespace tileblocks;
 using theme::ColorPair;
 using theme::formatPercent;
-
-namespace {
-
-// The per-core grid: as many columns of at least 48 points as fit, 6 apart.
-class CoreGrid final : public QWidget {
-public:
-    static constexpr double kMinColumn = 48, kSpacing = 6, kCellHeight = 9 + 3 + 28 + 3 + 11;
-    CoreGrid() {
-        QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
-        sp.setHeightForWidth(true);
-        setSizePolicy(sp);
-    }
-    void set(const std::vector<double>& loads, const ColorPair& status) {
-        const bool relayout = loads.size() != loads_.size();
-        loads_ = loads;
-        status_ = status;
-        if (relayout)
-            updateGeometry();
-        update();
-    }
-    static int columns(double width) {
-        return std::max(1, int(std::floor((width + kSpacing) / (kMinColumn + kSpacing))));
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int w) const override {
-        const int cols = columns(w);
-        const int rows = int((loads_.size() + size_t(cols) - 1) / size_t(cols));
-        return rows == 0 ? 0 : int(rows * kCellHeight + (rows - 1) * kSpacing);
-    }
-    QSize sizeHint() const override { return QSize(220, heightForWidth(220)); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const int cols = columns(width());
-        const double cellW = (width() - (cols - 1) * kSpacing) / cols;
-        const QFont labelFont = tilefont::make(9, QFont::Medium);
-        const QFont valueFont = tilefont::make(8.5, QFont::DemiBold, true);
-        for (size_t i = 0; i < loads_.size(); ++i) {
-            const double c = loads_[i];
-            const int row = int(i) / cols, col = int(i) % cols;
-            const double x = col * (cellW + kSpacing), y = row * (kCellHeight + kSpacing);
-            const ColorPair cellColor = tiles::coreCellColor(c, status_);
-            p.setFont(labelFont);
-            p.setPen(textColor(*this, secondaryLabelColor()));
-            p.drawText(QRectF(x, y, cellW, 10), Qt::AlignCenter,
-                       tiles::coreCellLabel(qsizetype(i)));
-            const double barW = std::min(cellW, 18.0);
-            const QRectF track(x + (cellW - barW) / 2, y + 12, barW, 28);
-            p.setPen(Qt::NoPen);
-            p.setBrush(resolveColor(*this, primaryLabelColor(), 0.06));
-            p.drawRoundedRect(track, 3, 3);
-            const double h = tiles::coreBarHeight(c);
-            p.setBrush(resolveColor(*this, cellColor, 0.85));
-            p.drawRoundedRect(QRectF(track.left(), track.bottom() - h, barW, h), 3, 3);
-            p.setFont(valueFont);
-            p.setPen(textColor(*this, cellColor, valueFont));
-            p.drawText(QRectF(x, y + 43, cellW, 11), Qt::AlignCenter, formatPercent(c, 0));
-        }
-    }
-
-private:
-    std::vector<double> loads_;
-    ColorPair status_;
-};
-
-}  // namespace
 
 void buildCpuTile(ZoneContent* c, TileStyleVariant style) {
     auto* col = c->column();
@@ -143,7 +74,7 @@ void buildCpuTile(ZoneContent* c, TileStyleVariant style) {
                 addSectionHeader(col, QStringLiteral("PER-CORE LOAD"), cap2(), tertiary());
             auto* none = text(tiles::kPerCoreUnavailable, cap2(), secondaryLabelColor());
             col->addWidget(none);
-            auto* grid = new CoreGrid;
+            auto* grid = new TileCoreGrid;
             col->addWidget(grid);
             c->onRefresh([c, count, none, grid] {
                 const auto& cores = c->hub().cpu().perCore;

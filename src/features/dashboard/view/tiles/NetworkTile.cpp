@@ -20,7 +20,7 @@ namespace {
 
 void addConnectionLine(ZoneContent* c, QBoxLayout* parent) {
     auto* line = hrow(parent, 5);
-    auto* name = text({}, cap2(QFont::Normal, true), secondaryLabelColor());
+    auto* name = text({}, tilefont::mono(tilefont::kCaption2), secondaryLabelColor());
     auto* dot = text(QStringLiteral("·"), cap2(), tertiary());
     auto* word = text({}, cap2(), secondaryLabelColor());
     auto* offline = text(QStringLiteral("· Offline"), cap2(), tiles::red());
@@ -76,7 +76,7 @@ void buildNetworkTile(ZoneContent* c, TileStyleVariant style) {
             top->addWidget(symbol);
             auto* names = vcol(top, 1);
             auto* word = text({}, sized(14, QFont::DemiBold, false), primaryLabelColor());
-            auto* iface = text({}, cap2(QFont::Normal, true), secondaryLabelColor());
+            auto* iface = text({}, tilefont::mono(tilefont::kCaption2), secondaryLabelColor());
             names->addWidget(word);
             names->addWidget(iface);
             top->addStretch(1);

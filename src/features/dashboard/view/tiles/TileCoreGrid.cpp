@@ -1,0 +1,249 @@
+#include "features/dashboard/view/tiles/TileCoreGrid.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+#include "theme/Formatters.h"
+#include "theme/components/Environment.h"
+#include "theme/components/FigureText.h"
+#include "theme/components/KitColors.h"
+#include "theme/components/OnScreen.h"
+#include "theme/components/SoftTile.h"
+#include "theme/components/Spring.h"
+#include "theme/components/TextColors.h"
+#include "theme/components/TileBuildingBlocks.h"
+#include "zones/TileRules.h"
+
+namespace velnor::ui {
+
+namespace {
+
+// A cell: the label, 3 points, the bar's track, 3 points, the figure.
+constexpr double kLabelHeight = 9;
+constexpr double kValueHeight = 11;
+constexpr double kGap = 3;
+constexpr double kCellHeight =
+    kLabelHeight + kGap + TileCoreGrid::kTrackHeight + kGap + kValueHeight;
+constexpr SpringParams kBarSpring{0.4, 1.0};
+
+QFont labelFont() {
+    return tilefont::make(9, QFont::Medium);
+}
+
+QFont valueFont() {
+    return tilefont::make(8.5, QFont::DemiBold, true);
+}
+
+}  // namespace
+
+// One bar in a widget of its own over its track: a frame of its spring repaints this small
+// rectangle alone. It lies on the card's plain fill, which it paints under itself.
+class TileCoreBar final : public QWidget {
+public:
+    TileCoreBar(TileCoreGrid* grid, size_t index) : QWidget(grid), grid_(grid), index_(index) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        grid_->paintBar(p, index_, size());
+    }
+
+private:
+    TileCoreGrid* grid_;
+    size_t index_;
+};
+
+TileCoreGrid::TileCoreGrid() {
+    QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    sp.setHeightForWidth(true);
+    setSizePolicy(sp);
+}
+
+TileCoreGrid::~TileCoreGrid() = default;
+
+int TileCoreGrid::columns(double width) {
+    return std::max(1, int(std::floor((width + kSpacing) / (kMinColumn + kSpacing))));
+}
+
+int TileCoreGrid::heightForWidth(int width) const {
+    const int cols = columns(width);
+    const int rows = int((loads_.size() + size_t(cols) - 1) / size_t(cols));
+    return rows == 0 ? 0 : int(std::ceil(rows * kCellHeight + (rows - 1) * kSpacing));
+}
+
+TileCoreGrid::Geometry TileCoreGrid::geometry() const {
+    Geometry g;
+    g.cols = columns(width());
+    g.cellW = (width() - (g.cols - 1) * kSpacing) / g.cols;
+    return g;
+}
+
+QRectF TileCoreGrid::cellRect(const Geometry& g, size_t index) const {
+    const int row = int(index) / g.cols, col = int(index) % g.cols;
+    return QRectF(col * (g.cellW + kSpacing), row * (kCellHeight + kSpacing), g.cellW, kCellHeight);
+}
+
+QRectF TileCoreGrid::trackRectF(const Geometry& g, size_t index) const {
+    const QRectF cell = cellRect(g, index);
+    const double w = std::min(g.cellW, kMaxBarWidth);
+    // On whole pixels: the bar is a widget of its own.
+    return QRectF(std::round(cell.left() + (g.cellW - w) / 2),
+                  std::round(cell.top()) + kLabelHeight + kGap, std::round(w), kTrackHeight);
+}
+
+QRect TileCoreGrid::trackRect(size_t index) const {
+    return trackRectF(geometry(), index).toRect();
+}
+
+QRectF TileCoreGrid::valueRect(const Geometry& g, size_t index) const {
+    const QRectF cell = cellRect(g, index);
+    return QRectF(cell.left(), cell.bottom() - kValueHeight, cell.width(), kValueHeight);
+}
+
+std::vector<double> TileCoreGrid::shownHeights() const {
+    std::vector<double> heights;
+    heights.reserve(springs_.size());
+    for (const SpringAnimation* s : springs_)
+        heights.push_back(s->value());
+    return heights;
+}
+
+SpringAnimation* TileCoreGrid::barSpring(size_t index) const {
+    return index < springs_.size() ? springs_[index] : nullptr;
+}
+
+void TileCoreGrid::set(const std::vector<double>& loads, const theme::ColorPair& status) {
+    if (loads == loads_ && status == status_)
+        return;
+    const bool relayout = loads.size() != loads_.size();
+    const bool recolour = status != status_;
+    const std::vector<double> before = relayout ? std::vector<double>() : loads_;
+    loads_ = loads;
+    status_ = status;
+    if (relayout) {
+        qDeleteAll(springs_);
+        springs_.clear();
+        qDeleteAll(bars_);
+        bars_.clear();
+        for (size_t i = 0; i < loads_.size(); ++i) {
+            auto* spring = new SpringAnimation(
+                kBarSpring, [this, i](double) { barMoved(i); }, this);
+            spring->setLiveFrames(true);
+            springs_.push_back(spring);
+            auto* bar = new TileCoreBar(this, i);
+            bar->show();
+            bars_.push_back(bar);
+        }
+        painted_.assign(loads_.size(), -1);
+        placeBars();
+        updateGeometry();
+    }
+    // A bar on its way takes its new figure from where it is drawn, at the speed it has.
+    const bool jump = relayout || reduceMotion(*this) || !isOnScreen(this);
+    for (size_t i = 0; i < loads_.size(); ++i) {
+        const double target = tiles::coreBarHeight(loads_[i], kTrackHeight);
+        if (jump) {
+            springs_[i]->jumpTo(target);
+        } else {
+            springs_[i]->setPixelsPerUnit(devicePixelRatioF());
+            springs_[i]->animateTo(target);
+        }
+    }
+    if (relayout || recolour) {
+        update();
+        for (QWidget* bar : bars_)
+            bar->update();
+        return;
+    }
+    // The figures that read otherwise are written again; a bar that takes another colour is drawn
+    // again (its height follows its spring).
+    const Geometry g = geometry();
+    for (size_t i = 0; i < loads_.size(); ++i) {
+        const bool recoloured =
+            tiles::coreCellColor(before[i], status_) != tiles::coreCellColor(loads_[i], status_);
+        if (recoloured || theme::formatPercent(before[i], 0) != theme::formatPercent(loads_[i], 0))
+            update(valueRect(g, i).toAlignedRect().adjusted(-1, -1, 1, 1));
+        if (recoloured)
+            bars_[i]->update();
+    }
+}
+
+double TileCoreGrid::drawnHeight(double height) const {
+    const double steps = 4 * devicePixelRatioF();
+    return std::round(std::clamp(height, 0.0, kTrackHeight) * steps) / steps;
+}
+
+void TileCoreGrid::barMoved(size_t index) {
+    if (index >= springs_.size() || index >= painted_.size())
+        return;
+    SpringAnimation* spring = springs_[index];
+    const double drawn = drawnHeight(spring->value());
+    // Steps that move the bar by less than a quarter pixel paint nothing; off screen nothing is
+    // painted at all (whoever shows the grid again repaints it).
+    if (drawn != painted_[index] && spring->isOwnerOnScreen() && index < bars_.size())
+        bars_[index]->update();
+    // Drawn where it settles: the rest of the spring would draw nothing new.
+    if (spring->isMoving() && drawn == drawnHeight(spring->target()))
+        spring->finishNow();
+}
+
+void TileCoreGrid::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeBars();
+}
+
+void TileCoreGrid::placeBars() {
+    const Geometry g = geometry();
+    for (size_t i = 0; i < bars_.size(); ++i)
+        bars_[i]->setGeometry(trackRectF(g, i).toRect());
+}
+
+void TileCoreGrid::paintBar(QPainter& p, size_t index, const QSize& size) {
+    p.fillRect(QRect(QPoint(0, 0), size), resolveColor(*this, softTileFill()));
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    const QRectF track(0, 0, size.width(), size.height());
+    p.setBrush(resolveColor(*this, primaryLabelColor(), 0.06));
+    p.drawRoundedRect(track, 3, 3);
+    if (index >= springs_.size() || index >= loads_.size())
+        return;
+    const double h = drawnHeight(springs_[index]->value());
+    if (index < painted_.size())
+        painted_[index] = h;
+    if (!(h > 0))
+        return;
+    p.setBrush(resolveColor(*this, tiles::coreCellColor(loads_[index], status_), 0.85));
+    p.drawRoundedRect(QRectF(0, track.bottom() - h, track.width(), h), 3, 3);
+}
+
+void TileCoreGrid::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    const QRect dirty = event->rect();
+    const Geometry g = geometry();
+    const QFont label = labelFont();
+    const QFont value = valueFont();
+    const QColor labelColor = textColor(*this, secondaryLabelColor());
+    for (size_t i = 0; i < loads_.size(); ++i) {
+        const QRectF cell = cellRect(g, i);
+        if (!dirty.intersects(cell.toAlignedRect()))
+            continue;
+        const QRectF labelBox(cell.left(), cell.top(), cell.width(), kLabelHeight + 1);
+        if (dirty.intersects(labelBox.toAlignedRect())) {
+            p.setFont(label);
+            p.setPen(labelColor);
+            p.drawText(labelBox, Qt::AlignCenter, tiles::coreCellLabel(qsizetype(i)));
+        }
+        // The figure in equal-width digits, in its colour's readable form.
+        p.setFont(value);
+        p.setPen(textColor(*this, tiles::coreCellColor(loads_[i], status_), value));
+        drawFigureText(p, valueRect(g, i), Qt::AlignCenter, theme::formatPercent(loads_[i], 0));
+    }
+}
+
+}  // namespace velnor::ui
