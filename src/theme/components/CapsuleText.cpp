@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include "theme/components/FigureText.h"
+
 namespace velnor::ui {
 
 void paintCapsuleText(QPainter& p, const QRectF& capsule, const QColor& fill, const QColor& ink,
@@ -13,7 +15,7 @@ void paintCapsuleText(QPainter& p, const QRectF& capsule, const QColor& fill, co
     p.drawRoundedRect(capsule, radius, radius);
     p.setPen(ink);
     p.setFont(font);
-    p.drawText(textBox.isEmpty() ? capsule : textBox, Qt::AlignCenter | Qt::TextSingleLine, text);
+    drawFigureText(p, textBox.isEmpty() ? capsule : textBox, Qt::AlignCenter, text);
 }
 
 }  // namespace velnor::ui

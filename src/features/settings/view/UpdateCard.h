@@ -24,6 +24,7 @@ namespace velnor::ui {
 class CrossFade;
 class SpringAnimation;
 class FadeTransition;
+class RollingFigure;
 class SymbolView;
 }  // namespace velnor::ui
 
@@ -78,6 +79,8 @@ public:
     QLabel* notesLabel() const { return notes_; }
     PhaseGroup shownGroup() const { return group_; }
     QString statusText() const;
+    // The status line as a rolling figure (its percentage rolls).
+    ui::RollingFigure* statusFigure() const { return status_; }
     QString amountText() const;  // empty when not shown
     UpdateProgressBar* progressBar() const { return bar_; }
     KitButton* updateNowButton() const { return updateNow_; }
@@ -119,7 +122,7 @@ private:
     QLabel* notes_ = nullptr;
     QWidget* working_ = nullptr;
     ui::FadeTransition* workingFade_ = nullptr;
-    ui::hw::TextLine* status_ = nullptr;
+    ui::RollingFigure* status_ = nullptr;
     ui::hw::TextLine* amount_ = nullptr;
     UpdateProgressBar* bar_ = nullptr;
     QWidget* failure_ = nullptr;
