@@ -138,8 +138,9 @@ TEST(FigureTextTest, ElidedFiguresFitTheirRoomAsFiguresAreMeasured) {
         const QString shown = elideFigureText(text, figures, room);
         EXPECT_LE(figureTextWidth(shown, figures), room);
         EXPECT_NE(shown, text);
-        if (!shown.isEmpty())
+        if (!shown.isEmpty()) {
             EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        }
     }
     // A room too small for even the ellipsis shows nothing rather than running over.
     EXPECT_TRUE(elideFigureText(text, figures, 1).isEmpty());
