@@ -480,7 +480,6 @@ TEST(WelcomeView, UsedRollsWithItsRingAndSettlesOnItsEnd) {
     WelcomeRig storage;
     for (int i = 0; i < 4; ++i)
         storage.view->advance();
-    storage.view->finishTransitions();
     HeroComposition* ring = storage.view->hero();
     ASSERT_EQ(ring->kind(), HeroKind::storage);
     EXPECT_EQ(ring->usedFigure().text(), "0%");
