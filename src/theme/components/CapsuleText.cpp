@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/TextColors.h"
 
@@ -16,7 +17,7 @@ void paintCapsuleText(QPainter& p, const QRectF& capsule, const QColor& fill, co
     p.drawRoundedRect(capsule, radius, radius);
     p.setPen(ink);
     p.setFont(font);
-    p.drawText(textBox.isEmpty() ? capsule : textBox, Qt::AlignCenter | Qt::TextSingleLine, text);
+    drawFigureText(p, textBox.isEmpty() ? capsule : textBox, Qt::AlignCenter, text);
 }
 
 void paintTintedCapsule(QPainter& p, const QWidget& widget, const QRectF& capsule,

@@ -114,6 +114,27 @@ double figureTextWidth(const QString& text, const QFont& font) {
     return figureMetrics(font).width(text);
 }
 
+QString elideFigureText(const QString& text, const QFont& font, double width,
+                        Qt::TextElideMode mode) {
+    if (figureTextWidth(text, font) <= width)
+        return text;
+    const QFontMetricsF fm(font);
+    if (!hasFigureDigits(font))
+        return fm.elidedText(text, mode, width);
+    // Qt cuts by its own advances, which give narrow digits less room than figures take: the
+    // room handed to it shrinks by what the cut text still runs over.
+    double room = width;
+    QString shown = fm.elidedText(text, mode, room);
+    for (int i = 0; i < 8 && !shown.isEmpty(); ++i) {
+        const double over = figureTextWidth(shown, font) - width;
+        if (over <= 0)
+            return shown;
+        room -= std::max(over, 0.5);
+        shown = room > 0 ? fm.elidedText(text, mode, room) : QString();
+    }
+    return figureTextWidth(shown, font) <= width ? shown : QString();
+}
+
 namespace {
 
 // Draws `text` from `baselineStart` with each digit in a cell of one advance.

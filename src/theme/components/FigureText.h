@@ -63,6 +63,11 @@ const FigureMetrics& figureMetrics(const QFont& font);
 // The width `text` takes in `font`: as figures when the font asks for them, else as Qt lays it.
 double figureTextWidth(const QString& text, const QFont& font);
 
+// `text` cut with an ellipsis (where `mode` says) to fit `width` in `font` as figureTextWidth
+// measures it; the text itself when it fits.
+QString elideFigureText(const QString& text, const QFont& font, double width,
+                        Qt::TextElideMode mode = Qt::ElideRight);
+
 // Draws `text` in the painter's font from the left end of its baseline: digits in equal cells
 // when the font asks for figures, else plain.
 void drawFigureText(QPainter& p, const QPointF& baselineStart, const QString& text);

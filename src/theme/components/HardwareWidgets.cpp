@@ -44,14 +44,15 @@ QFont scaled(const QFont& base, double scale) {
 
 // The font that fits `text` into `width`: the base font, shrunk no further than `minimumScale`.
 QFont fittedFont(const QFont& base, const QString& text, double width, double minimumScale) {
-    const double natural = QFontMetricsF(base).horizontalAdvance(text);
+    // Measured as drawn: a font with figures sets its digits at one advance.
+    const double natural = figureTextWidth(text, base);
     if (natural <= width || minimumScale >= 1 || natural <= 0)
         return base;
     const double scale = std::max(minimumScale, width / natural);
     QFont f = scaled(base, scale);
     // Whole pixel sizes: step down until it fits or the floor is reached.
     const int floorPx = std::max(1, int(std::floor(base.pixelSize() * minimumScale)));
-    while (f.pixelSize() > floorPx && QFontMetricsF(f).horizontalAdvance(text) > width)
+    while (f.pixelSize() > floorPx && figureTextWidth(text, f) > width)
         f.setPixelSize(f.pixelSize() - 1);
     return f;
 }
@@ -165,10 +166,7 @@ void paintTextLine(QPainter& painter, const QRectF& area, const QString& text, c
     painter.setPen(color);
     const QFont f = fittedFont(font, text, area.width(), minimumScale);
     painter.setFont(f);
-    const QString shown = figureTextWidth(text, f) <= area.width()
-                              ? text
-                              : QFontMetricsF(f).elidedText(text, elide, area.width());
-    drawFigureText(painter, area, alignment, shown);
+    drawFigureText(painter, area, alignment, elideFigureText(text, f, area.width(), elide));
 }
 
 QSize textLineSize(const QString& text, const QFont& font) {
@@ -210,6 +208,18 @@ QSize SelectableText::minimumSizeHint() const {
 void SelectableText::resizeEvent(QResizeEvent* event) {
     QLabel::resizeEvent(event);
     fit();
+}
+
+void SelectableText::paintEvent(QPaintEvent* event) {
+    // A selection is drawn by the label's own text, in Qt's advances.
+    if (hasSelectedText() || !hasFigureDigits(base_)) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    paintTextLine(p, QRectF(contentsRect()), text_, base_, palette().color(foregroundRole()),
+                  alignment(), minimumScale_, Qt::ElideRight);
 }
 
 void SelectableText::fit() {

@@ -142,7 +142,8 @@ private:
 };
 
 // A value the user can select with the mouse (plain text, primary colour). One line that
-// shrinks down to `minimumScale` before it is cut.
+// shrinks down to `minimumScale` before it is cut. A font made with figures sets its digits at
+// one advance, except while part of the text is selected (the label draws it then).
 // It leaves its context menu to the row around it.
 class SelectableText : public QLabel {
     Q_OBJECT
@@ -157,6 +158,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void fit();

@@ -2,10 +2,14 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <functional>
 #include <optional>
 
+#include "support/FigureInk.h"
 #include "support/Fonts.h"
+#include "theme/components/CapsuleText.h"
 #include "theme/components/FigureText.h"
+#include "theme/components/HardwareWidgets.h"
 
 using namespace velnor::ui;
 using velnor::test::proportionalDigitFont;
@@ -118,4 +122,85 @@ TEST(FigureTextTest, MetricsKeptPerFontAnswerForTheFontAskedAbout) {
                 << f.pixelSize() << " " << f.weight();
             EXPECT_DOUBLE_EQ(figureMetrics(f).digitAdvance(), fresh.digitAdvance());
         }
+}
+
+TEST(FigureTextTest, ElidedFiguresFitTheirRoomAsFiguresAreMeasured) {
+    // Qt cuts a text by its own advances; set as figures, narrow digits take more room, so a
+    // text cut by Qt alone can run past the room it was cut for.
+    QFont base;
+    base.setPixelSize(15);
+    const QFont figures = figureFont(proportionalDigitFont().value_or(base));
+    const QString text = QStringLiteral("1111 of 11111 files, 1.1 GB");
+    const double whole = figureTextWidth(text, figures);
+    EXPECT_EQ(elideFigureText(text, figures, whole), text) << "what fits is left whole";
+    for (const double room : {whole - 1, whole * 0.75, whole * 0.5, 30.0, 8.0}) {
+        SCOPED_TRACE(room);
+        const QString shown = elideFigureText(text, figures, room);
+        EXPECT_LE(figureTextWidth(shown, figures), room);
+        EXPECT_NE(shown, text);
+        if (!shown.isEmpty()) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        }
+    }
+    // A room too small for even the ellipsis shows nothing rather than running over.
+    EXPECT_TRUE(elideFigureText(text, figures, 1).isEmpty());
+}
+
+TEST(FigureTextTest, TheKitsOneLineTextsSetFiguresAtOneAdvance) {
+    // A text of "1"s and the same text of "8"s start and end in the same columns in each of the
+    // kit's one-line painters, a line shrunk to fit its room and a selectable value included.
+    velnor::test::ProportionalDigitsScope fonts;
+    if (!fonts.active())
+        GTEST_SKIP() << "no installed font with digits of different widths";
+    const auto font = [] {
+        QFont f;
+        f.setPixelSize(16);
+        return figureFont(f);
+    };
+    struct Place {
+        const char* name;
+        std::function<QImage(const QString&)> paint;
+    };
+    const auto widget = [](QWidget& w, QSize size) {
+        w.resize(size);
+        return velnor::test::paintedClear(w);
+    };
+    const Place places[] = {
+        {"a line",
+         [&](const QString& text) {
+             hw::TextLine line(text, font(), hw::Tint::primary(), nullptr);
+             return widget(line, QSize(200, 24));
+         }},
+        {"a line shrunk to its room",
+         [&](const QString& text) {
+             hw::TextLine line(text, font(), hw::Tint::primary(), nullptr);
+             line.setMinimumScale(0.6);
+             const double natural = figureTextWidth(text, font());
+             return widget(line, QSize(int(natural * 0.8), 24));
+         }},
+        {"a selectable value",
+         [&](const QString& text) {
+             hw::SelectableText value(text, font());
+             value.setAlignment(Qt::AlignCenter);
+             return widget(value, QSize(200, 24));
+         }},
+        {"a capsule",
+         [&](const QString& text) {
+             QImage image(QSize(200, 24), QImage::Format_ARGB32_Premultiplied);
+             image.fill(Qt::transparent);
+             QPainter p(&image);
+             paintCapsuleText(p, QRectF(0, 0, 200, 24), Qt::transparent, Qt::black, font(), text);
+             return image;
+         }},
+    };
+    const QString ones = velnor::test::markedDigits(u'1', 6);
+    const QString eights = velnor::test::markedDigits(u'8', 6);
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.name);
+        const QImage a = place.paint(ones);
+        const QImage b = place.paint(eights);
+        const auto inkA = velnor::test::inkColumns(a, a.rect());
+        ASSERT_GE(inkA.left, 0) << "no ink";
+        EXPECT_EQ(inkA, velnor::test::inkColumns(b, b.rect()));
+    }
 }

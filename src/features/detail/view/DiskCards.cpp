@@ -514,9 +514,8 @@ void VolumeRow::paintEvent(QPaintEvent*) {
     p.setFont(percentFont());
     // The bar keeps the colour; the figure takes its readable form.
     p.setPen(textColor(*this, color_, percentFont()));
-    drawFigureText(
-        p, percentBox, Qt::AlignRight | Qt::AlignVCenter,
-        percentFm.elidedText(volumePercentText(volume_), Qt::ElideRight, kPercentColumn));
+    drawFigureText(p, percentBox, Qt::AlignRight | Qt::AlignVCenter,
+                   elideFigureText(volumePercentText(volume_), percentFont(), kPercentColumn));
     p.setFont(totalFont());
     p.setPen(resolveColor(*this, tertiary()));
     p.drawText(QRectF(percentLeft, percentBox.bottom() + 1, kPercentColumn, totalFm.height()),
@@ -548,7 +547,7 @@ void VolumeRow::paintEvent(QPaintEvent*) {
     p.setClipRect(QRectF(freeLeft, 0, std::max(0.0, barLeft - kSpacing - freeLeft), h));
     p.setFont(freeFont());
     p.setPen(resolveColor(*this, primaryLabelColor()));
-    p.drawText(QPointF(freeLeft, baseline), free);
+    drawFigureText(p, QPointF(freeLeft, baseline), free);
     p.setFont(freeLabelFont());
     p.setPen(textColor(*this, secondaryLabelColor()));
     p.drawText(QPointF(freeLeft + textWidth(freeFont(), free) + 3, baseline), freeWord);

@@ -19,6 +19,7 @@
 #include "platform/UserDefaults.h"
 #include "theme/ThemeService.h"
 #include "theme/components/CardStackLayout.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/HeroCard.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/ScreenBar.h"
@@ -79,7 +80,9 @@ public:
                                      Tint::secondary(), theme, this);
         caption->setAlignment(Qt::AlignCenter);
         stack->addWidget(caption);
-        valueLabel_ = new hw::SelectableText(value, font::make(13, QFont::DemiBold), this);
+        // Figures: the live uptime keeps its width as it counts.
+        valueLabel_ =
+            new hw::SelectableText(value, figureFont(font::make(13, QFont::DemiBold)), this);
         valueLabel_->setAlignment(Qt::AlignCenter);
         valueLabel_->setMinimumScale(0.65);
         stack->addWidget(valueLabel_);
@@ -395,7 +398,7 @@ void DeviceInfoView::fillRows(QVBoxLayout* rows, const QList<screens::InfoRow>& 
         label->setHugging(true);
         line->addWidget(label, 0, Qt::AlignBottom);
         line->addSpacing(4);
-        auto* value = new TextLine(r.value, font::make(font::kCaption, QFont::Medium),
+        auto* value = new TextLine(r.value, figureFont(font::make(font::kCaption, QFont::Medium)),
                                    Tint::primary(), &theme_, row);
         value->setMinimumScale(0.75);
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

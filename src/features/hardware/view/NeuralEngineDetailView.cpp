@@ -9,6 +9,7 @@
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
 #include "theme/components/Environment.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/SoftTile.h"
 
@@ -214,7 +215,7 @@ QWidget* NeuralEngineDetailView::buildHeader(QWidget* parent) {
         auto* headlineRow = new QHBoxLayout;
         headlineRow->setSpacing(6);
         headline_ = new TextLine(screens::neuralHeadlineValue(facts_, locale_),
-                                 font::make(56, QFont::Bold, 0, true),
+                                 figureFont(font::make(56, QFont::Bold, 0, true)),
                                  Tint::themed(QStringLiteral("neuralEngine")), &theme_, tile);
         headline_->setHugging(true);
         headlineRow->addWidget(headline_, 0, Qt::AlignBottom);
@@ -267,8 +268,8 @@ QWidget* NeuralEngineDetailView::buildFacts(QWidget* parent) {
                                          Tint::secondary(), &theme_, tile),
                             1);
         stack->addLayout(titleRow);
-        auto* value =
-            new TextLine(fact.value, font::make(22, QFont::Bold, 0, true), tint, &theme_, tile);
+        auto* value = new TextLine(fact.value, figureFont(font::make(22, QFont::Bold, 0, true)),
+                                   tint, &theme_, tile);
         value->setMinimumScale(0.6);
         stack->addWidget(value);
         factValues_.append(value);

@@ -321,8 +321,7 @@ void ActivityChart::paintEvent(QPaintEvent*) {
     p.restore();
 
     // The peak: a point and its percentage above it.
-    QFont bold = insightsFont(11, QFont::Bold);
-    p.setFont(bold);
+    p.setFont(figureFont(insightsFont(11, QFont::Bold)));
     const double radius = std::sqrt(60.0 / M_PI);
     for (const QPointF& c : peakPoints()) {
         p.setPen(Qt::NoPen);
@@ -330,9 +329,9 @@ void ActivityChart::paintEvent(QPaintEvent*) {
         p.drawEllipse(c, radius, radius);
         p.setPen(textColor(*this, color_, bold));
         const double left = std::clamp(c.x() - 30, 0.0, width() - 60.0);
-        p.drawText(QRectF(left, c.y() - radius - 4 - 14, 60, 14),
-                   Qt::AlignHCenter | Qt::AlignBottom,
-                   theme::formatPercent(buckets_[*peak_].avg, 0));
+        drawFigureText(p, QRectF(left, c.y() - radius - 4 - 14, 60, 14),
+                       Qt::AlignHCenter | Qt::AlignBottom,
+                       theme::formatPercent(buckets_[*peak_].avg, 0));
     }
 }
 
@@ -344,7 +343,7 @@ ActivityTrendCard::ActivityTrendCard(QWidget* parent) : InsightsCard(14, 14, 10,
         new WrappingText({}, insightsFont(13, QFont::DemiBold), primaryLabelColor(), this);
     title->setText(QStringLiteral("Activity Trend"));
     header->addWidget(title, 1);
-    average_ = new WrappingText({}, insightsFont(12), secondaryLabelColor(), this);
+    average_ = new WrappingText({}, figureFont(insightsFont(12)), secondaryLabelColor(), this);
     average_->setAlignment(Qt::AlignRight);
     header->addWidget(average_);
     body()->addLayout(header);

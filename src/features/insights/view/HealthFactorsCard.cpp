@@ -7,6 +7,7 @@
 
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/TextColors.h"
 
@@ -23,7 +24,7 @@ QFont labelFont() {
     return insightsFont(12, QFont::Medium);
 }
 QFont valueFont() {
-    return insightsFont(11, QFont::DemiBold);
+    return figureFont(insightsFont(11, QFont::DemiBold));
 }
 
 QFont scaledFont(const QFont& font, double scale) {
@@ -39,22 +40,21 @@ double lineHeight() {
 }  // namespace
 
 double fittedTextWidth(const QString& text, const QFont& font, double available, double minScale) {
-    const double natural = QFontMetricsF(font).horizontalAdvance(text);
+    const double natural = figureTextWidth(text, font);
     if (natural <= available)
         return natural;
     const double scale = std::max(minScale, available / std::max(1.0, natural));
-    return std::min(available, QFontMetricsF(scaledFont(font, scale)).horizontalAdvance(text));
+    return std::min(available, figureTextWidth(text, scaledFont(font, scale)));
 }
 
 void drawFittedText(QPainter& p, const QRectF& rect, const QString& text, QFont font,
                     double minScale, Qt::Alignment alignment) {
-    const double natural = QFontMetricsF(font).horizontalAdvance(text);
+    const double natural = figureTextWidth(text, font);
     if (natural > rect.width())
         font = scaledFont(font, std::max(minScale, rect.width() / std::max(1.0, natural)));
-    const QFontMetricsF fm(font);
-    const QString shown = fm.elidedText(text, Qt::ElideRight, rect.width());
     p.setFont(font);
-    p.drawText(rect, int(alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+    drawFigureText(p, rect, alignment | Qt::AlignVCenter,
+                   elideFigureText(text, font, rect.width()));
 }
 
 // --- HealthFactorRow -----------------------------------------------------------------------------
@@ -109,7 +109,7 @@ void HealthFactorRow::paintEvent(QPaintEvent*) {
     // The value keeps its width first; the name takes what is left after the 8-point gap.
     const double valueWidth =
         std::min(fittedTextWidth(factor_.valueLabel, valueFont(), room / 2, 0.75),
-                 QFontMetricsF(valueFont()).horizontalAdvance(factor_.valueLabel)) +
+                 figureTextWidth(factor_.valueLabel, valueFont())) +
         1;
     const double labelRoom = std::max(0.0, room - valueWidth - 8);
     p.setPen(resolveColor(*this, primaryLabelColor()));

@@ -17,7 +17,7 @@ class ThemeService;
 namespace velnor::ui {
 
 // Draws `text` in `rect` on one line, shrinking the font down to `minScale` of its size before
-// eliding what still does not fit.
+// eliding what still does not fit (a font made with figures sets its digits at one advance).
 void drawFittedText(QPainter& p, const QRectF& rect, const QString& text, QFont font,
                     double minScale, Qt::Alignment alignment);
 // The width `text` takes in `font` once shrunk to fit `available` (down to `minScale`).

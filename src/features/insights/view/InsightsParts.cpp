@@ -14,6 +14,7 @@
 #include "theme/ThemeService.h"
 #include "theme/components/CapsuleText.h"
 #include "theme/components/ControlAccent.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/RollingFigure.h"
 #include "theme/components/TextColors.h"
@@ -220,7 +221,7 @@ void EmptyInsightsCard::refreshColors() {
 // --- Score card ----------------------------------------------------------------------------------
 
 DeltaChip::DeltaChip(QWidget* parent) : QWidget(parent) {
-    setFont(insightsFont(11, QFont::DemiBold));
+    setFont(figureFont(insightsFont(11, QFont::DemiBold)));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
@@ -238,8 +239,8 @@ void DeltaChip::setChip(const QString& text, const theme::ColorPair& color, bool
 QSize DeltaChip::sizeHint() const {
     const QFontMetrics fm(font());
     // Laid out even while hidden, as wide as its text.
-    return QSize(fm.horizontalAdvance(text_.isEmpty() ? QStringLiteral("↑ 0%") : text_) + 12,
-                 fm.height() + 4);
+    const double text = figureTextWidth(text_.isEmpty() ? QStringLiteral("↑ 0%") : text_, font());
+    return QSize(int(std::ceil(text)) + 12, fm.height() + 4);
 }
 
 void DeltaChip::paintEvent(QPaintEvent*) {

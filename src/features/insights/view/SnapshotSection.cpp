@@ -11,6 +11,7 @@
 #include "platform/gui/Symbols.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/TextColors.h"
 
@@ -29,10 +30,14 @@ QFont caption2Font(QFont::Weight weight = QFont::Normal) {
     return insightsFont(10, weight);
 }
 QFont bigFigureFont() {
-    return insightsFont(30, QFont::Bold, true);
+    return figureFont(insightsFont(30, QFont::Bold, true));
 }
 QFont trailingFigureFont() {
-    return insightsFont(12, QFont::DemiBold);
+    return figureFont(insightsFont(12, QFont::DemiBold));
+}
+// A row's value: caption 2, semibold, in figures.
+QFont rowValueFont() {
+    return figureFont(caption2Font(QFont::DemiBold));
 }
 QFont trailingCaptionFont() {
     QFont f = insightsFont(9, QFont::DemiBold);
@@ -191,10 +196,11 @@ void SnapshotProcessRowView::paintEvent(QPaintEvent*) {
     p.setPen(textColor(*this, tint_, caption2Font(QFont::DemiBold)));
     const QRectF value(width() - valueWidth(), 0, valueWidth(), h);
     if (kind_ == Kind::cpu) {
-        drawFittedText(p, value, row_.value, caption2Font(QFont::DemiBold), 0.65, Qt::AlignRight);
+        drawFittedText(p, value, row_.value, rowValueFont(), 0.65, Qt::AlignRight);
     } else {
-        p.setFont(caption2Font(QFont::DemiBold));
-        p.drawText(value, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, row_.value);
+        // Never shrunk nor cut: a longer size runs to the left.
+        p.setFont(rowValueFont());
+        drawFigureText(p, value, Qt::AlignRight | Qt::AlignVCenter, row_.value);
     }
 }
 
@@ -319,10 +325,14 @@ QStringList FigureRow::texts() const {
 QSize FigureRow::sizeHint() const {
     double w = 0;
     for (const Part& part : parts_)
-        w +=
-            QFontMetricsF(part.big ? bigFigureFont() : captionFont()).horizontalAdvance(part.text) +
-            6;
+        w += figureTextWidth(part.text, partFont(part)) + 6;
     return QSize(int(std::ceil(w)), height());
+}
+
+QFont FigureRow::partFont(const Part& part) {
+    if (part.big)
+        return bigFigureFont();
+    return part.figures ? figureFont(captionFont()) : captionFont();
 }
 
 QSize FigureRow::minimumSizeHint() const {
@@ -336,11 +346,11 @@ void FigureRow::paintEvent(QPaintEvent*) {
     const double baseline = QFontMetricsF(bigFigureFont()).ascent();
     double x = 0;
     for (const Part& part : parts_) {
-        const QFont font = part.big ? bigFigureFont() : captionFont();
+        const QFont font = partFont(part);
         p.setFont(font);
         p.setPen(textColor(*this, part.big ? tint_ : secondaryLabelColor(), font));
-        p.drawText(QPointF(x, baseline), part.text);
-        x += QFontMetricsF(font).horizontalAdvance(part.text) + 6;
+        drawFigureText(p, QPointF(x, baseline), part.text);
+        x += figureTextWidth(part.text, font) + 6;
     }
     if (trailing_.isEmpty())
         return;
@@ -349,7 +359,7 @@ void FigureRow::paintEvent(QPaintEvent*) {
     p.setFont(figure);
     p.setPen(textColor(*this, tint_, figure));
     const QFontMetricsF fm(figure);
-    p.drawText(QPointF(width() - fm.horizontalAdvance(trailing_), baseline), trailing_);
+    drawFigureText(p, QPointF(width() - figureTextWidth(trailing_, figure), baseline), trailing_);
     const QFont small = trailingCaptionFont();
     const QFontMetricsF sm(small);
     p.setFont(small);
@@ -441,7 +451,7 @@ void SystemContinuityCard::setUptime(screens::UptimeParts uptime, const QString&
     const screens::UptimeValue v = screens::uptimeValue(uptime.days, uptime.hours);
     std::vector<FigureRow::Part> parts{{v.number, true}, {v.unit, false}};
     if (!v.suffix.isEmpty())
-        parts.push_back({v.suffix, false});
+        parts.push_back({v.suffix, false, true});
     value_->setParts(parts, tint_);
     advice_->setText(screens::uptimeAdvice(uptime.days));
     device_->setText(deviceLine);

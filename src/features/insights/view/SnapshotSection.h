@@ -124,9 +124,11 @@ class FigureRow final : public QWidget {
     Q_OBJECT
 public:
     explicit FigureRow(QWidget* parent = nullptr);
+    // A text of the row: the big figure, or a caption (in figures when `figures`).
     struct Part {
         QString text;
         bool big = false;
+        bool figures = false;
         bool operator==(const Part&) const = default;
     };
     void setParts(const std::vector<Part>& parts, const theme::ColorPair& tint);
@@ -142,6 +144,7 @@ protected:
 
 private:
     static int rowHeight(bool trailing);
+    static QFont partFont(const Part& part);
 
     std::vector<Part> parts_;
     QString trailing_;

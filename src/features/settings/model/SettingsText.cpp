@@ -136,9 +136,8 @@ QString updateDetails(const UpdateInfo& info, const QTimeZone& zone) {
 QString workingStatusText(const UpdatePhase& phase) {
     switch (phase.kind()) {
         case Kind::downloading:
-            if (knownProgress(phase))
-                return QStringLiteral("Downloading… %1%")
-                    .arg(std::lround(clampedProgress(phase) * 100));
+            if (const auto percent = downloadPercent(phase))
+                return QStringLiteral("Downloading… %1%").arg(*percent);
             return QStringLiteral("Downloading…");
         case Kind::verifying:
             return QStringLiteral("Verifying…");
@@ -149,6 +148,12 @@ QString workingStatusText(const UpdatePhase& phase) {
         default:
             return {};
     }
+}
+
+std::optional<long> downloadPercent(const UpdatePhase& phase) {
+    if (!knownProgress(phase))
+        return std::nullopt;
+    return std::lround(clampedProgress(phase) * 100);
 }
 
 double workingBarFraction(const UpdatePhase& phase) {

@@ -40,6 +40,8 @@ QString updateDetails(const update::UpdateInfo& info,
 // While working: the status text, the bar's fill (0…1) and, during a download of known size
 // and progress, "<done> of <size>".
 QString workingStatusText(const update::UpdatePhase& phase);
+// The percentage the status text shows (a download of known progress), if any.
+std::optional<long> downloadPercent(const update::UpdatePhase& phase);
 double workingBarFraction(const update::UpdatePhase& phase);
 std::optional<QString> downloadAmountText(const update::UpdatePhase& phase,
                                           std::optional<qint64> sizeBytes, theme::ByteUnits units);

@@ -23,6 +23,7 @@
 #include "theme/components/Fade.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/OnScreen.h"
+#include "theme/components/RollingFigure.h"
 #include "theme/components/SettingsKit.h"
 #include "theme/components/Spring.h"
 #include "update/UpdateService.h"
@@ -227,18 +228,18 @@ UpdateCard::UpdateCard(update::UpdateService& updates, theme::ThemeService& them
     workingLayout->setSpacing(7);
     QHBoxLayout* statusRow = nullptr;
     QWidget* statusBox = hbox(working_, 8, &statusRow);
-    QFont statusFont = fonts::caption(QFont::DemiBold);
-    statusFont.setFamilies({QStringLiteral("DejaVu Sans Mono"), statusFont.family()});
-    status_ = new TextLine({}, statusFont, Tint::primary(), &theme_, statusBox);
-    status_->setMinimumWidth(
-        QFontMetrics(statusFont).horizontalAdvance(QStringLiteral("Restarting Velnor… 100%")));
-    status_->setStableFrame(true);
+    // The download's percentage rolls to each new value, in figures.
+    const QFont statusFont = ui::figureFont(fonts::caption(QFont::DemiBold));
+    status_ = new ui::RollingFigure(statusFont, ui::primaryLabelColor(), statusBox);
+    status_->setMinimumWidth(int(std::ceil(ui::figureTextWidth(
+        QStringLiteral("Restarting Velnor… 100%"), status_->rolling().font()))));
     statusRow->addWidget(status_);
     statusRow->addStretch(1);
-    amount_ = new TextLine({}, fonts::caption2(), Tint::secondary(), &theme_, statusBox);
+    const QFont amountFont = ui::figureFont(fonts::caption2());
+    amount_ = new TextLine({}, amountFont, Tint::secondary(), &theme_, statusBox);
     amount_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     amount_->setMinimumWidth(
-        QFontMetrics(fonts::caption2()).horizontalAdvance(QStringLiteral("999.9 MB of 999.9 MB")));
+        int(std::ceil(ui::figureTextWidth(QStringLiteral("999.9 MB of 999.9 MB"), amountFont))));
     amount_->setStableFrame(true);
     statusRow->addWidget(amount_);
     workingLayout->addWidget(statusBox);
@@ -354,7 +355,14 @@ void UpdateCard::refresh() {
 
     workingFade_->setShown(group == PhaseGroup::working);
     if (group == PhaseGroup::working) {
-        status_->setText(workingStatusText(phase));
+        // The percentage rolls from one value to the next; a word, and the first text of a
+        // working row that fades in, show at once.
+        const QString status = workingStatusText(phase);
+        const auto percent = downloadPercent(phase);
+        if (!percent || groupChanged)
+            status_->setText(status);
+        if (percent)
+            status_->setFigure(double(*percent), status);
         const auto amount = downloadAmountText(phase, offer->sizeBytes, ui::byteUnits(*this));
         amount_->setText(amount.value_or(QString()));
         amount_->setVisible(amount.has_value());

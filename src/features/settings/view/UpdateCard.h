@@ -25,6 +25,7 @@ namespace velnor::ui {
 class CrossFade;
 class SpringAnimation;
 class FadeTransition;
+class RollingFigure;
 class SymbolView;
 }  // namespace velnor::ui
 
@@ -81,6 +82,8 @@ public:
     QLabel* notesLabel() const { return notes_; }
     PhaseGroup shownGroup() const { return group_; }
     QString statusText() const;
+    // The status line as a rolling figure (its percentage rolls).
+    ui::RollingFigure* statusFigure() const { return status_; }
     QString amountText() const;  // empty when not shown
     UpdateProgressBar* progressBar() const { return bar_; }
     KitButton* updateNowButton() const { return updateNow_; }
@@ -127,7 +130,7 @@ private:
     ui::hw::TextLine* installerNotice_ = nullptr;
     KitButton* showInstaller_ = nullptr;
     ui::FadeTransition* workingFade_ = nullptr;
-    ui::hw::TextLine* status_ = nullptr;
+    ui::RollingFigure* status_ = nullptr;
     ui::hw::TextLine* amount_ = nullptr;
     UpdateProgressBar* bar_ = nullptr;
     QWidget* failure_ = nullptr;

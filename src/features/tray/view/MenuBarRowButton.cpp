@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/gui/Symbols.h"
+#include "theme/components/FigureText.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/RollingFigure.h"
 #include "theme/components/Spring.h"
@@ -537,12 +538,13 @@ void MenuBarRow::paintMetric(QPainter& p, const QRectF& r) {
         drawBar(*this, p, bar, content_.bar, tint);
 
     if (!content_.detail.isEmpty() && isExposed(QRectF(x, r.top() + 28, w, 13))) {
-        const QFont small = rowFont(10);
+        // Its figures in digits of one width.
+        const QFont small = figureFont(rowFont(10));
         p.setFont(small);
         p.setPen(textColor(*this, secondaryLabelColor()));
         const QRectF detail(x, r.top() + 28, w, 13);
-        p.drawText(detail, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(small).elidedText(content_.detail, Qt::ElideRight, w));
+        drawFigureText(p, detail, Qt::AlignLeft | Qt::AlignVCenter,
+                       elideFigureText(content_.detail, small, w));
     }
 }
 

@@ -68,12 +68,17 @@ QFont captionFont() {
     return f;
 }
 
-QFont figureFont(int pixels) {
+// The figures' font: bold, digits of one width.
+QFont heroFigureFont(int pixels) {
     QFont f;
     f.setPixelSize(pixels);
     f.setWeight(QFont::Bold);
-    return f;
+    return figureFont(f);
 }
+
+// The longest step of the hero's time that still counts as motion: a longer one (the first
+// time after a pause or a jump) shows the figure's new value at once.
+constexpr double kLongestStep = 0.3;
 
 // A soft round shadow: a blurred disc of `diameter` tinted `color`, with room for the blur.
 QImage blurredDisc(double diameter, double blur, const QColor& color, double scale) {
@@ -141,7 +146,9 @@ HeroComposition::HeroComposition(HeroKind kind, HeroStyle style, platform::Sched
       kind_(kind),
       previous_(kind),
       style_(std::move(style)),
-      scheduler_(scheduler) {
+      scheduler_(scheduler),
+      loadFigure_(heroFigureFont(32)),
+      usedFigure_(heroFigureFont(28)) {
     setAttribute(Qt::WA_TranslucentBackground);
     transitionSpring_ = new SpringAnimation(
         kPageSpring,
@@ -157,10 +164,25 @@ HeroComposition::HeroComposition(HeroKind kind, HeroStyle style, platform::Sched
         kStorageSpring,
         [this](double v) {
             storageProgress_ = v;
+            followUsed(!storageJumps_);
             update();
         },
         this);
     storageSpring_->setLiveFrames(true);
+    usedRoll_ = new SpringAnimation(
+        kFigureSpring,
+        [this](double v) {
+            usedProgress_ = v;
+            if (v >= 1)
+                usedFigure_.settle();
+            if (kind_ == HeroKind::storage || isTransitioning())
+                update();
+        },
+        this);
+    usedRoll_->jumpTo(1);
+    usedRoll_->setLiveFrames(true);
+    loadFigure_.jumpTo(welcome::percentText(welcome::hardwareLoadFigure(t_)));
+    usedFigure_.jumpTo(welcome::percentText(welcome::storageFigure(storageProgress_)));
     if (kind_ == HeroKind::storage)
         startStorageFill();
 }
@@ -185,24 +207,33 @@ void HeroComposition::setKind(HeroKind kind, bool animated) {
     // Each arrival at the storage picture fills its ring from empty again.
     if (kind_ == HeroKind::storage)
         startStorageFill();
+    // The load figure was left alone while another picture showed.
+    if (kind_ == HeroKind::hardware)
+        loadFigure_.jumpTo(welcome::percentText(welcome::hardwareLoadFigure(t_)));
     update();
 }
 
 void HeroComposition::startStorageFill() {
     scheduler_.cancel(storageDelay_);
     storageDelay_ = 0;
-    storageSpring_->jumpTo(0);
+    jumpStorage(0);
     if (still_) {
-        storageSpring_->jumpTo(welcome::kStorageTarget);
+        jumpStorage(welcome::kStorageTarget);
         return;
     }
     storageDelay_ = scheduler_.after(kStorageDelay, this, [this] {
         storageDelay_ = 0;
         if (still_)
-            storageSpring_->jumpTo(welcome::kStorageTarget);
+            jumpStorage(welcome::kStorageTarget);
         else
             storageSpring_->animateTo(welcome::kStorageTarget);
     });
+}
+
+void HeroComposition::jumpStorage(double progress) {
+    storageJumps_ = true;
+    storageSpring_->jumpTo(progress);
+    storageJumps_ = false;
 }
 
 void HeroComposition::setStyle(const HeroStyle& style) {
@@ -220,8 +251,59 @@ void HeroComposition::setTime(double t) {
     const double next = welcome::sanitizedTime(t);
     if (next == t_)
         return;
+    const double previous = t_;
     t_ = next;
+    followLoad(previous);
     updateMoving();
+}
+
+double HeroComposition::loadFigureProgress() const {
+    if (!loadFigure_.isRolling())
+        return 1;
+    return std::clamp(springProgress(kFigureSpring, t_ - loadRollStart_), 0.0, 1.0);
+}
+
+double HeroComposition::usedFigureProgress() const {
+    return usedFigure_.isRolling() ? std::clamp(usedProgress_, 0.0, 1.0) : 1.0;
+}
+
+void HeroComposition::followLoad(double previous) {
+    // Only the hardware picture shows the figure; it is brought up to date when it comes back.
+    if (kind_ != HeroKind::hardware && !(previous_ == HeroKind::hardware && isTransitioning()))
+        return;
+    if (loadFigure_.isRolling() && t_ - loadRollStart_ >= springSettleTime(kFigureSpring))
+        loadFigure_.settle();
+    const QString text = welcome::percentText(welcome::hardwareLoadFigure(t_));
+    if (text == loadFigure_.text())
+        return;
+    const double step = t_ - previous;
+    if (still_ || !isVisible() || step <= 0 || step > kLongestStep) {
+        loadFigure_.jumpTo(text);
+        return;
+    }
+    // The new value came between the frame drawn last and this one: its roll starts from what
+    // that frame drew and has run since.
+    const double drawn =
+        loadFigure_.isRolling()
+            ? std::clamp(springProgress(kFigureSpring, previous - loadRollStart_), 0.0, 1.0)
+            : 1.0;
+    loadFigure_.rollTo(text, FigureRoll::Direction::up, drawn);
+    loadRollStart_ = previous;
+}
+
+void HeroComposition::followUsed(bool roll) {
+    const QString text = welcome::percentText(welcome::storageFigure(storageProgress_));
+    if (text == usedFigure_.text())
+        return;
+    if (!roll || still_ || !isVisible()) {
+        usedRoll_->jumpTo(1);
+        usedFigure_.jumpTo(text);
+        return;
+    }
+    usedFigure_.rollTo(text, FigureRoll::Direction::up, usedFigureProgress());
+    usedRoll_->jumpTo(usedFigure_.isRolling() ? 0 : 1);
+    if (usedFigure_.isRolling())
+        usedRoll_->animateTo(1);
 }
 
 void HeroComposition::setRippleTime(double t) {
@@ -345,6 +427,9 @@ std::chrono::milliseconds HeroComposition::frameInterval() const {
     auto wait = frameInterval(kind_, pixels);
     if (isTransitioning())
         wait = std::min(wait, frameInterval(previous_, pixels));
+    // A rolling figure slides its line's height in a fraction of a second.
+    if (kind_ == HeroKind::hardware && loadFigure_.isRolling())
+        wait = std::min(wait, kShortestFrame);
     return wait;
 }
 
@@ -396,10 +481,13 @@ bool HeroComposition::isTransitioning() const {
 
 void HeroComposition::finishAnimations() {
     transitionSpring_->jumpTo(1);
+    loadFigure_.settle();
+    usedRoll_->jumpTo(1);
+    usedFigure_.settle();
     if (kind_ == HeroKind::storage) {
         scheduler_.cancel(storageDelay_);
         storageDelay_ = 0;
-        storageSpring_->jumpTo(welcome::kStorageTarget);
+        jumpStorage(welcome::kStorageTarget);
     }
     update();
 }
@@ -476,7 +564,7 @@ void HeroComposition::composeFrame(double scale) {
         orbitBand_.draw(frame_, kept_, 4 * k, 5 * k, angle * std::numbers::pi / 180, orbitColor());
         framedAngle_ = angle;
     }
-    const std::array<double, 3> picture{t_, rippleT_, storageProgress_};
+    const std::array<double, 4> picture{t_, rippleT_, storageProgress_, usedFigureProgress()};
     if (!illustrationStandsStill(kind_) && framedPicture_ != picture) {
         const QRectF box = design.mapRect(illustrationBox(kind_));
         const QRect device =
@@ -637,9 +725,8 @@ void HeroComposition::paintBrand(QPainter& p) {
 void HeroComposition::paintHardware(QPainter& p) {
     const QColor secondary = secondaryLabelColor().toQColor(style_.isDark);
     const QFont caption = captionFont();
-    const QFont figure = figureFont(32);
     const double captionH = QFontMetricsF(caption).height();
-    const double figureH = QFontMetricsF(figure).height();
+    const double figureH = loadFigure_.lineHeight();
     constexpr double kWaveH = 28;
     constexpr double kWaveW = 110;
     const double total = captionH + 6 + figureH + 6 + kWaveH;
@@ -650,10 +737,9 @@ void HeroComposition::paintHardware(QPainter& p) {
     p.drawText(QRectF(kCentre.x() - 65, y, 130, captionH), Qt::AlignCenter,
                QStringLiteral("CPU LOAD"));
     y += captionH + 6;
-    p.setFont(figure);
     p.setPen(style_.anchor);
-    p.drawText(QRectF(kCentre.x() - 65, y, 130, figureH), Qt::AlignCenter,
-               welcome::percentText(welcome::hardwareLoadFigure(t_)));
+    loadFigure_.paint(p, QRectF(kCentre.x() - 65, y, 130, figureH), Qt::AlignHCenter,
+                      loadFigureProgress());
     y += figureH + 6;
 
     // The wave is rebuilt from its points on every frame.
@@ -791,18 +877,16 @@ void HeroComposition::paintStorage(QPainter& p) {
     }
 
     const QFont caption = captionFont();
-    const QFont figure = figureFont(28);
     const double captionH = QFontMetricsF(caption).height();
-    const double figureH = QFontMetricsF(figure).height();
+    const double figureH = usedFigure_.lineHeight();
     const double total = captionH + 2 + figureH;
     const double y = kCentre.y() - total / 2;
     p.setFont(caption);
     p.setPen(secondaryLabelColor().toQColor(dark));
     p.drawText(QRectF(kCentre.x() - 50, y, 100, captionH), Qt::AlignCenter, QStringLiteral("USED"));
-    p.setFont(figure);
     p.setPen(style_.anchor);
-    p.drawText(QRectF(kCentre.x() - 50, y + captionH + 2, 100, figureH), Qt::AlignCenter,
-               welcome::percentText(welcome::storageFigure(progress)));
+    usedFigure_.paint(p, QRectF(kCentre.x() - 50, y + captionH + 2, 100, figureH), Qt::AlignHCenter,
+                      usedFigureProgress());
 }
 
 void HeroComposition::paintSignIn(QPainter& p) {

@@ -12,6 +12,7 @@
 
 #include "features/welcome/model/WelcomeModel.h"
 #include "platform/Clock.h"
+#include "theme/components/RollingFigure.h"
 #include "theme/components/SoftRaster.h"
 
 namespace velnor::ui {
@@ -45,6 +46,11 @@ struct HeroStyle {
 // picture: a new time repaints the hero's own rectangle alone, from that picture, with only the
 // ring's band and a moving picture's box drawn again. frameInterval() says how often a new time
 // is worth drawing.
+//
+// The two figures count up as rolling figures (the kit's roll, new digits coming in from below
+// whichever way the value moves): CPU LOAD on the hero's own time, as each new time brings a
+// new value, and USED on a spring of its own as the storage ring fills. A time that jumps (the
+// first one after a pause), a figure not shown and reduce motion take the new value at once.
 class HeroComposition : public QWidget {
     Q_OBJECT
 public:
@@ -71,6 +77,11 @@ public:
     bool showsRipples() const;
     // The storage ring's fill, 0 to 0.68.
     double storageProgress() const { return storageProgress_; }
+    // The two figures as drawn: their rolls and how far each has come (1 when settled).
+    const FigureRoll& loadFigure() const { return loadFigure_; }
+    double loadFigureProgress() const;
+    const FigureRoll& usedFigure() const { return usedFigure_; }
+    double usedFigureProgress() const;
     bool isTransitioning() const;
     // Brings the cross-fade and the storage spring to their ends.
     void finishAnimations();
@@ -137,6 +148,12 @@ private:
     void paintSignIn(QPainter& p);
     void paintBrand(QPainter& p);
     void startStorageFill();
+    // Sets the storage ring's fill at once (USED follows without a roll).
+    void jumpStorage(double progress);
+    // Brings CPU LOAD to the value of the time now, the time before being `previous`.
+    void followLoad(double previous);
+    // Brings USED to the storage ring's fill; with `roll` the figure rolls to it.
+    void followUsed(bool roll);
 
     HeroKind kind_;
     HeroKind previous_;
@@ -149,6 +166,13 @@ private:
     double storageProgress_ = 0;
     SpringAnimation* transitionSpring_;
     SpringAnimation* storageSpring_;
+    FigureRoll loadFigure_;
+    // The hero time the load figure's roll under way started at.
+    double loadRollStart_ = 0;
+    FigureRoll usedFigure_;
+    bool storageJumps_ = false;
+    SpringAnimation* usedRoll_ = nullptr;
+    double usedProgress_ = 1;
     platform::Scheduler::Handle storageDelay_ = 0;
     // Pictures of the parts that never move (the halo and the disc with its shadows, the
     // sparkles' glow, the beacon's glow), made once per style and scale.
@@ -160,7 +184,7 @@ private:
     // angle and the moving picture's times it was drawn for.
     QImage frame_;
     std::optional<double> framedAngle_;
-    std::optional<std::array<double, 3>> framedPicture_;
+    std::optional<std::array<double, 4>> framedPicture_;
     QList<QWidget*> strips_;
     // The ring's pixels at this size, worked out once.
     raster::DashedRing orbitBand_;

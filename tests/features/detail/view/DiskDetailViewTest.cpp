@@ -14,6 +14,7 @@
 #include "features/storage/view/StorageSupport.h"
 #include "platform/gui/Symbols.h"
 #include "support/FakeDesktopServices.h"
+#include "support/FigureInk.h"
 #include "support/Screenshot.h"
 #include "theme/Formatters.h"
 #include "theme/components/ConfirmationSheet.h"
@@ -560,6 +561,26 @@ TEST(DiskDetailView, VolumeRowOutsideText) {
     EXPECT_FALSE(row->toolTip().contains("<b>"));
     EXPECT_EQ(row->badges(), (QStringList{"Removable", "Read-only"}));
     EXPECT_DOUBLE_EQ(row->barFill(), VolumeRow::kBarWidth);
+}
+
+// A volume's free space sets its digits at one advance, as its room is measured: "111 GB free"
+// ends where "888 GB free" ends.
+TEST(DiskDetailView, VolumeFreeSpaceSetsItsDigitsAtOneAdvance) {
+    ProportionalDigitsScope fonts;
+    if (!fonts.active())
+        GTEST_SKIP() << "no installed font with digits of different widths";
+    const auto freeInk = [](uint64_t freeBytes) {
+        VolumeRow row;
+        row.resize(560, row.height());
+        row.set(engine::DiskVolume{"Data", "/data", 1'000'000'000'000,
+                                   1'000'000'000'000 - freeBytes, freeBytes, false, false},
+                {0x1A71C4, 0x4EA1F3}, false);
+        // Left of the usage group (the bar, 90 points, and the 70-point percentage column).
+        return inkColumns(paintedClear(row), QRect(0, 0, row.width() - 200, row.height()));
+    };
+    const InkColumns ones = freeInk(111'000'000'000);
+    ASSERT_GE(ones.right, 0);
+    EXPECT_EQ(ones, freeInk(888'000'000'000));
 }
 
 // The screen in every row of its state table and after typical scans, with volumes of every

@@ -19,6 +19,7 @@
 #include "support/Screenshot.h"
 #include "theme/components/ConfirmationSheet.h"
 #include "theme/components/Fade.h"
+#include "theme/components/RollingFigure.h"
 #include "theme/components/SettingsKit.h"
 #include "theme/components/Spring.h"
 #include "theme/components/SymbolView.h"
@@ -433,6 +434,61 @@ TEST_F(SettingsViewTest, UpdateCardAnimatesItsPhaseChanges) {
     EXPECT_TRUE(working->target()->isHidden());
 }
 
+TEST_F(SettingsViewTest, UpdateCardsDownloadPercentageRollsCountingUp) {
+    // The percentage of "Downloading… 43%" rolls in the kit's figures, new digits coming in
+    // from below; words, a download of unknown progress and the row's first text come at once.
+    test::AppearanceScope motion(false, /*reduceMotion=*/false);
+    make(true);
+    updates().setAvailable(offer());
+    QApplication::processEvents();
+    UpdateCard* card = view->updateCard();
+    ui::RollingFigure* status = card->statusFigure();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(ui::hasFigureDigits(status->rolling().font()));
+
+    updates().setPhase(UpdatePhase::downloading(0.426));
+    EXPECT_EQ(card->statusText(), "Downloading… 43%");
+    EXPECT_FALSE(status->rolling().isRolling()) << "the row's first text comes with its fade";
+    test::settleAnimations(*view);
+    QApplication::processEvents();
+
+    // The next percentage rolls: the changed digit slides up, whichever way the value went.
+    updates().setPhase(UpdatePhase::downloading(0.44));
+    EXPECT_EQ(card->statusText(), "Downloading… 44%");
+    ASSERT_TRUE(status->rolling().isRolling());
+    bool moved = false;
+    for (const auto& glyph : status->rolling().roll().glyphsAt(0.5)) {
+        if (glyph.y == 0)
+            continue;
+        moved = true;
+        // Coming in from below (positive is down) or leaving upwards.
+        EXPECT_EQ(glyph.leaving, glyph.y < 0) << QString(glyph.ch).toStdString();
+    }
+    EXPECT_TRUE(moved);
+    status->rolling().settle();
+
+    struct Case {
+        const char* what;
+        UpdatePhase phase;
+        const char* text;
+        bool rolls;
+    };
+    const Case cases[] = {
+        {"unknown size", UpdatePhase::downloading(-1), "Downloading…", false},
+        {"back to a percentage", UpdatePhase::downloading(0.5), "Downloading… 50%", false},
+        {"a percentage", UpdatePhase::downloading(0.512), "Downloading… 51%", true},
+        {"not a number", UpdatePhase::downloading(std::nan("")), "Downloading…", false},
+        {"verifying", UpdatePhase::verifying(), "Verifying…", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        updates().setPhase(c.phase);
+        EXPECT_EQ(card->statusText(), QString::fromUtf8(c.text));
+        EXPECT_EQ(status->rolling().isRolling(), c.rolls);
+        status->rolling().settle();
+    }
+}
+
 TEST_F(SettingsViewTest, UpdateCardChangesAtOnceUnderReduceMotion) {
     test::AppearanceScope still(false, /*reduceMotion=*/true);
     make(true);
@@ -440,6 +496,9 @@ TEST_F(SettingsViewTest, UpdateCardChangesAtOnceUnderReduceMotion) {
     QApplication::processEvents();
     UpdateCard* card = view->updateCard();
     updates().setPhase(UpdatePhase::downloading(0.2));
+    updates().setPhase(UpdatePhase::downloading(0.3));
+    EXPECT_EQ(card->statusText(), "Downloading… 30%");
+    EXPECT_FALSE(card->statusFigure()->rolling().isRolling());
     updates().setPhase(UpdatePhase::verifying());
     updates().setPhase(UpdatePhase::failed("Disk full"));
     EXPECT_FALSE(card->titleFade()->isMoving());

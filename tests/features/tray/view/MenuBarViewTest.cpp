@@ -17,6 +17,7 @@
 #include "features/tray/view/MenuBarView.h"
 #include "insights/IntelligenceService.h"
 #include "platform/gui/Appearance.h"
+#include "support/FigureInk.h"
 #include "support/Screenshot.h"
 #include "theme/HealthGrading.h"
 #include "theme/components/HealthBadge.h"
@@ -387,4 +388,30 @@ TEST(MenuBarView, Screenshots) {
             }
         }
     }
+}
+
+// The detail line under a row's bar sets its digits at one advance: "1"s take the room "8"s
+// take, so the line keeps its length as the figures in it change.
+TEST(MenuBarView, DetailLineSetsItsDigitsAtOneAdvance) {
+    velnor::test::ProportionalDigitsScope fonts;
+    if (!fonts.active())
+        GTEST_SKIP() << "no installed font with digits of different widths";
+    const auto detailInk = [](QChar digit) {
+        MenuBarRow row{MenuBarItem(MenuBarItem::memory)};
+        MenuBarRowContent content;
+        content.symbol = QStringLiteral("memorychip");
+        content.title = QStringLiteral("Memory");
+        content.value = QStringLiteral("61%");
+        content.figure = 61;
+        content.bar = 0.61;
+        content.detail = velnor::test::markedDigits(digit) + QStringLiteral(" of 16 GB");
+        content.tint = {0x1A71C4, 0x4EA1F3};
+        row.setContent(content);
+        row.resize(MenuBarRow::kRowWidth, row.heightForWidth(MenuBarRow::kRowWidth));
+        const QRect line(0, MenuBarRowButtonStyle::kPadY + 28, row.width(), 13);
+        return velnor::test::inkColumns(velnor::test::paintedClear(row), line);
+    };
+    const velnor::test::InkColumns ones = detailInk(u'1');
+    ASSERT_GE(ones.left, 0) << "no detail drawn";
+    EXPECT_EQ(ones, detailInk(u'8'));
 }

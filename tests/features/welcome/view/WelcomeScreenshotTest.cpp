@@ -97,8 +97,8 @@ TEST(WelcomeScreenshots, EveryPageAtBothSizes) {
     }
 }
 
-// The pictures alone at chosen moments: the figure's trough and peak, a ripple restart, the
-// storage ring before and after its fill.
+// The pictures alone at chosen moments: the figure's trough and peak and a roll of it under way,
+// a ripple restart, the storage ring before and after its fill.
 TEST(WelcomeScreenshots, EachHeroAtChosenMoments) {
     test::AppHarness harness;
     const double trough = 1'000'000 * 2 * std::numbers::pi / 0.8 - std::numbers::pi / 2 / 0.8;
@@ -108,10 +108,14 @@ TEST(WelcomeScreenshots, EachHeroAtChosenMoments) {
         const char* moment;
         double t;
         bool filled;
+        // Shown and moved on from this long before `t`: a figure that changed meanwhile rolls.
+        double rolledFor = 0;
     } shots[] = {
         {HeroKind::brand, "still", kFixedT, false},
         {HeroKind::hardware, "trough", trough, false},
         {HeroKind::hardware, "peak", peak, false},
+        // Rising through 48%: a new value every 57 ms, caught 60 ms into its roll.
+        {HeroKind::hardware, "rolling", trough + std::numbers::pi / 2 / 0.8 + 0.03, false, 0.06},
         {HeroKind::intelligence, "t0", kFixedT, false},
         {HeroKind::remote, "restart", 2.6 * 314'000'000, false},
         {HeroKind::remote, "midcycle", 2.6 * 314'000'000 + 1.3, false},
@@ -129,7 +133,13 @@ TEST(WelcomeScreenshots, EachHeroAtChosenMoments) {
             auto* hero = new HeroComposition(shot.kind, HeroStyle::welcome(dark),
                                              harness.services().scheduler, &backdrop);
             hero->setGeometry(0, 0, 230, 230);
+            if (shot.rolledFor > 0) {
+                backdrop.setAttribute(Qt::WA_DontShowOnScreen);
+                backdrop.show();
+                hero->setTime(shot.t - shot.rolledFor);
+            }
             hero->setTime(shot.t);
+            EXPECT_EQ(hero->loadFigure().isRolling(), shot.rolledFor > 0);
             hero->setRippleTime(shot.t);
             if (shot.filled)
                 hero->finishAnimations();

@@ -468,6 +468,99 @@ TEST(WelcomeView, StorageRingFillsAfterItsDelayEachTimeItsPageIsReached) {
     EXPECT_DOUBLE_EQ(hero->storageProgress(), 0.68);
 }
 
+namespace {
+
+// Whether a roll caught half way moves its characters as counting up does: those coming in
+// rise from below, those leaving go up.
+bool countsUp(const FigureRoll& roll) {
+    bool moved = false;
+    for (const FigureRoll::GlyphState& glyph : roll.glyphsAt(0.5)) {
+        if (glyph.y == 0)
+            continue;
+        moved = true;
+        if (glyph.leaving != (glyph.y < 0))
+            return false;
+    }
+    return moved;
+}
+
+int percentOf(const QString& text) {
+    return text.chopped(1).toInt();
+}
+
+}  // namespace
+
+TEST(WelcomeView, CpuLoadRollsCountingUpWhicheverWayItMoves) {
+    WelcomeRig rig;
+    WelcomeView* v = rig.view;
+    HeroComposition* hero = v->hero();
+    v->advance();
+    v->finishTransitions();
+    ASSERT_EQ(hero->kind(), HeroKind::hardware);
+
+    // CPU LOAD over a period of its wave, frame by frame: it rises and falls, and each new value
+    // rolls up from what was drawn, on frames of at least 24 a second.
+    int rises = 0;
+    int falls = 0;
+    QString before = hero->loadFigure().text();
+    for (int frame = 0; frame < 400 && (rises < 3 || falls < 3); ++frame) {
+        rig.harness.time.advance(v->frameInterval());
+        const QString now = hero->loadFigure().text();
+        EXPECT_EQ(now, welcome::percentText(welcome::hardwareLoadFigure(hero->time())));
+        if (now == before)
+            continue;
+        SCOPED_TRACE(testing::Message() << before.toStdString() << " to " << now.toStdString());
+        ASSERT_TRUE(hero->loadFigure().isRolling());
+        EXPECT_TRUE(countsUp(hero->loadFigure()));
+        EXPECT_GT(hero->loadFigureProgress(), 0);
+        EXPECT_LT(hero->loadFigureProgress(), 1);
+        EXPECT_LE(v->frameInterval(), 42ms);
+        (percentOf(now) > percentOf(before) ? rises : falls) += 1;
+        before = now;
+    }
+    EXPECT_GE(rises, 3);
+    EXPECT_GE(falls, 3);
+
+    // A jump in time (the first frame after a pause) shows the value at once.
+    v->freezeAt(hero->time() + 2.0);
+    EXPECT_FALSE(hero->loadFigure().isRolling());
+    EXPECT_EQ(hero->loadFigure().text(),
+              welcome::percentText(welcome::hardwareLoadFigure(hero->time())));
+}
+
+TEST(WelcomeView, UsedRollsWithItsRingAndSettlesOnItsEnd) {
+    WelcomeRig storage;
+    for (int i = 0; i < 4; ++i)
+        storage.view->advance();
+    HeroComposition* ring = storage.view->hero();
+    ASSERT_EQ(ring->kind(), HeroKind::storage);
+    EXPECT_EQ(ring->usedFigure().text(), "0%");
+    int rolls = 0;
+    for (int frame = 0; frame < 200 && ring->storageProgress() < 0.68; ++frame) {
+        const QString was = ring->usedFigure().text();
+        storage.harness.time.advance(33ms);
+        if (ring->usedFigure().text() == was)
+            continue;
+        EXPECT_EQ(ring->usedFigure().text(),
+                  welcome::percentText(welcome::storageFigure(ring->storageProgress())));
+        EXPECT_TRUE(ring->usedFigure().isRolling());
+        EXPECT_TRUE(countsUp(ring->usedFigure()));
+        ++rolls;
+    }
+    EXPECT_GT(rolls, 5);
+    storage.harness.time.advance(2s);
+    EXPECT_EQ(ring->usedFigure().text(), "68%");
+    EXPECT_FALSE(ring->usedFigure().isRolling());
+    EXPECT_EQ(ring->usedFigureProgress(), 1);
+
+    // Under reduce motion the ring and its figure show their end at once.
+    test::AppearanceScope still(false, true);
+    storage.view->goBack();
+    storage.view->advance();
+    EXPECT_EQ(ring->usedFigure().text(), "68%");
+    EXPECT_FALSE(ring->usedFigure().isRolling());
+}
+
 TEST(WelcomeView, AppearanceSwitchMidTransitionRestylesTheHero) {
     WelcomeRig rig;
     rig.view->advance();
