@@ -9,7 +9,9 @@ namespace velnor::test {
 class FakeDeviceFacts final : public platform::DeviceFacts {
 public:
     platform::HardwareFacts facts;
+    std::vector<platform::NeuralProcessorLoad> loads;
     int reads = 0;
+    int loadReads = 0;
 
     platform::HardwareFacts read() override {
         ++reads;
@@ -19,6 +21,10 @@ public:
     std::optional<QString> cpuBrand() override { return facts.cpuBrand; }
     std::optional<QString> machine() override { return facts.machine; }
     bool hasInternalBattery() override { return facts.hasInternalBattery; }
+    std::vector<platform::NeuralProcessorLoad> neuralProcessorLoads() override {
+        ++loadReads;
+        return loads;
+    }
 };
 
 }  // namespace velnor::test

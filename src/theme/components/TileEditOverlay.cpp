@@ -256,12 +256,16 @@ void TileEditOverlay::setShown(bool shown) {
     if (shown == shown_)
         return;
     shown_ = shown;
+    if (!shown)
+        card_->setBottomRoom(0);
     const bool animate = !reduceMotion(*this) && card_->isVisible();
     if (!animate) {
         appear_->jumpTo(shown ? 1 : 0);
         setGraphicsEffect(nullptr);
         setAttribute(Qt::WA_TransparentForMouseEvents, false);
         setVisible(shown);
+        if (shown)
+            placeControls();
         return;
     }
     const double from =
@@ -271,6 +275,8 @@ void TileEditOverlay::setShown(bool shown) {
     static_cast<AppearEffect*>(graphicsEffect())->setProgress(from);
     setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
     show();
+    if (shown)
+        placeControls();
     appear_->jumpTo(from);
     appear_->animateTo(shown ? 1 : 0);
 }
@@ -304,6 +310,16 @@ void TileEditOverlay::placeControls() {
 void TileEditOverlay::placeStyleAndWidth() {
     editcontrols::placeEditControlsOver(places_, *this, *style_, *picker_, widthChoice(), *card_,
                                         card_->headerRect(), card_->content(), kControlInset, 0);
+    if (!shown_ || !places_.overHeader)
+        return;
+    // The card grows by what it lacks; once it has, the controls move to the bottom row. Until
+    // then (and on a card held at its height) they stand over the header, never over a figure.
+    const QRect inCard = card_->cardRect();
+    const int bottom = editcontrols::contentBottom(*card_->content(), *card_) - inCard.top();
+    const int lacking = editcontrols::bottomRowShortfall(
+        inCard.size(), style_->size(), picker_->size(), widthChoice(), bottom, kControlInset, 0);
+    if (lacking > 0)
+        card_->setBottomRoom(card_->bottomRoom() + lacking);
 }
 
 void TileEditOverlay::paintEvent(QPaintEvent*) {
@@ -360,18 +376,32 @@ const theme::ColorPair kRemoveRed(0xFF3B30, 0xFF453A);
 const theme::ColorPair kMaterial(theme::Color{1, 1, 1, 0.78}, theme::Color{0.23, 0.23, 0.24, 0.78});
 }  // namespace
 
+namespace {
+// What the controls draw must clear the content by this much.
+constexpr int kClearance = 4;
+
+// The top of what the controls draw along the bottom edge.
+int bottomRowTop(QSize card, QSize style, QSize width, bool widthShown, int inset, int pad) {
+    int drawnTop = card.height() - inset - style.height() + pad;
+    if (widthShown)
+        drawnTop = std::min(drawnTop, card.height() - inset - width.height() + pad);
+    return drawnTop;
+}
+}  // namespace
+
+int bottomRowShortfall(QSize card, QSize style, QSize width, bool widthShown, int contentBottom,
+                       int inset, int pad) {
+    return std::max(
+        0, contentBottom + kClearance - bottomRowTop(card, style, width, widthShown, inset, pad));
+}
+
 EditControlPlaces placeEditControls(QSize card, QSize style, QSize width, bool widthShown,
                                     int contentBottom, int headerCentreY, int inset, int pad) {
-    // What the controls draw must clear the content by this much.
-    constexpr int kClearance = 4;
     constexpr int kGap = 6;
     EditControlPlaces at;
     at.style = QPoint(inset, card.height() - inset - style.height());
     at.width = QPoint(card.width() - inset - width.width(), card.height() - inset - width.height());
-    int drawnTop = at.style.y() + pad;
-    if (widthShown)
-        drawnTop = std::min(drawnTop, at.width.y() + pad);
-    if (drawnTop >= contentBottom + kClearance)
+    if (bottomRowShortfall(card, style, width, widthShown, contentBottom, inset, pad) == 0)
         return at;
     at.overHeader = true;
     at.width.setY(headerCentreY - width.height() / 2);

@@ -84,6 +84,10 @@ struct EditControlPlaces {
 };
 EditControlPlaces placeEditControls(QSize card, QSize style, QSize width, bool widthShown,
                                     int contentBottom, int headerCentreY, int inset, int pad);
+// How many pixels the card lacks for the controls to stand along its bottom edge clear of the
+// content (0 when they fit there): the room a card that can grow adds below its content.
+int bottomRowShortfall(QSize card, QSize style, QSize width, bool widthShown, int contentBottom,
+                       int inset, int pad);
 // Moves `style` and `width` (children of `overlay`) to their places over `card`, whose header row
 // is `header` and whose content is `content` (both in `card`'s coordinates), and keeps them in
 // `places`; the overlay repaints when the header band it paints (paintHeaderBand) moved.
@@ -98,6 +102,8 @@ int contentBottom(const QWidget& content, const QWidget& in);
 
 }  // namespace editcontrols
 
+// While shown, the card keeps room below its content for the style and width controls, so they
+// stand along its bottom edge without covering a figure (the card grows by what it lacks).
 class TileEditOverlay final : public QWidget {
     Q_OBJECT
 public:
@@ -128,6 +134,8 @@ public:
     void setShown(bool shown);
     // Whether the controls are shown or on their way in.
     bool isShown() const { return shown_; }
+    // Where the style and width controls stand now.
+    const editcontrols::EditControlPlaces& places() const { return places_; }
 
 signals:
     // Each asked for once the click that asks has been handled (the card may go with its tile).
