@@ -327,7 +327,8 @@ TEST_F(DashboardEditViewTest, EditControlsNeverCoverATilesFigure) {
     QApplication::processEvents();
     for (ui::TileCard* card : view->cards()) {
         EXPECT_EQ(card->bottomRoom(), 0);
-        if (heights.contains(card))
+        if (heights.contains(card)) {
             EXPECT_EQ(card->height(), heights.value(card)) << card->accessibleName().toStdString();
+        }
     }
 }
