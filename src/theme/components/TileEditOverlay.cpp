@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <cmath>
 
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
@@ -310,16 +311,14 @@ void TileEditOverlay::placeControls() {
 void TileEditOverlay::placeStyleAndWidth() {
     editcontrols::placeEditControlsOver(places_, *this, *style_, *picker_, widthChoice(), *card_,
                                         card_->headerRect(), card_->content(), kControlInset, 0);
-    if (!shown_ || !places_.overHeader)
+    if (!shown_)
         return;
-    // The card grows by what it lacks; once it has, the controls move to the bottom row. Until
-    // then (and on a card held at its height) they stand over the header, never over a figure.
-    const QRect inCard = card_->cardRect();
-    const int bottom = editcontrols::contentBottom(*card_->content(), *card_) - inCard.top();
-    const int lacking = editcontrols::bottomRowShortfall(
-        inCard.size(), style_->size(), picker_->size(), widthChoice(), bottom, kControlInset, 0);
-    if (lacking > 0)
-        card_->setBottomRoom(card_->bottomRoom() + lacking);
+    // The card keeps room below its content for the bottom row: what the controls and their
+    // clearance need beyond the card's own padding. Measured from the controls alone, so it
+    // settles at once whatever height the card's row gives it.
+    const int controls = std::max(style_->height(), widthChoice() ? picker_->height() : 0);
+    const int padding = int(std::lround(cardInset(card_->geometry())));
+    card_->setBottomRoom(kControlInset + controls + editcontrols::kClearance - padding);
 }
 
 void TileEditOverlay::paintEvent(QPaintEvent*) {
@@ -377,8 +376,6 @@ const theme::ColorPair kMaterial(theme::Color{1, 1, 1, 0.78}, theme::Color{0.23,
 }  // namespace
 
 namespace {
-// What the controls draw must clear the content by this much.
-constexpr int kClearance = 4;
 
 // The top of what the controls draw along the bottom edge.
 int bottomRowTop(QSize card, QSize style, QSize width, bool widthShown, int inset, int pad) {
@@ -389,10 +386,9 @@ int bottomRowTop(QSize card, QSize style, QSize width, bool widthShown, int inse
 }
 }  // namespace
 
-int bottomRowShortfall(QSize card, QSize style, QSize width, bool widthShown, int contentBottom,
-                       int inset, int pad) {
-    return std::max(
-        0, contentBottom + kClearance - bottomRowTop(card, style, width, widthShown, inset, pad));
+int bottomRowSpare(QSize card, QSize style, QSize width, bool widthShown, int contentBottom,
+                   int inset, int pad) {
+    return bottomRowTop(card, style, width, widthShown, inset, pad) - (contentBottom + kClearance);
 }
 
 EditControlPlaces placeEditControls(QSize card, QSize style, QSize width, bool widthShown,
@@ -401,7 +397,7 @@ EditControlPlaces placeEditControls(QSize card, QSize style, QSize width, bool w
     EditControlPlaces at;
     at.style = QPoint(inset, card.height() - inset - style.height());
     at.width = QPoint(card.width() - inset - width.width(), card.height() - inset - width.height());
-    if (bottomRowShortfall(card, style, width, widthShown, contentBottom, inset, pad) == 0)
+    if (bottomRowSpare(card, style, width, widthShown, contentBottom, inset, pad) >= 0)
         return at;
     at.overHeader = true;
     at.width.setY(headerCentreY - width.height() / 2);

@@ -68,6 +68,9 @@ void paintWidthChoice(const QWidget& widget, QPainter& p, const QRectF& box, con
 void paintWidthPlate(const QWidget& widget, QPainter& p, const QRectF& plate,
                      const theme::ColorPair& rim);
 
+// What the controls draw must clear the content by this much.
+inline constexpr int kClearance = 4;
+
 // Where a tile's style and width controls stand, in the card's coordinates. Along the card's
 // bottom edge (style at the leading, width at the trailing corner, `inset` from the edges) while
 // they clear the content, whose drawing ends at `contentBottom`. On a card too short for that
@@ -84,10 +87,10 @@ struct EditControlPlaces {
 };
 EditControlPlaces placeEditControls(QSize card, QSize style, QSize width, bool widthShown,
                                     int contentBottom, int headerCentreY, int inset, int pad);
-// How many pixels the card lacks for the controls to stand along its bottom edge clear of the
-// content (0 when they fit there): the room a card that can grow adds below its content.
-int bottomRowShortfall(QSize card, QSize style, QSize width, bool widthShown, int contentBottom,
-                       int inset, int pad);
+// The pixels to spare between the content and the controls standing along the card's bottom
+// edge; negative by what the card lacks for them there.
+int bottomRowSpare(QSize card, QSize style, QSize width, bool widthShown, int contentBottom,
+                   int inset, int pad);
 // Moves `style` and `width` (children of `overlay`) to their places over `card`, whose header row
 // is `header` and whose content is `content` (both in `card`'s coordinates), and keeps them in
 // `places`; the overlay repaints when the header band it paints (paintHeaderBand) moved.
@@ -103,7 +106,8 @@ int contentBottom(const QWidget& content, const QWidget& in);
 }  // namespace editcontrols
 
 // While shown, the card keeps room below its content for the style and width controls, so they
-// stand along its bottom edge without covering a figure (the card grows by what it lacks).
+// stand along its bottom edge without covering a figure (the card grows by what it lacks, and
+// no more).
 class TileEditOverlay final : public QWidget {
     Q_OBJECT
 public:
