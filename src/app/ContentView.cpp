@@ -493,7 +493,8 @@ QWidget* ContentView::detailView(Section section) {
         case Section::deviceInfo:
             return new DeviceInfoView(deviceInfoEnvironmentOf(services_));
         case Section::neuralEngine:
-            return new NeuralEngineDetailView(services_.deviceInfo, services_.theme);
+            return new NeuralEngineDetailView(services_.deviceInfo, services_.theme,
+                                              &services_.monitor);
         case Section::insights:
             return new InsightsView(insightsServicesOf(services_));
         case Section::processes:

@@ -1,5 +1,6 @@
 #include "engine/DeviceInfoService.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -65,6 +66,13 @@ uint64_t DeviceInfo::memoryTotalBytes(uint64_t kernelTotal) const {
     if (std::isfinite(memoryGB) && memoryGB > 0 && memoryGB < 1e9)
         return static_cast<uint64_t>(memoryGB * 1073741824.0);
     return kernelTotal;
+}
+
+QString DeviceInfo::memoryLabel() const {
+    // Below 1e15 GB the whole part fits a 64-bit integer with room to spare.
+    if (!std::isfinite(memoryGB) || memoryGB < 1 || memoryGB >= 1e15)
+        return QStringLiteral("—");
+    return QString::number(static_cast<int64_t>(memoryGB)) + QStringLiteral(" GB");
 }
 
 QString DeviceInfo::gpuLabel() const {
@@ -213,6 +221,33 @@ void DeviceInfoService::refresh(std::function<void()> done) {
                         emit infoChanged();
                     auto callbacks = std::move(waiting_);
                     waiting_.clear();
+                    for (auto& callback : callbacks)
+                        callback();
+                });
+}
+
+void DeviceInfoService::readNeuralLoads(QObject* context, std::function<void()> done) {
+    if (done) {
+        QPointer<QObject> guard(context);
+        const bool guarded = context != nullptr;
+        waitingForLoads_.push_back([guard, guarded, done = std::move(done)] {
+            if (!guarded || guard)
+                done();
+        });
+    }
+    if (readingLoads_)
+        return;
+    readingLoads_ = true;
+    auto result = std::make_shared<NeuralProcessorLoads>();
+    worker_.run([facts = facts_, result] { *result = facts->neuralProcessorLoads(); }, this,
+                [this, result] {
+                    readingLoads_ = false;
+                    const bool changed = neuralLoads_ != *result;
+                    neuralLoads_ = std::move(*result);
+                    if (changed)
+                        emit neuralLoadsChanged();
+                    auto callbacks = std::move(waitingForLoads_);
+                    waitingForLoads_.clear();
                     for (auto& callback : callbacks)
                         callback();
                 });

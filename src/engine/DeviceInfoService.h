@@ -26,6 +26,8 @@ namespace velnor::engine {
 using GPUKind = platform::GPUKind;
 using MachineSpecs = platform::MachineSpecs;
 using NeuralProcessor = platform::NeuralProcessor;
+using NeuralProcessorLoad = platform::NeuralProcessorLoad;
+using NeuralProcessorLoads = std::vector<NeuralProcessorLoad>;
 
 // The machine's static facts, gathered once at launch. A plain value compared field by field.
 struct DeviceInfo {
@@ -73,6 +75,9 @@ struct DeviceInfo {
     // total otherwise (`kernelTotal`, from the memory figures, when the facts hold none); 0 when
     // neither is known.
     uint64_t memoryTotalBytes(uint64_t kernelTotal = 0) const;
+    // The installed size as people name it: the whole part of memoryGB and " GB" ("16 GB" for
+    // 16 GiB, "7 GB" for 7.99 GiB); "—" below 1 GB or for a size that is not a number.
+    QString memoryLabel() const;
     // The first graphics name, or "Unknown".
     QString gpuLabel() const;
     // A symbol name for the kind of machine: a Mac's own from its marketing name and
@@ -100,6 +105,8 @@ struct DeviceInfo {
 class DeviceInfoService : public QObject {
     Q_OBJECT
     Q_PROPERTY(velnor::engine::DeviceInfo info READ info NOTIFY infoChanged)
+    Q_PROPERTY(
+        velnor::engine::NeuralProcessorLoads neuralLoads READ neuralLoads NOTIFY neuralLoadsChanged)
 
 public:
     DeviceInfoService(const QString& root, platform::Clock& clock, platform::Worker& worker,
@@ -120,6 +127,14 @@ public:
                                platform::Scheduler& scheduler);
     static constexpr std::chrono::milliseconds kSettleTime{2000};
 
+    // The figures the neural processors' drivers keep current (busy time, clock, memory), as
+    // the last readNeuralLoads() found them; empty until one returns. Unlike `info` they age:
+    // a reader that shows them live asks for a read each sampling pass.
+    const NeuralProcessorLoads& neuralLoads() const { return neuralLoads_; }
+    // Reads them on the worker and assigns them here; `done` runs afterwards, unless `context`
+    // is gone by then. A call while a read is under way only adds `done` to it.
+    void readNeuralLoads(QObject* context = nullptr, std::function<void()> done = {});
+
     // The text of a kernel setting by its name, as far as this system has one: "hw.model" (the
     // model identifier), "machdep.cpu.brand_string" (the processor brand) and "hw.machine" (the
     // machine architecture). Absent when unknown, empty or made of blanks. Holds no state.
@@ -136,6 +151,7 @@ public:
 
 signals:
     void infoChanged();
+    void neuralLoadsChanged();
 
 private:
     std::shared_ptr<platform::DeviceFacts> facts_;
@@ -146,8 +162,12 @@ private:
     platform::Scheduler* scheduler_ = nullptr;
     uint64_t settleTask_ = 0;
     std::vector<std::function<void()>> waiting_;
+    NeuralProcessorLoads neuralLoads_;
+    bool readingLoads_ = false;
+    std::vector<std::function<void()>> waitingForLoads_;
 };
 
 }  // namespace velnor::engine
 
 Q_DECLARE_METATYPE(velnor::engine::DeviceInfo)
+Q_DECLARE_METATYPE(velnor::engine::NeuralProcessorLoads)

@@ -69,6 +69,9 @@ public:
     virtual std::optional<QString> boardName() = 0;
     // True when the machine has a battery of its own (not that of an attached device).
     virtual bool hasInternalBattery() = 0;
+    // The figures the neural processors' drivers keep current, as they read now. Blocking, but
+    // a few small reads: fit to repeat each sampling pass off the main thread.
+    virtual std::vector<NeuralProcessorLoad> neuralProcessorLoads() = 0;
 };
 
 // The facts of the machine below `root`.

@@ -96,9 +96,23 @@ struct NeuralProcessor {
     bool operator==(const NeuralProcessor&) const = default;
 };
 
+// The figures a neural processor's driver keeps current, read at one moment: what a page that
+// shows them live reads again each pass. Absent where the driver publishes no such figure (or
+// stopped publishing it).
+struct NeuralProcessorLoad {
+    QString node;  // "accel0"
+    std::optional<uint64_t> busyMicroseconds;
+    std::optional<int64_t> clockMHz;
+    std::optional<uint64_t> memoryBytes;
+    bool operator==(const NeuralProcessorLoad&) const = default;
+};
+
 // The specifications of the machine below `root`. Blocking: run it off the main thread.
 MachineSpecs readMachineSpecs(const QString& root = QStringLiteral("/"));
 // The neural processors below `root`, in the kernel's numbering order.
 std::vector<NeuralProcessor> readNeuralProcessors(const QString& root = QStringLiteral("/"));
+// Their live figures alone (no names looked up): a few small reads. Blocking.
+std::vector<NeuralProcessorLoad> readNeuralProcessorLoads(
+    const QString& root = QStringLiteral("/"));
 
 }  // namespace velnor::platform

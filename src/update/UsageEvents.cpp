@@ -39,6 +39,11 @@ QJsonObject launchEventBody() {
     };
 }
 
+bool canSendUsageEvents(const platform::UserDefaults& defaults) {
+    const VendorServer server = VendorServer::configured(defaults);
+    return !server.baseUrl.isEmpty() && VendorServer::isUsableToken(server.token);
+}
+
 QNetworkReply* postUsageEvent(platform::UserDefaults& defaults, QNetworkAccessManager& network,
                               const QString& path, const QJsonObject& body) {
     if (!defaults.boolValue(kShareDiagnosticsKey, false))

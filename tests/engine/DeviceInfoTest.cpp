@@ -336,6 +336,30 @@ TEST(DeviceInfo, OneMemoryTotal) {
 }
 
 TEST(DeviceInfo, Labels) {
+    // The memory label: the whole part of the size in units of 2^30 bytes, never rounded up.
+    const struct {
+        double gb;
+        const char* label;
+    } memory[] = {
+        {16, "16 GB"},
+        {0.5, "—"},
+        {7.99, "7 GB"},
+        {1, "1 GB"},
+        {0.999, "—"},
+        {0, "—"},
+        {-4, "—"},
+        {15.62, "15 GB"},  // a kernel total just short of 16 GiB
+        {std::numeric_limits<double>::quiet_NaN(), "—"},
+        {std::numeric_limits<double>::infinity(), "—"},
+    };
+    for (const auto& m : memory) {
+        DeviceInfo facts;
+        facts.memoryGB = m.gb;
+        // The byte total plays no part: the label is the facts' size in GiB.
+        facts.memoryBytes = 17'179'869'184;
+        EXPECT_EQ(facts.memoryLabel(), QString::fromUtf8(m.label)) << m.gb;
+    }
+
     DeviceInfo info;
     EXPECT_EQ(info.gpuLabel(), QStringLiteral("Unknown"));
     info.gpuNames = {QStringLiteral("A"), QStringLiteral("B")};

@@ -133,6 +133,12 @@ TEST(MachineSpecs, NeuralProcessorsOfEachDriver) {
         EXPECT_EQ(readNeuralProcessors(fixture(c.tree)), c.expected);
         // The device facts carry them.
         EXPECT_EQ(makeDeviceFacts(fixture(c.tree))->read().neuralProcessors, c.expected);
+        // The figures read again each pass: the same as gathered, without the names.
+        std::vector<NeuralProcessorLoad> loads;
+        for (const NeuralProcessor& n : c.expected)
+            loads.push_back({n.node, n.busyMicroseconds, n.clockMHz, n.memoryBytes});
+        EXPECT_EQ(readNeuralProcessorLoads(fixture(c.tree)), loads);
+        EXPECT_EQ(makeDeviceFacts(fixture(c.tree))->neuralProcessorLoads(), loads);
     }
 }
 

@@ -9,7 +9,9 @@ namespace velnor::test {
 class FakeDeviceFacts final : public platform::DeviceFacts {
 public:
     platform::HardwareFacts facts;
+    std::vector<platform::NeuralProcessorLoad> loads;
     int reads = 0;
+    int loadReads = 0;
 
     platform::HardwareFacts read() override {
         ++reads;
@@ -21,6 +23,10 @@ public:
     std::optional<QString> boardVendor() override { return facts.boardVendor; }
     std::optional<QString> boardName() override { return facts.boardName; }
     bool hasInternalBattery() override { return facts.hasInternalBattery; }
+    std::vector<platform::NeuralProcessorLoad> neuralProcessorLoads() override {
+        ++loadReads;
+        return loads;
+    }
 };
 
 }  // namespace velnor::test

@@ -67,22 +67,28 @@ TEST_F(UsageEventTest, NothingIsSentWithoutConsentAddressOrUsableToken) {
     struct Case {
         const char* what;
         std::function<void()> setUp;
+        bool canSend;  // somewhere to send to, consent aside
     };
     const Case cases[] = {
         {"sharing off",
-         [&] { defaults.setValue(QStringLiteral("shareDiagnosticsEnabled"), false); }},
-        {"sharing absent", [&] { defaults.remove(QStringLiteral("shareDiagnosticsEnabled")); }},
-        {"empty address", [&] { defaults.setValue(VendorServer::kURLKey, QString()); }},
+         [&] { defaults.setValue(QStringLiteral("shareDiagnosticsEnabled"), false); }, true},
+        {"sharing absent", [&] { defaults.remove(QStringLiteral("shareDiagnosticsEnabled")); },
+         true},
+        {"empty address", [&] { defaults.setValue(VendorServer::kURLKey, QString()); }, false},
         {"plain http elsewhere",
-         [&] { defaults.setValue(VendorServer::kURLKey, QStringLiteral("http://example.com")); }},
-        {"empty token", [&] { defaults.setValue(VendorServer::kTokenKey, QString()); }},
+         [&] { defaults.setValue(VendorServer::kURLKey, QStringLiteral("http://example.com")); },
+         false},
+        {"empty token", [&] { defaults.setValue(VendorServer::kTokenKey, QString()); }, false},
         {"token breaking the header",
-         [&] { defaults.setValue(VendorServer::kTokenKey, QStringLiteral("abc\r\nX-Other: 1")); }},
+         [&] { defaults.setValue(VendorServer::kTokenKey, QStringLiteral("abc\r\nX-Other: 1")); },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         configure(server.root());
+        EXPECT_TRUE(update::canSendUsageEvents(defaults));
         c.setUp();
+        EXPECT_EQ(update::canSendUsageEvents(defaults), c.canSend);
         EXPECT_EQ(update::postUsageEvent(defaults, network, QStringLiteral("/api/events"),
                                          update::launchEventBody()),
                   nullptr);

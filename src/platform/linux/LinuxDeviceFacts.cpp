@@ -279,6 +279,10 @@ public:
         RootFs fs(root_);
         return hasMachineBattery(fs);
     }
+    std::vector<NeuralProcessorLoad> neuralProcessorLoads() override {
+        RootFs fs(root_);
+        return readNeuralProcessorLoads(fs);
+    }
 
 private:
     QString root_;

@@ -479,6 +479,28 @@ MachineSpecs readMachineSpecsWithoutGraphics(RootFs& fs, const PciIds& ids,
     return specs;
 }
 
+namespace {
+
+// What a neural processor's driver keeps current under `device`; a file that is missing or
+// holds no believable figure gives none.
+NeuralProcessorLoad readNeuralLoad(RootFs& fs, const std::string& device) {
+    NeuralProcessorLoad load;
+    if (auto mhz = readCount(fs, device + "/freq/current_freq"))
+        load.clockMHz =
+            *mhz <= uint64_t(kMaxNpuMHz) ? std::optional<int64_t>(int64_t(*mhz)) : std::nullopt;
+    else if (auto legacy = readCount(fs, device + "/npu_current_frequency_mhz"))
+        load.clockMHz = *legacy <= uint64_t(kMaxNpuMHz) ? std::optional<int64_t>(int64_t(*legacy))
+                                                        : std::nullopt;
+    if (auto busy = readCount(fs, device + "/npu_busy_time_us"); busy && *busy < (1ull << 62))
+        load.busyMicroseconds = busy;
+    if (auto bytes = readCount(fs, device + "/npu_memory_utilization");
+        bytes && *bytes <= kMaxAdapterMemory)
+        load.memoryBytes = bytes;
+    return load;
+}
+
+}  // namespace
+
 std::vector<NeuralProcessor> readNeuralProcessors(RootFs& fs, const PciIds& ids) {
     std::vector<NeuralProcessor> list;
     for (const std::string& node : numbered(fs, "sys/class/accel", "accel")) {
@@ -491,23 +513,28 @@ std::vector<NeuralProcessor> readNeuralProcessors(RootFs& fs, const PciIds& ids)
             npu.name = ids.deviceName(found.pci->first, found.pci->second).value_or(QString());
         if (npu.name.isEmpty())
             npu.name = readSysfsText(fs, device + "/vbnv", 64).value_or(QString());
-        auto mhz = [&](std::initializer_list<const char*> files,
-                       int64_t least) -> std::optional<int64_t> {
-            for (const char* file : files)
-                if (auto value = readCount(fs, device + "/" + file))
-                    return int64_t(*value) >= least && int64_t(*value) <= kMaxNpuMHz
-                               ? std::optional<int64_t>(int64_t(*value))
-                               : std::nullopt;
-            return std::nullopt;
-        };
-        npu.clockMHz = mhz({"freq/current_freq", "npu_current_frequency_mhz"}, 0);
-        npu.maxClockMHz = mhz({"freq/hw_max_freq", "npu_max_frequency_mhz"}, 1);
-        if (auto busy = readCount(fs, device + "/npu_busy_time_us"); busy && *busy < (1ull << 62))
-            npu.busyMicroseconds = busy;
-        if (auto bytes = readCount(fs, device + "/npu_memory_utilization");
-            bytes && *bytes <= kMaxAdapterMemory)
-            npu.memoryBytes = bytes;
+        for (const char* file : {"freq/hw_max_freq", "npu_max_frequency_mhz"}) {
+            if (auto value = readCount(fs, device + "/" + file)) {
+                if (*value >= 1 && *value <= uint64_t(kMaxNpuMHz))
+                    npu.maxClockMHz = int64_t(*value);
+                break;
+            }
+        }
+        NeuralProcessorLoad load = readNeuralLoad(fs, device);
+        npu.clockMHz = load.clockMHz;
+        npu.busyMicroseconds = load.busyMicroseconds;
+        npu.memoryBytes = load.memoryBytes;
         list.push_back(std::move(npu));
+    }
+    return list;
+}
+
+std::vector<NeuralProcessorLoad> readNeuralProcessorLoads(RootFs& fs) {
+    std::vector<NeuralProcessorLoad> list;
+    for (const std::string& node : numbered(fs, "sys/class/accel", "accel")) {
+        NeuralProcessorLoad load = readNeuralLoad(fs, "sys/class/accel/" + node + "/device");
+        load.node = QString::fromStdString(node);
+        list.push_back(std::move(load));
     }
     return list;
 }
@@ -527,6 +554,11 @@ std::vector<NeuralProcessor> readNeuralProcessors(const QString& root) {
     RootFs fs(root);
     const PciIds ids(fs);
     return readNeuralProcessors(fs, ids);
+}
+
+std::vector<NeuralProcessorLoad> readNeuralProcessorLoads(const QString& root) {
+    RootFs fs(root);
+    return readNeuralProcessorLoads(fs);
 }
 
 }  // namespace velnor::platform

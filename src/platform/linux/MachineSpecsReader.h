@@ -30,6 +30,7 @@ MachineSpecs readMachineSpecsWithoutGraphics(RootFs& fs, const PciIds& ids,
                                              std::string_view cpuinfo);
 
 std::vector<NeuralProcessor> readNeuralProcessors(RootFs& fs, const PciIds& ids);
+std::vector<NeuralProcessorLoad> readNeuralProcessorLoads(RootFs& fs);
 
 // Whether the machine has a battery of its own (a peripheral's does not count): the test that
 // gives MachineSpecs its battery.

@@ -312,6 +312,8 @@ TileCard::TileCard(const dashboard::DashboardTile& tile, TileContent* content,
     const int in = int(std::lround(inset));
     column->setContentsMargins(in, in, in, in);
     column->setSpacing(10);
+    body_ = column;
+    bodyInset_ = in;
 
     header_ = new QWidget(body);
     auto* headerRow = new QHBoxLayout(header_);
@@ -410,6 +412,15 @@ QRect TileCard::headerRect() const {
 
 QRect TileCard::contentRect() const {
     return QRect(content_->mapTo(this, QPoint(0, 0)), content_->size());
+}
+
+void TileCard::setBottomRoom(int room) {
+    room = std::max(0, room);
+    if (room == bottomRoom_)
+        return;
+    bottomRoom_ = room;
+    body_->setContentsMargins(bodyInset_, bodyInset_, bodyInset_, bodyInset_ + room);
+    updateGeometry();
 }
 
 void TileCard::mousePressEvent(QMouseEvent* event) {

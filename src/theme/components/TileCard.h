@@ -13,6 +13,8 @@
 #include "theme/Color.h"
 #include "zones/DashboardModel.h"
 
+class QVBoxLayout;
+
 namespace velnor::engine {
 class SystemMonitor;
 class DeviceInfoService;
@@ -110,6 +112,10 @@ public:
     // The header row's and the content's rectangles in card widget coordinates.
     QRect headerRect() const;
     QRect contentRect() const;
+    // Room kept free below the content, on top of the card's own padding (the edit controls'
+    // row while editing); 0 otherwise.
+    void setBottomRoom(int room);
+    int bottomRoom() const { return bottomRoom_; }
 
     // Re-evaluates the status and refreshes the content. After every sampling pass this is done
     // only while the card is on screen; a card off screen (scrolled away, window minimised or
@@ -138,6 +144,9 @@ private:
     SoftTile* tileBg_ = nullptr;
     QWidget* band_ = nullptr;
     QWidget* header_ = nullptr;
+    QVBoxLayout* body_ = nullptr;
+    int bodyInset_ = 0;
+    int bottomRoom_ = 0;
     QWidget* icon_ = nullptr;
     TileText* titleText_ = nullptr;
     StatusPill* pill_ = nullptr;

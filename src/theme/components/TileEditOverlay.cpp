@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <cmath>
 
 #include "platform/gui/Symbols.h"
 #include "theme/components/KitColors.h"
@@ -256,12 +257,16 @@ void TileEditOverlay::setShown(bool shown) {
     if (shown == shown_)
         return;
     shown_ = shown;
+    if (!shown)
+        card_->setBottomRoom(0);
     const bool animate = !reduceMotion(*this) && card_->isVisible();
     if (!animate) {
         appear_->jumpTo(shown ? 1 : 0);
         setGraphicsEffect(nullptr);
         setAttribute(Qt::WA_TransparentForMouseEvents, false);
         setVisible(shown);
+        if (shown)
+            placeControls();
         return;
     }
     const double from =
@@ -271,6 +276,8 @@ void TileEditOverlay::setShown(bool shown) {
     static_cast<AppearEffect*>(graphicsEffect())->setProgress(from);
     setAttribute(Qt::WA_TransparentForMouseEvents, !shown);
     show();
+    if (shown)
+        placeControls();
     appear_->jumpTo(from);
     appear_->animateTo(shown ? 1 : 0);
 }
@@ -304,6 +311,14 @@ void TileEditOverlay::placeControls() {
 void TileEditOverlay::placeStyleAndWidth() {
     editcontrols::placeEditControlsOver(places_, *this, *style_, *picker_, widthChoice(), *card_,
                                         card_->headerRect(), card_->content(), kControlInset, 0);
+    if (!shown_)
+        return;
+    // The card keeps room below its content for the bottom row: what the controls and their
+    // clearance need beyond the card's own padding. Measured from the controls alone, so it
+    // settles at once whatever height the card's row gives it.
+    const int controls = std::max(style_->height(), widthChoice() ? picker_->height() : 0);
+    const int padding = int(std::lround(cardInset(card_->geometry())));
+    card_->setBottomRoom(kControlInset + controls + editcontrols::kClearance - padding);
 }
 
 void TileEditOverlay::paintEvent(QPaintEvent*) {
@@ -360,18 +375,29 @@ const theme::ColorPair kRemoveRed(0xFF3B30, 0xFF453A);
 const theme::ColorPair kMaterial(theme::Color{1, 1, 1, 0.78}, theme::Color{0.23, 0.23, 0.24, 0.78});
 }  // namespace
 
+namespace {
+
+// The top of what the controls draw along the bottom edge.
+int bottomRowTop(QSize card, QSize style, QSize width, bool widthShown, int inset, int pad) {
+    int drawnTop = card.height() - inset - style.height() + pad;
+    if (widthShown)
+        drawnTop = std::min(drawnTop, card.height() - inset - width.height() + pad);
+    return drawnTop;
+}
+}  // namespace
+
+int bottomRowSpare(QSize card, QSize style, QSize width, bool widthShown, int contentBottom,
+                   int inset, int pad) {
+    return bottomRowTop(card, style, width, widthShown, inset, pad) - (contentBottom + kClearance);
+}
+
 EditControlPlaces placeEditControls(QSize card, QSize style, QSize width, bool widthShown,
                                     int contentBottom, int headerCentreY, int inset, int pad) {
-    // What the controls draw must clear the content by this much.
-    constexpr int kClearance = 4;
     constexpr int kGap = 6;
     EditControlPlaces at;
     at.style = QPoint(inset, card.height() - inset - style.height());
     at.width = QPoint(card.width() - inset - width.width(), card.height() - inset - width.height());
-    int drawnTop = at.style.y() + pad;
-    if (widthShown)
-        drawnTop = std::min(drawnTop, at.width.y() + pad);
-    if (drawnTop >= contentBottom + kClearance)
+    if (bottomRowSpare(card, style, width, widthShown, contentBottom, inset, pad) >= 0)
         return at;
     at.overHeader = true;
     at.width.setY(headerCentreY - width.height() / 2);

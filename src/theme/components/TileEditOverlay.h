@@ -68,6 +68,9 @@ void paintWidthChoice(const QWidget& widget, QPainter& p, const QRectF& box, con
 void paintWidthPlate(const QWidget& widget, QPainter& p, const QRectF& plate,
                      const theme::ColorPair& rim);
 
+// What the controls draw must clear the content by this much.
+inline constexpr int kClearance = 4;
+
 // Where a tile's style and width controls stand, in the card's coordinates. Along the card's
 // bottom edge (style at the leading, width at the trailing corner, `inset` from the edges) while
 // they clear the content, whose drawing ends at `contentBottom`. On a card too short for that
@@ -84,6 +87,10 @@ struct EditControlPlaces {
 };
 EditControlPlaces placeEditControls(QSize card, QSize style, QSize width, bool widthShown,
                                     int contentBottom, int headerCentreY, int inset, int pad);
+// The pixels to spare between the content and the controls standing along the card's bottom
+// edge; negative by what the card lacks for them there.
+int bottomRowSpare(QSize card, QSize style, QSize width, bool widthShown, int contentBottom,
+                   int inset, int pad);
 // Moves `style` and `width` (children of `overlay`) to their places over `card`, whose header row
 // is `header` and whose content is `content` (both in `card`'s coordinates), and keeps them in
 // `places`; the overlay repaints when the header band it paints (paintHeaderBand) moved.
@@ -98,6 +105,9 @@ int contentBottom(const QWidget& content, const QWidget& in);
 
 }  // namespace editcontrols
 
+// While shown, the card keeps room below its content for the style and width controls, so they
+// stand along its bottom edge without covering a figure (the card grows by what it lacks, and
+// no more).
 class TileEditOverlay final : public QWidget {
     Q_OBJECT
 public:
@@ -128,6 +138,8 @@ public:
     void setShown(bool shown);
     // Whether the controls are shown or on their way in.
     bool isShown() const { return shown_; }
+    // Where the style and width controls stand now.
+    const editcontrols::EditControlPlaces& places() const { return places_; }
 
 signals:
     // Each asked for once the click that asks has been handled (the card may go with its tile).

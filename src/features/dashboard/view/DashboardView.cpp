@@ -173,6 +173,8 @@ DashboardView::DashboardView(engine::SystemMonitor& monitor, engine::DeviceInfoS
     editor_ = new DashboardEditor(*layout_, monitor, theme, this, this);
     editor_->setSlotsPerRowSource([this] { return slotsPerRow(); });
     connect(editor_, &DashboardEditor::sectionRequested, this, &DashboardView::sectionRequested);
+    // Editing cards keep room for their controls: the heights measured before no longer hold.
+    connect(editor_, &DashboardEditor::editingChanged, this, [this] { heightCache_.clear(); });
     // No row is torn down while a drag runs.
     connect(editor_, &DashboardEditor::dragRunningChanged, this, &DashboardView::setHoldCards);
 

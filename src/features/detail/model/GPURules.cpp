@@ -96,12 +96,11 @@ std::vector<UtilizationRow> workloadTiles(const engine::GPUStats& stats, const C
     return tiles;
 }
 
-std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info, theme::ByteUnits units) {
+std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info) {
     std::vector<HardwareRow> rows;
     if (info.gpuNames.isEmpty()) {
-        // A machine with no display controller has no graphics processor to list.
-        if (info.isAppleSilicon)
-            rows.push_back({info.gpuLabel(), std::nullopt, std::nullopt});
+        // Nothing is known of it but that there is no name: no kind, no memory line.
+        rows.push_back({info.gpuLabel(), std::nullopt, std::nullopt});
         return rows;
     }
     for (qsizetype i = 0; i < info.gpuNames.size(); ++i) {
@@ -110,8 +109,7 @@ std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info, theme::Byt
                                                            : std::optional<engine::GPUKind>();
         if (kind == engine::GPUKind::integrated) {
             row.kind = kIntegratedKind;
-            row.memory = theme::formatMemoryTotal(info.memoryTotalBytes(), units) +
-                         QStringLiteral(" unified memory");
+            row.memory = info.memoryLabel() + QStringLiteral(" unified memory");
         } else if (kind == engine::GPUKind::discrete) {
             row.kind = kDiscreteKind;
         }
@@ -120,7 +118,7 @@ std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info, theme::Byt
     return rows;
 }
 
-std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info, theme::ByteUnits units) {
+std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info) {
     const QString cores =
         info.physicalCores < 1 ? kDash : theme::countedText(info.physicalCores, u"core", u"cores");
     // Only a processor with two kinds of core has a split to show.
@@ -130,7 +128,7 @@ std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info, theme::B
                  : kDash;
     return {
         {QStringLiteral("Architecture"), orDash(info.cpuArchitecture)},
-        {QStringLiteral("Memory"), theme::formatMemoryTotal(info.memoryTotalBytes(), units)},
+        {QStringLiteral("Memory"), info.memoryLabel()},
         {QStringLiteral("CPU Cores"), cores},
         {QStringLiteral("P-cores / E-cores"), split},
     };

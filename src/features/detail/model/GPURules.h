@@ -67,17 +67,18 @@ struct HardwareRow {
     bool operator==(const HardwareRow&) const = default;
 };
 // One row per name (the same name twice gives two rows); without names one row named by the
-// facts' graphics label on Apple silicon, and none on a machine with no display controller.
-std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info, theme::ByteUnits units);
+// facts' graphics label, with neither kind nor memory line. An integrated GPU's memory line is
+// the installed size as the facts label it ("16 GB unified memory").
+std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info);
 
 struct HardwareCell {
     QString label;
     QString value;
     bool operator==(const HardwareCell&) const = default;
 };
-// Architecture, Memory (the one memory total), CPU Cores, P-cores / E-cores; "—" for counts
+// Architecture, Memory (the facts' memory label), CPU Cores, P-cores / E-cores; "—" for counts
 // below 1, for a processor without two kinds of core and for empty values.
-std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info, theme::ByteUnits units);
+std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info);
 
 // One row of the process-impact card.
 struct ImpactRow {

@@ -285,7 +285,7 @@ void GPUDetailView::buildHardware() {
     gridLayout->setContentsMargins(0, 0, 0, 0);
     gridLayout->setHorizontalSpacing(12);
     gridLayout->setVerticalSpacing(8);
-    const auto cells = gpu::hardwareCells({}, byteUnits(*this));
+    const auto cells = gpu::hardwareCells({});
     for (size_t i = 0; i < cells.size(); ++i) {
         auto* cell = new QWidget;
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -307,10 +307,7 @@ void GPUDetailView::buildHardware() {
 void GPUDetailView::refreshHardware() {
     const engine::DeviceInfo info = deviceFacts();
     const DetailColors c = colors();
-    const auto rows = gpu::hardwareRows(info, byteUnits(*this));
-    // A machine with no display controller lists none: the card keeps only its facts.
-    hardwareRowsLayout_->parentWidget()->setVisible(!rows.empty());
-    hardwareDivider_->setVisible(!rows.empty());
+    const auto rows = gpu::hardwareRows(info);
     // Rows are kept by position: two graphics processors may share a name.
     while (hardwareRows_.size() < rows.size()) {
         HardwareRowView v;
@@ -347,7 +344,7 @@ void GPUDetailView::refreshHardware() {
         v.memory->setText(rows[i].memory.value_or(QString()));
         v.memory->setVisible(rows[i].memory.has_value());
     }
-    const auto cells = gpu::hardwareCells(info, byteUnits(*this));
+    const auto cells = gpu::hardwareCells(info);
     for (size_t i = 0; i < cells.size() && i < cellValues_.size(); ++i)
         cellValues_[i]->setText(cells[i].value);
     hardware_->setAccent(c.accent);

@@ -70,10 +70,9 @@ QList<InfoRow> gpuRows(const engine::DeviceInfo& info) {
     return rows;
 }
 
-QList<InfoRow> infoPills(const engine::DeviceInfo& info, double uptimeSeconds,
-                         theme::ByteUnits units) {
+QList<InfoRow> infoPills(const engine::DeviceInfo& info, double uptimeSeconds) {
     QList<InfoRow> pills{
-        {QStringLiteral("Memory"), theme::formatMemoryTotal(info.memoryTotalBytes(), units)},
+        {QStringLiteral("Memory"), info.memoryLabel()},
         {QStringLiteral("Uptime"), theme::formatUptime(uptimeSeconds)},
     };
     if (!info.modelIdentifier.isEmpty())

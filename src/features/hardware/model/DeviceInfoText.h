@@ -41,10 +41,9 @@ QString gpuSubtitle(const engine::DeviceInfo& info);
 // silicon, and the number of adapters when there is more than one.
 QList<InfoRow> gpuRows(const engine::DeviceInfo& info);
 
-// The header's pills: memory (the one memory total), uptime, and the identifier and the serial
-// number when the machine names them.
-QList<InfoRow> infoPills(const engine::DeviceInfo& info, double uptimeSeconds,
-                         theme::ByteUnits units);
+// The header's pills: memory (the facts' memory label, "16 GB"), uptime, and the identifier and
+// the serial number when the machine names them.
+QList<InfoRow> infoPills(const engine::DeviceInfo& info, double uptimeSeconds);
 
 // A load average with two fraction digits and a point, whatever the locale.
 QString loadText(double load);

@@ -68,7 +68,7 @@ QString neuralSummaryLine(const engine::DeviceInfo& info) {
 }
 
 QList<NeuralFact> neuralFacts(const engine::DeviceInfo& info, theme::ByteUnits units,
-                              const QLocale& locale) {
+                              const QLocale& locale, const engine::NeuralProcessorLoad* live) {
     const bool tops = knownTops(info);
     const bool cores = info.neuralEngineCores > 0 || info.isAppleSilicon;
     QList<NeuralFact> facts{
@@ -87,24 +87,30 @@ QList<NeuralFact> neuralFacts(const engine::DeviceInfo& info, theme::ByteUnits u
     const engine::NeuralProcessor* npu = firstProcessor(info);
     if (!npu)
         return facts;
+    // The live figures come from this pass's read alone. Before one has returned they read "—"
+    // under what the driver published when the facts were gathered; a figure the driver no
+    // longer publishes reads "—" under a caption that says so.
+    const bool publishesBusy =
+        live ? live->busyMicroseconds.has_value() : npu->busyMicroseconds.has_value();
+    const bool publishesMemory =
+        live ? live->memoryBytes.has_value() : npu->memoryBytes.has_value();
     QString clockCaption = kNotPublished;
     if (npu->maxClockMHz)
-        clockCaption = npu->clockMHz && *npu->clockMHz > 0
-                           ? QStringLiteral("Highest · %1 MHz when read").arg(*npu->clockMHz)
+        clockCaption = live && live->clockMHz && *live->clockMHz > 0
+                           ? QStringLiteral("Highest · %1 MHz when read").arg(*live->clockMHz)
                            : QStringLiteral("Highest clock");
     facts.append(
         {QStringLiteral("Clock"), QStringLiteral("speedometer"), QStringLiteral("cpu"),
          npu->maxClockMHz ? QString::number(*npu->maxClockMHz) + QStringLiteral(" MHz") : kDash,
          clockCaption});
-    facts.append({QStringLiteral("Busy Time"), QStringLiteral("clock"),
-                  QStringLiteral("neuralEngine"),
-                  npu->busyMicroseconds ? busyTimeText(*npu->busyMicroseconds) : kDash,
-                  npu->busyMicroseconds ? QStringLiteral("Running jobs since the driver started")
-                                        : kNotPublished});
-    facts.append({QStringLiteral("Memory"), QStringLiteral("memorychip"),
-                  QStringLiteral("neuralEngine"),
-                  npu->memoryBytes ? theme::formatBytes(quint64(*npu->memoryBytes), units) : kDash,
-                  npu->memoryBytes ? QStringLiteral("Held by its jobs") : kNotPublished});
+    facts.append(
+        {QStringLiteral("Busy Time"), QStringLiteral("clock"), QStringLiteral("neuralEngine"),
+         live && live->busyMicroseconds ? busyTimeText(*live->busyMicroseconds) : kDash,
+         publishesBusy ? QStringLiteral("Running jobs since the driver started") : kNotPublished});
+    facts.append(
+        {QStringLiteral("Memory"), QStringLiteral("memorychip"), QStringLiteral("neuralEngine"),
+         live && live->memoryBytes ? theme::formatBytes(quint64(*live->memoryBytes), units) : kDash,
+         publishesMemory ? QStringLiteral("Held by its jobs") : kNotPublished});
     facts.append({QStringLiteral("Driver"), QStringLiteral("gearshape"),
                   QStringLiteral("neuralEngine"), npu->driver.isEmpty() ? kDash : npu->driver,
                   npu->node});

@@ -32,10 +32,13 @@ struct NeuralFact {
     QString caption;
 };
 // The four tiles of every neural engine (an unknown count or figure reads "—"), then, for a
-// neural processor the kernel lists, what its driver publishes: clock, busy time, memory and the
-// driver itself, "—" for what it does not publish.
+// neural processor the kernel lists, what its driver publishes: highest clock, busy time, memory
+// and the driver itself, "—" for what it does not publish. Busy time, memory and the clock in
+// the clock's caption are `live`, the first processor's figures as read this pass; without a
+// read of them they read "—", never a figure from an earlier moment.
 QList<NeuralFact> neuralFacts(const engine::DeviceInfo& info, theme::ByteUnits units,
-                              const QLocale& locale = QLocale());
+                              const QLocale& locale = QLocale(),
+                              const engine::NeuralProcessorLoad* live = nullptr);
 // Time spent running jobs: "42 s" below a minute, else as an uptime ("1h 5m").
 QString busyTimeText(uint64_t microseconds);
 

@@ -439,7 +439,7 @@ void DeviceInfoView::refreshFacts() {
 }
 
 void DeviceInfoView::refreshPills(double uptime) {
-    const QList<screens::InfoRow> rows = screens::infoPills(facts_, uptime, byteUnits(*this));
+    const QList<screens::InfoRow> rows = screens::infoPills(facts_, uptime);
     for (int i = 0; i < pills_.size(); ++i) {
         auto* pill = static_cast<InfoPill*>(pills_[i]);
         const auto row = std::find_if(rows.begin(), rows.end(), [pill](const screens::InfoRow& r) {

@@ -5,11 +5,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "engine/SystemMonitor.h"
 #include "features/hardware/model/NeuralEngineText.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
 #include "theme/components/Environment.h"
 #include "theme/components/FigureText.h"
+#include "theme/components/OnScreen.h"
 #include "theme/components/ScreenBar.h"
 #include "theme/components/SoftTile.h"
 
@@ -124,7 +126,8 @@ QWidget* card(QWidget* parent, const QMargins& padding, int spacing, QVBoxLayout
 }  // namespace
 
 NeuralEngineDetailView::NeuralEngineDetailView(engine::DeviceInfoService& deviceInfo,
-                                               theme::ThemeService& theme, QWidget* parent)
+                                               theme::ThemeService& theme,
+                                               engine::SystemMonitor* passes, QWidget* parent)
     : hw::PageBackground(parent), deviceInfo_(deviceInfo), theme_(theme) {
     setAccessibleName(QStringLiteral("Neural Engine"));
     facts_ = deviceInfo_.info();
@@ -153,6 +156,9 @@ NeuralEngineDetailView::NeuralEngineDetailView(engine::DeviceInfoService& device
     connect(&deviceInfo_, &engine::DeviceInfoService::infoChanged, this, [this] {
         facts_ = deviceInfo_.info();
         rebuild();
+        // Facts that now name a neural processor: its figures are read at once.
+        if (!live_ && onScreen_->isOnScreen())
+            readLiveFigures();
     });
     auto repaint = [this] {
         for (QWidget* w : findChildren<QWidget*>())
@@ -160,12 +166,68 @@ NeuralEngineDetailView::NeuralEngineDetailView(engine::DeviceInfoService& device
     };
     connect(&theme_, &theme::ThemeService::activePresetIDChanged, this, repaint);
     connect(&theme_, &theme::ThemeService::customThemesChanged, this, repaint);
+
+    onScreen_ = new OnScreenWatch(this);
+    connect(onScreen_, &OnScreenWatch::onScreenChanged, this, [this](bool onScreen) {
+        if (onScreen) {
+            readLiveFigures();
+        } else if (live_) {
+            live_.reset();
+            refreshFactTexts();
+        }
+    });
+    if (passes)
+        connect(passes, &engine::SystemMonitor::passFinished, this, [this] {
+            if (onScreen_->isOnScreen())
+                readLiveFigures();
+        });
     rebuild();
+}
+
+bool NeuralEngineDetailView::readsLiveFigures() const {
+    return facts_.hasNeuralEngine && !facts_.neuralProcessors.empty();
+}
+
+void NeuralEngineDetailView::readLiveFigures() {
+    if (!readsLiveFigures())
+        return;
+    deviceInfo_.readNeuralLoads(this, [this] {
+        // A read that returns after the page left the screen is not shown.
+        if (!onScreen_->isOnScreen())
+            return;
+        live_ = deviceInfo_.neuralLoads();
+        refreshFactTexts();
+    });
+}
+
+const engine::NeuralProcessorLoad* NeuralEngineDetailView::liveFigures() const {
+    if (!live_ || facts_.neuralProcessors.empty())
+        return nullptr;
+    const QString& node = facts_.neuralProcessors.front().node;
+    for (const engine::NeuralProcessorLoad& load : *live_)
+        if (load.node == node)
+            return &load;
+    // Gone from the kernel's list: nothing of it is current.
+    static const engine::NeuralProcessorLoad none;
+    return &none;
+}
+
+void NeuralEngineDetailView::refreshFactTexts() {
+    if (factValues_.isEmpty())
+        return;
+    const QList<screens::NeuralFact> facts =
+        screens::neuralFacts(facts_, ui::byteUnits(*this), locale_, liveFigures());
+    for (qsizetype i = 0; i < facts.size() && i < factValues_.size(); ++i) {
+        factValues_[i]->setText(facts[i].value);
+        factCaptions_[i]->setText(facts[i].caption);
+    }
 }
 
 void NeuralEngineDetailView::setFacts(const engine::DeviceInfo& facts) {
     facts_ = facts;
     rebuild();
+    if (!live_ && onScreen_->isOnScreen())
+        readLiveFigures();
 }
 
 void NeuralEngineDetailView::setLocale(const QLocale& locale) {
@@ -183,6 +245,7 @@ void NeuralEngineDetailView::rebuild() {
     }
     headline_ = nullptr;
     factValues_.clear();
+    factCaptions_.clear();
     workloadTitles_.clear();
     shownFace_ = facts_.hasNeuralEngine;
     stack_->addWidget(buildHeader(content_));
@@ -257,7 +320,7 @@ QWidget* NeuralEngineDetailView::buildHeader(QWidget* parent) {
 QWidget* NeuralEngineDetailView::buildFacts(QWidget* parent) {
     auto* grid = new FactGrid(parent);
     for (const screens::NeuralFact& fact :
-         screens::neuralFacts(facts_, ui::byteUnits(*this), locale_)) {
+         screens::neuralFacts(facts_, ui::byteUnits(*this), locale_, liveFigures())) {
         QVBoxLayout* stack = nullptr;
         QWidget* tile = card(grid, QMargins(14, 14, 14, 14), 8, &stack);
         const Tint tint = factTint(fact.tintKey);
@@ -277,6 +340,7 @@ QWidget* NeuralEngineDetailView::buildFacts(QWidget* parent) {
                                      &theme_, tile);
         caption->setWrap(true, 2, 2);
         stack->addWidget(caption);
+        factCaptions_.append(caption);
         stack->addStretch(1);
         grid->addTile(tile);
     }
@@ -340,6 +404,13 @@ QStringList NeuralEngineDetailView::factValues() const {
     for (const TextLine* v : factValues_)
         values.append(v->text());
     return values;
+}
+
+QStringList NeuralEngineDetailView::factCaptions() const {
+    QStringList captions;
+    for (const TextLine* c : factCaptions_)
+        captions.append(c->text());
+    return captions;
 }
 
 QStringList NeuralEngineDetailView::workloadTitles() const {

@@ -74,6 +74,13 @@ QString shortLabel(ProcessFilter filter) {
     return QString::fromLatin1(kFilterTexts[static_cast<int>(filter)].label);
 }
 
+std::optional<ProcessFilter> processFilterFromRaw(const QString& raw) {
+    for (const FilterText& text : kFilterTexts)
+        if (raw == QLatin1String(text.raw))
+            return text.filter;
+    return std::nullopt;
+}
+
 bool passes(ProcessFilter filter, const ProcessRecord& r, const platform::InstalledAppIndex* apps) {
     switch (filter) {
         case ProcessFilter::all:
@@ -108,6 +115,13 @@ std::vector<ProcessRecord> apply(ProcessFilter filter, const std::vector<Process
 
 QString rawValue(ProcessSortKey key) {
     return QString::fromLatin1(kSortKeyNames[static_cast<int>(key)]);
+}
+
+std::optional<ProcessSortKey> processSortKeyFromRaw(const QString& raw) {
+    for (ProcessSortKey key : kAllProcessSortKeys)
+        if (raw == QLatin1String(kSortKeyNames[static_cast<int>(key)]))
+            return key;
+    return std::nullopt;
 }
 
 namespace {

@@ -29,6 +29,9 @@ inline constexpr std::array<ProcessFilter, 5> kAllProcessFilters = {
 
 QString rawValue(ProcessFilter filter);    // "All Processes" ... "Windowed"
 QString shortLabel(ProcessFilter filter);  // "All" ... "Apps"
+// The filter whose raw value is exactly `raw` ("My Processes" gives mine); none for any other
+// text, a picker label such as "Mine" among them.
+std::optional<ProcessFilter> processFilterFromRaw(const QString& raw);
 
 // Whether one record passes. `apps` (optional) widens the Apps filter to installed applications.
 bool passes(ProcessFilter filter, const ProcessRecord& record,
@@ -62,6 +65,8 @@ inline constexpr std::array<ProcessSortKey, 14> kAllProcessSortKeys = {
     ProcessSortKey::kind,          ProcessSortKey::user};
 
 QString rawValue(ProcessSortKey key);  // the case name
+// The key whose raw value is exactly `raw`; none for any other text.
+std::optional<ProcessSortKey> processSortKeyFromRaw(const QString& raw);
 
 struct ProcessSort {
     ProcessSortKey key = ProcessSortKey::cpu;

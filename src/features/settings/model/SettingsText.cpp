@@ -13,6 +13,7 @@
 
 #include "theme/Formatters.h"
 #include "theme/RelativeDate.h"
+#include "update/UsageEvents.h"
 
 namespace velnor::settings {
 
@@ -288,6 +289,14 @@ QString accountSubtitle(const std::optional<QString>& email) {
 QString trayCaption(bool trayAvailable) {
     return trayAvailable ? QStringLiteral("Adds a Velnor waveform to the system tray.")
                          : QStringLiteral("No system tray is available on this desktop.");
+}
+
+QString diagnosticsCaption(bool canSend) {
+    if (!canSend)
+        return update::kNoDiagnosticsServerText;
+    return QStringLiteral(
+        "Sends anonymized logs and aggregate usage counts to help improve Velnor. No personal "
+        "content or device identifiers.");
 }
 
 QString autoCheckCaption(const QUrl& serverRoot) {

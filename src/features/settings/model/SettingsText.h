@@ -77,6 +77,10 @@ QString accountSubtitle(const std::optional<QString>& email);
 // MENU BAR: the tray switch's caption, with a tray host on the desktop or without one.
 QString trayCaption(bool trayAvailable);
 
+// DIAGNOSTICS: the switch's caption, with a server and event token to send to or without them
+// (then the switch cannot be turned on).
+QString diagnosticsCaption(bool canSend);
+
 // SOFTWARE UPDATES: the switch's caption for the configured server (empty: none configured),
 // and the version line.
 QString autoCheckCaption(const QUrl& serverRoot);

@@ -173,6 +173,7 @@ SettingsView::SettingsView(Environment environment, QWidget* parent)
     setAccessibleName(QStringLiteral("Settings"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     serverRoot_ = update::VendorServer::configured(env_.defaults).baseUrl;
+    diagnosticsServer_ = update::canSendUsageEvents(env_.defaults);
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -573,12 +574,11 @@ QWidget* SettingsView::buildDiagnosticsContent(QWidget* parent) {
         env_.defaults.setValue(prefkeys::shareDiagnostics, on);
         sendDiagnosticsOptIn(on);
     });
-    return new SettingsRow(
-        QStringLiteral("Share Diagnostics"),
-        QStringLiteral("Sends anonymized logs and aggregate usage counts to help "
-                       "improve Velnor. No personal content or device "
-                       "identifiers."),
-        shareDiagnostics_, &env_.theme, parent);
+    auto* row =
+        new SettingsRow(QStringLiteral("Share Diagnostics"), diagnosticsCaption(diagnosticsServer_),
+                        shareDiagnostics_, &env_.theme, parent);
+    diagnosticsCaption_ = row->subtitleLine();
+    return row;
 }
 
 void SettingsView::refreshPreferences() {
@@ -597,7 +597,15 @@ void SettingsView::refreshPreferences() {
     };
     follow(binaryUnits_, prefkeys::preferBinaryUnits);
     follow(alerts_, prefkeys::notificationsEnabled);
-    follow(shareDiagnostics_, prefkeys::shareDiagnostics);
+    // Without a server and token nothing is ever sent: the switch shows off and cannot be turned
+    // on, and the stored choice stays as it was.
+    {
+        const bool on =
+            diagnosticsServer_ && env_.defaults.boolValue(prefkeys::shareDiagnostics, false);
+        if (shareDiagnostics_->isChecked() != on)
+            shareDiagnostics_->setChecked(on);
+        shareDiagnostics_->setEnabled(diagnosticsServer_);
+    }
     const bool tray = follow(menuBar_, prefkeys::menuBarEnabled);
     customizeDivider_->setVisible(tray);
     customizeItems_->setVisible(tray);
@@ -806,6 +814,10 @@ void SettingsView::evaluateCheck() {
                              if (self)
                                  self->setShowUpToDate(false);
                          });
+}
+
+QString SettingsView::diagnosticsCaptionText() const {
+    return diagnosticsCaption_->text();
 }
 
 QString SettingsView::autoCheckCaptionText() const {

@@ -172,6 +172,7 @@ public:
     SettingsRow* customizeItemsRow() const { return customizeItems_; }
     bool showsCustomizeItems() const;
     ui::ToggleSwitch* shareDiagnosticsSwitch() const { return shareDiagnostics_; }
+    QString diagnosticsCaptionText() const;
     SectionCard* softwareUpdatesCard() const { return updatesCard_; }
     ui::ToggleSwitch* autoCheckSwitch() const { return autoCheck_; }
     QString autoCheckCaptionText() const;
@@ -264,6 +265,8 @@ private:
     RowDivider* customizeDivider_ = nullptr;
     SettingsRow* customizeItems_ = nullptr;
     ui::ToggleSwitch* shareDiagnostics_ = nullptr;
+    bool diagnosticsServer_ = false;  // a server and an event token to send diagnostics to
+    ui::hw::TextLine* diagnosticsCaption_ = nullptr;
     SectionCard* updatesCard_ = nullptr;
     ui::ToggleSwitch* autoCheck_ = nullptr;
     ui::hw::TextLine* autoCheckCaption_ = nullptr;

@@ -372,7 +372,8 @@ void NoteCheckBox::paintEvent(QPaintEvent*) {
         mark.lineTo(box.topLeft() + QPointF(10, 3.8));
         p.drawPath(mark);
     } else {
-        p.setPen(QPen(resolveColor(*this, secondaryLabelColor(), 0.9), 1));
+        // A box that cannot be ticked shows a fainter rim.
+        p.setPen(QPen(resolveColor(*this, secondaryLabelColor(), isEnabled() ? 0.9 : 0.4), 1));
         p.setBrush(resolveColor(*this, controlBackgroundColor()));
         p.drawRoundedRect(box, 3.5, 3.5);
     }
@@ -380,7 +381,7 @@ void NoteCheckBox::paintEvent(QPaintEvent*) {
     if (hasFocus())
         paintFocusRing(p, box.adjusted(-1.5, -1.5, 1.5, 1.5), 5, *this);
     p.setFont(titleFont());
-    p.setPen(resolveColor(*this, primaryLabelColor()));
+    p.setPen(resolveColor(*this, isEnabled() ? primaryLabelColor() : secondaryLabelColor()));
     const double titleX = kRingRoom.x() + kBoxSide + kBoxGap;
     p.drawText(QRectF(titleX, kRingRoom.y(), width() - titleX, titleH),
                Qt::AlignLeft | Qt::AlignVCenter, text());

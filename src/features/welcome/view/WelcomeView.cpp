@@ -68,7 +68,9 @@ QFont counterFont() {
 }  // namespace
 
 WelcomeView::WelcomeView(Services services, QWidget* parent)
-    : QWidget(parent), services_(std::move(services)) {
+    : QWidget(parent),
+      services_(std::move(services)),
+      canSendDiagnostics_(update::canSendUsageEvents(services_.defaults)) {
     setMinimumSize(kMinimumSize);
     setAttribute(Qt::WA_OpaquePaintEvent);
 
@@ -199,10 +201,14 @@ void WelcomeView::buildBottom(QLayout* parentLayout) {
         QStringLiteral(u"Syncs privately through your own folder \u2014 we never see your data."),
         signInArea_);
     signInColumn->addWidget(privacy_, 0, Qt::AlignHCenter);
-    diagnostics_ = new NoteCheckBox(QStringLiteral("Share Diagnostics"),
-                                    QStringLiteral("Optional anonymized logs and aggregate counts. "
-                                                   "No personal content or device identifiers."),
-                                    anchorPair(), signInArea_);
+    // Without a server and token nothing would be sent: the box says so and cannot be ticked.
+    diagnostics_ = new NoteCheckBox(
+        QStringLiteral("Share Diagnostics"),
+        canSendDiagnostics_ ? QStringLiteral("Optional anonymized logs and aggregate counts. "
+                                             "No personal content or device identifiers.")
+                            : update::kNoDiagnosticsServerText,
+        anchorPair(), signInArea_);
+    diagnostics_->setEnabled(canSendDiagnostics_);
     connect(diagnostics_, &QAbstractButton::clicked, this, &WelcomeView::setDiagnosticsFromUser);
     signInColumn->addWidget(diagnostics_, 0, Qt::AlignHCenter);
     // The one control in the active palette's colour: the window's tint.
@@ -327,7 +333,8 @@ void WelcomeView::sendDiagnosticsOptIn(bool, bool newValue) {
 }
 
 void WelcomeView::syncDiagnosticsBox() {
-    const bool on = services_.defaults.boolValue(kShareDiagnosticsKey, false);
+    const bool on =
+        canSendDiagnostics_ && services_.defaults.boolValue(kShareDiagnosticsKey, false);
     if (diagnostics_->isChecked() != on)
         diagnostics_->setChecked(on);  // toggled, not clicked: nothing is sent
 }

@@ -146,6 +146,8 @@ private:
     int textBlockHeight(int width) const;
 
     Services services_;
+    // A server and an event token are configured: the diagnostics check box can be ticked.
+    bool canSendDiagnostics_ = false;
     int page_ = 0;
     bool frozen_ = false;
     double backgroundT_ = 0;

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QHash>
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollArea>
@@ -269,15 +270,21 @@ TEST_F(DashboardEditViewTest, Screenshots) {
     }
 }
 
-// In a window of 1296 by 855 (the dashboard 1035 wide) with the real tiles: on a short card the
-// style and width controls stand over the header row, so no figure is covered (the network
-// tile's interface line among them).
+// In a window of 1296 by 855 (the dashboard 1035 wide) with the real tiles: the style and width
+// controls stand in each card's bottom row, and no figure is covered (the network tile's
+// interface line among them): a card too short for them grows while editing, and takes its
+// height again after.
 TEST_F(DashboardEditViewTest, EditControlsNeverCoverATilesFigure) {
     rig.samplers.network.downloadBytesPerSec = 2'400'000;
     rig.samplers.network.uploadBytesPerSec = 310'000;
     rig.pass();
     rig.contents = ui::makeZoneTileContent;
     view = rig.makeView();
+    view->resize(1035, 1100);
+    QApplication::processEvents();
+    QHash<ui::TileCard*, int> heights;
+    for (ui::TileCard* card : view->cards())
+        heights.insert(card, card->height());
     view->toggleEditing();
     for (bool dark : {false, true}) {
         const QImage image = test::renderWidget(*view, QSize(1035, 1100), dark);
@@ -286,7 +293,7 @@ TEST_F(DashboardEditViewTest, EditControlsNeverCoverATilesFigure) {
                                     (dark ? QStringLiteral("dark") : QStringLiteral("light")))
                          .isEmpty());
     }
-    int overHeader = 0;
+    int grown = 0;
     for (ui::TileCard* card : view->cards()) {
         ui::TileEditOverlay* overlay = overlayOf(card);
         ASSERT_TRUE(overlay && overlay->isVisible());
@@ -301,8 +308,27 @@ TEST_F(DashboardEditViewTest, EditControlsNeverCoverATilesFigure) {
         if (overlay->widthPicker()->isVisible()) {
             EXPECT_FALSE(overlay->widthPicker()->geometry().intersects(figure));
         }
-        if (style.top() < content.top())
-            ++overHeader;
+        // The bottom row: the style menu at the bottom-left corner, the picker beside it.
+        const QRect inCard = overlay->rect();
+        EXPECT_FALSE(overlay->places().overHeader);
+        EXPECT_EQ(style.bottom(), inCard.bottom() - 8);
+        EXPECT_LT(style.center().x(), inCard.center().x());
+        if (overlay->widthPicker()->isVisible()) {
+            EXPECT_GT(overlay->widthPicker()->geometry().top(), figure.bottom());
+            EXPECT_GT(overlay->widthPicker()->geometry().center().x(), inCard.center().x());
+        }
+        if (card->bottomRoom() > 0)
+            ++grown;
     }
-    EXPECT_GE(overHeader, 1);
+    // Some of these cards were too short and grew; leaving edit mode gives every card its
+    // height back.
+    EXPECT_GE(grown, 1);
+    view->toggleEditing();
+    QApplication::processEvents();
+    for (ui::TileCard* card : view->cards()) {
+        EXPECT_EQ(card->bottomRoom(), 0);
+        if (heights.contains(card)) {
+            EXPECT_EQ(card->height(), heights.value(card)) << card->accessibleName().toStdString();
+        }
+    }
 }

@@ -121,16 +121,17 @@ TEST(GPURules, RowsAndTilesFollowTheKnownFigures) {
 }
 
 TEST(GPURules, HardwareStatesOnlyWhatTheFactsKnow) {
+    const QString dash = QStringLiteral("\u2014");
+    // No names: one row named by the facts' graphics label, with no kind and no memory line
+    // (nothing is known of its kind, on Apple silicon or elsewhere).
     engine::DeviceInfo empty;
-    // No display controller: no graphics processor to list (Apple silicon names its own).
-    EXPECT_EQ(gpu::hardwareRows(empty, velnor::theme::ByteUnits::decimal),
-              std::vector<gpu::HardwareRow>{});
+    const std::vector<gpu::HardwareRow> unknown{{"Unknown", std::nullopt, std::nullopt}};
+    EXPECT_EQ(gpu::hardwareRows(empty), unknown);
     engine::DeviceInfo silicon;
     silicon.isAppleSilicon = true;
-    EXPECT_EQ(gpu::hardwareRows(silicon, velnor::theme::ByteUnits::decimal),
-              std::vector<gpu::HardwareRow>({{"Unknown", std::nullopt, std::nullopt}}));
-    const QString dash = QStringLiteral("\u2014");
-    EXPECT_EQ(gpu::hardwareCells(empty, velnor::theme::ByteUnits::decimal),
+    silicon.memoryGB = 16;
+    EXPECT_EQ(gpu::hardwareRows(silicon), unknown);
+    EXPECT_EQ(gpu::hardwareCells(empty),
               std::vector<gpu::HardwareCell>({{"Architecture", dash},
                                               {"Memory", dash},
                                               {"CPU Cores", dash},
@@ -139,26 +140,26 @@ TEST(GPURules, HardwareStatesOnlyWhatTheFactsKnow) {
     engine::DeviceInfo info;
     info.cpuArchitecture = QStringLiteral("AMD (x86_64)");
     info.memoryGB = 31.4;
-    info.memoryBytes = 33'715'000'000;  // the memory total every screen shows
+    info.memoryBytes = 33'715'000'000;
     info.physicalCores = 8;
     info.performanceCores = 8;
     info.efficiencyCores = 0;
     info.gpuNames = {"Radeon 780M", "Radeon 780M", "<b>GeForce</b>"};
     info.gpuKinds = {GPUKind::integrated, GPUKind::discrete};
-    EXPECT_EQ(gpu::hardwareRows(info, velnor::theme::ByteUnits::decimal),
+    // The memory figure is the facts' memory label, not a decimal byte total.
+    EXPECT_EQ(gpu::hardwareRows(info),
               std::vector<gpu::HardwareRow>(
-                  {{"Radeon 780M", gpu::kIntegratedKind, QString("33.72 GB unified memory")},
+                  {{"Radeon 780M", gpu::kIntegratedKind, QString("31 GB unified memory")},
                    {"Radeon 780M", gpu::kDiscreteKind, std::nullopt},
                    {"<b>GeForce</b>", std::nullopt, std::nullopt}}));
-    EXPECT_EQ(gpu::hardwareCells(info, velnor::theme::ByteUnits::decimal),
+    EXPECT_EQ(gpu::hardwareCells(info),
               std::vector<gpu::HardwareCell>({{"Architecture", "AMD (x86_64)"},
-                                              {"Memory", "33.72 GB"},
+                                              {"Memory", "31 GB"},
                                               {"CPU Cores", "8 cores"},
                                               // not a processor with two kinds of core
                                               {"P-cores / E-cores", dash}}));
     info.efficiencyCores = 4;
-    EXPECT_EQ(gpu::hardwareCells(info, velnor::theme::ByteUnits::decimal)[3],
-              (gpu::HardwareCell{"P-cores / E-cores", "8 / 4"}));
+    EXPECT_EQ(gpu::hardwareCells(info)[3], (gpu::HardwareCell{"P-cores / E-cores", "8 / 4"}));
 }
 
 std::vector<engine::ProcessRecord> processes(std::initializer_list<double> shares) {
@@ -268,8 +269,9 @@ TEST(GPUDetailView, CardsFollowTheFigures) {
     EXPECT_TRUE(view->workloadSplitCard()->isHidden());
     EXPECT_EQ(view->utilizationHero()->accent(), amber());
     EXPECT_EQ(view->thermalWordShown(), "Serious");
-    // Before the facts are gathered (and on a machine without a display controller): no row.
-    EXPECT_EQ(view->hardwareRowTexts(), QList<QStringList>{});
+    // Before the facts are gathered (and on a machine without a display controller): one row
+    // named "Unknown", with no kind and no memory line.
+    EXPECT_EQ(view->hardwareRowTexts(), QList<QStringList>({{"Unknown", "", ""}}));
 
     r.rig.samplers.gpu = stats(0.95, std::nullopt, 0.3);
     r.rig.samplers.cpu.thermalState = ThermalLevel::nominal;
@@ -293,7 +295,7 @@ TEST(GPUDetailView, CardsFollowTheFigures) {
     r.facts->facts.memoryGB = 32;
     r.gatherFacts();
     EXPECT_EQ(view->hardwareRowTexts(),
-              QList<QStringList>({{"Radeon 780M", gpu::kIntegratedKind, "34.36 GB unified memory"},
+              QList<QStringList>({{"Radeon 780M", gpu::kIntegratedKind, "32 GB unified memory"},
                                   {"Radeon 780M", "", ""}}));
     r.facts->facts.gpuNames = {"GeForce RTX 4070"};
     r.facts->facts.gpuKinds = {GPUKind::discrete};

@@ -153,16 +153,13 @@ TEST(DeviceInfoText, GpuRowsStateOnlyWhatTheFactsTell) {
 
 TEST(DeviceInfoText, PillsAndSystemCells) {
     DeviceInfo info = pc();
-    // The memory total as every screen writes it.
-    EXPECT_EQ(
-        infoPills(info, 90'060, velnor::theme::ByteUnits::decimal),
-        (QList<InfoRow>{
-            {"Memory", "34.36 GB"}, {"Uptime", "1d 1h 1m"}, {"Identifier", "OptiPlex 7010"}}));
+    // The installed size as people name it: 32 GiB reads "32 GB", not "34.36 GB".
+    EXPECT_EQ(infoPills(info, 90'060),
+              (QList<InfoRow>{
+                  {"Memory", "32 GB"}, {"Uptime", "1d 1h 1m"}, {"Identifier", "OptiPlex 7010"}}));
     info.serialNumber = QStringLiteral("5CG1234XYZ");
-    EXPECT_EQ(infoPills(info, 3'540, velnor::theme::ByteUnits::decimal).back(),
-              (InfoRow{"Serial", "5CG1234XYZ"}));
-    EXPECT_EQ(infoPills(info, 3'540, velnor::theme::ByteUnits::decimal)[1].value,
-              QStringLiteral("59m"));
+    EXPECT_EQ(infoPills(info, 3'540).back(), (InfoRow{"Serial", "5CG1234XYZ"}));
+    EXPECT_EQ(infoPills(info, 3'540)[1].value, QStringLiteral("59m"));
 
     const QList<InfoRow> cells = systemCells(info, 3'660, {1.5, 0.04, 12.345});
     EXPECT_EQ(cells, (QList<InfoRow>{{"OS", "Debian GNU/Linux 12 (bookworm)"},
@@ -172,12 +169,10 @@ TEST(DeviceInfoText, PillsAndSystemCells) {
                                      {"Load 15 min", "12.35"}}));
     // Empty facts: the OS cell reads a dash, the memory pill too; no identifier, no pill.
     EXPECT_EQ(systemCells(DeviceInfo{}, 0, {})[0].value, QStringLiteral("—"));
-    EXPECT_EQ(infoPills(DeviceInfo{}, 0, velnor::theme::ByteUnits::decimal),
-              (QList<InfoRow>{{"Memory", "—"}, {"Uptime", "0m"}}));
+    EXPECT_EQ(infoPills(DeviceInfo{}, 0), (QList<InfoRow>{{"Memory", "—"}, {"Uptime", "0m"}}));
     info.modelIdentifier.clear();
-    EXPECT_EQ(infoPills(info, 60, velnor::theme::ByteUnits::decimal).back(),
-              (InfoRow{"Serial", "5CG1234XYZ"}));
-    EXPECT_EQ(infoPills(info, 60, velnor::theme::ByteUnits::decimal).size(), 3);
+    EXPECT_EQ(infoPills(info, 60).back(), (InfoRow{"Serial", "5CG1234XYZ"}));
+    EXPECT_EQ(infoPills(info, 60).size(), 3);
     EXPECT_EQ(loadText(std::numeric_limits<double>::quiet_NaN()), QStringLiteral("—"));
 }
 
@@ -345,43 +340,67 @@ TEST(NeuralEngineText, HeadlineSummaryAndFacts) {
     EXPECT_EQ(facts[2].caption, QStringLiteral("—"));
 }
 
-// A neural processor the kernel lists: what its driver publishes, "—" for the rest.
+// A neural processor the kernel lists: what its driver publishes, "—" for the rest. Busy time,
+// memory and the current clock come from this pass's read alone: before one, or once the
+// driver stops publishing a figure, it reads "—" (never the figure gathered with the facts).
 TEST(NeuralEngineText, NeuralProcessorsShowWhatTheirDriverPublishes) {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
+    const engine::NeuralProcessor meteorLake{
+        "accel0", "Intel Meteor Lake NPU", "intel_vpu", 1'000'000, 0, 1950, 4096};
+    const QStringList fixed = {"—", "—", "Intel Core Ultra 7 155H", "Low"};
+    const QStringList fixedCaptions = {"Neural processors", "Unknown", "—",
+                                       "Far less power than CPU/GPU"};
+    const QString running = QStringLiteral("Running jobs since the driver started");
+    const QString held = QStringLiteral("Held by its jobs");
+    const QString none = QStringLiteral("Not published by the driver");
     struct Case {
         const char* what;
         engine::NeuralProcessor npu;
+        std::optional<engine::NeuralProcessorLoad> live;
         QString headline, unit, summary;
         QStringList values, captions;
     } cases[] = {
-        {"intel_vpu",
-         {"accel0", "Intel Meteor Lake NPU", "intel_vpu", 5'025'000'000, 0, 1950, 201'326'592},
+        {"intel_vpu as read this pass",
+         meteorLake,
+         engine::NeuralProcessorLoad{"accel0", 5'025'000'000, 0, 201'326'592},
          "1950",
          "MHz",
          "Intel Meteor Lake NPU · Dedicated silicon for on-device machine learning",
-         {"—", "—", "Intel Core Ultra 7 155H", "Low", "1950 MHz", "1h 23m", "201.3 MB",
-          "intel_vpu"},
-         {"Neural processors", "Unknown", "—", "Far less power than CPU/GPU", "Highest clock",
-          "Running jobs since the driver started", "Held by its jobs", "accel0"}},
+         {"1950 MHz", "1h 23m", "201.3 MB", "intel_vpu"},
+         {"Highest clock", running, held, "accel0"}},
         {"intel_vpu busy when read",
          {"accel0", "Intel Lunar Lake NPU", "intel_vpu", 42'900'000, 1400, 1850, 0},
+         engine::NeuralProcessorLoad{"accel0", 42'900'000, 1400, 0},
          "1850",
          "MHz",
          "Intel Lunar Lake NPU · Dedicated silicon for on-device machine learning",
-         {"—", "—", "Intel Core Ultra 7 155H", "Low", "1850 MHz", "42 s", "Zero KB", "intel_vpu"},
-         {"Neural processors", "Unknown", "—", "Far less power than CPU/GPU",
-          "Highest · 1400 MHz when read", "Running jobs since the driver started",
-          "Held by its jobs", "accel0"}},
+         {"1850 MHz", "42 s", "Zero KB", "intel_vpu"},
+         {"Highest · 1400 MHz when read", running, held, "accel0"}},
+        {"intel_vpu before its first read",
+         meteorLake,
+         std::nullopt,
+         "1950",
+         "MHz",
+         "Intel Meteor Lake NPU · Dedicated silicon for on-device machine learning",
+         {"1950 MHz", "—", "—", "intel_vpu"},
+         {"Highest clock", running, held, "accel0"}},
+        {"intel_vpu figures gone since the facts were gathered",
+         meteorLake,
+         engine::NeuralProcessorLoad{"accel0", std::nullopt, std::nullopt, std::nullopt},
+         "1950",
+         "MHz",
+         "Intel Meteor Lake NPU · Dedicated silicon for on-device machine learning",
+         {"1950 MHz", "—", "—", "intel_vpu"},
+         {"Highest clock", none, none, "accel0"}},
         {"amdxdna",
          {"accel0", "RyzenAI-npu1", "amdxdna", std::nullopt, std::nullopt, std::nullopt,
           std::nullopt},
+         engine::NeuralProcessorLoad{"accel0", std::nullopt, std::nullopt, std::nullopt},
          "—",
          "",
          "RyzenAI-npu1 · Dedicated silicon for on-device machine learning",
-         {"—", "—", "Intel Core Ultra 7 155H", "Low", "—", "—", "—", "amdxdna"},
-         {"Neural processors", "Unknown", "—", "Far less power than CPU/GPU",
-          "Not published by the driver", "Not published by the driver",
-          "Not published by the driver", "accel0"}},
+         {"—", "—", "—", "amdxdna"},
+         {none, none, none, "accel0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -394,12 +413,13 @@ TEST(NeuralEngineText, NeuralProcessorsShowWhatTheirDriverPublishes) {
         EXPECT_EQ(neuralHeadlineUnit(info), c.unit);
         EXPECT_EQ(neuralSummaryLine(info), c.summary);
         QStringList values, captions;
-        for (const NeuralFact& f : neuralFacts(info, velnor::theme::ByteUnits::decimal, english)) {
+        for (const NeuralFact& f : neuralFacts(info, velnor::theme::ByteUnits::decimal, english,
+                                               c.live ? &*c.live : nullptr)) {
             values.append(f.value);
             captions.append(f.caption);
         }
-        EXPECT_EQ(values, c.values);
-        EXPECT_EQ(captions, c.captions);
+        EXPECT_EQ(values, fixed + c.values);
+        EXPECT_EQ(captions, fixedCaptions + c.captions);
     }
 }
 

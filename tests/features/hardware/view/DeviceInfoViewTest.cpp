@@ -76,8 +76,9 @@ TEST(DeviceInfoView, EmptyFactsThenTheGatheredOnesFillThePage) {
     EXPECT_EQ(view->osCapsuleText(), info.macOSVersion);
     EXPECT_EQ(view->systemValue("OS"), info.macOSVersion);
     EXPECT_EQ(pillOf(*view, "Identifier")->value(), info.modelIdentifier);
-    // The one memory total, as the Memory screen writes it too.
-    EXPECT_EQ(pillOf(*view, "Memory")->value(), QStringLiteral("16.49 GB"));
+    // The memory label: the whole GiB of the size the facts hold (here the kernel's total of
+    // 15.36 GiB), never rounded up.
+    EXPECT_EQ(pillOf(*view, "Memory")->value(), QStringLiteral("15 GB"));
 }
 
 // A spec value is painted until someone presses on it; the press and the drag that follows
@@ -125,7 +126,7 @@ TEST(DeviceInfoView, NothingUnknownAndNothingGuessed) {
     rig.gather();
     EXPECT_EQ(view->titleText(), QStringLiteral("build-vm"));
     EXPECT_EQ(shownPillLabels(*view), (QStringList{"Memory", "Uptime"}));
-    EXPECT_EQ(pillOf(*view, "Memory")->value(), QStringLiteral("8.32 GB"));
+    EXPECT_EQ(pillOf(*view, "Memory")->value(), QStringLiteral("7 GB"));  // 7.75 GiB
     EXPECT_FALSE(view->showsGpuCard());
 
     // Graphics arrives with the next facts: the card comes back.

@@ -49,7 +49,7 @@ struct HardwareRig {
             *hub, *device, *theme, defaults, time, clipboard, displays});
     }
     std::unique_ptr<ui::NeuralEngineDetailView> neuralEngineView() {
-        return std::make_unique<ui::NeuralEngineDetailView>(*device, *theme);
+        return std::make_unique<ui::NeuralEngineDetailView>(*device, *theme, hub.get());
     }
 
     // A 14-inch MacBook Pro with an M4 Pro, as its facts would read.

@@ -70,6 +70,31 @@ TEST(ProcessFilterTest, RawValuesAndLabels) {
     EXPECT_EQ(rawValue(ProcessSortKey::diskWriteTotal), "diskWriteTotal");
 }
 
+TEST(ProcessFilterTest, MadeFromRawValues) {
+    // Only the exact raw value names a filter or a key: no picker label, case or blank.
+    const struct {
+        QString raw;
+        std::optional<ProcessFilter> filter;
+    } filters[] = {
+        {"All Processes", ProcessFilter::all},
+        {"My Processes", ProcessFilter::mine},
+        {"System", ProcessFilter::system},
+        {"Active", ProcessFilter::active},
+        {"Windowed", ProcessFilter::windowed},
+        {"Mine", std::nullopt},
+        {"Apps", std::nullopt},
+        {"my processes", std::nullopt},
+        {" System", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& f : filters)
+        EXPECT_EQ(processFilterFromRaw(f.raw), f.filter) << f.raw.toStdString();
+    for (ProcessSortKey key : kAllProcessSortKeys)
+        EXPECT_EQ(processSortKeyFromRaw(rawValue(key)), key);
+    for (const char* other : {"Memory", "cpuPercent", "path", ""})
+        EXPECT_EQ(processSortKeyFromRaw(QString::fromLatin1(other)), std::nullopt) << other;
+}
+
 TEST(ProcessFilterTest, SamplesToRowsPerFilter) {
     std::vector<ProcessRecord> sample = {
         rec(1, "idle-mine", 0.001, true, "/usr/bin/idle"),

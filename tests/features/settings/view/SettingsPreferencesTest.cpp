@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 #include <cmath>
 #include <limits>
@@ -47,7 +48,9 @@ protected:
         harness = std::make_unique<test::AppHarness>([&](platform::MemoryUserDefaults& d) {
             d.setValue(QStringLiteral("hasCompletedOnboarding"), true);
             d.setValue(update::UpdateService::kAutoCheckKey, false);
-            d.setValue(update::VendorServer::kURLKey, QString());
+            // Somewhere to send diagnostics to (no update check runs: the switch is off).
+            d.setValue(update::VendorServer::kURLKey, QStringLiteral("http://127.0.0.1:9"));
+            d.setValue(update::VendorServer::kTokenKey, QStringLiteral("event-token"));
             if (prepare)
                 prepare(d);
         });
@@ -169,6 +172,49 @@ TEST_F(SettingsPreferencesTest, OnlyTheUsersOwnSwitchingOnAsksOrSends) {
     EXPECT_TRUE(view->alertsSwitch()->isChecked());
     EXPECT_EQ(permissionRequests(), 0);
     EXPECT_EQ(events(), eventsBeforeView);
+}
+
+// Without a server address and an event token nothing could be sent: the row says so and the
+// switch shows off and cannot be turned on, whatever is stored; the stored choice stays.
+TEST_F(SettingsPreferencesTest, DiagnosticsWithoutAServerAndTokenSaySoAndCannotBeTurnedOn) {
+    const QString sends = QStringLiteral(
+        "Sends anonymized logs and aggregate usage counts to help improve Velnor. No personal "
+        "content or device identifiers.");
+    const QString none = QStringLiteral(
+        "No diagnostics server is configured for this copy of Velnor, so it never sends "
+        "diagnostics.");
+    const struct Case {
+        const char* what;
+        QString url;
+        QString token;
+        bool configured;
+    } cases[] = {
+        {"both", "https://events.example.com", "event-token", true},
+        {"no address", "", "event-token", false},
+        {"an address not allowed", "http://events.example.com", "event-token", false},
+        {"no token", "https://events.example.com", "", false},
+        {"neither", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        make([&](platform::MemoryUserDefaults& d) {
+            d.setValue(update::VendorServer::kURLKey, c.url);
+            d.setValue(update::VendorServer::kTokenKey, c.token);
+            d.setValue(prefkeys::shareDiagnostics, true);
+        });
+        ui::ToggleSwitch* share = view->shareDiagnosticsSwitch();
+        EXPECT_EQ(view->diagnosticsCaptionText(), c.configured ? sends : none);
+        EXPECT_EQ(share->isEnabled(), c.configured);
+        EXPECT_EQ(share->isChecked(), c.configured);
+        // The store moves the switch only where it can send; the stored choice is kept.
+        defaults().setValue(prefkeys::shareDiagnostics, false);
+        defaults().setValue(prefkeys::shareDiagnostics, true);
+        EXPECT_EQ(share->isChecked(), c.configured);
+        QTest::mouseClick(share, Qt::LeftButton);
+        QTest::mouseClick(share, Qt::LeftButton);
+        EXPECT_TRUE(defaults().boolValue(prefkeys::shareDiagnostics, false));
+        EXPECT_EQ(events() - eventsBeforeView, c.configured ? 1u : 0u);
+    }
 }
 
 TEST_F(SettingsPreferencesTest, BinaryUnitsAndTheTraySwitchStoreAndCustomizeFollowsTheSwitch) {
@@ -361,6 +407,9 @@ TEST_F(SettingsPreferencesTest, Screenshots) {
             d.setValue(prefkeys::menuBarEnabled, state.on);
             d.setValue(prefkeys::shareDiagnostics, state.on);
             d.setValue(prefkeys::refreshInterval, state.on ? 2.0 : 3.0);
+            // Switched off, there is no server to send diagnostics to either: its row says so.
+            if (!state.on)
+                d.setValue(update::VendorServer::kURLKey, QString());
             if (state.on)
                 d.setValue(theme::themekeys::activePreset, QStringLiteral("solstice"));
         });

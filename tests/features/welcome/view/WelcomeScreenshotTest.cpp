@@ -10,6 +10,8 @@
 #include "features/welcome/view/WelcomeView.h"
 #include "platform/gui/Symbols.h"
 #include "support/Screenshot.h"
+#include "update/UpdateService.h"
+#include "update/VendorServer.h"
 
 using namespace velnor;
 using namespace velnor::ui;
@@ -93,6 +95,32 @@ TEST(WelcomeScreenshots, EveryPageAtBothSizes) {
                     image.pixelColor(disc), dark ? QColor(0x26, 0x24, 0x2A) : QColor(Qt::white), 3))
                     << name.toStdString() << " " << image.pixelColor(disc).name().toStdString();
             }
+        }
+    }
+}
+
+// The last page where diagnostics can be sent (the gallery above has no server: its check box
+// says so and cannot be ticked), unticked and ticked.
+TEST(WelcomeScreenshots, LastPageWithADiagnosticsServer) {
+    for (bool ticked : {false, true}) {
+        test::AppHarness harness([&](platform::MemoryUserDefaults& d) {
+            d.setValue(update::UpdateService::kAutoCheckKey, false);
+            d.setValue(update::VendorServer::kURLKey, QStringLiteral("http://127.0.0.1:9"));
+            d.setValue(update::VendorServer::kTokenKey, QStringLiteral("event-token"));
+            d.setValue(WelcomeView::kShareDiagnosticsKey, ticked);
+        });
+        for (bool dark : {false, true}) {
+            WelcomeView view(welcomeServicesOf(harness.services()));
+            view.freezeAt(kFixedT);
+            for (int page = 0; page < welcome::kLastPage; ++page)
+                view.advance();
+            view.finishTransitions();
+            EXPECT_TRUE(view.diagnosticsCheckBox()->isEnabled());
+            EXPECT_EQ(view.diagnosticsCheckBox()->isChecked(), ticked);
+            const QImage image = test::renderWidget(view, WelcomeView::kMinimumSize, dark);
+            const QString name = QStringLiteral("welcome-diagnostics-%1-%2")
+                                     .arg(ticked ? "ticked" : "unticked", dark ? "dark" : "light");
+            EXPECT_FALSE(test::saveScreenshot(image, name).isEmpty());
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
+#include <string_view>
 
 #include "app/AppHarness.h"
 #include "app/MainWindow.h"
@@ -16,6 +17,8 @@
 #include "support/FolderStepDriver.h"
 #include "support/PaintedClasses.h"
 #include "support/Screenshot.h"
+#include "update/UpdateService.h"
+#include "update/VendorServer.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -25,9 +28,17 @@ using velnor::ui::welcome::NoteCheckBox;
 namespace {
 
 // The whole app on fakes with the welcome on screen (a fresh settings store shows it).
+// A server address and an event token are configured (no update check runs: the
+// automatic checks are off), so diagnostics can be sent unless `prepare` takes them away.
 struct WelcomeRig {
     explicit WelcomeRig(const std::function<void(platform::MemoryUserDefaults&)>& prepare = {})
-        : harness(prepare) {
+        : harness([&](platform::MemoryUserDefaults& d) {
+              d.setValue(update::UpdateService::kAutoCheckKey, false);
+              d.setValue(update::VendorServer::kURLKey, QStringLiteral("http://127.0.0.1:9"));
+              d.setValue(update::VendorServer::kTokenKey, QStringLiteral("event-token"));
+              if (prepare)
+                  prepare(d);
+          }) {
         harness.app().showMainWindow();
         test::AppHarness::settle();
         RootView* root = harness.app().mainWindow()->rootView();
@@ -253,6 +264,40 @@ TEST(WelcomeView, AlreadySharingShowsTickedAndSendsNothingUntilChanged) {
     EXPECT_EQ(rig.optInEvents(), 0u);
     rig.click(rig.view->diagnosticsCheckBox());
     EXPECT_EQ(rig.optInEvents(), 0u);
+}
+
+// Without a server address or an event token the box says nothing would be sent, shows
+// unticked whatever is stored, and cannot be ticked; the stored choice stays as it was.
+TEST(WelcomeView, WithoutAServerAndTokenTheCheckBoxSaysSoAndCannotBeTicked) {
+    for (const char* missing : {"address", "token"}) {
+        SCOPED_TRACE(missing);
+        WelcomeRig rig([&](platform::MemoryUserDefaults& d) {
+            d.setValue(std::string_view(missing) == "address" ? update::VendorServer::kURLKey
+                                                              : update::VendorServer::kTokenKey,
+                       QString());
+            d.setValue(QStringLiteral("shareDiagnosticsEnabled"), true);
+        });
+        rig.harness.time.advance(0ms);
+        rig.launchEvents = rig.harness.usageEvents.size();
+        for (int i = 0; i < 5; ++i)
+            rig.view->advance();
+        NoteCheckBox* box = rig.view->diagnosticsCheckBox();
+        EXPECT_EQ(box->note(), update::kNoDiagnosticsServerText);
+        EXPECT_FALSE(box->isEnabled());
+        EXPECT_FALSE(box->isChecked());
+        rig.click(box);
+        rig.harness.defaults.setValue(WelcomeView::kShareDiagnosticsKey, false);
+        rig.harness.defaults.setValue(WelcomeView::kShareDiagnosticsKey, true);
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_TRUE(rig.harness.defaults.boolValue(WelcomeView::kShareDiagnosticsKey, false));
+        EXPECT_EQ(rig.optInEvents(), 0u);
+    }
+    // With both, the note tells what is sent.
+    WelcomeRig rig;
+    EXPECT_TRUE(rig.view->diagnosticsCheckBox()->isEnabled());
+    EXPECT_EQ(rig.view->diagnosticsCheckBox()->note(),
+              QStringLiteral("Optional anonymized logs and aggregate counts. No personal content "
+                             "or device identifiers."));
 }
 
 TEST(WelcomeView, SignInChoosesTheFolderFirstAndCompletesWhateverItsOutcome) {
