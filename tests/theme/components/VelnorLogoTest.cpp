@@ -198,6 +198,29 @@ TEST(LiveLogoTest, ShimmerRunsOnTheSchedulerAndStopsWhenHidden) {
     EXPECT_DOUBLE_EQ(logo.view.phase(), 0);
 }
 
+// The sweep is drawn only when the highlight has visibly moved: the slow ends of each 8 s sweep
+// wake far fewer frames than a steady 20 a second, and the middle keeps the full rate.
+TEST(LiveLogoTest, ShimmerFramesComeWhenTheHighlightMoves) {
+    LiveLogo logo;
+    const auto framesOver = [&](std::chrono::milliseconds span) {
+        int frames = 0;
+        double last = logo.view.phase();
+        for (auto t = 0ms; t < span; t += 10ms) {
+            logo.time.advance(10ms);
+            if (logo.view.phase() != last)
+                ++frames;
+            last = logo.view.phase();
+        }
+        return frames;
+    };
+    const int ends = framesOver(1s);  // the first second: the sweep is setting off
+    logo.time.advance(2500ms);
+    const int middle = framesOver(1s);  // around the middle of the sweep
+    EXPECT_GE(middle, 15);
+    EXPECT_LT(ends, middle / 2);
+    EXPECT_GT(ends, 0);
+}
+
 TEST(LiveLogoTest, ReduceMotionHoldsTheHighlightInTheMiddle) {
     LiveLogo logo(/*reduceMotion=*/true);
     EXPECT_FALSE(logo.view.isShimmering());

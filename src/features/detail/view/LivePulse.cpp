@@ -12,6 +12,7 @@
 #include "theme/components/KitColors.h"
 #include "theme/components/LiveFrames.h"
 #include "theme/components/OnScreen.h"
+#include "theme/components/Spring.h"
 
 namespace velnor::ui::detail {
 

@@ -6,8 +6,8 @@
 #include <chrono>
 #include <optional>
 
+#include "features/detail/view/DetailFrame.h"
 #include "platform/Clock.h"
-#include "theme/Color.h"
 
 namespace velnor::ui {
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "features/detail/view/DetailFrame.h"
 #include "theme/components/ControlAccent.h"
 #include "theme/components/KitColors.h"
 #include "theme/components/TileBuildingBlocks.h"
