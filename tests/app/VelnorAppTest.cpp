@@ -70,7 +70,8 @@ TEST(VelnorApp, StartUpRunsOnceAfterTheFirstSample) {
     EXPECT_EQ(body.value("device_family").toString(), QStringLiteral("Linux"));
     EXPECT_EQ(body.value("metrics").toObject(),
               (QJsonObject{{"sessions", 1}, {"crashes", 0}, {"active_devices", 1}}));
-    EXPECT_EQ(harness.services().history.samples().size(), 1u);
+    // The first pass measured no interval yet: the history waits for one that did.
+    EXPECT_TRUE(harness.services().history.samples().empty());
     EXPECT_TRUE(harness.services().updateService.isAutoChecking());
     remote::RemoteMonitorService& remote = harness.services().remoteService;
     ASSERT_TRUE(remote.snapshotProvider());
@@ -85,7 +86,7 @@ TEST(VelnorApp, StartUpRunsOnceAfterTheFirstSample) {
     harness.app().startUp();
     harness.time.advance(0ms);
     EXPECT_EQ(harness.usageEvents.size(), 1u);
-    EXPECT_EQ(harness.services().history.samples().size(), 1u);
+    EXPECT_TRUE(harness.services().history.samples().empty());
 
     // One insight loop: its first pass after 5 s, the update check after 2 s.
     EXPECT_FALSE(harness.services().intelligence.latestInsight());

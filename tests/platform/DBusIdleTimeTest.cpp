@@ -141,7 +141,8 @@ TEST_F(DBusIdleTimeTest, HungMonitorTimesOutAndTheNextServiceAnswers) {
     elapsed.start();
     EXPECT_EQ(ask(idle), std::optional<double>(7.0));
     EXPECT_GE(elapsed.elapsed(), 150);
-    EXPECT_EQ(mutter.held.size(), 1u);
+    // Mutter was asked once for the question and once for the round trip that follows it.
+    EXPECT_EQ(mutter.held.size(), 2u);
 }
 
 TEST_F(DBusIdleTimeTest, NoAnswerOnceTheAskerIsGone) {

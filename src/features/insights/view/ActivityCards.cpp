@@ -321,7 +321,8 @@ void ActivityChart::paintEvent(QPaintEvent*) {
     p.restore();
 
     // The peak: a point and its percentage above it.
-    p.setFont(figureFont(insightsFont(11, QFont::Bold)));
+    const QFont bold = figureFont(insightsFont(11, QFont::Bold));
+    p.setFont(bold);
     const double radius = std::sqrt(60.0 / M_PI);
     for (const QPointF& c : peakPoints()) {
         p.setPen(Qt::NoPen);

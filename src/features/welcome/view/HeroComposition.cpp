@@ -287,7 +287,7 @@ void HeroComposition::followLoad(double previous) {
         loadFigure_.isRolling()
             ? std::clamp(springProgress(kFigureSpring, previous - loadRollStart_), 0.0, 1.0)
             : 1.0;
-    loadFigure_.rollTo(text, FigureRoll::Direction::up, drawn);
+    loadFigure_.rollTo(text, drawn);
     loadRollStart_ = previous;
 }
 
@@ -300,7 +300,7 @@ void HeroComposition::followUsed(bool roll) {
         usedFigure_.jumpTo(text);
         return;
     }
-    usedFigure_.rollTo(text, FigureRoll::Direction::up, usedFigureProgress());
+    usedFigure_.rollTo(text, usedFigureProgress());
     usedRoll_->jumpTo(usedFigure_.isRolling() ? 0 : 1);
     if (usedFigure_.isRolling())
         usedRoll_->animateTo(1);

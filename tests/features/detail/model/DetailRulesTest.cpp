@@ -264,7 +264,7 @@ TEST(CPURules, CoreCellsAndBars) {
     for (int i = 0; i < 8; ++i)
         labels << coreLabel(i);
     EXPECT_EQ(labels, QStringList({"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8"}));
-    EXPECT_EQ(perCoreCountText(1), "1 cores");
+    EXPECT_EQ(perCoreCountText(1), "1 core");
     EXPECT_EQ(perCoreCountText(64), "64 cores");
 }
 

@@ -264,7 +264,7 @@ TEST(ZoneTiles, UnavailableFiguresShowTheirTexts) {
         {DashboardZone::disk, TileStyleVariant::bar, "No volume"},
         {DashboardZone::cpu, TileStyleVariant::cores,
          "Per-core load unavailable on this platform."},
-        {DashboardZone::cpu, TileStyleVariant::load, "1 cores"},
+        {DashboardZone::cpu, TileStyleVariant::load, "1 core"},
         {DashboardZone::energy, TileStyleVariant::spark, "No Battery"},
         {DashboardZone::energy, TileStyleVariant::ports, "No external devices"},
     };
