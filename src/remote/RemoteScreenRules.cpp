@@ -67,9 +67,7 @@ bool onlineAt(const RemoteDevice& device, const std::optional<QDateTime>& proof,
 }
 
 DotLine thisDeviceStatus(const std::optional<QDateTime>& lastPublishedAt,
-                         const RelativeText& relative, bool folderAnswers) {
-    if (!folderAnswers)
-        return {Tone::orange, kFolderDoesNotAnswer};
+                         const RelativeText& relative) {
     if (!lastPublishedAt)
         return {Tone::orange, QStringLiteral("Waiting to publish this device's stats…")};
     return {Tone::green,

@@ -11,8 +11,6 @@
 #include "support/FakeFolderSharing.h"
 #include "support/FolderStepDriver.h"
 #include "support/Screenshot.h"
-#include "theme/components/HardwareWidgets.h"
-#include "theme/components/SettingsKit.h"
 #include "theme/components/SyncFolderStep.h"
 
 using namespace velnor;
@@ -111,26 +109,8 @@ TEST(SyncFolderStep, SignsInOnlyFromTheStepWithTheFolderItShows) {
     EXPECT_EQ(rig.folder.root(), "/srv/shared");
 }
 
-// A Syncthing folder whose Syncthing is not running is a warning in the warning's own readable
-// text colour, not in the primary text colour of the lines beside a coloured symbol.
-TEST(SyncFolderStep, SaysInTheWarningColourThatSyncthingIsNotRunning) {
-    using Asked = FolderSharing::Asked;
-    Rig rig;
-    rig.sharing.answer = FolderSharing{Tool::syncthing, std::nullopt, Asked::notRunning};
-    remote::SyncFolderStep step({rig.chooser, rig.folder, rig.sharing, nullptr}, {});
-    EXPECT_TRUE(step.sharingText().startsWith("Syncthing is not running"));
-    const auto* line = step.findChild<ui::hw::TextLine*>("sharing");
-    ASSERT_TRUE(line);
-    EXPECT_EQ(line->tint().kind, ui::hw::Tint::Kind::fixed);
-    EXPECT_EQ(line->tint().fixed, settings::colors::orange());
-    rig.sharing.answer = FolderSharing{Tool::syncthing, 2, Asked::answered};
-    remote::SyncFolderStep shared({rig.chooser, rig.folder, rig.sharing, nullptr}, {});
-    EXPECT_EQ(shared.findChild<ui::hw::TextLine*>("sharing")->tint().kind,
-              ui::hw::Tint::Kind::primary);
-}
-
-// The folder step in its states, light and dark: still looking, a Syncthing folder shared with
-// two other devices, a folder no sync tool shares, and a Syncthing that is not running.
+// The folder step in its three states, light and dark: still looking, a Syncthing folder shared
+// with two other devices, and a folder no sync tool shares.
 TEST(SyncFolderStep, ScreenshotsLightAndDark) {
     struct Scene {
         const char* name;
@@ -138,10 +118,8 @@ TEST(SyncFolderStep, ScreenshotsLightAndDark) {
     };
     const Scene scenes[] = {
         {"looking", std::nullopt},
-        {"syncthing", FolderSharing{Tool::syncthing, 2, FolderSharing::Asked::answered}},
+        {"syncthing", FolderSharing{Tool::syncthing, 2}},
         {"not-shared", FolderSharing{Tool::none, std::nullopt}},
-        {"not-running",
-         FolderSharing{Tool::syncthing, std::nullopt, FolderSharing::Asked::notRunning}},
     };
     for (const Scene& scene : scenes) {
         for (const bool dark : {false, true}) {

@@ -39,7 +39,7 @@ public:
         rescans.push_back({api, folderID, subPath});
         return answers;
     }
-    Devices otherDevices(const platform::SyncthingAddress&, const QString&) override {
+    std::optional<int> otherDevices(const platform::SyncthingAddress&, const QString&) override {
         std::lock_guard lock(mutex_);
         ++deviceQuestions;
         return devices;
@@ -54,7 +54,7 @@ public:
     }
 
     bool answers = true;
-    Devices devices;
+    std::optional<int> devices;
     std::vector<Rescan> rescans;
     int deviceQuestions = 0;
 

@@ -149,8 +149,6 @@ void RemoteDeviceView::observe() {
             [this] { scheduleRebuild(footerPart); });
     connect(&cloud, &CloudKitRemoteService::lastErrorChanged, this,
             [this] { scheduleRebuild(footerPart); });
-    connect(&cloud, &CloudKitRemoteService::folderAnswersChanged, this,
-            [this] { scheduleRebuild(footerPart); });
 }
 
 void RemoteDeviceView::scheduleRebuild(unsigned parts) {
@@ -802,8 +800,7 @@ void RemoteDeviceView::confirmDelete(const BlockedDevice& device) {
 
 QWidget* RemoteDeviceView::thisDeviceRow() {
     const monitorscreen::DotLine line = monitorscreen::thisDeviceStatus(
-        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); },
-        env_.remote.cloud().folderAnswers());
+        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); });
     auto* row = plain();
     row->setObjectName(QStringLiteral("thisDeviceRow"));
     auto* layout = new QHBoxLayout(row);
@@ -825,8 +822,7 @@ bool RemoteDeviceView::updateThisDeviceRow() {
     if (!thisDevice_ || !thisDeviceDot_ || !thisDeviceText_)
         return false;
     const monitorscreen::DotLine line = monitorscreen::thisDeviceStatus(
-        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); },
-        env_.remote.cloud().folderAnswers());
+        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); });
     thisDeviceDot_->setColor(line.tone == Tone::green ? tones::green() : tones::orange());
     thisDeviceText_->setText(line.text);
     return true;
