@@ -439,17 +439,27 @@ GlassCapsuleSwitcher::FittedLabel GlassCapsuleSwitcher::fittedLabel(int index,
     return out;
 }
 
+namespace {
+
+// The widest option label at full size, in the bolder form the selected one takes.
+double widestLabel(const GlassCapsuleSwitcher& switcher, double pixelSize) {
+    QFont bold = switcher.font();
+    bold.setWeight(QFont::DemiBold);
+    bold.setPixelSize(int(pixelSize));
+    const QFontMetricsF fm(bold);
+    double widest = 0;
+    for (const QVariant& option : switcher.options())
+        widest = std::max(widest, fm.horizontalAdvance(switcher.labelFor(option)));
+    return widest;
+}
+
+}  // namespace
+
 int GlassCapsuleSwitcher::labelPixelSize() const {
     // The widest label, in the bolder form the selected one takes, sets one size for all: shrunk
     // to fit, down to 80 % of the size; past that the longest ones are cut short.
     const double room = std::max(0.0, layoutMetrics().segmentWidth() - 2 * kLabelPadding);
-    QFont bold = font();
-    bold.setWeight(QFont::DemiBold);
-    bold.setPixelSize(int(kLabelSize));
-    const QFontMetricsF fm(bold);
-    double widest = 0;
-    for (const QVariant& option : options_)
-        widest = std::max(widest, fm.horizontalAdvance(labelFor(option)));
+    const double widest = widestLabel(*this, kLabelSize);
     if (widest <= room || widest <= 0)
         return int(kLabelSize);
     const double size = std::max(kLabelSize * kLabelMinScale, kLabelSize * room / widest);
@@ -457,13 +467,7 @@ int GlassCapsuleSwitcher::labelPixelSize() const {
 }
 
 double GlassCapsuleSwitcher::fittingWidth(double inset) const {
-    QFont bold = font();
-    bold.setWeight(QFont::DemiBold);
-    bold.setPixelSize(int(kLabelSize));
-    const QFontMetricsF fm(bold);
-    double widest = 0;
-    for (const QVariant& option : options_)
-        widest = std::max(widest, fm.horizontalAdvance(labelFor(option)));
+    const double widest = widestLabel(*this, kLabelSize);
     return std::ceil(std::max<qsizetype>(options_.size(), 1) * (widest + 2 * kLabelPadding + 1) +
                      2 * inset);
 }
