@@ -27,10 +27,10 @@
 #include "bench_app.h"
 #include "features/dashboard/view/DashboardScreenSupport.h"
 #include "features/dashboard/view/tiles/ZoneTiles.h"
+#include "kit/Environment.h"
+#include "kit/LiveFrames.h"
 #include "platform/Clock.h"
 #include "second_bench.h"
-#include "theme/components/Environment.h"
-#include "theme/components/LiveFrames.h"
 #include "zones/DashboardLayout.h"
 
 namespace {

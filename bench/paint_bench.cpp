@@ -11,10 +11,10 @@
 #include <cmath>
 
 #include "bench_app.h"
+#include "kit/MeterRing.h"
+#include "kit/SoftTile.h"
+#include "kit/Sparkline.h"
 #include "theme/ThemePalette.h"
-#include "theme/components/MeterRing.h"
-#include "theme/components/SoftTile.h"
-#include "theme/components/Sparkline.h"
 
 namespace {
 

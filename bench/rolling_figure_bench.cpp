@@ -14,16 +14,16 @@
 #include <cmath>
 
 #include "bench_app.h"
+#include "kit/Environment.h"
+#include "kit/KitColors.h"
+#include "kit/LiveFrames.h"
+#include "kit/MeterRing.h"
+#include "kit/RollingFigure.h"
+#include "kit/Spring.h"
+#include "kit/TileBuildingBlocks.h"
 #include "platform/Clock.h"
 #include "second_bench.h"
 #include "theme/ThemePalette.h"
-#include "theme/components/Environment.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/LiveFrames.h"
-#include "theme/components/MeterRing.h"
-#include "theme/components/RollingFigure.h"
-#include "theme/components/Spring.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 namespace {
 

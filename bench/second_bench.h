@@ -19,9 +19,9 @@
 #include <ctime>
 #include <vector>
 
+#include "kit/Environment.h"
+#include "kit/LiveFrames.h"
 #include "platform/Clock.h"
-#include "theme/components/Environment.h"
-#include "theme/components/LiveFrames.h"
 
 namespace velnor::bench {
 

@@ -27,7 +27,7 @@ PARTS = [
     ("update", "update/"),
     ("insights", "insights/"),
     ("remote", "remote/"),
-    ("kit", "theme/components/"),
+    ("kit", "kit/"),
     ("theme", "theme/"),
     ("zones", "zones/"),
     ("app", "app/"),

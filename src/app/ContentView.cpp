@@ -33,13 +33,13 @@
 #include "features/settings/view/SettingsView.h"
 #include "features/storage/view/StorageAnalyzerView.h"
 #include "features/tray/model/MenuBarNavigation.h"
+#include "kit/KitColors.h"
+#include "kit/OnScreen.h"
+#include "kit/TextColors.h"
+#include "kit/VelnorLogo.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
 #include "theme/ThemeService.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/TextColors.h"
-#include "theme/components/VelnorLogo.h"
 #include "update/UpdateService.h"
 
 namespace velnor::ui {

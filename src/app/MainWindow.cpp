@@ -8,10 +8,10 @@
 #include <cstdlib>
 
 #include "app/RootView.h"
+#include "kit/ControlAccent.h"
+#include "kit/KitColors.h"
 #include "platform/UserDefaults.h"
 #include "theme/ThemeService.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/KitColors.h"
 #include "update/UsageEvents.h"
 
 namespace velnor::ui {

@@ -8,10 +8,10 @@
 #include "app/AppServices.h"
 #include "features/tray/view/MenuBarPanel.h"
 #include "features/tray/view/MenuBarView.h"
+#include "kit/Environment.h"
+#include "kit/VelnorLogo.h"
 #include "platform/TrayHost.h"
 #include "platform/gui/Appearance.h"
-#include "theme/components/Environment.h"
-#include "theme/components/VelnorLogo.h"
 
 namespace velnor::ui {
 

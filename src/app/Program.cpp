@@ -8,6 +8,8 @@
 #include "app/FirstFrameReport.h"
 #include "app/VelnorApp.h"
 #include "engine/SystemMonitor.h"
+#include "kit/AppStyle.h"
+#include "kit/KitColors.h"
 #include "platform/AppIdentity.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/HardwareChanges.h"
@@ -29,8 +31,6 @@
 #include "platform/linux/desktop/SingleInstance.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote/SyncToolAnnouncing.h"
-#include "theme/components/AppStyle.h"
-#include "theme/components/KitColors.h"
 
 namespace velnor::ui {
 

@@ -8,8 +8,8 @@
 
 #include "app/ContentView.h"
 #include "features/welcome/view/WelcomeView.h"
+#include "kit/KitColors.h"
 #include "platform/UserDefaults.h"
-#include "theme/components/KitColors.h"
 
 namespace velnor::ui {
 

@@ -10,17 +10,17 @@
 #include <cmath>
 #include <memory>
 
+#include "kit/Environment.h"
+#include "kit/FigureText.h"
+#include "kit/KitColors.h"
+#include "kit/OnScreen.h"
+#include "kit/RollingFigure.h"
+#include "kit/Spring.h"
+#include "kit/SymbolView.h"
+#include "kit/TextColors.h"
+#include "kit/TileBuildingBlocks.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
-#include "theme/components/Environment.h"
-#include "theme/components/FigureText.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/RollingFigure.h"
-#include "theme/components/Spring.h"
-#include "theme/components/SymbolView.h"
-#include "theme/components/TextColors.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui {
 

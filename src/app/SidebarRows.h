@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "app/model/SidebarModel.h"
-#include "theme/components/DragReorder.h"
-#include "theme/components/HoverButton.h"
-#include "theme/components/Spring.h"
+#include "kit/DragReorder.h"
+#include "kit/HoverButton.h"
+#include "kit/Spring.h"
 #include "zones/Section.h"
 
 namespace velnor::theme {

@@ -14,6 +14,7 @@
 #include "app/RootView.h"
 #include "features/processes/view/ProcessTableSupport.h"
 #include "insights/HistoryService.h"
+#include "kit/AppStyle.h"
 #include "platform/gui/Appearance.h"
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
@@ -21,7 +22,6 @@
 #include "support/Screenshot.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
-#include "theme/components/AppStyle.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

@@ -14,11 +14,11 @@
 #include "app/RootView.h"
 #include "features/welcome/view/WelcomeControls.h"
 #include "features/welcome/view/WelcomeView.h"
+#include "kit/ControlAccent.h"
 #include "support/FolderStepDriver.h"
 #include "support/Screenshot.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
-#include "theme/components/ControlAccent.h"
 
 using namespace velnor;
 using namespace velnor::ui;

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "kit/SyncFolderStep.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "remote/FolderStepRules.h"
@@ -11,7 +12,6 @@
 #include "support/FakeFolderSharing.h"
 #include "support/FolderStepDriver.h"
 #include "support/Screenshot.h"
-#include "theme/components/SyncFolderStep.h"
 
 using namespace velnor;
 using platform::FolderSharing;

@@ -6,8 +6,8 @@
 #include <QList>
 #include <optional>
 
+#include "kit/SyncFolderStep.h"
 #include "support/FakeFolderChooser.h"
-#include "theme/components/SyncFolderStep.h"
 
 namespace velnor::test {
 

@@ -18,13 +18,13 @@
 #include <list>
 #include <optional>
 
+#include "kit/AppStyle.h"
+#include "kit/Environment.h"
+#include "kit/LiveFrames.h"
+#include "kit/Spring.h"
 #include "platform/gui/Appearance.h"
 #include "support/VirtualTime.h"
 #include "theme/Color.h"
-#include "theme/components/AppStyle.h"
-#include "theme/components/Environment.h"
-#include "theme/components/LiveFrames.h"
-#include "theme/components/Spring.h"
 
 namespace velnor::test {
 

@@ -14,8 +14,8 @@
 #include <QSvgRenderer>
 #include <cstdio>
 
+#include "kit/AppIcon.h"
 #include "platform/AppIdentity.h"
-#include "theme/components/AppIcon.h"
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);

@@ -12,13 +12,13 @@
 #include <QVBoxLayout>
 
 #include "features/dashboard/view/DashboardEditor.h"
+#include "kit/ControlAccent.h"
+#include "kit/KitColors.h"
+#include "kit/PopoverShape.h"
+#include "kit/Spring.h"
+#include "kit/TextColors.h"
+#include "kit/TileBuildingBlocks.h"
 #include "platform/gui/Symbols.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/PopoverShape.h"
-#include "theme/components/Spring.h"
-#include "theme/components/TextColors.h"
-#include "theme/components/TileBuildingBlocks.h"
 #include "zones/DashboardLayout.h"
 #include "zones/ZoneStatus.h"
 

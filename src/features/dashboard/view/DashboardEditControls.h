@@ -14,7 +14,7 @@
 #include <QWidget>
 
 #include "features/dashboard/view/LayoutFileActions.h"
-#include "theme/components/ScreenBar.h"
+#include "kit/ScreenBar.h"
 #include "zones/DashboardModel.h"
 
 class QMenu;

@@ -12,9 +12,9 @@
 
 #include "engine/SystemMonitor.h"
 #include "features/dashboard/view/tiles/ZoneTiles.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/TileCard.h"
-#include "theme/components/TileEditOverlay.h"
+#include "kit/KitColors.h"
+#include "kit/TileCard.h"
+#include "kit/TileEditOverlay.h"
 #include "zones/DashboardLayout.h"
 #include "zones/TileListEdits.h"
 

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "engine/Stats.h"
-#include "theme/components/DragReorder.h"
+#include "kit/DragReorder.h"
 #include "zones/DashboardModel.h"
 #include "zones/Section.h"
 

@@ -8,8 +8,8 @@
 
 #include "engine/Stats.h"
 #include "features/dashboard/view/TileTransition.h"
+#include "kit/TileCard.h"
 #include "platform/Clock.h"
-#include "theme/components/TileCard.h"
 #include "zones/DashboardModel.h"
 #include "zones/Section.h"
 

@@ -5,13 +5,13 @@
 #include <QTimer>
 
 #include "features/dashboard/view/DashboardEditor.h"
+#include "kit/KitColors.h"
+#include "kit/SoftTile.h"
+#include "kit/TextColors.h"
+#include "kit/TileBuildingBlocks.h"
+#include "kit/TileEditOverlay.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/SoftTile.h"
-#include "theme/components/TextColors.h"
-#include "theme/components/TileBuildingBlocks.h"
-#include "theme/components/TileEditOverlay.h"
 #include "zones/DashboardLayout.h"
 #include "zones/TileListEdits.h"
 #include "zones/ZoneStatus.h"

@@ -9,7 +9,7 @@
 #include <QList>
 #include <QWidget>
 
-#include "theme/components/SoftTile.h"
+#include "kit/SoftTile.h"
 #include "zones/DashboardModel.h"
 
 namespace velnor::ui {

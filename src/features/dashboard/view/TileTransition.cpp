@@ -6,8 +6,8 @@
 #include <QVariantAnimation>
 #include <algorithm>
 
-#include "theme/components/KitColors.h"
-#include "theme/components/TileCard.h"
+#include "kit/KitColors.h"
+#include "kit/TileCard.h"
 
 namespace velnor::ui {
 

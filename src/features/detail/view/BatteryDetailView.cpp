@@ -8,16 +8,16 @@
 
 #include "engine/SystemMonitor.h"
 #include "features/detail/view/InsightSection.h"
+#include "kit/CardStackLayout.h"
+#include "kit/HeroCard.h"
+#include "kit/KitColors.h"
+#include "kit/MeterRing.h"
+#include "kit/ScreenBar.h"
+#include "kit/Sparkline.h"
+#include "kit/SymbolView.h"
+#include "kit/TileBuildingBlocks.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
-#include "theme/components/CardStackLayout.h"
-#include "theme/components/HeroCard.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/MeterRing.h"
-#include "theme/components/ScreenBar.h"
-#include "theme/components/Sparkline.h"
-#include "theme/components/SymbolView.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui::detail {
 

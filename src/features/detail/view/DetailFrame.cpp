@@ -1,7 +1,7 @@
 #include "features/detail/view/DetailFrame.h"
 
 #include "features/detail/view/InsightSection.h"
-#include "theme/components/CardStackLayout.h"
+#include "kit/CardStackLayout.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -16,20 +16,20 @@
 #include <cmath>
 
 #include "engine/SystemMonitor.h"
+#include "kit/CapsuleText.h"
+#include "kit/Environment.h"
+#include "kit/FigureText.h"
+#include "kit/HeroCard.h"
+#include "kit/KitColors.h"
+#include "kit/MeterRing.h"
+#include "kit/MiniBar.h"
+#include "kit/OnScreen.h"
+#include "kit/ScreenBar.h"
+#include "kit/Sparkline.h"
+#include "kit/Spring.h"
+#include "kit/SymbolView.h"
+#include "kit/TileBuildingBlocks.h"
 #include "theme/ThemeService.h"
-#include "theme/components/CapsuleText.h"
-#include "theme/components/Environment.h"
-#include "theme/components/FigureText.h"
-#include "theme/components/HeroCard.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/MeterRing.h"
-#include "theme/components/MiniBar.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/ScreenBar.h"
-#include "theme/components/Sparkline.h"
-#include "theme/components/Spring.h"
-#include "theme/components/SymbolView.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui::detail {
 

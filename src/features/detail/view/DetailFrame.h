@@ -23,11 +23,11 @@
 
 #include "engine/ProcessDataLease.h"
 #include "features/detail/model/DetailRules.h"
+#include "kit/SoftTile.h"
+#include "kit/Spring.h"
+#include "kit/TileBuildingBlocks.h"
+#include "kit/WrappingText.h"
 #include "theme/Color.h"
-#include "theme/components/SoftTile.h"
-#include "theme/components/Spring.h"
-#include "theme/components/TileBuildingBlocks.h"
-#include "theme/components/WrappingText.h"
 #include "zones/TileRules.h"
 
 class QHBoxLayout;

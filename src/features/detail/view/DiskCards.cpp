@@ -12,15 +12,15 @@
 
 #include "engine/SystemMonitor.h"
 #include "features/storage/model/StoragePanelRules.h"
+#include "kit/FigureText.h"
+#include "kit/KitColors.h"
+#include "kit/SoftTile.h"
+#include "kit/SymbolView.h"
+#include "kit/TextColors.h"
+#include "kit/TileBuildingBlocks.h"
 #include "platform/gui/Symbols.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
-#include "theme/components/FigureText.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/SoftTile.h"
-#include "theme/components/SymbolView.h"
-#include "theme/components/TextColors.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui::detail {
 

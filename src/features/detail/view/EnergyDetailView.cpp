@@ -14,18 +14,18 @@
 #include <utility>
 
 #include "engine/SystemMonitor.h"
+#include "kit/CardStackLayout.h"
+#include "kit/ControlAccent.h"
+#include "kit/KitColors.h"
+#include "kit/LiveFrames.h"
+#include "kit/MiniBar.h"
+#include "kit/OnScreen.h"
+#include "kit/Spring.h"
+#include "kit/SymbolView.h"
+#include "kit/TileBuildingBlocks.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
-#include "theme/components/CardStackLayout.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/LiveFrames.h"
-#include "theme/components/MiniBar.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/Spring.h"
-#include "theme/components/SymbolView.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui::detail {
 

@@ -7,12 +7,12 @@
 
 #include "features/detail/view/DetailFrame.h"
 #include "insights/IntelligenceService.h"
+#include "kit/KitColors.h"
+#include "kit/OnScreen.h"
+#include "kit/SymbolView.h"
+#include "kit/TileBuildingBlocks.h"
 #include "theme/RelativeDate.h"
 #include "theme/ThemeService.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/SymbolView.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui::detail {
 

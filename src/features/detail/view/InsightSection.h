@@ -6,8 +6,8 @@
 
 #include "features/detail/model/DetailRules.h"
 #include "insights/Insight.h"
+#include "kit/SoftTile.h"
 #include "platform/Clock.h"
-#include "theme/components/SoftTile.h"
 
 class QVariantAnimation;
 class QVBoxLayout;

@@ -8,11 +8,11 @@
 #include <cmath>
 #include <vector>
 
+#include "kit/KitColors.h"
+#include "kit/LiveFrames.h"
+#include "kit/OnScreen.h"
+#include "kit/Spring.h"
 #include "platform/gui/Appearance.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/LiveFrames.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/Spring.h"
 
 namespace velnor::ui::detail {
 

@@ -8,14 +8,14 @@
 #include "engine/SystemMonitor.h"
 #include "features/detail/model/CPURules.h"
 #include "features/detail/view/InsightSection.h"
+#include "kit/HeroCard.h"
+#include "kit/KitColors.h"
+#include "kit/MemorySegmentBar.h"
+#include "kit/MeterRing.h"
+#include "kit/MiniBar.h"
+#include "kit/Sparkline.h"
+#include "kit/TileBuildingBlocks.h"
 #include "theme/Formatters.h"
-#include "theme/components/HeroCard.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/MemorySegmentBar.h"
-#include "theme/components/MeterRing.h"
-#include "theme/components/MiniBar.h"
-#include "theme/components/Sparkline.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui::detail {
 

@@ -8,9 +8,9 @@
 #include <cmath>
 
 #include "features/detail/view/DetailFrame.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/TileBuildingBlocks.h"
+#include "kit/ControlAccent.h"
+#include "kit/KitColors.h"
+#include "kit/TileBuildingBlocks.h"
 
 namespace velnor::ui::detail {
 

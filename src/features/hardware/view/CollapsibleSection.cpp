@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "kit/ControlAccent.h"
+#include "kit/HardwareWidgets.h"
+#include "kit/KitColors.h"
+#include "kit/Spring.h"
 #include "platform/UserDefaults.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/HardwareWidgets.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/Spring.h"
 
 namespace velnor::ui {
 

@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <functional>
 
-#include "theme/components/SoftTile.h"
+#include "kit/SoftTile.h"
 
 class QVBoxLayout;
 

@@ -13,16 +13,16 @@
 #include "features/hardware/model/DisplayRows.h"
 #include "features/hardware/model/MachineSpecText.h"
 #include "features/hardware/view/CollapsibleSection.h"
+#include "kit/CardStackLayout.h"
+#include "kit/FigureText.h"
+#include "kit/HeroCard.h"
+#include "kit/KitColors.h"
+#include "kit/ScreenBar.h"
 #include "platform/Clock.h"
 #include "platform/DesktopServices.h"
 #include "platform/Displays.h"
 #include "platform/UserDefaults.h"
 #include "theme/ThemeService.h"
-#include "theme/components/CardStackLayout.h"
-#include "theme/components/FigureText.h"
-#include "theme/components/HeroCard.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/ScreenBar.h"
 
 namespace velnor::ui {
 

@@ -7,7 +7,7 @@
 
 #include "engine/DeviceInfoService.h"
 #include "features/hardware/model/DeviceInfoText.h"
-#include "theme/components/HardwareWidgets.h"
+#include "kit/HardwareWidgets.h"
 
 class QGridLayout;
 class QMenu;

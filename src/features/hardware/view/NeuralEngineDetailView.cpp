@@ -7,13 +7,13 @@
 
 #include "engine/SystemMonitor.h"
 #include "features/hardware/model/NeuralEngineText.h"
+#include "kit/Environment.h"
+#include "kit/FigureText.h"
+#include "kit/OnScreen.h"
+#include "kit/ScreenBar.h"
+#include "kit/SoftTile.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
-#include "theme/components/Environment.h"
-#include "theme/components/FigureText.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/ScreenBar.h"
-#include "theme/components/SoftTile.h"
 
 namespace velnor::ui {
 

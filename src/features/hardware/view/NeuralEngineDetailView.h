@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "engine/DeviceInfoService.h"
-#include "theme/components/HardwareWidgets.h"
+#include "kit/HardwareWidgets.h"
 
 class QVBoxLayout;
 

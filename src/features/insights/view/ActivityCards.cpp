@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/FigureText.h"
+#include "kit/KitColors.h"
+#include "kit/TextColors.h"
 #include "theme/Formatters.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
-#include "theme/components/FigureText.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 

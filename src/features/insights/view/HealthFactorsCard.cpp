@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "kit/FigureText.h"
+#include "kit/KitColors.h"
+#include "kit/TextColors.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
-#include "theme/components/FigureText.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 

@@ -9,15 +9,15 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "kit/CapsuleText.h"
+#include "kit/ControlAccent.h"
+#include "kit/FigureText.h"
+#include "kit/KitColors.h"
+#include "kit/RollingFigure.h"
+#include "kit/TextColors.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
-#include "theme/components/CapsuleText.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/FigureText.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/RollingFigure.h"
-#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 

@@ -10,11 +10,11 @@
 
 #include "features/insights/model/InsightsScore.h"
 #include "features/insights/model/Takeaways.h"
+#include "kit/HoverButton.h"
+#include "kit/SoftTile.h"
+#include "kit/SymbolView.h"
+#include "kit/WrappingText.h"
 #include "theme/Color.h"
-#include "theme/components/HoverButton.h"
-#include "theme/components/SoftTile.h"
-#include "theme/components/SymbolView.h"
-#include "theme/components/WrappingText.h"
 
 class QVBoxLayout;
 class QProgressBar;

@@ -20,14 +20,14 @@
 #include "features/insights/view/SnapshotSection.h"
 #include "insights/HistoryService.h"
 #include "insights/IntelligenceService.h"
+#include "kit/GlassCapsuleSwitcher.h"
+#include "kit/KitColors.h"
+#include "kit/OnScreen.h"
+#include "kit/ScreenBar.h"
+#include "kit/TextColors.h"
 #include "platform/Clock.h"
 #include "platform/UserDefaults.h"
 #include "theme/ThemeService.h"
-#include "theme/components/GlassCapsuleSwitcher.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/ScreenBar.h"
-#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 

@@ -8,12 +8,12 @@
 #include <cmath>
 
 #include "features/insights/view/HealthFactorsCard.h"
+#include "kit/FigureText.h"
+#include "kit/KitColors.h"
+#include "kit/TextColors.h"
 #include "platform/gui/Symbols.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
-#include "theme/components/FigureText.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 

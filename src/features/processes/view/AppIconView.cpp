@@ -5,9 +5,9 @@
 
 #include "features/processes/model/ProcessCells.h"
 #include "features/processes/view/AppIconCache.h"
+#include "kit/KitColors.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
-#include "theme/components/KitColors.h"
 
 namespace velnor::screens {
 

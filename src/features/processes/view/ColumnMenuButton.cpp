@@ -12,9 +12,9 @@
 
 #include "features/processes/model/ProcessCells.h"
 #include "features/processes/model/ProcessColumns.h"
+#include "kit/ControlAccent.h"
+#include "kit/KitColors.h"
 #include "platform/gui/Symbols.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/KitColors.h"
 
 namespace velnor::screens {
 

@@ -6,14 +6,14 @@
 
 #include "features/processes/model/ProcessActions.h"
 #include "features/processes/model/ProcessCells.h"
+#include "kit/ControlAccent.h"
+#include "kit/FigureText.h"
+#include "kit/HardwareWidgets.h"
+#include "kit/KitColors.h"
+#include "kit/RollingFigure.h"
+#include "kit/TextColors.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/FigureText.h"
-#include "theme/components/HardwareWidgets.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/RollingFigure.h"
-#include "theme/components/TextColors.h"
 
 namespace velnor::screens {
 

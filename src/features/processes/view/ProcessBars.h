@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <optional>
 
+#include "kit/HoverButton.h"
 #include "theme/Color.h"
-#include "theme/components/HoverButton.h"
 
 namespace velnor::theme {
 class ThemeService;

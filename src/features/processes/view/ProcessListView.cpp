@@ -14,13 +14,13 @@
 #include "features/processes/view/ProcessSearchItem.h"
 #include "features/processes/view/ProcessTable.h"
 #include "features/processes/view/ProcessTableModel.h"
+#include "kit/GlassCapsuleSwitcher.h"
+#include "kit/KitColors.h"
+#include "kit/OnScreen.h"
+#include "kit/ScreenBar.h"
+#include "kit/Spring.h"
 #include "platform/InstalledApps.h"
 #include "theme/ThemeService.h"
-#include "theme/components/GlassCapsuleSwitcher.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/ScreenBar.h"
-#include "theme/components/Spring.h"
 
 namespace velnor::screens {
 

@@ -1,6 +1,6 @@
 #include "features/processes/view/ProcessPrompts.h"
 
-#include "theme/components/ConfirmationSheet.h"
+#include "kit/ConfirmationSheet.h"
 
 namespace velnor::screens {
 

@@ -12,10 +12,10 @@
 #include <QTextEdit>
 
 #include "features/processes/model/ProcessCells.h"
+#include "kit/ControlAccent.h"
+#include "kit/KitColors.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/KitColors.h"
 
 namespace velnor::screens {
 

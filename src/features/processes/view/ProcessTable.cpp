@@ -14,14 +14,14 @@
 #include "features/processes/view/AppIconCache.h"
 #include "features/processes/view/AppIconView.h"
 #include "features/processes/view/ProcessTableModel.h"
+#include "kit/FigureText.h"
+#include "kit/HardwareWidgets.h"
+#include "kit/KitColors.h"
+#include "kit/TextColors.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Symbols.h"
 #include "theme/Contrast.h"
 #include "theme/ThemeService.h"
-#include "theme/components/FigureText.h"
-#include "theme/components/HardwareWidgets.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/TextColors.h"
 
 namespace velnor::screens {
 

@@ -12,8 +12,8 @@
 #include <functional>
 
 #include "features/remote/model/RemoteTileLayout.h"
+#include "kit/TileEditOverlay.h"
 #include "theme/Color.h"
-#include "theme/components/TileEditOverlay.h"
 
 class QMenu;
 

@@ -11,13 +11,13 @@
 #include <functional>
 #include <optional>
 
+#include "kit/CapsuleText.h"
+#include "kit/ControlAccent.h"
+#include "kit/KitColors.h"
+#include "kit/SettingsKit.h"
+#include "kit/TextColors.h"
+#include "kit/TileBuildingBlocks.h"
 #include "platform/gui/Symbols.h"
-#include "theme/components/CapsuleText.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/SettingsKit.h"
-#include "theme/components/TextColors.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::remote {
 

@@ -4,11 +4,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "kit/HardwareWidgets.h"
+#include "kit/SoftTile.h"
 #include "remote/RemoteDevice.h"
 #include "remote/RemoteScreenRules.h"
 #include "theme/Color.h"
-#include "theme/components/HardwareWidgets.h"
-#include "theme/components/SoftTile.h"
 
 class QMenu;
 

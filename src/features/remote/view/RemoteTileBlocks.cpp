@@ -9,14 +9,14 @@
 #include <numbers>
 
 #include "features/remote/model/RemoteTileRules.h"
+#include "kit/KitColors.h"
+#include "kit/OnScreen.h"
+#include "kit/Sparkline.h"
+#include "kit/Spring.h"
+#include "kit/StatusPill.h"
+#include "kit/SymbolView.h"
+#include "kit/TileBuildingBlocks.h"
 #include "theme/Formatters.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/Sparkline.h"
-#include "theme/components/Spring.h"
-#include "theme/components/StatusPill.h"
-#include "theme/components/SymbolView.h"
-#include "theme/components/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
 
 namespace velnor::ui::remotetiles {

@@ -19,14 +19,14 @@
 #include <algorithm>
 
 #include "features/remote/view/RemoteTileBlocks.h"
+#include "kit/KitColors.h"
+#include "kit/SlotRowLayout.h"
+#include "kit/SoftTile.h"
+#include "kit/Sparkline.h"
+#include "kit/StatusPill.h"
+#include "kit/SymbolView.h"
+#include "kit/TileBuildingBlocks.h"
 #include "theme/Formatters.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/SlotRowLayout.h"
-#include "theme/components/SoftTile.h"
-#include "theme/components/Sparkline.h"
-#include "theme/components/StatusPill.h"
-#include "theme/components/SymbolView.h"
-#include "theme/components/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
 
 namespace velnor::ui {

@@ -12,9 +12,9 @@
 #include "features/remote/model/RemoteTileLayout.h"
 #include "features/remote/model/RemoteTileRules.h"
 #include "features/remote/view/StackLayouts.h"
+#include "kit/DragReorder.h"
 #include "remote/RemoteDevice.h"
 #include "theme/Color.h"
-#include "theme/components/DragReorder.h"
 
 class QDrag;
 class QDropEvent;

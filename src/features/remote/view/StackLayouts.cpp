@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <cmath>
 
+#include "kit/SoftTile.h"
 #include "remote/RemoteScreenRules.h"
-#include "theme/components/SoftTile.h"
 
 namespace velnor::remote {
 

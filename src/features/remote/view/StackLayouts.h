@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "theme/components/ItemListLayout.h"
+#include "kit/ItemListLayout.h"
 
 namespace velnor::remote {
 

@@ -8,11 +8,11 @@
 #include <QVBoxLayout>
 
 #include "features/settings/view/ThemeSheet.h"
+#include "kit/ConfirmationSheet.h"
+#include "kit/ControlAccent.h"
+#include "kit/HardwareWidgets.h"
+#include "kit/KitColors.h"
 #include "theme/ThemeService.h"
-#include "theme/components/ConfirmationSheet.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/HardwareWidgets.h"
-#include "theme/components/KitColors.h"
 
 namespace velnor::settings {
 

@@ -7,8 +7,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "kit/ConfirmationSheet.h"
 #include "theme/Color.h"
-#include "theme/components/ConfirmationSheet.h"
 
 class QColorDialog;
 class QLineEdit;

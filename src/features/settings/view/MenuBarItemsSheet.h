@@ -15,8 +15,8 @@
 #include "features/settings/view/SheetFrame.h"
 #include "features/tray/model/MenuBarItem.h"
 #include "features/tray/model/MenuBarItemChoices.h"
-#include "theme/components/ConfirmationSheet.h"
-#include "theme/components/DragReorder.h"
+#include "kit/ConfirmationSheet.h"
+#include "kit/DragReorder.h"
 
 class QVBoxLayout;
 

@@ -7,14 +7,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "kit/ConfirmationSheet.h"
+#include "kit/HardwareWidgets.h"
+#include "kit/KitColors.h"
+#include "kit/SettingsKit.h"
+#include "kit/TextColors.h"
+#include "kit/ToggleSwitch.h"
 #include "platform/gui/Symbols.h"
 #include "remote/RemoteScreenRules.h"
-#include "theme/components/ConfirmationSheet.h"
-#include "theme/components/HardwareWidgets.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/SettingsKit.h"
-#include "theme/components/TextColors.h"
-#include "theme/components/ToggleSwitch.h"
 
 namespace velnor::settings {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "theme/components/SettingsKit.h"
+#include "kit/SettingsKit.h"
 #include "update/UsageEvents.h"
 
 class QActionGroup;

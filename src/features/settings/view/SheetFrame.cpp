@@ -5,10 +5,10 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "theme/components/ConfirmationSheet.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/HardwareWidgets.h"
-#include "theme/components/KitColors.h"
+#include "kit/ConfirmationSheet.h"
+#include "kit/ControlAccent.h"
+#include "kit/HardwareWidgets.h"
+#include "kit/KitColors.h"
 
 namespace velnor::settings {
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
+#include "kit/ConfirmationSheet.h"
 #include "theme/Color.h"
-#include "theme/components/ConfirmationSheet.h"
 
 class QVBoxLayout;
 

@@ -10,13 +10,13 @@
 #include <cmath>
 
 #include "features/settings/view/CustomThemeEditor.h"
+#include "kit/ControlAccent.h"
+#include "kit/HardwareWidgets.h"
+#include "kit/KitColors.h"
+#include "kit/SoftRaster.h"
+#include "kit/TextColors.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/HardwareWidgets.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/SoftRaster.h"
-#include "theme/components/TextColors.h"
 
 namespace velnor::settings {
 

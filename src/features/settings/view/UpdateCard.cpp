@@ -16,16 +16,16 @@
 #include <utility>
 #include <vector>
 
+#include "kit/Fade.h"
+#include "kit/KitColors.h"
+#include "kit/OnScreen.h"
+#include "kit/RollingFigure.h"
+#include "kit/SettingsKit.h"
+#include "kit/Spring.h"
 #include "platform/DesktopServices.h"
 #include "platform/HomeFolder.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
-#include "theme/components/Fade.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/RollingFigure.h"
-#include "theme/components/SettingsKit.h"
-#include "theme/components/Spring.h"
 #include "update/UpdateService.h"
 
 namespace velnor::settings {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "features/settings/model/SettingsText.h"
-#include "theme/components/HardwareWidgets.h"
-#include "theme/components/Spring.h"
+#include "kit/HardwareWidgets.h"
+#include "kit/Spring.h"
 
 class QLabel;
 class QVBoxLayout;

@@ -19,17 +19,17 @@
 
 #include "features/detail/model/DetailRules.h"
 #include "features/storage/model/StoragePanelRules.h"
+#include "kit/FigureText.h"
+#include "kit/KitColors.h"
+#include "kit/ScreenBar.h"
+#include "kit/StorageControls.h"
+#include "kit/SymbolView.h"
+#include "kit/TextColors.h"
+#include "kit/TileBuildingBlocks.h"
 #include "platform/DesktopServices.h"
 #include "platform/gui/Symbols.h"
 #include "storage/StorageScanner.h"
 #include "theme/Formatters.h"
-#include "theme/components/FigureText.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/ScreenBar.h"
-#include "theme/components/StorageControls.h"
-#include "theme/components/SymbolView.h"
-#include "theme/components/TextColors.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui {
 

@@ -3,9 +3,9 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include "kit/AppStyle.h"
+#include "kit/VelnorLogo.h"
 #include "platform/gui/Symbols.h"
-#include "theme/components/AppStyle.h"
-#include "theme/components/VelnorLogo.h"
 
 namespace velnor::ui {
 

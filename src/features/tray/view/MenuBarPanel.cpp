@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "features/tray/view/MenuBarView.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/KitColors.h"
+#include "kit/ControlAccent.h"
+#include "kit/KitColors.h"
 
 namespace velnor::ui {
 

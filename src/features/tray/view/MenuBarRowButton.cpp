@@ -8,12 +8,12 @@
 #include <cmath>
 #include <utility>
 
+#include "kit/FigureText.h"
+#include "kit/KitColors.h"
+#include "kit/RollingFigure.h"
+#include "kit/Spring.h"
+#include "kit/TextColors.h"
 #include "platform/gui/Symbols.h"
-#include "theme/components/FigureText.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/RollingFigure.h"
-#include "theme/components/Spring.h"
-#include "theme/components/TextColors.h"
 
 namespace velnor::ui {
 

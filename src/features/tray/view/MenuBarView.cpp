@@ -13,14 +13,14 @@
 #include "features/tray/model/MenuBarRows.h"
 #include "features/tray/view/MenuBarRowButton.h"
 #include "insights/IntelligenceService.h"
+#include "kit/ControlAccent.h"
+#include "kit/HealthBadge.h"
+#include "kit/KitColors.h"
+#include "kit/TileBuildingBlocks.h"
+#include "kit/VelnorLogo.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemeService.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/HealthBadge.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/TileBuildingBlocks.h"
-#include "theme/components/VelnorLogo.h"
 
 namespace velnor::ui {
 

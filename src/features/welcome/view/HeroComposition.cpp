@@ -14,13 +14,13 @@
 #include <cstring>
 #include <numbers>
 
+#include "kit/KitColors.h"
+#include "kit/SoftRaster.h"
+#include "kit/SoftTile.h"
+#include "kit/Spring.h"
+#include "kit/VelnorLogo.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemePalette.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/SoftRaster.h"
-#include "theme/components/SoftTile.h"
-#include "theme/components/Spring.h"
-#include "theme/components/VelnorLogo.h"
 
 namespace velnor::ui {
 

@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "features/welcome/model/WelcomeModel.h"
+#include "kit/RollingFigure.h"
+#include "kit/SoftRaster.h"
 #include "platform/Clock.h"
-#include "theme/components/RollingFigure.h"
-#include "theme/components/SoftRaster.h"
 
 namespace velnor::ui {
 

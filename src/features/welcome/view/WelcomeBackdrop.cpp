@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "features/welcome/model/WelcomeModel.h"
+#include "kit/SoftTile.h"
 #include "theme/ThemePalette.h"
-#include "theme/components/SoftTile.h"
 
 namespace velnor::ui {
 

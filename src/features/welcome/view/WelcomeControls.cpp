@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/ControlAccent.h"
+#include "kit/KitColors.h"
+#include "kit/SoftTile.h"
+#include "kit/Spring.h"
+#include "kit/TextColors.h"
+#include "kit/TileBuildingBlocks.h"
 #include "platform/gui/Symbols.h"
-#include "theme/components/ControlAccent.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/SoftTile.h"
-#include "theme/components/Spring.h"
-#include "theme/components/TextColors.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 namespace velnor::ui::welcome {
 

@@ -4,8 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "kit/HoverButton.h"
 #include "theme/Color.h"
-#include "theme/components/HoverButton.h"
 
 namespace velnor::ui {
 class SpringAnimation;

@@ -11,17 +11,17 @@
 
 #include "features/welcome/view/HeroComposition.h"
 #include "features/welcome/view/WelcomeControls.h"
+#include "kit/KitColors.h"
+#include "kit/OnScreen.h"
+#include "kit/Spring.h"
+#include "kit/SyncFolderStep.h"
+#include "kit/TileBuildingBlocks.h"
 #include "platform/FolderChooser.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/Spring.h"
-#include "theme/components/SyncFolderStep.h"
-#include "theme/components/TileBuildingBlocks.h"
 #include "update/UsageEvents.h"
 
 namespace velnor::ui {

@@ -16,10 +16,10 @@
 #include "features/dashboard/view/DashboardEditControls.h"
 #include "features/dashboard/view/DashboardEditor.h"
 #include "features/dashboard/view/HiddenTilesStrip.h"
+#include "kit/TileBuildingBlocks.h"
+#include "kit/TileEditOverlay.h"
 #include "support/FakeWindowCompositing.h"
 #include "support/Screenshot.h"
-#include "theme/components/TileBuildingBlocks.h"
-#include "theme/components/TileEditOverlay.h"
 #include "zones/DashboardLayout.h"
 #include "zones/TileListEdits.h"
 

@@ -18,9 +18,9 @@
 #include "features/dashboard/view/DashboardEditor.h"
 #include "features/dashboard/view/HiddenTilesStrip.h"
 #include "features/dashboard/view/tiles/ZoneTiles.h"
+#include "kit/SoftTile.h"
+#include "kit/TileEditOverlay.h"
 #include "support/Screenshot.h"
-#include "theme/components/SoftTile.h"
-#include "theme/components/TileEditOverlay.h"
 #include "zones/DashboardLayout.h"
 
 using namespace velnor;

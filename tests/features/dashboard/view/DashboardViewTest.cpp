@@ -9,8 +9,8 @@
 
 #include "DashboardScreenSupport.h"
 #include "features/dashboard/view/tiles/ZoneTiles.h"
+#include "kit/SoftTile.h"
 #include "support/Screenshot.h"
-#include "theme/components/SoftTile.h"
 #include "zones/DashboardLayout.h"
 
 using namespace velnor;

@@ -13,13 +13,13 @@
 
 #include "DashboardScreenSupport.h"
 #include "features/dashboard/view/tiles/ZoneTiles.h"
+#include "kit/MeterRing.h"
+#include "kit/OnScreen.h"
+#include "kit/SoftTile.h"
+#include "kit/Spring.h"
+#include "kit/TileBuildingBlocks.h"
 #include "support/PaintedClasses.h"
 #include "support/Screenshot.h"
-#include "theme/components/MeterRing.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/SoftTile.h"
-#include "theme/components/Spring.h"
-#include "theme/components/TileBuildingBlocks.h"
 #include "zones/DashboardLayout.h"
 
 using namespace velnor;

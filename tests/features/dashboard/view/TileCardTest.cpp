@@ -8,13 +8,13 @@
 #include <limits>
 
 #include "DashboardScreenSupport.h"
+#include "kit/SoftTile.h"
+#include "kit/Spring.h"
+#include "kit/TileBuildingBlocks.h"
+#include "kit/TileCard.h"
 #include "platform/gui/Symbols.h"
 #include "support/Screenshot.h"
 #include "theme/Formatters.h"
-#include "theme/components/SoftTile.h"
-#include "theme/components/Spring.h"
-#include "theme/components/TileBuildingBlocks.h"
-#include "theme/components/TileCard.h"
 #include "zones/ZoneStatus.h"
 
 using namespace velnor;

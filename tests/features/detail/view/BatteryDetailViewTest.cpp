@@ -6,9 +6,9 @@
 
 #include "features/detail/view/BatteryDetailView.h"
 #include "features/detail/view/DetailScreenRig.h"
+#include "kit/HeroCard.h"
+#include "kit/ScreenBar.h"
 #include "support/Screenshot.h"
-#include "theme/components/HeroCard.h"
-#include "theme/components/ScreenBar.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

@@ -12,10 +12,10 @@
 #include "features/detail/view/CPUDetailView.h"
 #include "features/detail/view/DetailScreenRig.h"
 #include "features/detail/view/InsightSection.h"
+#include "kit/MeterRing.h"
+#include "kit/ScreenBar.h"
+#include "kit/Spring.h"
 #include "support/Screenshot.h"
-#include "theme/components/MeterRing.h"
-#include "theme/components/ScreenBar.h"
-#include "theme/components/Spring.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

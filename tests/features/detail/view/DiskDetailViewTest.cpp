@@ -12,15 +12,15 @@
 #include "features/detail/view/DiskCards.h"
 #include "features/detail/view/DiskDetailView.h"
 #include "features/storage/view/StorageSupport.h"
+#include "kit/ConfirmationSheet.h"
+#include "kit/Environment.h"
+#include "kit/ScreenBar.h"
+#include "kit/StorageControls.h"
 #include "platform/gui/Symbols.h"
 #include "support/FakeDesktopServices.h"
 #include "support/FigureInk.h"
 #include "support/Screenshot.h"
 #include "theme/Formatters.h"
-#include "theme/components/ConfirmationSheet.h"
-#include "theme/components/Environment.h"
-#include "theme/components/ScreenBar.h"
-#include "theme/components/StorageControls.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

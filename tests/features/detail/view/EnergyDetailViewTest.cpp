@@ -12,14 +12,14 @@
 
 #include "features/detail/view/DetailScreenRig.h"
 #include "features/detail/view/EnergyDetailView.h"
+#include "kit/Environment.h"
+#include "kit/FigureText.h"
+#include "kit/KitColors.h"
+#include "kit/LiveFrames.h"
+#include "kit/OnScreen.h"
+#include "kit/ScreenBar.h"
+#include "kit/TileBuildingBlocks.h"
 #include "support/Screenshot.h"
-#include "theme/components/Environment.h"
-#include "theme/components/FigureText.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/LiveFrames.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/ScreenBar.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

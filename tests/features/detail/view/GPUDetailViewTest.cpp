@@ -7,11 +7,11 @@
 #include "engine/DeviceInfoService.h"
 #include "features/detail/view/DetailScreenRig.h"
 #include "features/detail/view/GPUDetailView.h"
+#include "kit/HeroCard.h"
+#include "kit/ScreenBar.h"
+#include "kit/Spring.h"
 #include "support/FakeDeviceFacts.h"
 #include "support/Screenshot.h"
-#include "theme/components/HeroCard.h"
-#include "theme/components/ScreenBar.h"
-#include "theme/components/Spring.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

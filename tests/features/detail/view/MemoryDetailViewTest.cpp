@@ -8,10 +8,10 @@
 
 #include "features/detail/view/DetailScreenRig.h"
 #include "features/detail/view/MemoryDetailView.h"
+#include "kit/ItemListLayout.h"
+#include "kit/ScreenBar.h"
 #include "support/Screenshot.h"
 #include "theme/Formatters.h"
-#include "theme/components/ItemListLayout.h"
-#include "theme/components/ScreenBar.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

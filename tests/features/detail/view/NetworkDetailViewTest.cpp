@@ -5,10 +5,10 @@
 
 #include "features/detail/view/DetailScreenRig.h"
 #include "features/detail/view/NetworkDetailView.h"
+#include "kit/ScreenBar.h"
+#include "kit/Sparkline.h"
 #include "support/Screenshot.h"
 #include "theme/Formatters.h"
-#include "theme/components/ScreenBar.h"
-#include "theme/components/Sparkline.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

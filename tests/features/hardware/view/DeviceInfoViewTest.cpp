@@ -13,12 +13,12 @@
 
 #include "HardwareScreenSupport.h"
 #include "features/hardware/view/CollapsibleSection.h"
+#include "kit/AppStyle.h"
+#include "kit/HardwareWidgets.h"
+#include "kit/ScreenBar.h"
+#include "kit/SoftTile.h"
 #include "support/Screenshot.h"
 #include "support/TempRoot.h"
-#include "theme/components/AppStyle.h"
-#include "theme/components/HardwareWidgets.h"
-#include "theme/components/ScreenBar.h"
-#include "theme/components/SoftTile.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

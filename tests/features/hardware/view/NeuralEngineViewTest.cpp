@@ -6,11 +6,11 @@
 #include <QFile>
 
 #include "HardwareScreenSupport.h"
+#include "kit/AppStyle.h"
 #include "support/FakeDeviceFacts.h"
 #include "support/HeldWorker.h"
 #include "support/Screenshot.h"
 #include "support/TempRoot.h"
-#include "theme/components/AppStyle.h"
 
 using namespace velnor;
 using ui::NeuralEngineDetailView;

@@ -5,9 +5,9 @@
 
 #include "features/insights/view/ActivityCards.h"
 #include "features/insights/view/InsightsScreenSupport.h"
+#include "kit/KitColors.h"
 #include "support/Screenshot.h"
 #include "theme/ThemePalette.h"
-#include "theme/components/KitColors.h"
 
 using namespace velnor;
 using velnor::screens::ActivityBucket;

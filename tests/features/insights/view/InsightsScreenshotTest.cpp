@@ -9,7 +9,7 @@
 #include "features/insights/view/SnapshotSection.h"
 #include "support/Screenshot.h"
 
-#include "theme/components/KitColors.h"
+#include "kit/KitColors.h"
 
 using namespace velnor;
 using velnor::test::InsightsRig;

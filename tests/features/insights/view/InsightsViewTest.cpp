@@ -6,8 +6,8 @@
 #include "features/insights/model/InsightRefreshLoop.h"
 #include "features/insights/view/InsightsParts.h"
 #include "features/insights/view/InsightsScreenSupport.h"
-#include "theme/components/GlassCapsuleSwitcher.h"
-#include "theme/components/ScreenBar.h"
+#include "kit/GlassCapsuleSwitcher.h"
+#include "kit/ScreenBar.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

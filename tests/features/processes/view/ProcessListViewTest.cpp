@@ -17,16 +17,16 @@
 #include "features/processes/view/ProcessTable.h"
 #include "features/processes/view/ProcessTableModel.h"
 #include "features/processes/view/ProcessTableSupport.h"
+#include "kit/AppStyle.h"
+#include "kit/ConfirmationSheet.h"
+#include "kit/GlassCapsuleSwitcher.h"
+#include "kit/ScreenBar.h"
 #include "platform/ProcessSignaller.h"
 #include "support/ChildProcess.h"
 #include "support/FakeInstalledApps.h"
 #include "support/FakeProcessSignaller.h"
 #include "support/Screenshot.h"
 #include "support/StaticSamplers.h"
-#include "theme/components/AppStyle.h"
-#include "theme/components/ConfirmationSheet.h"
-#include "theme/components/GlassCapsuleSwitcher.h"
-#include "theme/components/ScreenBar.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

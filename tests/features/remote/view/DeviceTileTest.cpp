@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 
 #include "features/remote/view/RemoteScreenWidgets.h"
+#include "kit/HardwareWidgets.h"
+#include "kit/KitColors.h"
+#include "kit/TileBuildingBlocks.h"
 #include "remote/RemoteScreenRules.h"
 #include "support/Screenshot.h"
-#include "theme/components/HardwareWidgets.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 using namespace velnor;
 using remote::RemoteDevice;

@@ -8,6 +8,9 @@
 #include "features/remote/model/RemoteTileLayout.h"
 #include "features/remote/view/RemoteDeviceDetail.h"
 #include "features/remote/view/RemoteTileGrid.h"
+#include "kit/SettingsKit.h"
+#include "kit/SymbolView.h"
+#include "kit/TileBuildingBlocks.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FakeKeyValueStore.h"
@@ -16,9 +19,6 @@
 #include "support/RemoteServiceRig.h"
 #include "support/Screenshot.h"
 #include "support/VirtualTime.h"
-#include "theme/components/SettingsKit.h"
-#include "theme/components/SymbolView.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

@@ -14,15 +14,15 @@
 #include "features/remote/view/RemoteDeviceView.h"
 #include "features/remote/view/RemoteScreenWidgets.h"
 #include "features/remote/view/StackLayouts.h"
+#include "kit/ConfirmationSheet.h"
+#include "kit/HardwareWidgets.h"
+#include "kit/ScreenBar.h"
+#include "kit/SettingsKit.h"
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FolderStepDriver.h"
 #include "support/Screenshot.h"
 #include "theme/RelativeDate.h"
-#include "theme/components/ConfirmationSheet.h"
-#include "theme/components/HardwareWidgets.h"
-#include "theme/components/ScreenBar.h"
-#include "theme/components/SettingsKit.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

@@ -9,6 +9,10 @@
 #include "features/remote/view/RemoteDeviceDetail.h"
 #include "features/remote/view/RemoteLayoutEditing.h"
 #include "features/remote/view/RemoteTileGrid.h"
+#include "kit/AppStyle.h"
+#include "kit/SoftTile.h"
+#include "kit/Spring.h"
+#include "kit/TileBuildingBlocks.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FakeKeyValueStore.h"
@@ -17,10 +21,6 @@
 #include "support/RemoteServiceRig.h"
 #include "support/Screenshot.h"
 #include "support/VirtualTime.h"
-#include "theme/components/AppStyle.h"
-#include "theme/components/SoftTile.h"
-#include "theme/components/Spring.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

@@ -10,11 +10,11 @@
 #include "features/remote/model/RemoteTileRules.h"
 #include "features/remote/view/RemoteTileBlocks.h"
 #include "features/remote/view/RemoteTileGrid.h"
+#include "kit/SoftTile.h"
+#include "kit/TileBuildingBlocks.h"
 #include "platform/UserDefaults.h"
 #include "support/Screenshot.h"
 #include "theme/Formatters.h"
-#include "theme/components/SoftTile.h"
-#include "theme/components/TileBuildingBlocks.h"
 
 using namespace velnor;
 using remote::RTileKey;

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include "theme/components/SettingsKit.h"
+#include "kit/SettingsKit.h"
 
 using namespace velnor::settings;
 

@@ -13,12 +13,12 @@
 
 #include "features/settings/view/MenuBarItemsSheet.h"
 #include "features/tray/model/MenuBarItem.h"
+#include "kit/ToggleSwitch.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/Screenshot.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"
-#include "theme/components/ToggleSwitch.h"
 
 using namespace velnor;
 using namespace velnor::settings;

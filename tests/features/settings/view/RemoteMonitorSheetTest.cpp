@@ -13,13 +13,13 @@
 #include "engine/DeviceInfoService.h"
 #include "features/settings/view/RemoteMonitorSheet.h"
 #include "features/settings/view/SettingsView.h"
+#include "kit/ConfirmationSheet.h"
+#include "kit/SettingsKit.h"
+#include "kit/ToggleSwitch.h"
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FakeDesktopServices.h"
 #include "support/Screenshot.h"
-#include "theme/components/ConfirmationSheet.h"
-#include "theme/components/SettingsKit.h"
-#include "theme/components/ToggleSwitch.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

@@ -16,13 +16,13 @@
 
 #include "features/settings/view/CustomThemeEditor.h"
 #include "features/settings/view/ThemeSheet.h"
+#include "kit/AppStyle.h"
+#include "kit/KitColors.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeKeyValueStore.h"
 #include "support/Screenshot.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"
-#include "theme/components/AppStyle.h"
-#include "theme/components/KitColors.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

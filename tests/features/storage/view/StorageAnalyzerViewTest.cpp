@@ -8,10 +8,10 @@
 
 #include "features/storage/view/StorageAnalyzerView.h"
 #include "features/storage/view/StorageSupport.h"
+#include "kit/ScreenBar.h"
+#include "kit/StorageControls.h"
 #include "support/FakeDesktopServices.h"
 #include "support/Screenshot.h"
-#include "theme/components/ScreenBar.h"
-#include "theme/components/StorageControls.h"
 
 using namespace velnor;
 using namespace velnor::test;

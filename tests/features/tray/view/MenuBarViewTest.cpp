@@ -16,11 +16,11 @@
 #include "features/tray/view/MenuBarRowButton.h"
 #include "features/tray/view/MenuBarView.h"
 #include "insights/IntelligenceService.h"
+#include "kit/HealthBadge.h"
 #include "platform/gui/Appearance.h"
 #include "support/FigureInk.h"
 #include "support/Screenshot.h"
 #include "theme/HealthGrading.h"
-#include "theme/components/HealthBadge.h"
 
 using namespace std::chrono_literals;
 using velnor::engine::BatteryState;

@@ -3,11 +3,11 @@
 #include <QBoxLayout>
 
 #include "engine/SystemMonitor.h"
+#include "kit/KitColors.h"
+#include "kit/MeterRing.h"
+#include "kit/Sparkline.h"
+#include "kit/TileBuildingBlocks.h"
 #include "theme/Formatters.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/MeterRing.h"
-#include "theme/components/Sparkline.h"
-#include "theme/components/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
 
 namespace velnor::ui {

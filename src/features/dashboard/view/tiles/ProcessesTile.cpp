@@ -5,10 +5,10 @@
 
 #include "engine/SystemMonitor.h"
 #include "features/dashboard/view/tiles/ZoneContent.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/MiniBar.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/TileBuildingBlocks.h"
+#include "kit/KitColors.h"
+#include "kit/MiniBar.h"
+#include "kit/OnScreen.h"
+#include "kit/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
 
 namespace velnor::ui {

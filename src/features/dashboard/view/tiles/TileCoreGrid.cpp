@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/Environment.h"
+#include "kit/FigureText.h"
+#include "kit/KitColors.h"
+#include "kit/OnScreen.h"
+#include "kit/SoftTile.h"
+#include "kit/Spring.h"
+#include "kit/TextColors.h"
+#include "kit/TileBuildingBlocks.h"
 #include "theme/Formatters.h"
-#include "theme/components/Environment.h"
-#include "theme/components/FigureText.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/OnScreen.h"
-#include "theme/components/SoftTile.h"
-#include "theme/components/Spring.h"
-#include "theme/components/TextColors.h"
-#include "theme/components/TileBuildingBlocks.h"
 #include "zones/TileRules.h"
 
 namespace velnor::ui {

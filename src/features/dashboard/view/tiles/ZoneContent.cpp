@@ -1,10 +1,10 @@
 #include "features/dashboard/view/tiles/ZoneContent.h"
 
 #include "engine/SystemMonitor.h"
+#include "kit/KitColors.h"
+#include "kit/TileBuildingBlocks.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
-#include "theme/components/KitColors.h"
-#include "theme/components/TileBuildingBlocks.h"
 #include "zones/ZoneStatus.h"
 
 namespace velnor::ui {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "theme/components/TileCard.h"
+#include "kit/TileCard.h"
 #include "zones/TileRules.h"
 
 namespace velnor::ui {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "engine/ProcessDataLease.h"
-#include "theme/components/TileCard.h"
+#include "kit/TileCard.h"
 
 namespace velnor::ui {
 

@@ -8,12 +8,12 @@
 #include "engine/SystemMonitor.h"
 #include "features/dashboard/view/tiles/TileCoreGrid.h"
 #include "features/dashboard/view/tiles/ZoneTiles.h"
+#include "kit/Spring.h"
+#include "kit/TileCard.h"
 #include "support/Fonts.h"
 #include "support/Screenshot.h"
 #include "support/StaticSamplers.h"
 #include "support/VirtualTime.h"
-#include "theme/components/Spring.h"
-#include "theme/components/TileCard.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;

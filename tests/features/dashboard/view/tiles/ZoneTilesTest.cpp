@@ -11,12 +11,12 @@
 
 #include "engine/SystemMonitor.h"
 #include "features/dashboard/view/tiles/ZoneTiles.h"
+#include "kit/Sparkline.h"
+#include "kit/TileBuildingBlocks.h"
+#include "kit/TileCard.h"
 #include "support/Screenshot.h"
 #include "support/StaticSamplers.h"
 #include "support/VirtualTime.h"
-#include "theme/components/Sparkline.h"
-#include "theme/components/TileBuildingBlocks.h"
-#include "theme/components/TileCard.h"
 #include "zones/TileRules.h"
 
 using namespace std::chrono_literals;

@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "kit/GlassCapsuleSwitcher.h"
+#include "kit/Spring.h"
+#include "support/Screenshot.h"
+#include "theme/ThemePalette.h"
+
+using namespace velnor;
+using namespace velnor::ui;
+
+namespace {
+
+const QVariantList kThree{QStringLiteral("cpu"), QStringLiteral("memory"), QStringLiteral("disk")};
+
+QString upper(const QVariant& v) {
+    return v.toString().toUpper();
+}
+
+// Three options 300 wide with an inset of 3, as the process list uses them.
+struct Switcher {
+    explicit Switcher(const QVariantList& options = kThree,
+                      QVariant selection = QStringLiteral("memory"), bool reduceMotion = false)
+        : scope(false, reduceMotion),
+          widget(options, selection, upper, theme::ThemePalette::tide().accent(), 300, 32, 3),
+          writes(&widget, &GlassCapsuleSwitcher::selectionChanged) {
+        widget.setAttribute(Qt::WA_DontShowOnScreen);
+        widget.show();
+    }
+    test::AppearanceScope scope;
+    GlassCapsuleSwitcher widget;
+    QSignalSpy writes;
+};
+
+}  // namespace
+
+TEST(CapsuleLayoutTest, SegmentsThumbAndHitTesting) {
+    const CapsuleLayout m{300, 32, 3, 3};
+    EXPECT_DOUBLE_EQ(m.segmentWidth(), 98);
+    EXPECT_DOUBLE_EQ(m.thumbOffset(1, std::nullopt), 101);
+    // Dragging centres the thumb under the pointer, kept inside the track.
+    EXPECT_DOUBLE_EQ(m.thumbOffset(0, 150.0), 101);
+    EXPECT_DOUBLE_EQ(m.thumbOffset(0, -40.0), 3);
+    EXPECT_DOUBLE_EQ(m.thumbOffset(0, 900.0), 300 - 3 - 98);
+
+    struct Hit {
+        double x;
+        std::optional<int> option;
+        std::optional<int> hover;
+    };
+    for (const Hit& h :
+         {Hit{250, 2, 2}, Hit{10, 0, 0}, Hit{2, 0, std::nullopt}, Hit{-40, 0, std::nullopt},
+          Hit{298, 2, std::nullopt}, Hit{101, 1, 1}, Hit{100.9, 0, 0}}) {
+        EXPECT_EQ(m.optionIndexAt(h.x), h.option) << h.x;
+        EXPECT_EQ(m.hoverIndexAt(h.x), h.hover) << h.x;
+    }
+    // No options: the thumb spans the inner width and nothing is hit.
+    const CapsuleLayout none{300, 32, 3, 0};
+    EXPECT_DOUBLE_EQ(none.segmentWidth(), 294);
+    EXPECT_EQ(none.optionIndexAt(100), std::nullopt);
+    // No room between the insets: nothing is hit, and no division goes astray.
+    const CapsuleLayout cramped{6, 32, 3, 2};
+    EXPECT_EQ(cramped.optionIndexAt(3), std::nullopt);
+    EXPECT_EQ(cramped.hoverIndexAt(3), std::nullopt);
+    EXPECT_EQ((CapsuleLayout{300, 32, 3, 3}.optionIndexAt(std::nan(""))), std::nullopt);
+}
+
+TEST(CapsuleSwitcherTest, ClicksSelectAndWriteOnlyChanges) {
+    Switcher s;
+    QTest::mouseClick(&s.widget, Qt::LeftButton, {}, QPoint(250, 16));
+    EXPECT_EQ(s.widget.selection(), QStringLiteral("disk"));
+    QTest::mouseClick(&s.widget, Qt::LeftButton, {}, QPoint(10, 16));
+    EXPECT_EQ(s.widget.selection(), QStringLiteral("cpu"));
+    ASSERT_EQ(s.writes.size(), 2);
+    // The segment already chosen: nothing is written.
+    QTest::mouseClick(&s.widget, Qt::LeftButton, {}, QPoint(20, 16));
+    EXPECT_EQ(s.writes.size(), 2);
+    EXPECT_FALSE(s.widget.isDragging());
+    // A press in the capsule's rounded-off corner is outside the control.
+    QTest::mouseClick(&s.widget, Qt::LeftButton, {}, QPoint(298, 1));
+    EXPECT_EQ(s.widget.selection(), QStringLiteral("cpu"));
+}
+
+TEST(CapsuleSwitcherTest, SmallMovesAreClicksAndLargerOnesDrag) {
+    Switcher s;
+    // 1.5 points: still a click, taken at the release point.
+    s.widget.draggingChanged(true);
+    s.widget.dragChanged(QPointF(51.5, 16), QPointF(1.5, 1.5));
+    EXPECT_EQ(s.widget.dragX(), std::nullopt);
+    s.widget.dragEnded(QPointF(51.5, 16));
+    EXPECT_EQ(s.widget.selection(), QStringLiteral("cpu"));
+
+    // 2 points starts a drag: the thumb sits centred under the pointer, no lag.
+    s.widget.dragChanged(QPointF(152, 16), QPointF(2, 0));
+    ASSERT_EQ(s.widget.dragX(), 152.0);
+    EXPECT_EQ(s.widget.selection(), QStringLiteral("memory"));
+    EXPECT_DOUBLE_EQ(s.widget.displayedThumbX(), 152 - 49);
+}
+
+TEST(CapsuleSwitcherTest, DragFollowsThePointerThenSpringsHome) {
+    Switcher s(kThree, QStringLiteral("cpu"));
+    QTest::mousePress(&s.widget, Qt::LeftButton, {}, QPoint(40, 16));
+    EXPECT_TRUE(s.widget.isDragging());
+    EXPECT_EQ(s.widget.dragX(), std::nullopt);
+
+    // Crossing each segment writes once; past either end picks the first or last option.
+    QStringList written;
+    QObject::connect(&s.widget, &GlassCapsuleSwitcher::selectionChanged,
+                     [&](const QVariant& v) { written << v.toString(); });
+    for (int x : {60, 90, 120, 160, 210, 260, 290, 420})
+        QTest::mouseMove(&s.widget, QPoint(x, 16));
+    EXPECT_EQ(written, (QStringList{"memory", "disk"}));
+    EXPECT_DOUBLE_EQ(s.widget.displayedThumbX(), 300 - 3 - 98);
+    QTest::mouseMove(&s.widget, QPoint(-40, 16));
+    EXPECT_EQ(s.widget.selection(), QStringLiteral("cpu"));
+    EXPECT_DOUBLE_EQ(s.widget.displayedThumbX(), 3);
+
+    // Release over the middle: the thumb springs from under the pointer to its segment.
+    QTest::mouseMove(&s.widget, QPoint(170, 16));
+    QTest::mouseRelease(&s.widget, Qt::LeftButton, {}, QPoint(170, 16));
+    EXPECT_EQ(s.widget.selection(), QStringLiteral("memory"));
+    EXPECT_FALSE(s.widget.isDragging());
+    EXPECT_EQ(s.widget.dragX(), std::nullopt);
+    EXPECT_DOUBLE_EQ(s.widget.thumbTargetX(), 101);
+    EXPECT_DOUBLE_EQ(s.widget.displayedThumbX(), 170 - 49);
+    EXPECT_TRUE(s.widget.isAnimating());
+
+    // The settling spring: response 0.45 s, damping 0.825, from the pointer to the segment.
+    SpringAnimation* thumb = nullptr;
+    for (auto* a : s.widget.findChildren<SpringAnimation*>())
+        if (a->state() == QAbstractAnimation::Running && a->target() == 101)
+            thumb = a;
+    ASSERT_NE(thumb, nullptr);
+    EXPECT_DOUBLE_EQ(thumb->spring().response, 0.45);
+    EXPECT_DOUBLE_EQ(thumb->spring().damping, 0.825);
+    thumb->setCurrentTime(200);
+    EXPECT_NEAR(s.widget.displayedThumbX(), 121 + (101 - 121) * springProgress({0.45, 0.825}, 0.2),
+                1e-9);
+    thumb->setCurrentTime(thumb->duration());
+    EXPECT_DOUBLE_EQ(s.widget.displayedThumbX(), 101);
+}
+
+TEST(CapsuleSwitcherTest, PressScalesTheThumbUnlessMotionIsReduced) {
+    {
+        Switcher s;
+        s.widget.draggingChanged(true);  // the reaction alone does nothing on a press
+        QTest::mousePress(&s.widget, Qt::LeftButton, {}, QPoint(150, 16));
+        EXPECT_TRUE(s.widget.isAnimating());
+        QTest::mouseRelease(&s.widget, Qt::LeftButton, {}, QPoint(150, 16));
+    }
+    Switcher s(kThree, QStringLiteral("cpu"), /*reduceMotion=*/true);
+    QTest::mousePress(&s.widget, Qt::LeftButton, {}, QPoint(150, 16));
+    EXPECT_DOUBLE_EQ(s.widget.thumbScale(), 1);
+    QTest::mouseMove(&s.widget, QPoint(260, 16));
+    QTest::mouseRelease(&s.widget, Qt::LeftButton, {}, QPoint(260, 16));
+    // No springs at all: the thumb is on its segment the moment the drag ends.
+    EXPECT_FALSE(s.widget.isAnimating());
+    EXPECT_DOUBLE_EQ(s.widget.displayedThumbX(), 199);
+    s.widget.updateHover(20);
+    EXPECT_FALSE(s.widget.isAnimating());
+}
+
+TEST(CapsuleSwitcherTest, CancelledDragSettlesOnTheSelection) {
+    Switcher s;
+    s.widget.draggingChanged(true);
+    s.widget.dragChanged(QPointF(20, 16), QPointF(-130, 0));
+    EXPECT_EQ(s.widget.selection(), QStringLiteral("cpu"));
+    s.widget.draggingChanged(false);
+    EXPECT_EQ(s.widget.dragX(), std::nullopt);
+    EXPECT_DOUBLE_EQ(s.widget.thumbTargetX(), 3);
+
+    // Hiding the control in the middle of a press cancels it too.
+    QTest::mousePress(&s.widget, Qt::LeftButton, {}, QPoint(150, 16));
+    QTest::mouseMove(&s.widget, QPoint(250, 16));
+    s.widget.hide();
+    EXPECT_FALSE(s.widget.isDragging());
+    EXPECT_EQ(s.widget.dragX(), std::nullopt);
+    EXPECT_FALSE(s.widget.isAnimating());
+}
+
+TEST(CapsuleSwitcherTest, HoverHighlightsOtherSegmentsOnly) {
+    Switcher s;  // "memory" selected
+    struct Case {
+        double x;
+        std::optional<int> hovered;
+        bool shown;
+    };
+    for (const Case& c : {Case{150, 1, false}, Case{20, 0, true}, Case{250, 2, true},
+                          Case{1, std::nullopt, false}, Case{298, std::nullopt, false}}) {
+        s.widget.updateHover(c.x);
+        EXPECT_EQ(s.widget.hoveredIndex(), c.hovered) << c.x;
+        EXPECT_EQ(s.widget.hoverHighlightShown(), c.shown) << c.x;
+    }
+    s.widget.updateHover(20);
+    s.widget.updateHover(std::nullopt);
+    EXPECT_EQ(s.widget.hoveredIndex(), std::nullopt);
+
+    // While the thumb is dragged a hover update clears the hovered segment.
+    s.widget.updateHover(20);
+    s.widget.dragChanged(QPointF(250, 16), QPointF(100, 0));
+    EXPECT_FALSE(s.widget.hoverHighlightShown());
+    s.widget.updateHover(20);
+    EXPECT_EQ(s.widget.hoveredIndex(), std::nullopt);
+}
+
+TEST(CapsuleSwitcherTest, KeyboardAndAccessibleAdjustments) {
+    Switcher s(kThree, QStringLiteral("elsewhere"));
+    // A selection that is not an option puts the thumb on the first segment.
+    EXPECT_EQ(s.widget.selectedIndex(), 0);
+    EXPECT_DOUBLE_EQ(s.widget.thumbTargetX(), 3);
+
+    QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(&s.widget);
+    ASSERT_NE(a11y, nullptr);
+    EXPECT_EQ(a11y->childCount(), 0);
+    EXPECT_EQ(a11y->text(QAccessible::Name), QString());
+    QAccessibleActionInterface* actions = a11y->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_TRUE(actions->actionNames().contains(QAccessibleActionInterface::increaseAction()));
+
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    EXPECT_EQ(s.widget.selection(), QStringLiteral("memory"));
+    EXPECT_EQ(a11y->text(QAccessible::Value), QStringLiteral("MEMORY"));
+    QTest::keyClick(&s.widget, Qt::Key_Right);
+    EXPECT_EQ(s.widget.selection(), QStringLiteral("disk"));
+    const auto writesAtEnd = s.writes.size();
+    actions->doAction(QAccessibleActionInterface::increaseAction());
+    QTest::keyClick(&s.widget, Qt::Key_Right);
+    EXPECT_EQ(s.writes.size(), writesAtEnd);
+
+    QTest::keyClick(&s.widget, Qt::Key_Left);
+    actions->doAction(QAccessibleActionInterface::decreaseAction());
+    EXPECT_EQ(s.widget.selection(), QStringLiteral("cpu"));
+    const auto writesAtStart = s.writes.size();
+    actions->doAction(QAccessibleActionInterface::decreaseAction());
+    actions->doAction(QStringLiteral("nonsense"));
+    EXPECT_EQ(s.writes.size(), writesAtStart);
+}
+
+TEST(CapsuleSwitcherTest, CallerChangesSlideTheThumb) {
+    Switcher s(kThree, QStringLiteral("cpu"));
+    s.widget.setSelection(QStringLiteral("disk"));
+    EXPECT_DOUBLE_EQ(s.widget.thumbTargetX(), 199);
+    EXPECT_DOUBLE_EQ(s.widget.displayedThumbX(), 3);
+    EXPECT_TRUE(s.widget.isAnimating());
+}
+
+TEST(CapsuleSwitcherTest, OneOptionAndNoOptions) {
+    Switcher one(QVariantList{QStringLiteral("all")}, QStringLiteral("none"));
+    EXPECT_DOUBLE_EQ(one.widget.layoutMetrics().segmentWidth(), 294);
+    one.widget.adjust(+1);
+    one.widget.adjust(-1);
+    EXPECT_EQ(one.writes.size(), 0);
+    one.widget.selectOption(200);
+    EXPECT_EQ(one.widget.selection(), QStringLiteral("all"));
+    one.widget.selectOption(100);
+    EXPECT_EQ(one.writes.size(), 1);
+
+    Switcher none(QVariantList{}, QStringLiteral("x"));
+    EXPECT_DOUBLE_EQ(none.widget.thumbTargetX(), 3);
+    QTest::mouseClick(&none.widget, Qt::LeftButton, {}, QPoint(150, 16));
+    none.widget.updateHover(150);
+    none.widget.adjust(+1);
+    none.widget.adjust(-1);
+    EXPECT_EQ(none.writes.size(), 0);
+    EXPECT_EQ(none.widget.hoveredIndex(), std::nullopt);
+}
+
+// Long labels never run into each other: each stays inside its segment, with room at the sides,
+// and one cut short shows its whole text as a tooltip.
+TEST(CapsuleSwitcherTest, LongLabelsStayInTheirSegmentsAndExplainThemselves) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/true);
+    const QVariantList options{QStringLiteral("Processor time"), QStringLiteral("Memory footprint"),
+                               QStringLiteral("Energy")};
+    GlassCapsuleSwitcher widget(
+        options, QStringLiteral("Energy"), [](const QVariant& v) { return v.toString(); },
+        theme::ThemePalette::tide().accent(), 300, 32, 3);
+    const QImage image = test::renderWidget(widget, QSize(300, 32), false);
+    const double segment = widget.layoutMetrics().segmentWidth();
+    // Label ink (dark text on the light track) keeps clear of the boundary between the two
+    // long labels (the thumb sits on the third segment).
+    const QColor track = image.pixelColor(int(std::lround(3 + segment)), 4);
+    const int x0 = int(std::lround(3 + segment));
+    for (int x = x0 - 3; x <= x0 + 3; ++x)
+        for (int y = 8; y < 24; ++y)
+            EXPECT_LT(std::abs(image.pixelColor(x, y).lightness() - track.lightness()), 40)
+                << "ink at the boundary x " << x;
+    EXPECT_TRUE(widget.isLabelElided(1));
+    EXPECT_FALSE(widget.isLabelElided(2));
+    const int middle = int(std::lround(3 + segment * 1.5));
+    EXPECT_EQ(widget.toolTipAt(QPointF(middle, 16)), QStringLiteral("Memory footprint"));
+    EXPECT_EQ(widget.toolTipAt(QPointF(3 + segment * 2.5, 16)), QString());  // fits: no tooltip
+
+    // Wide enough, nothing is cut and no tooltip shows.
+    widget.setMetrics(520, 32, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(widget.isLabelElided(i)) << i;
+    EXPECT_EQ(widget.toolTipAt(QPointF(520 / 6.0, 16)), QString());
+}

@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include "kit/KitColors.h"
+#include "kit/SoftTile.h"
+#include "kit/TextColors.h"
+#include "kit/TileBuildingBlocks.h"
+#include "theme/Contrast.h"
+#include "theme/ThemePalette.h"
+
+using namespace velnor;
+using namespace velnor::ui;
+
+namespace {
+
+struct Named {
+    QString name;
+    theme::ColorPair color;
+};
+
+// Every colour a palette lends to text: its accent (and the deep accent of the theme sheet),
+// its load colour along the ramp, and the fixed status colours every palette shares.
+QList<Named> statusColours(const theme::ThemePalette& palette) {
+    return {
+        {palette.id + " accent", palette.accent()},
+        {palette.id + " deep accent", palette.deepAccent()},
+        {palette.id + " load", palette.loadPair()},
+        {palette.id + " load 0.8", palette.loadColor(0.8)},
+        {"amber", theme::amberColor()},
+        {"red", theme::redColor()},
+        {"battery green", theme::batteryGreenColor()},
+        {"system red", systemRedColor()},
+        {"app accent", appAccentColor()},
+        {"yellow", theme::ColorPair(0xFFCC00, 0xFFD60A)},
+    };
+}
+
+// The built-in palettes and custom palettes made from anchors at the edges of what a user may
+// pick: very light, very dark, saturated.
+QList<theme::ThemePalette> palettes() {
+    QList<theme::ThemePalette> all = theme::builtInPalettes();
+    for (quint32 anchor : {0xFFF59Du, 0x14213Du, 0x00FF88u, 0xFF00AAu, 0x7F7F7Fu})
+        all.append(theme::ThemePalette::custom(QStringLiteral("custom-%1").arg(anchor, 6, 16),
+                                               QStringLiteral("Custom"),
+                                               theme::Color::fromHex(anchor)));
+    return all;
+}
+
+}  // namespace
+
+TEST(TextColorsTest, EveryPalettesStatusTextReadsOnEverySurface) {
+    const QFont small = tilefont::make(11);
+    const QFont bold = tilefont::make(14, QFont::Bold);
+    const QFont large = tilefont::make(30, QFont::Bold);
+    for (const theme::ThemePalette& palette : palettes()) {
+        for (const Named& status : statusColours(palette)) {
+            for (const QFont& font : {small, bold, large}) {
+                const double ratio = minimumTextContrast(font);
+                const theme::ColorPair form = textColorPair(status.color, font);
+                for (const theme::ColorPair& surface : textSurfaces()) {
+                    for (bool dark : {false, true}) {
+                        const theme::Color text = form.resolve(dark);
+                        const theme::Color under = surface.resolve(dark);
+                        EXPECT_GE(theme::contrastRatio(text, under), ratio)
+                            << status.name.toStdString() << " " << font.pixelSize() << " px on "
+                            << theme::hexString(under).toStdString() << (dark ? " dark" : " light");
+                        // What a painter is handed keeps it too.
+                        EXPECT_GE(
+                            theme::contrastRatio(theme::rgbaComponents(text.toQColor()), under),
+                            ratio);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(TextColorsTest, TheTextFormKeepsTheHueAndChangesOnlyWhatFallsShort) {
+    const QFont small = tilefont::make(11);
+    for (const theme::ThemePalette& palette : palettes()) {
+        for (const Named& status : statusColours(palette)) {
+            SCOPED_TRACE(status.name.toStdString());
+            const theme::ColorPair form = textColorPair(status.color, small);
+            for (bool dark : {false, true}) {
+                const theme::Color& given = status.color.resolve(dark);
+                const theme::Color& text = form.resolve(dark);
+                const QColor g = given.toQColor();
+                const QColor t = text.toQColor();
+                if (g.hslSaturationF() > 0.1 && t.hslSaturationF() > 0.1) {
+                    EXPECT_NEAR(t.hslHueF(), g.hslHueF(), 0.02);
+                }
+                // Light: darker; dark: lighter (or unchanged).
+                if (dark) {
+                    EXPECT_GE(theme::relativeLuminance(text),
+                              theme::relativeLuminance(given) - 1e-9);
+                } else {
+                    EXPECT_LE(theme::relativeLuminance(text),
+                              theme::relativeLuminance(given) + 1e-9);
+                }
+            }
+        }
+    }
+    // Colours that read already are left alone: a deep red, the primary label, the dark
+    // appearance's secondary label.
+    const theme::ColorPair deepRed(0xB00020, 0xFF8A80);
+    EXPECT_EQ(textColorPair(deepRed, small), deepRed);
+    EXPECT_EQ(textColorPair(primaryLabelColor(), small), primaryLabelColor());
+    EXPECT_EQ(textColorPair(secondaryLabelColor(), small).dark, secondaryLabelColor().dark);
+    // A label grey that falls short stays the same black, only less transparent, and no more
+    // than it needs: one step of opacity less falls short again.
+    const theme::Color grey = textColorPair(secondaryLabelColor(), small).light;
+    EXPECT_TRUE(isLabelGrey(grey));
+    EXPECT_EQ(grey.withAlpha(1), theme::kBlack);
+    EXPECT_GT(grey.alpha, secondaryLabelColor().light.alpha);
+    EXPECT_LT(grey.alpha, 0.7);
+    bool shortOnOne = false;
+    for (const theme::ColorPair& surface : textSurfaces())
+        shortOnOne |=
+            theme::contrastRatio(grey.withAlpha(grey.alpha - 1 / 255.0), surface.light) < 4.5;
+    EXPECT_TRUE(shortOnOne);
+}
+
+// Text lies on more than the plain surfaces: a selected or hovered row tinted by the palette, a
+// capsule filled with the text's own colour, a card. Each readable form is worked out for the
+// surface it is drawn on, under every palette, and the label greys read everywhere.
+TEST(TextColorsTest, TextReadsOnTintedRowsCapsulesAndCardsUnderEveryPalette) {
+    const QFont small = tilefont::make(10);
+    const QFont title = tilefont::make(13);
+    const QFont large = tilefont::make(20, QFont::DemiBold);
+    for (const theme::ThemePalette& palette : palettes()) {
+        struct Surface {
+            QString name;
+            theme::ColorPair color;
+        };
+        QList<Surface> surfaces{
+            {"selected row", selectedRowColor(palette.accent())},
+            {"hovered row", hoveredRowColor(palette.accent())},
+            {"card", softTileFill()},
+            {"page", pageColor()},
+        };
+        QList<Named> texts = statusColours(palette);
+        texts.append({"secondary label", secondaryLabelColor()});
+        texts.append({"tertiary label", secondaryLabelColor().withAlpha(0.3)});
+        texts.append({"primary label", primaryLabelColor()});
+        for (const Named& text : texts) {
+            // Its own capsule: the colour at the opacities badges and chips use, on a card.
+            QList<Surface> all = surfaces;
+            for (double fill : {0.12, 0.14, 0.2})
+                all.append({QStringLiteral("capsule %1").arg(fill),
+                            tintedSurface(text.color, fill, softTileFill())});
+            for (const Surface& surface : all) {
+                for (const QFont& font : {small, title, large}) {
+                    const double ratio = minimumTextContrast(font);
+                    const theme::ColorPair form = textColorPair(text.color, font, surface.color);
+                    for (bool dark : {false, true}) {
+                        const theme::Color under = surface.color.resolve(dark);
+                        EXPECT_GE(theme::contrastRatio(
+                                      theme::rgbaComponents(form.resolve(dark).toQColor()), under),
+                                  ratio)
+                            << text.name.toStdString() << " on " << surface.name.toStdString()
+                            << " (" << theme::hexString(under).toStdString() << ") of "
+                            << palette.id.toStdString() << ", " << font.pixelSize() << " px"
+                            << (dark ? " dark" : " light");
+                    }
+                }
+            }
+        }
+        // Without a surface named, a label grey reads on every plain one.
+        for (const QFont& font : {small, large})
+            for (const theme::ColorPair& surface : textSurfaces())
+                for (bool dark : {false, true})
+                    EXPECT_GE(
+                        theme::contrastRatio(
+                            textColorPair(secondaryLabelColor().withAlpha(0.3), font).resolve(dark),
+                            surface.resolve(dark)),
+                        minimumTextContrast(font));
+    }
+}
+
+TEST(TextColorsTest, TheFiguresTheIssueMeasuredNowRead) {
+    struct Case {
+        theme::ColorPair color;
+        theme::ColorPair surface;
+        QFont font;
+    };
+    const Case cases[] = {
+        // Yellow file sizes on a white card, amber values on the sidebar, green captions.
+        {theme::ColorPair(0xFFCC00, 0xFFD60A), softTileFill(), tilefont::make(13, QFont::DemiBold)},
+        {theme::amberColor(), sidebarColor(), tilefont::make(11)},
+        {theme::batteryGreenColor(), pageColor(), tilefont::make(11)},
+        {theme::ThemePalette::tide().loadPair(), sidebarColor(), tilefont::make(11)},
+    };
+    for (const Case& c : cases) {
+        for (bool dark : {false, true}) {
+            const theme::ColorPair form = textColorPair(c.color, c.font, c.surface);
+            EXPECT_GE(theme::contrastRatio(form.resolve(dark), c.surface.resolve(dark)), 4.5);
+        }
+    }
+}
