@@ -212,6 +212,10 @@ TEST_F(DiskMonitorTest, MissingOrEmptyTableGivesNoVolumesAndTheNextCallReadsAgai
     EXPECT_EQ(mountPoints(monitor.sample()), (std::vector<QString>{"/"}));
 }
 
+// Long enough that a mount which answers at once is never taken for a dead one on a loaded
+// machine; a blocked mount costs it once per test.
+constexpr std::chrono::milliseconds kStatDeadline{1000};
+
 TEST_F(DiskMonitorTest, DeadMountTimesOutIsSkippedAndIsNeverAskedTwiceWhileStuck) {
     ScratchRoot root(mountLine(1, "8:1", "/", "ext4") +
                      mountLine(2, "0:50", "/mnt/nas", "nfs4", "nas:/x") +
@@ -220,7 +224,7 @@ TEST_F(DiskMonitorTest, DeadMountTimesOutIsSkippedAndIsNeverAskedTwiceWhileStuck
         statFs.set(p, usage(100, 50, 50));
     statFs.block("/mnt/nas");
     DiskMonitor monitor(root.root(), statFs.function(), time,
-                        {std::chrono::milliseconds(40), std::chrono::milliseconds(60'000)});
+                        {kStatDeadline, std::chrono::milliseconds(60'000)});
 
     // The mount behind the dead one is still read, by a fresh helper.
     EXPECT_EQ(mountPoints(monitor.sample()), (std::vector<QString>{"/", "/mnt/usb"}));
@@ -247,7 +251,7 @@ TEST_F(DiskMonitorTest, TimedOutMountComesBackAfterTheSkipPeriodOnceItAnswers) {
         statFs.set(p, usage(100, 50, 50));
     statFs.block("/mnt/nas");
     DiskMonitor monitor(root.root(), statFs.function(), time,
-                        {std::chrono::milliseconds(40), std::chrono::milliseconds(60'000)});
+                        {kStatDeadline, std::chrono::milliseconds(60'000)});
     EXPECT_EQ(mountPoints(monitor.sample()), (std::vector<QString>{"/"}));
 
     statFs.release("/mnt/nas");

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <time.h>
 
 #include "zones/DashboardLayout.h"
 #include "zones/RowPacking.h"
@@ -126,11 +126,16 @@ TEST(RowPacking, TenThousandTilesLoadAndPackUnderOneSecond) {
     const QString orderRaw = order.join(QLatin1Char(','));
     const QString sizesRaw = sizes.join(QLatin1Char(','));
 
-    QElapsedTimer timer;
-    timer.start();
+    // This thread's processor time, not the wall clock: a loaded machine must not fail it.
+    const auto threadMs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1'000'000;
+    };
+    const qint64 start = threadMs();
     const auto tiles = buildTiles(orderRaw, {});
     const auto rows = packRows(tiles, sizesRaw, 3);
-    const qint64 elapsed = timer.elapsed();
+    const qint64 elapsed = threadMs() - start;
     EXPECT_EQ(tiles.size(), 10000 + 4);
     qsizetype packed = 0;
     for (const auto& row : rows)
