@@ -416,15 +416,15 @@ void LiveVelnorLogoView::paintEvent(QPaintEvent*) {
     const int width = (QSizeF(size()) * dpr).toSize().width();
     const double xs = linear->start().x() * dpr;
     const double xe = linear->finalStop().x() * dpr;
-    std::vector<QColor> columns(size_t(std::max(0, width)), strip_.front());
+    columns_.assign(size_t(std::max(0, width)), strip_.front());
     if (xe > xs) {
         for (int x = 0; x < width; ++x) {
             const double t = (x + 0.5 - xs) / (xe - xs);
             if (t > 0 && t < 1)
-                columns[size_t(x)] = strip_[size_t(std::lround(t * kStripSteps))];
+                columns_[size_t(x)] = strip_[size_t(std::lround(t * kStripSteps))];
         }
     }
-    paintColumns(*this, height_, frame, columns, mask_, picture_, backdrop);
+    paintColumns(*this, height_, frame, columns_, mask_, picture_, backdrop);
 }
 
 void LiveVelnorLogoView::showEvent(QShowEvent* event) {
@@ -508,18 +508,18 @@ std::chrono::milliseconds LiveVelnorLogoView::nextFrameDelay() const {
     // A colour fade changes every pixel of the stroke: every frame is a new picture.
     if (fadeStart_ || !shimmerRunning_)
         return kFrameInterval;
-    // The sweep slows to a halt at either end: a frame comes once the highlight has moved half
-    // a device pixel, so the slow stretches wake nothing for frames that would look the same.
+    // A frame comes once the highlight has moved a whole device pixel, so the slow stretches at
+    // either end of the sweep wake nothing for frames that would look the same.
     const double travel = 2 * frameRect().width() * devicePixelRatioF();
     if (!(travel > 0))
-        return kFrameInterval;
+        return kShimmerFrameInterval;
     const double now = std::chrono::duration<double>(clock_.monotonic() - shimmerStart_).count();
-    const double step = std::chrono::duration<double>(kFrameInterval).count();
+    const double step = std::chrono::duration<double>(kShimmerFrameInterval).count();
     for (int k = 1; k < kLongestFrameSteps; ++k) {
-        if (std::abs(shimmerPhase(now + k * step) - phase_) * travel >= 0.5)
-            return k * kFrameInterval;
+        if (std::abs(shimmerPhase(now + k * step) - phase_) * travel >= kShimmerStep)
+            return k * kShimmerFrameInterval;
     }
-    return kLongestFrameSteps * kFrameInterval;
+    return kLongestFrameSteps * kShimmerFrameInterval;
 }
 
 void LiveVelnorLogoView::tick() {

@@ -133,8 +133,14 @@ public:
 
     QSize sizeHint() const override;
 
-    // The shimmer's frame interval; the highlight moves slowly, so a modest rate is smooth.
+    // The frame interval of a colour fade, which changes every pixel of the stroke at once.
     static constexpr std::chrono::milliseconds kFrameInterval{50};
+    // The sweep's shortest frame interval: the highlight is a soft gradient as wide as the mark
+    // and moves at most about 27 device pixels a second at its fastest.
+    static constexpr std::chrono::milliseconds kShimmerFrameInterval{80};
+    // The distance, in device pixels, the highlight moves between two frames of the sweep: the
+    // stroke is coloured per pixel column, so a smaller move only re-tints columns by a fraction.
+    static constexpr double kShimmerStep = 1.0;
     // The most frame intervals the sweep waits for a visible move.
     static constexpr int kLongestFrameSteps = 20;
     static constexpr double kLevelFadeSeconds = 1.5;
@@ -178,6 +184,7 @@ private:
     QImage picture_;
     // The highlight's colours from its leading to its trailing end, and what they were made of.
     std::vector<QColor> strip_;
+    std::vector<QColor> columns_;
     QRgb stripBase_ = 0;
     QRgb stripHighlight_ = 0;
 };

@@ -198,17 +198,22 @@ TEST(LiveLogoTest, ShimmerRunsOnTheSchedulerAndStopsWhenHidden) {
     EXPECT_DOUBLE_EQ(logo.view.phase(), 0);
 }
 
-// The sweep is drawn only when the highlight has visibly moved: the slow ends of each 8 s sweep
-// wake far fewer frames than a steady 20 a second, and the middle keeps the full rate.
+// The sweep is drawn only when the highlight has moved a whole device pixel, at most every
+// 80 ms: the slow ends of each 8 s sweep wake far fewer frames than the middle, the middle keeps
+// the full rate, and no frame leaves the highlight where the last one drew it.
 TEST(LiveLogoTest, ShimmerFramesComeWhenTheHighlightMoves) {
     LiveLogo logo;
+    const double travel = 2 * logo.view.frameRect().width() * logo.view.devicePixelRatioF();
     const auto framesOver = [&](std::chrono::milliseconds span) {
         int frames = 0;
         double last = logo.view.phase();
         for (auto t = 0ms; t < span; t += 10ms) {
             logo.time.advance(10ms);
-            if (logo.view.phase() != last)
+            if (logo.view.phase() != last) {
                 ++frames;
+                EXPECT_GE(std::abs(logo.view.phase() - last) * travel,
+                          LiveVelnorLogoView::kShimmerStep);
+            }
             last = logo.view.phase();
         }
         return frames;
@@ -216,9 +221,15 @@ TEST(LiveLogoTest, ShimmerFramesComeWhenTheHighlightMoves) {
     const int ends = framesOver(1s);  // the first second: the sweep is setting off
     logo.time.advance(2500ms);
     const int middle = framesOver(1s);  // around the middle of the sweep
-    EXPECT_GE(middle, 15);
+    EXPECT_GE(middle, 11);
+    EXPECT_LE(middle, 13);  // 1 s / 80 ms
     EXPECT_LT(ends, middle / 2);
     EXPECT_GT(ends, 0);
+    // A whole sweep and back: the highlight ends where it started, in few frames.
+    int sweep = 0;
+    for (int i = 0; i < 10; ++i)
+        sweep += framesOver(1s);
+    EXPECT_LT(sweep, 10 * 12);
 }
 
 TEST(LiveLogoTest, ReduceMotionHoldsTheHighlightInTheMiddle) {

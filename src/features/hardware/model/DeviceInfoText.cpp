@@ -46,10 +46,6 @@ QList<InfoRow> cpuRows(const engine::DeviceInfo& info) {
     return rows;
 }
 
-bool showsGpuCard(const engine::DeviceInfo& info) {
-    return info.isAppleSilicon || !info.gpuNames.isEmpty();
-}
-
 QString gpuSubtitle(const engine::DeviceInfo& info) {
     return info.gpuNames.isEmpty() ? info.gpuLabel() : info.gpuNames.front();
 }

@@ -33,9 +33,8 @@ QString shortOSVersion(const QString& version);
 // The CPU card: architecture, physical and logical cores, and the performance and efficiency
 // layout of Apple silicon and of hybrid processors.
 QList<InfoRow> cpuRows(const engine::DeviceInfo& info);
-// Whether the page has a GPU card: a machine with no display controller has none.
-bool showsGpuCard(const engine::DeviceInfo& info);
-// The GPU card's subtitle: the first graphics name, else DeviceInfo::gpuLabel().
+// The GPU card's subtitle: the first graphics name, else DeviceInfo::gpuLabel() ("Unknown" on a
+// machine that names no graphics processor, whose card then has no rows).
 QString gpuSubtitle(const engine::DeviceInfo& info);
 // The GPU card: the kind where the facts tell it (never guessed), the unified memory of Apple
 // silicon, and the number of adapters when there is more than one.

@@ -388,6 +388,8 @@ void DeviceInfoView::fillRows(QVBoxLayout* rows, const QList<screens::InfoRow>& 
         delete item;
     }
     QWidget* box = rows->parentWidget();
+    // No rows (a graphics processor the facts do not name): no empty gap under the subtitle.
+    box->setVisible(!list.isEmpty());
     for (const screens::InfoRow& r : list) {
         auto* row = new QWidget(box);
         auto* line = new QHBoxLayout(row);
@@ -427,8 +429,6 @@ void DeviceInfoView::refreshFacts() {
 
     cpuSubtitle_->setText(screens::processorName(facts_));
     fillRows(cpuRows_, screens::cpuRows(facts_));
-    // A machine with no display controller has no GPU card; the CPU card takes the row.
-    gpuCard_->setVisible(screens::showsGpuCard(facts_));
     gpuSubtitle_->setText(screens::gpuSubtitle(facts_));
     fillRows(gpuRows_, screens::gpuRows(facts_));
 
@@ -582,6 +582,14 @@ QString DeviceInfoView::titleText() const {
 
 bool DeviceInfoView::showsGpuCard() const {
     return gpuCard_->isVisibleTo(this);
+}
+
+QString DeviceInfoView::gpuSubtitleText() const {
+    return gpuSubtitle_->text();
+}
+
+int DeviceInfoView::gpuRowCount() const {
+    return gpuRows_->parentWidget()->isVisibleTo(this) ? gpuRows_->count() : 0;
 }
 
 QString DeviceInfoView::chipLineText() const {

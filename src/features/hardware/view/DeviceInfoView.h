@@ -99,6 +99,8 @@ public:
     QList<CopyableRow*> specRows() const;
     QStringList displayNames() const;
     bool showsGpuCard() const;
+    QString gpuSubtitleText() const;
+    int gpuRowCount() const;
     // How many times the catalogue ran for the Tech Specs cards.
     int catalogueBuilds() const { return catalogueBuilds_; }
 

@@ -30,11 +30,15 @@ constexpr double kSwitcherWidth = 380;
 constexpr double kSwitcherMinWidth = 250;
 constexpr double kSwitcherInset = 4;
 constexpr int kSwitcherHeight = 40;
+// The narrowest the open search field gets on a narrow screen.
+constexpr int kMinSearchField = 80;
 // The bar keeps the title, the switch and the trailing items on one line, where the other
 // screens' bars have their title: the switch overhangs the usual bar by 6 points above and
-// below.
+// below. Where that line has no room for the switch, the switch takes a line of its own under
+// the title and the trailing items.
 constexpr int kLineInset = 6;
 constexpr int kBarHeight = kSwitcherHeight + 2 * kLineInset;
+constexpr int kTwoLineBarHeight = ui::ScreenBar::kHeight + kSwitcherHeight + kLineInset;
 
 // Holds the bulk bar at its full height and shows as much of it as the slide has reached: the
 // bar's top edge rises from the bottom while it fades in.
@@ -97,18 +101,14 @@ ProcessListView::ProcessListView(engine::SystemMonitor& monitor, const theme::Th
 
     // The bar: the title, the filter switch in the middle, the search and the column menu.
     bar_ = new ui::ScreenBar(QStringLiteral("Processes"), this);
-    bar_->setFixedHeight(kBarHeight);
-    // The title's line as on every screen (the usual bar's height from its top).
-    const QMargins row = bar_->layout()->contentsMargins();
-    bar_->layout()->setContentsMargins(row.left(), row.top(), row.right(),
-                                       kBarHeight - ui::ScreenBar::kHeight);
-    // Pinned in the middle of the bar: the search opening beside it moves nothing.
+    setBarHeight(kBarHeight);
+    // Placed by fitSwitcher, in the middle of the bar where it can be: the search opening
+    // beside it moves nothing.
     switcher_ = new ui::GlassCapsuleSwitcher(
         filterOptions(), static_cast<int>(ProcessFilter::all),
         [](const QVariant& v) { return shortLabel(static_cast<ProcessFilter>(v.toInt())); },
-        theme_.accent(), kSwitcherWidth, kSwitcherHeight, kSwitcherInset);
+        theme_.accent(), kSwitcherWidth, kSwitcherHeight, kSwitcherInset, bar_);
     switcher_->setAccessibleName(QStringLiteral("Filter"));
-    bar_->setPinnedCenterWidget(switcher_);
     search_ = new ProcessSearchItem(theme_, bar_);
     bar_->addTrailingWidget(search_);
     columnButton_ = new ColumnMenuButton(columns_, bar_);
@@ -188,28 +188,56 @@ void ProcessListView::resizeEvent(QResizeEvent* event) {
     fitSwitcher();
 }
 
+void ProcessListView::setBarHeight(int height) {
+    if (bar_->height() == height && bar_->minimumHeight() == height)
+        return;
+    bar_->setFixedHeight(height);
+    // The title's line as on every screen (the usual bar's height from its top).
+    const QMargins row = bar_->layout()->contentsMargins();
+    bar_->layout()->setContentsMargins(row.left(), row.top(), row.right(),
+                                       height - ui::ScreenBar::kHeight);
+}
+
 void ProcessListView::fitSwitcher() {
     // The switch stays centred and keeps its width while the bar has room on both sides of it
     // (the search counted open, so opening it changes nothing). With less room it narrows, but
     // not below the width its labels show whole in: it moves off the centre into the room
-    // between the title and the trailing items first, and only where even that room is too
-    // small do its labels shrink.
+    // between the title and the trailing items first, and its labels shrink where that room is
+    // smaller still. Where the room is too small for a readable switch, it takes a line of its
+    // own under the title, as wide as the bar allows.
     const QMargins m = bar_->layout()->contentsMargins();
     const int gap = 10;
-    const int trailing = search_->widestWidth() + gap + columnButton_->width();
     const int title = bar_->titleLabel()->sizeHint().width();
+    // On a bar too narrow for the open search beside the whole title, the field gives way.
+    const int searchFrame = search_->widestWidth() - search_->fieldWidth();
+    const int fieldRoom =
+        width() - m.left() - title - gap - searchFrame - gap - columnButton_->width() - m.right();
+    search_->setFieldWidth(std::clamp(fieldRoom, kMinSearchField, ProcessSearchItem::kFieldWidth));
+    const int trailing = search_->widestWidth() + gap + columnButton_->width();
     const double centre = width() / 2.0;
     const double start = m.left() + title + gap;
     const double end = width() - m.right() - trailing - gap;
     const double whole = std::min(switcher_->fittingWidth(kSwitcherInset), kSwitcherWidth);
-    double w = std::clamp(2 * std::min(centre - start, end - centre), whole, kSwitcherWidth);
-    if (w > end - start)
-        w = std::max(kSwitcherMinWidth, end - start);
-    const double centred = centre - w / 2;
-    const double x = std::max(start, std::min(centred, end - w));
-    bar_->setPinnedCenterShift(int(std::lround(x - centred)));
+    double w = 0;
+    double x = 0;
+    int y = kLineInset;
+    switcherOwnLine_ = end - start < std::min(whole, kSwitcherMinWidth);
+    if (!switcherOwnLine_) {
+        w = std::min(std::clamp(2 * std::min(centre - start, end - centre), whole, kSwitcherWidth),
+                     end - start);
+        x = std::max(start, std::min(centre - w / 2, end - w));
+        setBarHeight(kBarHeight);
+    } else {
+        const double room = width() - m.left() - m.right();
+        w = std::max(0.0, std::min(room, kSwitcherWidth));
+        x = m.left() + (room - w) / 2;
+        y = ui::ScreenBar::kHeight;
+        setBarHeight(kTwoLineBarHeight);
+    }
     if (std::abs(switcher_->layoutMetrics().width - w) > 0.5)
         switcher_->setMetrics(w, kSwitcherHeight, kSwitcherInset);
+    switcher_->setGeometry(int(std::lround(x)), y, int(std::lround(w)), kSwitcherHeight);
+    switcher_->raise();
 }
 
 void ProcessListView::setActiveFilter(ProcessFilter filter) {

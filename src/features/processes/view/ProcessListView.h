@@ -72,6 +72,8 @@ public:
     ProcessBulkBar* bulkBar() const { return bulkBar_; }
     ui::GlassCapsuleSwitcher* filterSwitcher() const { return switcher_; }
     ui::ScreenBar* screenBar() const { return bar_; }
+    // Whether the filter switch has a line of its own under the title (a narrow screen).
+    bool switcherOnOwnLine() const { return switcherOwnLine_; }
     ColumnMenuButton* columnButton() const { return columnButton_; }
     // Whether the bulk bar is (or is sliding) in.
     bool isBulkBarShown() const { return bulkShown_; }
@@ -96,6 +98,7 @@ private:
     void askQuit();
     void askForceQuitAll();
     void fitSwitcher();
+    void setBarHeight(int height);
 
     engine::SystemMonitor& monitor_;
     const theme::ThemeService& theme_;
@@ -117,6 +120,7 @@ private:
     ui::OnScreenWatch* onScreen_ = nullptr;
     bool bulkShown_ = false;
     bool askingQuit_ = false;
+    bool switcherOwnLine_ = false;
 };
 
 }  // namespace velnor::screens

@@ -134,7 +134,7 @@ ProcessSearchItem::ProcessSearchItem(const theme::ThemeService& theme, QWidget* 
     field_ = new QLineEdit(capsule_);
     field_->setFrame(false);
     field_->setPlaceholderText(QStringLiteral("Search"));
-    field_->setFixedWidth(168);
+    field_->setFixedWidth(kFieldWidth);
     field_->setAttribute(Qt::WA_MacShowFocusRect, false);
     QFont font = field_->font();
     font.setPixelSize(13);
@@ -183,6 +183,17 @@ int ProcessSearchItem::widestWidth() const {
     const int open =
         m.left() + field_->width() + inner->spacing() + clear_->sizeHint().width() + m.right();
     return std::max(open, button_->width());
+}
+
+int ProcessSearchItem::fieldWidth() const {
+    return field_->width();
+}
+
+void ProcessSearchItem::setFieldWidth(int width) {
+    if (field_->width() == width && field_->minimumWidth() == width)
+        return;
+    field_->setFixedWidth(width);
+    updateGeometry();
 }
 
 void ProcessSearchItem::setFilterText(const QString& text) {

@@ -54,6 +54,11 @@ public:
     // The width the item takes at most: open, with the clear button.
     int widestWidth() const;
 
+    // The open field's width: 168, less on a bar too narrow for it beside the title.
+    static constexpr int kFieldWidth = 168;
+    int fieldWidth() const;
+    void setFieldWidth(int width);
+
 signals:
     void filterTextChanged(const QString& text);
     void expandedChanged(bool expanded);

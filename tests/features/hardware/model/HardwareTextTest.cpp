@@ -131,7 +131,7 @@ TEST(DeviceInfoText, GpuRowsStateOnlyWhatTheFactsTell) {
          "Intel Iris Xe",
          {{"Type", "Integrated"}, {"Adapters", "2"}}},
         {"kinds missing altogether", {"A", "B"}, {}, false, "A", {{"Adapters", "2"}}},
-        {"no names", {}, {}, false, "Unknown", {}},  // and no GPU card
+        {"no names: no kind made up", {}, {}, false, "Unknown", {}},
         {"Apple silicon",
          {},
          {},
@@ -147,7 +147,6 @@ TEST(DeviceInfoText, GpuRowsStateOnlyWhatTheFactsTell) {
         info.isAppleSilicon = r.appleSilicon;
         EXPECT_EQ(gpuSubtitle(info), r.subtitle);
         EXPECT_EQ(gpuRows(info), r.rows);
-        EXPECT_EQ(showsGpuCard(info), !r.names.isEmpty() || r.appleSilicon);
     }
 }
 

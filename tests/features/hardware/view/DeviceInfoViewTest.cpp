@@ -108,7 +108,7 @@ TEST(DeviceInfoView, SpecValuesCanBeSelected) {
 }
 
 // A machine without DMI tables and without a display controller: the host name for a title, no
-// identifier pill, no GPU card.
+// identifier pill, and a GPU card that says "Unknown" with no kind made up for it.
 TEST(DeviceInfoView, NothingUnknownAndNothingGuessed) {
     test::TempRoot root;
     root.write("proc/sys/kernel/hostname", "build-vm\n");
@@ -127,14 +127,25 @@ TEST(DeviceInfoView, NothingUnknownAndNothingGuessed) {
     EXPECT_EQ(view->titleText(), QStringLiteral("build-vm"));
     EXPECT_EQ(shownPillLabels(*view), (QStringList{"Memory", "Uptime"}));
     EXPECT_EQ(pillOf(*view, "Memory")->value(), QStringLiteral("7 GB"));  // 7.75 GiB
-    EXPECT_FALSE(view->showsGpuCard());
+    EXPECT_TRUE(view->showsGpuCard());
+    EXPECT_EQ(view->gpuSubtitleText(), QStringLiteral("Unknown"));
+    EXPECT_EQ(view->gpuRowCount(), 0);
 
-    // Graphics arrives with the next facts: the card comes back.
+    // Graphics arrives with the next facts: the card names it, and the kind the facts tell.
     engine::DeviceInfo facts = rig.device->info();
-    facts.gpuNames = {QStringLiteral("Virtio GPU")};
-    facts.gpuKinds = {std::nullopt};
+    facts.gpuNames = {QStringLiteral("Virtio GPU"), QStringLiteral("Matrox G200")};
+    facts.gpuKinds = {std::nullopt, std::nullopt};
     view->setFacts(facts);
     EXPECT_TRUE(view->showsGpuCard());
+    EXPECT_EQ(view->gpuSubtitleText(), QStringLiteral("Virtio GPU"));
+    EXPECT_EQ(view->gpuRowCount(), 1);  // "Adapters"
+
+    // And goes again: no rows left over.
+    facts.gpuNames.clear();
+    facts.gpuKinds.clear();
+    view->setFacts(facts);
+    EXPECT_EQ(view->gpuSubtitleText(), QStringLiteral("Unknown"));
+    EXPECT_EQ(view->gpuRowCount(), 0);
 }
 
 // The open Tech Specs section of a PC: the machine's own cards, built again when a hardware change
@@ -434,7 +445,7 @@ TEST(DeviceInfoView, Screenshots) {
     ui::applyAppStyle(*qApp);
     struct Shot {
         const char* name;
-        int facts;  // 0 empty, 1 this machine, 2 Mac, 3 PC, 4 the tree's own
+        int facts;  // 0 empty, 1 this machine, 2 Mac, 3 PC, 4 the tree's own, 5 PC with no GPU
         const char* tree;
         bool open;
         int height;
@@ -442,6 +453,7 @@ TEST(DeviceInfoView, Screenshots) {
         {"empty", 0, "laptop", false, 760},         {"this-machine", 1, "", false, 760},
         {"mac-open", 2, "laptop", true, 1900},      {"pc-open", 3, "laptop", true, 1300},
         {"desktop-open", 4, "desktop", true, 1650}, {"laptop-open", 4, "laptop", true, 2000},
+        {"no-gpu", 5, "laptop", false, 760},
     };
     for (const Shot& shot : shots) {
         for (const bool dark : {false, true}) {
@@ -464,6 +476,12 @@ TEST(DeviceInfoView, Screenshots) {
                     view->setFacts(test::HardwareRig::macFacts());
                 if (shot.facts == 3)
                     view->setFacts(test::HardwareRig::pcFacts());
+                if (shot.facts == 5) {
+                    engine::DeviceInfo facts = test::HardwareRig::pcFacts();
+                    facts.gpuNames.clear();
+                    facts.gpuKinds.clear();
+                    view->setFacts(facts);
+                }
                 const QImage image = test::renderWidget(*view, QSize(width, shot.height), dark);
                 const QString file =
                     QStringLiteral("gallery-device-info-%1-%2-%3")

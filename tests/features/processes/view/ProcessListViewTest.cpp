@@ -502,25 +502,59 @@ TEST(ProcessListView, ExtraColumnsAtTheWindowsSize) {
     }
 }
 
-// In the screen of a 1296 and a 960 pixel window, the filter switch shows every label whole and
-// all of them at one size, clear of the title and of the search (counted open); where the
-// centre leaves too little room on one side, it moves off the centre rather than cut a label.
-TEST(ProcessListView, TheFilterSwitchShowsEveryLabelWholeAtOneSize) {
-    for (const int width : {1035, 699}) {
-        SCOPED_TRACE(width);
-        Screen s(false, QSize(width, 640));
-        QApplication::processEvents();
-        ui::GlassCapsuleSwitcher* filter = s.view->filterSwitcher();
-        for (int i = 0; i < filter->options().size(); ++i)
-            EXPECT_FALSE(filter->isLabelElided(i)) << i;
-        if (width >= 1035) {
-            EXPECT_EQ(filter->labelPixelSize(), 13);
+// In the screen of a 1296, a 960 and a 640 pixel window, the filter switch shows every label
+// whole and all of them at one size, clear of the title, of the search (counted open) and of the
+// column button, and inside the bar; where the centre leaves too little room on one side, it
+// moves off the centre rather than cut a label, and where the line has no room for it at all it
+// takes a line of its own under the title. Screenshots light and dark at each size.
+TEST(ProcessListView, TheFilterSwitchOverlapsNothingAtTheWindowSizes) {
+    struct Size {
+        int window;
+        int screen;  // the window less the sidebar
+        int height;
+        bool ownLine;
+    } sizes[] = {{1296, 1035, 855, false}, {960, 699, 640, false}, {640, 379, 540, true}};
+    for (const Size& size : sizes) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(size.window);
+            Screen s(false, QSize(size.screen, size.height));
+            QApplication::processEvents();
+            ui::GlassCapsuleSwitcher* filter = s.view->filterSwitcher();
+            EXPECT_EQ(s.view->switcherOnOwnLine(), size.ownLine);
+            for (int i = 0; i < filter->options().size(); ++i)
+                EXPECT_FALSE(filter->isLabelElided(i)) << i;
+            if (size.screen >= 1035) {
+                EXPECT_EQ(filter->labelPixelSize(), 13);
+            }
+            const ui::ScreenBar* bar = s.view->screenBar();
+            const QRect at = filter->geometry();
+            EXPECT_TRUE(bar->rect().contains(at)) << "inside the bar";
+            const QLabel* title = bar->titleLabel();
+            const QRect titleText(title->geometry().topLeft(),
+                                  QSize(title->sizeHint().width(), title->height()));
+            EXPECT_FALSE(at.intersects(titleText));
+            EXPECT_GE(title->width(), title->sizeHint().width()) << "the title whole";
+            // The search's widest, open, ends where the item does.
+            const QRect search = s.view->searchItem()->geometry();
+            const QRect searchOpen(search.right() - s.view->searchItem()->widestWidth() + 1,
+                                   search.top(), s.view->searchItem()->widestWidth(),
+                                   search.height());
+            EXPECT_FALSE(at.intersects(searchOpen));
+            EXPECT_FALSE(at.intersects(s.view->columnButton()->geometry()));
+            EXPECT_GE(searchOpen.left(), titleText.right()) << "the search clear of the title";
+            // The table starts under the bar.
+            EXPECT_GE(s.table()->geometry().top(), bar->geometry().bottom());
+
+            s.view->searchItem()->openSearch();
+            QApplication::processEvents();
+            EXPECT_EQ(filter->geometry(), at) << "opening the search moves nothing";
+            s.view->searchItem()->close();
+            const QImage image = test::renderWidget(*s.view, QSize(size.screen, size.height), dark);
+            test::saveScreenshot(image,
+                                 QStringLiteral("processes-window-%1-%2")
+                                     .arg(size.window)
+                                     .arg(dark ? QStringLiteral("dark") : QStringLiteral("light")));
         }
-        const QRect at = filter->geometry();
-        const QLabel* title = s.view->screenBar()->titleLabel();
-        EXPECT_GT(at.left(), title->geometry().left() + title->sizeHint().width());
-        const QRect search = s.view->searchItem()->geometry();
-        EXPECT_LT(at.right(), search.right() - s.view->searchItem()->widestWidth());
     }
 }
 
