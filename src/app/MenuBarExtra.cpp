@@ -56,6 +56,21 @@ bool MenuBarExtra::isHostLive() const {
     return host_.isHostPresent();
 }
 
+QList<platform::TrayIconPixmap> MenuBarExtra::notifierPixmaps(bool dark) {
+    // The mark at a few pixel sizes, for the host to pick from by its panel's height; the icon
+    // of the tray's other kind when it cannot be drawn.
+    QList<QImage> images;
+    for (double scale : {1.0, 2.0, 3.0})
+        images << LiveMenuBarLogo::render(dark, scale);
+    QList<platform::TrayIconPixmap> pixmaps = platform::trayIconPixmaps(images);
+    if (pixmaps.isEmpty()) {
+        const QSize side(qRound(LiveMenuBarLogo::kWidth * 2), qRound(LiveMenuBarLogo::kHeight * 2));
+        pixmaps =
+            platform::trayIconPixmaps({logo_.renderedImage(dark).pixmap(side, 1.0).toImage()});
+    }
+    return pixmaps;
+}
+
 bool MenuBarExtra::hasItem() const {
     return item_ || notifierItem_;
 }
@@ -70,7 +85,7 @@ void MenuBarExtra::createItem() {
         notifierItem_ = host_.makeNotifierItem();
     if (notifierItem_) {
         const bool dark = services_.environment->appearance->isDark();
-        notifierItem_->setIcon(platform::trayIconPixmaps(logo_.renderedImage(dark)));
+        notifierItem_->setIcon(notifierPixmaps(dark));
         notifierItem_->setToolTip(QStringLiteral("Velnor"));
         // The same entries as the menu below, for hosts that show the item's menu themselves.
         QStringList labels;
@@ -168,7 +183,7 @@ void MenuBarExtra::followScheme(bool dark) {
     if (item_)
         item_->setIcon(logo_.renderedImage(dark));
     if (notifierItem_)
-        notifierItem_->setIcon(platform::trayIconPixmaps(logo_.renderedImage(dark)));
+        notifierItem_->setIcon(notifierPixmaps(dark));
 }
 
 }  // namespace velnor::ui

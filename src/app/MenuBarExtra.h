@@ -13,7 +13,8 @@ class QSystemTrayIcon;
 namespace velnor::platform {
 class StatusNotifierItem;
 class TrayHostWatch;
-}
+struct TrayIconPixmap;
+}  // namespace velnor::platform
 
 namespace velnor::ui {
 
@@ -64,6 +65,7 @@ private:
     void hostChanged();
     void followScheme(bool dark);
     bool hasItem() const;
+    QList<platform::TrayIconPixmap> notifierPixmaps(bool dark);
 
     AppServices& services_;
     platform::TrayHostWatch& host_;

@@ -73,7 +73,7 @@ TEST(MenuBarExtra, NotifierItemFollowsTheSettingAndTheHost) {
         sizes << QSize(p.width, p.height);
         EXPECT_EQ(p.argb.size(), p.width * p.height * 4);
     }
-    EXPECT_EQ(sizes, (QList<QSize>{{22, 16}, {44, 32}}));
+    EXPECT_EQ(sizes, (QList<QSize>{{22, 16}, {44, 32}, {66, 48}}));
     // Ink in the light scheme's dark text colour; a dark scheme sends the light one, once.
     const auto ink = [](const velnor::platform::TrayIconPixmap& p) {
         int darkest = 255;
@@ -113,10 +113,10 @@ TEST(MenuBarExtra, PanelOpensAtTheClickPoint) {
     const QRect area = availableArea();
 
     const QPoint points[] = {
-        {area.right() - 10, area.top() + 6},  // a top panel's right end
-        {area.left() + 40, area.bottom() - 4},  // a bottom panel's left end
+        {area.right() - 10, area.top() + 6},     // a top panel's right end
+        {area.left() + 40, area.bottom() - 4},   // a bottom panel's left end
         {area.center().x(), area.bottom() - 4},  // the middle of a bottom panel
-        {area.left() + 2, area.top() + 2},  // the very corner
+        {area.left() + 2, area.top() + 2},       // the very corner
     };
     for (const QPoint point : points) {
         item->click(point);
@@ -185,7 +185,8 @@ TEST(MenuBarExtra, OverTheSessionBus) {
             service, velnor::platform::DBusStatusNotifierItem::kItemPath,
             velnor::platform::DBusStatusNotifierItem::kItemInterface, "Activate");
         click << point.x() << point.y();
-        return panelBus.call(click).type() == QDBusMessage::ReplyMessage;
+        // The app answers from this same thread: events flow while waiting.
+        return panelBus.call(click, QDBus::BlockWithGui).type() == QDBusMessage::ReplyMessage;
     };
     const QRect area = availableArea();
     const QPoint top(area.right() - 12, area.top() + 3);

@@ -19,8 +19,8 @@
 using velnor::platform::DBusStatusNotifierItem;
 using velnor::platform::DBusTrayHostWatch;
 using velnor::platform::DBusTrayMenu;
-using velnor::platform::TrayMenuLayout;
 using velnor::platform::TrayIconPixmap;
+using velnor::platform::TrayMenuLayout;
 using velnor::test::FakeStatusNotifierWatcher;
 
 namespace {
@@ -38,12 +38,11 @@ public:
             service_, DBusStatusNotifierItem::kItemPath,
             QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("GetAll"));
         ask << DBusStatusNotifierItem::kItemInterface;
-        const QDBusMessage answer = bus_.call(ask);
+        // The item answers from this same thread: events flow while waiting.
+        const QDBusMessage answer = bus_.call(ask, QDBus::BlockWithGui);
         if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty())
             return {};
-        QVariantMap out;
-        qvariant_cast<QDBusArgument>(answer.arguments().first()) >> out;
-        return out;
+        return qdbus_cast<QVariantMap>(answer.arguments().first());
     }
     QList<TrayIconPixmap> pixmaps() const {
         QList<TrayIconPixmap> out;
@@ -86,7 +85,7 @@ public:
                      const QVariantList& args) const {
         QDBusMessage m = QDBusMessage::createMethodCall(service_, path, interface, method);
         m.setArguments(args);
-        return bus_.call(m);
+        return bus_.call(m, QDBus::BlockWithGui);
     }
     QDBusMessage askMenu(const QString& method, const QVariantList& args) const {
         return ask(DBusTrayMenu::kMenuPath, DBusTrayMenu::kMenuInterface, method, args);
@@ -116,7 +115,7 @@ void roundTrip(const HostSide& host) {
 }  // namespace
 
 // The pictures hosts take: unpremultiplied A, R, G, B bytes in that order, whatever the
-// image's own format; every size of an icon, smallest first.
+// image's own format; one per size, smallest first.
 TEST(StatusNotifierItem, IconPixmapBytes) {
     struct Case {
         QRgb pixel;
@@ -127,7 +126,8 @@ TEST(StatusNotifierItem, IconPixmapBytes) {
         {qRgba(0x12, 0x34, 0x56, 0xFF), QImage::Format_ARGB32, {0xFF, 0x12, 0x34, 0x56}},
         {qRgba(0xFF, 0x00, 0x00, 0x80), QImage::Format_ARGB32, {0x80, 0xFF, 0x00, 0x00}},
         // Stored premultiplied, sent plain.
-        {qPremultiply(qRgba(0xFF, 0x00, 0x00, 0x80)), QImage::Format_ARGB32_Premultiplied,
+        {qPremultiply(qRgba(0xFF, 0x00, 0x00, 0x80)),
+         QImage::Format_ARGB32_Premultiplied,
          {0x80, 0xFF, 0x00, 0x00}},
         {qRgba(0, 0, 0, 0), QImage::Format_ARGB32_Premultiplied, {0, 0, 0, 0}},
         {qRgb(0x01, 0x02, 0x03), QImage::Format_RGB32, {0xFF, 0x01, 0x02, 0x03}},
@@ -141,25 +141,25 @@ TEST(StatusNotifierItem, IconPixmapBytes) {
         ASSERT_EQ(p.height, 1);
         ASSERT_EQ(p.argb.size(), 8);
         for (int i = 0; i < 4; ++i)
-            EXPECT_NEAR(quint8(p.argb[4 + i]), c.bytes[i], 1) << "format " << c.format << " byte " << i;
+            EXPECT_NEAR(quint8(p.argb[4 + i]), c.bytes[i], 1)
+                << "format " << c.format << " byte " << i;
     }
     EXPECT_TRUE(velnor::platform::trayIconPixmap(QImage()).argb.isEmpty());
 
-    QIcon icon;
     QImage big(44, 32, QImage::Format_ARGB32_Premultiplied);
     big.fill(Qt::red);
     big.setDevicePixelRatio(2);
     QImage small(22, 16, QImage::Format_ARGB32_Premultiplied);
     small.fill(Qt::blue);
-    icon.addPixmap(QPixmap::fromImage(big));
-    icon.addPixmap(QPixmap::fromImage(small));
-    const auto pixmaps = velnor::platform::trayIconPixmaps(icon);
+    QImage sameSize(22, 16, QImage::Format_ARGB32_Premultiplied);
+    sameSize.fill(Qt::green);
+    const auto pixmaps = velnor::platform::trayIconPixmaps({big, QImage(), small, sameSize});
     ASSERT_EQ(pixmaps.size(), 2);
     EXPECT_EQ(QSize(pixmaps[0].width, pixmaps[0].height), QSize(22, 16));
     EXPECT_EQ(QSize(pixmaps[1].width, pixmaps[1].height), QSize(44, 32));
     EXPECT_EQ(pixmaps[0].argb.left(4), QByteArray("\xFF\x00\x00\xFF", 4)) << "blue at 22 x 16";
     EXPECT_EQ(pixmaps[1].argb.left(4), QByteArray("\xFF\xFF\x00\x00", 4)) << "red at 44 x 32";
-    EXPECT_TRUE(velnor::platform::trayIconPixmaps(QIcon()).isEmpty());
+    EXPECT_TRUE(velnor::platform::trayIconPixmaps({}).isEmpty());
 }
 
 // The item on the bus: registered with the watcher under a name of its own, read by the host
@@ -181,8 +181,8 @@ TEST(StatusNotifierItem, OnTheBus) {
     std::unique_ptr<velnor::platform::StatusNotifierItem> made = watch.makeNotifierItem();
     auto* item = qobject_cast<DBusStatusNotifierItem*>(made.get());
     ASSERT_TRUE(item);
-    const QString name = QStringLiteral("org.kde.StatusNotifierItem-%1-1")
-                             .arg(QCoreApplication::applicationPid());
+    const QString name =
+        QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid());
     EXPECT_EQ(item->serviceName(), name);
     ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.items() == QStringList{name}; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return item->registrations() == 1; }, 5000));
@@ -201,8 +201,8 @@ TEST(StatusNotifierItem, OnTheBus) {
                                  DBusStatusNotifierItem::kItemInterface, "NewIcon", &newIcon,
                                  SLOT(received())));
     ASSERT_TRUE(panelBus.connect(name, DBusStatusNotifierItem::kItemPath,
-                                 DBusStatusNotifierItem::kItemInterface, "NewToolTip",
-                                 &newToolTip, SLOT(received())));
+                                 DBusStatusNotifierItem::kItemInterface, "NewToolTip", &newToolTip,
+                                 SLOT(received())));
     const TrayIconPixmap light{2, 1, QByteArray("\xFF\x10\x20\x30\x00\x00\x00\x00", 8)};
     const TrayIconPixmap dark{2, 1, QByteArray("\xFF\xE0\xE0\xE0\x00\x00\x00\x00", 8)};
     item->setIcon({light, light});
@@ -276,9 +276,9 @@ TEST(StatusNotifierItem, OnTheBus) {
     // A second item gets the next name; a dropped one leaves the bus.
     auto second = watch.makeNotifierItem();
     ASSERT_TRUE(second);
-    EXPECT_EQ(qobject_cast<DBusStatusNotifierItem*>(second.get())->serviceName(),
-              QStringLiteral("org.kde.StatusNotifierItem-%1-2")
-                  .arg(QCoreApplication::applicationPid()));
+    EXPECT_EQ(
+        qobject_cast<DBusStatusNotifierItem*>(second.get())->serviceName(),
+        QStringLiteral("org.kde.StatusNotifierItem-%1-2").arg(QCoreApplication::applicationPid()));
     second.reset();
     made.reset();
     EXPECT_FALSE(panelBus.interface()->isServiceRegistered(name).value());

@@ -1,41 +1,31 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusMessage>
-#include <QObject>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QStringList>
+#include <QVariantMap>
 
 namespace velnor::test {
 
 // A panel's status-notifier watcher on a test's bus: it owns org.kde.StatusNotifierWatcher,
 // says whether a host is registered with it, and keeps the items registered with it.
-class FakeStatusNotifierWatcher : public QObject, protected QDBusContext {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
-    Q_PROPERTY(bool IsStatusNotifierHostRegistered READ hostRegistered)
-    Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ items)
-    Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+class FakeStatusNotifierWatcher final : public QDBusVirtualObject {
 public:
     static inline const QString kService = QStringLiteral("org.kde.StatusNotifierWatcher");
     static inline const QString kPath = QStringLiteral("/StatusNotifierWatcher");
 
     explicit FakeStatusNotifierWatcher(QDBusConnection bus) : bus_(std::move(bus)) {}
 
-    bool hostRegistered() const { return host_; }
-    // Every registration in order, the same item again included: service names as sent.
-    QStringList items() const { return items_; }
-    int protocolVersion() const { return 0; }
+    // Every registration in order, the same item again included.
+    const QStringList& items() const { return items_; }
 
     // The name and object, with a host already registered or not; a new start forgets the items.
     bool start(bool withHost) {
         host_ = withHost;
         items_.clear();
-        return bus_.registerObject(kPath, this,
-                                   QDBusConnection::ExportAllProperties |
-                                       QDBusConnection::ExportAllSlots |
-                                       QDBusConnection::ExportAllSignals) &&
-               bus_.registerService(kService);
+        return bus_.registerVirtualObject(kPath, this) && bus_.registerService(kService);
     }
     void stop() {
         bus_.unregisterService(kService);
@@ -50,16 +40,52 @@ public:
                        : QStringLiteral("StatusNotifierHostUnregistered")));
     }
 
-public slots:
-    void RegisterStatusNotifierItem(const QString& service) {
-        // An object path alone names an item on the caller's own connection.
-        const QString item = service.startsWith(QLatin1Char('/')) ? message().service() : service;
-        items_ << item;
-        emit StatusNotifierItemRegistered(item);
+    QString introspect(const QString&) const override {
+        return QStringLiteral(
+            "<interface name=\"org.kde.StatusNotifierWatcher\">"
+            "<method name=\"RegisterStatusNotifierItem\"><arg type=\"s\" direction=\"in\"/>"
+            "</method>"
+            "<property name=\"IsStatusNotifierHostRegistered\" type=\"b\" access=\"read\"/>"
+            "<property name=\"RegisteredStatusNotifierItems\" type=\"as\" access=\"read\"/>"
+            "<property name=\"ProtocolVersion\" type=\"i\" access=\"read\"/>"
+            "<signal name=\"StatusNotifierItemRegistered\"><arg type=\"s\"/></signal>"
+            "<signal name=\"StatusNotifierHostRegistered\"/>"
+            "<signal name=\"StatusNotifierHostUnregistered\"/>"
+            "</interface>");
     }
 
-signals:
-    void StatusNotifierItemRegistered(const QString& service);
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const QString member = message.member();
+        const QVariantList args = message.arguments();
+        if (member == QLatin1String("RegisterStatusNotifierItem") && args.size() == 1) {
+            // An object path alone names an item on the caller's own connection.
+            const QString service = args.first().toString();
+            const QString item = service.startsWith(QLatin1Char('/')) ? message.service() : service;
+            items_ << item;
+            connection.send(message.createReply());
+            QDBusMessage signal = QDBusMessage::createSignal(
+                kPath, kService, QStringLiteral("StatusNotifierItemRegistered"));
+            signal << item;
+            connection.send(signal);
+            return true;
+        }
+        const QVariantMap properties{
+            {QStringLiteral("IsStatusNotifierHostRegistered"), host_},
+            {QStringLiteral("RegisteredStatusNotifierItems"), items_},
+            {QStringLiteral("ProtocolVersion"), 0},
+        };
+        if (member == QLatin1String("Get") && args.size() == 2 &&
+            properties.contains(args.at(1).toString())) {
+            connection.send(message.createReply(
+                QVariant::fromValue(QDBusVariant(properties.value(args.at(1).toString())))));
+            return true;
+        }
+        if (member == QLatin1String("GetAll")) {
+            connection.send(message.createReply(QVariant(properties)));
+            return true;
+        }
+        return false;
+    }
 
 private:
     QDBusConnection bus_;

@@ -1,6 +1,5 @@
 #include "platform/gui/TrayIconPixmaps.h"
 
-#include <QPixmap>
 #include <algorithm>
 
 namespace velnor::platform {
@@ -25,29 +24,20 @@ TrayIconPixmap trayIconPixmap(const QImage& image) {
     return out;
 }
 
-QList<TrayIconPixmap> trayIconPixmaps(const QIcon& icon) {
-    QList<QSize> sizes = icon.availableSizes();
-    std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) {
-        return a.width() * a.height() < b.width() * b.height();
-    });
+QList<TrayIconPixmap> trayIconPixmaps(const QList<QImage>& images) {
     QList<TrayIconPixmap> out;
-    for (const QSize size : sizes) {
-        if (size.isEmpty())
-            continue;
-        // Pixels at the size named, whatever pixel ratio the icon's picture carries.
-        QImage image = icon.pixmap(size, 1.0).toImage();
+    for (const QImage& image : images) {
         if (image.isNull())
             continue;
-        if (image.size() != size)
-            image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        image.setDevicePixelRatio(1);
-        TrayIconPixmap pixmap = trayIconPixmap(image);
         const bool known = std::any_of(out.cbegin(), out.cend(), [&](const TrayIconPixmap& p) {
-            return p.width == pixmap.width && p.height == pixmap.height;
+            return p.width == image.width() && p.height == image.height();
         });
         if (!known)
-            out.append(std::move(pixmap));
+            out.append(trayIconPixmap(image));
     }
+    std::stable_sort(out.begin(), out.end(), [](const TrayIconPixmap& a, const TrayIconPixmap& b) {
+        return qint64(a.width) * a.height < qint64(b.width) * b.height;
+    });
     return out;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QIcon>
 #include <QImage>
 #include <QList>
 
@@ -11,7 +10,8 @@ namespace velnor::platform {
 // `image` as a status-notifier host takes it: unpremultiplied A, R, G, B bytes per pixel.
 TrayIconPixmap trayIconPixmap(const QImage& image);
 
-// Every size the icon holds, smallest first, one picture per size.
-QList<TrayIconPixmap> trayIconPixmaps(const QIcon& icon);
+// The pictures of one icon at its sizes, smallest first, one per size (the first of a size
+// kept); null images are left out.
+QList<TrayIconPixmap> trayIconPixmaps(const QList<QImage>& images);
 
 }  // namespace velnor::platform
