@@ -1,8 +1,10 @@
 #include "app/MenuBarExtra.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include "app/AppServices.h"
@@ -12,6 +14,7 @@
 #include "kit/VelnorLogo.h"
 #include "platform/TrayHost.h"
 #include "platform/gui/Appearance.h"
+#include "platform/gui/TrayIconPixmaps.h"
 
 namespace velnor::ui {
 
@@ -53,12 +56,61 @@ bool MenuBarExtra::isHostLive() const {
     return host_.isHostPresent();
 }
 
+QList<platform::TrayIconPixmap> MenuBarExtra::notifierPixmaps(bool dark) {
+    // The mark at a few pixel sizes, for the host to pick from by its panel's height; the icon
+    // of the tray's other kind when it cannot be drawn.
+    QList<QImage> images;
+    for (double scale : {1.0, 2.0, 3.0})
+        images << LiveMenuBarLogo::render(dark, scale);
+    QList<platform::TrayIconPixmap> pixmaps = platform::trayIconPixmaps(images);
+    if (pixmaps.isEmpty()) {
+        const QSize side(qRound(LiveMenuBarLogo::kWidth * 2), qRound(LiveMenuBarLogo::kHeight * 2));
+        pixmaps =
+            platform::trayIconPixmaps({logo_.renderedImage(dark).pixmap(side, 1.0).toImage()});
+    }
+    return pixmaps;
+}
+
+bool MenuBarExtra::hasItem() const {
+    return item_ || notifierItem_;
+}
+
 void MenuBarExtra::createItem() {
     menu_ = std::make_unique<QMenu>();
     menu_->addAction(QStringLiteral("Open Velnor"), this, &MenuBarExtra::openMainWindowRequested);
     menu_->addSeparator();
     menu_->addAction(QStringLiteral("Quit Velnor"), this, &MenuBarExtra::quitRequested);
 
+    if (host_.isNotifierHostPresent())
+        notifierItem_ = host_.makeNotifierItem();
+    if (notifierItem_) {
+        const bool dark = services_.environment->appearance->isDark();
+        notifierItem_->setIcon(notifierPixmaps(dark));
+        notifierItem_->setToolTip(QStringLiteral("Velnor"));
+        // The same entries as the menu below, for hosts that show the item's menu themselves.
+        QStringList labels;
+        for (const QAction* action : menu_->actions())
+            labels << (action->isSeparator() ? QString() : action->text());
+        notifierItem_->setMenu(labels);
+        connect(notifierItem_.get(), &platform::StatusNotifierItem::menuEntryChosen, this,
+                [this](int index) {
+                    const QList<QAction*> actions = menu_ ? menu_->actions() : QList<QAction*>();
+                    if (index >= 0 && index < actions.size())
+                        actions.at(index)->trigger();
+                });
+        connect(notifierItem_.get(), &platform::StatusNotifierItem::activated, this,
+                &MenuBarExtra::togglePanelAt);
+        connect(notifierItem_.get(), &platform::StatusNotifierItem::contextMenuRequested, this,
+                [this](QPoint point) {
+                    if (menu_)
+                        menu_->popup(point);
+                });
+        return;
+    }
+    if (!trayAllowed_) {
+        menu_.reset();
+        return;
+    }
     item_ =
         new QSystemTrayIcon(logo_.renderedImage(services_.environment->appearance->isDark()), this);
     item_->setToolTip(QStringLiteral("Velnor"));
@@ -74,6 +126,7 @@ void MenuBarExtra::createItem() {
 
 void MenuBarExtra::dropItem() {
     delete item_;
+    notifierItem_.reset();
     menu_.reset();
 }
 
@@ -96,12 +149,18 @@ void MenuBarExtra::togglePanel(const QRect& iconGeometry) {
     panel_->toggle(iconGeometry);
 }
 
+void MenuBarExtra::togglePanelAt(QPoint point) {
+    // A point on no screen (a host that knows no coordinates): the panel opens by the pointer.
+    const bool onScreen = QGuiApplication::screenAt(point) != nullptr;
+    togglePanel(onScreen ? QRect(point, QSize(1, 1)) : QRect());
+}
+
 void MenuBarExtra::setInserted(bool inserted) {
     inserted_ = inserted;
-    const bool wanted = inserted_ && trayAllowed_ && isHostLive();
-    if (wanted && !item_)
+    const bool wanted = inserted_ && isHostLive();
+    if (wanted && !hasItem())
         createItem();
-    else if (!wanted && item_)
+    else if (!wanted && hasItem())
         dropItem();
     if (!inserted_ && panel_)
         panel_->hide();
@@ -123,6 +182,8 @@ void MenuBarExtra::hostChanged() {
 void MenuBarExtra::followScheme(bool dark) {
     if (item_)
         item_->setIcon(logo_.renderedImage(dark));
+    if (notifierItem_)
+        notifierItem_->setIcon(notifierPixmaps(dark));
 }
 
 }  // namespace velnor::ui

@@ -11,8 +11,10 @@ class QMenu;
 class QSystemTrayIcon;
 
 namespace velnor::platform {
+class StatusNotifierItem;
 class TrayHostWatch;
-}
+struct TrayIconPixmap;
+}  // namespace velnor::platform
 
 namespace velnor::ui {
 
@@ -21,7 +23,9 @@ class MenuBarPanel;
 
 // The tray item. While inserted and where the desktop runs a tray host, it shows the mark; a
 // click opens the panel by the icon, the context menu opens the main window or quits. Without a
-// tray host nothing shows and the app works from its window.
+// tray host nothing shows and the app works from its window. On a status-notifier host the item
+// is the app's own (the host passes the point of each click, where the panel opens); an X11
+// tray without one gets Qt's tray icon.
 class MenuBarExtra : public QObject {
     Q_OBJECT
 public:
@@ -41,6 +45,9 @@ public:
     MenuBarPanel* panel() const { return panel_.get(); }
     // Opens the panel next to `iconGeometry` (empty: at the pointer), or closes it.
     void togglePanel(const QRect& iconGeometry = {});
+    // Opens the panel at `point` (global screen coordinates, where the host saw the click), or
+    // closes it. A point on no screen counts as none.
+    void togglePanelAt(QPoint point);
     const LiveMenuBarLogo& logo() const { return logo_; }
 
     // The app's coloured mark on a transparent square (the window icon).
@@ -57,6 +64,8 @@ private:
     void dropItem();
     void hostChanged();
     void followScheme(bool dark);
+    bool hasItem() const;
+    QList<platform::TrayIconPixmap> notifierPixmaps(bool dark);
 
     AppServices& services_;
     platform::TrayHostWatch& host_;
@@ -64,6 +73,7 @@ private:
     bool inserted_ = false;
     bool wasShown_ = false;
     QPointer<QSystemTrayIcon> item_;
+    std::unique_ptr<platform::StatusNotifierItem> notifierItem_;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<MenuBarPanel> panel_;
     LiveMenuBarLogo logo_;

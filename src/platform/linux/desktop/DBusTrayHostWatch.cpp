@@ -1,11 +1,14 @@
 #include "platform/linux/desktop/DBusTrayHostWatch.h"
 
+#include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+
+#include "platform/linux/desktop/DBusStatusNotifierItem.h"
 
 namespace velnor::platform {
 
@@ -55,6 +58,15 @@ DBusTrayHostWatch::DBusTrayHostWatch(QDBusConnection bus, std::function<bool()> 
 
 bool DBusTrayHostWatch::isHostPresent() const {
     return present_ || (embeddedTray_ && embeddedTray_());
+}
+
+std::unique_ptr<StatusNotifierItem> DBusTrayHostWatch::makeNotifierItem() {
+    if (!bus_.isConnected())
+        return nullptr;
+    const QString name = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(++itemsMade_);
+    return std::make_unique<DBusStatusNotifierItem>(bus_, name);
 }
 
 void DBusTrayHostWatch::watcherAppeared() {

@@ -25,7 +25,10 @@ public:
 
     bool isHostPresent() const override;
     // Only the status-notifier host, without the X11 tray.
-    bool isNotifierHostPresent() const { return present_; }
+    bool isNotifierHostPresent() const override { return present_; }
+    // A `DBusStatusNotifierItem` named org.kde.StatusNotifierItem-<pid>-<n>, n counting the
+    // items this watch made; null without a bus.
+    std::unique_ptr<StatusNotifierItem> makeNotifierItem() override;
     // Questions to the watcher still unanswered (a watcher that comes and goes leaves none).
     int pendingQuestions() const { return pending_; }
 
@@ -47,6 +50,7 @@ private:
     // Counts the watcher's arrivals, so an answer from an owner that has since left is dropped.
     quint64 generation_ = 0;
     int pending_ = 0;
+    int itemsMade_ = 0;
 };
 
 // Whether an X11 system tray holds the _NET_SYSTEM_TRAY_S<n> selection of the app's screen

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusVariant>
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QVariantMap>
+
+class QDBusArgument;
+
+namespace velnor::platform {
+
+// One entry of a menu as com.canonical.dbusmenu hands it out, with the entries under it.
+struct TrayMenuLayout {
+    int id = 0;
+    QVariantMap properties;
+    QList<TrayMenuLayout> children;
+};
+
+// One entry's properties, for the group questions.
+struct TrayMenuItemProperties {
+    int id = 0;
+    QVariantMap properties;
+};
+
+// A host's event on an entry, as a group sends them.
+struct TrayMenuEvent {
+    int id = 0;
+    QString eventId;
+    QDBusVariant data;
+    uint timestamp = 0;
+};
+
+QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuLayout& item);
+const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuLayout& item);
+QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuItemProperties& item);
+const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuItemProperties& item);
+QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuEvent& event);
+const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuEvent& event);
+
+class TrayMenuAdaptor;
+
+// A flat menu of plain entries exported on the bus (com.canonical.dbusmenu at /MenuBar), the
+// menu a status-notifier host shows for the item. Entry n has the id n + 1; the root is 0. A
+// host's click on an entry comes back as entryChosen(n).
+class DBusTrayMenu final : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString kMenuPath = QStringLiteral("/MenuBar");
+    static inline const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
+
+    explicit DBusTrayMenu(QDBusConnection bus, QObject* parent = nullptr);
+    ~DBusTrayMenu() override;
+
+    // The entries' labels, an empty one standing for a separator. Hosts are told of a change.
+    void setEntries(const QStringList& labels);
+    const QStringList& entries() const { return entries_; }
+    bool isExported() const { return exported_; }
+
+signals:
+    void entryChosen(int index);
+
+private:
+    friend class TrayMenuAdaptor;
+
+    // The entry with `id` (0: the root with its entries), its properties cut to `names` when
+    // any are given; null id when there is no such entry.
+    TrayMenuLayout layout(int id, bool withChildren, const QStringList& names) const;
+    void event(int id, const QString& eventId);
+
+    QDBusConnection bus_;
+    TrayMenuAdaptor* adaptor_;
+    QStringList entries_;
+    uint revision_ = 1;
+    bool exported_ = false;
+};
+
+}  // namespace velnor::platform
+
+Q_DECLARE_METATYPE(velnor::platform::TrayMenuLayout)
+Q_DECLARE_METATYPE(velnor::platform::TrayMenuItemProperties)
+Q_DECLARE_METATYPE(velnor::platform::TrayMenuEvent)
