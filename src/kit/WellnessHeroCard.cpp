@@ -5,7 +5,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
 #include <cmath>
 
 #include "engine/SystemMonitor.h"
@@ -15,6 +14,7 @@
 #include "kit/MeterRing.h"
 #include "kit/OnScreen.h"
 #include "kit/SoftTile.h"
+#include "kit/Spinner.h"
 #include "kit/Spring.h"
 #include "kit/TextColors.h"
 #include "kit/TileBuildingBlocks.h"
@@ -57,6 +57,18 @@ bool animating(const QWidget* w) {
     return w->isVisible() && !reduceMotion(*w);
 }
 
+// The small spinner of a reading in progress: thin spokes, one turn every 0.64 s.
+Spinner::Look readingSpinner() {
+    Spinner::Look look;
+    look.side = 12;
+    look.lineWidth = 1.5;
+    look.turn = std::chrono::milliseconds(640);
+    look.innerRadius = 2.5;
+    look.outerRadius = 5.25;
+    look.fadePerSpoke = 0.75 / 7;
+    return look;
+}
+
 // The hairline above the wellness note: half a point of the primary colour at opacity 0.08.
 class Hairline final : public QWidget {
 public:
@@ -73,53 +85,6 @@ protected:
                    resolveColor(*this, ColorPair(theme::kBlack.withAlpha(0.08),
                                                  theme::kWhite.withAlpha(0.08))));
     }
-};
-
-// The small spinning indicator of a reading in progress: one turn of its spokes every 0.64 s,
-// a step of the turn every 80 ms, while it is shown.
-class MiniSpinner final : public QWidget {
-public:
-    explicit MiniSpinner(QWidget* parent) : QWidget(parent), turn_(new QVariantAnimation(this)) {
-        setFixedSize(12, 12);
-        turn_->setStartValue(0);
-        turn_->setEndValue(kSpokes);
-        turn_->setDuration(80 * kSpokes);
-        turn_->setLoopCount(-1);
-        QObject::connect(turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            const int step = v.toInt() % kSpokes;
-            if (step == step_)
-                return;
-            step_ = step;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { turn_->start(); }
-    void hideEvent(QHideEvent*) override { turn_->stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(width() / 2.0, height() / 2.0);
-        const theme::Color base = secondaryLabelColor().resolve(darkAppearance(*this));
-        for (int i = 0; i < kSpokes; ++i) {
-            // The spoke at the current step is darkest; the ones behind it fade out.
-            const int age = (step_ - i + kSpokes) % kSpokes;
-            const double opacity = 1.0 - 0.75 * age / (kSpokes - 1);
-            QPen pen(base.withAlpha(base.alpha * opacity).toQColor(), 1.5, Qt::SolidLine,
-                     Qt::RoundCap);
-            p.setPen(pen);
-            p.save();
-            p.rotate(360.0 * i / kSpokes);
-            p.drawLine(QPointF(0, -2.5), QPointF(0, -5.25));
-            p.restore();
-        }
-    }
-
-private:
-    static constexpr int kSpokes = 8;
-    QVariantAnimation* turn_;
-    int step_ = 0;
 };
 
 // The "sparkles" symbol beside the reading, with 2 points of space above it.
@@ -380,7 +345,7 @@ WellnessHeroCard::WellnessHeroCard(engine::SystemMonitor& monitor,
         auto* h = new QHBoxLayout(progressRow_);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(7);
-        h->addWidget(new MiniSpinner(progressRow_), 0, Qt::AlignVCenter);
+        h->addWidget(new Spinner(readingSpinner(), progressRow_), 0, Qt::AlignVCenter);
         auto* text =
             new WellnessText(textFont(12, QFont::Normal), secondaryLabelColor(), 1, progressRow_);
         text->setText(QStringLiteral("Reading your device's wellness\u2026"));

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <cmath>
 
 #include "engine/SystemMonitor.h"
@@ -22,6 +21,7 @@
 #include "kit/OnScreen.h"
 #include "kit/ScreenBar.h"
 #include "kit/SoftTile.h"
+#include "kit/Spinner.h"
 #include "kit/StorageControls.h"
 #include "kit/SymbolView.h"
 #include "kit/TextColors.h"
@@ -54,42 +54,6 @@ QFont monoFont(double px, QFont::Weight weight = QFont::Normal) {
     f.setWeight(weight);
     return f;
 }
-
-// A small indeterminate activity indicator: an arc turning once a second.
-class ActivityIndicator final : public QWidget {
-public:
-    ActivityIndicator() : spin_(new QVariantAnimation(this)) {
-        setFixedSize(16, 16);
-        spin_->setStartValue(0.0);
-        spin_->setEndValue(360.0);
-        spin_->setDuration(1000);
-        spin_->setLoopCount(-1);
-        QObject::connect(spin_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            angle_ = v.toDouble();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override {
-        if (!reduceMotion(*this))
-            spin_->start();
-    }
-    void hideEvent(QHideEvent*) override { spin_->stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-        p.setPen(QPen(resolveColor(*this, secondaryLabelColor(), 0.25), 2));
-        p.drawEllipse(r);
-        p.setPen(QPen(resolveColor(*this, secondaryLabelColor()), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(r, int(-angle_ * 16), 100 * 16);
-    }
-
-private:
-    QVariantAnimation* spin_;
-    double angle_ = 0;
-};
 
 }  // namespace
 
@@ -242,7 +206,7 @@ void DiskDetailView::buildAnalyzerCard() {
     panelColumn->setContentsMargins(12, 12, 12, 12);
     auto* panelRow = transparent(new QWidget);
     auto* row = hbox(panelRow, 10);
-    row->addWidget(new ActivityIndicator, 0, Qt::AlignVCenter);
+    row->addWidget(new Spinner(Spinner::arc(16)), 0, Qt::AlignVCenter);
     row->addWidget(new TileText(QStringLiteral("Scanning\u2026"), font::subheadline(QFont::Medium),
                                 primaryLabelColor()),
                    0, Qt::AlignVCenter);

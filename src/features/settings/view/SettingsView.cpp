@@ -24,6 +24,7 @@
 #include "kit/Fade.h"
 #include "kit/KitColors.h"
 #include "kit/ScreenBar.h"
+#include "kit/Spinner.h"
 #include "kit/SyncFolderStep.h"
 #include "kit/TextColors.h"
 #include "kit/TileBuildingBlocks.h"
@@ -352,7 +353,8 @@ void SettingsView::buildUpdatesCard() {
     checkNow_ = new KitButton(QStringLiteral("Check Now"), KitButton::Style::bordered,
                               KitButton::Size::small, {}, versionBox);
     versionRow->addWidget(checkNow_, 0, Qt::AlignVCenter);
-    busy_ = new BusyIndicator(16, versionBox);
+    busy_ = new ui::Spinner(ui::Spinner::spokes(16), versionBox);
+    busy_->setAccessibleName(QStringLiteral("Checking"));
     busy_->hide();
     versionRow->addWidget(busy_, 0, Qt::AlignVCenter);
     connect(checkNow_, &QAbstractButton::clicked, this, &SettingsView::checkNow);
