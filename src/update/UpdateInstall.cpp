@@ -1,288 +1,266 @@
-// The update's install pipeline: the download in its own folder, the signature and the
-// installation on a worker thread, the fallback to the installer, and the relaunch.
+#include "update/UpdateInstall.h"
 
 #include <sys/stat.h>
-#include <QCoreApplication>
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QThread>
-
+#include <QRandomGenerator>
 #include <cerrno>
-#include <utility>
+#include <cstring>
 
-#include "platform/AppIdentity.h"
-#include "platform/DesktopServices.h"
+#include "platform/PackageFiles.h"
 #include "platform/Trash.h"
 #include "update/InstallFiles.h"
-#include "update/UpdateDownload.h"
-#include "update/UpdateService.h"
-#include "update/UpdateSignature.h"
 
 namespace velnor::update {
 
-// ---- The install pipeline ----
-
-// One run of the pipeline, on the copy of the offer taken at its start.
-struct UpdateService::Run {
-    quint64 generation = 0;
-    UpdateInfo offer;
-    std::optional<InstalledApp> installed;
-    InstallEnvironment environment;
-    std::unique_ptr<UpdateDownload> download;
-};
-
-void UpdateService::startWorker(std::function<void()> work, std::function<void()> done) {
-    QThread* thread = QThread::create(std::move(work));
-    thread->setObjectName(QStringLiteral("velnor-update-install"));
-    workers_.push_back(thread);
-    connect(thread, &QThread::finished, this, [this, thread, done = std::move(done)] {
-        std::erase(workers_, thread);
-        delete thread;
-        done();
-    });
-    thread->start();
-}
-
-void UpdateService::endRun(const Phase& phase) {
-    // The download may be the one reporting this end: it goes once its signal has returned.
-    if (run_ && run_->download)
-        run_->download.release()->deleteLater();
-    run_.reset();
-    setPhase(phase);
-}
-
 namespace {
 
-// The environment with every blank folder and lookup filled from this process and the desktop.
-UpdateService::InstallEnvironment completed(UpdateService::InstallEnvironment env) {
-    if (env.appDataFolder.isEmpty())
-        env.appDataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (env.applicationFolder.isEmpty())
-        env.applicationFolder = QCoreApplication::applicationDirPath();
-    if (env.downloadsFolder.isEmpty())
-        env.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!env.runningApp) {
-        // Read here, on this thread; the lookup itself reads files and runs on the worker.
-        env.runningApp = [executable = QCoreApplication::applicationFilePath(),
-                          image = qEnvironmentVariable("APPIMAGE"),
-                          mount = qEnvironmentVariable("APPDIR")] {
-            return findInstalledApp(executable, image, mount);
-        };
-    }
-    return env;
+const QString kStagedPrefix = QStringLiteral(".Velnor.new-");
+const QString kBackupPrefix = QStringLiteral(".Velnor.old-");
+
+QString errorText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool isRegularFile(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool exists(const QString& path) {
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QString parentOf(const QString& path) {
+    return QFileInfo(path).absolutePath();
 }
 
 }  // namespace
 
-void UpdateService::removeLeftovers() {
-    if (run_ || removingLeftovers_)
-        return;
-    removingLeftovers_ = true;
-    const InstallEnvironment env = completed(installEnvironment_);
-    startWorker([appData = env.appDataFolder,
-                 appFolder = env.applicationFolder] { clearUpdatesDirectory(appData, appFolder); },
-                [this] {
-                    removingLeftovers_ = false;
-                    if (auto next = std::exchange(afterLeftovers_, {}))
-                        next();
-                });
-}
+// ---- The running app ----
 
-void UpdateService::startRun(const UpdateInfo& offer) {
-    auto run = std::make_shared<Run>();
-    run->generation = ++runGeneration_;
-    run->offer = offer;
-    run->environment = completed(installEnvironment_);
-    run_ = run;
-    // The removal of leftovers must not meet this run's files.
-    if (removingLeftovers_)
-        afterLeftovers_ = [this, run] { prepareRun(run); };
-    else
-        prepareRun(run);
-}
-
-void UpdateService::prepareRun(const std::shared_ptr<Run>& run) {
-    if (run_ != run)
-        return;
-    const InstallEnvironment& env = run->environment;
-    if (!env.files || !env.trash) {
-        endRun(Phase::failed(QStringLiteral("Download failed. Updates cannot be installed here.")));
-        return;
+bool isInBuildTree(const QString& folder) {
+    QDir dir(QDir::cleanPath(folder));
+    for (;;) {
+        if (exists(dir.filePath(QStringLiteral("CMakeCache.txt"))) ||
+            exists(dir.filePath(QStringLiteral("CMakeFiles"))))
+            return true;
+        if (dir.isRoot() || !dir.cdUp())
+            return false;
     }
-    auto folder = std::make_shared<std::optional<QString>>();
-    auto error = std::make_shared<QString>();
-    auto installed = std::make_shared<std::optional<InstalledApp>>();
-    startWorker(
-        [folder, error, installed, find = env.runningApp, appData = env.appDataFolder,
-         appFolder = env.applicationFolder] {
-            *installed = find();
-            *folder = prepareUpdatesDirectory(appData, appFolder, error.get());
-        },
-        [this, run, folder, error, installed] {
-            if (run_ != run)
-                return;
-            run->installed = *installed;
-            if (!*folder)
-                endRun(Phase::failed(QStringLiteral("Download failed. ") + *error));
-            else
-                startDownload(run, **folder);
-        });
 }
 
-void UpdateService::startDownload(const std::shared_ptr<Run>& run, const QString& folder) {
-    const bool appImage = run->installed && run->installed->form == InstalledApp::Form::appImage;
-    UpdateDownload::Request request;
-    request.url = run->offer.downloadURL;
-    request.fallbackName = fallbackFileName(
-        run->offer.version, appImage ? QStringLiteral(".AppImage") : QStringLiteral(".tar.gz"));
-    request.expectedSha256 = run->offer.sha256;
-    request.expectedSize = run->offer.sizeBytes;
-    request.folder = folder;
-    run->download = std::make_unique<UpdateDownload>(request);
-    const std::weak_ptr<Run> weak = run;
-    connect(run->download.get(), &UpdateDownload::progress, this, [this, weak](double value) {
-        if (const auto current = weak.lock(); current && current == run_)
-            reportDownloadProgress(value);
-    });
-    connect(run->download.get(), &UpdateDownload::finished, this,
-            [this, weak](const UpdateDownload::Result& result) {
-                const auto current = weak.lock();
-                if (!current || current != run_)
-                    return;
-                if (!result.ok())
-                    endRun(Phase::failed(downloadFailureMessage(result)));
-                else
-                    downloaded(current, result.file, result.sha256);
-            });
-    run->download->start();
-}
-
-void UpdateService::downloaded(const std::shared_ptr<Run>& run, const QString& file,
-                               const QString& digest) {
-    setPhase(Phase::verifying());
-    // Only a download signed for this app, platform, channel and version is unpacked, installed
-    // or handed to the user; an offer without a digest has nothing to sign and goes no further.
-    if (!verifyUpdateSignature(run->offer, digest, defaults_)) {
-        refuse(run, file, kSignatureFailedMessage);
-        return;
+std::optional<InstalledApp> findInstalledApp(const QString& executable, const QString& appImage,
+                                             const QString& appDir, const QString& systemRoot) {
+    std::optional<InstalledApp> found;
+    if (!appImage.isEmpty() && QDir::isAbsolutePath(appImage) && QDir::isAbsolutePath(appDir) &&
+        isRegularFile(appImage)) {
+        const QString mount = QDir::cleanPath(appDir);
+        if (QDir::cleanPath(executable).startsWith(mount + QLatin1Char('/')))
+            found = InstalledApp{InstalledApp::Form::appImage, QDir::cleanPath(appImage)};
     }
-    // Once the swap has happened the folder holds the new build: nothing more is loaded from it.
-    if (run->installed && run->installed->form == InstalledApp::Form::folder)
-        QCoreApplication::removeLibraryPath(QCoreApplication::applicationDirPath());
-    auto outcome = std::make_shared<InstallOutcome>();
-    auto handedOver = std::make_shared<QString>();
-    const QPointer<UpdateService> guard(this);
-    const quint64 generation = run->generation;
-    const auto validated = [guard, generation] {
-        QMetaObject::invokeMethod(
-            guard.data(),
-            [guard, generation] {
-                if (guard && guard->run_ && guard->run_->generation == generation &&
-                    guard->phase_.kind() == Phase::Kind::verifying)
-                    guard->setPhase(Phase::installing());
-            },
-            Qt::QueuedConnection);
+    const QFileInfo info(executable);
+    if (!found && info.isAbsolute() && info.fileName() == kAppExecutableName &&
+        readManifest(info.absolutePath()))
+        found = InstalledApp{InstalledApp::Form::folder, QDir::cleanPath(info.absolutePath())};
+    // A build tree and a system package only look like installed apps: replacing them would
+    // throw away a build or go behind the package manager's back.
+    const auto programFolder = [&] {
+        return found->form == InstalledApp::Form::folder ? found->path : parentOf(found->path);
     };
-    startWorker(
-        [run, file, outcome, handedOver, validated] {
-            const InstallEnvironment& env = run->environment;
-            UpdateInstaller installer(*env.files, *env.trash);
-            *outcome =
-                installer.install(file, run->installed, platform::appIdentifier(), validated);
-            if (outcome->ok())
-                return;
-            // Whatever was unpacked goes; the download is handed to the user, or removed when
-            // it was refused.
-            env.files->remove(QFileInfo(file).absolutePath() + QStringLiteral("/extract"));
-            if (outcome->error && outcome->error->kind != InstallError::Kind::validationFailed)
-                *handedOver = moveToDownloads(file, env.downloadsFolder, *env.files);
-            else
-                env.files->remove(file);
-        },
-        [this, run, outcome, handedOver] {
-            if (run_ != run)
-                return;
-            if (outcome->ok()) {
-                endRun(Phase::restarting());
-                relaunch(outcome->installed->launchPath());
-            } else if (!handedOver->isEmpty()) {
-                fallbackToInstaller(*handedOver, run->environment.revealer);
-            } else {
-                endRun(Phase::failed(installFailureMessage(*outcome)));
-            }
-        });
+    if (found &&
+        (isInBuildTree(programFolder()) || platform::isPackageManaged(found->path, systemRoot)))
+        return std::nullopt;
+    return found;
 }
 
-void UpdateService::refuse(const std::shared_ptr<Run>& run, const QString& file,
-                           const QString& message) {
-    startWorker(
-        [file, files = run->environment.files] {
-            files->remove(QFileInfo(file).absolutePath() + QStringLiteral("/extract"));
-            files->remove(file);
-        },
-        [this, run, message] {
-            if (run_ == run)
-                endRun(Phase::failed(message));
-        });
+QString installFailureMessage(const InstallOutcome& outcome) {
+    if (outcome.error && outcome.error->kind == InstallError::Kind::validationFailed)
+        return outcome.error->text;
+    const QString description =
+        outcome.failure.isEmpty() && outcome.error ? outcome.error->text : outcome.failure;
+    return QStringLiteral("Update failed. ") + description;
 }
 
-void UpdateService::fallbackToInstaller(const QString& file, platform::FileRevealer* revealer) {
-    endRun(Phase::readyToOpen(QUrl::fromLocalFile(file)));
-    // Shown in the file manager; never opened, run or made executable.
-    if (revealer)
-        revealer->reveal(file);
-}
+// ---- Installing ----
 
-QString UpdateService::moveToDownloads(const QString& file, const QString& downloadsFolder,
-                                       InstallFiles& files) {
-    // The user's download folder, made when missing (a new account, one cleaned by hand); the
-    // temporary folder only when it cannot be.
-    QString folder = downloadsFolder;
-    if (folder.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-        folder = QDir::tempPath();
-    ::chmod(QFile::encodeName(file).constData(), 0644);
-    const QString name = QFileInfo(file).fileName();
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString destination = uniqueDestination(folder, name);
-        int error = files.moveNoReplace(file, destination);
-        if (error == 0)
-            return destination;
-        if (error == EEXIST)
-            continue;  // taken meanwhile: the next free name
-        if (error != EXDEV && error != EINVAL)
-            return file;
-        // Another file system, or one without a no-replace move: a copy to a new file only.
-        error = files.copy(file, destination);
-        if (error == 0) {
-            files.remove(file);
-            return destination;
-        }
-        if (error != EEXIST)
-            return file;
+InstallOutcome UpdateInstaller::install(const QString& archive,
+                                        const std::optional<InstalledApp>& running,
+                                        const QString& expectedId,
+                                        const std::function<void()>& validated) {
+    InstallOutcome outcome;
+    if (!running || !files_.isWritableFolder(parentOf(running->path))) {
+        outcome.error = InstallError::parentNotWritable();
+        return outcome;
     }
-    return file;
+    const std::optional<QString> newApp =
+        extractApp(archive, parentOf(archive), running->form, outcome);
+    if (!newApp)
+        return outcome;
+    if (std::optional<InstallError> rejected = validate(*newApp, running->form, expectedId)) {
+        outcome.error = rejected;
+        return outcome;
+    }
+    if (validated)
+        validated();
+    if (std::optional<InstallError> failed = swap(*newApp, *running)) {
+        outcome.error = failed;
+        return outcome;
+    }
+    files_.remove(archive);
+    outcome.installed = running;
+    return outcome;
+}
+
+std::optional<QString> UpdateInstaller::extractApp(const QString& archive,
+                                                   const QString& updatesFolder,
+                                                   InstalledApp::Form form,
+                                                   InstallOutcome& outcome) {
+    const PayloadKind kind = payloadKindOfFile(archive);
+    if (kind == PayloadKind::other) {
+        outcome.error = InstallError::mountFailed();
+        return std::nullopt;
+    }
+    const bool matches = kind == PayloadKind::appImage ? form == InstalledApp::Form::appImage
+                                                       : form == InstalledApp::Form::folder;
+    if (!matches) {
+        outcome.error = InstallError::noAppInArchive();
+        return std::nullopt;
+    }
+    if (kind == PayloadKind::appImage)
+        return archive;
+
+    const QString extract = updatesFolder + QStringLiteral("/extract");
+    files_.remove(extract);
+    if (::mkdir(QFile::encodeName(extract).constData(), 0755) != 0) {
+        outcome.failure = QStringLiteral("The folder \"%1\" could not be created: %2.")
+                              .arg(extract, errorText(errno));
+        return std::nullopt;
+    }
+    if (std::optional<QString> problem = extractTarGz(archive, extract, limits)) {
+        outcome.failure = *problem;
+        return std::nullopt;
+    }
+    std::optional<QString> app = findApp(extract);
+    if (!app)
+        outcome.error = InstallError::noAppInArchive();
+    return app;
+}
+
+std::optional<InstallError> UpdateInstaller::validate(const QString& app, InstalledApp::Form form,
+                                                      const QString& expectedId) {
+    if (form == InstalledApp::Form::appImage)
+        return std::nullopt;
+    const std::optional<BundleManifest> manifest = readManifest(app);
+    if (!manifest || manifest->id != expectedId)
+        return InstallError::validationFailed(kNotVelnorMessage);
+    return std::nullopt;
+}
+
+QString UpdateInstaller::sibling(const QString& parent, const QString& prefix) const {
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (;;) {
+        QString name = prefix;
+        for (int i = 0; i < 8; ++i)
+            name += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(62)]);
+        const QString path = parent + QLatin1Char('/') + name;
+        if (!exists(path))
+            return path;
+    }
+}
+
+void UpdateInstaller::removeStale(const QString& parent) {
+    const QStringList names = QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                     QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (name.startsWith(kStagedPrefix) || name.startsWith(kBackupPrefix))
+            files_.remove(parent + QLatin1Char('/') + name);
+}
+
+std::optional<InstallError> UpdateInstaller::swap(const QString& newApp,
+                                                  const InstalledApp& running) {
+    const QString target = running.path;
+    const QString parent = parentOf(target);
+    removeStale(parent);
+
+    // Staged beside the running app, so the exchange stays on one file system.
+    const QString staged = sibling(parent, kStagedPrefix);
+    bool copied = false;
+    int error = files_.move(newApp, staged);
+    if (error == EXDEV) {
+        copied = true;
+        error = files_.copy(newApp, staged);
+    }
+    if (error)
+        return InstallError::swapFailed(QStringLiteral("Couldn't stage the new app: ") +
+                                        errorText(error));
+    // Puts the new app back where it came from (a copy is simply dropped).
+    const auto unstage = [&] {
+        if (copied || files_.move(staged, newApp) != 0)
+            files_.remove(staged);
+    };
+    const auto discardOld = [&](const QString& old) {
+        if (!trash_.moveToTrash(old))
+            files_.remove(old);
+    };
+    if (running.form == InstalledApp::Form::appImage) {
+        if ((error = files_.makeExecutableAndSync(staged))) {
+            unstage();
+            return InstallError::swapFailed(QStringLiteral("Couldn't stage the new app: ") +
+                                            errorText(error));
+        }
+    }
+
+    error = files_.exchange(staged, target);
+    if (error == 0) {
+        discardOld(staged);  // the old app now lies under the staged name
+        return std::nullopt;
+    }
+    if (error != EINVAL && error != ENOSYS) {
+        unstage();
+        return InstallError::swapFailed(QStringLiteral("Couldn't install the new app: ") +
+                                        errorText(error));
+    }
+
+    // No exchange on this file system: move the old app aside, then the new one in.
+    const QString backup = sibling(parent, kBackupPrefix);
+    if ((error = files_.move(target, backup))) {
+        unstage();
+        return InstallError::swapFailed(QStringLiteral("Couldn't move the current app aside: ") +
+                                        errorText(error));
+    }
+    if ((error = files_.move(staged, target))) {
+        const QString installError = errorText(error);
+        files_.remove(target);  // whatever part of the new app arrived
+        if (files_.move(backup, target) == 0) {
+            unstage();
+            return InstallError::swapFailed(QStringLiteral("Couldn't install the new app: ") +
+                                            installError);
+        }
+        const QString keptName = QFileInfo(target).fileName() + QStringLiteral(" (previous)");
+        const QString kept = parent + QLatin1Char('/') + keptName;
+        files_.remove(kept);
+        files_.move(backup, kept);
+        unstage();
+        return InstallError::swapFailed(
+            QStringLiteral("Couldn't restore the original app — a copy named “%1” was saved next "
+                           "to it.")
+                .arg(keptName));
+    }
+    discardOld(backup);
+    return std::nullopt;
 }
 
 // ---- Relaunch ----
 
-void UpdateService::relaunch(const QString& target) {
-    const QStringList arguments = relaunchArguments(QCoreApplication::applicationPid(), target);
-    const bool started = relaunchHooks_.startDetached
-                             ? relaunchHooks_.startDetached(kRelaunchShell, arguments)
-                             : QProcess::startDetached(kRelaunchShell, arguments);
-    if (!started) {
-        setPhase(Phase::failed(kRestartFailedMessage));
-        return;
-    }
-    scheduler_.after(kQuitDelay, this, [this] {
-        if (relaunchHooks_.quit)
-            relaunchHooks_.quit();
-        else
-            QCoreApplication::quit();
-    });
+const QString kRelaunchScript = QStringLiteral(
+    "n=0; while kill -0 \"$0\" 2>/dev/null; do n=$((n+1)); if [ \"$n\" -gt 150 ]; then exit 1; "
+    "fi; /bin/sleep 0.2; done; exec \"$1\"");
+
+QStringList relaunchArguments(qint64 pid, const QString& target) {
+    return {QStringLiteral("-c"), kRelaunchScript, QString::number(pid), target};
 }
 
 }  // namespace velnor::update
