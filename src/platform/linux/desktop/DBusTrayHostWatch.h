@@ -26,6 +26,8 @@ public:
     bool isHostPresent() const override;
     // Only the status-notifier host, without the X11 tray.
     bool isNotifierHostPresent() const { return present_; }
+    // Whether the status-notifier watcher's name has an owner, as last heard.
+    bool isWatcherPresent() const { return owned_; }
     // Questions to the watcher still unanswered (a watcher that comes and goes leaves none).
     int pendingQuestions() const { return pending_; }
 
