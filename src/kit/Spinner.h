@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <chrono>
 
+class QPainter;
 class QVariantAnimation;
 
 namespace velnor::ui {

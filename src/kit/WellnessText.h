@@ -9,6 +9,8 @@
 #include "kit/Spring.h"
 #include "theme/Color.h"
 
+class QPainter;
+
 namespace velnor::ui {
 
 // Text of the wellness card, drawn in a colour pair resolved at paint time: one line, or wrapped

@@ -18,6 +18,7 @@
 #include "platform/Trash.h"
 #include "update/InstallFiles.h"
 #include "update/UpdateDownload.h"
+#include "update/UpdateInstall.h"
 #include "update/UpdateService.h"
 #include "update/UpdateSignature.h"
 

@@ -161,7 +161,7 @@ TEST(SnapshotStream, TheHomeWalkRunsOnItsOwnThread) {
     EXPECT_EQ(done.examined, 5);
     EXPECT_EQ(done.totalSize, 6'000'007);
     // The walk's own thread, not the reader's, stepped aside for the rest of the machine.
-    EXPECT_EQ(priority->lowered, 1);
+    EXPECT_EQ(priority->lowered.load(), 1);
     EXPECT_NE(priority->lastThread.load(), std::this_thread::get_id());
 
     // Without a usable home the stream ends with nothing.

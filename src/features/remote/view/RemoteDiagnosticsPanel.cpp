@@ -8,12 +8,15 @@
 #include "features/remote/view/RemoteScreenWidgets.h"
 #include "features/remote/view/StackLayouts.h"
 #include "kit/HardwareWidgets.h"
+#include "kit/KitColors.h"
 #include "kit/SettingsKit.h"
 #include "kit/SoftTile.h"
+#include "kit/TileBuildingBlocks.h"
 #include "remote/RemoteMonitorService.h"
 
 namespace velnor::remote {
 
+using monitorscreen::Tone;
 using settings::KitButton;
 using ui::hw::TextLine;
 using ui::hw::Tint;

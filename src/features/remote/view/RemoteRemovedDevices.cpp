@@ -11,6 +11,7 @@
 #include "kit/HardwareWidgets.h"
 #include "kit/SettingsKit.h"
 #include "kit/SoftTile.h"
+#include "kit/TileBuildingBlocks.h"
 #include "remote/RemoteMonitorService.h"
 
 namespace velnor::remote {

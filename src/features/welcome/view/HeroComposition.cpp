@@ -43,10 +43,6 @@ constexpr std::chrono::milliseconds kShortestFrame{42};
 constexpr std::chrono::milliseconds kShortestRippleFrame{34};
 constexpr std::chrono::milliseconds kLongestFrame{250};
 
-(double w, double h, QPointF centre = kCentre) {
-    return QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h);
-}
-
 // A circle stroked inside a square box of side `side`.
 QRectF insetCircle(double side, double lineWidth, QPointF centre = kCentre) {
     return centredBox(side - lineWidth, side - lineWidth, centre);

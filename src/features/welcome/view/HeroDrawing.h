@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "features/welcome/view/HeroComposition.h"
-#include "kit/SoftRaster.h"
+#include "kit/SoftTile.h"
 
 namespace velnor::ui::herodraw {
 

@@ -3,6 +3,7 @@
 
 #include <QConicalGradient>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -12,6 +13,7 @@
 #include "features/welcome/view/HeroComposition.h"
 #include "features/welcome/view/HeroDrawing.h"
 #include "kit/KitColors.h"
+#include "kit/SoftTile.h"
 #include "kit/VelnorLogo.h"
 #include "platform/gui/Symbols.h"
 
