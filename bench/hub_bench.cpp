@@ -69,8 +69,9 @@ void BM_HubPass(benchmark::State& state) {
     app();
     SteppedClock clock;
     HeldScheduler scheduler;
-    SystemMonitor monitor(Samplers::forMachine(QStringLiteral("/")), clock, scheduler,
-                          velnor::platform::threadPoolWorker());
+    SystemMonitor monitor(Samplers::forMachine(QStringLiteral("/"), velnor::platform::systemClock(),
+                                               velnor::platform::systemScheduler()),
+                          clock, scheduler, velnor::platform::threadPoolWorker());
     if (state.range(0) != 0)
         monitor.requestProcessData();
 

@@ -10,8 +10,8 @@
 namespace {
 
 void BM_ProcessorAndMemorySample(benchmark::State& state) {
-    velnor::engine::CPUMonitor cpu;
-    velnor::engine::MemoryMonitor memory;
+    velnor::engine::CPUMonitor cpu(QStringLiteral("/"));
+    velnor::engine::MemoryMonitor memory(QStringLiteral("/"));
     cpu.sample();  // the first call only sets the baseline
     for (auto _ : state) {
         benchmark::DoNotOptimize(cpu.sample());
@@ -24,7 +24,7 @@ BENCHMARK(BM_ProcessorAndMemorySample)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_ProcessorSample(benchmark::State& state) {
-    velnor::engine::CPUMonitor cpu;
+    velnor::engine::CPUMonitor cpu(QStringLiteral("/"));
     cpu.sample();
     for (auto _ : state)
         benchmark::DoNotOptimize(cpu.sample());
@@ -35,7 +35,7 @@ BENCHMARK(BM_ProcessorSample)
     ->Unit(benchmark::kMicrosecond);
 
 void BM_MemorySample(benchmark::State& state) {
-    velnor::engine::MemoryMonitor memory;
+    velnor::engine::MemoryMonitor memory(QStringLiteral("/"));
     for (auto _ : state)
         benchmark::DoNotOptimize(memory.sample());
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/Program.h"
 #include "app/VelnorApp.h"
 #include "bench_app.h"
 #include "insights/HistoryService.h"
@@ -103,14 +104,15 @@ double startOnce(const QString& settingsPath) {
         .folderSharing = folderSharing,
         .records = records,
         .appearance = appearance,
-        .samplers = engine::Samplers::forMachine(),
+        .samplers = engine::Samplers::forMachine(QStringLiteral("/"), platform::systemClock(),
+                                                 platform::systemScheduler()),
         .clock = platform::systemClock(),
         .scheduler = platform::systemScheduler(),
         .worker = platform::threadPoolWorker(),
         .jitter = platform::systemRandom(),
         .sendUsageEvent = [](const QString&, const QJsonObject&) {},
         .trayAllowed = false,
-        .storageWalk = [] { return storage::startHomeWalk(); },
+        .storageWalk = ui::startMachineHomeWalk,
         .trash = platform::systemTrash(),
     });
     QObject::connect(&app.monitor(), &engine::SystemMonitor::cpuChanged, &frame,

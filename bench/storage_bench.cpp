@@ -15,6 +15,8 @@
 
 #include "bench_app.h"
 #include "platform/Clock.h"
+#include "platform/FolderReader.h"
+#include "platform/MountedVolumes.h"
 #include "platform/Trash.h"
 #include "run_owned.h"
 #include "storage/HomeWalk.h"
@@ -89,6 +91,9 @@ public:
 void BM_HomeWalk(benchmark::State& state, WalkTree& t) {
     WalkOptions options;
     options.home = QFile::encodeName(t.dir.path());
+    options.clock = std::make_shared<velnor::platform::SystemClock>();
+    options.folders = velnor::platform::makeFolderReader();
+    options.mounts = velnor::platform::makeMountedVolumes(QStringLiteral("/"));
     for (auto _ : state) {
         CountingSink sink;
         scanHome(sink, options);

@@ -12,13 +12,14 @@
 
 namespace velnor::ui {
 
-void reportFirstFrameWhenAsked(VelnorApp& app) {
+void reportFirstFrameWhenAsked(VelnorApp& app, const platform::Clock& clock) {
     if (qEnvironmentVariableIsEmpty("VELNOR_REPORT_FIRST_FRAME"))
         return;
-    new FirstFrameReport(app);
+    new FirstFrameReport(app, clock);
 }
 
-FirstFrameReport::FirstFrameReport(VelnorApp& app) : QObject(&app), app_(app) {
+FirstFrameReport::FirstFrameReport(VelnorApp& app, const platform::Clock& clock)
+    : QObject(&app), app_(app), clock_(clock) {
     connect(&app_.monitor(), &engine::SystemMonitor::passFinished, this,
             [this] { passed_ = true; });
     qApp->installEventFilter(this);
@@ -53,7 +54,7 @@ bool FirstFrameReport::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FirstFrameReport::report(const char* what) {
-    const auto ns = platform::systemClock().monotonic().count();
+    const auto ns = clock_.monotonic().count();
     std::fprintf(stderr, "velnor: %s at %lld ns\n", what, static_cast<long long>(ns));
     std::fflush(stderr);
 }

@@ -12,12 +12,15 @@
 #include "kit/KitColors.h"
 #include "platform/AppIdentity.h"
 #include "platform/DeviceIdentity.h"
+#include "platform/FolderReader.h"
 #include "platform/HardwareChanges.h"
 #include "platform/HomeFolder.h"
 #include "platform/LanguageModel.h"
+#include "platform/MountedVolumes.h"
 #include "platform/QuitSignals.h"
 #include "platform/SerialWorker.h"
 #include "platform/SyncFolder.h"
+#include "platform/ThreadPriority.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/Appearance.h"
 #include "platform/linux/LinuxSyncthing.h"
@@ -31,6 +34,8 @@
 #include "platform/linux/desktop/SingleInstance.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote/SyncToolAnnouncing.h"
+#include "storage/HomeWalk.h"
+#include "storage/SnapshotStream.h"
 
 namespace velnor::ui {
 
@@ -116,7 +121,9 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,
                      &platform::SyncFolderRecordStore::checkAccountFile);
     // The user's Syncthing, told at once of the files written into the sync folder.
-    platform::UserSyncthing syncthing(syncFolder, shared, records);
+    platform::UserSyncthing syncthing(platform::SyncthingConfigFiles::forUser(),
+                                      platform::systemClock(), platform::systemScheduler(),
+                                      syncFolder, shared, records);
     platform::DialogFolderChooser folderChooser;
     platform::DBusNotifier notifier;
     platform::DBusIdleTime idleTime;
@@ -135,12 +142,13 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         .folderSharing = syncthing.link(),
         .records = records,
         .appearance = appearance,
-        .samplers = engine::Samplers::forMachine(),
+        .samplers = engine::Samplers::forMachine(QStringLiteral("/"), platform::systemClock(),
+                                                 platform::systemScheduler()),
         .clock = platform::systemClock(),
         .scheduler = platform::systemScheduler(),
         .worker = platform::threadPoolWorker(),
         .jitter = platform::systemRandom(),
-        .storageWalk = [] { return storage::startHomeWalk(); },
+        .storageWalk = startMachineHomeWalk,
         .trash = platform::systemTrash(),
         .trayHost = &trayHost,
         .hardwareChanges = hardwareChanges.get(),
@@ -158,11 +166,21 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         if (quitBeforeStart)
             velnor.quit();
     }
-    reportFirstFrameWhenAsked(velnor);
+    reportFirstFrameWhenAsked(velnor, platform::systemClock());
     velnor.showMainWindow();
     if (hooks.started)
         hooks.started(velnor, defaults);
     return app.exec();
+}
+
+std::unique_ptr<storage::SnapshotStream> startMachineHomeWalk() {
+    storage::WalkOptions walk;
+    walk.home = platform::homeFolder();
+    walk.clock = std::make_shared<platform::SystemClock>();
+    walk.folders = platform::makeFolderReader();
+    walk.mounts = platform::makeMountedVolumes(QStringLiteral("/"));
+    walk.priority = platform::makeThreadPriority();
+    return storage::startHomeWalk(std::move(walk));
 }
 
 }  // namespace velnor::ui

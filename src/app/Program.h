@@ -2,11 +2,15 @@
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 class QDialog;
 
 namespace velnor::platform {
 class UserDefaults;
+}
+namespace velnor::storage {
+class SnapshotStream;
 }
 
 namespace velnor::ui {
@@ -27,5 +31,9 @@ struct ProgramHooks {
 // The velnor program: one instance per home folder, the desktop's services, the app and its
 // window, and a clean quit on the system's polite signals. Returns the exit status.
 int runProgram(int argc, char** argv, const ProgramHooks& hooks = {});
+
+// The walk of the user's home folder on this machine: its folders and mount table, the system
+// clock, on a thread lowered to background priority.
+std::unique_ptr<storage::SnapshotStream> startMachineHomeWalk();
 
 }  // namespace velnor::ui

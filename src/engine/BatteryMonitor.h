@@ -17,7 +17,7 @@ namespace velnor::engine {
 // between samples: every call reads the supplies afresh.
 class BatteryMonitor {
 public:
-    explicit BatteryMonitor(const QString& root = QStringLiteral("/"),
+    explicit BatteryMonitor(const QString& root,
                             std::shared_ptr<platform::PowerSupplySource> source = nullptr);
     ~BatteryMonitor();
 

@@ -28,7 +28,7 @@ public:
         bool operator==(const Load&) const = default;
     };
 
-    explicit CPUMonitor(const QString& root = QStringLiteral("/"),
+    explicit CPUMonitor(const QString& root,
                         std::shared_ptr<platform::KernelStats> kernel = nullptr,
                         std::shared_ptr<platform::ThermalSensors> thermal = nullptr);
     ~CPUMonitor();

@@ -17,7 +17,7 @@ namespace velnor::engine {
 // figures do not exist on Linux and stay absent.
 class GPUMonitor {
 public:
-    explicit GPUMonitor(const QString& root = QStringLiteral("/"),
+    explicit GPUMonitor(const QString& root,
                         std::shared_ptr<platform::GraphicsSource> source = nullptr);
     ~GPUMonitor();
 

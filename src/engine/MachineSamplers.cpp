@@ -20,17 +20,16 @@ namespace {
 
 // The sampler objects behind the functions, created once in this order and never replaced.
 // They live as long as the longest holder of `Samplers::owner`: a call still running on a worker
-// thread keeps them alive after the hub is gone. They read the real machine, on its clock.
+// thread keeps them alive after the hub is gone. They read the real machine, on the clock given.
 struct MachineSamplerSet {
-    explicit MachineSamplerSet(const QString& root)
+    MachineSamplerSet(const QString& root, platform::Clock& clock, platform::Scheduler& scheduler)
         : cpu(root),
           memory(root),
-          disk(root, {}, platform::systemClock()),
-          network(root, platform::systemClock(),
-                  platform::makeNetworkPathMonitor(root, platform::systemScheduler())),
+          disk(root, {}, clock),
+          network(root, clock, platform::makeNetworkPathMonitor(root, scheduler)),
           battery(root),
           gpu(root),
-          processes(root, platform::systemClock()),
+          processes(root, clock),
           ports(root) {}
 
     CPUMonitor cpu;
@@ -45,12 +44,13 @@ struct MachineSamplerSet {
 
 }  // namespace
 
-Samplers Samplers::forMachine(const QString& root) {
+Samplers Samplers::forMachine(const QString& root, platform::Clock& clock,
+                              platform::Scheduler& scheduler) {
     // The last reference may be dropped on a worker thread (a call that outlived the hub). The
     // network sampler's path monitor belongs to this thread, so the set is always deleted here.
     QThread* home = QThread::currentThread();
     std::shared_ptr<MachineSamplerSet> set(
-        new MachineSamplerSet(root), [home](MachineSamplerSet* dying) {
+        new MachineSamplerSet(root, clock, scheduler), [home](MachineSamplerSet* dying) {
             QCoreApplication* app = QCoreApplication::instance();
             if (QThread::currentThread() == home || !app || app->thread() != home) {
                 delete dying;

@@ -15,7 +15,7 @@ namespace velnor::engine {
 // Keeps no state between calls.
 class MemoryMonitor {
 public:
-    explicit MemoryMonitor(const QString& root = QStringLiteral("/"),
+    explicit MemoryMonitor(const QString& root,
                            std::shared_ptr<platform::KernelStats> kernel = nullptr);
 
     // Blocking; safe to call from any thread.

@@ -19,7 +19,7 @@ namespace velnor::engine {
 // figures are what the devices asked for and the host agreed to. No state between samples.
 class PortPowerMonitor {
 public:
-    explicit PortPowerMonitor(const QString& root = QStringLiteral("/"),
+    explicit PortPowerMonitor(const QString& root,
                               std::shared_ptr<platform::UsbSource> source = nullptr);
     ~PortPowerMonitor();
 

@@ -37,8 +37,11 @@ struct Samplers {
     // Keeps the sampler objects behind the functions alive.
     std::shared_ptr<void> owner;
 
-    // The real samplers reading this machine (root "/" or a fixture tree).
-    static Samplers forMachine(const QString& root = QStringLiteral("/"));
+    // The real samplers reading the machine below `root` ("/" for this one, or a fixture
+    // tree), timing their rates on `clock`; the network path is followed on `scheduler`. Both
+    // outlive the samplers (the app passes its own).
+    static Samplers forMachine(const QString& root, platform::Clock& clock,
+                               platform::Scheduler& scheduler);
 };
 
 // The stored choice of time between two passes: 1, 2 or 5 seconds.

@@ -41,20 +41,6 @@ void ScreenBar::setTitle(const QString& title) {
     title_->setAccessibleName(title);
 }
 
-void ScreenBar::setCenterWidget(QWidget* widget) {
-    auto* row = static_cast<QHBoxLayout*>(layout());
-    if (center_) {
-        row->removeWidget(center_);
-        center_->hide();
-    } else if (widget) {
-        // A stretch after the control as wide as the title's keeps it near the middle.
-        row->insertStretch(row->indexOf(title_) + 1, 1);
-    }
-    center_ = widget;
-    if (widget)
-        row->insertWidget(row->indexOf(title_) + 1, widget, 0, Qt::AlignVCenter);
-}
-
 void ScreenBar::addTrailingWidget(QWidget* widget) {
     trailing_->addWidget(widget, 0, Qt::AlignVCenter);
 }

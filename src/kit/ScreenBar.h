@@ -23,10 +23,6 @@ public:
     void setTitle(const QString& title);
     QLabel* titleLabel() const { return title_; }
 
-    // Puts a control in the middle of the bar, between the title and the trailing items; the
-    // title gives way first when the bar is narrow.
-    void setCenterWidget(QWidget* widget);
-
     // Adds a button (or any control) after the trailing items added before.
     void addTrailingWidget(QWidget* widget);
     // The row the trailing items sit in, for screens that arrange their own.
@@ -60,7 +56,6 @@ private:
     int pinnedShift_ = 0;
     QLabel* title_ = nullptr;
     QHBoxLayout* trailing_ = nullptr;
-    QWidget* center_ = nullptr;
 };
 
 }  // namespace velnor::ui

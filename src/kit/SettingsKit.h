@@ -6,7 +6,6 @@
 
 #include <QLayout>
 #include <QList>
-#include <QVariantAnimation>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -225,24 +224,6 @@ private:
     QString symbol_;
     std::optional<theme::ColorPair> tint_;
     QSize maxLabel_;
-};
-
-// A small spinning indicator that shows work of unknown length.
-class BusyIndicator : public QWidget {
-    Q_OBJECT
-public:
-    explicit BusyIndicator(int size = 16, QWidget* parent = nullptr);
-    QSize sizeHint() const override { return QSize(size_, size_); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    int size_;
-    double turn_ = 0;
-    QVariantAnimation* spin_;
 };
 
 }  // namespace velnor::settings

@@ -5,8 +5,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
-#include <QVariantAnimation>
 #include <cmath>
 
 #include "engine/SystemMonitor.h"
@@ -16,9 +14,11 @@
 #include "kit/MeterRing.h"
 #include "kit/OnScreen.h"
 #include "kit/SoftTile.h"
+#include "kit/Spinner.h"
 #include "kit/Spring.h"
 #include "kit/TextColors.h"
 #include "kit/TileBuildingBlocks.h"
+#include "kit/WellnessText.h"
 #include "platform/gui/Symbols.h"
 #include "theme/Contrast.h"
 #include "theme/Formatters.h"
@@ -57,6 +57,18 @@ bool animating(const QWidget* w) {
     return w->isVisible() && !reduceMotion(*w);
 }
 
+// The small spinner of a reading in progress: thin spokes, one turn every 0.64 s.
+Spinner::Look readingSpinner() {
+    Spinner::Look look;
+    look.side = 12;
+    look.lineWidth = 1.5;
+    look.turn = std::chrono::milliseconds(640);
+    look.innerRadius = 2.5;
+    look.outerRadius = 5.25;
+    look.fadePerSpoke = 0.75 / 7;
+    return look;
+}
+
 // The hairline above the wellness note: half a point of the primary colour at opacity 0.08.
 class Hairline final : public QWidget {
 public:
@@ -73,53 +85,6 @@ protected:
                    resolveColor(*this, ColorPair(theme::kBlack.withAlpha(0.08),
                                                  theme::kWhite.withAlpha(0.08))));
     }
-};
-
-// The small spinning indicator of a reading in progress: one turn of its spokes every 0.64 s,
-// a step of the turn every 80 ms, while it is shown.
-class MiniSpinner final : public QWidget {
-public:
-    explicit MiniSpinner(QWidget* parent) : QWidget(parent), turn_(new QVariantAnimation(this)) {
-        setFixedSize(12, 12);
-        turn_->setStartValue(0);
-        turn_->setEndValue(kSpokes);
-        turn_->setDuration(80 * kSpokes);
-        turn_->setLoopCount(-1);
-        QObject::connect(turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            const int step = v.toInt() % kSpokes;
-            if (step == step_)
-                return;
-            step_ = step;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { turn_->start(); }
-    void hideEvent(QHideEvent*) override { turn_->stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.translate(width() / 2.0, height() / 2.0);
-        const theme::Color base = secondaryLabelColor().resolve(darkAppearance(*this));
-        for (int i = 0; i < kSpokes; ++i) {
-            // The spoke at the current step is darkest; the ones behind it fade out.
-            const int age = (step_ - i + kSpokes) % kSpokes;
-            const double opacity = 1.0 - 0.75 * age / (kSpokes - 1);
-            QPen pen(base.withAlpha(base.alpha * opacity).toQColor(), 1.5, Qt::SolidLine,
-                     Qt::RoundCap);
-            p.setPen(pen);
-            p.save();
-            p.rotate(360.0 * i / kSpokes);
-            p.drawLine(QPointF(0, -2.5), QPointF(0, -5.25));
-            p.restore();
-        }
-    }
-
-private:
-    static constexpr int kSpokes = 8;
-    QVariantAnimation* turn_;
-    int step_ = 0;
 };
 
 // The "sparkles" symbol beside the reading, with 2 points of space above it.
@@ -193,199 +158,6 @@ private:
     SpringAnimation* animation_;
     ColorPair from_, to_, shown_;
     bool started_ = false;
-};
-
-// Text of the card, drawn in a colour pair resolved at paint time: one line, or wrapped to at
-// most `maxLines` (the last one cut with an ellipsis). A text may shrink through a list of
-// smaller sizes to fit its lines, and may cross-fade to a new text.
-class WellnessText final : public QWidget {
-public:
-    WellnessText(const QFont& font, ColorPair color, int maxLines, QWidget* parent)
-        : QWidget(parent), font_(font), color_(color), maxLines_(std::max(1, maxLines)) {
-        QSizePolicy policy(maxLines_ > 1 ? QSizePolicy::Expanding : QSizePolicy::Preferred,
-                           QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-    }
-
-    const QString& text() const { return text_; }
-
-    void setText(const QString& text) {
-        if (text == text_)
-            return;
-        if (fade_ && animating(this) && !text_.isEmpty()) {
-            previous_ = text_;
-            text_ = text;
-            fade_->jumpTo(0);
-            fade_->animateTo(1);
-        } else {
-            text_ = text;
-            previous_.clear();
-        }
-        cache_.width = -1;
-        updateGeometry();
-        update();
-    }
-
-    // Smaller pixel sizes to try, in order, when the text does not fit its lines.
-    void setShrinkSizes(std::vector<int> sizes) { shrinkSizes_ = std::move(sizes); }
-
-    void setCrossFade(SpringParams spring) {
-        fade_ = new SpringAnimation(
-            spring,
-            [this](double) {
-                if (fade_->value() >= 1)
-                    previous_.clear();
-                update();
-            },
-            this);
-        fade_->jumpTo(1);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override {
-        const Laid& laid = lay(text_, width);
-        return int(std::ceil(laid.lineHeight * std::max<qsizetype>(1, laid.lines.size())));
-    }
-    QSize sizeHint() const override {
-        const int natural = naturalWidth();
-        const int w = maxLines_ > 1 ? std::min(natural, 360) : natural;
-        return QSize(w, heightForWidth(w));
-    }
-    QSize minimumSizeHint() const override {
-        const int w = maxLines_ > 1 ? std::min(naturalWidth(), 80) : naturalWidth();
-        return QSize(w, heightForWidth(w));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::TextAntialiasing);
-        const double t = fade_ ? std::clamp(fade_->value(), 0.0, 1.0) : 1.0;
-        if (!previous_.isEmpty() && t < 1)
-            paintText(p, lay(previous_, width(), false), 1 - t);
-        paintText(p, lay(text_, width()), previous_.isEmpty() ? 1.0 : t);
-    }
-    void hideEvent(QHideEvent* event) override {
-        if (fade_)
-            fade_->finishNow();
-        QWidget::hideEvent(event);
-    }
-
-private:
-    struct Laid {
-        QFont font;
-        QStringList lines;
-        double lineHeight = 0;
-        double ascent = 0;
-    };
-    struct Cache {
-        int width = -1;
-        Laid laid;
-    };
-
-    int naturalWidth() const {
-        return int(std::ceil(QFontMetricsF(font_).horizontalAdvance(text_)));
-    }
-
-    // Breaks `text` into lines; `fits` tells whether it took no more than the allowed lines
-    // without breaking inside a word.
-    Laid layAt(const QString& text, const QFont& font, int width, bool anywhere, bool* fits) const {
-        Laid laid;
-        laid.font = font;
-        const QFontMetricsF fm(font);
-        laid.lineHeight = fm.lineSpacing();
-        laid.ascent = fm.ascent();
-        if (maxLines_ == 1) {
-            const bool whole = fm.horizontalAdvance(text) <= width;
-            laid.lines << (whole ? text : fm.elidedText(text, Qt::ElideRight, width));
-            if (fits)
-                *fits = whole;
-            return laid;
-        }
-        QTextLayout layout(text, font);
-        QTextOption option;
-        option.setWrapMode(anywhere ? QTextOption::WrapAtWordBoundaryOrAnywhere
-                                    : QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        std::vector<std::pair<int, int>> spans;
-        bool overflow = false;
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(std::max(1, width));
-            if (line.naturalTextWidth() > width + 0.5)
-                overflow = true;
-            spans.emplace_back(line.textStart(), line.textLength());
-        }
-        layout.endLayout();
-        if (fits)
-            *fits = !overflow && int(spans.size()) <= maxLines_;
-        const int shown = std::min<int>(int(spans.size()), maxLines_);
-        for (int i = 0; i < shown; ++i) {
-            if (i == maxLines_ - 1 && int(spans.size()) > maxLines_) {
-                const QString rest = text.mid(spans[i].first).simplified();
-                laid.lines << fm.elidedText(rest, Qt::ElideRight, width);
-            } else {
-                laid.lines << text.mid(spans[i].first, spans[i].second).trimmed();
-            }
-        }
-        return laid;
-    }
-
-    Laid layFresh(const QString& text, int width) const {
-        if (shrinkSizes_.empty())
-            return layAt(text, font_, width, true, nullptr);
-        QFont font = font_;
-        for (int px : shrinkSizes_) {
-            font.setPixelSize(px);
-            bool fits = false;
-            Laid laid = layAt(text, font, width, false, &fits);
-            if (fits)
-                return laid;
-        }
-        return layAt(text, font, width, true, nullptr);
-    }
-
-    const Laid& lay(const QString& text, int width, bool cached = true) const {
-        if (!cached) {
-            scratch_ = layFresh(text, width);
-            return scratch_;
-        }
-        if (cache_.width != width || cache_.text != text) {
-            cache_.laid = layFresh(text, width);
-            cache_.width = width;
-            cache_.text = text;
-        }
-        return cache_.laid;
-    }
-
-    void paintText(QPainter& p, const Laid& laid, double opacity) {
-        if (opacity <= 0)
-            return;
-        p.setPen(textColor(*this, color_, opacity, laid.font));
-        p.setFont(laid.font);
-        double y = laid.ascent;
-        for (const QString& line : laid.lines) {
-            p.drawText(QPointF(0, y), line);
-            y += laid.lineHeight;
-        }
-    }
-
-    QFont font_;
-    ColorPair color_;
-    int maxLines_;
-    std::vector<int> shrinkSizes_;
-    QString text_;
-    QString previous_;
-    SpringAnimation* fade_ = nullptr;
-    struct TextCache : Cache {
-        QString text;
-    };
-    mutable TextCache cache_;
-    mutable Laid scratch_;
 };
 
 // The 7-point dot of a row. On a card of a known plain fill, it paints that fill around the dot
@@ -573,7 +345,7 @@ WellnessHeroCard::WellnessHeroCard(engine::SystemMonitor& monitor,
         auto* h = new QHBoxLayout(progressRow_);
         h->setContentsMargins(0, 0, 0, 0);
         h->setSpacing(7);
-        h->addWidget(new MiniSpinner(progressRow_), 0, Qt::AlignVCenter);
+        h->addWidget(new Spinner(readingSpinner(), progressRow_), 0, Qt::AlignVCenter);
         auto* text =
             new WellnessText(textFont(12, QFont::Normal), secondaryLabelColor(), 1, progressRow_);
         text->setText(QStringLiteral("Reading your device's wellness\u2026"));

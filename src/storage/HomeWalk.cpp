@@ -1,9 +1,5 @@
 #include "storage/HomeWalk.h"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <QFile>
 #include <array>
 #include <chrono>
@@ -13,8 +9,8 @@
 
 #include "platform/Clock.h"
 #include "platform/FolderReader.h"
-#include "platform/HomeFolder.h"
 #include "platform/MountedVolumes.h"
+#include "platform/ThreadPriority.h"
 #include "storage/SnapshotStream.h"
 
 namespace velnor::storage {
@@ -159,7 +155,7 @@ public:
           options_(options),
           folders_(folders),
           volumes_(volumes),
-          clock_(options.clock ? options.clock.get() : &platform::systemClock()),
+          clock_(*options.clock),
           home_(std::move(home)) {
         for (const QString& root : options.cacheRoots)
             roots_.push_back(home_ + QFile::encodeName(root).toStdString());
@@ -324,7 +320,7 @@ private:
             }
             if (kind == EntryKind::file && st.size > 0)
                 addFile(st);
-            const auto now = clock_->monotonic();
+            const auto now = clock_.monotonic();
             if (now - lastSnapshot_ >= kProgressInterval) {
                 lastSnapshot_ = now;
                 ScanSnapshot progress;
@@ -395,7 +391,7 @@ private:
     const WalkOptions& options_;
     platform::FolderReader& folders_;
     platform::MountedVolumes& volumes_;
-    const platform::Clock* clock_;
+    const platform::Clock& clock_;
     std::string home_;
     std::vector<std::string> roots_;
     int openLimit_ = kDefaultOpenFolderLimit;
@@ -414,17 +410,6 @@ private:
     std::unordered_set<FileIdentity, FileIdentityHash> linkedFiles_;
     std::chrono::nanoseconds lastSnapshot_{0};
 };
-
-// "Utility" priority for the walk's own thread: nice 10 and the lowest best-effort disk class.
-void lowerThreadPriority() {
-    const auto tid = static_cast<id_t>(syscall(SYS_gettid));
-    setpriority(PRIO_PROCESS, tid, 10);
-    constexpr int kWhoProcess = 1;
-    constexpr int kClassBestEffort = 2;
-    constexpr int kClassShift = 13;
-    syscall(SYS_ioprio_set, kWhoProcess, static_cast<int>(tid),
-            (kClassBestEffort << kClassShift) | 7);
-}
 
 }  // namespace
 
@@ -452,29 +437,26 @@ const QStringList& trashCacheRoots() {
 }
 
 void scanHome(SnapshotContinuation& out, const WalkOptions& options) {
-    const platform::Clock& clock = options.clock ? *options.clock : platform::systemClock();
-    const auto start = clock.monotonic();
-    const std::shared_ptr<platform::FolderReader> folders =
-        options.folders ? options.folders : platform::makeFolderReader();
-    const std::optional<std::string> home =
-        usableFolder(*folders, options.home.isEmpty() ? platform::homeFolder() : options.home);
+    if (!options.clock || !options.folders || !options.mounts || options.home.isEmpty()) {
+        out.finish();
+        return;
+    }
+    const auto start = options.clock->monotonic();
+    const std::optional<std::string> home = usableFolder(*options.folders, options.home);
     if (!home) {
         out.finish();
         return;
     }
-    const std::shared_ptr<platform::MountedVolumes> volumes =
-        options.mounts ? options.mounts : platform::makeMountedVolumes();
-    Walk(out, options, *folders, *volumes, *home).run(start);
+    Walk(out, options, *options.folders, *options.mounts, *home).run(start);
 }
 
 std::unique_ptr<SnapshotStream> startHomeWalk(WalkOptions options) {
     auto stream = std::make_unique<SnapshotStream>();
     std::shared_ptr<SnapshotContinuation> out = stream->continuation();
-    if (!options.clock)
-        options.clock = std::make_shared<platform::SystemClock>();
     try {
         std::thread([out, options = std::move(options)] {
-            lowerThreadPriority();
+            if (options.priority)
+                options.priority->lowerCallingThread();
             scanHome(*out, options);
         }).detach();
     } catch (const std::system_error&) {

@@ -18,6 +18,7 @@ namespace velnor::platform {
 class Clock;
 class FolderReader;
 class MountedVolumes;
+class ThreadPriority;
 }  // namespace velnor::platform
 
 namespace velnor::storage {
@@ -76,15 +77,18 @@ public:
     virtual void finish() = 0;
 };
 
+// What a walk reads and where, all handed in by its caller (the app passes the user's home
+// folder and this machine's readers). A walk missing its home folder, clock, folder reader or
+// mount table walks nothing.
 struct WalkOptions {
-    // The folder to walk; empty: the user's home folder (platform::homeFolder).
+    // The folder to walk.
     QByteArray home;
-    // Null: the system clock.
     std::shared_ptr<const platform::Clock> clock;
-    // The folders walked and the mount table that tells where other file systems lie; null:
-    // this machine's.
+    // The folders walked and the mount table that tells where other file systems lie.
     std::shared_ptr<platform::FolderReader> folders;
     std::shared_ptr<platform::MountedVolumes> mounts;
+    // Lowers the walk's own thread (startHomeWalk); null: the thread keeps its priority.
+    std::shared_ptr<platform::ThreadPriority> priority;
     qint64 entryLimit = kDefaultEntryLimit;
     // Folders held open at once; a folder deeper than this is read whole and reopened when
     // needed, so depth never exhausts descriptors.
@@ -95,13 +99,13 @@ struct WalkOptions {
 // The walk itself: yields progress snapshots at most every 0.4 s, then one complete snapshot, then
 // finishes. It walks the home folder with every link resolved, never leaves its file system and
 // never follows a link; a file with several names counts once, at the first name met. Without a
-// usable home folder (none, not a folder, or "/") it finishes with no snapshot. Blocking; call it
-// off the main thread.
-void scanHome(SnapshotContinuation& out, const WalkOptions& options = {});
+// usable home folder (none, not a folder, or "/") or without its readers it finishes with no
+// snapshot. Blocking; call it off the main thread.
+void scanHome(SnapshotContinuation& out, const WalkOptions& options);
 
-// Starts the walk on a thread of its own at low processor and disk priority and returns the
+// Starts the walk on a thread of its own, lowered through `options.priority`, and returns the
 // stream that reads it on the calling thread. The caller never waits for the thread.
-std::unique_ptr<SnapshotStream> startHomeWalk(WalkOptions options = {});
+std::unique_ptr<SnapshotStream> startHomeWalk(WalkOptions options);
 
 // The pruning test: the path begins with one of the system prefixes (plain text, no folder
 // boundary), or its last component is one of the regenerable folder names (exact,

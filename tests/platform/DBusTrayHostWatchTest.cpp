@@ -77,8 +77,8 @@ TEST(DBusTrayHostWatch, FollowsTheWatcherAndItsHost) {
     QSignalSpy changes(&watch, &DBusTrayHostWatch::hostPresenceChanged);
     // The watcher's name alone is no tray yet.
     ASSERT_TRUE(panel.start(false));
-    QTest::qWait(0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.pendingQuestions() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return watch.isWatcherPresent() && watch.pendingQuestions() == 0; }, 5000));
     EXPECT_FALSE(watch.isHostPresent());
     panel.setHost(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return watch.isHostPresent(); }, 5000));

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "platform/linux/desktop/SingleInstance.h"
 #include "support/PrivateBus.h"
@@ -88,9 +89,7 @@ TEST(SingleInstanceTest, TheLockHoldsAcrossMachinesAndGoesWithItsProcess) {
     holder.start(QStringLiteral("flock"), {QStringLiteral("-n"), QStringLiteral("-o"), lock,
                                            QStringLiteral("sleep"), QStringLiteral("60")});
     ASSERT_TRUE(holder.waitForStarted());
-    for (int i = 0; i < 500 && !lockHeld(lock); ++i)
-        QThread::msleep(10);
-    ASSERT_TRUE(lockHeld(lock));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lockHeld(lock); }, 5000));
 
     QElapsedTimer timer;
     timer.start();
@@ -105,8 +104,7 @@ TEST(SingleInstanceTest, TheLockHoldsAcrossMachinesAndGoesWithItsProcess) {
     // The holder killed: the system let go of its lock, and the next launch is the instance.
     holder.kill();
     holder.waitForFinished();
-    for (int i = 0; i < 500 && lockHeld(lock); ++i)
-        QThread::msleep(10);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lockHeld(lock); }, 5000));
     SingleInstance next(home.path(), QDBusConnection(QStringLiteral("not connected")), kName);
     EXPECT_EQ(next.claim(), Claim::claimed);
     QFile written(lock);

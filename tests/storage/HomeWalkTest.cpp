@@ -387,14 +387,37 @@ TEST(HomeWalk, NoUsableHomeEndsWithoutSnapshot) {
     }
 }
 
-// Without a folder of its own the walk takes the user's home folder: HOME's, when it names one.
-TEST(HomeWalk, WalksTheHomeFolderThatHomeNames) {
+// A walk reads only what its caller hands it: with a piece missing it walks nothing, not even
+// the home folder that HOME names.
+TEST(HomeWalk, WalksNothingWithoutWhatItReads) {
     Tree tree;
     tree.file("mine", 321);
     const QByteArray saved = qgetenv("HOME");
     qputenv("HOME", tree.raw());
-    RecordingSink sink = walk({});
+    struct Case {
+        const char* missing;
+        std::function<void(WalkOptions&)> drop;
+    };
+    const Case cases[] = {
+        {"everything", [](WalkOptions& o) { o = WalkOptions{}; }},
+        {"the home folder", [](WalkOptions& o) { o.home.clear(); }},
+        {"the clock", [](WalkOptions& o) { o.clock.reset(); }},
+        {"the folder reader", [](WalkOptions& o) { o.folders.reset(); }},
+        {"the mount table", [](WalkOptions& o) { o.mounts.reset(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.missing);
+        WalkOptions o = machineReaders();
+        o.home = tree.raw();
+        c.drop(o);
+        RecordingSink sink;
+        scanHome(sink, o);
+        EXPECT_TRUE(sink.snapshots.empty());
+        EXPECT_TRUE(sink.finished);
+    }
     qputenv("HOME", saved);
+    // All of it given: the same folder is walked.
+    RecordingSink sink = walk(tree.raw());
     ASSERT_NE(sink.complete(), nullptr);
     EXPECT_EQ(sink.complete()->examined, 1);
     EXPECT_EQ(sink.complete()->totalSize, 321);

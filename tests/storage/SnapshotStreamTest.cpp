@@ -147,7 +147,11 @@ TEST(SnapshotStream, TheHomeWalkRunsOnItsOwnThread) {
     Tree tree;
     tree.file("a/b", 6'000'000);
     tree.file(".cache/x/y", 7);
-    auto stream = startHomeWalk(options([&](WalkOptions& o) { o.home = tree.raw(); }));
+    auto priority = std::make_shared<FakeThreadPriority>();
+    auto stream = startHomeWalk(options([&](WalkOptions& o) {
+        o.home = tree.raw();
+        o.priority = priority;
+    }));
     Reader reader;
     reader.attach(*stream);
     ASSERT_TRUE(waitFor([&] { return reader.ends == 1; }));
@@ -156,6 +160,9 @@ TEST(SnapshotStream, TheHomeWalkRunsOnItsOwnThread) {
     EXPECT_TRUE(done.isComplete);
     EXPECT_EQ(done.examined, 5);
     EXPECT_EQ(done.totalSize, 6'000'007);
+    // The walk's own thread, not the reader's, stepped aside for the rest of the machine.
+    EXPECT_EQ(priority->lowered.load(), 1);
+    EXPECT_NE(priority->lastThread.load(), std::this_thread::get_id());
 
     // Without a usable home the stream ends with nothing.
     auto none = startHomeWalk(options([](WalkOptions& o) { o.home = "/"; }));

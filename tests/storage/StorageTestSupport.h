@@ -17,7 +17,10 @@
 #include <functional>
 
 #include "platform/Clock.h"
+#include "platform/FolderReader.h"
+#include "platform/MountedVolumes.h"
 #include "storage/HomeWalk.h"
+#include "support/FakeThreadPriority.h"
 
 namespace velnor::test {
 
@@ -137,17 +140,26 @@ private:
     QTemporaryDir dir_;
 };
 
+// What a test walk of a real folder reads with: this machine's folder reader and mount table, a
+// clock that stands still, and a stand-in for the thread's priority.
+inline storage::WalkOptions machineReaders() {
+    storage::WalkOptions o;
+    o.clock = std::make_shared<SteppingClock>(std::chrono::milliseconds(0));
+    o.folders = platform::makeFolderReader();
+    o.mounts = platform::makeMountedVolumes(QStringLiteral("/"));
+    o.priority = std::make_shared<FakeThreadPriority>();
+    return o;
+}
+
 // Options for one test walk: `set` changes what the test needs.
 inline storage::WalkOptions options(const std::function<void(storage::WalkOptions&)>& set) {
-    storage::WalkOptions o;
+    storage::WalkOptions o = machineReaders();
     set(o);
     return o;
 }
 
-inline RecordingSink walk(const QByteArray& home, storage::WalkOptions options = {}) {
+inline RecordingSink walk(const QByteArray& home, storage::WalkOptions options = machineReaders()) {
     options.home = home;
-    if (!options.clock)
-        options.clock = std::make_shared<SteppingClock>(std::chrono::milliseconds(0));
     RecordingSink sink;
     storage::scanHome(sink, options);
     return sink;

@@ -2,11 +2,14 @@
 
 // A child process the test starts ("sleep 60") and signals; killed and reaped at the end.
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
+#include <cerrno>
 #include <cstdint>
 
 #include "platform/linux/LinuxProcessSource.h"
@@ -41,10 +44,19 @@ public:
     int32_t pid() const { return int32_t(pid_); }
     uint64_t startTime() const { return startTime_; }
 
-    // The signal that ended it, waiting up to two seconds; 0 while it still runs.
+    // The signal that ended it, waiting up to two seconds for it to end; 0 while it still runs.
     int endedBy() {
-        for (int i = 0; i < 200 && pid_ > 0 && !reapIfEnded(); ++i)
-            ::usleep(10'000);
+        if (pid_ > 0 && !reapIfEnded()) {
+            // A process descriptor turns readable when the child ends.
+            const int fd = int(::syscall(SYS_pidfd_open, pid_, 0));
+            if (fd >= 0) {
+                pollfd ended{fd, POLLIN, 0};
+                while (::poll(&ended, 1, 2000) < 0 && errno == EINTR) {
+                }
+                ::close(fd);
+            }
+            reapIfEnded();
+        }
         return reaped_ ? signal_ : 0;
     }
     // Running and not ended by anything (checked without waiting).

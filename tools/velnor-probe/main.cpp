@@ -43,10 +43,14 @@
 #include "insights/IntelligenceService.h"
 #include "platform/AppIdentity.h"
 #include "platform/Clock.h"
+#include "platform/FolderReader.h"
+#include "platform/HomeFolder.h"
 #include "platform/InstalledApps.h"
 #include "platform/KeyValueStore.h"
 #include "platform/LanguageModel.h"
+#include "platform/MountedVolumes.h"
 #include "platform/ProcessSource.h"
+#include "platform/ThreadPriority.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/AppIconSource.h"
 #include "remote/DeviceRecord.h"
@@ -174,6 +178,10 @@ void printLine(const QJsonObject& line) {
 int scanHome(const QByteArray& home) {
     velnor::storage::WalkOptions options;
     options.home = home;
+    options.clock = std::make_shared<velnor::platform::SystemClock>();
+    options.folders = velnor::platform::makeFolderReader();
+    options.mounts = velnor::platform::makeMountedVolumes(QStringLiteral("/"));
+    options.priority = velnor::platform::makeThreadPriority();
     const auto& clock = velnor::platform::systemClock();
     const double start = clock.monotonicSeconds();
     auto stream = velnor::storage::startHomeWalk(options);
@@ -343,7 +351,8 @@ int main(int argc, char** argv) {
     parser.addOption(iconsOption);
     parser.process(app);
     if (parser.isSet(scanOption))
-        return scanHome(QFile::encodeName(parser.value(homeOption)));
+        return scanHome(parser.isSet(homeOption) ? QFile::encodeName(parser.value(homeOption))
+                                                 : velnor::platform::homeFolder());
     const QString root = parser.value(rootOption);
     const int count = parser.value(countOption).toInt();
 
@@ -362,8 +371,8 @@ int main(int argc, char** argv) {
         return QCoreApplication::exec();
     }
     DeviceInfoService device(root, clock, worker);
-    SystemMonitor monitor(Samplers::forMachine(root), clock, velnor::platform::systemScheduler(),
-                          worker);
+    SystemMonitor monitor(Samplers::forMachine(root, clock, velnor::platform::systemScheduler()),
+                          clock, velnor::platform::systemScheduler(), worker);
     if (parser.isSet(insightsOption)) {
         velnor::platform::SettingsUserDefaults stored(parser.value(settingsOption));
         velnor::platform::NoIdleTime noIdle;

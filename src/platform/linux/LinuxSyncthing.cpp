@@ -205,10 +205,10 @@ std::optional<QJsonObject> jsonObject(const SyncthingRestApi::Answer& answer) {
 
 }  // namespace
 
-UserSyncthing::UserSyncthing(SyncFolder& folder, SyncFolderKeyValueStore& shared,
+UserSyncthing::UserSyncthing(SyncthingConfigFiles config, Clock& clock, Scheduler& scheduler,
+                             SyncFolder& folder, SyncFolderKeyValueStore& shared,
                              SyncFolderRecordStore& records)
-    : config_(SyncthingConfigFiles::forUser()),
-      link_(config_, api_, systemClock(), systemScheduler(), worker_) {
+    : config_(std::move(config)), link_(config_, api_, clock, scheduler, worker_) {
     link_.setRoot(folder.root());
     QObject::connect(&folder, &SyncFolder::rootChanged, &link_, &SyncthingLink::setRoot);
     QObject::connect(&shared, &SyncFolderKeyValueStore::ownFileWritten, &link_,

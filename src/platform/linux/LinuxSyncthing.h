@@ -53,10 +53,12 @@ public:
 
 // This user's Syncthing, told of every file the sync folder's two stores write: its settings
 // files, its REST interface, a thread of its own for the requests, and the link on the sync
-// folder.
+// folder. `config` names the settings files to read (SyncthingConfigFiles::forUser() in the
+// app); `clock` and `scheduler` time the link's requests.
 class UserSyncthing {
 public:
-    UserSyncthing(SyncFolder& folder, SyncFolderKeyValueStore& shared,
+    UserSyncthing(SyncthingConfigFiles config, Clock& clock, Scheduler& scheduler,
+                  SyncFolder& folder, SyncFolderKeyValueStore& shared,
                   SyncFolderRecordStore& records);
     SyncthingLink& link() { return link_; }
 

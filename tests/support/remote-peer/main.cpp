@@ -184,7 +184,9 @@ int main(int argc, char** argv) {
     QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,
                      &platform::SyncFolderRecordStore::checkAccountFile);
     // The user's Syncthing is told of every write, as in the app.
-    platform::UserSyncthing userSyncthing(syncFolder, shared, records);
+    platform::UserSyncthing userSyncthing(platform::SyncthingConfigFiles::forUser(),
+                                          platform::systemClock(), platform::systemScheduler(),
+                                          syncFolder, shared, records);
     platform::SyncthingLink& syncthing = userSyncthing.link();
 
     remote::RemoteMonitorService service(remote::RemoteEnvironment{
@@ -203,8 +205,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<engine::SystemMonitor> hub;
     if (parser.isSet(liveOpt)) {
         hub = std::make_unique<engine::SystemMonitor>(
-            engine::Samplers::forMachine(), platform::systemClock(), platform::systemScheduler(),
-            platform::threadPoolWorker());
+            engine::Samplers::forMachine(QStringLiteral("/"), platform::systemClock(),
+                                         platform::systemScheduler()),
+            platform::systemClock(), platform::systemScheduler(), platform::threadPoolWorker());
         hub->start();
         engine::SystemMonitor* h = hub.get();
         service.setSnapshotProvider([h] {

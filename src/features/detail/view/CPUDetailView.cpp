@@ -10,6 +10,7 @@
 #include "engine/DeviceInfoService.h"
 #include "engine/SystemMonitor.h"
 #include "features/detail/view/InsightSection.h"
+#include "kit/BarSprings.h"
 #include "kit/FigureText.h"
 #include "kit/HeroCard.h"
 #include "kit/KitColors.h"
@@ -138,16 +139,12 @@ void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& 
         placePieces();
     }
     // A bar on its way takes its new figure from where it is drawn, at the speed it has.
-    const bool jump = relayout || reduceMotion(*this) || !isOnScreen(this);
-    for (size_t i = 0; i < to_.size(); ++i) {
-        const double target = coreFillHeight(to_[i]);
-        if (jump) {
-            springs_[i]->jumpTo(target);
-        } else {
-            springs_[i]->setPixelsPerUnit(devicePixelRatioF());
-            springs_[i]->animateTo(target);
-        }
-    }
+    std::vector<double> targets;
+    targets.reserve(to_.size());
+    for (double value : to_)
+        targets.push_back(coreFillHeight(value));
+    moveBarSprings(springs_, targets, relayout || reduceMotion(*this) || !isOnScreen(this),
+                   devicePixelRatioF());
     if (relayout)
         updateGeometry();
     if (relayout || recolour) {
@@ -177,8 +174,7 @@ CoreGrid::Geometry CoreGrid::geometry() const {
 }
 
 double CoreGrid::drawnHeight(double height) const {
-    const double steps = 4 * devicePixelRatioF();
-    return std::round(std::clamp(height, 0.0, kCoreBarHeight) * steps) / steps;
+    return quarterPixelHeight(height, kCoreBarHeight, devicePixelRatioF());
 }
 
 void CoreGrid::setBackdrop(std::optional<ColorPair> backdrop) {
@@ -193,15 +189,9 @@ QRectF CoreGrid::barRect(const Geometry& g, size_t index) {
 void CoreGrid::barMoved(size_t index) {
     if (index >= springs_.size() || index >= painted_.size())
         return;
-    SpringAnimation* spring = springs_[index];
-    const double drawn = drawnHeight(spring->value());
-    // Frames that move the bar by less than a quarter pixel paint nothing; off screen nothing is
-    // painted at all (whoever shows the grid again repaints it).
-    if (drawn != painted_[index] && spring->isOwnerOnScreen() && index < pieces_.size())
-        pieces_[index]->update();
-    // Once the bar is drawn where it settles, the rest of the spring would draw nothing new.
-    if (spring->isMoving() && drawn == drawnHeight(spring->target()))
-        spring->finishNow();
+    stepBarSpring(*springs_[index], painted_[index],
+                  index < pieces_.size() ? pieces_[index] : nullptr,
+                  [this](double h) { return drawnHeight(h); });
 }
 
 void CoreGrid::resizeEvent(QResizeEvent* event) {

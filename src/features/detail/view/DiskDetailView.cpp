@@ -8,12 +8,12 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 #include <cmath>
 
 #include "engine/SystemMonitor.h"
 #include "features/detail/view/DetailFrame.h"
 #include "features/detail/view/DiskCards.h"
+#include "features/detail/view/DiskScreenWidgets.h"
 #include "features/storage/model/StoragePanelRules.h"
 #include "kit/CardStackLayout.h"
 #include "kit/ConfirmationSheet.h"
@@ -21,6 +21,7 @@
 #include "kit/OnScreen.h"
 #include "kit/ScreenBar.h"
 #include "kit/SoftTile.h"
+#include "kit/Spinner.h"
 #include "kit/StorageControls.h"
 #include "kit/SymbolView.h"
 #include "kit/TextColors.h"
@@ -35,6 +36,7 @@ namespace velnor::ui::detail {
 
 using storage::CacheGroup;
 using storageui::StorageButton;
+using namespace diskscreen;
 
 namespace {
 
@@ -52,191 +54,6 @@ QFont monoFont(double px, QFont::Weight weight = QFont::Normal) {
     f.setWeight(weight);
     return f;
 }
-
-// A card: the soft tile of radius 16, with a border stroked inside its edge and, for the
-// analyser card, a strip across its top.
-class DiskCard final : public SoftTile {
-public:
-    DiskCard(double borderWidth, double borderOpacity)
-        : SoftTile(16), borderWidth_(borderWidth), borderOpacity_(borderOpacity) {}
-    void setColors(const ColorPair& border, std::optional<ColorPair> strip) {
-        border_ = border;
-        strip_ = strip;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        SoftTile::paintEvent(event);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF tile = tileRect();
-        QPainterPath shape;
-        shape.addRoundedRect(tile, radius(), radius());
-        if (strip_) {
-            p.save();
-            p.setClipPath(shape);
-            p.fillRect(QRectF(tile.left(), tile.top(), tile.width(), 3),
-                       resolveColor(*this, *strip_));
-            p.restore();
-        }
-        if (borderWidth_ > 0) {
-            const double inset = borderWidth_ / 2;
-            p.setPen(QPen(resolveColor(*this, border_, borderOpacity_), borderWidth_));
-            p.setBrush(Qt::NoBrush);
-            p.drawRoundedRect(tile.adjusted(inset, inset, -inset, -inset), radius() - inset,
-                              radius() - inset);
-        }
-    }
-
-private:
-    double borderWidth_, borderOpacity_;
-    ColorPair border_;
-    std::optional<ColorPair> strip_;
-};
-
-// The analyser's icon: a 60-point tile in a gradient of the disk colour with its soft shadow,
-// a magnifying glass on it. The widget keeps room around the tile for the shadow.
-class IconTile final : public QWidget {
-public:
-    static constexpr QMargins kRoom{10, 8, 10, 16};
-    IconTile() {
-        setFixedSize(60 + kRoom.left() + kRoom.right(), 60 + kRoom.top() + kRoom.bottom());
-    }
-    void setColor(const ColorPair& color) {
-        if (color == color_)
-            return;
-        color_ = color;
-        shadow_ = {};
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF tile(kRoom.left(), kRoom.top(), 60, 60);
-        const QColor c = resolveColor(*this, color_);
-        const int pad = 10;
-        if (shadow_.isNull() || shadowColor_ != c) {
-            const QImage mask = blurredRoundedRectMask(QSize(60, 60), 14, 10, pad);
-            shadow_ = QImage(mask.size(), QImage::Format_ARGB32_Premultiplied);
-            shadow_.fill(Qt::transparent);
-            QPainter sp(&shadow_);
-            sp.drawImage(0, 0, mask);
-            sp.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            QColor sc = c;
-            sc.setAlphaF(0.25);
-            sp.fillRect(shadow_.rect(), sc);
-            shadowColor_ = c;
-        }
-        p.drawImage(QPointF(tile.left() - pad, tile.top() + 4 - pad), shadow_);
-        QLinearGradient g(tile.topLeft(), tile.bottomRight());
-        g.setColorAt(0, c);
-        QColor end = c;
-        end.setAlphaF(c.alphaF() * 0.65);
-        g.setColorAt(1, end);
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawRoundedRect(tile, 14, 14);
-        QFont f = platform::Symbols::font(28);
-        f.setWeight(QFont::DemiBold);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(tile, Qt::AlignCenter, QString(platform::Symbols::glyph("magnifyingglass")));
-    }
-
-private:
-    ColorPair color_;
-    QImage shadow_;
-    QColor shadowColor_;
-};
-
-// A rounded plate of one colour at an opacity behind its content.
-class Plate final : public QWidget {
-public:
-    Plate(double radius, double opacity) : radius_(radius), opacity_(opacity) {}
-    void setColor(const ColorPair& color) {
-        color_ = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(resolveColor(*this, color_, opacity_));
-        p.drawRoundedRect(QRectF(rect()), radius_, radius_);
-    }
-
-private:
-    double radius_, opacity_;
-    ColorPair color_ = primaryLabelColor();
-};
-
-// One line of plain text cut in the middle when it does not fit.
-class MiddleCutText final : public QWidget {
-public:
-    MiddleCutText(const QString& text, const QFont& f, const ColorPair& color)
-        : text_(text), color_(color) {
-        setFont(f);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        setFixedHeight(int(std::ceil(QFontMetricsF(f).height())));
-    }
-    QSize sizeHint() const override {
-        return QSize(int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_))), height());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setPen(textColor(*this, color_, font()));
-        const QFontMetricsF fm(font());
-        p.drawText(QRectF(rect()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   fm.elidedText(text_, Qt::ElideMiddle, width()));
-    }
-
-private:
-    QString text_;
-    ColorPair color_;
-};
-
-// A small indeterminate activity indicator: an arc turning once a second.
-class ActivityIndicator final : public QWidget {
-public:
-    ActivityIndicator() : spin_(new QVariantAnimation(this)) {
-        setFixedSize(16, 16);
-        spin_->setStartValue(0.0);
-        spin_->setEndValue(360.0);
-        spin_->setDuration(1000);
-        spin_->setLoopCount(-1);
-        QObject::connect(spin_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            angle_ = v.toDouble();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override {
-        if (!reduceMotion(*this))
-            spin_->start();
-    }
-    void hideEvent(QHideEvent*) override { spin_->stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
-        p.setPen(QPen(resolveColor(*this, secondaryLabelColor(), 0.25), 2));
-        p.drawEllipse(r);
-        p.setPen(QPen(resolveColor(*this, secondaryLabelColor()), 2, Qt::SolidLine, Qt::RoundCap));
-        p.drawArc(r, int(-angle_ * 16), 100 * 16);
-    }
-
-private:
-    QVariantAnimation* spin_;
-    double angle_ = 0;
-};
 
 }  // namespace
 
@@ -389,7 +206,7 @@ void DiskDetailView::buildAnalyzerCard() {
     panelColumn->setContentsMargins(12, 12, 12, 12);
     auto* panelRow = transparent(new QWidget);
     auto* row = hbox(panelRow, 10);
-    row->addWidget(new ActivityIndicator, 0, Qt::AlignVCenter);
+    row->addWidget(new Spinner(Spinner::arc(16)), 0, Qt::AlignVCenter);
     row->addWidget(new TileText(QStringLiteral("Scanning\u2026"), font::subheadline(QFont::Medium),
                                 primaryLabelColor()),
                    0, Qt::AlignVCenter);

@@ -3,12 +3,12 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include "features/detail/view/DetailFrame.h"
 #include "insights/IntelligenceService.h"
 #include "kit/KitColors.h"
 #include "kit/OnScreen.h"
+#include "kit/Spinner.h"
 #include "kit/SymbolView.h"
 #include "kit/TileBuildingBlocks.h"
 #include "theme/RelativeDate.h"
@@ -21,6 +21,17 @@ using insights::Insight;
 namespace {
 
 const QString kInsightTitle = QStringLiteral("AI INSIGHT");
+
+// The spinner beside the title while an insight is being written: an arc from twelve o'clock.
+Spinner::Look thinkingSpinner() {
+    Spinner::Look look = Spinner::arc(12);
+    look.lineWidth = 1.8;
+    look.inset = 1.5;
+    look.trackOpacity = 0.3;
+    look.startDegrees = 90;
+    look.spanDegrees = -100;
+    return look;
+}
 
 QVBoxLayout* tileColumn(SoftTile* tile) {
     auto* outer = new QVBoxLayout(tile);
@@ -62,43 +73,6 @@ QWidget* symbolRow(SymbolView* symbol, const QList<QWidget*>& texts) {
 
 }  // namespace
 
-// ---- Spinner ---------------------------------------------------------------------------------
-
-MiniSpinner::MiniSpinner(QWidget* parent) : QWidget(parent), turn_(new QVariantAnimation(this)) {
-    setFixedSize(12, 12);
-    turn_->setStartValue(0.0);
-    turn_->setEndValue(360.0);
-    turn_->setDuration(1000);
-    turn_->setLoopCount(-1);
-    connect(turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-        angle_ = v.toDouble();
-        update();
-    });
-}
-
-void MiniSpinner::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (!reduceMotion(*this))
-        turn_->start();
-}
-
-void MiniSpinner::hideEvent(QHideEvent* event) {
-    QWidget::hideEvent(event);
-    turn_->stop();
-}
-
-void MiniSpinner::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
-    QPen track(resolveColor(*this, secondaryLabelColor(), 0.3), 1.8);
-    p.setPen(track);
-    p.drawEllipse(box);
-    QPen arc(resolveColor(*this, secondaryLabelColor()), 1.8, Qt::SolidLine, Qt::RoundCap);
-    p.setPen(arc);
-    p.drawArc(box, int((90 - angle_) * 16), -100 * 16);
-}
-
 // ---- Placeholder -----------------------------------------------------------------------------
 
 InsightPlaceholder::InsightPlaceholder(bool thinking, const ColorPair& accent, QWidget* parent)
@@ -106,7 +80,7 @@ InsightPlaceholder::InsightPlaceholder(bool thinking, const ColorPair& accent, Q
     QVBoxLayout* column = tileColumn(this);
     QHBoxLayout* header = panelHeader(column, accent, 8);
     if (thinking)
-        header->addWidget(new MiniSpinner, 0, Qt::AlignVCenter);
+        header->addWidget(new Spinner(thinkingSpinner()), 0, Qt::AlignVCenter);
     message_ = new TileText(message(thinking), font::subheadline(), secondaryLabelColor());
     column->addWidget(message_);
 }

@@ -9,7 +9,6 @@
 #include "kit/SoftTile.h"
 #include "platform/Clock.h"
 
-class QVariantAnimation;
 class QVBoxLayout;
 
 namespace velnor::insights {
@@ -28,24 +27,6 @@ class TileText;
 namespace detail {
 
 class CapsuleBadge;
-
-// A small indeterminate progress indicator: an arc turning once a second while shown (still
-// under reduce motion).
-class MiniSpinner final : public QWidget {
-    Q_OBJECT
-public:
-    explicit MiniSpinner(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return QSize(12, 12); }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
-private:
-    QVariantAnimation* turn_;
-    double angle_ = 0;
-};
 
 // The tile shown while no insight exists: the header (with the spinner while one is being
 // produced) and a line saying what is going on.

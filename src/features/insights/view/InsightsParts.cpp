@@ -130,12 +130,12 @@ QString SectionPlaceholderCard::title() const {
 }
 
 ThinkingCard::ThinkingCard(QWidget* parent) : InsightsCard(16, 48, 16, parent) {
-    indicator_ = new QProgressBar(this);
-    indicator_->setRange(0, 0);
-    indicator_->setTextVisible(false);
-    indicator_->setFixedSize(160, 8);
-    indicator_->setAccessibleName(QStringLiteral("Analyzing"));
-    body()->addWidget(indicator_, 0, Qt::AlignHCenter);
+    auto* indicator = new QProgressBar(this);
+    indicator->setRange(0, 0);
+    indicator->setTextVisible(false);
+    indicator->setFixedSize(160, 8);
+    indicator->setAccessibleName(QStringLiteral("Analyzing"));
+    body()->addWidget(indicator, 0, Qt::AlignHCenter);
     auto* headline =
         new WrappingText({}, insightsFont(13, QFont::DemiBold), primaryLabelColor(), this);
     headline->setText(QStringLiteral("Analyzing your device…"));

@@ -17,7 +17,6 @@
 #include "theme/Color.h"
 
 class QVBoxLayout;
-class QProgressBar;
 
 namespace velnor::theme {
 class ThemeService;
@@ -82,10 +81,6 @@ class ThinkingCard final : public InsightsCard {
     Q_OBJECT
 public:
     explicit ThinkingCard(QWidget* parent = nullptr);
-    QProgressBar* indicator() const { return indicator_; }
-
-private:
-    QProgressBar* indicator_;
 };
 
 // Shown when there is neither an insight nor any history: a button asks for the first analysis.

@@ -388,7 +388,7 @@ void InsightsView::scheduleRefresh(bool full) {
         Qt::QueuedConnection);
 }
 
-void InsightsView::refreshLive() {
+void InsightsView::refreshHero() {
     hero_ = screens::scoreHero(selection_, liveHealth());
     const screens::LiveFigures live{services_.monitor.cpu(), services_.monitor.memory(),
                                     services_.monitor.disk()};
@@ -396,6 +396,10 @@ void InsightsView::refreshLive() {
                                     services_.history.patternInsights(), live);
     if (ScoreHeroCard* card = scoreCard())
         card->setHero(hero_, takeaways_, services_.theme);
+}
+
+void InsightsView::refreshLive() {
+    refreshHero();
     refreshFactorsAndSnapshot();
     applyFrame();
 }
@@ -428,13 +432,7 @@ void InsightsView::refresh() {
     const double now = platform::secondsSinceReferenceDate(services_.clock.now());
     const TimeRange current = range();
     selection_ = screens::selectSamples(services_.history.samples(), current, now);
-    hero_ = screens::scoreHero(selection_, liveHealth());
-    const screens::LiveFigures live{services_.monitor.cpu(), services_.monitor.memory(),
-                                    services_.monitor.disk()};
-    takeaways_ = screens::takeaways(services_.intelligence.latestInsight(),
-                                    services_.history.patternInsights(), live);
-    if (ScoreHeroCard* card = scoreCard())
-        card->setHero(hero_, takeaways_, services_.theme);
+    refreshHero();
     const QDateTime clockNow = services_.clock.now();
     unlockedTime_ = screens::unlockedTimeKPI(selection_, current, clockNow);
     heavyWork_ = screens::heavyWorkKPI(selection_, current, clockNow);

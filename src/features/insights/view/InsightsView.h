@@ -150,6 +150,8 @@ private:
     void setShown(bool shown);
     void scheduleRefresh(bool full);
     // The score's live parts and the takeaways only, on the selection of the last refresh.
+    // The score hero and its takeaways from the selected samples and the live figures.
+    void refreshHero();
     void refreshLive();
     // The health factors and the snapshot's cards, from the last selection and the hub now.
     void refreshFactorsAndSnapshot();

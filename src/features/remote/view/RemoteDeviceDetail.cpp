@@ -15,6 +15,7 @@
 #include "kit/KitColors.h"
 #include "kit/SettingsKit.h"
 #include "kit/SoftTile.h"
+#include "kit/Spinner.h"
 #include "kit/SymbolView.h"
 #include "kit/TextColors.h"
 #include "kit/TileBuildingBlocks.h"
@@ -281,7 +282,7 @@ void RemoteDeviceDetail::buildLoading() {
     auto* box = new QVBoxLayout(loading_);
     box->setContentsMargins(40, 40, 40, 40);
     box->setSpacing(8);
-    busy_ = new settings::BusyIndicator(20, loading_);
+    busy_ = new ui::Spinner(ui::Spinner::spokes(20), loading_);
     busy_->setAccessibleName(QStringLiteral("Connecting\u2026"));
     box->addWidget(busy_, 0, Qt::AlignHCenter);
     box->addWidget(new TileText(QStringLiteral("Connecting\u2026"), textFont(kSubheadline),

@@ -24,10 +24,6 @@ class RemoteTileLayout;
 namespace velnor::theme {
 class ThemeService;
 }
-namespace velnor::settings {
-class BusyIndicator;
-}
-
 namespace velnor::ui {
 
 namespace remoteediting {
@@ -37,6 +33,7 @@ class Fader;
 }  // namespace remoteediting
 
 class RemoteTileGrid;
+class Spinner;
 class SymbolView;
 class TileText;
 
@@ -178,7 +175,7 @@ private:
     TileText* name_ = nullptr;
     TileText* model_ = nullptr;
     QWidget* loading_ = nullptr;
-    settings::BusyIndicator* busy_ = nullptr;
+    ui::Spinner* busy_ = nullptr;
     remotescreen::StaleDataBanner* banner_ = nullptr;
     remotescreen::RemoteCardFrame* editBar_ = nullptr;
     QHBoxLayout* editControls_ = nullptr;

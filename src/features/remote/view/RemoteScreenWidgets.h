@@ -59,7 +59,6 @@ public:
                    const monitorscreen::DotLine& status);
     // The texts shown, each on one line.
     const QString& nameText() const { return name_; }
-    const QString& modelText() const { return model_; }
     const QString& statusText() const { return status_.text; }
     // The context menu, made anew (the caller owns it).
     QMenu* makeMenu(QWidget* parent);

@@ -45,6 +45,7 @@ namespace velnor::ui {
 class ColorDot;
 class FadeTransition;
 class ScreenBar;
+class Spinner;
 class ToggleSwitch;
 }  // namespace velnor::ui
 
@@ -275,7 +276,7 @@ private:
     ui::FadeTransition* upToDateFade_ = nullptr;
     ui::hw::TextLine* lastChecked_ = nullptr;
     KitButton* checkNow_ = nullptr;
-    BusyIndicator* busy_ = nullptr;
+    ui::Spinner* busy_ = nullptr;
     ui::hw::TextLine* failure_ = nullptr;
     SectionCard* remoteCard_ = nullptr;
     SettingsRow* remoteRow_ = nullptr;

@@ -62,21 +62,6 @@ QString wattsText(double watts) {
     return platform::formatFixed(watts, 1) + QStringLiteral(" W");
 }
 
-QString networkSymbol(ConnectionType type) {
-    switch (type) {
-        case ConnectionType::wifi:
-            return QStringLiteral("wifi");
-        case ConnectionType::ethernet:
-            return QStringLiteral("cable.connector");
-        case ConnectionType::cellular:
-            return QStringLiteral("antenna.radiowaves.left.and.right");
-        case ConnectionType::unknown:
-        case ConnectionType::offline:
-            return QStringLiteral("wifi.slash");
-    }
-    return QStringLiteral("wifi.slash");
-}
-
 bool MenuBarRowContent::operator==(const MenuBarRowContent& other) const {
     const bool sameFigure =
         figure == other.figure || (std::isnan(figure) && std::isnan(other.figure));
@@ -158,7 +143,7 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             break;
         case MenuBarItem::network: {
             const engine::NetworkStats& n = hub.network();
-            c.symbol = networkSymbol(n.connectionType);
+            c.symbol = connectionSymbol(n.connectionType);
             c.title = QStringLiteral("Network");
             c.value = capitalisedRaw(engine::toRaw(n.connectionType));
             c.connected = n.isConnected;

@@ -11,6 +11,7 @@
 #include "features/tray/model/MenuBarModel.h"
 #include "theme/Color.h"
 #include "theme/Formatters.h"
+#include "zones/TileRules.h"
 
 namespace velnor::engine {
 class SystemMonitor;
@@ -57,6 +58,6 @@ QString wattsText(double watts);
 // The thermal state's word, shared with the dashboard.
 using theme::thermalWord;
 // The symbol of a connection type.
-QString networkSymbol(engine::ConnectionType type);
+using tiles::connectionSymbol;
 
 }  // namespace velnor::ui

@@ -26,7 +26,6 @@ public:
     void setLineSpacing(double extra) { lineSpacing_ = extra; }
     // Centred (the default) or at the leading edge.
     void setLeading(bool leading);
-    bool isLeading() const { return leading_; }
     void finishFade();
     bool isFading() const;
 

@@ -29,6 +29,8 @@ public:
     // A `DBusStatusNotifierItem` named org.kde.StatusNotifierItem-<pid>-<n>, n counting the
     // items this watch made; null without a bus.
     std::unique_ptr<StatusNotifierItem> makeNotifierItem() override;
+    // Whether the status-notifier watcher's name has an owner, as last heard.
+    bool isWatcherPresent() const { return owned_; }
     // Questions to the watcher still unanswered (a watcher that comes and goes leaves none).
     int pendingQuestions() const { return pending_; }
 

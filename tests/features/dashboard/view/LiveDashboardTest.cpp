@@ -10,12 +10,14 @@
 #include "DashboardScreenSupport.h"
 #include "engine/DeviceInfoService.h"
 #include "features/dashboard/view/tiles/ZoneTiles.h"
+#include "platform/Clock.h"
 #include "support/Screenshot.h"
 
 using namespace velnor;
 
 TEST(LiveDashboardTest, ShowsThisMachine) {
-    test::DashboardRig rig(engine::Samplers::forMachine());
+    test::DashboardRig rig(engine::Samplers::forMachine(
+        QStringLiteral("/"), platform::systemClock(), platform::systemScheduler()));
     rig.contents = ui::makeZoneTileContent;
     engine::DeviceInfoService deviceInfo(QStringLiteral("/"), rig.time, rig.time);
     deviceInfo.refresh();

@@ -14,6 +14,7 @@
 #include "features/detail/view/InsightSection.h"
 #include "kit/MeterRing.h"
 #include "kit/ScreenBar.h"
+#include "kit/Spinner.h"
 #include "kit/Spring.h"
 #include "support/Screenshot.h"
 
@@ -300,12 +301,12 @@ TEST(InsightPanel, PlaceholderThenCardWhichStaysWhileANewOneIsMade) {
     ASSERT_TRUE(section.placeholder());
     EXPECT_EQ(section.placeholder()->message(),
               "Insights will appear here after the first analysis.");
-    EXPECT_FALSE(section.placeholder()->findChild<MiniSpinner*>());
+    EXPECT_FALSE(section.placeholder()->findChild<Spinner*>());
 
     section.present(std::nullopt, true);
     ASSERT_TRUE(section.placeholder());
     EXPECT_EQ(section.placeholder()->message(), "Analyzing your system\u2026");
-    EXPECT_TRUE(section.placeholder()->findChild<MiniSpinner*>());
+    EXPECT_TRUE(section.placeholder()->findChild<Spinner*>());
 
     const Insight insight = sampleInsight(rig.time.now().addSecs(-300));
     section.present(insight, false);

@@ -4,11 +4,13 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include "features/remote/model/RemoteTileLayout.h"
 #include "features/remote/view/RemoteDeviceDetail.h"
 #include "features/remote/view/RemoteTileGrid.h"
 #include "kit/SettingsKit.h"
+#include "kit/Spinner.h"
 #include "kit/SymbolView.h"
 #include "kit/TileBuildingBlocks.h"
 #include "platform/UserDefaults.h"
@@ -217,7 +219,7 @@ TEST(RemoteDeviceDetail, HeaderShowsTheDeviceOnOneLineEachAndTheBusyIndicatorHon
 
     test::AppearanceScope still(false, true);
     auto quiet = rig.open(kLaptop);
-    auto* busy = quiet->findChild<settings::BusyIndicator*>();
+    auto* busy = quiet->findChild<ui::Spinner*>();
     ASSERT_TRUE(busy);
     auto* spin = busy->findChild<QVariantAnimation*>();
     ASSERT_TRUE(spin);

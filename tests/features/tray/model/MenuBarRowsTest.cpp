@@ -81,7 +81,7 @@ TEST(MenuBarRows, WordsAndSymbols) {
         {ConnectionType::offline, "wifi.slash"},
     };
     for (auto [type, symbol] : symbols)
-        EXPECT_EQ(networkSymbol(type), QString::fromLatin1(symbol));
+        EXPECT_EQ(connectionSymbol(type), QString::fromLatin1(symbol));
     EXPECT_EQ(thermalWord(ThermalLevel::nominal), QStringLiteral("Normal"));
     EXPECT_EQ(thermalWord(ThermalLevel::critical), QStringLiteral("Critical"));
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/BarSprings.h"
 #include "kit/Environment.h"
 #include "kit/FigureText.h"
 #include "kit/KitColors.h"
@@ -144,16 +145,12 @@ void TileCoreGrid::set(const std::vector<double>& loads, const theme::ColorPair&
         updateGeometry();
     }
     // A bar on its way takes its new figure from where it is drawn, at the speed it has.
-    const bool jump = relayout || reduceMotion(*this) || !isOnScreen(this);
-    for (size_t i = 0; i < loads_.size(); ++i) {
-        const double target = tiles::coreBarHeight(loads_[i], kTrackHeight);
-        if (jump) {
-            springs_[i]->jumpTo(target);
-        } else {
-            springs_[i]->setPixelsPerUnit(devicePixelRatioF());
-            springs_[i]->animateTo(target);
-        }
-    }
+    std::vector<double> targets;
+    targets.reserve(loads_.size());
+    for (double load : loads_)
+        targets.push_back(tiles::coreBarHeight(load, kTrackHeight));
+    moveBarSprings(springs_, targets, relayout || reduceMotion(*this) || !isOnScreen(this),
+                   devicePixelRatioF());
     if (relayout || recolour) {
         update();
         for (QWidget* bar : bars_)
@@ -174,22 +171,14 @@ void TileCoreGrid::set(const std::vector<double>& loads, const theme::ColorPair&
 }
 
 double TileCoreGrid::drawnHeight(double height) const {
-    const double steps = 4 * devicePixelRatioF();
-    return std::round(std::clamp(height, 0.0, kTrackHeight) * steps) / steps;
+    return quarterPixelHeight(height, kTrackHeight, devicePixelRatioF());
 }
 
 void TileCoreGrid::barMoved(size_t index) {
     if (index >= springs_.size() || index >= painted_.size())
         return;
-    SpringAnimation* spring = springs_[index];
-    const double drawn = drawnHeight(spring->value());
-    // Steps that move the bar by less than a quarter pixel paint nothing; off screen nothing is
-    // painted at all (whoever shows the grid again repaints it).
-    if (drawn != painted_[index] && spring->isOwnerOnScreen() && index < bars_.size())
-        bars_[index]->update();
-    // Drawn where it settles: the rest of the spring would draw nothing new.
-    if (spring->isMoving() && drawn == drawnHeight(spring->target()))
-        spring->finishNow();
+    stepBarSpring(*springs_[index], painted_[index], index < bars_.size() ? bars_[index] : nullptr,
+                  [this](double h) { return drawnHeight(h); });
 }
 
 void TileCoreGrid::resizeEvent(QResizeEvent* event) {
