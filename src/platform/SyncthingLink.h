@@ -33,6 +33,8 @@ public:
     // How long writes are still announced after announcing is switched off: long enough for the
     // writes that take this device off the other devices' lists.
     static constexpr std::chrono::milliseconds kClosingTime{10'000};
+    // The longest a folder check waits for its answer: after it, the check cannot tell.
+    static constexpr std::chrono::milliseconds kLookUpPatience{2'000};
 
     SyncthingLink(const SyncthingConfig& config, SyncthingApi& api, Clock& clock,
                   Scheduler& scheduler, Worker& worker, QObject* parent = nullptr);
@@ -45,8 +47,8 @@ public:
     void fileChanged(const QString& path);
 
     // Whether Syncthing shares `folder`, and with how many other devices (asked of Syncthing
-    // itself). The settings read for it also serve the rescans when `folder` is the sync
-    // folder.
+    // itself, which tells whether it runs). The answer comes within kLookUpPatience. The
+    // settings read for it also serve the rescans when `folder` is the sync folder.
     void lookUp(const QString& folder, QObject* context,
                 std::function<void(FolderSharing)> done) override;
 

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/StalledRead.h"
+
 namespace velnor::platform {
 
 using syncfiles::Dir;
@@ -208,11 +210,21 @@ FlushResult writeOwn(const QString& root, bool createRoot, const QString& name,
     return result;
 }
 
+// What the watches report: entries made, removed, renamed or written and closed, and the watched
+// folder itself going away. Plain writes (IN_MODIFY) are left out: a replaced file shows as a
+// rename, a file written in place as its close.
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
 }  // namespace
 
 struct SyncFolderKeyValueStore::ScanResult {
     quint64 generation = 0;
     bool rootExists = false;
+    // Watches set up by the scan (naming a folder may block on a mount that stopped answering,
+    // so it is done on the worker); -1 when not asked for or not made.
+    int rootWatch = -1;
+    int folderWatch = -1;
     bool rootSeenWhole = false;  // the watcher sees every change there
     bool folderExists = false;
     bool listed = false;
@@ -260,6 +272,10 @@ SyncFolderKeyValueStore::~SyncFolderKeyValueStore() {
         scheduler_.cancel(flushHandle_);
     if (root_.isEmpty() || !ownDirty_)
         return;
+    // A folder that has kept earlier work waiting past the patience for a stalled read is not
+    // waited for again: the write is handed over, and quitting goes on.
+    const bool stalled = flushesInFlight_ + scansInFlight_ > 0 &&
+                         clock_.monotonic() - waitingSince_ > kStalledReadPatience;
     // The last write goes out before quitting, unless the folder does not answer in time.
     auto written = std::make_shared<QSemaphore>();
     worker_.run(
@@ -269,7 +285,18 @@ SyncFolderKeyValueStore::~SyncFolderKeyValueStore() {
             written->release();
         },
         this, [] {});
-    written->tryAcquire(1, int(kFinalFlushWait.count()));
+    if (!stalled)
+        written->tryAcquire(1, int(kFinalFlushWait.count()));
+}
+
+void SyncFolderKeyValueStore::workSent() {
+    if (flushesInFlight_ + scansInFlight_ == 0)
+        waitingSince_ = clock_.monotonic();
+}
+
+void SyncFolderKeyValueStore::workAnswered() {
+    // The worker answers: what still waits is measured from now.
+    waitingSince_ = clock_.monotonic();
 }
 
 QString SyncFolderKeyValueStore::defaultFolder() {
@@ -361,6 +388,7 @@ void SyncFolderKeyValueStore::flush() {
         flushAgain_ = true;
         return;
     }
+    workSent();
     ++flushesInFlight_;
     // The watcher's reports of this write are read with its answer, not one wake each.
     if (watchNotifier_)
@@ -373,6 +401,7 @@ void SyncFolderKeyValueStore::flush() {
         this,
         [this, result, generation = generation_, version = ownVersion_, path = ownFilePath()] {
             --flushesInFlight_;
+            workAnswered();
             readWatchEvents(WatchRead::AfterOwnWrite);
             if (watchNotifier_)
                 watchNotifier_->setEnabled(true);
@@ -430,6 +459,7 @@ void SyncFolderKeyValueStore::requestScan() {
         scanAgain_ = true;
         return;
     }
+    workSent();
     ++scansInFlight_;
     // What the watcher reported so far is read by this scan.
     unscannedChange_ = false;
@@ -442,17 +472,25 @@ void SyncFolderKeyValueStore::requestScan() {
         [result, root = root_, create = root_ == defaultFolder(), name = ownName_,
          device = deviceID_, known = std::move(known), readOwnFile = !ownLoaded_,
          asideName = ownName_ + QStringLiteral(".unreadable-") +
-                     QString::number(clock_.now().toMSecsSinceEpoch())] {
+                     QString::number(clock_.now().toMSecsSinceEpoch()),
+         watchFd = watchFd_, watchRoot = rootWatch_ < 0, watchFolder = folderWatch_ < 0] {
             ScanResult& r = *result;
             const Dir rootDir = openRoot(root, create);
             r.rootExists = rootDir.isOpen();
             if (!r.rootExists)
                 return;
+            if (watchFd >= 0 && watchRoot)
+                r.rootWatch =
+                    ::inotify_add_watch(watchFd, QFile::encodeName(root).constData(), kWatchMask);
             r.rootSeenWhole = watcherSeesEveryChange(rootDir);
             r.accountStamps = syncfiles::accountStamps(rootDir);
             int error = 0;
             const Dir folder = rootDir.sub(kFolder, false, &error);
             r.folderExists = folder.isOpen();
+            if (r.folderExists && watchFd >= 0 && watchFolder)
+                r.folderWatch = ::inotify_add_watch(
+                    watchFd, QFile::encodeName(root + QLatin1Char('/') + kFolder).constData(),
+                    kWatchMask | IN_DONT_FOLLOW);
             if (!r.folderExists) {
                 // A folder with no key-value files yet: ours is simply not there.
                 if (error == ENOENT) {
@@ -504,6 +542,7 @@ void SyncFolderKeyValueStore::requestScan() {
         this,
         [this, result] {
             --scansInFlight_;
+            workAnswered();
             applyScan(*result);
             if (scanAgain_ && scansInFlight_ == 0) {
                 scanAgain_ = false;
@@ -513,8 +552,14 @@ void SyncFolderKeyValueStore::requestScan() {
 }
 
 void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
-    if (r.generation != generation_)
+    if (r.generation != generation_) {
+        // Watches of a folder no longer in use.
+        for (const int watch : {r.rootWatch, r.folderWatch}) {
+            if (watch >= 0 && watch != rootWatch_ && watch != folderWatch_)
+                ::inotify_rm_watch(watchFd_, watch);
+        }
         return;
+    }
     if (r.ownWasRead) {
         switch (r.own.state) {
             case Own::Ok:
@@ -569,7 +614,7 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
     merged_ = merge();
     announce(before);
     rootSeenWhole_ = r.rootSeenWhole;
-    updateWatches(r.rootExists, r.folderExists);
+    updateWatches(r.rootWatch, r.folderWatch);
     if (ownDirty_ && !flushHandle_)
         flush();
     if (!accountKnown_ || r.accountStamps != accountStamps_) {
@@ -674,27 +719,11 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
     requestScan();
 }
 
-namespace {
-
-// What the watches report: entries made, removed, renamed or written and closed, and the watched
-// folder itself going away. Plain writes (IN_MODIFY) are left out: a replaced file shows as a
-// rename, a file written in place as its close.
-constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
-}  // namespace
-
-void SyncFolderKeyValueStore::updateWatches(bool rootExists, bool folderExists) {
-    if (watchFd_ < 0)
-        return;
-    if (rootExists && rootWatch_ < 0)
-        rootWatch_ =
-            ::inotify_add_watch(watchFd_, QFile::encodeName(root_).constData(), kWatchMask);
-    if (folderExists && folderWatch_ < 0) {
-        const QString folder = root_ + QLatin1Char('/') + kFolder;
-        folderWatch_ = ::inotify_add_watch(watchFd_, QFile::encodeName(folder).constData(),
-                                           kWatchMask | IN_DONT_FOLLOW);
-    }
+void SyncFolderKeyValueStore::updateWatches(int rootWatch, int folderWatch) {
+    if (rootWatch >= 0 && rootWatch_ < 0)
+        rootWatch_ = rootWatch;
+    if (folderWatch >= 0 && folderWatch_ < 0)
+        folderWatch_ = folderWatch;
 }
 
 void SyncFolderKeyValueStore::clearWatches() {

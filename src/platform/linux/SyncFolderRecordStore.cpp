@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -461,25 +462,37 @@ SyncFolderRecordStore::SyncFolderRecordStore(SyncFolder& folder, Scheduler& sche
       worker_(worker),
       clock_(clock),
       recent_(std::make_shared<Recent>()) {
+    watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watchFd_ >= 0) {
+        watchNotifier_ = std::make_unique<QSocketNotifier>(watchFd_, QSocketNotifier::Read, this);
+        connect(watchNotifier_.get(), &QSocketNotifier::activated, this,
+                &SyncFolderRecordStore::readZoneEvents);
+    }
     connect(&folder_, &SyncFolder::rootChanged, this, [this] {
         ++accountGeneration_;
+        ++rootGeneration_;
         accountSeen_ = false;
         accountStamps_.clear();
         emit accountChanged();
         checkAccountFile();
         // The zones are followed in the new folder.
         for (auto it = zones_.begin(); it != zones_.end(); ++it) {
-            if (!it->path.isEmpty())
-                zoneWatcher_.removePath(it->path);
+            if (it->watch >= 0)
+                ::inotify_rm_watch(watchFd_, it->watch);
             if (it->settle)
                 scheduler_.cancel(it->settle);
-            *it = ZoneWatch{{}, std::nullopt, 0, it->generation + 1};
+            *it = ZoneWatch{-1, false, std::nullopt, 0, it->generation + 1};
         }
         watchZoneFolders();
     });
-    connect(&zoneWatcher_, &QFileSystemWatcher::directoryChanged, this,
-            &SyncFolderRecordStore::zoneFolderChanged);
     checkAccountFile();
+}
+
+SyncFolderRecordStore::~SyncFolderRecordStore() {
+    // A watch still being set up on the worker finds the descriptor closed and adds nothing.
+    watchNotifier_.reset();
+    if (watchFd_ >= 0)
+        ::close(watchFd_);
 }
 
 QString SyncFolderRecordStore::recordPath(const QString& zoneStem, const QString& stem) const {
@@ -503,34 +516,101 @@ void SyncFolderRecordStore::watchZone(const QString& zone) {
     watchZoneFolders();
 }
 
+namespace {
+
+// What a zone's folder reports: records made, removed or renamed there, and the folder itself
+// going away. A record replaced by a rename shows as the rename; links are not followed.
+constexpr uint32_t kZoneWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_DONT_FOLLOW;
+
+}  // namespace
+
 void SyncFolderRecordStore::watchZoneFolders() {
-    if (folder_.root().isEmpty())
+    if (folder_.root().isEmpty() || watchFd_ < 0)
         return;
     for (auto it = zones_.begin(); it != zones_.end(); ++it) {
-        if (!it->path.isEmpty())
+        if (it->watch >= 0 || it->adding)
             continue;
-        const QString path = folder_.root() + u'/' + kZones + u'/' + *stemFor(it.key());
-        // Missing for now: tried again once the zone is saved or its records are read.
-        if (!zoneWatcher_.addPath(path))
-            continue;
-        it->path = path;
-        // What is there now is the starting point; only later changes are reported.
-        listZone(it.key());
+        it->adding = true;
+        // Naming the folder looks it up on its file system, which may not answer: the worker
+        // does it.
+        const QByteArray path =
+            QFile::encodeName(folder_.root() + u'/' + kZones + u'/' + *stemFor(it.key()));
+        auto watch = std::make_shared<int>(-1);
+        worker_.run([watch, fd = watchFd_,
+                     path] { *watch = ::inotify_add_watch(fd, path.constData(), kZoneWatchMask); },
+                    this,
+                    [this, watch, zone = it.key(), generation = rootGeneration_] {
+                        const auto found = zones_.find(zone);
+                        if (generation != rootGeneration_ || found == zones_.end()) {
+                            // Set up for a folder no longer in use.
+                            if (*watch >= 0 && !zoneOfWatch(*watch))
+                                ::inotify_rm_watch(watchFd_, *watch);
+                            return;
+                        }
+                        found->adding = false;
+                        // Missing for now: tried again once the zone is saved or its records
+                        // are read.
+                        if (*watch < 0)
+                            return;
+                        found->watch = *watch;
+                        // What is there now is the starting point; only later changes are
+                        // reported.
+                        listZone(zone);
+                    });
     }
 }
 
-void SyncFolderRecordStore::zoneFolderChanged(const QString& path) {
-    for (auto it = zones_.begin(); it != zones_.end(); ++it) {
-        if (it->path != path || it->settle)
-            continue;
-        // Gone (or replaced): watched again when it is there once more.
-        if (!zoneWatcher_.directories().contains(path))
-            it->path.clear();
-        it->settle = scheduler_.after(kZoneSettleDelay, this, [this, zone = it.key()] {
-            zones_[zone].settle = 0;
-            listZone(zone);
-        });
+std::optional<QString> SyncFolderRecordStore::zoneOfWatch(int watch) const {
+    for (auto it = zones_.cbegin(); it != zones_.cend(); ++it) {
+        if (it->watch == watch)
+            return it.key();
     }
+    return std::nullopt;
+}
+
+void SyncFolderRecordStore::readZoneEvents() {
+    // Reading the reports never touches the folder itself.
+    QSet<QString> changed;
+    alignas(struct inotify_event) char buffer[8 * 1024];
+    for (;;) {
+        const ssize_t n = ::read(watchFd_, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += ssize_t(sizeof(inotify_event)) + ssize_t(event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                for (auto it = zones_.cbegin(); it != zones_.cend(); ++it) {
+                    if (it->watch >= 0)
+                        changed.insert(it.key());
+                }
+                continue;
+            }
+            const std::optional<QString> zone = zoneOfWatch(event->wd);
+            if (!zone)
+                continue;
+            if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                // Gone (or moved elsewhere): watched again when it is there once more.
+                if (event->mask & IN_MOVE_SELF)
+                    ::inotify_rm_watch(watchFd_, event->wd);
+                zones_[*zone].watch = -1;
+            }
+            changed.insert(*zone);
+        }
+    }
+    for (const QString& zone : changed)
+        zoneFolderChanged(zone);
+}
+
+void SyncFolderRecordStore::zoneFolderChanged(const QString& zone) {
+    ZoneWatch& watch = zones_[zone];
+    if (watch.settle)
+        return;
+    watch.settle = scheduler_.after(kZoneSettleDelay, this, [this, zone] {
+        zones_[zone].settle = 0;
+        listZone(zone);
+    });
 }
 
 void SyncFolderRecordStore::listZone(const QString& zone) {
@@ -559,7 +639,7 @@ void SyncFolderRecordStore::listZone(const QString& zone) {
                 return;
             const bool changed = watch.records && *listed != watch.records;
             watch.records = *listed;
-            if (watch.path.isEmpty())
+            if (watch.watch < 0)
                 watchZoneFolders();
             if (changed)
                 emit zoneChanged(zone);
@@ -695,7 +775,7 @@ void SyncFolderRecordStore::accountStatus(QObject* context,
             return {AccountStatus::CouldNotDetermine, kReadWriteFailed};
         },
         [done = std::move(done)](Answer a) { done(a.first, a.second); },
-        Answer{AccountStatus::CouldNotDetermine, kNotAvailable});
+        Answer{AccountStatus::CouldNotDetermine, kNoAnswer});
 }
 
 void SyncFolderRecordStore::userRecordName(QObject* context,
@@ -737,7 +817,7 @@ void SyncFolderRecordStore::userRecordName(QObject* context,
                 emit fileWritten(path);
             done(std::get<0>(a), std::get<1>(a));
         },
-        Answer{QString(), kNotAvailable, false});
+        Answer{QString(), kNoAnswer, false});
 }
 
 void SyncFolderRecordStore::readAccountIdentifier(QObject* context,
@@ -764,7 +844,7 @@ void SyncFolderRecordStore::readAccountIdentifier(QObject* context,
             return {{}, kReadWriteFailed};
         },
         [done = std::move(done)](Answer a) { done(std::move(a.first), a.second); },
-        Answer{{}, kNotAvailable});
+        Answer{{}, kNoAnswer});
 }
 
 void SyncFolderRecordStore::saveZone(const QString& zone, QObject* context,
@@ -798,7 +878,7 @@ void SyncFolderRecordStore::saveZone(const QString& zone, QObject* context,
                 watchZoneFolders();
             done(error);
         },
-        kNotAvailable);
+        kNoAnswer);
 }
 
 void SyncFolderRecordStore::fetchRecord(const QString& zone, const QString& name, QObject* context,
@@ -819,7 +899,7 @@ void SyncFolderRecordStore::fetchRecord(const QString& zone, const QString& name
                 watchZoneFolders();
             done(std::move(a.first), a.second);
         },
-        Answer{std::nullopt, kNotAvailable});
+        Answer{std::nullopt, kNoAnswer});
 }
 
 void SyncFolderRecordStore::saveRecord(const QString& zone, const Record& record, QObject* context,
@@ -836,7 +916,7 @@ void SyncFolderRecordStore::saveRecord(const QString& zone, const Record& record
         },
         reporting(recordPath(zoneStem.value_or(QString()), stem.value_or(QString())),
                   std::move(done)),
-        kNotAvailable);
+        kNoAnswer);
 }
 
 void SyncFolderRecordStore::updateRecord(const QString& zone, const QString& name,
@@ -860,7 +940,7 @@ void SyncFolderRecordStore::updateRecord(const QString& zone, const QString& nam
         },
         reporting(recordPath(zoneStem.value_or(QString()), stem.value_or(QString())),
                   std::move(done)),
-        kNotAvailable);
+        kNoAnswer);
 }
 
 void SyncFolderRecordStore::deleteRecord(const QString& zone, const QString& name, QObject* context,
@@ -891,7 +971,7 @@ void SyncFolderRecordStore::deleteRecord(const QString& zone, const QString& nam
         },
         reporting(recordPath(zoneStem.value_or(QString()), stem.value_or(QString())),
                   std::move(done)),
-        kNotAvailable);
+        kNoAnswer);
 }
 
 std::optional<QByteArray> SyncFolderRecordStore::encodeRecord(const Record& record) {

@@ -149,6 +149,8 @@ void RemoteDeviceView::observe() {
             [this] { scheduleRebuild(footerPart); });
     connect(&cloud, &CloudKitRemoteService::lastErrorChanged, this,
             [this] { scheduleRebuild(footerPart); });
+    connect(&cloud, &CloudKitRemoteService::folderAnswersChanged, this,
+            [this] { scheduleRebuild(footerPart); });
 }
 
 void RemoteDeviceView::scheduleRebuild(unsigned parts) {
@@ -800,7 +802,8 @@ void RemoteDeviceView::confirmDelete(const BlockedDevice& device) {
 
 QWidget* RemoteDeviceView::thisDeviceRow() {
     const monitorscreen::DotLine line = monitorscreen::thisDeviceStatus(
-        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); });
+        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); },
+        env_.remote.cloud().folderAnswers());
     auto* row = plain();
     row->setObjectName(QStringLiteral("thisDeviceRow"));
     auto* layout = new QHBoxLayout(row);
@@ -822,7 +825,8 @@ bool RemoteDeviceView::updateThisDeviceRow() {
     if (!thisDevice_ || !thisDeviceDot_ || !thisDeviceText_)
         return false;
     const monitorscreen::DotLine line = monitorscreen::thisDeviceStatus(
-        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); });
+        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); },
+        env_.remote.cloud().folderAnswers());
     thisDeviceDot_->setColor(line.tone == Tone::green ? tones::green() : tones::orange());
     thisDeviceText_->setText(line.text);
     return true;
