@@ -28,6 +28,7 @@ void SyncthingLink::setRoot(const QString& root) {
     lookup_ = Lookup::notYet;
     folder_.reset();
     waiting_.clear();
+    held_.clear();
     for (const FileState& file : std::as_const(files_)) {
         if (file.timer)
             scheduler_.cancel(file.timer);
@@ -38,7 +39,15 @@ void SyncthingLink::setRoot(const QString& root) {
 void SyncthingLink::setActive(bool active) {
     if (active_ && !active)
         closingUntil_ = clock_.monotonic() + kClosingTime;
+    const bool starting = active && !announcing();
     active_ = active;
+    // What was written just before (the account file a first sign-in makes, before publishing
+    // starts) is told now: Syncthing's watcher may not have seen it.
+    if (starting) {
+        const QSet<QString> held = std::exchange(held_, {});
+        for (const QString& path : held)
+            fileChanged(path);
+    }
 }
 
 bool SyncthingLink::announcing() const {
@@ -46,8 +55,12 @@ bool SyncthingLink::announcing() const {
 }
 
 void SyncthingLink::fileChanged(const QString& path) {
-    if (!announcing() || root_.isEmpty() || !path.startsWith(root_ + u'/'))
+    if (root_.isEmpty() || !path.startsWith(root_ + u'/'))
         return;
+    if (!announcing()) {
+        held_.insert(path);
+        return;
+    }
     if (lookup_ != Lookup::done) {
         waiting_.insert(path);
         if (lookup_ == Lookup::notYet)

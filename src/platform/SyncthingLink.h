@@ -21,7 +21,8 @@ namespace velnor::platform {
 // file.
 //
 // Syncthing's settings are read once per sync folder, when the first write needs them; the API
-// key lives only in memory. Nothing is sent while announcing is off.
+// key lives only in memory. Nothing is sent while announcing is off: the files written meanwhile
+// are told when it comes on.
 //
 // It also tells the folder step of sign-in whether Syncthing shares a folder, and with how many
 // other devices.
@@ -41,7 +42,8 @@ public:
 
     // The sync folder (absolute; empty: none). Forgets what was known of the last one.
     void setRoot(const QString& root);
-    // Announcing is on while this device publishes.
+    // Announcing is on while this device publishes. Switched on, it first tells the files written
+    // into the sync folder while it was off.
     void setActive(bool active);
     // A file in the sync folder that this app has just written or removed.
     void fileChanged(const QString& path);
@@ -77,6 +79,7 @@ private:
     Lookup lookup_ = Lookup::notYet;
     std::optional<SyncthingFolder> folder_;
     QSet<QString> waiting_;  // written while the settings were being read
+    QSet<QString> held_;     // written while announcing was off
     QHash<QString, FileState> files_;
     bool active_ = false;
     std::chrono::nanoseconds closingUntil_{0};

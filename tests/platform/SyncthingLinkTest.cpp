@@ -167,6 +167,31 @@ TEST(SyncthingLink, AnnouncesTheLastWritesAfterSwitchingOff) {
     EXPECT_EQ(rig.api.rescans.size(), 1u);
 }
 
+// The account file of a first sign-in is written before publishing starts: Syncthing hears of it
+// when announcing comes on, not only when its own watcher finds it (which it may never do when
+// the file came before the watcher started). Writes of another sync folder are not told.
+TEST(SyncthingLink, TellsTheWritesMadeBeforeAnnouncingCameOn) {
+    Rig rig;
+    SyncthingLink link(rig.config, rig.api, rig.time, rig.time, rig.time);
+    link.setRoot("/home/ada/Sync/old");
+    link.fileChanged("/home/ada/Sync/old/keyvalue/ME.json");
+    link.setRoot("/home/ada/Sync");
+    link.fileChanged("/home/ada/Sync/account.json");
+    link.fileChanged("/home/ada/Sync/account.json");
+    link.fileChanged("/home/ada/Documents/notes.json");
+    rig.time.advance(1min);
+    EXPECT_TRUE(rig.api.rescans.empty());
+    EXPECT_EQ(rig.config.reads, 0);
+
+    link.setActive(true);
+    EXPECT_EQ(rig.api.subPaths(), QStringList({"account.json"}));
+    // Told once: switching on again sends nothing more.
+    link.setActive(false);
+    rig.time.advance(SyncthingLink::kClosingTime);
+    link.setActive(true);
+    EXPECT_EQ(rig.api.rescans.size(), 1u);
+}
+
 // The folder step asks whether Syncthing shares a folder and with how many other devices, and
 // so learns whether it runs.
 TEST(SyncthingLink, TellsHowAFolderIsShared) {
