@@ -38,7 +38,8 @@ quint16 freePort() {
 // One Syncthing daemon with its own home, joined to one other daemon over loopback.
 class SyncthingDaemon {
 public:
-    // `watcherDelay`: the folder's watcher delay in seconds; none keeps Syncthing's default (10).
+    // `watcherDelay`: the folder's watcher delay in seconds. Without it the folder entry names no
+    // delay, which Syncthing takes as its watcher being off: only rescans find changes then.
     SyncthingDaemon(QString binary, QString home, QString folder,
                     std::optional<int> watcherDelay = std::nullopt)
         : binary_(std::move(binary)),
@@ -314,11 +315,13 @@ double percentile(std::vector<double> samples, double share) {
 
 }  // namespace
 
-// Two devices on folders joined by two Syncthing daemons at Syncthing's default folder settings
-// (the watcher waits 10 s, and longer for a file that keeps changing), as people run them. The
-// devices tell their Syncthing of every write, so: each lists the other within 15 s of the
-// second sign-in, the selected device's figures are at most 8 s old (95th percentile over two
-// minutes), a sign-out is seen within 10 s, and telling Syncthing costs under 1 % of a core.
+// Two devices on folders joined by two Syncthing daemons at Syncthing's default folder settings,
+// but with no watcher (see SyncthingDaemon): a file reaches the other side only when the device
+// that wrote it tells its Syncthing, so a write left untold (the account file of the first
+// sign-in, say) never arrives. The devices tell their Syncthing of every write, so: each lists
+// the other within 15 s of the second sign-in, the selected device's figures are at most 8 s old
+// (95th percentile over two minutes), a sign-out is seen within 10 s, and telling Syncthing costs
+// under 1 % of a core.
 TEST(SyncthingPeers, AtSyncthingsDefaultsFiguresStayFreshAndSignOutsTravel) {
     const QString binary = QStandardPaths::findExecutable("syncthing");
     if (binary.isEmpty())
