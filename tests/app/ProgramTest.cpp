@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "app/MainWindow.h"
 #include "app/RootView.h"
@@ -228,5 +229,7 @@ TEST(ProgramTest, ASyncFolderThatStoppedAnsweringHoldsUpNothing) {
     quitting.start();
     app.signal(SIGTERM);
     EXPECT_EQ(app.exitCode(10'000), 0) << app.lines.join('\n').toStdString();
+    std::printf("[ figures  ] quit %.2f s after SIGTERM with the sync folder not answering\n",
+                double(quitting.elapsed()) / 1000);
     EXPECT_LT(quitting.elapsed(), 5'000);
 }
