@@ -51,10 +51,11 @@ function(velnor_module target)
   endif()
 endfunction()
 
-# velnor_test(<name> DIRS <dir>... LIBS <lib>... [EXCLUDE <regex>...] [GUI])
+# velnor_test(<name> DIRS <dir>... LIBS <lib>... [EXCLUDE <regex>...] [GUI] [TIMEOUT <seconds>])
 # One GoogleTest executable for the given test folders; GUI tests run with a QApplication.
+# TIMEOUT replaces the preset's limit for each of its tests.
 function(velnor_test name)
-  cmake_parse_arguments(T "GUI" "" "DIRS;LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT" "DIRS;LIBS;EXCLUDE" ${ARGN})
   set(sources)
   foreach(dir IN LISTS T_DIRS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.h)
@@ -79,7 +80,11 @@ function(velnor_test name)
     VELNOR_BUILD_DIR="${CMAKE_BINARY_DIR}")
   velnor_precompiled_header(${name} velnor_test_pch ${CMAKE_SOURCE_DIR}/tests/support/pch.h
                             Qt6::Core GTest::gtest)
+  set(timeout)
+  if(T_TIMEOUT)
+    set(timeout TIMEOUT ${T_TIMEOUT})
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" ${timeout})
 endfunction()

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/Clock.h"
+#include "platform/StalledRead.h"
 #include "platform/UserDefaults.h"
 
 namespace velnor::engine {
@@ -14,7 +15,7 @@ namespace {
 
 // How long a pass waits for one sampler call before it carries on without it. The call keeps
 // running; its sampler is skipped until it returns.
-constexpr std::chrono::milliseconds kSamplerPatience{2000};
+constexpr std::chrono::milliseconds kSamplerPatience = platform::kStalledReadPatience;
 // A result that came back after its pass gave up on it is used by the next pass that wants that
 // sampler, unless it has grown older than this.
 constexpr double kLateResultMaxAge = 3.0;

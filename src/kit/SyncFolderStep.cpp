@@ -183,8 +183,9 @@ void SyncFolderStep::showSharing(const std::optional<platform::FolderSharing>& s
     auto* symbol = sharingSymbol_;
     sharingSymbol_->setColorSource([symbol, tint, theme] { return tint.resolve(*symbol, theme); });
     sharingLine_->setText(line.text);
-    sharingLine_->setTint(line.tone == monitorscreen::Tone::secondary ? Tint::secondary()
-                                                                      : Tint::primary());
+    sharingLine_->setTint(line.textInTone                               ? tint
+                          : line.tone == monitorscreen::Tone::secondary ? Tint::secondary()
+                                                                        : Tint::primary());
 }
 
 void SyncFolderStep::signInNow() {

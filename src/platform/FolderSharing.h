@@ -13,6 +13,11 @@ struct FolderSharing {
     Tool tool = Tool::none;
     // How many other devices the tool shares the folder with, when it said.
     std::optional<int> otherDevices;
+    // What became of asking the tool itself: not asked (no tool, or no way to reach it), it
+    // answered, nothing listens where it should (it is not running), or no usable answer came
+    // in time (slow, too large, not what it says).
+    enum class Asked { notAsked, answered, notRunning, cannotTell };
+    Asked asked = Asked::notAsked;
     bool operator==(const FolderSharing&) const = default;
 };
 

@@ -105,6 +105,8 @@ QString message(int code, const QString& zone) {
             return linked(QStringLiteral("keyvalue"));
         case kNotAvailable:
             return QStringLiteral("The sync folder is not available.");
+        case kNoAnswer:
+            return QStringLiteral("The sync folder does not answer.");
         case kReadWriteFailed:
             return QStringLiteral("The sync folder could not be read or written.");
         case kNotPermitted:

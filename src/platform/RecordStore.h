@@ -5,9 +5,12 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <variant>
+
+#include "platform/StalledRead.h"
 
 namespace velnor::platform {
 
@@ -67,6 +70,9 @@ inline constexpr int kCancelled = 20;
 inline constexpr int kZonesFolderLinked = 101;
 inline constexpr int kZoneFolderLinked = 102;
 inline constexpr int kKeyValueFolderLinked = 103;
+// The folder's file system did not answer in time (a network share or a disk that stopped
+// answering).
+inline constexpr int kNoAnswer = 104;
 // The sentence shown for a code; never carries a path or a system error text. A linked zone's
 // folder is named after `zone`, the caller's own zone; no other name is ever put in.
 QString message(int code, const QString& zone = {});
@@ -91,12 +97,12 @@ enum class AccountStatus {
 
 // The store of records shared by the user's devices, and the account they share. Every
 // operation answers later, on the main thread, through `done`; no answer comes once `context`
-// is gone. An answer that does not come within kDeadline is given as kNotAvailable, and the late
-// one is dropped.
+// is gone. An answer that does not come within kDeadline (the folder's file system stopped
+// answering) is given as kNoAnswer, and the late one is dropped.
 class RecordStore : public QObject {
     Q_OBJECT
 public:
-    static constexpr std::chrono::milliseconds kDeadline{5'000};
+    static constexpr std::chrono::milliseconds kDeadline = kStalledReadPatience;
 
     using QObject::QObject;
     ~RecordStore() override = default;

@@ -79,15 +79,28 @@ public:
 class SyncthingApi {
 public:
     static constexpr std::chrono::milliseconds kTimeout{2'000};
+    // The questions of one folder check together: the check is told within two seconds.
+    static constexpr std::chrono::milliseconds kCheckTimeout{1'500};
     static constexpr qsizetype kMaxAnswerBytes = 64 * 1024;
+
+    // What the instance said of a folder's devices.
+    struct Devices {
+        enum class Reply {
+            counted,     // `others` holds the count
+            notRunning,  // nothing listens at the interface's address
+            cannotTell,  // no whole, well-formed answer within kCheckTimeout
+        };
+        Reply reply = Reply::cannotTell;
+        int others = 0;
+        bool operator==(const Devices&) const = default;
+    };
 
     virtual ~SyncthingApi() = default;
     // Asks for a rescan of one path of a folder now. True when the instance answered 200.
     virtual bool rescan(const SyncthingAddress& api, const QString& folderID,
                         const QString& subPath) = 0;
-    // How many devices besides this one share the folder; none when the instance did not say.
-    virtual std::optional<int> otherDevices(const SyncthingAddress& api,
-                                            const QString& folderID) = 0;
+    // How many devices besides this one share the folder, all questions within kCheckTimeout.
+    virtual Devices otherDevices(const SyncthingAddress& api, const QString& folderID) = 0;
 };
 
 }  // namespace velnor::platform

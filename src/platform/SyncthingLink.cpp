@@ -1,7 +1,9 @@
 #include "platform/SyncthingLink.h"
 
 #include <QDir>
+#include <QPointer>
 #include <memory>
+#include <utility>
 
 namespace velnor::platform {
 
@@ -26,6 +28,7 @@ void SyncthingLink::setRoot(const QString& root) {
     lookup_ = Lookup::notYet;
     folder_.reset();
     waiting_.clear();
+    held_.clear();
     for (const FileState& file : std::as_const(files_)) {
         if (file.timer)
             scheduler_.cancel(file.timer);
@@ -36,7 +39,15 @@ void SyncthingLink::setRoot(const QString& root) {
 void SyncthingLink::setActive(bool active) {
     if (active_ && !active)
         closingUntil_ = clock_.monotonic() + kClosingTime;
+    const bool starting = active && !announcing();
     active_ = active;
+    // What was written just before (the account file a first sign-in makes, before publishing
+    // starts) is told now: Syncthing's watcher may not have seen it.
+    if (starting) {
+        const QSet<QString> held = std::exchange(held_, {});
+        for (const QString& path : held)
+            fileChanged(path);
+    }
 }
 
 bool SyncthingLink::announcing() const {
@@ -44,8 +55,12 @@ bool SyncthingLink::announcing() const {
 }
 
 void SyncthingLink::fileChanged(const QString& path) {
-    if (!announcing() || root_.isEmpty() || !path.startsWith(root_ + u'/'))
+    if (root_.isEmpty() || !path.startsWith(root_ + u'/'))
         return;
+    if (!announcing()) {
+        held_.insert(path);
+        return;
+    }
     if (lookup_ != Lookup::done) {
         waiting_.insert(path);
         if (lookup_ == Lookup::notYet)
@@ -126,27 +141,60 @@ void SyncthingLink::lookUp(const QString& folder, QObject* context,
         std::optional<SyncthingFolder> folder;
         FolderSharing sharing;
     };
+    // The answer goes out once: from the worker, or at the deadline when the worker is held up
+    // (settings on a folder that stopped answering, a request still waiting before this one).
+    struct Answer {
+        QPointer<QObject> guard;
+        std::function<void(FolderSharing)> done;
+        Scheduler::Handle deadline = 0;
+        void give(const FolderSharing& sharing) {
+            if (!done)
+                return;
+            const std::function<void(FolderSharing)> call = std::exchange(done, {});
+            if (guard)
+                call(sharing);
+        }
+    };
     auto result = std::make_shared<Result>();
-    QPointer<QObject> guard(context);
+    auto answer = std::make_shared<Answer>();
+    answer->guard = context;
+    answer->done = std::move(done);
+    answer->deadline = scheduler_.after(kLookUpPatience, this, [answer] {
+        answer->give(FolderSharing{FolderSharing::Tool::none, std::nullopt,
+                                   FolderSharing::Asked::cannotTell});
+    });
     worker_.run(
         [result, &config = config_, &api = api_, path] {
             result->folder = config.folderHolding(path);
             if (!result->folder)
                 return;
             result->sharing.tool = FolderSharing::Tool::syncthing;
-            if (result->folder->api)
-                result->sharing.otherDevices =
-                    api.otherDevices(*result->folder->api, result->folder->id);
+            if (!result->folder->api)
+                return;
+            const SyncthingApi::Devices devices =
+                api.otherDevices(*result->folder->api, result->folder->id);
+            switch (devices.reply) {
+                case SyncthingApi::Devices::Reply::counted:
+                    result->sharing.asked = FolderSharing::Asked::answered;
+                    result->sharing.otherDevices = devices.others;
+                    break;
+                case SyncthingApi::Devices::Reply::notRunning:
+                    result->sharing.asked = FolderSharing::Asked::notRunning;
+                    break;
+                case SyncthingApi::Devices::Reply::cannotTell:
+                    result->sharing.asked = FolderSharing::Asked::cannotTell;
+                    break;
+            }
         },
         this,
-        [this, result, path, guard, generation = generation_, done = std::move(done)] {
+        [this, result, path, answer, generation = generation_] {
             // Settings just read for the sync folder serve its rescans too.
             if (generation == generation_ && path == root_ && lookup_ != Lookup::running) {
                 folder_ = result->folder;
                 lookup_ = Lookup::done;
             }
-            if (guard && done)
-                done(result->sharing);
+            scheduler_.cancel(answer->deadline);
+            answer->give(result->sharing);
         });
 }
 

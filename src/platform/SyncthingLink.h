@@ -21,7 +21,8 @@ namespace velnor::platform {
 // file.
 //
 // Syncthing's settings are read once per sync folder, when the first write needs them; the API
-// key lives only in memory. Nothing is sent while announcing is off.
+// key lives only in memory. Nothing is sent while announcing is off: the files written meanwhile
+// are told when it comes on.
 //
 // It also tells the folder step of sign-in whether Syncthing shares a folder, and with how many
 // other devices.
@@ -33,20 +34,23 @@ public:
     // How long writes are still announced after announcing is switched off: long enough for the
     // writes that take this device off the other devices' lists.
     static constexpr std::chrono::milliseconds kClosingTime{10'000};
+    // The longest a folder check waits for its answer: after it, the check cannot tell.
+    static constexpr std::chrono::milliseconds kLookUpPatience{2'000};
 
     SyncthingLink(const SyncthingConfig& config, SyncthingApi& api, Clock& clock,
                   Scheduler& scheduler, Worker& worker, QObject* parent = nullptr);
 
     // The sync folder (absolute; empty: none). Forgets what was known of the last one.
     void setRoot(const QString& root);
-    // Announcing is on while this device publishes.
+    // Announcing is on while this device publishes. Switched on, it first tells the files written
+    // into the sync folder while it was off.
     void setActive(bool active);
     // A file in the sync folder that this app has just written or removed.
     void fileChanged(const QString& path);
 
     // Whether Syncthing shares `folder`, and with how many other devices (asked of Syncthing
-    // itself). The settings read for it also serve the rescans when `folder` is the sync
-    // folder.
+    // itself, which tells whether it runs). The answer comes within kLookUpPatience. The
+    // settings read for it also serve the rescans when `folder` is the sync folder.
     void lookUp(const QString& folder, QObject* context,
                 std::function<void(FolderSharing)> done) override;
 
@@ -75,6 +79,7 @@ private:
     Lookup lookup_ = Lookup::notYet;
     std::optional<SyncthingFolder> folder_;
     QSet<QString> waiting_;  // written while the settings were being read
+    QSet<QString> held_;     // written while announcing was off
     QHash<QString, FileState> files_;
     bool active_ = false;
     std::chrono::nanoseconds closingUntil_{0};

@@ -80,6 +80,7 @@ void CloudKitRemoteService::checkAccountStatus(std::function<void()> done) {
 }
 
 void CloudKitRemoteService::applyAccountStatus(platform::AccountStatus status, int error) {
+    noteFolderAnswer(error);
     setAvailability(error ? Availability::unavailable(platform::recorderror::message(error))
                           : availabilityFor(status));
 }
@@ -91,6 +92,7 @@ void CloudKitRemoteService::ensureZone(std::function<void()> done) {
         return;
     }
     records_.saveZone(dr::kZone, this, [this, done = std::move(done)](int error) {
+        noteFolderAnswer(error);
         // "Changed" means the zone is there already.
         if (!error || error == platform::recorderror::kRecordChanged)
             setZoneEnsured(true);
@@ -136,6 +138,8 @@ void CloudKitRemoteService::publish(const StatsPayload& payload, std::function<v
 }
 
 void CloudKitRemoteService::saved(int error, quint64 generation, std::function<void(bool)> done) {
+    if (error != platform::recorderror::kCancelled)
+        noteFolderAnswer(error);
     if (generation != *publishGeneration_)
         return done(false);
     if (!error) {
@@ -157,6 +161,14 @@ void CloudKitRemoteService::saved(int error, quint64 generation, std::function<v
     publishFailed(
         QStringLiteral("Publish failed: ") + platform::recorderror::message(error, dr::kZone),
         done);
+}
+
+void CloudKitRemoteService::noteFolderAnswer(int error) {
+    const bool answers = error != platform::recorderror::kNoAnswer;
+    if (answers == folderAnswers_)
+        return;
+    folderAnswers_ = answers;
+    emit folderAnswersChanged();
 }
 
 void CloudKitRemoteService::publishFailed(const QString& message, std::function<void(bool)> done) {

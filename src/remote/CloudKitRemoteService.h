@@ -50,6 +50,7 @@ class CloudKitRemoteService : public QObject {
     Q_PROPERTY(bool zoneEnsured READ zoneEnsured NOTIFY zoneEnsuredChanged)
     Q_PROPERTY(int consecutivePublishFailures READ consecutivePublishFailures NOTIFY
                    consecutivePublishFailuresChanged)
+    Q_PROPERTY(bool folderAnswers READ folderAnswers NOTIFY folderAnswersChanged)
 
 public:
     // Registry entries older than this are left out of the device list.
@@ -82,6 +83,9 @@ public:
     const TaskHandle& publishTask() const { return publishTask_; }
     bool zoneEnsured() const { return zoneEnsured_; }
     int consecutivePublishFailures() const { return consecutivePublishFailures_; }
+    // False once a request to the sync folder found it not answering (a mount that stopped
+    // answering), until a later one gets an answer.
+    bool folderAnswers() const { return folderAnswers_; }
 
     // Asks for the account status and sets `availability` from the answer. `done` runs after.
     void checkAccountStatus(std::function<void()> done = {});
@@ -127,6 +131,7 @@ signals:
     void publishTaskChanged();
     void zoneEnsuredChanged();
     void consecutivePublishFailuresChanged();
+    void folderAnswersChanged();
 
 private:
     void setLastPublishedAt(std::optional<QDateTime> at);
@@ -135,6 +140,8 @@ private:
     void setPublishTask(TaskHandle task);
     void setZoneEnsured(bool ensured);
     void setConsecutivePublishFailures(int failures);
+    // Notes whether the store's answer `error` came from the folder or from its deadline.
+    void noteFolderAnswer(int error);
 
     void saved(int error, quint64 generation, std::function<void(bool)> done);
     void publishFailed(const QString& message, std::function<void(bool)> done);
@@ -155,6 +162,7 @@ private:
     TaskHandle publishTask_;
     bool zoneEnsured_ = false;
     int consecutivePublishFailures_ = 0;
+    bool folderAnswers_ = true;
     // Shared with the record changes, which a store may run on a thread of its own.
     std::shared_ptr<std::atomic<quint64>> publishGeneration_ =
         std::make_shared<std::atomic<quint64>>(0);

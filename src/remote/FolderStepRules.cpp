@@ -25,6 +25,25 @@ SharingLine sharingLine(const std::optional<platform::FolderSharing>& sharing) {
                 QCoreApplication::translate("SyncFolderStep",
                                             "Looking for a sync tool that shares this folder…"),
                 Tone::secondary};
+    using Asked = platform::FolderSharing::Asked;
+    if (sharing->asked == Asked::notRunning)
+        return {QStringLiteral("exclamationmark.triangle.fill"),
+                QCoreApplication::translate(
+                    "SyncFolderStep",
+                    "Syncthing is not running, so figures will not travel between your "
+                    "computers. Start Syncthing on this computer."),
+                Tone::orange, true};
+    if (sharing->asked == Asked::cannotTell)
+        return {QStringLiteral("info.circle"),
+                sharing->tool == platform::FolderSharing::Tool::syncthing
+                    ? QCoreApplication::translate("SyncFolderStep",
+                                                  "Syncthing did not answer in time, so Velnor "
+                                                  "cannot tell whether figures will travel.")
+                    : QCoreApplication::translate(
+                          "SyncFolderStep",
+                          "Velnor cannot tell whether a sync tool shares this folder: the "
+                          "answer did not come in time."),
+                Tone::secondary};
     if (sharing->tool == platform::FolderSharing::Tool::none)
         return {QStringLiteral("exclamationmark.triangle.fill"),
                 QCoreApplication::translate(

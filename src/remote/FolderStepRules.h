@@ -17,7 +17,10 @@ QString intro();
 struct SharingLine {
     QString symbol;
     QString text;
-    monitorscreen::Tone tone = monitorscreen::Tone::secondary;
+    monitorscreen::Tone tone = monitorscreen::Tone::secondary;  // the symbol's
+    // The text's own colour: the tone's readable text colour for a warning that must not be
+    // missed; otherwise primary beside a coloured symbol, secondary beside a plain one.
+    bool textInTone = false;
     bool operator==(const SharingLine&) const = default;
 };
 // None: the answer has not come yet.

@@ -67,7 +67,9 @@ bool onlineAt(const RemoteDevice& device, const std::optional<QDateTime>& proof,
 }
 
 DotLine thisDeviceStatus(const std::optional<QDateTime>& lastPublishedAt,
-                         const RelativeText& relative) {
+                         const RelativeText& relative, bool folderAnswers) {
+    if (!folderAnswers)
+        return {Tone::orange, kFolderDoesNotAnswer};
     if (!lastPublishedAt)
         return {Tone::orange, QStringLiteral("Waiting to publish this device's stats…")};
     return {Tone::green,

@@ -80,9 +80,11 @@ bool onlineAt(const RemoteDevice& device, const std::optional<QDateTime>& proof,
               const QDateTime& now);
 // How often the device list writes its times again while it is shown.
 inline constexpr std::chrono::seconds kRetimePeriod{10};
-// This device's sharing row.
+// This device's sharing row; a sync folder that does not answer says so first.
+inline const QString kFolderDoesNotAnswer =
+    QStringLiteral("The sync folder does not answer. This device's figures are not being sent.");
 DotLine thisDeviceStatus(const std::optional<QDateTime>& lastPublishedAt,
-                         const RelativeText& relative);
+                         const RelativeText& relative, bool folderAnswers = true);
 
 // Whether a removed device's row has a divider below it: every row but the one whose
 // identifier is the last entry's.

@@ -8,13 +8,20 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "app/MainWindow.h"
+#include "app/RootView.h"
+#include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
+#include "remote/RemoteMonitorService.h"
+#include "remote/RemoteScreenRules.h"
 #include "support/PrivateBus.h"
+#include "support/StalledMount.h"
 
 using namespace velnor;
 
@@ -190,4 +197,39 @@ TEST(ProgramTest, OneHomeFolderHasOneInstanceAcrossSessions) {
     EXPECT_EQ(next.waitFor("started"), "started");
     next.signal(SIGTERM);
     EXPECT_EQ(next.exitCode(), 0);
+}
+
+// A sync folder on a mount that stopped answering (a network share, a disk gone away) holds up
+// nothing: the window opens, the samplers sample, the Remote Monitor says that the folder does
+// not answer, and a polite signal quits at once.
+TEST(ProgramTest, ASyncFolderThatStoppedAnsweringHoldsUpNothing) {
+    QTemporaryDir home;
+    velnor::test::StalledMount mount(home.filePath("share"));
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.why().toStdString();
+    {
+        // Signed in on that folder in an earlier session.
+        platform::SettingsUserDefaults settings(home.path() + "/.config/velnor/velnor.ini");
+        settings.setValue(platform::SyncFolder::kSettingKey, home.filePath("share/Sync"));
+        settings.setValue(remote::RemoteMonitorService::kEnabledKey, true);
+        settings.setValue(remote::RemoteMonitorService::kUserIDKey,
+                          "icloud.6F9619FF-8B86-D011-B42D-00C04FC964FF");
+        settings.setValue(ui::RootView::kOnboardingKey, true);
+    }
+    velnor::test::PrivateBus bus;
+    Program app(home.path(), home.filePath("run"), bus.address());
+    ASSERT_EQ(app.waitFor("started"), "started") << app.lines.join('\n').toStdString();
+    app.command("sample");
+    EXPECT_EQ(app.waitFor("sampled", 20'000), "sampled");
+    app.command("show remote");
+    app.process.write("text thisDeviceText does_not_answer\n");
+    EXPECT_EQ(app.waitFor("text", 30'000), "text " + remote::monitorscreen::kFolderDoesNotAnswer)
+        << app.lines.join('\n').toStdString();
+    QElapsedTimer quitting;
+    quitting.start();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.exitCode(10'000), 0) << app.lines.join('\n').toStdString();
+    std::printf("[ figures  ] quit %.2f s after SIGTERM with the sync folder not answering\n",
+                double(quitting.elapsed()) / 1000);
+    EXPECT_LT(quitting.elapsed(), 5'000);
 }

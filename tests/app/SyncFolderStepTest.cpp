@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <memory>
 
+#include "kit/HardwareWidgets.h"
+#include "kit/SettingsKit.h"
 #include "kit/SyncFolderStep.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
@@ -109,8 +111,26 @@ TEST(SyncFolderStep, SignsInOnlyFromTheStepWithTheFolderItShows) {
     EXPECT_EQ(rig.folder.root(), "/srv/shared");
 }
 
-// The folder step in its three states, light and dark: still looking, a Syncthing folder shared
-// with two other devices, and a folder no sync tool shares.
+// A Syncthing folder whose Syncthing is not running is a warning in the warning's own readable
+// text colour, not in the primary text colour of the lines beside a coloured symbol.
+TEST(SyncFolderStep, SaysInTheWarningColourThatSyncthingIsNotRunning) {
+    using Asked = FolderSharing::Asked;
+    Rig rig;
+    rig.sharing.answer = FolderSharing{Tool::syncthing, std::nullopt, Asked::notRunning};
+    remote::SyncFolderStep step({rig.chooser, rig.folder, rig.sharing, nullptr}, {});
+    EXPECT_TRUE(step.sharingText().startsWith("Syncthing is not running"));
+    const auto* line = step.findChild<ui::hw::TextLine*>("sharing");
+    ASSERT_TRUE(line);
+    EXPECT_EQ(line->tint().kind, ui::hw::Tint::Kind::fixed);
+    EXPECT_EQ(line->tint().fixed, settings::colors::orange());
+    rig.sharing.answer = FolderSharing{Tool::syncthing, 2, Asked::answered};
+    remote::SyncFolderStep shared({rig.chooser, rig.folder, rig.sharing, nullptr}, {});
+    EXPECT_EQ(shared.findChild<ui::hw::TextLine*>("sharing")->tint().kind,
+              ui::hw::Tint::Kind::primary);
+}
+
+// The folder step in its states, light and dark: still looking, a Syncthing folder shared with
+// two other devices, a folder no sync tool shares, and a Syncthing that is not running.
 TEST(SyncFolderStep, ScreenshotsLightAndDark) {
     struct Scene {
         const char* name;
@@ -118,8 +138,10 @@ TEST(SyncFolderStep, ScreenshotsLightAndDark) {
     };
     const Scene scenes[] = {
         {"looking", std::nullopt},
-        {"syncthing", FolderSharing{Tool::syncthing, 2}},
+        {"syncthing", FolderSharing{Tool::syncthing, 2, FolderSharing::Asked::answered}},
         {"not-shared", FolderSharing{Tool::none, std::nullopt}},
+        {"not-running",
+         FolderSharing{Tool::syncthing, std::nullopt, FolderSharing::Asked::notRunning}},
     };
     for (const Scene& scene : scenes) {
         for (const bool dark : {false, true}) {

@@ -13,12 +13,15 @@
 #include <cmath>
 #include <deque>
 
+#include "platform/SerialWorker.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
+#include "platform/linux/SyncFolderKeyValueStore.h"
 #include "platform/linux/SyncFolderRecordStore.h"
 #include "support/Files.h"
 #include "support/Fixtures.h"
 #include "support/HeldWorker.h"
+#include "support/StalledMount.h"
 #include "support/VirtualTime.h"
 
 using namespace velnor::platform;
@@ -471,7 +474,7 @@ TEST(SyncFolderRecordStore, AccountsThatMetAgreeOnTheOlderOneThenTheSmallerIdent
               R"({"accountID":")" + small.toLatin1() + R"(","created":1000,"format":1,"met":[]})");
 }
 
-TEST(SyncFolderRecordStore, NoAnswerWithinTheDeadlineIsNotAvailable) {
+TEST(SyncFolderRecordStore, NoAnswerWithinTheDeadlineSaysTheFolderDoesNotAnswer) {
     QTemporaryDir dir;
     VirtualTime time;
     HeldWorker worker;
@@ -485,16 +488,56 @@ TEST(SyncFolderRecordStore, NoAnswerWithinTheDeadlineIsNotAvailable) {
     time.advance(RecordStore::kDeadline - 1ms);
     EXPECT_TRUE(answers.empty());
     time.advance(1ms);
-    EXPECT_EQ(answers, std::vector<int>{kNotAvailable});
+    EXPECT_EQ(answers, std::vector<int>{kNoAnswer});
+    EXPECT_EQ(message(kNoAnswer), "The sync folder does not answer.");
     worker.releaseAll();  // the late answer is dropped
-    EXPECT_EQ(answers, std::vector<int>{kNotAvailable});
+    EXPECT_EQ(answers, std::vector<int>{kNoAnswer});
     EXPECT_TRUE(QDir(dir.filePath("zones/VelnorDevices")).exists());  // the work itself ran
 
     // An answer in time cancels the deadline.
     store.saveZone(kZone, &context, [&](int e) { answers.push_back(e); });
     worker.releaseAll();
     time.advance(RecordStore::kDeadline);
-    EXPECT_EQ(answers, (std::vector<int>{kNotAvailable, 0}));
+    EXPECT_EQ(answers, (std::vector<int>{kNoAnswer, 0}));
+}
+
+// A sync folder on a mount that stopped answering holds up nothing on the calling thread:
+// following a zone, the requests, and the key-value store's writes and its end return at once;
+// the requests answer at the deadline that the folder does not answer.
+TEST(SyncFolderRecordStore, AFolderThatStoppedAnsweringHoldsUpNothing) {
+    QTemporaryDir dir;
+    velnor::test::StalledMount mount(dir.filePath("share"));
+    if (!mount.mounted())
+        GTEST_SKIP() << mount.why().toStdString();
+    VirtualTime time;
+    const QString root = dir.filePath("share/Sync");
+    MemoryUserDefaults defaults;
+    defaults.setValue(SyncFolder::kSettingKey, root);
+    SyncFolder folder(defaults, "/nonexistent");
+    QObject context;
+    QElapsedTimer spent;
+    spent.start();
+    {
+        // Its thread stays stuck in the folder until the mount goes, after the stores.
+        SerialWorker worker;
+        SyncFolderKeyValueStore shared(root, "ME", time, time, worker);
+        SyncFolderRecordStore store(folder, time, worker, time);
+        store.watchZone(kZone);
+        std::vector<int> answers;
+        std::optional<std::pair<AccountStatus, int>> status;
+        store.accountStatus(&context, [&](AccountStatus s, int e) { status = {s, e}; });
+        store.saveZone(kZone, &context, [&](int e) { answers.push_back(e); });
+        store.saveRecord(kZone, sampleRecord(), &context, [&](int e) { answers.push_back(e); });
+        shared.setValue("velnor.displayName", QStringLiteral("Ada"));
+        EXPECT_TRUE(shared.synchronize());
+        EXPECT_EQ(shared.value("velnor.displayName").toString(), "Ada");
+        time.advance(RecordStore::kDeadline);
+        EXPECT_EQ(answers, (std::vector<int>{kNoAnswer, kNoAnswer}));
+        ASSERT_TRUE(status);
+        EXPECT_EQ(status->second, kNoAnswer);
+        time.advance(kStalledReadPatience);
+    }
+    EXPECT_LT(spent.elapsed(), 1000);
 }
 
 TEST(SyncFolderRecordStore, AccountChangesAreAnnounced) {

@@ -167,10 +167,38 @@ TEST(SyncthingLink, AnnouncesTheLastWritesAfterSwitchingOff) {
     EXPECT_EQ(rig.api.rescans.size(), 1u);
 }
 
-// The folder step asks whether Syncthing shares a folder and with how many other devices.
-TEST(SyncthingLink, TellsHowAFolderIsShared) {
+// The account file of a first sign-in is written before publishing starts: Syncthing hears of it
+// when announcing comes on, not only when its own watcher finds it (which it may never do when
+// the file came before the watcher started). Writes of another sync folder are not told.
+TEST(SyncthingLink, TellsTheWritesMadeBeforeAnnouncingCameOn) {
     Rig rig;
-    rig.api.devices = 2;
+    SyncthingLink link(rig.config, rig.api, rig.time, rig.time, rig.time);
+    link.setRoot("/home/ada/Sync/old");
+    link.fileChanged("/home/ada/Sync/old/keyvalue/ME.json");
+    link.setRoot("/home/ada/Sync");
+    link.fileChanged("/home/ada/Sync/account.json");
+    link.fileChanged("/home/ada/Sync/account.json");
+    link.fileChanged("/home/ada/Documents/notes.json");
+    rig.time.advance(1min);
+    EXPECT_TRUE(rig.api.rescans.empty());
+    EXPECT_EQ(rig.config.reads, 0);
+
+    link.setActive(true);
+    EXPECT_EQ(rig.api.subPaths(), QStringList({"account.json"}));
+    // Told once: switching on again sends nothing more.
+    link.setActive(false);
+    rig.time.advance(SyncthingLink::kClosingTime);
+    link.setActive(true);
+    EXPECT_EQ(rig.api.rescans.size(), 1u);
+}
+
+// The folder step asks whether Syncthing shares a folder and with how many other devices, and
+// so learns whether it runs.
+TEST(SyncthingLink, TellsHowAFolderIsShared) {
+    using Reply = SyncthingApi::Devices::Reply;
+    using Asked = FolderSharing::Asked;
+    Rig rig;
+    rig.api.devices = {Reply::counted, 2};
     SyncthingLink link(rig.config, rig.api, rig.time, rig.time, rig.time);
     QObject context;
     const auto lookUp = [&](const QString& folder) {
@@ -179,13 +207,19 @@ TEST(SyncthingLink, TellsHowAFolderIsShared) {
         return out;
     };
     using Tool = FolderSharing::Tool;
-    EXPECT_EQ(lookUp("/home/ada/Sync/velnor"), (FolderSharing{Tool::syncthing, 2}));
+    EXPECT_EQ(lookUp("/home/ada/Sync/velnor"),
+              (FolderSharing{Tool::syncthing, 2, Asked::answered}));
     EXPECT_EQ(lookUp("/home/ada/Documents"), (FolderSharing{Tool::none, std::nullopt}));
-    rig.api.devices.reset();  // Syncthing does not answer
-    EXPECT_EQ(lookUp("/home/ada/Sync"), (FolderSharing{Tool::syncthing, std::nullopt}));
+    rig.api.devices = {Reply::notRunning, 0};
+    EXPECT_EQ(lookUp("/home/ada/Sync"),
+              (FolderSharing{Tool::syncthing, std::nullopt, Asked::notRunning}));
+    rig.api.devices = {Reply::cannotTell, 0};
+    EXPECT_EQ(lookUp("/home/ada/Sync"),
+              (FolderSharing{Tool::syncthing, std::nullopt, Asked::cannotTell}));
     rig.config.settings.api.reset();
     const int asked = rig.api.deviceQuestions;
-    EXPECT_EQ(lookUp("/home/ada/Sync"), (FolderSharing{Tool::syncthing, std::nullopt}));
+    EXPECT_EQ(lookUp("/home/ada/Sync"),
+              (FolderSharing{Tool::syncthing, std::nullopt, Asked::notAsked}));
     EXPECT_EQ(rig.api.deviceQuestions, asked);  // nothing sent without a usable interface
 
     // The settings read for the sync folder serve its rescans: no second read.
@@ -208,4 +242,31 @@ TEST(SyncthingLink, TellsHowAFolderIsShared) {
     }
     worker.releaseAll();
     EXPECT_FALSE(answered);
+}
+
+// A check held up on its way (the settings on a folder that stopped answering, a request still
+// waiting before it) cannot tell, and says so at the deadline; its late answer is dropped.
+TEST(SyncthingLink, ACheckHeldUpCannotTellAtTheDeadline) {
+    Rig rig;
+    rig.api.devices = {SyncthingApi::Devices::Reply::counted, 2};
+    HeldWorker worker;
+    SyncthingLink link(rig.config, rig.api, rig.time, rig.time, worker);
+    QObject context;
+    std::vector<FolderSharing> answers;
+    link.lookUp("/home/ada/Sync", &context, [&](FolderSharing s) { answers.push_back(s); });
+    rig.time.advance(SyncthingLink::kLookUpPatience - 1ms);
+    EXPECT_TRUE(answers.empty());
+    rig.time.advance(1ms);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].asked, FolderSharing::Asked::cannotTell);
+    worker.releaseAll();
+    EXPECT_EQ(answers.size(), 1u);
+
+    // An answer in time is the only one.
+    link.lookUp("/home/ada/Sync", &context, [&](FolderSharing s) { answers.push_back(s); });
+    worker.releaseAll();
+    rig.time.advance(SyncthingLink::kLookUpPatience);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1],
+              (FolderSharing{FolderSharing::Tool::syncthing, 2, FolderSharing::Asked::answered}));
 }

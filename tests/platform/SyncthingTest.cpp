@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <thread>
 
@@ -284,6 +285,7 @@ TEST(SyncthingRestApi, GivesUpOnSlowOrHugeAnswers) {
 }
 
 TEST(SyncthingRestApi, CountsTheOtherDevicesOfAFolder) {
+    using Reply = SyncthingApi::Devices::Reply;
     LoopbackHttpServer server;
     const SyncthingAddress address{"127.0.0.1", server.port(), {}, "key"};
     SyncthingRestApi api;
@@ -291,14 +293,101 @@ TEST(SyncthingRestApi, CountsTheOtherDevicesOfAFolder) {
                     LoopbackHttpServer::json(R"({"id":"velnor","devices":[{"deviceID":"ME"},)"
                                              R"({"deviceID":"LAPTOP"},{"deviceID":"DESK"}]})"));
     server.setReply("/rest/system/status", LoopbackHttpServer::json(R"({"myID":"ME"})"));
-    EXPECT_EQ(offThread([&] { return api.otherDevices(address, "velnor"); }), 2);
+    EXPECT_EQ(offThread([&] { return api.otherDevices(address, "velnor"); }),
+              (SyncthingApi::Devices{Reply::counted, 2}));
     for (const auto& r : server.requests())
         EXPECT_EQ(r.method, "GET");
 
-    // An unknown folder or an answer that is not the expected JSON: nothing said.
-    EXPECT_EQ(offThread([&] { return api.otherDevices(address, "unknown"); }), std::nullopt);
+    // An unknown folder or an answer that is not the expected JSON: it cannot tell.
+    EXPECT_EQ(offThread([&] { return api.otherDevices(address, "unknown"); }).reply,
+              Reply::cannotTell);
     server.setReply("/rest/system/status", LoopbackHttpServer::json("[]"));
-    EXPECT_EQ(offThread([&] { return api.otherDevices(address, "velnor"); }), std::nullopt);
+    EXPECT_EQ(offThread([&] { return api.otherDevices(address, "velnor"); }).reply,
+              Reply::cannotTell);
+}
+
+// The folder check tells a Syncthing that runs from one that does not (nothing listens at its
+// interface) and from one whose answer is of no use (slow, huge, malformed), always within two
+// seconds.
+TEST(SyncthingRestApi, TheFolderCheckTellsWhetherSyncthingRuns) {
+    using Reply = SyncthingApi::Devices::Reply;
+    using Delivery = LoopbackHttpServer::Delivery;
+    const QByteArray folder = R"({"id":"velnor","devices":[{"deviceID":"ME"},{"deviceID":"B"}]})";
+    const QByteArray status = R"({"myID":"ME"})";
+    struct Case {
+        const char* what;
+        std::function<void(LoopbackHttpServer&)> script;  // none: nothing listens
+        Reply reply;
+    };
+    const auto answers = [=](LoopbackHttpServer::Reply folderReply,
+                             LoopbackHttpServer::Reply statusReply) {
+        return [=](LoopbackHttpServer& server) {
+            server.setReply("/rest/config/folders/velnor", folderReply);
+            server.setReply("/rest/system/status", statusReply);
+        };
+    };
+    const auto slowly = [](LoopbackHttpServer::Reply reply) {
+        reply.delay = 5s;
+        return reply;
+    };
+    const auto stalling = [](LoopbackHttpServer::Reply reply) {
+        reply.delivery = Delivery::stall;
+        reply.cutAt = 5;
+        return reply;
+    };
+    LoopbackHttpServer::Reply huge = LoopbackHttpServer::json({});
+    huge.generatedSize = 8 << 20;
+    huge.fill = [](qint64, char* out, qint64 size) { std::fill_n(out, size, '['); };
+    LoopbackHttpServer::Reply notHttp;
+    notHttp.raw = "SSH-2.0-OpenSSH_9.2\r\n";
+    const Case cases[] = {
+        {"good", answers(LoopbackHttpServer::json(folder), LoopbackHttpServer::json(status)),
+         Reply::counted},
+        {"not answering", {}, Reply::notRunning},
+        {"slow",
+         answers(slowly(LoopbackHttpServer::json(folder)), LoopbackHttpServer::json(status)),
+         Reply::cannotTell},
+        {"slow second answer",
+         answers(LoopbackHttpServer::json(folder), slowly(LoopbackHttpServer::json(status))),
+         Reply::cannotTell},
+        {"stalled body",
+         answers(stalling(LoopbackHttpServer::json(folder)), LoopbackHttpServer::json(status)),
+         Reply::cannotTell},
+        {"huge", answers(huge, LoopbackHttpServer::json(status)), Reply::cannotTell},
+        {"malformed JSON",
+         answers(LoopbackHttpServer::json(R"({"id":"velnor","devices":[{"dev)"),
+                 LoopbackHttpServer::json(status)),
+         Reply::cannotTell},
+        {"not HTTP", answers(notHttp, notHttp), Reply::cannotTell},
+        {"an error status", answers(LoopbackHttpServer::json("CSRF Error", 403), notHttp),
+         Reply::cannotTell},
+    };
+    SyncthingRestApi api;
+    for (const Case& c : cases) {
+        LoopbackHttpServer server;
+        SyncthingAddress address{"127.0.0.1", server.port(), {}, "key"};
+        if (c.script) {
+            c.script(server);
+        } else {
+            // A port that was just free: nothing listens there now.
+            QTcpServer closed;
+            ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+            address.port = closed.serverPort();
+        }
+        QElapsedTimer timer;
+        timer.start();
+        const SyncthingApi::Devices devices =
+            offThread([&] { return api.otherDevices(address, "velnor"); });
+        EXPECT_EQ(devices.reply, c.reply) << c.what;
+        EXPECT_LT(timer.elapsed(), 2000) << c.what;
+        if (c.reply == Reply::counted) {
+            EXPECT_EQ(devices.others, 1);
+        }
+    }
+    // Over a Unix socket: a socket file with no Syncthing behind it is not running either.
+    QTemporaryDir dir;
+    EXPECT_EQ(api.otherDevices({{}, 0, dir.filePath("gui.sock"), "key"}, "velnor").reply,
+              Reply::notRunning);
 }
 
 // Whatever address is handed in, only this machine is ever contacted.

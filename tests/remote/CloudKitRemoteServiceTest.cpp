@@ -246,6 +246,7 @@ TEST_F(Publisher, FailedSavesCountAndExplainThemselves) {
         {rc::kFolderFull, 0, "Publish failed: The disk of the sync folder is full."},
         {rc::kTooLarge, 0, "Publish failed: The record is too large."},
         {rc::kNotAvailable, 0, "Publish failed: The sync folder is not available."},
+        {rc::kNoAnswer, 0, "Publish failed: The sync folder does not answer."},
     };
     for (const Case& c : cases) {
         records.errors.clear();
@@ -264,12 +265,17 @@ TEST_F(Publisher, FailedSavesCountAndExplainThemselves) {
         EXPECT_EQ(operations().count("saveRecord"), 1);
         EXPECT_EQ(service->zoneEnsured(), !recreated || c.zoneError == 0);
         EXPECT_EQ(service->lastPublishedAt(), std::nullopt);
+        // Only a folder that did not answer in time is said not to answer.
+        EXPECT_EQ(service->folderAnswers(), c.saveError != rc::kNoAnswer) << c.saveError;
     }
-    // Success clears the message and the count.
+    // Success clears the message and the count, and the folder answers again.
+    QSignalSpy answers(service.get(), &CloudKitRemoteService::folderAnswersChanged);
     records.errors.clear();
     EXPECT_TRUE(publishOnce());
     EXPECT_EQ(service->lastError(), std::nullopt);
     EXPECT_EQ(service->consecutivePublishFailures(), 0);
+    EXPECT_TRUE(service->folderAnswers());
+    EXPECT_EQ(answers.count(), 1);
 }
 
 TEST_F(Publisher, AFailedFetchIsDroppedAndTheRegistryEntryIsStillRefreshed) {

@@ -104,6 +104,12 @@ TEST(RemoteScreenRules, StatusLinesOfTilesAndThisDevice) {
               (DotLine{Tone::orange, "Waiting to publish this device's stats…"}));
     EXPECT_EQ(thisDeviceStatus(t, fakeRelative),
               (DotLine{Tone::green, "This device is sharing · last sent " + fakeRelative(t)}));
+    // A folder that does not answer is said first, whenever this device last published.
+    for (const std::optional<QDateTime>& published : {std::optional<QDateTime>(), {t}})
+        EXPECT_EQ(thisDeviceStatus(published, fakeRelative, false),
+                  (DotLine{Tone::orange,
+                           "The sync folder does not answer. This device's "
+                           "figures are not being sent."}));
 }
 
 TEST(RemoteScreenRules, DividersBelowEveryRowButTheLastByIdentifier) {

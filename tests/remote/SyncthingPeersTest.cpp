@@ -3,7 +3,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include "platform/linux/LinuxProcessSource.h"
+#include "platform/linux/LinuxSyncthing.h"
 #include "remote/RemotePeerProcess.h"
 
 using namespace std::chrono_literals;
@@ -34,7 +38,8 @@ quint16 freePort() {
 // One Syncthing daemon with its own home, joined to one other daemon over loopback.
 class SyncthingDaemon {
 public:
-    // `watcherDelay`: the folder's watcher delay in seconds; none keeps Syncthing's default (10).
+    // `watcherDelay`: the folder's watcher delay in seconds. Without it the folder entry names no
+    // delay, which Syncthing takes as its watcher being off: only rescans find changes then.
     SyncthingDaemon(QString binary, QString home, QString folder,
                     std::optional<int> watcherDelay = std::nullopt)
         : binary_(std::move(binary)),
@@ -122,6 +127,35 @@ public:
         return process_.waitForStarted(10'000);
     }
 
+    // An answer of the daemon's REST interface as JSON; empty when none came.
+    QJsonObject ask(const QByteArray& target) const {
+        const velnor::platform::SyncthingAddress api{"127.0.0.1", guiPort_, {}, apiKey()};
+        const auto answer =
+            velnor::platform::SyncthingRestApi::exchange(api, "GET", target, 2s, 1 << 20);
+        return answer.status == 200 ? QJsonDocument::fromJson(answer.body).object() : QJsonObject();
+    }
+    // Whether the daemon is connected to `other`, and whether the shared folder is idle (scanned,
+    // nothing left to pull), as it says itself.
+    bool connectedTo(const SyncthingDaemon& other) const {
+        return ask("/rest/system/connections")
+            .value("connections")
+            .toObject()
+            .value(other.deviceID_)
+            .toObject()
+            .value("connected")
+            .toBool();
+    }
+    // Idle here, and known to be shared by `other` (their folder lists were exchanged).
+    bool folderIdle(const SyncthingDaemon& other) const {
+        if (ask("/rest/db/status?folder=" + kFolderID.toUtf8()).value("state").toString() !=
+            u"idle")
+            return false;
+        const QJsonObject completion = ask("/rest/db/completion?folder=" + kFolderID.toUtf8() +
+                                           "&device=" + other.deviceID_.toUtf8());
+        return !completion.isEmpty() &&
+               completion.value("remoteState").toString(QStringLiteral("valid")) == u"valid";
+    }
+
     // What the daemon complained of (a folder it stopped syncing, a full disk), for failure
     // messages.
     std::string problems() const {
@@ -149,6 +183,8 @@ public:
     }
 
 private:
+    QByteArray apiKey() const { return ("velnor-test-" + deviceID_.left(7)).toUtf8(); }
+
     QString binary_, home_, folder_, deviceID_;
     std::optional<int> watcherDelay_;
     quint16 listenPort_ = 0, guiPort_ = 0;
@@ -159,6 +195,57 @@ private:
 bool startJoined(SyncthingDaemon& a, SyncthingDaemon& b) {
     return a.generate() && b.generate() && a.configure(b) && b.configure(a) && a.start() &&
            b.start();
+}
+
+// How long Syncthing itself may take to be ready: on a busy machine two daemons have been seen to
+// take over a minute to connect. Only after that does any clock that measures the app start.
+constexpr std::chrono::minutes kSyncthingReadiness{5};
+
+// Waits until both daemons say they are connected to each other and the shared folder is idle
+// on both; an empty text then, else what was still missing at the limit. Prints how long it took.
+std::string waitUntilReady(const SyncthingDaemon& a, const SyncthingDaemon& b) {
+    QElapsedTimer waited;
+    waited.start();
+    QElapsedTimer sinceAsked;
+    bool asked = false;
+    bool aSeesB = false, bSeesA = false, idle = false;
+    const bool ready = QTest::qWaitFor(
+        [&] {
+            // Asked four times a second, not at every turn of the event loop.
+            if (asked && sinceAsked.elapsed() < 250)
+                return false;
+            asked = true;
+            sinceAsked.start();
+            aSeesB = aSeesB || a.connectedTo(b);
+            bSeesA = bSeesA || b.connectedTo(a);
+            idle = aSeesB && bSeesA && a.folderIdle(b) && b.folderIdle(a);
+            return idle;
+        },
+        int(std::chrono::milliseconds(kSyncthingReadiness).count()));
+    if (ready) {
+        std::printf(
+            "[ figures  ] Syncthing ready (both daemons connected, folder idle) after "
+            "%.1f s\n",
+            double(waited.elapsed()) / 1000);
+        std::fflush(stdout);
+        return {};
+    }
+    const long limit = long(kSyncthingReadiness.count());
+    if (!aSeesB || !bSeesA)
+        return QStringLiteral(
+                   "the two Syncthing daemons did not connect to each other within %1 "
+                   "minutes (the first sees the second: %2, the second sees the "
+                   "first: %3); Syncthing itself is not ready, not the app\n")
+                   .arg(limit)
+                   .arg(aSeesB ? "yes" : "no", bSeesA ? "yes" : "no")
+                   .toStdString() +
+               a.problems() + b.problems();
+    return QStringLiteral(
+               "the shared folder did not become idle in both Syncthing daemons "
+               "within %1 minutes\n")
+               .arg(limit)
+               .toStdString() +
+           a.problems() + b.problems();
 }
 
 // The same two peers, each on a folder of its own, with two Syncthing daemons joining the
@@ -173,6 +260,8 @@ TEST(SyncthingPeers, TwoPeersOnFoldersJoinedBySyncthingListEachOther) {
     SyncthingDaemon daemonA(binary, dir.filePath("home-a"), folderA, 1);
     SyncthingDaemon daemonB(binary, dir.filePath("home-b"), folderB, 1);
     ASSERT_TRUE(startJoined(daemonA, daemonB));
+    const std::string notReady = waitUntilReady(daemonA, daemonB);
+    ASSERT_TRUE(notReady.empty()) << notReady;
 
     const QDeadlineTimer deadline(60s);
     RemotePeerProcess a({folderA, dir.filePath("a"), "PEER-A", "Peer A", "Test Model", "cpu=0.25"});
@@ -226,11 +315,13 @@ double percentile(std::vector<double> samples, double share) {
 
 }  // namespace
 
-// Two devices on folders joined by two Syncthing daemons at Syncthing's default folder settings
-// (the watcher waits 10 s, and longer for a file that keeps changing), as people run them. The
-// devices tell their Syncthing of every write, so: each lists the other within 15 s of the
-// second sign-in, the selected device's figures are at most 8 s old (95th percentile over two
-// minutes), a sign-out is seen within 10 s, and telling Syncthing costs under 1 % of a core.
+// Two devices on folders joined by two Syncthing daemons at Syncthing's default folder settings,
+// but with no watcher (see SyncthingDaemon): a file reaches the other side only when the device
+// that wrote it tells its Syncthing, so a write left untold (the account file of the first
+// sign-in, say) never arrives. The devices tell their Syncthing of every write, so: each lists
+// the other within 15 s of the second sign-in, the selected device's figures are at most 8 s old
+// (95th percentile over two minutes), a sign-out is seen within 10 s, and telling Syncthing costs
+// under 1 % of a core.
 TEST(SyncthingPeers, AtSyncthingsDefaultsFiguresStayFreshAndSignOutsTravel) {
     const QString binary = QStandardPaths::findExecutable("syncthing");
     if (binary.isEmpty())
@@ -243,6 +334,8 @@ TEST(SyncthingPeers, AtSyncthingsDefaultsFiguresStayFreshAndSignOutsTravel) {
     SyncthingDaemon daemonA(binary, configA + "/xdg-config/syncthing", folderA);
     SyncthingDaemon daemonB(binary, configB + "/xdg-config/syncthing", folderB);
     ASSERT_TRUE(startJoined(daemonA, daemonB));
+    const std::string notReady = waitUntilReady(daemonA, daemonB);
+    ASSERT_TRUE(notReady.empty()) << notReady;
 
     // Times come from the peers' own lines ("at"), so a line read late still counts when it
     // happened.

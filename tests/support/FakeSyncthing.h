@@ -39,7 +39,7 @@ public:
         rescans.push_back({api, folderID, subPath});
         return answers;
     }
-    std::optional<int> otherDevices(const platform::SyncthingAddress&, const QString&) override {
+    Devices otherDevices(const platform::SyncthingAddress&, const QString&) override {
         std::lock_guard lock(mutex_);
         ++deviceQuestions;
         return devices;
@@ -54,7 +54,7 @@ public:
     }
 
     bool answers = true;
-    std::optional<int> devices;
+    Devices devices;
     std::vector<Rescan> rescans;
     int deviceQuestions = 0;
 

@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -83,8 +84,10 @@ bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
     }
 }
 
-// A connected socket to the address, or -1.
-int connectTo(const SyncthingAddress& api, const QDeadlineTimer& deadline) {
+// A connected socket to the address, or -1 with `refused` telling whether nothing listens there
+// (rather than no answer in time).
+int connectTo(const SyncthingAddress& api, const QDeadlineTimer& deadline, bool& refused) {
+    refused = false;
     sockaddr_storage storage{};
     socklen_t length = 0;
     int family = 0;
@@ -123,12 +126,14 @@ int connectTo(const SyncthingAddress& api, const QDeadlineTimer& deadline) {
         return -1;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&storage), length) == 0)
         return fd;
-    if ((errno == EINPROGRESS || errno == EAGAIN) && waitFor(fd, POLLOUT, deadline)) {
-        int error = 0;
+    int error = errno;
+    if ((error == EINPROGRESS || error == EAGAIN) && waitFor(fd, POLLOUT, deadline)) {
         socklen_t size = sizeof error;
         if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0)
             return fd;
     }
+    // A port nobody listens on, or a socket file that is missing or has no server behind it.
+    refused = error == ECONNREFUSED || (family == AF_UNIX && error == ENOENT);
     ::close(fd);
     return -1;
 }
@@ -265,9 +270,10 @@ SyncthingRestApi::Answer SyncthingRestApi::exchange(const SyncthingAddress& api,
                                                     std::chrono::milliseconds timeout,
                                                     qsizetype maxBytes) {
     const QDeadlineTimer deadline(timeout);
-    const int fd = connectTo(api, deadline);
+    bool refused = false;
+    const int fd = connectTo(api, deadline, refused);
     if (fd < 0)
-        return {};
+        return Answer{0, {}, refused};
     QByteArray host;
     if (!api.socketPath.isEmpty())
         host = "localhost";
@@ -317,24 +323,34 @@ bool SyncthingRestApi::rescan(const SyncthingAddress& api, const QString& folder
     return exchange(api, "POST", target).status == 200;
 }
 
-std::optional<int> SyncthingRestApi::otherDevices(const SyncthingAddress& api,
-                                                  const QString& folderID) {
-    const std::optional<QJsonObject> folder =
-        jsonObject(exchange(api, "GET", "/rest/config/folders/" + escaped(folderID)));
+SyncthingApi::Devices SyncthingRestApi::otherDevices(const SyncthingAddress& api,
+                                                     const QString& folderID) {
+    using Reply = Devices::Reply;
+    const QDeadlineTimer deadline(kCheckTimeout);
+    const auto ask = [&](const QByteArray& target) {
+        return exchange(api, "GET", target,
+                        std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
+    };
+    const Answer folderAnswer = ask("/rest/config/folders/" + escaped(folderID));
+    if (folderAnswer.refused)
+        return {Reply::notRunning, 0};
+    const std::optional<QJsonObject> folder = jsonObject(folderAnswer);
     if (!folder || !folder->value(u"devices").isArray())
-        return std::nullopt;
-    const std::optional<QJsonObject> status =
-        jsonObject(exchange(api, "GET", "/rest/system/status"));
+        return {Reply::cannotTell, 0};
+    const Answer statusAnswer = ask("/rest/system/status");
+    if (statusAnswer.refused)
+        return {Reply::notRunning, 0};
+    const std::optional<QJsonObject> status = jsonObject(statusAnswer);
     const QString me = status ? status->value(u"myID").toString() : QString();
     if (me.isEmpty())
-        return std::nullopt;
+        return {Reply::cannotTell, 0};
     int others = 0;
     for (const QJsonValue device : folder->value(u"devices").toArray()) {
         const QString id = device.toObject().value(u"deviceID").toString();
         if (!id.isEmpty() && id != me)
             ++others;
     }
-    return others;
+    return {Reply::counted, others};
 }
 
 }  // namespace velnor::platform

@@ -39,6 +39,7 @@ public:
     struct Answer {
         int status = 0;  // 0: no whole answer in time
         QByteArray body;
+        bool refused = false;  // nothing listens at the address: the instance is not running
     };
     // One request and its answer, within `timeout` and `maxBytes` (status line and headers
     // included). An address that is not on this machine is never contacted.
@@ -48,7 +49,7 @@ public:
 
     bool rescan(const SyncthingAddress& api, const QString& folderID,
                 const QString& subPath) override;
-    std::optional<int> otherDevices(const SyncthingAddress& api, const QString& folderID) override;
+    Devices otherDevices(const SyncthingAddress& api, const QString& folderID) override;
 };
 
 // This user's Syncthing, told of every file the sync folder's two stores write: its settings

@@ -1,218 +1,41 @@
 #include "platform/linux/SyncFolderKeyValueStore.h"
 
 #include <sys/inotify.h>
-#include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSemaphore>
 #include <QStandardPaths>
-#include <cmath>
 #include <memory>
+
+#include "platform/StalledRead.h"
+#include "platform/linux/SyncFolderKeyValueFiles.h"
 
 namespace velnor::platform {
 
 using syncfiles::Dir;
 using syncfiles::FileStamp;
 using syncfiles::ReadResult;
+using namespace keyvaluefiles;
 
 namespace {
 
-constexpr int kFormat = 1;
-const QString kSuffix = QStringLiteral(".json");
-const QString& kFolder = syncfiles::kKeyValueFolderName;
-
-using Entry = SyncFolderKeyValueStore::Entry;
-using Entries = SyncFolderKeyValueStore::Entries;
-
-enum class Parse { Ok, Garbage, Foreign };
-
-// Reads one device's file. Garbage: not the file format at all (cut short, empty, not JSON).
-// Foreign: a well-formed file this version must leave alone (a later format, another device).
-Parse parseEntries(const QByteArray& data, const QString& device, Entries& out) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return Parse::Garbage;
-    const QJsonObject root = doc.object();
-    const QJsonValue format = root.value(QStringLiteral("format"));
-    if (!format.isUndefined() && (!format.isDouble() || format.toDouble() > kFormat))
-        return Parse::Foreign;
-    if (root.value(QStringLiteral("device")) != QJsonValue(device))
-        return Parse::Foreign;
-    const QJsonValue entries = root.value(QStringLiteral("entries"));
-    if (!entries.isObject())
-        return Parse::Garbage;
-    const QJsonObject obj = entries.toObject();
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-        // One malformed entry is skipped on its own.
-        if (!it->isObject())
-            continue;
-        const QJsonObject e = it->toObject();
-        const QJsonValue t = e.value(QStringLiteral("t"));
-        if (!t.isDouble() || !std::isfinite(t.toDouble()) || std::abs(t.toDouble()) > 9e15)
-            continue;
-        Entry entry;
-        entry.modified = qint64(t.toDouble());
-        if (e.value(QStringLiteral("removed")).toBool(false)) {
-            entry.removed = true;
-        } else {
-            entry.value = e.value(QStringLiteral("v"));
-            if (entry.value.isUndefined() || entry.value.isNull())
-                continue;
-        }
-        out.insert(it.key(), entry);
-    }
-    return Parse::Ok;
-}
-
-QByteArray serialize(const QString& device, const Entries& own) {
-    QJsonObject entries;
-    for (auto it = own.cbegin(); it != own.cend(); ++it) {
-        QJsonObject e;
-        e.insert(QStringLiteral("t"), double(it->modified));
-        if (it->removed)
-            e.insert(QStringLiteral("removed"), true);
-        else
-            e.insert(QStringLiteral("v"), it->value);
-        entries.insert(it.key(), e);
-    }
-    QJsonObject root;
-    root.insert(QStringLiteral("format"), kFormat);
-    root.insert(QStringLiteral("device"), device);
-    root.insert(QStringLiteral("entries"), entries);
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
-}
-
-// Takes every entry of `from` that is newer than the one in `into`.
-void mergeByStamp(Entries& into, const Entries& from) {
-    for (auto it = from.cbegin(); it != from.cend(); ++it) {
-        const auto have = into.constFind(it.key());
-        if (have == into.cend() || it->modified > have->modified)
-            into.insert(it.key(), *it);
-    }
-}
-
-// The root folder, made (0700) first only when it is the default one: a chosen folder that is
-// missing may be a share not mounted yet, and must not be replaced by an empty local folder.
-Dir openRoot(const QString& root, bool create) {
-    if (create) {
-        const QByteArray native = QFile::encodeName(root);
-        struct stat st {};
-        if (::stat(native.constData(), &st) != 0 && QDir().mkpath(root))
-            ::chmod(native.constData(), 0700);
-    }
-    return Dir::open(root);
-}
-
-// Whether the watcher sees every change of the folder: not on network and FUSE file systems,
-// where other machines' writes give no events.
-bool watcherSeesEveryChange(const Dir& folder) {
-    struct statfs st {};
-    if (::fstatfs(folder.fd(), &st) != 0)
-        return false;
-    switch (static_cast<unsigned long>(st.f_type)) {
-        case 0x6969:      // NFS
-        case 0x517B:      // SMB
-        case 0xFF534D42:  // CIFS
-        case 0xFE534D42:  // SMB2
-        case 0x65735546:  // FUSE (sshfs, rclone, cloud drives)
-        case 0x01021997:  // 9P
-        case 0x00C36400:  // Ceph
-        case 0x5346414F:  // AFS
-        case 0x73757245:  // Coda
-        case 0x564C:      // NCP
-            return false;
-        default:
-            return true;
-    }
-}
-
-enum class Own { Missing, Ok, Garbage, Foreign, Failed };
-
-struct OwnRead {
-    Own state = Own::Failed;
-    Entries entries;
-    std::optional<FileStamp> stamp;
-};
-
-OwnRead readOwn(const Dir& folder, const QString& name, const QString& device) {
-    OwnRead out;
-    const ReadResult read =
-        syncfiles::readFile(folder, name, SyncFolderKeyValueStore::kMaxFileBytes);
-    switch (read.status) {
-        case ReadResult::Status::Missing:
-            out.state = Own::Missing;
-            return out;
-        case ReadResult::Status::TooLarge:
-            out.state = Own::Foreign;
-            return out;
-        case ReadResult::Status::Failed:
-            // A link in place of our file is not ours: the next write replaces it.
-            if (read.error == ELOOP)
-                out.state = Own::Missing;
-            return out;
-        case ReadResult::Status::Ok:
-            break;
-    }
-    out.stamp = read.stamp;
-    switch (parseEntries(read.data, device, out.entries)) {
-        case Parse::Ok:
-            out.state = Own::Ok;
-            break;
-        case Parse::Garbage:
-            out.state = Own::Garbage;
-            break;
-        case Parse::Foreign:
-            out.state = Own::Foreign;
-            break;
-    }
-    return out;
-}
-
-struct FlushResult {
-    int error = 0;
-    FileStamp stamp;
-};
-
-// Writes this device's file. With `mergeWithFile` (the file of this folder was never read), the
-// entries already in it are kept where newer, and a file this version must leave alone is left.
-FlushResult writeOwn(const QString& root, bool createRoot, const QString& name,
-                     const QString& device, Entries entries, bool mergeWithFile) {
-    FlushResult result;
-    int error = 0;
-    const Dir rootDir = openRoot(root, createRoot);
-    if (!rootDir.isOpen()) {
-        result.error = ENOENT;
-        return result;
-    }
-    const Dir folder = rootDir.sub(kFolder, true, &error);
-    if (!folder.isOpen()) {
-        result.error = error;
-        return result;
-    }
-    if (mergeWithFile) {
-        const OwnRead own = readOwn(folder, name, device);
-        if (own.state == Own::Foreign || own.state == Own::Failed) {
-            result.error = EPERM;
-            return result;
-        }
-        mergeByStamp(entries, own.entries);
-    }
-    result.error =
-        syncfiles::writeFileAtomic(folder, name, serialize(device, entries), false, &result.stamp);
-    return result;
-}
+// What the watches report: entries made, removed, renamed or written and closed, and the watched
+// folder itself going away. Plain writes (IN_MODIFY) are left out: a replaced file shows as a
+// rename, a file written in place as its close.
+constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
+                                IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
 }  // namespace
 
 struct SyncFolderKeyValueStore::ScanResult {
     quint64 generation = 0;
     bool rootExists = false;
+    // Watches set up by the scan (naming a folder may block on a mount that stopped answering,
+    // so it is done on the worker); -1 when not asked for or not made.
+    int rootWatch = -1;
+    int folderWatch = -1;
     bool rootSeenWhole = false;  // the watcher sees every change there
     bool folderExists = false;
     bool listed = false;
@@ -260,6 +83,10 @@ SyncFolderKeyValueStore::~SyncFolderKeyValueStore() {
         scheduler_.cancel(flushHandle_);
     if (root_.isEmpty() || !ownDirty_)
         return;
+    // A folder that has kept earlier work waiting past the patience for a stalled read is not
+    // waited for again: the write is handed over, and quitting goes on.
+    const bool stalled = flushesInFlight_ + scansInFlight_ > 0 &&
+                         clock_.monotonic() - waitingSince_ > kStalledReadPatience;
     // The last write goes out before quitting, unless the folder does not answer in time.
     auto written = std::make_shared<QSemaphore>();
     worker_.run(
@@ -269,7 +96,18 @@ SyncFolderKeyValueStore::~SyncFolderKeyValueStore() {
             written->release();
         },
         this, [] {});
-    written->tryAcquire(1, int(kFinalFlushWait.count()));
+    if (!stalled)
+        written->tryAcquire(1, int(kFinalFlushWait.count()));
+}
+
+void SyncFolderKeyValueStore::workSent() {
+    if (flushesInFlight_ + scansInFlight_ == 0)
+        waitingSince_ = clock_.monotonic();
+}
+
+void SyncFolderKeyValueStore::workAnswered() {
+    // The worker answers: what still waits is measured from now.
+    waitingSince_ = clock_.monotonic();
 }
 
 QString SyncFolderKeyValueStore::defaultFolder() {
@@ -361,6 +199,7 @@ void SyncFolderKeyValueStore::flush() {
         flushAgain_ = true;
         return;
     }
+    workSent();
     ++flushesInFlight_;
     // The watcher's reports of this write are read with its answer, not one wake each.
     if (watchNotifier_)
@@ -373,6 +212,7 @@ void SyncFolderKeyValueStore::flush() {
         this,
         [this, result, generation = generation_, version = ownVersion_, path = ownFilePath()] {
             --flushesInFlight_;
+            workAnswered();
             readWatchEvents(WatchRead::AfterOwnWrite);
             if (watchNotifier_)
                 watchNotifier_->setEnabled(true);
@@ -430,6 +270,7 @@ void SyncFolderKeyValueStore::requestScan() {
         scanAgain_ = true;
         return;
     }
+    workSent();
     ++scansInFlight_;
     // What the watcher reported so far is read by this scan.
     unscannedChange_ = false;
@@ -442,17 +283,25 @@ void SyncFolderKeyValueStore::requestScan() {
         [result, root = root_, create = root_ == defaultFolder(), name = ownName_,
          device = deviceID_, known = std::move(known), readOwnFile = !ownLoaded_,
          asideName = ownName_ + QStringLiteral(".unreadable-") +
-                     QString::number(clock_.now().toMSecsSinceEpoch())] {
+                     QString::number(clock_.now().toMSecsSinceEpoch()),
+         watchFd = watchFd_, watchRoot = rootWatch_ < 0, watchFolder = folderWatch_ < 0] {
             ScanResult& r = *result;
             const Dir rootDir = openRoot(root, create);
             r.rootExists = rootDir.isOpen();
             if (!r.rootExists)
                 return;
+            if (watchFd >= 0 && watchRoot)
+                r.rootWatch =
+                    ::inotify_add_watch(watchFd, QFile::encodeName(root).constData(), kWatchMask);
             r.rootSeenWhole = watcherSeesEveryChange(rootDir);
             r.accountStamps = syncfiles::accountStamps(rootDir);
             int error = 0;
             const Dir folder = rootDir.sub(kFolder, false, &error);
             r.folderExists = folder.isOpen();
+            if (r.folderExists && watchFd >= 0 && watchFolder)
+                r.folderWatch = ::inotify_add_watch(
+                    watchFd, QFile::encodeName(root + QLatin1Char('/') + kFolder).constData(),
+                    kWatchMask | IN_DONT_FOLLOW);
             if (!r.folderExists) {
                 // A folder with no key-value files yet: ours is simply not there.
                 if (error == ENOENT) {
@@ -504,6 +353,7 @@ void SyncFolderKeyValueStore::requestScan() {
         this,
         [this, result] {
             --scansInFlight_;
+            workAnswered();
             applyScan(*result);
             if (scanAgain_ && scansInFlight_ == 0) {
                 scanAgain_ = false;
@@ -513,8 +363,14 @@ void SyncFolderKeyValueStore::requestScan() {
 }
 
 void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
-    if (r.generation != generation_)
+    if (r.generation != generation_) {
+        // Watches of a folder no longer in use.
+        for (const int watch : {r.rootWatch, r.folderWatch}) {
+            if (watch >= 0 && watch != rootWatch_ && watch != folderWatch_)
+                ::inotify_rm_watch(watchFd_, watch);
+        }
         return;
+    }
     if (r.ownWasRead) {
         switch (r.own.state) {
             case Own::Ok:
@@ -569,7 +425,7 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
     merged_ = merge();
     announce(before);
     rootSeenWhole_ = r.rootSeenWhole;
-    updateWatches(r.rootExists, r.folderExists);
+    updateWatches(r.rootWatch, r.folderWatch);
     if (ownDirty_ && !flushHandle_)
         flush();
     if (!accountKnown_ || r.accountStamps != accountStamps_) {
@@ -674,27 +530,11 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
     requestScan();
 }
 
-namespace {
-
-// What the watches report: entries made, removed, renamed or written and closed, and the watched
-// folder itself going away. Plain writes (IN_MODIFY) are left out: a replaced file shows as a
-// rename, a file written in place as its close.
-constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
-}  // namespace
-
-void SyncFolderKeyValueStore::updateWatches(bool rootExists, bool folderExists) {
-    if (watchFd_ < 0)
-        return;
-    if (rootExists && rootWatch_ < 0)
-        rootWatch_ =
-            ::inotify_add_watch(watchFd_, QFile::encodeName(root_).constData(), kWatchMask);
-    if (folderExists && folderWatch_ < 0) {
-        const QString folder = root_ + QLatin1Char('/') + kFolder;
-        folderWatch_ = ::inotify_add_watch(watchFd_, QFile::encodeName(folder).constData(),
-                                           kWatchMask | IN_DONT_FOLLOW);
-    }
+void SyncFolderKeyValueStore::updateWatches(int rootWatch, int folderWatch) {
+    if (rootWatch >= 0 && rootWatch_ < 0)
+        rootWatch_ = rootWatch;
+    if (folderWatch >= 0 && folderWatch_ < 0)
+        folderWatch_ = folderWatch;
 }
 
 void SyncFolderKeyValueStore::clearWatches() {

@@ -99,10 +99,12 @@ private:
     void flush();
     void writeLastToOldFolder();
     void requestScan();
+    void workSent();
+    void workAnswered();
     void applyScan(const ScanResult& result);
     void announce(const QHash<QString, QJsonValue>& before);
     QHash<QString, QJsonValue> merge() const;
-    void updateWatches(bool rootExists, bool folderExists);
+    void updateWatches(int rootWatch, int folderWatch);
     void clearWatches();
     enum class WatchRead { Reported, AfterOwnWrite };
     void readWatchEvents(WatchRead when = WatchRead::Reported);
@@ -127,6 +129,8 @@ private:
     QHash<QString, QJsonValue> merged_;
 
     bool carryOwn_ = true;  // the next move carries this device's entries along
+    // Since when the oldest work still on the worker has waited without any answer.
+    std::chrono::nanoseconds waitingSince_{0};
     int flushesInFlight_ = 0;
     bool flushAgain_ = false;
     Scheduler::Handle flushHandle_ = 0;

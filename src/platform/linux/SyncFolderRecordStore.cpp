@@ -1,300 +1,31 @@
 #include "platform/linux/SyncFolderRecordStore.h"
 
-#include <fcntl.h>
-#include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <memory>
 #include <mutex>
 #include <tuple>
 
 #include "platform/SyncFolder.h"
+#include "platform/linux/SyncFolderAccountFile.h"
+#include "platform/linux/SyncFolderRecordLayout.h"
 
 namespace velnor::platform {
 
 using syncfiles::Dir;
 using syncfiles::FileStamp;
 using syncfiles::ReadResult;
+using namespace accountfile;
+using namespace recordlayout;
 using namespace recorderror;
 
 namespace {
-
-constexpr int kFormat = 1;
-const QString& kAccountFile = syncfiles::kAccountFileName;
-const QString& kZones = syncfiles::kZonesFolderName;
-const QString kSuffix = QStringLiteral(".json");
-
-using FileCall = SyncFolderRecordStore::FileCall;
-using Place = SyncFolderRecordStore::Place;
-
-int fault(const Place& place, FileCall call) {
-    return place.faults ? place.faults(call) : 0;
-}
-
-int writeCode(int error) {
-    switch (error) {
-        case 0:
-            return 0;
-        case ENOSPC:
-        case EDQUOT:
-            return kFolderFull;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return kNotPermitted;
-        default:
-            return kReadWriteFailed;
-    }
-}
-
-// A name from data as a file stem, or nothing when it cannot be one.
-std::optional<QString> stemFor(const QString& name) {
-    if (name.isEmpty())
-        return std::nullopt;
-    const QString stem = syncfiles::encodeName(name);
-    if (stem.size() > syncfiles::kMaxStemBytes)
-        return std::nullopt;
-    return stem;
-}
-
-// The root, made first only when it is the default folder. Code 3 when it is missing.
-Dir openRoot(const Place& place, int& code) {
-    code = 0;
-    if (place.noFolder) {
-        code = kNotAvailable;
-        return {};
-    }
-    const QByteArray native = QFile::encodeName(place.root);
-    if (place.isDefault) {
-        struct stat st {};
-        if (::stat(native.constData(), &st) != 0 && errno == ENOENT && QDir().mkpath(place.root))
-            ::chmod(native.constData(), 0700);
-    }
-    int error = 0;
-    Dir root = Dir::open(place.root, &error);
-    if (!root.isOpen())
-        code = error == ENOENT || error == ENOTDIR ? kNotAvailable : kReadWriteFailed;
-    return root;
-}
-
-const QRegularExpression& uuidPattern() {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-    return pattern;
-}
-
-enum class AccountRead { Missing, Ok, Damaged, Failed };
-
-// At most this many other accounts are kept as met in the account file.
-constexpr qsizetype kMaxMetAccounts = 16;
-
-struct AccountFile {
-    QString id;
-    // Seconds since 1970; 0 for a file written before the date was kept, which is older.
-    double created = 0;
-    // The other accounts that met this one here (kept when the file was settled on it).
-    QStringList met;
-};
-
-AccountRead readAccountFile(const Dir& root, const QString& name, AccountFile& out) {
-    const ReadResult read =
-        syncfiles::readFile(root, name, SyncFolderRecordStore::kMaxAccountBytes);
-    switch (read.status) {
-        case ReadResult::Status::Missing:
-            return AccountRead::Missing;
-        case ReadResult::Status::TooLarge:
-            return AccountRead::Damaged;
-        case ReadResult::Status::Failed:
-            return read.error == ELOOP || read.error == 0 ? AccountRead::Damaged
-                                                          : AccountRead::Failed;
-        case ReadResult::Status::Ok:
-            break;
-    }
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(read.data, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return AccountRead::Damaged;
-    const QJsonObject obj = doc.object();
-    const QJsonValue format = obj.value(QStringLiteral("format"));
-    const QString value = obj.value(QStringLiteral("accountID")).toString();
-    const QJsonValue created = obj.value(QStringLiteral("created"));
-    if (!format.isDouble() || format.toDouble() > kFormat || !uuidPattern().match(value).hasMatch())
-        return AccountRead::Damaged;
-    if (!created.isUndefined() && (!created.isDouble() || !std::isfinite(created.toDouble())))
-        return AccountRead::Damaged;
-    out.id = value;
-    out.created = created.toDouble(0);
-    out.met.clear();
-    for (const QJsonValue other : obj.value(QStringLiteral("met")).toArray()) {
-        const QString id = other.toString();
-        if (uuidPattern().match(id).hasMatch() && id != value && !out.met.contains(id) &&
-            out.met.size() < kMaxMetAccounts)
-            out.met << id;
-    }
-    out.met.sort();
-    return AccountRead::Ok;
-}
-
-// The account file that settles the accounts met: the agreed one, with the others it met.
-QByteArray settledAccount(const AccountFile& agreed) {
-    return QJsonDocument(
-               QJsonObject{{QStringLiteral("format"), kFormat},
-                           {QStringLiteral("accountID"), agreed.id},
-                           {QStringLiteral("created"), agreed.created},
-                           {QStringLiteral("met"), QJsonArray::fromStringList(agreed.met)}})
-        .toJson(QJsonDocument::Compact);
-}
-
-// The rule every device applies on its own when accounts meet: the older one, then the smaller
-// identifier.
-bool agreedBefore(const AccountFile& a, const AccountFile& b) {
-    if (a.created != b.created)
-        return a.created < b.created;
-    return a.id < b.id;
-}
-
-struct Accounts {
-    // The account file's own state; Ok also when only conflict copies of it could be read.
-    AccountRead state = AccountRead::Missing;
-    std::optional<AccountFile> file;  // what the account file itself holds
-    std::optional<AccountFile> agreed;
-    QStringList met;  // every account found, the agreed one too; sorted
-};
-
-void addMet(QStringList& met, const AccountFile& file) {
-    for (const QString& id : QStringList{file.id} + file.met) {
-        if (!met.contains(id))
-            met << id;
-    }
-}
-
-// The account file and the conflict copies a sync tool made of it when devices that signed in
-// apart met: every device reads the same files and so agrees on the same account. The accounts
-// met are those of every file, and those a settled account file keeps.
-Accounts readAccounts(const Dir& root, const Place& place) {
-    Accounts out;
-    if (fault(place, FileCall::ReadAccount)) {
-        out.state = AccountRead::Failed;
-        return out;
-    }
-    AccountFile file;
-    out.state = readAccountFile(root, kAccountFile, file);
-    if (out.state == AccountRead::Damaged || out.state == AccountRead::Failed)
-        return out;
-    if (out.state == AccountRead::Ok) {
-        out.file = file;
-        out.agreed = file;
-        addMet(out.met, file);
-    }
-    for (const QString& name : syncfiles::accountCopyNames(root)) {
-        AccountFile copy;
-        if (readAccountFile(root, name, copy) != AccountRead::Ok)
-            continue;
-        addMet(out.met, copy);
-        if (!out.agreed || agreedBefore(copy, *out.agreed))
-            out.agreed = std::move(copy);
-    }
-    out.met.sort();
-    if (out.agreed)
-        out.state = AccountRead::Ok;
-    return out;
-}
-
-// Makes the account file once: written and synced under a temporary name, then put in place
-// only if no other device's file got there first. Returns 0, EEXIST or the errno that failed.
-int createAccount(const Dir& root, const Place& place, const QString& id, double created) {
-    if (const int e = fault(place, FileCall::WriteAccount))
-        return e;
-    const QByteArray data = QJsonDocument(QJsonObject{{QStringLiteral("format"), kFormat},
-                                                      {QStringLiteral("accountID"), id},
-                                                      {QStringLiteral("created"), created}})
-                                .toJson(QJsonDocument::Compact);
-    const QByteArray temp =
-        ".account.json.tmp-" + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-    const int fd = ::openat(root.fd(), temp.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    if (::write(fd, data.constData(), size_t(data.size())) != data.size() || ::fsync(fd) != 0)
-        error = errno ? errno : EIO;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (!error) {
-        if (::renameat2(root.fd(), temp.constData(), root.fd(), "account.json", RENAME_NOREPLACE) ==
-            0) {
-            ::fsync(root.fd());
-            return 0;
-        }
-        error = errno;
-        if (error == EINVAL || error == ENOSYS) {
-            // A file system without the flag: a hard link never replaces either.
-            error = ::linkat(root.fd(), temp.constData(), root.fd(), "account.json", 0) == 0
-                        ? 0
-                        : errno;
-        }
-    }
-    ::unlinkat(root.fd(), temp.constData(), 0);
-    if (!error)
-        ::fsync(root.fd());
-    return error;
-}
-
-QJsonObject encodeField(const Record::Value& value, bool& ok) {
-    return std::visit(
-        [&](const auto& v) -> QJsonObject {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, QString>) {
-                return {{QStringLiteral("string"), v}};
-            } else if constexpr (std::is_same_v<T, double>) {
-                ok = ok && std::isfinite(v);
-                return {{QStringLiteral("double"), v}};
-            } else if constexpr (std::is_same_v<T, qint64>) {
-                return {{QStringLiteral("int64"), QString::number(v)}};
-            } else {
-                ok = ok && std::isfinite(v.secondsSince1970);
-                return {{QStringLiteral("date"), v.secondsSince1970}};
-            }
-        },
-        value);
-}
-
-std::optional<Record::Value> decodeField(const QJsonValue& json) {
-    if (!json.isObject())
-        return std::nullopt;
-    const QJsonObject obj = json.toObject();
-    if (obj.size() != 1)
-        return std::nullopt;
-    const QString kind = obj.begin().key();
-    const QJsonValue v = obj.begin().value();
-    if (kind == QLatin1String("string") && v.isString())
-        return Record::Value(v.toString());
-    if (kind == QLatin1String("double") && v.isDouble() && std::isfinite(v.toDouble()))
-        return Record::Value(v.toDouble());
-    if (kind == QLatin1String("date") && v.isDouble() && std::isfinite(v.toDouble()))
-        return Record::Value(Record::Date{v.toDouble()});
-    if (kind == QLatin1String("int64") && v.isString()) {
-        static const QRegularExpression decimal(QStringLiteral("^-?[0-9]{1,19}$"));
-        const QString text = v.toString();
-        bool ok = false;
-        const qint64 n = text.toLongLong(&ok);
-        if (ok && decimal.match(text).hasMatch())
-            return Record::Value(n);
-    }
-    return std::nullopt;
-}
 
 using FetchAnswer = std::pair<std::optional<Record>, int>;
 
@@ -461,25 +192,37 @@ SyncFolderRecordStore::SyncFolderRecordStore(SyncFolder& folder, Scheduler& sche
       worker_(worker),
       clock_(clock),
       recent_(std::make_shared<Recent>()) {
+    watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (watchFd_ >= 0) {
+        watchNotifier_ = std::make_unique<QSocketNotifier>(watchFd_, QSocketNotifier::Read, this);
+        connect(watchNotifier_.get(), &QSocketNotifier::activated, this,
+                &SyncFolderRecordStore::readZoneEvents);
+    }
     connect(&folder_, &SyncFolder::rootChanged, this, [this] {
         ++accountGeneration_;
+        ++rootGeneration_;
         accountSeen_ = false;
         accountStamps_.clear();
         emit accountChanged();
         checkAccountFile();
         // The zones are followed in the new folder.
         for (auto it = zones_.begin(); it != zones_.end(); ++it) {
-            if (!it->path.isEmpty())
-                zoneWatcher_.removePath(it->path);
+            if (it->watch >= 0)
+                ::inotify_rm_watch(watchFd_, it->watch);
             if (it->settle)
                 scheduler_.cancel(it->settle);
-            *it = ZoneWatch{{}, std::nullopt, 0, it->generation + 1};
+            *it = ZoneWatch{-1, false, std::nullopt, 0, it->generation + 1};
         }
         watchZoneFolders();
     });
-    connect(&zoneWatcher_, &QFileSystemWatcher::directoryChanged, this,
-            &SyncFolderRecordStore::zoneFolderChanged);
     checkAccountFile();
+}
+
+SyncFolderRecordStore::~SyncFolderRecordStore() {
+    // A watch still being set up on the worker finds the descriptor closed and adds nothing.
+    watchNotifier_.reset();
+    if (watchFd_ >= 0)
+        ::close(watchFd_);
 }
 
 QString SyncFolderRecordStore::recordPath(const QString& zoneStem, const QString& stem) const {
@@ -494,76 +237,6 @@ std::function<void(int)> SyncFolderRecordStore::reporting(const QString& path,
         if (done)
             done(error);
     };
-}
-
-void SyncFolderRecordStore::watchZone(const QString& zone) {
-    if (!stemFor(zone) || zones_.contains(zone))
-        return;
-    zones_.insert(zone, ZoneWatch{});
-    watchZoneFolders();
-}
-
-void SyncFolderRecordStore::watchZoneFolders() {
-    if (folder_.root().isEmpty())
-        return;
-    for (auto it = zones_.begin(); it != zones_.end(); ++it) {
-        if (!it->path.isEmpty())
-            continue;
-        const QString path = folder_.root() + u'/' + kZones + u'/' + *stemFor(it.key());
-        // Missing for now: tried again once the zone is saved or its records are read.
-        if (!zoneWatcher_.addPath(path))
-            continue;
-        it->path = path;
-        // What is there now is the starting point; only later changes are reported.
-        listZone(it.key());
-    }
-}
-
-void SyncFolderRecordStore::zoneFolderChanged(const QString& path) {
-    for (auto it = zones_.begin(); it != zones_.end(); ++it) {
-        if (it->path != path || it->settle)
-            continue;
-        // Gone (or replaced): watched again when it is there once more.
-        if (!zoneWatcher_.directories().contains(path))
-            it->path.clear();
-        it->settle = scheduler_.after(kZoneSettleDelay, this, [this, zone = it.key()] {
-            zones_[zone].settle = 0;
-            listZone(zone);
-        });
-    }
-}
-
-void SyncFolderRecordStore::listZone(const QString& zone) {
-    ZoneWatch& watch = zones_[zone];
-    const quint64 generation = ++watch.generation;
-    auto listed = std::make_shared<std::optional<QSet<QString>>>();
-    worker_.run(
-        [listed, root = folder_.root(), stem = *stemFor(zone)] {
-            int error = 0;
-            const Dir folder = Dir::open(root).sub(kZones, false, &error).sub(stem, false, &error);
-            const std::optional<QStringList> names = syncfiles::listFiles(folder, kSuffix);
-            if (!names)
-                return;
-            QSet<QString> records;
-            for (const QString& name : *names) {
-                // Records only: temporaries and conflict copies come and go unseen.
-                if (syncfiles::decodeStem(name.chopped(kSuffix.size())))
-                    records.insert(name);
-            }
-            *listed = std::move(records);
-        },
-        this,
-        [this, zone, listed, generation] {
-            ZoneWatch& watch = zones_[zone];
-            if (generation != watch.generation)
-                return;
-            const bool changed = watch.records && *listed != watch.records;
-            watch.records = *listed;
-            if (watch.path.isEmpty())
-                watchZoneFolders();
-            if (changed)
-                emit zoneChanged(zone);
-        });
 }
 
 SyncFolderRecordStore::Place SyncFolderRecordStore::place() const {
@@ -695,7 +368,7 @@ void SyncFolderRecordStore::accountStatus(QObject* context,
             return {AccountStatus::CouldNotDetermine, kReadWriteFailed};
         },
         [done = std::move(done)](Answer a) { done(a.first, a.second); },
-        Answer{AccountStatus::CouldNotDetermine, kNotAvailable});
+        Answer{AccountStatus::CouldNotDetermine, kNoAnswer});
 }
 
 void SyncFolderRecordStore::userRecordName(QObject* context,
@@ -737,7 +410,7 @@ void SyncFolderRecordStore::userRecordName(QObject* context,
                 emit fileWritten(path);
             done(std::get<0>(a), std::get<1>(a));
         },
-        Answer{QString(), kNotAvailable, false});
+        Answer{QString(), kNoAnswer, false});
 }
 
 void SyncFolderRecordStore::readAccountIdentifier(QObject* context,
@@ -764,7 +437,7 @@ void SyncFolderRecordStore::readAccountIdentifier(QObject* context,
             return {{}, kReadWriteFailed};
         },
         [done = std::move(done)](Answer a) { done(std::move(a.first), a.second); },
-        Answer{{}, kNotAvailable});
+        Answer{{}, kNoAnswer});
 }
 
 void SyncFolderRecordStore::saveZone(const QString& zone, QObject* context,
@@ -798,7 +471,7 @@ void SyncFolderRecordStore::saveZone(const QString& zone, QObject* context,
                 watchZoneFolders();
             done(error);
         },
-        kNotAvailable);
+        kNoAnswer);
 }
 
 void SyncFolderRecordStore::fetchRecord(const QString& zone, const QString& name, QObject* context,
@@ -819,7 +492,7 @@ void SyncFolderRecordStore::fetchRecord(const QString& zone, const QString& name
                 watchZoneFolders();
             done(std::move(a.first), a.second);
         },
-        Answer{std::nullopt, kNotAvailable});
+        Answer{std::nullopt, kNoAnswer});
 }
 
 void SyncFolderRecordStore::saveRecord(const QString& zone, const Record& record, QObject* context,
@@ -836,7 +509,7 @@ void SyncFolderRecordStore::saveRecord(const QString& zone, const Record& record
         },
         reporting(recordPath(zoneStem.value_or(QString()), stem.value_or(QString())),
                   std::move(done)),
-        kNotAvailable);
+        kNoAnswer);
 }
 
 void SyncFolderRecordStore::updateRecord(const QString& zone, const QString& name,
@@ -860,7 +533,7 @@ void SyncFolderRecordStore::updateRecord(const QString& zone, const QString& nam
         },
         reporting(recordPath(zoneStem.value_or(QString()), stem.value_or(QString())),
                   std::move(done)),
-        kNotAvailable);
+        kNoAnswer);
 }
 
 void SyncFolderRecordStore::deleteRecord(const QString& zone, const QString& name, QObject* context,
@@ -891,45 +564,7 @@ void SyncFolderRecordStore::deleteRecord(const QString& zone, const QString& nam
         },
         reporting(recordPath(zoneStem.value_or(QString()), stem.value_or(QString())),
                   std::move(done)),
-        kNotAvailable);
-}
-
-std::optional<QByteArray> SyncFolderRecordStore::encodeRecord(const Record& record) {
-    bool ok = true;
-    QJsonObject fields;
-    for (const Record::Field& f : record.fields())
-        fields.insert(f.first, encodeField(f.second, ok));
-    if (!ok)
-        return std::nullopt;
-    const QJsonObject root{{QStringLiteral("format"), kFormat},
-                           {QStringLiteral("recordType"), record.type()},
-                           {QStringLiteral("recordName"), record.name()},
-                           {QStringLiteral("fields"), fields}};
-    return QJsonDocument(root).toJson(QJsonDocument::Compact);
-}
-
-std::optional<Record> SyncFolderRecordStore::decodeRecord(const QByteArray& data,
-                                                          const QString& name) {
-    QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
-        return std::nullopt;
-    const QJsonObject root = doc.object();
-    const QJsonValue format = root.value(QStringLiteral("format"));
-    const QJsonValue type = root.value(QStringLiteral("recordType"));
-    const QJsonValue fields = root.value(QStringLiteral("fields"));
-    if (!format.isDouble() || format.toDouble() > kFormat || !type.isString() ||
-        root.value(QStringLiteral("recordName")) != QJsonValue(name) || !fields.isObject())
-        return std::nullopt;
-    Record record(type.toString(), name);
-    const QJsonObject obj = fields.toObject();
-    for (auto it = obj.begin(); it != obj.end(); ++it) {
-        std::optional<Record::Value> value = decodeField(*it);
-        if (!value)
-            return std::nullopt;
-        record.set(it.key(), std::move(*value));
-    }
-    return record;
+        kNoAnswer);
 }
 
 }  // namespace velnor::platform

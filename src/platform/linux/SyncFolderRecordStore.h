@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QSocketNotifier>
 #include <memory>
 
 #include "platform/Clock.h"
@@ -26,7 +26,9 @@ class SyncFolder;
 // accounts it met, so a device of one of those still finds its account there.
 //
 // A followed zone's folder is watched: a record file that appears or goes there raises
-// zoneChanged(). Every file this store writes or removes raises fileWritten().
+// zoneChanged(). The watch is set up on the worker (naming a folder on a mount that stopped
+// answering blocks there, never on the main thread); its reports are read on the main thread.
+// Every file this store writes or removes raises fileWritten().
 //
 // Links are never followed inside the folder. When "zones" or a zone's folder is a link, the
 // zone's requests answer kZonesFolderLinked or kZoneFolderLinked; a save also answers
@@ -49,6 +51,7 @@ public:
 
     SyncFolderRecordStore(SyncFolder& folder, Scheduler& scheduler, Worker& worker, Clock& clock,
                           QObject* parent = nullptr);
+    ~SyncFolderRecordStore() override;
 
     void setFaults(Faults faults) { faults_ = std::move(faults); }
     // Looks at the account file again; accountChanged() follows when it appeared, changed or
@@ -99,7 +102,8 @@ signals:
 
 private:
     struct ZoneWatch {
-        QString path;  // the zone's folder being watched; empty while it is not
+        int watch = -1;       // the zone's folder's inotify watch; -1 while it has none
+        bool adding = false;  // a watch is being set up on the worker
         std::optional<QSet<QString>> records;  // the record files last listed there
         Scheduler::Handle settle = 0;
         quint64 generation = 0;  // counts listings; older answers are dropped
@@ -110,7 +114,9 @@ private:
     // Wraps an answer so a success first reports the file at `path`.
     std::function<void(int)> reporting(const QString& path, std::function<void(int)> done);
     void watchZoneFolders();
-    void zoneFolderChanged(const QString& path);
+    void readZoneEvents();
+    std::optional<QString> zoneOfWatch(int watch) const;
+    void zoneFolderChanged(const QString& zone);
     void listZone(const QString& zone);
 
     template <class Result>
@@ -127,7 +133,9 @@ private:
     quint64 accountGeneration_ = 0;
     bool accountSeen_ = false;
     syncfiles::AccountStamps accountStamps_;
-    QFileSystemWatcher zoneWatcher_;
+    quint64 rootGeneration_ = 0;  // counts folder switches; older watches are dropped
+    int watchFd_ = -1;            // inotify, for the followed zones' folders
+    std::unique_ptr<QSocketNotifier> watchNotifier_;
     QHash<QString, ZoneWatch> zones_;  // by zone name
 };
 

@@ -7,6 +7,9 @@
 // "done" after each command.
 // Standard input, one command a line: "set <key> <value>" writes a setting; "share <key>
 // <value>" writes an entry of the shared store, which the store writes out half a second later;
+// "sample" answers "sampled" after the next pass of the samplers; "show remote" opens the
+// Remote Monitor; "text <name> <words…>" answers "text <what it shows>" once the window's text
+// widget of that object name shows the words (underscores stand for spaces);
 // "ok" closes the message box.
 
 #include <unistd.h>
@@ -14,11 +17,17 @@
 #include <QDialog>
 #include <QJsonValue>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/AppServices.h"
+#include "app/ContentView.h"
+#include "app/MainWindow.h"
 #include "app/Program.h"
+#include "app/RootView.h"
 #include "app/VelnorApp.h"
+#include "engine/SystemMonitor.h"
+#include "kit/HardwareWidgets.h"
 #include "platform/KeyValueStore.h"
 #include "platform/UserDefaults.h"
 
@@ -33,6 +42,37 @@ void say(const QString& line) {
 
 void run(const QByteArray& line, ui::VelnorApp& app, platform::UserDefaults& defaults) {
     const QList<QByteArray> parts = line.trimmed().split(' ');
+    if (parts.size() == 1 && parts[0] == "sample") {
+        auto* once = new QObject(&app);
+        QObject::connect(&app.monitor(), &engine::SystemMonitor::passFinished, once, [once] {
+            say(QStringLiteral("sampled"));
+            once->deleteLater();
+        });
+        say(QStringLiteral("done"));
+        return;
+    }
+    if (parts.size() == 3 && parts[0] == "text") {
+        // Looked at on every pass of the window's own event loop until the words are there.
+        const QString name = QString::fromUtf8(parts[1]);
+        const QString words = QString::fromUtf8(parts[2]).replace(u'_', u' ');
+        auto* look = new QTimer(&app);
+        QObject::connect(look, &QTimer::timeout, &app, [look, name, words, app = &app] {
+            ui::MainWindow* window = app->mainWindow();
+            const auto* text = window ? window->findChild<ui::hw::TextLine*>(name) : nullptr;
+            if (!text || !text->text().contains(words))
+                return;
+            say(QStringLiteral("text ") + text->text());
+            look->deleteLater();
+        });
+        look->start(50);
+        return;
+    }
+    if (parts.size() == 2 && parts[0] == "show" && parts[1] == "remote") {
+        if (ui::MainWindow* window = app.mainWindow())
+            window->rootView()->contentView()->setSelection(ui::Section::remoteDevice);
+        say(QStringLiteral("done"));
+        return;
+    }
     if (parts.size() != 3)
         return;
     const QString key = QString::fromUtf8(parts[1]);

@@ -116,6 +116,8 @@ void RemoteDeviceView::observe() {
             [this] { scheduleRebuild(footerPart); });
     connect(&cloud, &CloudKitRemoteService::lastErrorChanged, this,
             [this] { scheduleRebuild(footerPart); });
+    connect(&cloud, &CloudKitRemoteService::folderAnswersChanged, this,
+            [this] { scheduleRebuild(footerPart); });
 }
 
 void RemoteDeviceView::scheduleRebuild(unsigned parts) {

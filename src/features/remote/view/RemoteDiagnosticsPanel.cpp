@@ -26,7 +26,8 @@ using namespace deviceview;
 
 QWidget* RemoteDeviceView::thisDeviceRow() {
     const monitorscreen::DotLine line = monitorscreen::thisDeviceStatus(
-        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); });
+        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); },
+        env_.remote.cloud().folderAnswers());
     auto* row = plain();
     row->setObjectName(QStringLiteral("thisDeviceRow"));
     auto* layout = new QHBoxLayout(row);
@@ -48,7 +49,8 @@ bool RemoteDeviceView::updateThisDeviceRow() {
     if (!thisDevice_ || !thisDeviceDot_ || !thisDeviceText_)
         return false;
     const monitorscreen::DotLine line = monitorscreen::thisDeviceStatus(
-        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); });
+        env_.remote.cloud().lastPublishedAt(), [this](const QDateTime& d) { return relative(d); },
+        env_.remote.cloud().folderAnswers());
     thisDeviceDot_->setColor(line.tone == Tone::green ? tones::green() : tones::orange());
     thisDeviceText_->setText(line.text);
     return true;

@@ -1,0 +1,179 @@
+#include "platform/linux/SyncFolderKeyValueFiles.h"
+
+#include <sys/stat.h>
+#include <sys/vfs.h>
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cerrno>
+#include <cmath>
+
+namespace velnor::platform::keyvaluefiles {
+
+using syncfiles::Dir;
+using syncfiles::ReadResult;
+
+namespace {
+
+constexpr int kFormat = 1;
+
+QByteArray serialize(const QString& device, const Entries& own) {
+    QJsonObject entries;
+    for (auto it = own.cbegin(); it != own.cend(); ++it) {
+        QJsonObject e;
+        e.insert(QStringLiteral("t"), double(it->modified));
+        if (it->removed)
+            e.insert(QStringLiteral("removed"), true);
+        else
+            e.insert(QStringLiteral("v"), it->value);
+        entries.insert(it.key(), e);
+    }
+    QJsonObject root;
+    root.insert(QStringLiteral("format"), kFormat);
+    root.insert(QStringLiteral("device"), device);
+    root.insert(QStringLiteral("entries"), entries);
+    return QJsonDocument(root).toJson(QJsonDocument::Compact);
+}
+
+}  // namespace
+
+Parse parseEntries(const QByteArray& data, const QString& device, Entries& out) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return Parse::Garbage;
+    const QJsonObject root = doc.object();
+    const QJsonValue format = root.value(QStringLiteral("format"));
+    if (!format.isUndefined() && (!format.isDouble() || format.toDouble() > kFormat))
+        return Parse::Foreign;
+    if (root.value(QStringLiteral("device")) != QJsonValue(device))
+        return Parse::Foreign;
+    const QJsonValue entries = root.value(QStringLiteral("entries"));
+    if (!entries.isObject())
+        return Parse::Garbage;
+    const QJsonObject obj = entries.toObject();
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        // One malformed entry is skipped on its own.
+        if (!it->isObject())
+            continue;
+        const QJsonObject e = it->toObject();
+        const QJsonValue t = e.value(QStringLiteral("t"));
+        if (!t.isDouble() || !std::isfinite(t.toDouble()) || std::abs(t.toDouble()) > 9e15)
+            continue;
+        Entry entry;
+        entry.modified = qint64(t.toDouble());
+        if (e.value(QStringLiteral("removed")).toBool(false)) {
+            entry.removed = true;
+        } else {
+            entry.value = e.value(QStringLiteral("v"));
+            if (entry.value.isUndefined() || entry.value.isNull())
+                continue;
+        }
+        out.insert(it.key(), entry);
+    }
+    return Parse::Ok;
+}
+
+void mergeByStamp(Entries& into, const Entries& from) {
+    for (auto it = from.cbegin(); it != from.cend(); ++it) {
+        const auto have = into.constFind(it.key());
+        if (have == into.cend() || it->modified > have->modified)
+            into.insert(it.key(), *it);
+    }
+}
+
+Dir openRoot(const QString& root, bool create) {
+    if (create) {
+        const QByteArray native = QFile::encodeName(root);
+        struct stat st {};
+        if (::stat(native.constData(), &st) != 0 && QDir().mkpath(root))
+            ::chmod(native.constData(), 0700);
+    }
+    return Dir::open(root);
+}
+
+bool watcherSeesEveryChange(const Dir& folder) {
+    struct statfs st {};
+    if (::fstatfs(folder.fd(), &st) != 0)
+        return false;
+    switch (static_cast<unsigned long>(st.f_type)) {
+        case 0x6969:      // NFS
+        case 0x517B:      // SMB
+        case 0xFF534D42:  // CIFS
+        case 0xFE534D42:  // SMB2
+        case 0x65735546:  // FUSE (sshfs, rclone, cloud drives)
+        case 0x01021997:  // 9P
+        case 0x00C36400:  // Ceph
+        case 0x5346414F:  // AFS
+        case 0x73757245:  // Coda
+        case 0x564C:      // NCP
+            return false;
+        default:
+            return true;
+    }
+}
+
+OwnRead readOwn(const Dir& folder, const QString& name, const QString& device) {
+    OwnRead out;
+    const ReadResult read =
+        syncfiles::readFile(folder, name, SyncFolderKeyValueStore::kMaxFileBytes);
+    switch (read.status) {
+        case ReadResult::Status::Missing:
+            out.state = Own::Missing;
+            return out;
+        case ReadResult::Status::TooLarge:
+            out.state = Own::Foreign;
+            return out;
+        case ReadResult::Status::Failed:
+            // A link in place of our file is not ours: the next write replaces it.
+            if (read.error == ELOOP)
+                out.state = Own::Missing;
+            return out;
+        case ReadResult::Status::Ok:
+            break;
+    }
+    out.stamp = read.stamp;
+    switch (parseEntries(read.data, device, out.entries)) {
+        case Parse::Ok:
+            out.state = Own::Ok;
+            break;
+        case Parse::Garbage:
+            out.state = Own::Garbage;
+            break;
+        case Parse::Foreign:
+            out.state = Own::Foreign;
+            break;
+    }
+    return out;
+}
+
+FlushResult writeOwn(const QString& root, bool createRoot, const QString& name,
+                     const QString& device, Entries entries, bool mergeWithFile) {
+    FlushResult result;
+    int error = 0;
+    const Dir rootDir = openRoot(root, createRoot);
+    if (!rootDir.isOpen()) {
+        result.error = ENOENT;
+        return result;
+    }
+    const Dir folder = rootDir.sub(kFolder, true, &error);
+    if (!folder.isOpen()) {
+        result.error = error;
+        return result;
+    }
+    if (mergeWithFile) {
+        const OwnRead own = readOwn(folder, name, device);
+        if (own.state == Own::Foreign || own.state == Own::Failed) {
+            result.error = EPERM;
+            return result;
+        }
+        mergeByStamp(entries, own.entries);
+    }
+    result.error =
+        syncfiles::writeFileAtomic(folder, name, serialize(device, entries), false, &result.stamp);
+    return result;
+}
+
+}  // namespace velnor::platform::keyvaluefiles

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+#include "platform/linux/SyncFolderFiles.h"
+#include "platform/linux/SyncFolderKeyValueStore.h"
+
+// The key-value store's files: each device's own file in the key-value folder, how it is read,
+// merged and written.
+namespace velnor::platform::keyvaluefiles {
+
+inline const QString kSuffix = QStringLiteral(".json");
+inline const QString& kFolder = syncfiles::kKeyValueFolderName;
+
+using Entry = SyncFolderKeyValueStore::Entry;
+using Entries = SyncFolderKeyValueStore::Entries;
+
+enum class Parse { Ok, Garbage, Foreign };
+
+// Reads one device's file. Garbage: not the file format at all (cut short, empty, not JSON).
+// Foreign: a well-formed file this version must leave alone (a later format, another device).
+Parse parseEntries(const QByteArray& data, const QString& device, Entries& out);
+
+// Takes every entry of `from` that is newer than the one in `into`.
+void mergeByStamp(Entries& into, const Entries& from);
+
+// The root folder, made (0700) first only when it is the default one: a chosen folder that is
+// missing may be a share not mounted yet, and must not be replaced by an empty local folder.
+syncfiles::Dir openRoot(const QString& root, bool create);
+
+// Whether the watcher sees every change of the folder: not on network and FUSE file systems,
+// where other machines' writes give no events.
+bool watcherSeesEveryChange(const syncfiles::Dir& folder);
+
+enum class Own { Missing, Ok, Garbage, Foreign, Failed };
+
+struct OwnRead {
+    Own state = Own::Failed;
+    Entries entries;
+    std::optional<syncfiles::FileStamp> stamp;
+};
+
+// This device's file in the key-value folder.
+OwnRead readOwn(const syncfiles::Dir& folder, const QString& name, const QString& device);
+
+struct FlushResult {
+    int error = 0;
+    syncfiles::FileStamp stamp;
+};
+
+// Writes this device's file. With `mergeWithFile` (the file of this folder was never read), the
+// entries already in it are kept where newer, and a file this version must leave alone is left.
+FlushResult writeOwn(const QString& root, bool createRoot, const QString& name,
+                     const QString& device, Entries entries, bool mergeWithFile);
+
+}  // namespace velnor::platform::keyvaluefiles
