@@ -395,7 +395,6 @@ void RollingText::takeReservedWidth() {
 
 void RollingText::showSettled(const QRect& part) {
     drawn_ = 1;
-    wholeAtEnd_ = false;
     takeReservedWidth();
     if (part.isEmpty())
         repaintOwner();
@@ -486,14 +485,21 @@ double RollingText::drawnProgress(double progress) const {
 QRect RollingText::movedPart(double from, double to) const {
     QRect moved = roll_.changedRect(paintedBox_, paintedAlignment_, from, to).toAlignedRect();
     const QRect bounds = area_ ? area_() : owner_->rect();
-    // While the width eases, what the owner lays out after the figure moves with it.
-    if (followed_ && !moved.isEmpty() && roll_.width(from) != roll_.width(to))
-        moved = QRect(QPoint(moved.left(), bounds.top()), bounds.bottomRight());
+    // While the width eases, whatever the owner lays out beside the figure moves with it: from
+    // the figure to the end of the area for a figure set at its left, else the whole area.
+    if (!moved.isEmpty() && roll_.width(from) != roll_.width(to)) {
+        const bool atLeft = !(paintedAlignment_ & (Qt::AlignRight | Qt::AlignHCenter));
+        moved = atLeft ? QRect(QPoint(moved.left(), bounds.top()), bounds.bottomRight()) : bounds;
+    }
     return moved & bounds;
 }
 
 bool RollingText::drawnAsFrames() const {
-    return painted_ && pictured_ && !wholeAtEnd_;
+    return painted_ && pictured_;
+}
+
+bool RollingText::fitsSettled() const {
+    return roll_.width(1) <= paintedBox_.width() + 0.5;
 }
 
 void RollingText::frame(double progress) {
@@ -504,7 +510,7 @@ void RollingText::frame(double progress) {
         // Settled: the leaving characters are gone and the figure takes its own width. The
         // spring's tail would draw the same picture: it ends here. Drawn as the roll was, the
         // settled figure differs from the last frame only where characters moved since.
-        const QRect last = drawnAsFrames() ? movedPart(drawn_, 1) : QRect();
+        const QRect last = drawnAsFrames() && fitsSettled() ? movedPart(drawn_, 1) : QRect();
         roll_.settle();
         steer(1, false);
         showSettled(last);
@@ -548,12 +554,32 @@ void RollingText::repaintOwner() {
 }
 
 void RollingText::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment) const {
+    // A frame repaints only what moved: drawn in another colour than last time (a new palette,
+    // a status that changed), the rest of the figure is repainted too.
+    const QColor color = p.pen().color();
+    if (painted_ && color != paintedColor_)
+        const_cast<RollingText*>(this)->repaintOwner();
+    paintedColor_ = color;
     // Drawn through a transform (a pressed row scaled down, a picture of the widget), the box is
     // not where the owner's pixels are: frames then repaint the whole area.
     painted_ = p.transform().isIdentity();
-    pictured_ = roll_.drawsAsPictures(p);
     paintedBox_ = box;
     paintedAlignment_ = alignment;
+    if (!roll_.isRolling() && !fitsSettled()) {
+        // Settled in too little room: the text cut with an ellipsis, drawn as text (so the end of
+        // the next roll repaints it whole).
+        if (elidedWidth_ != box.width() || elidedFrom_ != roll_.text()) {
+            elided_ = QFontMetricsF(roll_.font())
+                          .elidedText(roll_.text(), Qt::ElideRight, box.width() + 0.5);
+            elidedWidth_ = box.width();
+            elidedFrom_ = roll_.text();
+        }
+        pictured_ = false;
+        p.setFont(roll_.font());
+        drawFigureText(p, box, alignment | Qt::AlignVCenter, elided_);
+        return;
+    }
+    pictured_ = roll_.drawsAsPictures(p);
     roll_.paint(p, box, alignment, progress());
 }
 

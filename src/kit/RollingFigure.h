@@ -8,6 +8,7 @@
 // value that is not a number take the new text at once; a roll interrupted by another value goes on
 // from what is drawn at that moment.
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QObject>
@@ -170,14 +171,12 @@ public:
     double lineHeight() const { return roll_.lineHeight(); }
     const FigureRoll& roll() const { return roll_; }
 
-    // For an owner that draws more after the figure, where its eased width ends (a status line's
-    // next pair): while the width eases, frames repaint from the figure to the end of the area.
-    void setFollowed(bool followed) { followed_ = followed; }
-    // For an owner that draws the settled text itself at times (elided, say): the roll under way
-    // or the next one ends with the whole area repainted rather than the characters that moved.
-    void endWithWholeRepaint() { wholeAtEnd_ = true; }
-    // Draws the figure in `box`, given in the owner's coordinates (the frames repaint the part
-    // of it that changes).
+    // Draws the figure in `box`, given in the owner's coordinates, in the painter's pen: all an
+    // owner does. The frames repaint the part of the owner that changes: the characters that
+    // move; while the width eases, whatever the owner lays out beside the figure too (from the
+    // figure to the end of the area when the figure is set at its left, else the whole area); the
+    // whole area when the figure is drawn in another colour than before. A settled figure too
+    // wide for `box` is cut with an ellipsis.
     void paint(QPainter& p, const QRectF& box, Qt::Alignment alignment) const;
     // For an owner that calls it first in its paintEvent (one figure of an owner at most): while a
     // roll runs the owner counts as opaque and this draws what lies beneath it (KeptBackdrop), so
@@ -203,6 +202,8 @@ private:
     // Whether the owner last drew the figure as the roll's frames draw it (so that a roll's start
     // and end need repaint only what moves).
     bool drawnAsFrames() const;
+    // Whether the settled figure fits where the owner last drew it (else it is drawn elided).
+    bool fitsSettled() const;
     // Shows the text the figure holds, settled: its width taken, the owner repainted (`part`
     // of it when given).
     void showSettled(const QRect& part = {});
@@ -225,13 +226,16 @@ private:
     double drawn_ = 1;
     double reserved_ = 0;
     bool steering_ = false;
-    bool wholeAtEnd_ = false;
-    bool followed_ = false;
     // Where the owner last drew the figure, and whether from the characters' pictures.
     mutable bool painted_ = false;
     mutable bool pictured_ = false;
     mutable QRectF paintedBox_;
     mutable Qt::Alignment paintedAlignment_;
+    mutable QColor paintedColor_;
+    // The settled text cut to the width it was last drawn in.
+    mutable QString elided_;
+    mutable QString elidedFrom_;
+    mutable double elidedWidth_ = -1;
 };
 
 // A figure on its own: one line of a rolling number in a colour pair (drawn in its readable text

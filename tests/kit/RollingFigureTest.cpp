@@ -531,41 +531,62 @@ TEST(RollingFigureTest, ATileTextTooNarrowForItsFigureEndsItsRollAsIfDrawnAfresh
     }
 }
 
-// A line that draws a mark after its figure, where the figure's eased width ends (as a status
-// line lays out its next pair): a roll that changes the width leaves the mark where a repaint of
-// everything draws it.
-TEST(RollingFigureTest, WhatFollowsAFigureOfEasingWidthEndsWhereARepaintDrawsIt) {
+// An owner that paints its figure with the one call and nothing else (a line that draws a mark
+// after its figure, where the figure's eased width ends, as a status line lays out its next pair;
+// a colour read at paint time that changes during a roll with no repaint asked for): the roll
+// leaves the window as a repaint of everything draws it.
+TEST(RollingFigureTest, AnOwnerThatOnlyPaintsItsFigureEndsAsIfDrawnAfresh) {
     test::AppearanceScope scope(false, /*reduceMotion=*/false);
     class Line : public QWidget {
     public:
         Line() : text(new RollingText(this, figureTestFont())) {
             setAttribute(Qt::WA_OpaquePaintEvent);
-            text->setFollowed(true);
         }
         RollingText* text;
+        QColor color = Qt::black;
 
     protected:
         void paintEvent(QPaintEvent*) override {
             QPainter p(this);
             p.fillRect(rect(), Qt::white);
-            p.setPen(Qt::black);
+            p.setPen(color);
             text->paint(p, QRectF(4, 0, text->reservedWidth() + 1, height()), Qt::AlignLeft);
             const double x = 4 + text->roll().width(text->progress()) + 6;
             p.fillRect(QRectF(x, 10, 8, height() - 20), QColor(20, 130, 60));
         }
-    } line;
-    line.resize(200, 50);
-    line.text->setFigure(9, QStringLiteral("9"));
-    line.show();
-    QCoreApplication::processEvents();
-    line.text->setFigure(10, QStringLiteral("10"));
-    ASSERT_TRUE(line.text->isRolling());
-    SpringAnimation* spring = line.findChild<SpringAnimation*>();
-    ASSERT_NE(spring, nullptr);
-    ASSERT_TRUE(test::playSpring(*spring, [&] { return line.text->isRolling(); }));
-    const test::PixelDifference difference = test::differenceFromARepaint(line);
-    EXPECT_EQ(difference.count, 0)
-        << "differs at " << difference.box.x() << "," << difference.box.y();
+    };
+    const struct {
+        const char* name;
+        double from, to;
+        int recolourAtFrame;  // 0: the colour stays
+    } cases[] = {
+        {"gains a digit", 9, 10, 0},
+        {"loses a digit", 10, 9, 0},
+        {"keeps its width, recoloured", 41, 47, 3},
+        {"gains a digit, recoloured", 99, 100, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Line line;
+        line.resize(200, 50);
+        line.text->setFigure(c.from, QString::number(c.from));
+        line.show();
+        QCoreApplication::processEvents();
+        line.text->setFigure(c.to, QString::number(c.to));
+        ASSERT_TRUE(line.text->isRolling());
+        SpringAnimation* spring = line.findChild<SpringAnimation*>();
+        ASSERT_NE(spring, nullptr);
+        ASSERT_TRUE(test::playSpring(
+            *spring, [&] { return line.text->isRolling(); },
+            [&](int frame, int) {
+                if (frame == c.recolourAtFrame)
+                    line.color = QColor(200, 30, 30);
+            }));
+        QCoreApplication::processEvents();
+        const test::PixelDifference difference = test::differenceFromARepaint(line);
+        EXPECT_EQ(difference.count, 0)
+            << "differs at " << difference.box.x() << "," << difference.box.y();
+    }
 }
 
 // A frame of a roll shows its characters on the figure's line alone: those sliding out and in
