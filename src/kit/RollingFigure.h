@@ -28,8 +28,6 @@ class QPaintEvent;
 
 namespace velnor::ui {
 
-class KeptBackdrop;
-
 // What a figure shows for a value that is not a number (or infinite).
 inline const QString kFigurePlaceholder = QStringLiteral("\u2014");
 // The spring of a rolling figure.
@@ -89,9 +87,6 @@ public:
     // The part of `box` (painted as paint() would) that differs between progress `from` and
     // `to`: the characters that move or fade; empty when nothing does.
     QRectF changedRect(const QRectF& box, Qt::Alignment alignment, double from, double to) const;
-    // Whether the settled text is drawn on `p` from the characters' pictures, as a roll is (then
-    // the end of a roll changes the characters that moved alone).
-    bool drawsAsPictures(const QPainter& p) const;
 
 private:
     // One character: its cell's left edge from the start of the text, its lift off the baseline
@@ -126,8 +121,6 @@ private:
     QFont font_;
     FigureMetrics metrics_;
     QString text_;
-    // Whether the text looks the same drawn a character at a time.
-    bool pictureText_ = true;
     // The glyphs the roll brings in or keeps, in the order of the text; then those leaving.
     std::vector<Glyph> glyphs_;
     std::vector<Glyph> leaving_;
@@ -178,10 +171,6 @@ public:
     // whole area when the figure is drawn in another colour than before. A settled figure too
     // wide for `box` is cut with an ellipsis.
     void paint(QPainter& p, const QRectF& box, Qt::Alignment alignment) const;
-    // For an owner that calls it first in its paintEvent (one figure of an owner at most): while a
-    // roll runs the owner counts as opaque and this draws what lies beneath it (KeptBackdrop), so
-    // that a frame repaints the owner alone rather than the card and the window beneath it.
-    void paintBeneath(QPainter& p, const QPaintEvent& event);
 
 signals:
     // The room the figure needs changed: the owner asks its layout again.
@@ -199,16 +188,10 @@ private:
     // The part of the owner that differs between progress `from` and `to` of the roll drawn
     // where the owner last drew it.
     QRect movedPart(double from, double to) const;
-    // Whether the owner last drew the figure as the roll's frames draw it (so that a roll's start
-    // and end need repaint only what moves).
-    bool drawnAsFrames() const;
     // Whether the settled figure fits where the owner last drew it (else it is drawn elided).
     bool fitsSettled() const;
-    // Shows the text the figure holds, settled: its width taken, the owner repainted (`part`
-    // of it when given).
-    void showSettled(const QRect& part = {});
-    // Tells the kept backdrop whether a roll runs (`part`: what the end of a roll repaints).
-    void followRoll(const QRect& part = {});
+    // Shows the text the figure holds, settled: its width taken, its area repainted.
+    void showSettled();
     // How far a character slides, in device pixels.
     double slidePixels() const;
     // Progress taken up to the next whole device pixel of the slide: frames that would move no
@@ -220,15 +203,12 @@ private:
     FigureRoll roll_;
     SpringAnimation* spring_;
     RememberedPixelRatio pixelRatio_;
-    // Made by the owner's first paintBeneath().
-    KeptBackdrop* beneath_ = nullptr;
     double value_;
     double drawn_ = 1;
     double reserved_ = 0;
     bool steering_ = false;
-    // Where the owner last drew the figure, and whether from the characters' pictures.
+    // Where and how the owner last drew the figure.
     mutable bool painted_ = false;
-    mutable bool pictured_ = false;
     mutable QRectF paintedBox_;
     mutable Qt::Alignment paintedAlignment_;
     mutable QColor paintedColor_;

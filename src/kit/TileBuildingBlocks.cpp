@@ -130,10 +130,8 @@ double TileText::baseline() const {
     return (std::ceil(fm.height()) - fm.height()) / 2 + fm.ascent();
 }
 
-void TileText::paintEvent(QPaintEvent* event) {
+void TileText::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (roll_)
-        roll_->paintBeneath(p, *event);
     p.setRenderHint(QPainter::TextAntialiasing);
     // Status and accent colours are drawn in their readable text form.
     p.setPen(textColor(*this, color_, font()));

@@ -266,18 +266,13 @@ TEST(RollingFigureTest, HidingEndsARollAndNothingRepaintsWhileTheFigureStays) {
     EXPECT_FALSE(scope.frameClock().isRunning());
 }
 
-// A settled figure shows its text in figures. Words with pairs a font may join are drawn as text;
-// figures come from the characters' pictures a roll draws, each character on the rows and
-// within a pixel of the columns the text in figures gives it.
+// A settled figure shows its text in figures, exactly as the kit's figure text draws it (words
+// with pairs a font may join, units, signs).
 TEST(RollingFigureTest, ASettledFigureLooksLikeItsTextInFigures) {
     test::AppearanceScope scope(false, /*reduceMotion=*/false);
-    const struct {
-        const char* text;
-        bool exact;
-    } cases[] = {{"1,181 files", true}, {"12.4 MB/s", false}, {"100%", false}};
-    for (const auto& c : cases) {
-        const QString text = QString::fromLatin1(c.text);
-        SCOPED_TRACE(c.text);
+    for (const char* c : {"1,181 files", "12.4 MB/s", "100%"}) {
+        const QString text = QString::fromLatin1(c);
+        SCOPED_TRACE(c);
         Shown s(41, text);
         const QImage shown = test::renderWidget(s.figure, QSize(240, 40), false);
         const QColor window = appPalette(false).color(QPalette::Window);
@@ -290,62 +285,21 @@ TEST(RollingFigureTest, ASettledFigureLooksLikeItsTextInFigures) {
             p.setPen(textColor(s.figure, theme::ThemePalette::tide().accent(), figureTestFont()));
             drawFigureText(p, QRectF(0, 0, 240, 40), Qt::AlignLeft | Qt::AlignVCenter, text);
         }
-        const QImage expected = plain.convertToFormat(QImage::Format_ARGB32);
-        if (c.exact) {
-            EXPECT_EQ(shown, expected);
-            continue;
-        }
-        // The ink in each character's cell.
-        const auto ink = [&](const QImage& image, int left, int right) {
-            QRect box;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = std::max(0, left); x < std::min(right, image.width()); ++x)
-                    if (image.pixel(x, y) != window.rgb())
-                        box |= QRect(x, y, 1, 1);
-            return box;
-        };
-        // How much ink the cell holds: each pixel's distance from the window colour.
-        const auto amount = [&](const QImage& image, const QRect& box) {
-            double sum = 0;
-            for (int y = box.top(); y <= box.bottom(); ++y)
-                for (int x = box.left(); x <= box.right(); ++x) {
-                    const QRgb px = image.pixel(x, y);
-                    sum += std::abs(qRed(px) - window.red()) +
-                           std::abs(qGreen(px) - window.green()) +
-                           std::abs(qBlue(px) - window.blue());
-                }
-            return sum;
-        };
-        const FigureMetrics& metrics = figureMetrics(figureFont(figureTestFont()));
-        double x = 0;
-        for (const QChar ch : text) {
-            const double advance = metrics.advance(ch);
-            const QRect a = ink(shown, qRound(x), qRound(x + advance));
-            const QRect b = ink(expected, qRound(x), qRound(x + advance));
-            x += advance;
-            if (a.isNull() && b.isNull())
-                continue;  // a space
-            SCOPED_TRACE(QString(ch).toStdString());
-            EXPECT_EQ(a.top(), b.top());
-            EXPECT_EQ(a.bottom(), b.bottom());
-            EXPECT_LE(std::abs(a.left() - b.left()), 1);
-            EXPECT_LE(std::abs(a.right() - b.right()), 1);
-            // The same colour and weight: as much ink, give or take its anti-aliasing.
-            const double inkShown = amount(shown, a | b);
-            const double inkText = amount(expected, a | b);
-            EXPECT_NEAR(inkShown, inkText, 0.05 * inkText);
-        }
+        EXPECT_EQ(shown, plain.convertToFormat(QImage::Format_ARGB32));
     }
 }
 
-// At any pixel ratio, fractional ones too, a settled figure drawn from its characters' pictures
-// puts its ink on the rows the text in figures takes, within a device pixel of its columns.
-TEST(RollingFigureTest, ASettledFigureTakesTheRowsOfItsTextAtAnyPixelRatio) {
+// At any pixel ratio, fractional ones too, the last frame of a roll, drawn from the characters'
+// pictures, puts its ink on the rows the settled text in figures takes, within a device pixel of
+// its columns: the end of a roll does not jump.
+TEST(RollingFigureTest, ARollsLastFrameTakesTheRowsOfItsTextAtAnyPixelRatio) {
     const QString text = QStringLiteral("12.4 MB/s");
     for (const double dpr : {1.0, 1.25, 1.5, 2.0}) {
         SCOPED_TRACE(testing::Message() << "ratio " << dpr);
         FigureRoll roll(figureTestFont());
-        roll.jumpTo(text);
+        roll.jumpTo(QStringLiteral("12.3 MB/s"));
+        roll.rollTo(text, 1);
+        ASSERT_TRUE(roll.isRolling());
         QImage pictures((QSizeF(240, 50) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
         pictures.setDevicePixelRatio(dpr);
         pictures.fill(Qt::white);
@@ -354,7 +308,7 @@ TEST(RollingFigureTest, ASettledFigureTakesTheRowsOfItsTextAtAnyPixelRatio) {
         {
             QPainter p(&pictures);
             p.setPen(Qt::black);
-            roll.paint(p, box, Qt::AlignLeft, 1);
+            roll.paint(p, box, Qt::AlignLeft, 0.99999);
         }
         {
             QPainter p(&plain);
@@ -419,10 +373,11 @@ TEST(RollingFigureTest, ARollSettledInPlaceMatchesTheTextLaidOutAfresh) {
     }
 }
 
-// A figure rolling on a window: each frame, the one that ends the roll too, repaints the
-// characters that moved and no more, and the window then holds what a repaint of everything
-// draws.
-TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnAfresh) {
+// A figure rolling on a window: each frame between the roll's start and its end repaints the
+// characters that moved and no more (the start and the end, which turn the settled text into the
+// characters' pictures and back, repaint the figure), and the window then holds what a repaint of
+// everything draws.
+TEST(RollingFigureTest, TheFramesOfARollRepaintWhatMovedAndTheEndLooksAsIfDrawnAfresh) {
     test::AppearanceScope scope(false, /*reduceMotion=*/false);
     for (const bool tile : {false, true}) {
         SCOPED_TRACE(tile ? "tile text" : "rolling figure");
@@ -466,7 +421,7 @@ TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnA
         const QRectF four(0, 0, metrics.digitAdvance(), figure->height());
         const QRectF percent(2 * metrics.digitAdvance(), 0, metrics.advance(u'%'),
                              figure->height());
-        // Nothing that stays is drawn again from the roll's start to its end.
+        // Nothing that stays is drawn again between the roll's start and its end.
         const auto untouched = [&] {
             for (const QRect& r : std::as_const(paints.rects)) {
                 EXPECT_FALSE(r.contains(four.center().toPoint())) << "repainted the 4";
@@ -475,7 +430,7 @@ TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnA
         };
         setFigure(47, QStringLiteral("47%"));
         QCoreApplication::processEvents();
-        untouched();
+        paints.rects.clear();
         ASSERT_TRUE(rolling());
         int frames = 0;
         SpringAnimation* spring = figure->findChild<SpringAnimation*>();
@@ -487,7 +442,6 @@ TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnA
             paints.rects.clear();
             frames = frame;
         }));
-        untouched();
         EXPECT_GE(frames, 6);
         EXPECT_FALSE(paints.rects.isEmpty()) << "the roll's end drew nothing";
         const test::PixelDifference difference = test::differenceFromARepaint(window);
