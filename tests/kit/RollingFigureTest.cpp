@@ -535,6 +535,13 @@ TEST(RollingFigureTest, AnOwnerThatOnlyPaintsItsFigureEndsAsIfDrawnAfresh) {
             [&](int frame, int) {
                 if (frame == c.recolourAtFrame)
                     line.color = QColor(200, 30, 30);
+                // The frame after the new colour shows it on the whole figure, not on the
+                // characters that moved alone.
+                if (c.recolourAtFrame > 0 && frame == c.recolourAtFrame + 2) {
+                    const test::PixelDifference midRoll = test::differenceFromARepaint(line);
+                    EXPECT_EQ(midRoll.count, 0)
+                        << "mid-roll differs at " << midRoll.box.x() << "," << midRoll.box.y();
+                }
             }));
         QCoreApplication::processEvents();
         const test::PixelDifference difference = test::differenceFromARepaint(line);
