@@ -138,8 +138,6 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
     // are drawn only where the repaint reaches them.
     const QRect dirty = event->rect();
     QPainter p(this);
-    if (figure_)
-        figure_->paintBeneath(p, *event);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const bool dark = darkAppearance(*this);

@@ -36,15 +36,6 @@ void walkFigures(const QString& text, Run&& run, Digit&& digit) {
 
 }  // namespace
 
-QFont figureFont(QFont font) {
-    font.setKerning(false);
-    return font;
-}
-
-bool hasFigureDigits(const QFont& font) {
-    return !font.kerning();
-}
-
 FigureMetrics::FigureMetrics(const QFont& font) : fm_(font) {
     const QFontMetricsF& fm = fm_;
     for (int d = 0; d < 10; ++d) {

@@ -4,9 +4,11 @@
 // changing number never pushes its neighbours about. Qt has no switch for a font's tabular forms,
 // so the kit places each digit itself, centred in a cell as wide as the font's widest digit.
 //
-// A font asks for figures by having kerning turned off (figures never kern): figureFont() makes
-// one, and every text painter of the kit (drawFigureText, figureTextWidth, the text views, the
-// rolling figure) lays a font so marked out in equal-width digits.
+// Which fonts ask for figures is said here alone: figureFont() marks a font, hasFigureDigits()
+// reads the mark, and every text painter of the kit (drawFigureText, figureTextWidth, the text
+// views, the rolling figure) asks hasFigureDigits() and lays a font so marked out in equal-width
+// digits. Qt 6.4 keeps no property of our own in a QFont, so the mark is a setting figures never
+// need: kerning, turned off (kFigureMarkKerning). Nothing else reads or sets a font's kerning.
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -20,10 +22,18 @@ class QPainter;
 
 namespace velnor::ui {
 
-// `font` with equal-width digits.
-QFont figureFont(QFont font);
-// Whether `font` asks for equal-width digits.
-bool hasFigureDigits(const QFont& font);
+// The kerning of a font marked for figures; a font with any other asks for its own digits.
+inline constexpr bool kFigureMarkKerning = false;
+
+// `font` marked for equal-width digits.
+inline QFont figureFont(QFont font) {
+    font.setKerning(kFigureMarkKerning);
+    return font;
+}
+// Whether `font` carries the mark of figureFont().
+inline bool hasFigureDigits(const QFont& font) {
+    return font.kerning() == kFigureMarkKerning;
+}
 
 // The advances of one font's characters as figures are laid out: every digit as wide as the
 // widest, every other character its own width, no kerning.

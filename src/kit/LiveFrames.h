@@ -50,9 +50,15 @@ private:
     QList<LiveFrameTicker*> riders_;
 };
 
+// Which clock a live motion (a live spring, a ticker) runs on, the one rule: the frame clock of
+// the window its parent widget is in (Environment::frameClock), looked up each time the motion
+// starts, since a widget is usually made before it joins its window. A parent that is no widget,
+// or a window without a frame clock, gives none: a live spring then moves on Qt's animation timer
+// like any other animation, and a ticker does not tick.
+LiveFrameClock* liveFrameClockFor(const QObject* parent);
+
 // A client of the live frame clock that is not a spring: while started, `frame` runs on every
-// frame of the clock the live gauges of its nearest widget ancestor's window move on, on the same
-// frames as they do. Without a widget ancestor in a window with a frame clock it does not tick.
+// frame of the clock liveFrameClockFor(parent) gives, on the same frames as the live gauges.
 // A ticker that `rides` never makes the clock run: it is called on the frames the clock draws for
 // its gauges and other tickers, after them, so what it repaints goes out with them instead of on
 // a wake-up of its own (a slow motion of its own, a pulse, puts its steps on frames that come

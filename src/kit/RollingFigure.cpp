@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/KeptBackdrop.h"
 #include "kit/KitColors.h"
 #include "kit/OnScreen.h"
 #include "kit/TextColors.h"
@@ -20,22 +19,6 @@ namespace {
 constexpr double kGoneOpacity = 0.02;
 // At most this many leaving glyphs are kept when rolls pile up (the faintest go first).
 constexpr size_t kMaxLeaving = 32;
-
-// Whether `text` drawn a character at a time looks as the text drawn whole: characters that
-// take no shaping from their neighbours (no marks, no joining scripts, no pairs of UTF-16 units)
-// and no "f" before a letter, where fonts put their ligatures.
-bool drawsAlikeByCharacter(const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        const char16_t u = c.unicode();
-        const bool plain = u < 0x0250 || (u >= 0x0370 && u < 0x0530) || (u >= 0x2000 && u < 0x2300);
-        if (!plain || c.isMark() || c.isSurrogate())
-            return false;
-        if (u == u'f' && i + 1 < text.size() && text[i + 1].isLetter())
-            return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -71,7 +54,6 @@ double FigureRoll::slideDistance() const {
 
 void FigureRoll::jumpTo(const QString& text) {
     text_ = text;
-    pictureText_ = drawsAlikeByCharacter(text);
     glyphs_ = layout(text);
     leaving_.clear();
     fromWidth_ = toWidth_ = metrics_.width(text);
@@ -148,7 +130,6 @@ void FigureRoll::rollTo(const QString& text, double progress) {
     fromWidth_ = width(q);
     toWidth_ = metrics_.width(text);
     text_ = text;
-    pictureText_ = drawsAlikeByCharacter(text);
     glyphs_ = std::move(next);
     leaving_ = std::move(leaving);
     rolling_ = !leaving_.empty() || fromWidth_ != toWidth_ ||
@@ -294,25 +275,12 @@ const FigureRoll::GlyphPicture& FigureRoll::glyphPicture(QChar ch, const QColor&
     return glyphCache_.back();
 }
 
-bool FigureRoll::drawsAsPictures(const QPainter& p) const {
-    if (!pictureText_)
-        return false;
-    // Pixels at the device's own ratio, moved but not scaled (a pressed row drawn smaller, a
-    // printer, a picture of the widget to replay elsewhere take the text itself).
-    const QPaintEngine* engine = p.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || !p.device())
-        return false;
-    const QTransform& t = p.deviceTransform();
-    const qreal dpr = p.device()->devicePixelRatioF();
-    return t.type() <= QTransform::TxScale && t.m11() == dpr && t.m22() == dpr;
-}
-
 void FigureRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment,
                        double progress) const {
     const double q = rolling_ ? std::clamp(progress, 0.0, 1.0) : 1.0;
     const double start = startAt(box, alignment, q);
     const double top = box.top() + (box.height() - metrics_.height()) / 2;
-    if (q >= 1 && !drawsAsPictures(p)) {
+    if (q >= 1) {
         p.setFont(font_);
         drawFigureText(p, QPointF(start, top + metrics_.ascent()), text_);
         return;
@@ -328,9 +296,7 @@ void FigureRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment,
     const QPaintEngine* engine = p.paintEngine();
     const QRect repainted = engine ? engine->systemClip().boundingRect() : QRect();
     const QTransform toDevice = p.deviceTransform();
-    // Each frame blits the characters drawn once, faded and moved: no text is laid out again. A
-    // settled figure on the window's pixels is drawn the same way, so that the frame that ends a
-    // roll changes only the characters that moved and matches any later repaint.
+    // Each frame blits the characters drawn once, faded and moved: no text is laid out again.
     auto draw = [&](const Glyph& g) {
         const double a = g.a(q);
         if (a <= kGoneOpacity)
@@ -342,9 +308,8 @@ void FigureRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment,
         const int x = qRound((start + g.x(q) - picturePad()) * dpr) + picture.origin.x();
         const int y =
             int(std::floor((top + g.y(q) + metrics_.ascent()) * dpr + 0.5)) + picture.origin.y();
-        const int from = q < 1 ? std::max(y, lineTop) : y;
-        const int to =
-            q < 1 ? std::min(y + picture.image.height(), lineBottom) : y + picture.image.height();
+        const int from = std::max(y, lineTop);
+        const int to = std::min(y + picture.image.height(), lineBottom);
         if (from >= to)
             return;
         const QRectF at(x / dpr, from / dpr, picture.image.width() / dpr, (to - from) / dpr);
@@ -393,15 +358,10 @@ void RollingText::takeReservedWidth() {
     emit reservedWidthChanged();
 }
 
-void RollingText::showSettled(const QRect& part) {
+void RollingText::showSettled() {
     drawn_ = 1;
-    wholeAtEnd_ = false;
     takeReservedWidth();
-    if (part.isEmpty())
-        repaintOwner();
-    else
-        owner_->update(part);
-    followRoll(part);
+    repaintOwner();
 }
 
 void RollingText::setFont(const QFont& font) {
@@ -437,20 +397,20 @@ void RollingText::setFigure(double value, const QString& text) {
         return;
     }
     value_ = value;
-    // A roll starts from what is drawn: where the figure was drawn as its frames draw it, its
-    // first frame repaints the characters that move and nothing needs drawing now.
-    const bool asFrames = drawnAsFrames();
+    // A roll starts from what is drawn. Its frames draw the characters' pictures, the settled
+    // figure its text: the start and the end of a roll repaint the whole figure, the frames
+    // between them what moved.
+    const bool fromFrames = roll_.isRolling() && painted_;
     roll_.rollTo(text, progress());
     steer(roll_.isRolling() ? 0 : 1, false);
     drawn_ = roll_.isRolling() ? 0 : 1;
     takeReservedWidth();
-    if (!asFrames || !roll_.isRolling() || !roll_.startsAsDrawn())
+    if (!fromFrames || !roll_.isRolling() || !roll_.startsAsDrawn())
         repaintOwner();
     if (roll_.isRolling()) {
         spring_->setPixelsPerUnit(slidePixels());
         steer(1, true);
     }
-    followRoll();
 }
 
 bool RollingText::isRolling() const {
@@ -486,14 +446,17 @@ double RollingText::drawnProgress(double progress) const {
 QRect RollingText::movedPart(double from, double to) const {
     QRect moved = roll_.changedRect(paintedBox_, paintedAlignment_, from, to).toAlignedRect();
     const QRect bounds = area_ ? area_() : owner_->rect();
-    // While the width eases, what the owner lays out after the figure moves with it.
-    if (followed_ && !moved.isEmpty() && roll_.width(from) != roll_.width(to))
-        moved = QRect(QPoint(moved.left(), bounds.top()), bounds.bottomRight());
+    // While the width eases, whatever the owner lays out beside the figure moves with it: from
+    // the figure to the end of the area for a figure set at its left, else the whole area.
+    if (!moved.isEmpty() && roll_.width(from) != roll_.width(to)) {
+        const bool atLeft = !(paintedAlignment_ & (Qt::AlignRight | Qt::AlignHCenter));
+        moved = atLeft ? QRect(QPoint(moved.left(), bounds.top()), bounds.bottomRight()) : bounds;
+    }
     return moved & bounds;
 }
 
-bool RollingText::drawnAsFrames() const {
-    return painted_ && pictured_ && !wholeAtEnd_;
+bool RollingText::fitsSettled() const {
+    return roll_.width(1) <= paintedBox_.width() + 0.5;
 }
 
 void RollingText::frame(double progress) {
@@ -501,13 +464,11 @@ void RollingText::frame(double progress) {
         return;
     const double drawn = drawnProgress(progress);
     if (drawn >= 1) {
-        // Settled: the leaving characters are gone and the figure takes its own width. The
-        // spring's tail would draw the same picture: it ends here. Drawn as the roll was, the
-        // settled figure differs from the last frame only where characters moved since.
-        const QRect last = drawnAsFrames() ? movedPart(drawn_, 1) : QRect();
+        // Settled: the leaving characters are gone and the figure takes its own width, drawn as
+        // its text again. The spring's tail would draw the same picture: it ends here.
         roll_.settle();
         steer(1, false);
-        showSettled(last);
+        showSettled();
         return;
     }
     if (drawn == drawn_)
@@ -527,19 +488,6 @@ void RollingText::frame(double progress) {
     repaintOwner();
 }
 
-void RollingText::followRoll(const QRect& part) {
-    if (beneath_)
-        beneath_->setMoving(roll_.isRolling(), part);
-}
-
-void RollingText::paintBeneath(QPainter& p, const QPaintEvent& event) {
-    if (!beneath_) {
-        beneath_ = new KeptBackdrop(owner_, area_);
-        followRoll();
-    }
-    beneath_->paintBeneath(p, event);
-}
-
 void RollingText::repaintOwner() {
     if (area_)
         owner_->update(area_());
@@ -548,12 +496,29 @@ void RollingText::repaintOwner() {
 }
 
 void RollingText::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment) const {
+    // A frame repaints only what moved: drawn in another colour than last time (a new palette,
+    // a status that changed), the rest of the figure is repainted too.
+    const QColor color = p.pen().color();
+    if (painted_ && color != paintedColor_)
+        const_cast<RollingText*>(this)->repaintOwner();
+    paintedColor_ = color;
     // Drawn through a transform (a pressed row scaled down, a picture of the widget), the box is
     // not where the owner's pixels are: frames then repaint the whole area.
     painted_ = p.transform().isIdentity();
-    pictured_ = roll_.drawsAsPictures(p);
     paintedBox_ = box;
     paintedAlignment_ = alignment;
+    if (!roll_.isRolling() && !fitsSettled()) {
+        // Settled in too little room: the text cut with an ellipsis.
+        if (elidedWidth_ != box.width() || elidedFrom_ != roll_.text()) {
+            elided_ = QFontMetricsF(roll_.font())
+                          .elidedText(roll_.text(), Qt::ElideRight, box.width() + 0.5);
+            elidedWidth_ = box.width();
+            elidedFrom_ = roll_.text();
+        }
+        p.setFont(roll_.font());
+        drawFigureText(p, box, alignment | Qt::AlignVCenter, elided_);
+        return;
+    }
     roll_.paint(p, box, alignment, progress());
 }
 
@@ -591,9 +556,8 @@ QSize RollingFigure::sizeHint() const {
     return QSize(int(std::ceil(text_->reservedWidth())), int(std::ceil(text_->lineHeight())));
 }
 
-void RollingFigure::paintEvent(QPaintEvent* event) {
+void RollingFigure::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    text_->paintBeneath(p, *event);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(textColor(*this, color_, text_->font()));
     text_->paint(p, QRectF(rect()), Qt::AlignLeft);

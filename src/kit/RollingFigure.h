@@ -8,6 +8,7 @@
 // value that is not a number take the new text at once; a roll interrupted by another value goes on
 // from what is drawn at that moment.
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QObject>
@@ -26,8 +27,6 @@
 class QPaintEvent;
 
 namespace velnor::ui {
-
-class KeptBackdrop;
 
 // What a figure shows for a value that is not a number (or infinite).
 inline const QString kFigurePlaceholder = QStringLiteral("\u2014");
@@ -88,9 +87,6 @@ public:
     // The part of `box` (painted as paint() would) that differs between progress `from` and
     // `to`: the characters that move or fade; empty when nothing does.
     QRectF changedRect(const QRectF& box, Qt::Alignment alignment, double from, double to) const;
-    // Whether the settled text is drawn on `p` from the characters' pictures, as a roll is (then
-    // the end of a roll changes the characters that moved alone).
-    bool drawsAsPictures(const QPainter& p) const;
 
 private:
     // One character: its cell's left edge from the start of the text, its lift off the baseline
@@ -125,8 +121,6 @@ private:
     QFont font_;
     FigureMetrics metrics_;
     QString text_;
-    // Whether the text looks the same drawn a character at a time.
-    bool pictureText_ = true;
     // The glyphs the roll brings in or keeps, in the order of the text; then those leaving.
     std::vector<Glyph> glyphs_;
     std::vector<Glyph> leaving_;
@@ -170,19 +164,13 @@ public:
     double lineHeight() const { return roll_.lineHeight(); }
     const FigureRoll& roll() const { return roll_; }
 
-    // For an owner that draws more after the figure, where its eased width ends (a status line's
-    // next pair): while the width eases, frames repaint from the figure to the end of the area.
-    void setFollowed(bool followed) { followed_ = followed; }
-    // For an owner that draws the settled text itself at times (elided, say): the roll under way
-    // or the next one ends with the whole area repainted rather than the characters that moved.
-    void endWithWholeRepaint() { wholeAtEnd_ = true; }
-    // Draws the figure in `box`, given in the owner's coordinates (the frames repaint the part
-    // of it that changes).
+    // Draws the figure in `box`, given in the owner's coordinates, in the painter's pen: all an
+    // owner does. The frames repaint the part of the owner that changes: the characters that
+    // move; while the width eases, whatever the owner lays out beside the figure too (from the
+    // figure to the end of the area when the figure is set at its left, else the whole area); the
+    // whole area when the figure is drawn in another colour than before. A settled figure too
+    // wide for `box` is cut with an ellipsis.
     void paint(QPainter& p, const QRectF& box, Qt::Alignment alignment) const;
-    // For an owner that calls it first in its paintEvent (one figure of an owner at most): while a
-    // roll runs the owner counts as opaque and this draws what lies beneath it (KeptBackdrop), so
-    // that a frame repaints the owner alone rather than the card and the window beneath it.
-    void paintBeneath(QPainter& p, const QPaintEvent& event);
 
 signals:
     // The room the figure needs changed: the owner asks its layout again.
@@ -200,14 +188,10 @@ private:
     // The part of the owner that differs between progress `from` and `to` of the roll drawn
     // where the owner last drew it.
     QRect movedPart(double from, double to) const;
-    // Whether the owner last drew the figure as the roll's frames draw it (so that a roll's start
-    // and end need repaint only what moves).
-    bool drawnAsFrames() const;
-    // Shows the text the figure holds, settled: its width taken, the owner repainted (`part`
-    // of it when given).
-    void showSettled(const QRect& part = {});
-    // Tells the kept backdrop whether a roll runs (`part`: what the end of a roll repaints).
-    void followRoll(const QRect& part = {});
+    // Whether the settled figure fits where the owner last drew it (else it is drawn elided).
+    bool fitsSettled() const;
+    // Shows the text the figure holds, settled: its width taken, its area repainted.
+    void showSettled();
     // How far a character slides, in device pixels.
     double slidePixels() const;
     // Progress taken up to the next whole device pixel of the slide: frames that would move no
@@ -219,19 +203,19 @@ private:
     FigureRoll roll_;
     SpringAnimation* spring_;
     RememberedPixelRatio pixelRatio_;
-    // Made by the owner's first paintBeneath().
-    KeptBackdrop* beneath_ = nullptr;
     double value_;
     double drawn_ = 1;
     double reserved_ = 0;
     bool steering_ = false;
-    bool wholeAtEnd_ = false;
-    bool followed_ = false;
-    // Where the owner last drew the figure, and whether from the characters' pictures.
+    // Where and how the owner last drew the figure.
     mutable bool painted_ = false;
-    mutable bool pictured_ = false;
     mutable QRectF paintedBox_;
     mutable Qt::Alignment paintedAlignment_;
+    mutable QColor paintedColor_;
+    // The settled text cut to the width it was last drawn in.
+    mutable QString elided_;
+    mutable QString elidedFrom_;
+    mutable double elidedWidth_ = -1;
 };
 
 // A figure on its own: one line of a rolling number in a colour pair (drawn in its readable text

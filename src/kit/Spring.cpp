@@ -116,17 +116,11 @@ double springSettleTime(const SpringParams& spring, const SpringState& start, do
     return std::min(bound, std::log(radius / tolerance) / (zeta * omega));
 }
 
-namespace {
-
-// The frame clock of the window of the nearest widget among `object` and its ancestors.
-LiveFrameClock* frameClockOf(const QObject* object) {
-    for (; object; object = object->parent())
-        if (object->isWidgetType())
-            return frameClock(*static_cast<const QWidget*>(object));
-    return nullptr;
+LiveFrameClock* liveFrameClockFor(const QObject* parent) {
+    if (!parent || !parent->isWidgetType())
+        return nullptr;
+    return frameClock(*static_cast<const QWidget*>(parent));
 }
-
-}  // namespace
 
 LiveFrameClock::LiveFrameClock(platform::Clock& clock, platform::Scheduler& scheduler,
                                QObject* parent)
@@ -238,7 +232,7 @@ void LiveFrameTicker::start() {
     if (active_)
         return;
     active_ = true;
-    clock_ = frameClockOf(parent());
+    clock_ = liveFrameClockFor(parent());
     if (clock_)
         clock_->addTicker(this);
 }
@@ -320,14 +314,26 @@ void SpringAnimation::animateTo(double target) {
     }
     // Live gauges move on their window's frame clock; one in no window with a clock moves on
     // the animation timer as other animations do.
-    clock_ = frameClockOf(parent());
+    clock_ = liveFrameClockFor(parent());
     if (!clock_) {
         start();
         return;
     }
     liveStart_ = clock_->now();
-    liveMoving_ = true;
-    clock_->add(this);
+    setLiveMoving(true);
+}
+
+void SpringAnimation::setLiveMoving(bool moving) {
+    if (liveMoving_ == moving)
+        return;
+    liveMoving_ = moving;
+    if (clock_) {
+        if (moving)
+            clock_->add(this);
+        else
+            clock_->remove(this);
+    }
+    emit stateChanged(moving ? Running : Stopped, moving ? Stopped : Running);
 }
 
 void SpringAnimation::liveFrame(qint64 now, OnScreenProbe& probe) {
@@ -340,7 +346,9 @@ void SpringAnimation::liveFrame(qint64 now, OnScreenProbe& probe) {
         return;
     }
     const qint64 t = std::max<qint64>(0, now - liveStart_);
-    if (t >= durationMs_) {
+    // The last step sees the spring at rest, as a step of the animation timer's would.
+    const bool last = t >= durationMs_;
+    if (last) {
         liveMoving_ = false;
         if (clock_)
             clock_->remove(this);
@@ -348,6 +356,11 @@ void SpringAnimation::liveFrame(qint64 now, OnScreenProbe& probe) {
     shownFrame_ = widget;
     setCurrentTime(int(std::min<qint64>(t, durationMs_)));
     shownFrame_ = false;
+    // Unless the step started another motion.
+    if (last && !liveMoving_) {
+        emit stateChanged(Stopped, Running);
+        emit finished();
+    }
 }
 
 bool SpringAnimation::isOwnerOnScreen() const {
@@ -358,11 +371,7 @@ bool SpringAnimation::isOwnerOnScreen() const {
 }
 
 void SpringAnimation::stop() {
-    if (liveMoving_) {
-        liveMoving_ = false;
-        if (clock_)
-            clock_->remove(this);
-    }
+    setLiveMoving(false);
     QAbstractAnimation::stop();
 }
 

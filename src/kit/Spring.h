@@ -59,13 +59,13 @@ public:
     void finishNow();
     // Stops where it is (hides the base class's stop, which knows nothing of the live clock).
     void stop();
-    // Gauges that follow live figures move every second; they run on the frame clock of their
-    // parent widget's window (LiveFrameClock, kLiveFrameMs frames) instead of the animation
-    // timer, so that they wake the app half as often and all move on the same frames (one
-    // repaint for them all). Such an animation stays in the Stopped state and never emits
-    // finished(): ask isMoving(). A live animation whose parent is a widget off screen
-    // (isOnScreen) jumps to its target on its next frame; one whose nearest widget ancestor is
-    // in no window with a frame clock runs on the animation timer instead.
+    // Gauges that follow live figures move every second; a live spring runs on the frame clock
+    // liveFrameClockFor(parent()) gives (LiveFrames.h: its parent widget's window's, looked up as
+    // each motion starts) instead of the animation timer, so that they wake the app half as often
+    // and all move on the same frames (one repaint for them all); without one it runs on the
+    // animation timer. Either way it is Running while it moves and emits finished() when a
+    // motion reaches its end. A live spring whose parent widget is off screen (isOnScreen) jumps
+    // to its target on its next frame.
     void setLiveFrames(bool live);
     ~SpringAnimation() override;
 
@@ -77,6 +77,9 @@ public:
 
     // Running, on either clock.
     bool isMoving() const;
+    // Running while a motion runs, on either clock (a live motion leaves the animation timer
+    // alone, so the base class's state alone would not say).
+    State state() const { return liveMoving_ ? Running : QAbstractAnimation::state(); }
     double value() const { return value_; }
     // Whether the parent widget can be seen now, for `apply` to decide whether to repaint: a
     // frame of the live clock has just found it on screen, any other step asks isOnScreen().
@@ -94,6 +97,9 @@ protected:
 private:
     friend class LiveFrameClock;
     void liveFrame(qint64 now, OnScreenProbe& probe);
+    // Starts or stops a motion on the live clock, telling listeners as the animation timer's
+    // motions do.
+    void setLiveMoving(bool moving);
 
     // The motion at the frame drawn last, relative to the target.
     SpringState stateNow() const;

@@ -130,14 +130,12 @@ double TileText::baseline() const {
     return (std::ceil(fm.height()) - fm.height()) / 2 + fm.ascent();
 }
 
-void TileText::paintEvent(QPaintEvent* event) {
+void TileText::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    if (roll_)
-        roll_->paintBeneath(p, *event);
     p.setRenderHint(QPainter::TextAntialiasing);
     // Status and accent colours are drawn in their readable text form.
     p.setPen(textColor(*this, color_, font()));
-    if (roll_ && roll_->isRolling()) {
+    if (roll_) {
         roll_->paint(p, QRectF(rect()), alignment_);
         return;
     }
@@ -151,13 +149,6 @@ void TileText::paintEvent(QPaintEvent* event) {
         shownWidth_ = width();
         shownFont_ = drawn;
     }
-    // A figure that fits is drawn as its roll draws it, so that the end of a roll matches.
-    if (roll_ && shown_ == text_ && roll_->text() == text_ && roll_->font() == drawn) {
-        roll_->paint(p, QRectF(rect()), alignment_);
-        return;
-    }
-    if (roll_)
-        roll_->endWithWholeRepaint();
     drawFigureText(p, QRectF(rect()), alignment_ | Qt::AlignVCenter, shown_);
 }
 

@@ -159,3 +159,51 @@ TEST(LiveFramesTest, ARidingTickerIsCalledOnFramesThatComeAnywayAndNeverRunsTheC
     rig.time.advance(500ms);
     EXPECT_EQ(rides.size(), after);
 }
+
+// A live spring tells what it does as any animation does: Running from the start of a motion,
+// Stopped with finished() once it reaches its end, Stopped without finished() when stopped or
+// made to jump; and it runs on the clock of its parent widget's window, which it looks up as the
+// motion starts (a widget joins its window after it is made).
+TEST(LiveFramesTest, ALiveSpringIsRunningWhileItMovesOnItsParentWindowsClock) {
+    Rig rig;
+    std::vector<qint64> steps;
+    ui::SpringAnimation* slide = rig.spring(14, steps);
+    std::vector<QAbstractAnimation::State> states;
+    int finished = 0;
+    QObject::connect(
+        slide, &QAbstractAnimation::stateChanged,
+        [&](QAbstractAnimation::State now, QAbstractAnimation::State) { states.push_back(now); });
+    QObject::connect(slide, &QAbstractAnimation::finished, [&] { ++finished; });
+    EXPECT_EQ(slide->state(), QAbstractAnimation::Stopped);
+    slide->animateTo(1);
+    EXPECT_EQ(slide->state(), QAbstractAnimation::Running);
+    EXPECT_TRUE(rig.clock.isRunning()) << "not on the window's frame clock";
+    rig.time.advance(1500ms);
+    EXPECT_EQ(slide->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(states, (std::vector{QAbstractAnimation::Running, QAbstractAnimation::Stopped}));
+
+    states.clear();
+    slide->animateTo(0);
+    slide->jumpTo(0.5);
+    EXPECT_EQ(slide->state(), QAbstractAnimation::Stopped);
+    EXPECT_EQ(finished, 1);
+    EXPECT_EQ(states, (std::vector{QAbstractAnimation::Running, QAbstractAnimation::Stopped}));
+    EXPECT_FALSE(rig.clock.isRunning());
+
+    // Made before its widget joins the window, it finds the window's clock when it starts.
+    auto* late = new QWidget;
+    std::vector<double> values;
+    auto* spring = new ui::SpringAnimation(
+        {0.4, 1.0}, [&](double v) { values.push_back(v); }, late);
+    spring->setLiveFrames(true);
+    late->setParent(&rig.window);
+    late->show();
+    QApplication::processEvents();
+    spring->animateTo(1);
+    EXPECT_TRUE(rig.clock.isRunning());
+    rig.time.advance(1500ms);
+    EXPECT_FALSE(spring->isMoving());
+    EXPECT_GE(values.size(), 5u);
+    EXPECT_EQ(values.back(), 1);
+}

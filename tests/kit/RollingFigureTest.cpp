@@ -266,18 +266,13 @@ TEST(RollingFigureTest, HidingEndsARollAndNothingRepaintsWhileTheFigureStays) {
     EXPECT_FALSE(scope.frameClock().isRunning());
 }
 
-// A settled figure shows its text in figures. Words with pairs a font may join are drawn as text;
-// figures come from the characters' pictures a roll draws, each character on the rows and
-// within a pixel of the columns the text in figures gives it.
+// A settled figure shows its text in figures, exactly as the kit's figure text draws it (words
+// with pairs a font may join, units, signs).
 TEST(RollingFigureTest, ASettledFigureLooksLikeItsTextInFigures) {
     test::AppearanceScope scope(false, /*reduceMotion=*/false);
-    const struct {
-        const char* text;
-        bool exact;
-    } cases[] = {{"1,181 files", true}, {"12.4 MB/s", false}, {"100%", false}};
-    for (const auto& c : cases) {
-        const QString text = QString::fromLatin1(c.text);
-        SCOPED_TRACE(c.text);
+    for (const char* c : {"1,181 files", "12.4 MB/s", "100%"}) {
+        const QString text = QString::fromLatin1(c);
+        SCOPED_TRACE(c);
         Shown s(41, text);
         const QImage shown = test::renderWidget(s.figure, QSize(240, 40), false);
         const QColor window = appPalette(false).color(QPalette::Window);
@@ -290,62 +285,21 @@ TEST(RollingFigureTest, ASettledFigureLooksLikeItsTextInFigures) {
             p.setPen(textColor(s.figure, theme::ThemePalette::tide().accent(), figureTestFont()));
             drawFigureText(p, QRectF(0, 0, 240, 40), Qt::AlignLeft | Qt::AlignVCenter, text);
         }
-        const QImage expected = plain.convertToFormat(QImage::Format_ARGB32);
-        if (c.exact) {
-            EXPECT_EQ(shown, expected);
-            continue;
-        }
-        // The ink in each character's cell.
-        const auto ink = [&](const QImage& image, int left, int right) {
-            QRect box;
-            for (int y = 0; y < image.height(); ++y)
-                for (int x = std::max(0, left); x < std::min(right, image.width()); ++x)
-                    if (image.pixel(x, y) != window.rgb())
-                        box |= QRect(x, y, 1, 1);
-            return box;
-        };
-        // How much ink the cell holds: each pixel's distance from the window colour.
-        const auto amount = [&](const QImage& image, const QRect& box) {
-            double sum = 0;
-            for (int y = box.top(); y <= box.bottom(); ++y)
-                for (int x = box.left(); x <= box.right(); ++x) {
-                    const QRgb px = image.pixel(x, y);
-                    sum += std::abs(qRed(px) - window.red()) +
-                           std::abs(qGreen(px) - window.green()) +
-                           std::abs(qBlue(px) - window.blue());
-                }
-            return sum;
-        };
-        const FigureMetrics& metrics = figureMetrics(figureFont(figureTestFont()));
-        double x = 0;
-        for (const QChar ch : text) {
-            const double advance = metrics.advance(ch);
-            const QRect a = ink(shown, qRound(x), qRound(x + advance));
-            const QRect b = ink(expected, qRound(x), qRound(x + advance));
-            x += advance;
-            if (a.isNull() && b.isNull())
-                continue;  // a space
-            SCOPED_TRACE(QString(ch).toStdString());
-            EXPECT_EQ(a.top(), b.top());
-            EXPECT_EQ(a.bottom(), b.bottom());
-            EXPECT_LE(std::abs(a.left() - b.left()), 1);
-            EXPECT_LE(std::abs(a.right() - b.right()), 1);
-            // The same colour and weight: as much ink, give or take its anti-aliasing.
-            const double inkShown = amount(shown, a | b);
-            const double inkText = amount(expected, a | b);
-            EXPECT_NEAR(inkShown, inkText, 0.05 * inkText);
-        }
+        EXPECT_EQ(shown, plain.convertToFormat(QImage::Format_ARGB32));
     }
 }
 
-// At any pixel ratio, fractional ones too, a settled figure drawn from its characters' pictures
-// puts its ink on the rows the text in figures takes, within a device pixel of its columns.
-TEST(RollingFigureTest, ASettledFigureTakesTheRowsOfItsTextAtAnyPixelRatio) {
+// At any pixel ratio, fractional ones too, the last frame of a roll, drawn from the characters'
+// pictures, puts its ink on the rows the settled text in figures takes, within a device pixel of
+// its columns: the end of a roll does not jump.
+TEST(RollingFigureTest, ARollsLastFrameTakesTheRowsOfItsTextAtAnyPixelRatio) {
     const QString text = QStringLiteral("12.4 MB/s");
     for (const double dpr : {1.0, 1.25, 1.5, 2.0}) {
         SCOPED_TRACE(testing::Message() << "ratio " << dpr);
         FigureRoll roll(figureTestFont());
-        roll.jumpTo(text);
+        roll.jumpTo(QStringLiteral("12.3 MB/s"));
+        roll.rollTo(text, 1);
+        ASSERT_TRUE(roll.isRolling());
         QImage pictures((QSizeF(240, 50) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
         pictures.setDevicePixelRatio(dpr);
         pictures.fill(Qt::white);
@@ -354,7 +308,7 @@ TEST(RollingFigureTest, ASettledFigureTakesTheRowsOfItsTextAtAnyPixelRatio) {
         {
             QPainter p(&pictures);
             p.setPen(Qt::black);
-            roll.paint(p, box, Qt::AlignLeft, 1);
+            roll.paint(p, box, Qt::AlignLeft, 0.99999);
         }
         {
             QPainter p(&plain);
@@ -419,10 +373,11 @@ TEST(RollingFigureTest, ARollSettledInPlaceMatchesTheTextLaidOutAfresh) {
     }
 }
 
-// A figure rolling on a window: each frame, the one that ends the roll too, repaints the
-// characters that moved and no more, and the window then holds what a repaint of everything
-// draws.
-TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnAfresh) {
+// A figure rolling on a window: each frame between the roll's start and its end repaints the
+// characters that moved and no more (the start and the end, which turn the settled text into the
+// characters' pictures and back, repaint the figure), and the window then holds what a repaint of
+// everything draws.
+TEST(RollingFigureTest, TheFramesOfARollRepaintWhatMovedAndTheEndLooksAsIfDrawnAfresh) {
     test::AppearanceScope scope(false, /*reduceMotion=*/false);
     for (const bool tile : {false, true}) {
         SCOPED_TRACE(tile ? "tile text" : "rolling figure");
@@ -466,7 +421,7 @@ TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnA
         const QRectF four(0, 0, metrics.digitAdvance(), figure->height());
         const QRectF percent(2 * metrics.digitAdvance(), 0, metrics.advance(u'%'),
                              figure->height());
-        // Nothing that stays is drawn again from the roll's start to its end.
+        // Nothing that stays is drawn again between the roll's start and its end.
         const auto untouched = [&] {
             for (const QRect& r : std::as_const(paints.rects)) {
                 EXPECT_FALSE(r.contains(four.center().toPoint())) << "repainted the 4";
@@ -475,7 +430,7 @@ TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnA
         };
         setFigure(47, QStringLiteral("47%"));
         QCoreApplication::processEvents();
-        untouched();
+        paints.rects.clear();
         ASSERT_TRUE(rolling());
         int frames = 0;
         SpringAnimation* spring = figure->findChild<SpringAnimation*>();
@@ -487,7 +442,6 @@ TEST(RollingFigureTest, TheFrameThatEndsARollRepaintsWhatMovedAndLooksAsIfDrawnA
             paints.rects.clear();
             frames = frame;
         }));
-        untouched();
         EXPECT_GE(frames, 6);
         EXPECT_FALSE(paints.rects.isEmpty()) << "the roll's end drew nothing";
         const test::PixelDifference difference = test::differenceFromARepaint(window);
@@ -531,41 +485,69 @@ TEST(RollingFigureTest, ATileTextTooNarrowForItsFigureEndsItsRollAsIfDrawnAfresh
     }
 }
 
-// A line that draws a mark after its figure, where the figure's eased width ends (as a status
-// line lays out its next pair): a roll that changes the width leaves the mark where a repaint of
-// everything draws it.
-TEST(RollingFigureTest, WhatFollowsAFigureOfEasingWidthEndsWhereARepaintDrawsIt) {
+// An owner that paints its figure with the one call and nothing else (a line that draws a mark
+// after its figure, where the figure's eased width ends, as a status line lays out its next pair;
+// a colour read at paint time that changes during a roll with no repaint asked for): the roll
+// leaves the window as a repaint of everything draws it.
+TEST(RollingFigureTest, AnOwnerThatOnlyPaintsItsFigureEndsAsIfDrawnAfresh) {
     test::AppearanceScope scope(false, /*reduceMotion=*/false);
     class Line : public QWidget {
     public:
         Line() : text(new RollingText(this, figureTestFont())) {
             setAttribute(Qt::WA_OpaquePaintEvent);
-            text->setFollowed(true);
         }
         RollingText* text;
+        QColor color = Qt::black;
 
     protected:
         void paintEvent(QPaintEvent*) override {
             QPainter p(this);
             p.fillRect(rect(), Qt::white);
-            p.setPen(Qt::black);
+            p.setPen(color);
             text->paint(p, QRectF(4, 0, text->reservedWidth() + 1, height()), Qt::AlignLeft);
             const double x = 4 + text->roll().width(text->progress()) + 6;
             p.fillRect(QRectF(x, 10, 8, height() - 20), QColor(20, 130, 60));
         }
-    } line;
-    line.resize(200, 50);
-    line.text->setFigure(9, QStringLiteral("9"));
-    line.show();
-    QCoreApplication::processEvents();
-    line.text->setFigure(10, QStringLiteral("10"));
-    ASSERT_TRUE(line.text->isRolling());
-    SpringAnimation* spring = line.findChild<SpringAnimation*>();
-    ASSERT_NE(spring, nullptr);
-    ASSERT_TRUE(test::playSpring(*spring, [&] { return line.text->isRolling(); }));
-    const test::PixelDifference difference = test::differenceFromARepaint(line);
-    EXPECT_EQ(difference.count, 0)
-        << "differs at " << difference.box.x() << "," << difference.box.y();
+    };
+    const struct {
+        const char* name;
+        double from, to;
+        int recolourAtFrame;  // 0: the colour stays
+    } cases[] = {
+        {"gains a digit", 9, 10, 0},
+        {"loses a digit", 10, 9, 0},
+        {"keeps its width, recoloured", 41, 47, 3},
+        {"gains a digit, recoloured", 99, 100, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Line line;
+        line.resize(200, 50);
+        line.text->setFigure(c.from, QString::number(c.from));
+        line.show();
+        QCoreApplication::processEvents();
+        line.text->setFigure(c.to, QString::number(c.to));
+        ASSERT_TRUE(line.text->isRolling());
+        SpringAnimation* spring = line.findChild<SpringAnimation*>();
+        ASSERT_NE(spring, nullptr);
+        ASSERT_TRUE(test::playSpring(
+            *spring, [&] { return line.text->isRolling(); },
+            [&](int frame, int) {
+                if (frame == c.recolourAtFrame)
+                    line.color = QColor(200, 30, 30);
+                // The frame after the new colour shows it on the whole figure, not on the
+                // characters that moved alone.
+                if (c.recolourAtFrame > 0 && frame == c.recolourAtFrame + 2) {
+                    const test::PixelDifference midRoll = test::differenceFromARepaint(line);
+                    EXPECT_EQ(midRoll.count, 0)
+                        << "mid-roll differs at " << midRoll.box.x() << "," << midRoll.box.y();
+                }
+            }));
+        QCoreApplication::processEvents();
+        const test::PixelDifference difference = test::differenceFromARepaint(line);
+        EXPECT_EQ(difference.count, 0)
+            << "differs at " << difference.box.x() << "," << difference.box.y();
+    }
 }
 
 // A frame of a roll shows its characters on the figure's line alone: those sliding out and in

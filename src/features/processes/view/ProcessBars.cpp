@@ -85,8 +85,6 @@ ProcessStatusLine::ProcessStatusLine(const theme::ThemeService& theme, QWidget* 
       showing_(new ui::RollingText(this, valueFont())),
       active_(new ui::RollingText(this, valueFont())) {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    // The separator and the active pair follow the count shown.
-    showing_->setFollowed(true);
     showing_->setFigure(0, showingText());
     active_->setFigure(0, activeText());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

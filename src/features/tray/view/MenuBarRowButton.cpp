@@ -196,8 +196,6 @@ MenuBarRow::MenuBarRow(MenuBarItem item, QWidget* parent)
     if (item_ == MenuBarItem::network) {
         download_ = new RollingText(this, rowFont(11, QFont::Medium), rateLine);
         upload_ = new RollingText(this, rowFont(11, QFont::Medium), rateLine);
-        // The upload pair follows the download rate.
-        download_->setFollowed(true);
     } else if (item_ != MenuBarItem::wellness && item_ != MenuBarItem::thermal) {
         value_ = new RollingText(this, rowFont(12, QFont::DemiBold), valueLine);
     }
