@@ -763,3 +763,43 @@ TEST(SyncFolderRecordStore, UnchangedFilesAreNotReadAgain) {
     ASSERT_EQ(d.remove("DEVICE-1"), 0);
     EXPECT_EQ(d.fetch("DEVICE-1").second, kUnknownItem) << "deleted";
 }
+
+namespace {
+
+int openInotifyDescriptors() {
+    int count = 0;
+    for (const QString& fd :
+         QDir(QStringLiteral("/proc/self/fd"))
+             .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const QByteArray path = QFile::encodeName(QStringLiteral("/proc/self/fd/") + fd);
+        if (::readlink(path.constData(), target, sizeof target - 1) > 0 &&
+            QByteArray(target).contains("inotify"))
+            ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// A store that goes while a zone's watch is still being set up on the worker keeps its watch
+// descriptor open until that set-up is done: the number is never reused under it.
+TEST(SyncFolderRecordStore, AWatchBeingSetUpOutlivesItsStoreWithItsDescriptor) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("zones/VelnorDevices")));
+    VirtualTime time;
+    HeldWorker worker;
+    MemoryUserDefaults defaults;
+    defaults.setValue(SyncFolder::kSettingKey, dir.path());
+    SyncFolder folder(defaults, "/nonexistent");
+    const int before = openInotifyDescriptors();
+    {
+        SyncFolderRecordStore store(folder, time, worker, time);
+        store.watchZone(kZone);
+        ASSERT_FALSE(worker.jobs.empty());
+        EXPECT_EQ(openInotifyDescriptors(), before + 1);
+    }
+    EXPECT_EQ(openInotifyDescriptors(), before + 1);  // the set-up still holds it
+    worker.releaseAll();
+    EXPECT_EQ(openInotifyDescriptors(), before);
+}

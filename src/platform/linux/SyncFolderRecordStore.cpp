@@ -194,6 +194,10 @@ SyncFolderRecordStore::SyncFolderRecordStore(SyncFolder& folder, Scheduler& sche
       recent_(std::make_shared<Recent>()) {
     watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watchFd_ >= 0) {
+        watchFdOwner_ = std::shared_ptr<const int>(new int(watchFd_), [](const int* fd) {
+            ::close(*fd);
+            delete fd;
+        });
         watchNotifier_ = std::make_unique<QSocketNotifier>(watchFd_, QSocketNotifier::Read, this);
         connect(watchNotifier_.get(), &QSocketNotifier::activated, this,
                 &SyncFolderRecordStore::readZoneEvents);
@@ -219,10 +223,10 @@ SyncFolderRecordStore::SyncFolderRecordStore(SyncFolder& folder, Scheduler& sche
 }
 
 SyncFolderRecordStore::~SyncFolderRecordStore() {
-    // A watch still being set up on the worker finds the descriptor closed and adds nothing.
+    // A watch still being set up on the worker keeps the descriptor open until it is done; its
+    // answer then finds no store and is dropped with the descriptor.
     watchNotifier_.reset();
-    if (watchFd_ >= 0)
-        ::close(watchFd_);
+    watchFdOwner_.reset();
 }
 
 QString SyncFolderRecordStore::recordPath(const QString& zoneStem, const QString& stem) const {

@@ -135,6 +135,9 @@ private:
     syncfiles::AccountStamps accountStamps_;
     quint64 rootGeneration_ = 0;  // counts folder switches; older watches are dropped
     int watchFd_ = -1;            // inotify, for the followed zones' folders
+    // Closes watchFd_ once neither this store nor a watch still being set up on the worker uses
+    // it, so a late set-up never reaches a descriptor number the process has since reused.
+    std::shared_ptr<const int> watchFdOwner_;
     std::unique_ptr<QSocketNotifier> watchNotifier_;
     QHash<QString, ZoneWatch> zones_;  // by zone name
 };

@@ -45,8 +45,8 @@ void SyncFolderRecordStore::watchZoneFolders() {
         const QByteArray path =
             QFile::encodeName(folder_.root() + u'/' + kZones + u'/' + *stemFor(it.key()));
         auto watch = std::make_shared<int>(-1);
-        worker_.run([watch, fd = watchFd_,
-                     path] { *watch = ::inotify_add_watch(fd, path.constData(), kZoneWatchMask); },
+        worker_.run([watch, fd = watchFdOwner_,
+                     path] { *watch = ::inotify_add_watch(*fd, path.constData(), kZoneWatchMask); },
                     this,
                     [this, watch, zone = it.key(), generation = rootGeneration_] {
                         const auto found = zones_.find(zone);
