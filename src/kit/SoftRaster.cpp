@@ -503,16 +503,19 @@ void DashedRing::draw(QImage& image, const QImage& under, double dash, double ga
 }
 
 void tintMask(QImage& out, const QImage& alphaMask, const std::vector<QColor>& columnColors) {
-    if (!usable(out) || alphaMask.format() != QImage::Format_Alpha8 ||
+    // An opaque picture blends the same way: its pixels keep their full alpha.
+    const bool opaque = !out.isNull() && out.format() == QImage::Format_RGB32;
+    if ((!usable(out) && !opaque) || alphaMask.format() != QImage::Format_Alpha8 ||
         alphaMask.size() != out.size() || columnColors.size() < size_t(out.width()))
         return;
     std::vector<Premul> cols(columnColors.size());
     for (size_t i = 0; i < cols.size(); ++i)
         cols[i] = premul(columnColors[i]);
+    const int width = out.width();
     for (int y = 0; y < out.height(); ++y) {
         const uchar* m = alphaMask.constScanLine(y);
         QRgb* row = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
+        for (int x = 0; x < width; ++x) {
             if (m[x])
                 blend(row[x], cols[size_t(x)], float(m[x]) / 255.f);
         }

@@ -78,7 +78,7 @@ private:
 };
 
 // Colours an alpha mask column by column: pixel (x, y) becomes columnColors[x] at the mask's
-// coverage. `out` must have the mask's size.
+// coverage. `out` must have the mask's size (premultiplied, or opaque RGB32).
 void tintMask(QImage& out, const QImage& alphaMask, const std::vector<QColor>& columnColors);
 
 }  // namespace velnor::ui::raster

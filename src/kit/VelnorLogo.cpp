@@ -71,6 +71,7 @@ QColor gradientColorAt(const QGradientStops& stops, double t) {
 
 // Paints the mark with one colour per pixel column, over `backdrop` when given. The stroke's
 // coverage is drawn once per size into `mask`; each repaint only colours it column by column.
+// Over an opaque backdrop the picture is opaque too and goes onto the widget as one copy.
 void paintColumns(QWidget& widget, double height, const QRectF& frame,
                   const std::vector<QColor>& columns, QImage& mask, QImage& picture,
                   const std::optional<QColor>& backdrop) {
@@ -88,14 +89,20 @@ void paintColumns(QWidget& widget, double height, const QRectF& frame,
         mp.end();
         mask = coverage.convertToFormat(QImage::Format_Alpha8);
     }
-    if (picture.size() != pixels || picture.format() != QImage::Format_ARGB32_Premultiplied)
-        picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(Qt::transparent);
+    const bool opaque = backdrop && backdrop->alpha() == 255;
+    const QImage::Format format =
+        opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    if (picture.size() != pixels || picture.format() != format)
+        picture = QImage(pixels, format);
+    picture.fill(opaque ? *backdrop : QColor(Qt::transparent));
     raster::tintMask(picture, mask, columns);
     picture.setDevicePixelRatio(dpr);
     QPainter p(&widget);
-    if (backdrop)
+    if (opaque) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+    } else if (backdrop) {
         p.fillRect(widget.rect(), *backdrop);
+    }
     p.drawImage(QPointF(0, 0), picture);
 }
 
@@ -365,9 +372,7 @@ bool LiveVelnorLogoView::fading() const {
     return t < kLevelFadeSeconds;
 }
 
-QBrush LiveVelnorLogoView::fillStyle(const QRectF& frame) const {
-    if (tint_)
-        return QBrush(resolveColor(*this, *tint_));
+std::pair<QColor, QColor> LiveVelnorLogoView::sweepColors() const {
     const bool dark = darkAppearance(*this);
     auto [p1, p2] = levelColors(level());
     theme::Color c1 = p1.resolve(dark);
@@ -379,12 +384,19 @@ QBrush LiveVelnorLogoView::fillStyle(const QRectF& frame) const {
         c1 = lerp(f1.resolve(dark), c1, k);
         c2 = lerp(f2.resolve(dark), c2, k);
     }
+    return {c1.toQColor(), c2.toQColor()};
+}
+
+QBrush LiveVelnorLogoView::fillStyle(const QRectF& frame) const {
+    if (tint_)
+        return QBrush(resolveColor(*this, *tint_));
+    const auto [c1, c2] = sweepColors();
     const double w = frame.width();
     QLinearGradient g(frame.left() + (2 * phase_ - 1) * w, frame.center().y(),
                       frame.left() + 2 * phase_ * w, frame.center().y());
-    g.setColorAt(0, c1.toQColor());
-    g.setColorAt(0.5, c2.toQColor());
-    g.setColorAt(1, c1.toQColor());
+    g.setColorAt(0, c1);
+    g.setColorAt(0.5, c2);
+    g.setColorAt(1, c1);
     return QBrush(g);
 }
 
@@ -394,32 +406,31 @@ void LiveVelnorLogoView::paintEvent(QPaintEvent*) {
     const QRectF frame = frameRect();
     const std::optional<QColor> backdrop =
         backdrop_ ? std::optional<QColor>(resolveColor(*this, *backdrop_)) : std::nullopt;
-    const QBrush brush = fillStyle(frame);
-    const QGradient* g = brush.gradient();
-    if (!g || g->type() != QGradient::LinearGradient || g->stops().size() != 3) {
-        paintColumns(*this, height_, frame, brushColumns(*this, brush), mask_, picture_, backdrop);
+    if (tint_) {
+        paintColumns(*this, height_, frame, brushColumns(*this, fillStyle(frame)), mask_, picture_,
+                     backdrop);
         return;
     }
-    // The highlight: base, highlight and base again across the gradient's span, the base
-    // beyond it. The strip holds those colours once; a frame only looks them up.
-    const auto* linear = static_cast<const QLinearGradient*>(g);
-    const QRgb base = g->stops().first().second.rgba();
-    const QRgb highlight = g->stops().at(1).second.rgba();
-    if (strip_.empty() || base != stripBase_ || highlight != stripHighlight_) {
+    // The sweep is fillStyle's gradient: base, highlight and base again across a span as wide as
+    // the frame, the base beyond it. The strip holds those colours once; a frame only looks them
+    // up, with no gradient to build.
+    const auto [base, highlight] = sweepColors();
+    if (strip_.empty() || base.rgba() != stripBase_ || highlight.rgba() != stripHighlight_) {
+        const QGradientStops stops{{0, base}, {0.5, highlight}, {1, base}};
         strip_.resize(kStripSteps + 1);
         for (int i = 0; i <= kStripSteps; ++i)
-            strip_[size_t(i)] = gradientColorAt(g->stops(), double(i) / kStripSteps);
-        stripBase_ = base;
-        stripHighlight_ = highlight;
+            strip_[size_t(i)] = gradientColorAt(stops, double(i) / kStripSteps);
+        stripBase_ = base.rgba();
+        stripHighlight_ = highlight.rgba();
     }
     const qreal dpr = devicePixelRatioF();
     const int width = (QSizeF(size()) * dpr).toSize().width();
-    const double xs = linear->start().x() * dpr;
-    const double xe = linear->finalStop().x() * dpr;
+    const double span = frame.width() * dpr;
+    const double xs = (frame.left() + (2 * phase_ - 1) * frame.width()) * dpr;
     columns_.assign(size_t(std::max(0, width)), strip_.front());
-    if (xe > xs) {
+    if (span > 0) {
         for (int x = 0; x < width; ++x) {
-            const double t = (x + 0.5 - xs) / (xe - xs);
+            const double t = (x + 0.5 - xs) / span;
             if (t > 0 && t < 1)
                 columns_[size_t(x)] = strip_[size_t(std::lround(t * kStripSteps))];
         }

@@ -136,11 +136,14 @@ public:
     // The frame interval of a colour fade, which changes every pixel of the stroke at once.
     static constexpr std::chrono::milliseconds kFrameInterval{50};
     // The sweep's shortest frame interval: the highlight is a soft gradient as wide as the mark
-    // and moves at most about 27 device pixels a second at its fastest.
-    static constexpr std::chrono::milliseconds kShimmerFrameInterval{80};
+    // and moves at most about 27 device pixels a second at its fastest, so a frame at this pace
+    // moves it about a fifteenth of its width. The mark sits in the window for as long as the
+    // app is open: a faster pace would make the sweep the app's largest cost at a slow refresh.
+    static constexpr std::chrono::milliseconds kShimmerFrameInterval{160};
     // The distance, in device pixels, the highlight moves between two frames of the sweep: the
-    // stroke is coloured per pixel column, so a smaller move only re-tints columns by a fraction.
-    static constexpr double kShimmerStep = 1.0;
+    // stroke is coloured per pixel column, and a move of a few columns across a gradient as wide
+    // as the mark changes each column's colour by only a few steps.
+    static constexpr double kShimmerStep = 3.0;
     // The most frame intervals the sweep waits for a visible move.
     static constexpr int kLongestFrameSteps = 20;
     static constexpr double kLevelFadeSeconds = 1.5;
@@ -161,6 +164,8 @@ private:
     std::chrono::milliseconds nextFrameDelay() const;
     void tick();
     bool fading() const;
+    // The sweep's base and highlight colours now, part way through a level's fade.
+    std::pair<QColor, QColor> sweepColors() const;
 
     double height_;
     double cpu_;

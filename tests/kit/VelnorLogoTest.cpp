@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <QImage>
+#include <algorithm>
 
 #include <QAccessible>
 #include <QLinearGradient>
@@ -181,14 +183,17 @@ TEST(LiveLogoTest, NewLevelColoursFadeInOverOneAndAHalfSeconds) {
 
 TEST(LiveLogoTest, ShimmerRunsOnTheSchedulerAndStopsWhenHidden) {
     LiveLogo logo;
+    // The drawn highlight is at most one step behind the sweep.
+    const double step = LiveVelnorLogoView::kShimmerStep /
+                        (2 * logo.view.frameRect().width() * logo.view.devicePixelRatioF());
     EXPECT_TRUE(logo.view.isShimmering());
     EXPECT_DOUBLE_EQ(logo.view.phase(), 0);
     logo.time.advance(4s);
-    EXPECT_NEAR(logo.view.phase(), 0.5, 0.01);
+    EXPECT_NEAR(logo.view.phase(), 0.5, step);
     logo.time.advance(4s);
-    EXPECT_NEAR(logo.view.phase(), 1, 0.01);
+    EXPECT_NEAR(logo.view.phase(), 1, step);
     logo.time.advance(4s);
-    EXPECT_NEAR(logo.view.phase(), 0.5, 0.01);
+    EXPECT_NEAR(logo.view.phase(), 0.5, step);
 
     logo.view.hide();
     EXPECT_FALSE(logo.view.isShimmering());
@@ -198,9 +203,9 @@ TEST(LiveLogoTest, ShimmerRunsOnTheSchedulerAndStopsWhenHidden) {
     EXPECT_DOUBLE_EQ(logo.view.phase(), 0);
 }
 
-// The sweep is drawn only when the highlight has moved a whole device pixel, at most every
-// 80 ms: the slow ends of each 8 s sweep wake far fewer frames than the middle, the middle keeps
-// the full rate, and no frame leaves the highlight where the last one drew it.
+// The sweep is drawn only when the highlight has moved a few device pixels, at most every
+// 160 ms: the slow ends of each 8 s sweep wake far fewer frames than the middle, the middle keeps
+// the full pace, and no frame moves the highlight by less than a step.
 TEST(LiveLogoTest, ShimmerFramesComeWhenTheHighlightMoves) {
     LiveLogo logo;
     const double travel = 2 * logo.view.frameRect().width() * logo.view.devicePixelRatioF();
@@ -221,15 +226,50 @@ TEST(LiveLogoTest, ShimmerFramesComeWhenTheHighlightMoves) {
     const int ends = framesOver(1s);  // the first second: the sweep is setting off
     logo.time.advance(2500ms);
     const int middle = framesOver(1s);  // around the middle of the sweep
-    EXPECT_GE(middle, 11);
-    EXPECT_LE(middle, 13);  // 1 s / 80 ms
+    EXPECT_GE(middle, 5);
+    EXPECT_LE(middle, 7);  // 1 s / 160 ms, and one more where the second starts between frames
     EXPECT_LT(ends, middle / 2);
     EXPECT_GT(ends, 0);
     // A whole sweep and back: the highlight ends where it started, in few frames.
     int sweep = 0;
     for (int i = 0; i < 10; ++i)
         sweep += framesOver(1s);
-    EXPECT_LT(sweep, 10 * 12);
+    EXPECT_LT(sweep, 10 * 6);
+}
+
+// Over an opaque backdrop the mark is drawn as one opaque picture: the same pixels, to a step of
+// rounding, as the mark without a backdrop laid over that colour.
+TEST(LiveLogoTest, AnOpaqueBackdropDrawsTheMarkAsItLooksOverThatColour) {
+    const auto sidebar = theme::Color::fromRgb255(236, 238, 244);
+    LiveLogo plain;
+    LiveLogo backed;
+    backed.view.setBackdrop(theme::ColorPair(sidebar, sidebar));
+    for (LiveLogo* logo : {&plain, &backed})
+        logo->time.advance(4s);  // the highlight in the middle of the mark
+    ASSERT_DOUBLE_EQ(plain.view.phase(), backed.view.phase());
+
+    const QSize size = plain.view.size();
+    QImage over(size, QImage::Format_ARGB32_Premultiplied);
+    over.fill(sidebar.toQColor());
+    plain.view.render(&over, {}, {}, QWidget::RenderFlags());
+    QImage drawn(size, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::black);  // nothing of this may show through
+    backed.view.render(&drawn, {}, {}, QWidget::RenderFlags());
+
+    int stroke = 0;
+    int worst = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb a = over.pixel(x, y);
+            const QRgb b = drawn.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+            if (a != over.pixel(0, 0))
+                ++stroke;
+        }
+    }
+    EXPECT_GT(stroke, 100);
+    EXPECT_LE(worst, 1);
 }
 
 TEST(LiveLogoTest, ReduceMotionHoldsTheHighlightInTheMiddle) {
