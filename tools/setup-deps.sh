@@ -7,6 +7,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   fonts-material-design-icons-iconfont hwdata
+  # The equal-width figure tests need a font whose own digits differ in width (DejaVu's do not).
+  fonts-cantarell
   ccache dbus libsodium-dev libssl-dev libarchive-dev zlib1g-dev desktop-file-utils
   # The two-device test under a real sync engine.
   syncthing

@@ -74,10 +74,15 @@ TEST(FigureTextTest, EveryDigitTakesTheWidestDigitsAdvance) {
     // Other characters keep their own advance.
     EXPECT_NEAR(figureTextWidth(QStringLiteral("1 %"), figures),
                 widest + fm.horizontalAdvance(QStringLiteral(" %")), 1e-6);
-    // A narrow digit sits in the middle of its cell.
+    // A narrow digit sits in the middle of its cell: its own advance centred in the cell, its ink
+    // where the font puts it within that advance (a "1" with a flag is not symmetric).
     const double cell = metrics.digitAdvance();
-    EXPECT_NEAR(inkCentre(draw(figures, QStringLiteral("1"))), cell / 2, 1.5);
-    EXPECT_NEAR(inkCentre(draw(figures, QStringLiteral("8"))), cell / 2, 1.5);
+    for (const char* digit : {"1", "8"}) {
+        const QString text = QString::fromLatin1(digit);
+        const double centred =
+            inkCentre(draw(plain, text)) + (cell - fm.horizontalAdvance(text)) / 2;
+        EXPECT_NEAR(inkCentre(draw(figures, text)), centred, 1.0) << digit;
+    }
     // The digit after a narrow one starts where it would after a wide one.
     const QImage after1 = draw(figures, QStringLiteral("14"));
     const QImage after8 = draw(figures, QStringLiteral("84"));
