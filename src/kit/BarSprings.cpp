@@ -1,5 +1,6 @@
 #include "kit/BarSprings.h"
 
+#include <QPainter>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -7,6 +8,17 @@
 #include "kit/Spring.h"
 
 namespace velnor::ui {
+
+BarPiece::BarPiece(QWidget* row, Paint paint) : QWidget(row), paint_(std::move(paint)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void BarPiece::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (paint_)
+        paint_(p, *this);
+}
 
 double quarterPixelHeight(double height, double full, double devicePixelRatio) {
     const double steps = 4 * devicePixelRatio;

@@ -4,10 +4,11 @@
 // dashboard's core tile and the processor screen's per-core grid): the height a bar is drawn
 // at, a step of its spring and the move to new figures.
 
+#include <QWidget>
 #include <functional>
 #include <vector>
 
-class QWidget;
+class QPainter;
 
 namespace velnor::ui {
 
@@ -22,6 +23,21 @@ double quarterPixelHeight(double height, double full, double devicePixelRatio);
 // bar is drawn where it settles, since the rest of it would draw nothing new.
 void stepBarSpring(SpringAnimation& spring, double painted, QWidget* bar,
                    const std::function<double(double)>& drawn);
+
+// One bar of such a row in a child widget of its own over the bar's track, so that a frame of
+// its spring repaints that small rectangle alone, never the row's whole area. It lies on an
+// opaque fill, which `paint` draws under the bar. `paint` gets the piece itself.
+class BarPiece final : public QWidget {
+public:
+    using Paint = std::function<void(QPainter&, const QWidget& piece)>;
+    BarPiece(QWidget* row, Paint paint);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Paint paint_;
+};
 
 // Sends each spring to its target: at once when `jump`, otherwise from where it is drawn at the
 // speed it has, a unit of the value one device pixel.

@@ -57,29 +57,6 @@ protected:
 
 // ---- Core grid -------------------------------------------------------------------------------
 
-// One bar of the grid in a child of its own over the bar's track: it shows the grid's base
-// picture under it and the bar over that. A frame of a moving bar repaints that one plain
-// rectangle (a handful of them when several bars move), never the grid's whole area nor a
-// region of many rectangles, which the painter would blend through its thread pool.
-class CoreBarPiece final : public QWidget {
-public:
-    CoreBarPiece(CoreGrid* grid, size_t index) : QWidget(grid), grid_(grid), index_(index) {
-        // Inside its cell's plate, which is opaque.
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        grid_->paintBar(p, index_, geometry());
-    }
-
-private:
-    CoreGrid* grid_;
-    size_t index_;
-};
-
 CoreGrid::CoreGrid(QWidget* parent) : QWidget(parent) {
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
@@ -131,7 +108,10 @@ void CoreGrid::setValues(const std::vector<double>& values, const DetailColors& 
                 {0.4, 1.0}, [this, i](double) { barMoved(i); }, this);
             spring->setLiveFrames(true);
             springs_.push_back(spring);
-            auto* piece = new CoreBarPiece(this, i);
+            // The piece shows the grid's base picture under its bar.
+            auto* piece = new BarPiece(this, [this, i](QPainter& p, const QWidget& piece) {
+                paintBar(p, i, piece.geometry());
+            });
             piece->show();
             pieces_.push_back(piece);
         }

@@ -52,7 +52,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    friend class CoreBarPiece;
     struct Geometry {
         int cols = 1;
         double cellW = 0, cellH = 0, labelH = 0, valueH = 0;
@@ -83,7 +82,7 @@ private:
     std::vector<double> to_;
     // Each bar's height follows its own spring, so a new figure retargets a bar in flight.
     std::vector<SpringAnimation*> springs_;
-    // Each bar is drawn by a child over its track (CoreBarPiece).
+    // Each bar is drawn by a child over its track (a BarPiece).
     std::vector<QWidget*> pieces_;
     // The heights the bars were last painted at.
     std::vector<double> painted_;

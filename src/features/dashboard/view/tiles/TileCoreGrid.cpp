@@ -39,26 +39,6 @@ QFont valueFont() {
 
 }  // namespace
 
-// One bar in a widget of its own over its track: a frame of its spring repaints this small
-// rectangle alone. It lies on the card's plain fill, which it paints under itself.
-class TileCoreBar final : public QWidget {
-public:
-    TileCoreBar(TileCoreGrid* grid, size_t index) : QWidget(grid), grid_(grid), index_(index) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        grid_->paintBar(p, index_, size());
-    }
-
-private:
-    TileCoreGrid* grid_;
-    size_t index_;
-};
-
 TileCoreGrid::TileCoreGrid() {
     QSizePolicy sp(QSizePolicy::Expanding, QSizePolicy::Preferred);
     sp.setHeightForWidth(true);
@@ -136,7 +116,9 @@ void TileCoreGrid::set(const std::vector<double>& loads, const theme::ColorPair&
                 kBarSpring, [this, i](double) { barMoved(i); }, this);
             spring->setLiveFrames(true);
             springs_.push_back(spring);
-            auto* bar = new TileCoreBar(this, i);
+            auto* bar = new BarPiece(this, [this, i](QPainter& p, const QWidget& piece) {
+                paintBar(p, i, piece.size());
+            });
             bar->show();
             bars_.push_back(bar);
         }

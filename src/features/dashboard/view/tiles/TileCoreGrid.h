@@ -43,7 +43,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    friend class TileCoreBar;
     struct Geometry {
         int cols = 1;
         double cellW = 0;
