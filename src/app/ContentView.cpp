@@ -2,9 +2,12 @@
 #include "app/ScreenServices.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QHBoxLayout>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -51,20 +54,50 @@ constexpr int kSidebarIdealWidth = 260;
 constexpr int kSidebarMaxWidth = 300;
 
 // The sidebar column's backdrop.
-class SidebarPanel : public QWidget {
+// The hairline at the sidebar's trailing edge, over everything the sidebar holds: the rows
+// under it paint the sidebar's colour themselves and would otherwise cover it.
+class SidebarEdge : public QWidget {
 public:
-    explicit SidebarPanel(QWidget* parent = nullptr) : QWidget(parent) {
-        // Painted edge to edge in an opaque colour: what lies below never needs repainting.
+    explicit SidebarEdge(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.fillRect(rect(), resolveColor(*this, sidebarColor()));
-        p.fillRect(QRectF(width() - 1, 0, 1, height()),
-                   resolveColor(*this, secondaryLabelColor(), 0.18));
+        p.fillRect(rect(), resolveColor(*this, secondaryLabelColor(), 0.18));
     }
+};
+
+class SidebarPanel : public QWidget {
+public:
+    explicit SidebarPanel(QWidget* parent = nullptr) : QWidget(parent) {
+        edge_ = new SidebarEdge(this);
+        // Painted edge to edge in an opaque colour: what lies below never needs repainting.
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter p(this);
+        p.fillRect(event->rect(), resolveColor(*this, sidebarColor()));
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        edge_->setGeometry(width() - 1, 0, 1, height());
+        edge_->raise();
+    }
+    void childEvent(QChildEvent* event) override {
+        QWidget::childEvent(event);
+        // Whatever the layout adds goes under the edge.
+        if (edge_ && event->added() && event->child() != edge_ && event->child()->isWidgetType())
+            edge_->raise();
+    }
+
+private:
+    SidebarEdge* edge_ = nullptr;
 };
 
 // The detail column's root: the window background colour behind the section's screen.

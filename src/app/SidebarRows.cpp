@@ -41,6 +41,9 @@ QRectF symbolRect(double left, double centreY) {
 
 SidebarRow::SidebarRow(Section section, theme::ThemeService& theme, QWidget* parent)
     : QWidget(parent), section_(section), theme_(theme) {
+    // The row paints the sidebar's colour under itself, so a frame of its rolling value repaints
+    // the row alone and never the sidebar beneath it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -141,6 +144,7 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const bool dark = darkAppearance(*this);
+    p.fillRect(dirty, resolveColor(*this, sidebarColor()));
 
     // The selection mark: the theme's gradient under the row, the title and symbol in the accent;
     // faded in and out as the mark moves between sections by keyboard.
