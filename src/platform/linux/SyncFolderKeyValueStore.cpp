@@ -1,4 +1,5 @@
 #include "platform/linux/SyncFolderKeyValueStore.h"
+#include "platform/linux/InotifyEvents.h"
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -553,46 +554,38 @@ void SyncFolderKeyValueStore::readWatchEvents(WatchRead when) {
     if (watchFd_ < 0)
         return;
     bool wanted = false;
-    alignas(struct inotify_event) char buffer[16 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(watchFd_, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += ssize_t(sizeof(inotify_event)) + ssize_t(event->len);
-            if (event->mask & IN_Q_OVERFLOW) {
-                wanted = true;
-                continue;
-            }
-            const bool inRoot = event->wd == rootWatch_;
-            const bool inFolder = event->wd == folderWatch_;
-            if (!inRoot && !inFolder)
-                continue;
-            if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-                // The folder went (or moved elsewhere): watched again once a rescan finds it.
-                if (event->mask & IN_MOVE_SELF)
-                    ::inotify_rm_watch(watchFd_, event->wd);
-                (inRoot ? rootWatch_ : folderWatch_) = -1;
-                wanted = true;
-                continue;
-            }
-            if (event->len == 0)
-                continue;
-            const QString name = QFile::decodeName(event->name);
-            if (inRoot) {
-                wanted = wanted || name == kFolder || name == syncfiles::kAccountFileName ||
-                         syncfiles::isAccountConflictCopy(name);
-            } else if (name == ownName_) {
-                // Renamed over by this device's own flush: nothing new. Removed, moved away or
-                // written in place by someone else: it is written again after the rescan.
-                wanted = wanted ||
-                         (when != WatchRead::AfterOwnWrite && (event->mask & IN_MOVED_TO) == 0);
-            } else if (name.endsWith(kSuffix) && !name.startsWith(QLatin1Char('.'))) {
-                wanted = wanted || syncfiles::decodeStem(name.chopped(kSuffix.size())).has_value();
-            }
+    readInotifyEvents(watchFd_, [&](const inotify_event& event) {
+        if (event.mask & IN_Q_OVERFLOW) {
+            wanted = true;
+            return;
         }
-    }
+        const bool inRoot = event.wd == rootWatch_;
+        const bool inFolder = event.wd == folderWatch_;
+        if (!inRoot && !inFolder)
+            return;
+        if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+            // The folder went (or moved elsewhere): watched again once a rescan finds it.
+            if (event.mask & IN_MOVE_SELF)
+                ::inotify_rm_watch(watchFd_, event.wd);
+            (inRoot ? rootWatch_ : folderWatch_) = -1;
+            wanted = true;
+            return;
+        }
+        if (event.len == 0)
+            return;
+        const QString name = QFile::decodeName(event.name);
+        if (inRoot) {
+            wanted = wanted || name == kFolder || name == syncfiles::kAccountFileName ||
+                     syncfiles::isAccountConflictCopy(name);
+        } else if (name == ownName_) {
+            // Renamed over by this device's own flush: nothing new. Removed, moved away or
+            // written in place by someone else: it is written again after the rescan.
+            wanted =
+                wanted || (when != WatchRead::AfterOwnWrite && (event.mask & IN_MOVED_TO) == 0);
+        } else if (name.endsWith(kSuffix) && !name.startsWith(QLatin1Char('.'))) {
+            wanted = wanted || syncfiles::decodeStem(name.chopped(kSuffix.size())).has_value();
+        }
+    });
     if (wanted) {
         unscannedChange_ = true;
         scheduleRescan(kSettleDelay);

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "platform/SyncFolder.h"
+#include "platform/linux/InotifyEvents.h"
 #include "platform/linux/SyncFolderRecordLayout.h"
 #include "platform/linux/SyncFolderRecordStore.h"
 
@@ -80,33 +81,25 @@ std::optional<QString> SyncFolderRecordStore::zoneOfWatch(int watch) const {
 void SyncFolderRecordStore::readZoneEvents() {
     // Reading the reports never touches the folder itself.
     QSet<QString> changed;
-    alignas(struct inotify_event) char buffer[8 * 1024];
-    for (;;) {
-        const ssize_t n = ::read(watchFd_, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        for (ssize_t at = 0; at + ssize_t(sizeof(inotify_event)) <= n;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += ssize_t(sizeof(inotify_event)) + ssize_t(event->len);
-            if (event->mask & IN_Q_OVERFLOW) {
-                for (auto it = zones_.cbegin(); it != zones_.cend(); ++it) {
-                    if (it->watch >= 0)
-                        changed.insert(it.key());
-                }
-                continue;
+    readInotifyEvents(watchFd_, [&](const inotify_event& event) {
+        if (event.mask & IN_Q_OVERFLOW) {
+            for (auto it = zones_.cbegin(); it != zones_.cend(); ++it) {
+                if (it->watch >= 0)
+                    changed.insert(it.key());
             }
-            const std::optional<QString> zone = zoneOfWatch(event->wd);
-            if (!zone)
-                continue;
-            if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
-                // Gone (or moved elsewhere): watched again when it is there once more.
-                if (event->mask & IN_MOVE_SELF)
-                    ::inotify_rm_watch(watchFd_, event->wd);
-                zones_[*zone].watch = -1;
-            }
-            changed.insert(*zone);
+            return;
         }
-    }
+        const std::optional<QString> zone = zoneOfWatch(event.wd);
+        if (!zone)
+            return;
+        if (event.mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+            // Gone (or moved elsewhere): watched again when it is there once more.
+            if (event.mask & IN_MOVE_SELF)
+                ::inotify_rm_watch(watchFd_, event.wd);
+            zones_[*zone].watch = -1;
+        }
+        changed.insert(*zone);
+    });
     for (const QString& zone : changed)
         zoneFolderChanged(zone);
 }
