@@ -87,7 +87,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
         edge_->setGeometry(width() - 1, 0, 1, height());
-        edge_->raise();
     }
     void childEvent(QChildEvent* event) override {
         QWidget::childEvent(event);
