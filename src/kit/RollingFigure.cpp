@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kit/KitColors.h"
 #include "kit/OnScreen.h"
@@ -360,6 +361,7 @@ void RollingText::takeReservedWidth() {
 
 void RollingText::showSettled() {
     drawn_ = 1;
+    wholeOnFrame_ = false;
     takeReservedWidth();
     repaintOwner();
 }
@@ -399,14 +401,17 @@ void RollingText::setFigure(double value, const QString& text) {
     value_ = value;
     // A roll starts from what is drawn. Its frames draw the characters' pictures, the settled
     // figure its text: the start and the end of a roll repaint the whole figure, the frames
-    // between them what moved.
+    // between them what moved. The start looks as the figure does now, so its repaint waits for
+    // the roll's first frame and goes out with the other figures' frames.
     const bool fromFrames = roll_.isRolling() && painted_;
     roll_.rollTo(text, progress());
     steer(roll_.isRolling() ? 0 : 1, false);
     drawn_ = roll_.isRolling() ? 0 : 1;
     takeReservedWidth();
-    if (!fromFrames || !roll_.isRolling() || !roll_.startsAsDrawn())
+    if (!roll_.isRolling())
         repaintOwner();
+    else if (!fromFrames || !roll_.startsAsDrawn())
+        wholeOnFrame_ = true;
     if (roll_.isRolling()) {
         spring_->setPixelsPerUnit(slidePixels());
         steer(1, true);
@@ -479,7 +484,8 @@ void RollingText::frame(double progress) {
     if (!spring_->isOwnerOnScreen())
         return;
     // Only the characters that moved since the last frame are drawn again.
-    if (painted_) {
+    const bool whole = std::exchange(wholeOnFrame_, false) || !painted_;
+    if (!whole) {
         const QRect moved = movedPart(before, drawn);
         if (!moved.isEmpty())
             owner_->update(moved);

@@ -207,6 +207,8 @@ private:
     double drawn_ = 1;
     double reserved_ = 0;
     bool steering_ = false;
+    // The next frame repaints the whole figure (the first of a roll that changes how it is drawn).
+    bool wholeOnFrame_ = false;
     // Where and how the owner last drew the figure.
     mutable bool painted_ = false;
     mutable QRectF paintedBox_;

@@ -10,6 +10,9 @@
 #include <cstring>
 
 #include "kit/KitColors.h"
+#include "kit/MeterRing.h"
+#include "kit/TileBuildingBlocks.h"
+#include "kit/TileCard.h"
 
 namespace velnor::ui {
 
@@ -327,6 +330,35 @@ void SoftTile::changeEvent(QEvent* event) {
     if (event->type() == QEvent::PaletteChange)
         update();
     QWidget::changeEvent(event);
+}
+
+namespace {
+
+// Whether nothing between `widget` and `content` paints: only plain containers and tile contents
+// lie between them.
+bool liesOn(const QWidget& widget, const QWidget& content) {
+    for (const QWidget* w = widget.parentWidget(); w && w != &content; w = w->parentWidget()) {
+        if (w->metaObject() != &QWidget::staticMetaObject && !qobject_cast<const TileContent*>(w))
+            return false;
+    }
+    return true;
+}
+
+template <typename View>
+void lendTo(QWidget& content, const theme::ColorPair& fill) {
+    for (View* view : content.findChildren<View*>()) {
+        if (liesOn(*view, content))
+            view->setBackdrop(fill);
+    }
+}
+
+}  // namespace
+
+void lendCardFill(QWidget& content) {
+    const theme::ColorPair fill = softTileFill();
+    lendTo<TileText>(content, fill);
+    lendTo<RingGauge>(content, fill);
+    lendTo<LevelBar>(content, fill);
 }
 
 SoftTile* softTile(QWidget* content, double radius, QWidget* parent) {

@@ -26,6 +26,11 @@ struct SoftTileStyle {
 SoftTileStyle softTileStyle(bool dark);
 // The card's fill in both appearances: what a view laid inside a card sits on.
 theme::ColorPair softTileFill();
+// Gives the card's fill as backdrop to the texts and gauges inside `content` (a card, or a widget
+// laid on a card's fill) that lie on it, with no widget between them and `content` that paints:
+// each then paints the fill under itself, so a new figure or a gauge's frame repaints that widget
+// alone, not the card and the screen beneath it.
+void lendCardFill(QWidget& content);
 
 // The alpha mask of a blurred rounded rectangle of `size` (device pixels), padded by `pad` pixels
 // on each side so the blur has room. A three-pass box blur close to a Gaussian of sigma blur / 2.

@@ -130,8 +130,14 @@ double TileText::baseline() const {
     return (std::ceil(fm.height()) - fm.height()) / 2 + fm.ascent();
 }
 
-void TileText::paintEvent(QPaintEvent*) {
+void TileText::setBackdrop(std::optional<theme::ColorPair> backdrop) {
+    setPaintedBackdrop(*this, backdrop_, std::move(backdrop));
+}
+
+void TileText::paintEvent(QPaintEvent* event) {
     QPainter p(this);
+    if (backdrop_)
+        p.fillRect(event->rect(), resolveColor(*this, *backdrop_));
     p.setRenderHint(QPainter::TextAntialiasing);
     // Status and accent colours are drawn in their readable text form.
     p.setPen(textColor(*this, color_, font()));

@@ -94,6 +94,10 @@ public:
     void setTextFont(const QFont& font);
     // Leading (default) or trailing alignment inside a wider frame.
     void setAlignment(Qt::Alignment alignment);
+    // The plain colour the text lies on (a card's fill), or none. With one, the text paints it
+    // under itself and counts as opaque: a new figure or a frame of its roll repaints the text
+    // alone, not the card and the screen beneath it.
+    void setBackdrop(std::optional<theme::ColorPair> backdrop);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -115,6 +119,7 @@ private:
     QFont shownFont_;
     int shownWidth_ = -1;
     RollingText* roll_ = nullptr;
+    std::optional<theme::ColorPair> backdrop_;
 };
 
 // A row of texts of different sizes set on one shared baseline (a figure, its unit and a note),

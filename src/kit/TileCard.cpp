@@ -339,12 +339,9 @@ TileCard::TileCard(const dashboard::DashboardTile& tile, TileContent* content,
     if (!fills)
         column->addStretch(1);
     stack->addWidget(body, 1);
-    // The gauges of a tile lie on the card's plain fill: painting it under themselves, they
-    // redraw their moving parts without the card and the screen beneath them.
-    for (RingGauge* ring : content_->findChildren<RingGauge*>())
-        ring->setBackdrop(softTileFill());
-    for (LevelBar* bar : content_->findChildren<LevelBar*>())
-        bar->setBackdrop(softTileFill());
+    // The texts and gauges of a tile lie on the card's plain fill: painting it under themselves,
+    // they redraw a new figure or a moving part without the card and the screen beneath them.
+    lendCardFill(*tileBg_);
 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 

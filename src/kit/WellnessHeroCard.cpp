@@ -509,8 +509,10 @@ void WellnessHeroCard::applyLayout() {
 }
 
 void WellnessHeroCard::setBackdrop(std::optional<theme::ColorPair> backdrop) {
-    for (const Row& row : rowViews_)
+    for (const Row& row : rowViews_) {
         row.dot->setBackdrop(backdrop);
+        row.value->setBackdrop(backdrop);
+    }
     rings_[0]->setBackdrop(std::move(backdrop));
 }
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -374,9 +375,10 @@ TEST(RollingFigureTest, ARollSettledInPlaceMatchesTheTextLaidOutAfresh) {
 }
 
 // A figure rolling on a window: each frame between the roll's start and its end repaints the
-// characters that moved and no more (the start and the end, which turn the settled text into the
-// characters' pictures and back, repaint the figure), and the window then holds what a repaint of
-// everything draws.
+// characters that moved and no more (the first frame and the end, which turn the settled text into
+// the characters' pictures and back, repaint the figure; a new value alone repaints nothing, so
+// the start goes out with the frames of other figures), and the window then holds what a repaint
+// of everything draws.
 TEST(RollingFigureTest, TheFramesOfARollRepaintWhatMovedAndTheEndLooksAsIfDrawnAfresh) {
     test::AppearanceScope scope(false, /*reduceMotion=*/false);
     for (const bool tile : {false, true}) {
@@ -430,6 +432,7 @@ TEST(RollingFigureTest, TheFramesOfARollRepaintWhatMovedAndTheEndLooksAsIfDrawnA
         };
         setFigure(47, QStringLiteral("47%"));
         QCoreApplication::processEvents();
+        EXPECT_TRUE(paints.rects.isEmpty()) << "the new value repainted before the first frame";
         paints.rects.clear();
         ASSERT_TRUE(rolling());
         int frames = 0;
@@ -438,7 +441,14 @@ TEST(RollingFigureTest, TheFramesOfARollRepaintWhatMovedAndTheEndLooksAsIfDrawnA
         ASSERT_TRUE(test::playSpring(*spring, rolling, [&](int frame, int ms) {
             // What the frame before painted.
             SCOPED_TRACE(testing::Message() << "frame " << frame - 1 << " before " << ms << " ms");
-            untouched();
+            if (frame == 2) {
+                const bool whole = std::any_of(
+                    paints.rects.cbegin(), paints.rects.cend(),
+                    [&](const QRect& r) { return r.contains(four.center().toPoint()); });
+                EXPECT_TRUE(whole) << "the first frame did not repaint the figure";
+            } else {
+                untouched();
+            }
             paints.rects.clear();
             frames = frame;
         }));

@@ -73,6 +73,7 @@ DetailCard::DetailCard(int spacing, int inset, double radius, QWidget* parent)
 
 void DetailCard::addContent(QWidget* content) {
     column_->addWidget(content);
+    lendCardFill(*this);
 }
 
 CardHeader::CardHeader(const QString& symbol, const QString& title, const ColorPair& color,

@@ -195,7 +195,7 @@ TEST(OffScreenWork, GaugesJumpInsteadOfAnimatingFromUndefinedOrBySubPixelSteps) 
     }
 }
 
-TEST(OffScreenWork, GaugeFramesRepaintTheGaugesAloneAndDrawWhatAFreshPaintDraws) {
+TEST(OffScreenWork, GaugeFramesAndFiguresRepaintThemselvesAloneAndDrawWhatAFreshPaintDraws) {
     test::AppearanceScope scope(false, false);
     test::DashboardRig rig;
     rig.contents = ui::makeZoneTileContent;
@@ -233,9 +233,29 @@ TEST(OffScreenWork, GaugeFramesRepaintTheGaugesAloneAndDrawWhatAFreshPaintDraws)
         QApplication::processEvents();
     }
     ASSERT_FALSE(log.painted.isEmpty());
-    for (const char* beneath : {"velnor::ui::SoftTile", "velnor::ui::TileCard",
-                                "velnor::ui::DashboardView", "QScrollArea"})
-        EXPECT_FALSE(log.painted.contains(QLatin1String(beneath))) << beneath;
+    const char* const beneath[] = {"velnor::ui::SoftTile", "velnor::ui::TileCard",
+                                   "velnor::ui::DashboardView", "QScrollArea"};
+    for (const char* under : beneath)
+        EXPECT_FALSE(log.painted.contains(QLatin1String(under))) << under;
+
+    // So do the texts of a tile that lie on its fill (all but those on a capsule or a panel of
+    // their own), for a new figure or a frame of its roll: the card beneath is left as it is.
+    log.painted.clear();
+    int texts = 0;
+    int onFill = 0;
+    for (ui::TileCard* card : view->cards())
+        for (ui::TileText* text : card->findChildren<ui::TileText*>()) {
+            ++texts;
+            if (text->testAttribute(Qt::WA_OpaquePaintEvent)) {
+                text->update();
+                ++onFill;
+            }
+        }
+    QApplication::processEvents();
+    ASSERT_GT(texts, 10);
+    EXPECT_GE(onFill, texts * 3 / 4);
+    for (const char* under : beneath)
+        EXPECT_FALSE(log.painted.contains(QLatin1String(under))) << under;
 
     // Mid-way, in either appearance, each card looks as it does with its gauges drawn over the
     // card like any other view.
@@ -245,11 +265,19 @@ TEST(OffScreenWork, GaugeFramesRepaintTheGaugesAloneAndDrawWhatAFreshPaintDraws)
         w.render(&image);
         return image;
     };
+    // The views that paint the card's fill under themselves, taken off it and given it back.
     auto setBackdrops = [](QWidget& card, std::optional<theme::ColorPair> backdrop) {
-        for (auto* ring : card.findChildren<ui::RingGauge*>())
-            ring->setBackdrop(backdrop);
-        for (auto* bar : card.findChildren<ui::LevelBar*>())
-            bar->setBackdrop(backdrop);
+        for (auto* w : card.findChildren<QWidget*>(QString(), Qt::FindChildrenRecursively)) {
+            if (!w->property("lent").toBool() && !w->testAttribute(Qt::WA_OpaquePaintEvent))
+                continue;
+            w->setProperty("lent", true);
+            if (auto* ring = qobject_cast<ui::RingGauge*>(w))
+                ring->setBackdrop(backdrop);
+            else if (auto* bar = qobject_cast<ui::LevelBar*>(w))
+                bar->setBackdrop(backdrop);
+            else if (auto* text = qobject_cast<ui::TileText*>(w))
+                text->setBackdrop(backdrop);
+        }
     };
     for (bool dark : {false, true}) {
         test::AppearanceScope appearance(dark, false);
