@@ -19,6 +19,7 @@
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote/StatsPayload.h"
+#include "support/CardBackdrops.h"
 #include "support/Screenshot.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
@@ -121,6 +122,16 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
                         .arg(size.height());
                 ASSERT_TRUE(image.save(name)) << name.toStdString();
                 ++written;
+                // The texts and gauges that paint their card's fill under themselves draw what
+                // they draw over the card without it: nothing lent covers anything else.
+                {
+                    test::CardFillTakenOff takenOff(*window);
+                    EXPECT_TRUE(window->grab().toImage() == image)
+                        << name.toStdString() << ": " << takenOff.count() << " views";
+                    if (section == Section::dashboard || section == Section::cpu) {
+                        EXPECT_GT(takenOff.count(), 10) << name.toStdString();
+                    }
+                }
 
                 // The detail column's background follows the appearance (the dashboard's
                 // tiles cover its corner).
