@@ -190,12 +190,10 @@ UsageHero buildUsageHero(const UsageHeroLook& look,
     auto* rowLayout = hbox(hero.gaugeRow, 24);
     auto* gauge = new QWidget;
     gauge->setFixedSize(130, 130);
-    // The ring first, so that the texts are drawn over it. It lies on the card's fill, which it
-    // paints under itself: a frame of its arc repaints the ring alone, not the card beneath.
+    // The ring first, so that the texts are drawn over it. It lies on the card's fill, which the
+    // card lends it (addContent): a frame of its arc repaints the ring alone.
     QWidget* ring = makeRing(gauge);
     ring->setGeometry(0, 0, 130, 130);
-    if (auto* gaugeRing = qobject_cast<RingGauge*>(ring))
-        gaugeRing->setBackdrop(softTileFill());
     auto* centre = vbox(gauge, 2);
     centre->addStretch(1);
     hero.percent = label({}, font::system(30, QFont::Bold), look.percentColor);

@@ -18,6 +18,7 @@
 #include "kit/SoftTile.h"
 #include "kit/Spring.h"
 #include "kit/TileBuildingBlocks.h"
+#include "support/CardBackdrops.h"
 #include "support/PaintedClasses.h"
 #include "support/Screenshot.h"
 #include "zones/DashboardLayout.h"
@@ -265,27 +266,12 @@ TEST(OffScreenWork, GaugeFramesAndFiguresRepaintThemselvesAloneAndDrawWhatAFresh
         w.render(&image);
         return image;
     };
-    // The views that paint the card's fill under themselves, taken off it and given it back.
-    auto setBackdrops = [](QWidget& card, std::optional<theme::ColorPair> backdrop) {
-        for (auto* w : card.findChildren<QWidget*>(QString(), Qt::FindChildrenRecursively)) {
-            if (!w->property("lent").toBool() && !w->testAttribute(Qt::WA_OpaquePaintEvent))
-                continue;
-            w->setProperty("lent", true);
-            if (auto* ring = qobject_cast<ui::RingGauge*>(w))
-                ring->setBackdrop(backdrop);
-            else if (auto* bar = qobject_cast<ui::LevelBar*>(w))
-                bar->setBackdrop(backdrop);
-            else if (auto* text = qobject_cast<ui::TileText*>(w))
-                text->setBackdrop(backdrop);
-        }
-    };
     for (bool dark : {false, true}) {
         test::AppearanceScope appearance(dark, false);
         for (ui::TileCard* card : view->cards()) {
             const QImage framed = render(*card);
-            setBackdrops(*card, std::nullopt);
+            test::CardFillTakenOff takenOff(*card);
             EXPECT_TRUE(framed == render(*card)) << card->title().toStdString() << " " << dark;
-            setBackdrops(*card, ui::softTileFill());
         }
     }
 }
