@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressBar>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
@@ -14,6 +13,7 @@
 #include "kit/FigureText.h"
 #include "kit/KitColors.h"
 #include "kit/RollingFigure.h"
+#include "kit/Spinner.h"
 #include "kit/TextColors.h"
 #include "platform/gui/Symbols.h"
 #include "theme/ThemePalette.h"
@@ -130,10 +130,8 @@ QString SectionPlaceholderCard::title() const {
 }
 
 ThinkingCard::ThinkingCard(QWidget* parent) : InsightsCard(16, 48, 16, parent) {
-    auto* indicator = new QProgressBar(this);
-    indicator->setRange(0, 0);
-    indicator->setTextVisible(false);
-    indicator->setFixedSize(160, 8);
+    // The large size of the kit's spinner.
+    auto* indicator = new Spinner(Spinner::spokes(32), this);
     indicator->setAccessibleName(QStringLiteral("Analyzing"));
     body()->addWidget(indicator, 0, Qt::AlignHCenter);
     auto* headline =
