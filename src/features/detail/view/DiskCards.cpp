@@ -13,6 +13,7 @@
 #include "engine/SystemMonitor.h"
 #include "features/storage/model/StoragePanelRules.h"
 #include "kit/FigureText.h"
+#include "kit/HardwareWidgets.h"
 #include "kit/KitColors.h"
 #include "kit/SoftTile.h"
 #include "kit/SymbolView.h"
@@ -40,47 +41,6 @@ QWidget* transparent(QWidget* w) {
 double textWidth(const QFont& f, const QString& text) {
     return figureTextWidth(text, f);
 }
-
-// A symbol filled with the theme's background gradient, drawn at full strength (the wash itself
-// is faint by design).
-class GradientSymbol final : public QWidget {
-public:
-    GradientSymbol(const theme::ThemeService& theme, const QString& name, double size)
-        : theme_(theme), name_(name) {
-        const int side = int(std::ceil(size)) + 2;
-        setFixedSize(side, side);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const qreal dpr = devicePixelRatioF();
-        QImage mask(size() * dpr, QImage::Format_ARGB32_Premultiplied);
-        mask.setDevicePixelRatio(dpr);
-        mask.fill(Qt::transparent);
-        const QRectF box(QRectF(rect()).adjusted(1, 1, -1, -1));
-        {
-            QPainter m(&mask);
-            m.setRenderHint(QPainter::Antialiasing);
-            platform::Symbols::paint(m, box, name_, Qt::black);
-            m.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            const theme::BackgroundGradient g = theme_.backgroundGradient();
-            QLinearGradient strong(box.topLeft(), box.bottomRight());
-            strong.setColorAt(
-                0, resolveColor(*this, g.start,
-                                1 / std::max(0.01, g.start.resolve(darkAppearance(*this)).alpha)));
-            strong.setColorAt(
-                1, resolveColor(*this, g.end,
-                                1 / std::max(0.01, g.end.resolve(darkAppearance(*this)).alpha)));
-            m.fillRect(QRectF(rect()), strong);
-        }
-        QPainter p(this);
-        p.drawImage(QPointF(0, 0), mask);
-    }
-
-private:
-    const theme::ThemeService& theme_;
-    QString name_;
-};
 
 // A 26-point disc in a colour at 0.15 with the symbol on it in the colour.
 class SymbolDisc final : public QWidget {
@@ -131,8 +91,9 @@ SuggestionsCard::SuggestionsCard(const theme::ThemeService& theme, QWidget* pare
 
     auto* header = transparent(new QWidget);
     auto* headerRow = hbox(header, 8);
-    headerRow->addWidget(new GradientSymbol(theme, QStringLiteral("sparkles"), 16), 0,
-                         Qt::AlignVCenter);
+    auto* sparkles = hw::symbolView(QStringLiteral("sparkles"), 16, {}, &theme, QSize(18, 18));
+    hw::fillWithBackgroundGradient(sparkles, &theme);
+    headerRow->addWidget(sparkles, 0, Qt::AlignVCenter);
     headerRow->addWidget(
         new TileText(kSuggestionsTitle, font::subheadline(QFont::DemiBold), primary()), 0,
         Qt::AlignVCenter);

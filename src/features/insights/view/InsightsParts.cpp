@@ -11,6 +11,7 @@
 #include "kit/CapsuleText.h"
 #include "kit/ControlAccent.h"
 #include "kit/FigureText.h"
+#include "kit/HardwareWidgets.h"
 #include "kit/KitColors.h"
 #include "kit/RollingFigure.h"
 #include "kit/Spinner.h"
@@ -145,52 +146,13 @@ ThinkingCard::ThinkingCard(QWidget* parent) : InsightsCard(16, 48, 16, parent) {
     body()->addWidget(note);
 }
 
-namespace {
-
-// The sparkles symbol filled with the theme's background gradient.
-class GradientSymbol final : public QWidget {
-public:
-    GradientSymbol(const theme::ThemeService& theme, QWidget* parent)
-        : QWidget(parent), theme_(theme) {
-        setFixedSize(56, 56);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box(4, 4, 48, 48);
-        QImage mask(size(), QImage::Format_ARGB32_Premultiplied);
-        mask.fill(Qt::transparent);
-        {
-            QPainter m(&mask);
-            m.setRenderHint(QPainter::Antialiasing);
-            platform::Symbols::paint(m, box, QStringLiteral("sparkles"), Qt::black);
-            m.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            const theme::BackgroundGradient g = theme_.backgroundGradient();
-            // The wash is faint by design; drawn at full strength it reads as the accent.
-            QLinearGradient strong(box.topLeft(), box.bottomRight());
-            strong.setColorAt(
-                0, resolveColor(*this, g.start,
-                                1 / std::max(0.01, g.start.resolve(darkAppearance(*this)).alpha)));
-            strong.setColorAt(
-                1, resolveColor(*this, g.end,
-                                0.6 / std::max(0.01, g.end.resolve(darkAppearance(*this)).alpha)));
-            m.fillRect(mask.rect(), strong);
-        }
-        p.drawImage(0, 0, mask);
-    }
-
-private:
-    const theme::ThemeService& theme_;
-};
-
-}  // namespace
-
 EmptyInsightsCard::EmptyInsightsCard(const theme::ThemeService& theme,
                                      std::function<void()> runAnalysis, QWidget* parent)
     : InsightsCard(16, 48, 16, parent), theme_(theme) {
-    sparkles_ = new GradientSymbol(theme, this);
+    auto* sparkles =
+        hw::symbolView(QStringLiteral("sparkles"), 48, {}, &theme, QSize(56, 56), this);
+    hw::fillWithBackgroundGradient(sparkles, &theme);
+    sparkles_ = sparkles;
     body()->addWidget(sparkles_, 0, Qt::AlignHCenter);
     auto* title =
         new WrappingText({}, insightsFont(20, QFont::DemiBold), primaryLabelColor(), this);
