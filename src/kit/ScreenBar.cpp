@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include "kit/KitColors.h"
 
@@ -114,6 +116,31 @@ QFont ScreenBar::titleFont() {
     f.setPixelSize(17);
     f.setWeight(QFont::Bold);
     return f;
+}
+
+ScreenPage buildScreenPage(QWidget* screen, const QString& title) {
+    ScreenPage page;
+    page.layout = new QVBoxLayout(screen);
+    page.layout->setContentsMargins(0, 0, 0, 0);
+    page.layout->setSpacing(0);
+    page.bar = new ScreenBar(title, screen);
+    page.layout->addWidget(page.bar);
+    page.scroll = new QScrollArea(screen);
+    page.scroll->setFrameShape(QFrame::NoFrame);
+    page.scroll->setWidgetResizable(true);
+    page.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    page.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    page.scroll->viewport()->setAutoFillBackground(false);
+    page.scroll->setAutoFillBackground(false);
+    page.layout->addWidget(page.scroll, 1);
+    page.bar->followScroll(page.scroll);
+    return page;
+}
+
+void setPageContent(const ScreenPage& page, QWidget* content) {
+    page.scroll->setWidget(content);
+    // setWidget turns the fill on; the page colour is the screen's own painting.
+    content->setAutoFillBackground(false);
 }
 
 }  // namespace velnor::ui

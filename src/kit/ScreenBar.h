@@ -5,6 +5,8 @@
 class QAbstractScrollArea;
 class QHBoxLayout;
 class QLabel;
+class QScrollArea;
+class QVBoxLayout;
 
 namespace velnor::ui {
 
@@ -57,5 +59,17 @@ private:
     QLabel* title_ = nullptr;
     QHBoxLayout* trailing_ = nullptr;
 };
+
+// A screen's page built into `screen`: its bar with the title on top, then a frameless scroll area
+// that fills the rest and shows whatever the screen paints beneath (no fill of its own), vertical
+// scrolling only, the bar's hairline following it. `setPageContent` puts the content in.
+struct ScreenPage {
+    QVBoxLayout* layout;
+    ScreenBar* bar;
+    QScrollArea* scroll;
+};
+ScreenPage buildScreenPage(QWidget* screen, const QString& title);
+// Sets `content` as the page's scrolled widget, without the fill the scroll area turns on.
+void setPageContent(const ScreenPage& page, QWidget* content);
 
 }  // namespace velnor::ui

@@ -499,31 +499,17 @@ int cardGapAcross() {
 
 ScrollPage buildScrollPage(QWidget* screen, const QString& title, int gap) {
     screen->setAttribute(Qt::WA_OpaquePaintEvent);
-    auto* layout = new QVBoxLayout(screen);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    const ScreenPage frame = buildScreenPage(screen, title);
     ScrollPage page;
-    page.bar = new ScreenBar(title, screen);
-    layout->addWidget(page.bar);
-
-    page.scroll = new QScrollArea(screen);
-    page.scroll->setFrameShape(QFrame::NoFrame);
-    page.scroll->setWidgetResizable(true);
-    page.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    page.scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    page.scroll->viewport()->setAutoFillBackground(false);
-    page.scroll->setAutoFillBackground(false);
+    page.bar = frame.bar;
+    page.scroll = frame.scroll;
     page.content = transparentWidget();
     const QMargins shadow = SoftTile::shadowMargins();
     page.column = new CardStackLayout(Qt::Vertical, gap - shadow.top() - shadow.bottom(),
                                       QMargins(gap - shadow.left(), gap - shadow.top(),
                                                gap - shadow.right(), gap - shadow.bottom()),
                                       page.content);
-    page.scroll->setWidget(page.content);
-    // setWidget turns the fill on; the page colour is the screen's own painting.
-    page.content->setAutoFillBackground(false);
-    layout->addWidget(page.scroll, 1);
-    page.bar->followScroll(page.scroll);
+    setPageContent(frame, page.content);
     return page;
 }
 

@@ -176,21 +176,8 @@ void DeviceInfoView::build() {
     cardPictures_ = std::make_shared<SoftTilePictures>();
     facts_ = deviceService_.info();
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    auto* bar = new ScreenBar(QStringLiteral("Device Info"), this);
-    page->addWidget(bar);
-
-    auto* scroll = new QScrollArea(this);
     // A hairline under the title while the cards scroll beneath it.
-    bar->followScroll(scroll);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setAutoFillBackground(false);
+    const ScreenPage page = buildScreenPage(this, QStringLiteral("Device Info"));
     auto* content = new QWidget;
     // Cards 14 apart, counted from the cards themselves (their shadows' room overlaps).
     const QMargins shadow = SoftTile::shadowMargins();
@@ -213,9 +200,7 @@ void DeviceInfoView::build() {
         card->setSharedPictures(cardPictures_);
     for (HeroCard* card : std::as_const(cards_))
         card->setSharedPictures(cardPictures_);
-    scroll->setWidget(content);
-    content->setAutoFillBackground(false);
-    page->addWidget(scroll, 1);
+    setPageContent(page, content);
 
     connect(&deviceService_, &engine::DeviceInfoService::infoChanged, this, [this] {
         facts_ = deviceService_.info();

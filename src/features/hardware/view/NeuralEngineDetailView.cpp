@@ -132,26 +132,13 @@ NeuralEngineDetailView::NeuralEngineDetailView(engine::DeviceInfoService& device
     setAccessibleName(QStringLiteral("Neural Engine"));
     facts_ = deviceInfo_.info();
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    auto* bar = new ScreenBar(QStringLiteral("Neural Engine"), this);
-    page->addWidget(bar);
-    auto* scroll = new QScrollArea(this);
-    bar->followScroll(scroll);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setAutoFillBackground(false);
+    const ScreenPage page = buildScreenPage(this, QStringLiteral("Neural Engine"));
     content_ = new QWidget;
     stack_ = new QVBoxLayout(content_);
     // The cards' shadow margins already keep them apart.
     stack_->setContentsMargins(0, 0, 0, 8);
     stack_->setSpacing(0);
-    scroll->setWidget(content_);
-    content_->setAutoFillBackground(false);
-    page->addWidget(scroll, 1);
+    setPageContent(page, content_);
 
     connect(&deviceInfo_, &engine::DeviceInfoService::infoChanged, this, [this] {
         facts_ = deviceInfo_.info();
