@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +9,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
 #include <vector>
@@ -44,12 +42,6 @@ QString UpdateDownload::Result::message() const {
 }
 
 // ---- The updates folder and file names ----
-
-std::optional<QString> prepareUpdatesDirectory(QString* error) {
-    return prepareUpdatesDirectory(
-        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation),
-        QCoreApplication::applicationDirPath(), error);
-}
 
 std::optional<QString> prepareUpdatesDirectory(const QString& appDataFolder,
                                                const QString& applicationFolder, QString* error) {

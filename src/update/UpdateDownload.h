@@ -39,7 +39,6 @@ struct DownloadError {
 // The updates folder: the app data folder + "Updates", emptied and re-created, unless it lies
 // inside the running application's folder (then it is only created when missing). Returns the
 // folder, or none with a description in `error`.
-std::optional<QString> prepareUpdatesDirectory(QString* error = nullptr);
 std::optional<QString> prepareUpdatesDirectory(const QString& appDataFolder,
                                                const QString& applicationFolder,
                                                QString* error = nullptr);

@@ -117,6 +117,7 @@ public:
         QString appDataFolder{};      // holds "Updates"; empty: the app's data folder
         QString applicationFolder{};  // the running app's folder; empty: this program's folder
         QString downloadsFolder{};    // empty: the user's Downloads folder
+        QString temporaryFolder{};    // empty: the temporary folder
         std::function<std::optional<InstalledApp>()> runningApp{};  // null: this process's form
         InstallFiles* files = nullptr;                              // null: nothing is installed
         platform::Trash* trash = nullptr;                           // null: nothing is installed
@@ -125,12 +126,14 @@ public:
     void setInstallEnvironment(InstallEnvironment environment) {
         installEnvironment_ = std::move(environment);
     }
-    // Moves a download that cannot be installed in place into the Downloads folder (the XDG
-    // download folder, made when missing; the temporary folder when it cannot be made) under a
-    // free name, never replacing a file. Returns
-    // where it now lies, or `file` when it could not be moved. Blocks; runs off the main thread.
+    // Moves a download that cannot be installed in place out of the updates folder, which the
+    // next start empties: into the Downloads folder (the XDG download folder, made when
+    // missing), else into the temporary folder, under a free name and never replacing a file.
+    // A folder is taken only when its path is absolute, it lies outside the updates folder and
+    // this user may write it. Returns where the file now lies, or an empty path when no folder
+    // took it (the file is then still where it was). Blocks; runs off the main thread.
     static QString moveToDownloads(const QString& file, const QString& downloadsFolder,
-                                   InstallFiles& files);
+                                   const QString& temporaryFolder, InstallFiles& files);
 
     // The update-check address, or an empty address when none can be formed.
     QUrl checkURL() const;

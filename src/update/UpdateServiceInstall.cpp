@@ -65,6 +65,8 @@ UpdateService::InstallEnvironment completed(UpdateService::InstallEnvironment en
         env.applicationFolder = QCoreApplication::applicationDirPath();
     if (env.downloadsFolder.isEmpty())
         env.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (env.temporaryFolder.isEmpty())
+        env.temporaryFolder = QDir::tempPath();
     if (!env.runningApp) {
         // Read here, on this thread; the lookup itself reads files and runs on the worker.
         env.runningApp = [executable = QCoreApplication::applicationFilePath(),
@@ -74,6 +76,11 @@ UpdateService::InstallEnvironment completed(UpdateService::InstallEnvironment en
         };
     }
     return env;
+}
+
+// A failure that hands the download to the user rather than ending the run with a message.
+bool handsOverInstaller(const InstallOutcome& outcome) {
+    return outcome.error && outcome.error->kind != InstallError::Kind::validationFailed;
 }
 
 }  // namespace
@@ -196,11 +203,13 @@ void UpdateService::downloaded(const std::shared_ptr<Run>& run, const QString& f
             if (outcome->ok())
                 return;
             // Whatever was unpacked goes; the download is handed to the user, or removed when
-            // it was refused.
+            // it was refused or no folder outside the updates folder could take it (the next
+            // start would remove it there).
             env.files->remove(QFileInfo(file).absolutePath() + QStringLiteral("/extract"));
-            if (outcome->error && outcome->error->kind != InstallError::Kind::validationFailed)
-                *handedOver = moveToDownloads(file, env.downloadsFolder, *env.files);
-            else
+            if (handsOverInstaller(*outcome))
+                *handedOver =
+                    moveToDownloads(file, env.downloadsFolder, env.temporaryFolder, *env.files);
+            if (handedOver->isEmpty())
                 env.files->remove(file);
         },
         [this, run, outcome, handedOver] {
@@ -211,6 +220,9 @@ void UpdateService::downloaded(const std::shared_ptr<Run>& run, const QString& f
                 relaunch(outcome->installed->launchPath());
             } else if (!handedOver->isEmpty()) {
                 fallbackToInstaller(*handedOver, run->environment.revealer);
+            } else if (handsOverInstaller(*outcome)) {
+                // No folder outside the updates folder could take it.
+                endRun(Phase::failed(DownloadError::cantWrite().message()));
             } else {
                 endRun(Phase::failed(installFailureMessage(*outcome)));
             }
@@ -237,14 +249,19 @@ void UpdateService::fallbackToInstaller(const QString& file, platform::FileRevea
         revealer->reveal(file);
 }
 
-QString UpdateService::moveToDownloads(const QString& file, const QString& downloadsFolder,
-                                       InstallFiles& files) {
-    // The user's download folder, made when missing (a new account, one cleaned by hand); the
-    // temporary folder only when it cannot be.
-    QString folder = downloadsFolder;
-    if (folder.isEmpty() || !QDir().mkpath(folder) || !QFileInfo(folder).isDir())
-        folder = QDir::tempPath();
-    ::chmod(QFile::encodeName(file).constData(), 0644);
+namespace {
+
+// Whether `folder` is `outer` or lies inside it, links resolved.
+bool liesWithin(const QString& folder, const QString& outer) {
+    const QString inner = QFileInfo(folder).canonicalFilePath();
+    const QString container = QFileInfo(outer).canonicalFilePath();
+    return !inner.isEmpty() && !container.isEmpty() &&
+           (inner == container || inner.startsWith(container + QLatin1Char('/')));
+}
+
+// Moves `file` into `folder` under a free name, never replacing a file. Returns the new path,
+// or an empty path with the file left where it was.
+QString moveInto(const QString& file, const QString& folder, InstallFiles& files) {
     const QString name = QFileInfo(file).fileName();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString destination = uniqueDestination(folder, name);
@@ -254,7 +271,7 @@ QString UpdateService::moveToDownloads(const QString& file, const QString& downl
         if (error == EEXIST)
             continue;  // taken meanwhile: the next free name
         if (error != EXDEV && error != EINVAL)
-            return file;
+            return {};
         // Another file system, or one without a no-replace move: a copy to a new file only.
         error = files.copy(file, destination);
         if (error == 0) {
@@ -262,9 +279,33 @@ QString UpdateService::moveToDownloads(const QString& file, const QString& downl
             return destination;
         }
         if (error != EEXIST)
-            return file;
+            return {};
     }
-    return file;
+    return {};
+}
+
+}  // namespace
+
+QString UpdateService::moveToDownloads(const QString& file, const QString& downloadsFolder,
+                                       const QString& temporaryFolder, InstallFiles& files) {
+    ::chmod(QFile::encodeName(file).constData(), 0644);
+    const QString updates = QFileInfo(file).absolutePath();
+    // A relative folder would be the working folder of whoever started the app.
+    QStringList folders;
+    if (QDir::isAbsolutePath(downloadsFolder)) {
+        // Made when missing (a new account, or one cleaned by hand).
+        QDir().mkpath(downloadsFolder);
+        folders << downloadsFolder;
+    }
+    if (QDir::isAbsolutePath(temporaryFolder))
+        folders << temporaryFolder;
+    for (const QString& folder : std::as_const(folders)) {
+        if (!files.isWritableFolder(folder) || liesWithin(folder, updates))
+            continue;
+        if (QString moved = moveInto(file, folder, files); !moved.isEmpty())
+            return moved;
+    }
+    return {};
 }
 
 // ---- Relaunch ----

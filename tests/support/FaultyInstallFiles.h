@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QString>
+#include <cerrno>
 #include <vector>
 
 #include "update/InstallFiles.h"
@@ -11,6 +13,9 @@ namespace velnor::test {
 // ("move", "moveNoReplace", "exchange", "copy", "remove", "sync") and by parts of its paths
 // (empty matches anything, `toEndsWith` for how `to` ends); it fails `times` calls (-1: all) with
 // `error`. Every call is recorded as "op from -> to".
+// A folder listed in `unwritable` is one this user may not write, as its mode makes it for anyone
+// but root (whom modes do not stop, and the tests may run as root): it says so when asked, and
+// every call that would add an entry to it or take one out fails with EACCES.
 class FaultyInstallFiles : public update::InstallFiles {
 public:
     struct Fault {
@@ -61,8 +66,14 @@ public:
     QStringList calls;
 
 private:
+    bool inUnwritable(const QString& path) const {
+        return !path.isEmpty() && unwritable.contains(QFileInfo(path).absolutePath());
+    }
     int fault(const QString& op, const QString& from, const QString& to) {
         calls << op + QLatin1Char(' ') + from + QStringLiteral(" -> ") + to;
+        if (inUnwritable(to) ||
+            (op != QLatin1String("copy") && op != QLatin1String("sync") && inUnwritable(from)))
+            return EACCES;
         for (Fault& f : faults) {
             if (f.op != op || f.times == 0 || !from.contains(f.fromContains) ||
                 !to.contains(f.toContains) || !to.endsWith(f.toEndsWith))

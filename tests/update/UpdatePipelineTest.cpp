@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "QtPrinters.h"
 #include "platform/AppIdentity.h"
@@ -101,12 +102,14 @@ protected:
         writeFile(app() + "/velnor-bundle.json", manifest(platform::appIdentifier(), "1.0.0"));
         writeFile(image(), appImageBytes("old image"), 0755);
         QDir().mkpath(downloads());
+        QDir().mkpath(temporary());
         oldTree = treeSnapshot(app());
         defaults.setValue(update::kUpdatePublicKeyKey,
                           QString::fromLatin1(keys.publicKey.toBase64()));
         service.setInstallEnvironment({.appDataFolder = root() + "/data",
                                        .applicationFolder = app(),
                                        .downloadsFolder = downloads(),
+                                       .temporaryFolder = temporary(),
                                        .runningApp = [this] { return running; },
                                        .files = &files,
                                        .trash = &trash,
@@ -126,6 +129,7 @@ protected:
     QString app() const { return root() + "/apps/velnor"; }
     QString image() const { return root() + "/apps/Velnor.AppImage"; }
     QString downloads() const { return root() + "/Downloads"; }
+    QString temporary() const { return root() + "/tmp"; }
     QString updates() const { return root() + "/data/Updates"; }
 
     std::vector<TarEntry> newApp(const QString& id = platform::appIdentifier()) const {
@@ -421,21 +425,37 @@ TEST_F(UpdatePipelineTest, StartUpRemovesWhatACrashLeftAndARunWaitsForIt) {
     EXPECT_FALSE(QFileInfo::exists(updates() + "/extract/leftover"));
 }
 
-TEST_F(UpdatePipelineTest, AnInstallerThatCannotBeMovedIsShownWhereItLies) {
+// The updates folder is emptied at the next start: the installer is never handed over there.
+TEST_F(UpdatePipelineTest, AnInstallerDownloadsCannotTakeGoesToTheTemporaryFolderOrIsRefused) {
     running.reset();
-    files.faults.push_back({.op = "moveNoReplace", .error = EACCES});  // a read-only Downloads
-    ASSERT_TRUE(run(offer(archiveOf(newApp()))));
-    const QString kept = updates() + "/Velnor-2.0.0.tar.gz";
-    EXPECT_EQ(service.phase(), UpdatePhase::readyToOpen(QUrl::fromLocalFile(kept)));
-    EXPECT_TRUE(QFileInfo::exists(kept));
-    EXPECT_EQ(revealer.revealed, QStringList{kept});
+    files.unwritable = {downloads()};
+    const QByteArray body = archiveOf(newApp());
+    ASSERT_TRUE(run(offer(body)));
+    const QString inTemporary = temporary() + "/Velnor-2.0.0.tar.gz";
+    EXPECT_EQ(service.phase(), UpdatePhase::readyToOpen(QUrl::fromLocalFile(inTemporary)));
+    EXPECT_EQ(readFile(inTemporary), body);
+    EXPECT_EQ(revealer.revealed, QStringList{inTemporary});
+    EXPECT_EQ(entries(updates()), QStringList{});
+    QFile::remove(inTemporary);
+
+    // Neither folder can take it: a failure that says so, and nothing left behind.
+    files.unwritable = {downloads(), temporary()};
+    ASSERT_TRUE(run(offer(body)));
+    EXPECT_EQ(phases, (std::vector{Kind::downloading, Kind::verifying, Kind::failed}));
+    EXPECT_EQ(service.phase(), UpdatePhase::failed("Couldn't save the update file."));
+    EXPECT_EQ(revealer.revealed, QStringList{inTemporary});
+    EXPECT_EQ(entries(updates()), QStringList{});
+    EXPECT_EQ(entries(downloads()), QStringList{});
+    EXPECT_EQ(entries(temporary()), QStringList{});
 
     // Another file system: copied to a new file only, then removed here.
+    files.unwritable.clear();
     files.faults = {{.op = "moveNoReplace", .error = EXDEV}};
-    ASSERT_TRUE(run(offer(archiveOf(newApp()))));
+    ASSERT_TRUE(run(offer(body)));
     const QString handed = downloads() + "/Velnor-2.0.0.tar.gz";
     EXPECT_EQ(service.phase(), UpdatePhase::readyToOpen(QUrl::fromLocalFile(handed)));
-    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_EQ(readFile(handed), body);
+    EXPECT_EQ(entries(updates()), QStringList{});
 }
 
 TEST_F(UpdatePipelineTest, OneRunAtATimeAndANewRunStartsFromAnEmptiedFolder) {
@@ -484,6 +504,7 @@ TEST(UpdateFallbackMove, TheInstallerGoesToAFreeNameAndNeverReplacesAFile) {
     QTemporaryDir dir;
     const QString updates = dir.path() + "/updates";
     const QString downloads = dir.path() + "/Downloads";
+    const QString temporary = dir.path() + "/tmp";
     QDir().mkpath(downloads);
     test::FaultyInstallFiles files;
     const auto download = [&] {
@@ -491,7 +512,7 @@ TEST(UpdateFallbackMove, TheInstallerGoesToAFreeNameAndNeverReplacesAFile) {
         return updates + "/Velnor-2.0.0.tar.gz";
     };
 
-    EXPECT_EQ(UpdateService::moveToDownloads(download(), downloads, files),
+    EXPECT_EQ(UpdateService::moveToDownloads(download(), downloads, temporary, files),
               downloads + "/Velnor-2.0.0.tar.gz");
     // A file that appears under the chosen name just before the move: the next free one.
     struct Racing : test::FaultyInstallFiles {
@@ -504,36 +525,122 @@ TEST(UpdateFallbackMove, TheInstallerGoesToAFreeNameAndNeverReplacesAFile) {
         }
         bool raced = false;
     } racing;
-    EXPECT_EQ(UpdateService::moveToDownloads(download(), downloads, racing),
+    EXPECT_EQ(UpdateService::moveToDownloads(download(), downloads, temporary, racing),
               downloads + "/Velnor-2.0.0.tar-3.gz");
     EXPECT_EQ(readFile(downloads + "/Velnor-2.0.0.tar-2.gz"), "appeared meanwhile");
     // Across file systems: a copy to a new file, and the original removed.
     files.faults = {{.op = "moveNoReplace", .error = EXDEV}};
-    const QString copied = UpdateService::moveToDownloads(download(), downloads, files);
+    const QString copied = UpdateService::moveToDownloads(download(), downloads, temporary, files);
     EXPECT_EQ(copied, downloads + "/Velnor-2.0.0.tar-4.gz");
     EXPECT_EQ(readFile(copied), "archive");
     EXPECT_FALSE(QFileInfo::exists(updates + "/Velnor-2.0.0.tar.gz"));
     struct stat st {};
     ASSERT_EQ(::stat(QFile::encodeName(copied).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);  // never made executable
-    // A missing download folder is made (a new account, or one removed by hand).
-    files.faults.clear();
-    const QString made =
-        UpdateService::moveToDownloads(download(), dir.path() + "/Get/Here", files);
-    EXPECT_EQ(made, dir.path() + "/Get/Here/Velnor-2.0.0.tar.gz");
-    EXPECT_EQ(readFile(made), "archive");
-    // One that cannot be made (a file holds its name): the temporary folder.
-    writeFile(dir.path() + "/NotAFolder", "file");
-    const QString temporary =
-        UpdateService::moveToDownloads(download(), dir.path() + "/NotAFolder", files);
-    EXPECT_EQ(QFileInfo(temporary).absolutePath(), QDir::tempPath());
-    EXPECT_EQ(readFile(temporary), "archive");
-    QFile::remove(temporary);
-    // A move that fails otherwise leaves the file where it lies.
-    files.faults = {{.op = "moveNoReplace", .error = EACCES}};
-    const QString kept = download();
-    EXPECT_EQ(UpdateService::moveToDownloads(kept, downloads, files), kept);
-    EXPECT_TRUE(QFileInfo::exists(kept));
+}
+
+// Wherever the download folder points, the installer ends in a folder outside the updates
+// folder (which the next start empties), or nowhere; the path returned is where it really lies.
+TEST(UpdateFallbackMove, TheInstallerNeverStaysWhereTheNextStartRemovesIt) {
+    enum class Lands { downloads, temporary, nowhere };
+    // A relative download folder, as user-dirs.dirs can give it: never the working folder.
+    const QString relative =
+        QStringLiteral("velnor-relative-downloads-%1").arg(QCoreApplication::applicationPid());
+    struct Paths {
+        QString root, updates, temporary;
+    };
+    struct Case {
+        const char* what;
+        std::function<QString(const Paths&, test::FaultyInstallFiles&)> downloads;
+        Lands lands;
+    };
+    const Case cases[] = {
+        {"an existing folder this user cannot write (mode 0555)",
+         [](const Paths& p, test::FaultyInstallFiles& files) {
+             const QString folder = p.root + "/ReadOnly";
+             QDir().mkpath(folder);
+             ::chmod(QFile::encodeName(folder).constData(), 0555);
+             files.unwritable << folder;
+             return folder;
+         },
+         Lands::temporary},
+        {"the root folder",
+         [](const Paths&, test::FaultyInstallFiles& files) {
+             files.unwritable << "/";
+             return QStringLiteral("/");
+         },
+         Lands::temporary},
+        {"a relative path", [&](const Paths&, test::FaultyInstallFiles&) { return relative; },
+         Lands::temporary},
+        {"a missing folder, made",
+         [](const Paths& p, test::FaultyInstallFiles&) { return p.root + "/Get/Here"; },
+         Lands::downloads},
+        {"a file in the folder's place",
+         [](const Paths& p, test::FaultyInstallFiles&) {
+             writeFile(p.root + "/NotAFolder", "file");
+             return p.root + "/NotAFolder";
+         },
+         Lands::temporary},
+        {"none known", [](const Paths&, test::FaultyInstallFiles&) { return QString(); },
+         Lands::temporary},
+        {"the updates folder itself",
+         [](const Paths& p, test::FaultyInstallFiles&) { return p.updates; }, Lands::temporary},
+        {"a folder inside the updates folder",
+         [](const Paths& p, test::FaultyInstallFiles&) { return p.updates + "/Downloads"; },
+         Lands::temporary},
+        {"a link to the updates folder",
+         [](const Paths& p, test::FaultyInstallFiles&) {
+             QFile::link(p.updates, p.root + "/Linked");
+             return p.root + "/Linked";
+         },
+         Lands::temporary},
+        {"a move refused though the folder looks writable",
+         [](const Paths& p, test::FaultyInstallFiles& files) {
+             QDir().mkpath(p.root + "/Downloads");
+             files.faults = {{.op = "moveNoReplace", .toContains = "/Downloads/", .error = EPERM}};
+             return p.root + "/Downloads";
+         },
+         Lands::temporary},
+        {"neither folder writable",
+         [](const Paths& p, test::FaultyInstallFiles& files) {
+             QDir().mkpath(p.root + "/Downloads");
+             files.unwritable << p.root + "/Downloads" << p.temporary;
+             return p.root + "/Downloads";
+         },
+         Lands::nowhere},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const Paths paths{dir.path(), dir.path() + "/data/Updates", dir.path() + "/tmp"};
+        QDir().mkpath(paths.temporary);
+        const QString file = paths.updates + "/Velnor-2.0.0.tar.gz";
+        writeFile(file, "archive");
+        test::FaultyInstallFiles files;
+        const QString downloads = c.downloads(paths, files);
+
+        const QString result =
+            UpdateService::moveToDownloads(file, downloads, paths.temporary, files);
+        switch (c.lands) {
+            case Lands::downloads:
+                EXPECT_EQ(result, downloads + "/Velnor-2.0.0.tar.gz");
+                break;
+            case Lands::temporary:
+                EXPECT_EQ(result, paths.temporary + "/Velnor-2.0.0.tar.gz");
+                break;
+            case Lands::nowhere:
+                EXPECT_EQ(result, QString());
+                break;
+        }
+        if (c.lands == Lands::nowhere) {
+            EXPECT_EQ(readFile(file), "archive");  // the caller decides what becomes of it
+        } else {
+            EXPECT_EQ(readFile(result), "archive");
+            EXPECT_EQ(test::treeSnapshot(paths.updates).keys().filter("Velnor"), QStringList{});
+        }
+        EXPECT_FALSE(QFileInfo::exists(relative));
+        QDir(relative).removeRecursively();  // what a faulty move would have left
+    }
 }
 
 }  // namespace

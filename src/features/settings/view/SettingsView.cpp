@@ -142,7 +142,7 @@ SettingsView::SettingsView(Environment environment, QWidget* parent)
 
     connect(&env_.deviceInfo, &engine::DeviceInfoService::infoChanged, this,
             &SettingsView::refreshHeader);
-    // The card and the check's failure line share one message: both follow the offer.
+    // The card and the failure line both follow the offer and the phase.
     connect(&env_.updates, &update::UpdateService::availableChanged, this,
             &SettingsView::refreshUpdates);
     connect(&env_.updates, &update::UpdateService::dismissedVersionChanged, this,
@@ -388,9 +388,8 @@ void SettingsView::refreshUpdates() {
     const bool checking = phase.kind() == Kind::checking;
     checkNow_->setVisible(!checking);
     busy_->setVisible(checking);
-    // One failure line: while the update card is shown it carries the message itself.
-    const bool cardShown = env_.updates.shouldShowBanner() && env_.updates.available();
-    const bool failed = server && phase.kind() == Kind::failed && !cardShown;
+    // A failed check or installation: its message, also while the update card shows it.
+    const bool failed = server && phase.kind() == Kind::failed;
     failure_->setVisible(failed);
     failure_->setText(failed ? phase.message() : QString());
     // The update card's offer row follows the phase as well.

@@ -362,11 +362,14 @@ TEST_F(SettingsViewTest, UpdateCardFollowsThePhase) {
     EXPECT_EQ(card->failureText(), "Disk full.");
     EXPECT_TRUE(card->showsNotesToggle());
     EXPECT_TRUE(card->updateNowButton()->isVisible());
-    // One failure line: the card says it, the check's row does not say it again.
-    EXPECT_EQ(view->failureLine(), QString());
+    // A failed installation's message shows in the updates card as well as in the update card,
+    // and stays there when the card goes.
+    EXPECT_EQ(view->failureLine(), "Disk full.");
+    EXPECT_TRUE(view->shownColumn().contains(card));
     updates().setAvailable(std::nullopt);
     EXPECT_EQ(view->failureLine(), "Disk full.");
     updates().setAvailable(info);
+    EXPECT_EQ(view->failureLine(), "Disk full.");
     // An update that could not be installed in place: the card names the folder it was put in
     // ("~" for the home folder) and shows the file there on request.
     const QString home = platform::homePath();
@@ -374,6 +377,7 @@ TEST_F(SettingsViewTest, UpdateCardFollowsThePhase) {
     updates().setPhase(UpdatePhase::readyToOpen(QUrl::fromLocalFile(inDownloads)));
     EXPECT_TRUE(card->showsInstallerNotice());
     EXPECT_TRUE(card->failureText().isEmpty());
+    EXPECT_EQ(view->failureLine(), QString());
     EXPECT_EQ(card->installerNoticeText(),
               QStringLiteral(u"Couldn't update in place, so the update was downloaded to "
                              u"~/Downloads \u2014 replace your copy of Velnor with it, then "
@@ -603,18 +607,26 @@ TEST_F(SettingsViewTest, Screenshots) {
         const char* name;
         bool server, signedIn;
         QString displayName;
+        bool installFailed = false;  // an offer whose installation failed
     };
     const Screen screens[] = {
         {"signed-out", true, false, {}},
         {"signed-in", true, true, QStringLiteral("Ada Lovelace")},
         {"no-server", false, false, {}},
         {"no-tray", true, false, {}},
+        {"install-failed", true, false, {}, true},
     };
     for (const Screen& screen : screens) {
         tray.setHostPresent(std::string_view(screen.name) != "no-tray");
         make(screen.server, screen.signedIn, screen.displayName);
-        if (screen.server)
+        if (screen.installFailed) {
+            updates().setAvailable(offer());
+            updates().setPhase(UpdatePhase::failed(
+                QStringLiteral("The downloaded file failed its integrity check (SHA-256 "
+                               "mismatch). Please try again.")));
+        } else if (screen.server) {
             harness->services().updateService.setAvailable(std::nullopt);
+        }
         for (const bool dark : {false, true})
             for (const QSize size : {QSize(980, 1000), QSize(560, 1300)}) {
                 const QImage image = test::renderWidget(*view, size, dark);
