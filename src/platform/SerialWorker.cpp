@@ -93,11 +93,14 @@ SerialWorker::SerialWorker() : queue_(std::make_shared<Queue>()) {
 }
 
 SerialWorker::~SerialWorker() {
+    std::deque<Queue::Job> dropped;
     {
         std::lock_guard lock(queue_->mutex);
         queue_->closed = true;
+        dropped.swap(queue_->jobs);
     }
     queue_->wake.notify_all();
+    // What the dropped work holds is released here, outside the lock.
 }
 
 void SerialWorker::run(std::function<void()> work, QObject* context, std::function<void()> done) {

@@ -8,8 +8,10 @@ namespace velnor::platform {
 
 // A worker with one thread of its own: work runs in the order it was handed over, never in
 // parallel, and never on the shared pool (a stuck file system stalls only this queue).
-// Destroying the worker does not wait for work still running: a thread blocked on a dead mount
-// is left behind, and no completion is delivered after the worker is gone.
+// Destroying the worker drops the work not yet started and does not wait for work still running:
+// a thread blocked on a dead mount is left behind, and no completion is delivered after the
+// worker is gone. So work handed over must not use what its owner destroys with the worker,
+// unless it owns a share of it.
 class SerialWorker final : public Worker {
 public:
     SerialWorker();

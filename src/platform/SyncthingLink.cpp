@@ -10,11 +10,12 @@ namespace velnor::platform {
 using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
-SyncthingLink::SyncthingLink(const SyncthingConfig& config, SyncthingApi& api, Clock& clock,
-                             Scheduler& scheduler, Worker& worker, QObject* parent)
+SyncthingLink::SyncthingLink(std::shared_ptr<const SyncthingConfig> config,
+                             std::shared_ptr<SyncthingApi> api, Clock& clock, Scheduler& scheduler,
+                             Worker& worker, QObject* parent)
     : QObject(parent),
-      config_(config),
-      api_(api),
+      config_(std::move(config)),
+      api_(std::move(api)),
       clock_(clock),
       scheduler_(scheduler),
       worker_(worker) {}
@@ -74,7 +75,7 @@ void SyncthingLink::fileChanged(const QString& path) {
 void SyncthingLink::findFolder() {
     lookup_ = Lookup::running;
     auto found = std::make_shared<std::optional<SyncthingFolder>>();
-    worker_.run([found, &config = config_, root = root_] { *found = config.folderHolding(root); },
+    worker_.run([found, config = config_, root = root_] { *found = config->folderHolding(root); },
                 this,
                 [this, found, generation = generation_] {
                     if (generation != generation_)
@@ -120,8 +121,8 @@ void SyncthingLink::send(const QString& path) {
     file.lastSent = clock_.monotonic();
     const QString inRoot = path.mid(root_.size() + 1);
     const QString sub = folder_->subPath.isEmpty() ? inRoot : folder_->subPath + u'/' + inRoot;
-    worker_.run([&api = api_, address = *folder_->api, id = folder_->id,
-                 sub] { api.rescan(address, id, sub); },
+    worker_.run([api = api_, address = *folder_->api, id = folder_->id,
+                 sub] { api->rescan(address, id, sub); },
                 this,
                 [this, path, generation = generation_] {
                     if (generation != generation_)
@@ -164,15 +165,15 @@ void SyncthingLink::lookUp(const QString& folder, QObject* context,
                                    FolderSharing::Asked::cannotTell});
     });
     worker_.run(
-        [result, &config = config_, &api = api_, path] {
-            result->folder = config.folderHolding(path);
+        [result, config = config_, api = api_, path] {
+            result->folder = config->folderHolding(path);
             if (!result->folder)
                 return;
             result->sharing.tool = FolderSharing::Tool::syncthing;
             if (!result->folder->api)
                 return;
             const SyncthingApi::Devices devices =
-                api.otherDevices(*result->folder->api, result->folder->id);
+                api->otherDevices(*result->folder->api, result->folder->id);
             switch (devices.reply) {
                 case SyncthingApi::Devices::Reply::counted:
                     result->sharing.asked = FolderSharing::Asked::answered;

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QSet>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "platform/Clock.h"
@@ -26,6 +27,10 @@ namespace velnor::platform {
 //
 // It also tells the folder step of sign-in whether Syncthing shares a folder, and with how many
 // other devices.
+//
+// The requests share the settings reader and the REST client with the link: a request still
+// running when the link and its worker go away (held by a Syncthing that does not answer, or by
+// settings on a folder that stopped answering) keeps them until it ends.
 class SyncthingLink final : public QObject, public FolderSharingLookup {
     Q_OBJECT
 public:
@@ -37,8 +42,8 @@ public:
     // The longest a folder check waits for its answer: after it, the check cannot tell.
     static constexpr std::chrono::milliseconds kLookUpPatience{2'000};
 
-    SyncthingLink(const SyncthingConfig& config, SyncthingApi& api, Clock& clock,
-                  Scheduler& scheduler, Worker& worker, QObject* parent = nullptr);
+    SyncthingLink(std::shared_ptr<const SyncthingConfig> config, std::shared_ptr<SyncthingApi> api,
+                  Clock& clock, Scheduler& scheduler, Worker& worker, QObject* parent = nullptr);
 
     // The sync folder (absolute; empty: none). Forgets what was known of the last one.
     void setRoot(const QString& root);
@@ -67,8 +72,8 @@ private:
     void request(const QString& path);
     void send(const QString& path);
 
-    const SyncthingConfig& config_;
-    SyncthingApi& api_;
+    const std::shared_ptr<const SyncthingConfig> config_;
+    const std::shared_ptr<SyncthingApi> api_;
     Clock& clock_;
     Scheduler& scheduler_;
     Worker& worker_;

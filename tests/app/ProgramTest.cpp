@@ -6,10 +6,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -232,4 +234,50 @@ TEST(ProgramTest, ASyncFolderThatStoppedAnsweringHoldsUpNothing) {
     std::printf("[ figures  ] quit %.2f s after SIGTERM with the sync folder not answering\n",
                 double(quitting.elapsed()) / 1000);
     EXPECT_LT(quitting.elapsed(), 5'000);
+}
+
+// A sync folder that answered until a moment ago and then stopped (the share's server went
+// away) does not hold up the quit either: it ends within half a second of the signal, with a
+// write still to go out.
+TEST(ProgramTest, QuitsAtOnceWhenTheSyncFolderStoppedAnsweringJustBefore) {
+    QTemporaryDir home;
+    velnor::test::StalledMount mount(home.filePath("share"),
+                                     velnor::test::StalledMount::Stall::later);
+    if (!mount.ready())
+        GTEST_SKIP() << mount.why().toStdString();
+    const QString folder = home.filePath("share/Sync");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        platform::SettingsUserDefaults settings(home.path() + "/.config/velnor/velnor.ini");
+        settings.setValue(platform::SyncFolder::kSettingKey, folder);
+        settings.setValue(ui::RootView::kOnboardingKey, true);
+    }
+    velnor::test::PrivateBus bus;
+    Program app(home.path(), home.filePath("run"), bus.address());
+    ASSERT_EQ(app.waitFor("started"), "started") << app.lines.join('\n').toStdString();
+    const auto written = [&] {
+        QByteArray all;
+        for (const QFileInfo& file : QDir(folder + "/keyvalue").entryInfoList({"*.json"})) {
+            QFile f(file.filePath());
+            if (f.open(QIODevice::ReadOnly))
+                all += f.readAll();
+        }
+        return all;
+    };
+    app.command("share velnor.test.before answered");
+    QDeadlineTimer deadline(10'000);
+    while (!written().contains("velnor.test.before") && !deadline.hasExpired())
+        app.process.waitForReadyRead(20);
+    ASSERT_TRUE(written().contains("velnor.test.before"));
+
+    ASSERT_TRUE(mount.stall()) << mount.why().toStdString();
+    // A write still to go out when the signal comes.
+    app.command("share velnor.test.after stalled");
+    QElapsedTimer quitting;
+    quitting.start();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.exitCode(10'000), 0) << app.lines.join('\n').toStdString();
+    std::printf("[ figures  ] quit %.2f s after SIGTERM with the sync folder stalled just before\n",
+                double(quitting.elapsed()) / 1000);
+    EXPECT_LT(quitting.elapsed(), 500);
 }

@@ -67,3 +67,32 @@ TEST(SerialWorker, WorkHandedOverTogetherIsAnsweredTogether) {
     waitFor([&] { return answered.size() == 3; });
     EXPECT_EQ(events.count, 2);
 }
+
+// Going away does not wait for the work running; the work waiting behind it is dropped at once,
+// with what it holds (it may use what its owner destroys together with the worker).
+TEST(SerialWorker, GoingAwayDropsTheWorkNotYetStarted) {
+    QSemaphore started;
+    QSemaphore gate;
+    QSemaphore finished;
+    auto waiting = std::make_shared<int>(0);
+    const std::weak_ptr<int> held = waiting;
+    QElapsedTimer going;
+    {
+        SerialWorker worker;
+        worker.run(
+            [&] {
+                started.release();
+                gate.acquire();
+                finished.release();
+            },
+            nullptr, {});
+        worker.run([waiting = std::move(waiting)] { ++*waiting; }, nullptr, {});
+        started.acquire();
+        going.start();
+    }
+    EXPECT_LT(going.elapsed(), 500);
+    EXPECT_TRUE(held.expired());
+    // The running work still ends.
+    gate.release();
+    EXPECT_TRUE(finished.tryAcquire(1, 5000));
+}

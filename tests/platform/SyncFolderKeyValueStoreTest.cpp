@@ -18,6 +18,7 @@
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "support/Files.h"
 #include "support/VirtualTime.h"
+#include "support/WatchReports.h"
 
 using namespace velnor::platform;
 using velnor::test::readFile;
@@ -199,12 +200,10 @@ private:
     Worker& inner_;
 };
 
-// Lets the file watcher's reports arrive (real time), then the settle delay pass (virtual time).
-void settleWatcher(VirtualTime& time) {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 150)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+// Lets the file watcher's reports reach the store (real time), then the settle delay pass
+// (virtual time).
+void settleWatcher(const SyncFolderKeyValueStore& store, VirtualTime& time) {
+    EXPECT_TRUE(velnor::test::watchReportsRead(store));
     time.advance(SyncFolderKeyValueStore::kSettleDelay);
 }
 
@@ -220,7 +219,7 @@ TEST_F(SharedFolderTest, WatcherWakesOnlyForOtherDevicesAndTheAccount) {
     a.setString("k", "1");
     a.synchronize();
     timeA.advance(0ms);
-    settleWatcher(timeA);
+    settleWatcher(a, timeA);
     QSignalSpy account(&a, &SyncFolderKeyValueStore::accountFileChanged);
     const QString kv = dir.path() + "/keyvalue/";
 
@@ -266,7 +265,7 @@ TEST_F(SharedFolderTest, WatcherWakesOnlyForOtherDevicesAndTheAccount) {
         c.change();
         timeA.advance(0ms);
         const int before = worker.jobs;
-        settleWatcher(timeA);
+        settleWatcher(a, timeA);
         EXPECT_EQ(worker.jobs > before, c.rescans) << c.what;
     }
     EXPECT_EQ(a.string("b"), "from B");
@@ -278,7 +277,7 @@ TEST_F(SharedFolderTest, WatcherWakesOnlyForOtherDevicesAndTheAccount) {
     EXPECT_EQ(account.count(), 2);
     // Removing one is a change; so is a first look at another folder.
     QFile::remove(dir.path() + "/account.json");
-    settleWatcher(timeA);
+    settleWatcher(a, timeA);
     EXPECT_EQ(account.count(), 3);
     QTemporaryDir other;
     a.setRoot(other.path());
@@ -299,7 +298,7 @@ TEST_F(SharedFolderTest, OwnFlushIsNoWatcherWakeUp) {
         waited.start();
         while (!readFile(a.ownFilePath()).contains(value) && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        settleWatcher(timeA);
+        settleWatcher(a, timeA);
     };
     a.setString("k", "1");
     a.synchronize();
@@ -320,7 +319,7 @@ TEST_F(SharedFolderTest, OwnFlushIsNoWatcherWakeUp) {
 
     writeFile(dir.path() + "/keyvalue/B.json",
               R"({"format":1,"device":"B","entries":{"b":{"t":1,"v":"from B"}}})");
-    settleWatcher(timeA);
+    settleWatcher(a, timeA);
     QElapsedTimer waited;
     waited.start();
     while (a.string("b") != "from B" && waited.elapsed() < 5000)
@@ -341,7 +340,7 @@ TEST_F(SharedFolderTest, SynchronizeReadsTheFolderOnlyAfterAChange) {
     a.setString("k", "1");
     a.synchronize();
     timeA.advance(0ms);
-    settleWatcher(timeA);
+    settleWatcher(a, timeA);
     ASSERT_TRUE(QFile::exists(a.ownFilePath()));
     const QString kv = dir.path() + "/keyvalue/";
     const auto deviceB = [](const char* value) {
@@ -378,7 +377,7 @@ TEST_F(SharedFolderTest, SynchronizeReadsTheFolderOnlyAfterAChange) {
         EXPECT_EQ(worker.jobs - before, c.jobs) << c.what;
         EXPECT_EQ(a.value("b"), c.b) << c.what;
         // Later watcher reports of this step are read before the next one.
-        settleWatcher(timeA);
+        settleWatcher(a, timeA);
     }
 }
 

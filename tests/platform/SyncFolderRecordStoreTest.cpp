@@ -23,6 +23,7 @@
 #include "support/HeldWorker.h"
 #include "support/StalledMount.h"
 #include "support/VirtualTime.h"
+#include "support/WatchReports.h"
 
 using namespace velnor::platform;
 using namespace velnor::platform::recorderror;
@@ -604,10 +605,7 @@ TEST(SyncFolderRecordStore, AFollowedZoneReportsRecordsThatComeAndGo) {
     const QString zone = dir.filePath("zones/VelnorDevices/");
     // Real file events, virtual settling time.
     const auto settled = [&] {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < 200)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(velnor::test::watchReportsRead(*d.store));
         d.time.advance(SyncFolderRecordStore::kZoneSettleDelay);
         const int count = int(changed.count());
         changed.clear();

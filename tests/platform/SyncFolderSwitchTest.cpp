@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,8 +14,10 @@
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
+#include "support/EventLoop.h"
 #include "support/Files.h"
 #include "support/Fixtures.h"
+#include "support/StalledMount.h"
 #include "support/VirtualTime.h"
 
 using namespace velnor::platform;
@@ -265,6 +268,34 @@ TEST(SyncFolderStoreWorker, LastWriteIsWrittenWhenTheStoreGoesAway) {
         store.setString("k", "written at quit");
     }
     EXPECT_EQ(valueIn(dir.filePath("keyvalue/A.json"), "k"), "written at quit");
+}
+
+// A folder that answered until a moment ago and then stopped (the share's server went away)
+// holds up the store's end for less than half a second: its last write is waited for briefly.
+TEST(SyncFolderStoreWorker, AFolderThatJustStoppedAnsweringHoldsUpTheEndBriefly) {
+    QTemporaryDir dir;
+    velnor::test::StalledMount mount(dir.filePath("share"),
+                                     velnor::test::StalledMount::Stall::later);
+    if (!mount.ready())
+        GTEST_SKIP() << mount.why().toStdString();
+    const QString root = dir.filePath("share/Sync");
+    ASSERT_TRUE(QDir().mkpath(root));
+    QElapsedTimer ending;
+    {
+        // Its thread stays stuck in the folder until the mount goes, after the store.
+        SerialWorker worker;
+        SyncFolderKeyValueStore store(root, "A", systemClock(), systemScheduler(), worker);
+        store.setString("k", "answered");
+        store.synchronize();
+        ASSERT_TRUE(velnor::test::processEventsUntil(
+            [&] { return valueIn(store.ownFilePath(), "k") == "answered"; }));
+
+        ASSERT_TRUE(mount.stall()) << mount.why().toStdString();
+        store.setString("k", "after the stall");
+        store.synchronize();
+        ending.start();
+    }
+    EXPECT_LT(ending.elapsed(), 500);
 }
 
 // Two folders kept in step by a slow sync tool: files cross late, through temporary names, and

@@ -1,5 +1,11 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -7,12 +13,20 @@
 #include <QLocalSocket>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <memory>
 #include <thread>
+#include <vector>
 
+#include "platform/SyncFolder.h"
 #include "platform/Syncthing.h"
+#include "platform/UserDefaults.h"
 #include "platform/linux/LinuxSyncthing.h"
+#include "platform/linux/SyncFolderKeyValueStore.h"
+#include "platform/linux/SyncFolderRecordStore.h"
 #include "support/Files.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/VirtualTime.h"
 
 using namespace velnor::platform;
 using velnor::test::LoopbackHttpServer;
@@ -422,4 +436,125 @@ TEST(SyncthingRestApi, SpeaksOverAUnixSocket) {
     EXPECT_TRUE(offThread([&] { return api.rescan({{}, 0, path, "key"}, "f", "x"); }));
     EXPECT_TRUE(received.contains("Host: localhost\r\n"));
     EXPECT_TRUE(received.startsWith("POST /rest/db/scan?folder=f&sub=x HTTP/1.0\r\n"));
+}
+
+namespace {
+
+// A Syncthing that takes every connection and never answers: a loopback port listening, whose
+// connections wait in the kernel's queue until the test takes them.
+class SilentSyncthing {
+public:
+    SilentSyncthing() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            ::listen(fd_, 16) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentSyncthing() {
+        for (const int fd : taken_)
+            ::close(fd);
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    SilentSyncthing(const SilentSyncthing&) = delete;
+    SilentSyncthing& operator=(const SilentSyncthing&) = delete;
+
+    quint16 port() const { return port_; }
+    // A connection is waiting to be taken.
+    bool called() const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    }
+    // Takes the waiting connection; -1 when none waits.
+    int take() {
+        const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0)
+            taken_.push_back(fd);
+        return fd;
+    }
+    // Whether the caller hung up on a taken connection within `ms` (its request read meanwhile).
+    static bool hungUp(int fd, int ms) {
+        QDeadlineTimer deadline(ms);
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n == 0)
+                return true;
+            if (n > 0)
+                continue;
+            pollfd p{fd, POLLIN, 0};
+            if (errno != EAGAIN || deadline.hasExpired() ||
+                ::poll(&p, 1, int(std::max<qint64>(1, deadline.remainingTime()))) < 0)
+                return false;
+        }
+    }
+
+private:
+    int fd_ = -1;
+    quint16 port_ = 0;
+    std::vector<int> taken_;
+};
+
+}  // namespace
+
+// Quitting while Syncthing holds a request: the link and its thread go away at once, the
+// request still out ends on its own, and the requests waiting behind it are never sent (they
+// would use the settings reader and the REST client that went with the link).
+TEST(UserSyncthing, GoesAwayAtOnceWhileSyncthingHoldsARequest) {
+    struct Case {
+        const char* what;
+        std::function<void(SyncthingLink& link, const QString& root, QObject& context)> ask;
+    };
+    const Case cases[] = {
+        {"files written",
+         [](SyncthingLink& link, const QString& root, QObject&) {
+             link.setActive(true);
+             for (const char* file : {"/keyvalue/ME.json", "/account.json", "/zones/Z/ME.json"})
+                 link.fileChanged(root + file);
+         }},
+        {"folder checks",
+         [](SyncthingLink& link, const QString& root, QObject& context) {
+             for (int i = 0; i < 3; ++i)
+                 link.lookUp(root, &context, [](FolderSharing) {});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        SilentSyncthing syncthing;
+        ASSERT_NE(syncthing.port(), 0);
+        const QString root = dir.filePath("Sync");
+        QDir().mkpath(root);
+        const QString settings = dir.filePath("config.xml");
+        writeFile(settings,
+                  config(gui("127.0.0.1:" + QByteArray::number(syncthing.port())),
+                         "<folder id=\"velnor\" path=\"" + root.toUtf8() + "\"></folder>"));
+        velnor::test::VirtualTime time;
+        MemoryUserDefaults defaults;
+        defaults.setValue(SyncFolder::kSettingKey, root);
+        SyncFolder folder(defaults, dir.filePath("default"));
+        SyncFolderKeyValueStore shared(root, "ME", time, time, time);
+        SyncFolderRecordStore records(folder, time, time, time);
+        QObject context;
+        auto user = std::make_unique<UserSyncthing>(SyncthingConfigFiles({settings}, dir.path()),
+                                                    time, time, folder, shared, records);
+        c.ask(user->link(), root, context);
+        ASSERT_TRUE(processEventsUntil([&] { return syncthing.called(); }));
+        const int held = syncthing.take();
+        ASSERT_GE(held, 0);
+
+        QElapsedTimer going;
+        going.start();
+        user.reset();
+        EXPECT_LT(going.elapsed(), 500);
+        // The held request gives up at its timeout; nothing follows it.
+        EXPECT_TRUE(SilentSyncthing::hungUp(held, 5'000));
+        EXPECT_FALSE(processEventsUntil([&] { return syncthing.called(); }, 500));
+    }
 }

@@ -14,19 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "support/EventLoop.h"
+
 class QTcpSocket;
 
 namespace velnor::test {
-
-// Runs the event loop until `done` holds or `ms` real milliseconds have passed; for network
-// tests, whose sockets only move while events are processed.
-template <typename Condition>
-bool processEventsUntil(Condition done, int ms = 5000) {
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 // An HTTP/1.1 server on 127.0.0.1 for network tests. Each path gets a scripted reply (status,
 // headers, body and how the body is delivered); every request is recorded. One request per

@@ -24,12 +24,19 @@ namespace velnor::test {
 // it: nothing else on the machine walks into it. It needs the right to mount (root, as the
 // tests run); without it `mounted()` is false and `why()` says what failed.
 //
+// A folder can also answer at first and stop answering later, as a share whose server goes
+// away: made with `Stall::later`, the namespace is set up at once and the mount made by
+// `stall()`, over what the folder held until then (processes started in between see it too).
+//
 // The test itself must never touch the folder while it stalls. The destructor ends the
 // connection (every stuck call then fails) and takes the mount away.
 class StalledMount {
 public:
-    // `where`: an empty folder, made when missing.
-    explicit StalledMount(const QString& where) : where_(QFile::encodeName(where)) {
+    enum class Stall { now, later };
+
+    // `where`: a folder, made when missing (empty, unless it is to stall later).
+    explicit StalledMount(const QString& where, Stall when = Stall::now)
+        : where_(QFile::encodeName(where)) {
         QDir().mkpath(where);
         if (::unshare(CLONE_NEWNS) != 0) {
             fail("unshare");
@@ -44,17 +51,9 @@ public:
             fail("/dev/fuse");
             return;
         }
-        // The kernel's first request (the handshake) is never read, so every request after it
-        // waits.
-        const QByteArray options = "fd=" + QByteArray::number(fuse_) +
-                                   ",rootmode=40000,user_id=" + QByteArray::number(::getuid()) +
-                                   ",group_id=" + QByteArray::number(::getgid());
-        if (::mount("velnor-stalled", where_.constData(), "fuse", MS_NOSUID | MS_NODEV,
-                    options.constData()) != 0) {
-            fail("mount");
-            return;
-        }
-        mounted_ = true;
+        ready_ = true;
+        if (when == Stall::now)
+            stall();
     }
     ~StalledMount() {
         if (fuse_ >= 0)
@@ -65,8 +64,29 @@ public:
     StalledMount(const StalledMount&) = delete;
     StalledMount& operator=(const StalledMount&) = delete;
 
+    // The folder stalls.
     bool mounted() const { return mounted_; }
+    // The folder can be made to stall.
+    bool ready() const { return ready_; }
     QString why() const { return why_; }
+
+    // From now on the folder does not answer. False when the mount failed.
+    bool stall() {
+        if (!ready_ || mounted_)
+            return mounted_;
+        // The kernel's first request (the handshake) is never read, so every request after it
+        // waits.
+        const QByteArray options = "fd=" + QByteArray::number(fuse_) +
+                                   ",rootmode=40000,user_id=" + QByteArray::number(::getuid()) +
+                                   ",group_id=" + QByteArray::number(::getgid());
+        if (::mount("velnor-stalled", where_.constData(), "fuse", MS_NOSUID | MS_NODEV,
+                    options.constData()) != 0) {
+            fail("mount");
+            return false;
+        }
+        mounted_ = true;
+        return true;
+    }
 
 private:
     void fail(const char* step) {
@@ -76,6 +96,7 @@ private:
 
     QByteArray where_;
     int fuse_ = -1;
+    bool ready_ = false;
     bool mounted_ = false;
     QString why_;
 };

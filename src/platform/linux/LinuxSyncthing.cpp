@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include "platform/HomeFolder.h"
 #include "platform/SyncFolder.h"
@@ -213,7 +214,8 @@ std::optional<QJsonObject> jsonObject(const SyncthingRestApi::Answer& answer) {
 UserSyncthing::UserSyncthing(SyncthingConfigFiles config, Clock& clock, Scheduler& scheduler,
                              SyncFolder& folder, SyncFolderKeyValueStore& shared,
                              SyncFolderRecordStore& records)
-    : config_(std::move(config)), link_(config_, api_, clock, scheduler, worker_) {
+    : link_(std::make_shared<const SyncthingConfigFiles>(std::move(config)),
+            std::make_shared<SyncthingRestApi>(), clock, scheduler, worker_) {
     link_.setRoot(folder.root());
     QObject::connect(&folder, &SyncFolder::rootChanged, &link_, &SyncthingLink::setRoot);
     QObject::connect(&shared, &SyncFolderKeyValueStore::ownFileWritten, &link_,

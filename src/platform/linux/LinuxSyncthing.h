@@ -55,7 +55,8 @@ public:
 // This user's Syncthing, told of every file the sync folder's two stores write: its settings
 // files, its REST interface, a thread of its own for the requests, and the link on the sync
 // folder. `config` names the settings files to read (SyncthingConfigFiles::forUser() in the
-// app); `clock` and `scheduler` time the link's requests.
+// app); `clock` and `scheduler` time the link's requests. Going away takes no time: requests not
+// yet started are dropped, and one still running ends on its own.
 class UserSyncthing {
 public:
     UserSyncthing(SyncthingConfigFiles config, Clock& clock, Scheduler& scheduler,
@@ -64,8 +65,6 @@ public:
     SyncthingLink& link() { return link_; }
 
 private:
-    const SyncthingConfigFiles config_;
-    SyncthingRestApi api_;
     SerialWorker worker_;
     SyncthingLink link_;
 };

@@ -31,8 +31,10 @@ public:
     static constexpr std::chrono::milliseconds kSettleDelay{300};
     // A burst of writes is written once, this long after the last of them.
     static constexpr std::chrono::milliseconds kFlushDelay{500};
-    // Longest wait for the last write when the store goes away (a dead mount must not hang quit).
-    static constexpr std::chrono::milliseconds kFinalFlushWait{5'000};
+    // Longest wait for the last write when the store goes away. A folder that answers takes a few
+    // milliseconds; one that stopped answering (a dead mount, a share whose server went away, also
+    // a moment ago) holds up a quit no longer than this.
+    static constexpr std::chrono::milliseconds kFinalFlushWait{150};
     // Larger files are not read.
     static constexpr qint64 kMaxFileBytes = 1 << 20;
 
