@@ -559,16 +559,8 @@ QWidget* ContentView::detailView(Section section) {
             });
             return view;
         }
-        case Section::remoteDevice: {
-            auto* view = new remote::RemoteDeviceView(remoteDeviceEnvironmentOf(services_));
-            // Monitoring is turned on in Settings: its remote monitor sheet, over Settings.
-            connect(view, &remote::RemoteDeviceView::remoteMonitoringSetupRequested, this, [this] {
-                openSettings();
-                if (auto* settings = qobject_cast<settings::SettingsView*>(rootScreen_))
-                    settings->setShowRemoteMonitor(true);
-            });
-            return view;
-        }
+        case Section::remoteDevice:
+            return new remote::RemoteDeviceView(remoteDeviceEnvironmentOf(services_));
     }
     Q_UNREACHABLE();
     return nullptr;

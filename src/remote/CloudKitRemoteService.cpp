@@ -2,6 +2,7 @@
 
 #include <QJsonObject>
 #include <QPointer>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -265,11 +266,13 @@ QList<RemoteDevice> CloudKitRemoteService::discoverDevices() {
         const QJsonValue seen = entry.value(dr::kEntryLastSeen);
         if (!name.isString() || !seen.isDouble())
             continue;
+        // This device and its copies are never listed. An entry without a model is compared
+        // with the empty text, so it is never taken for this device.
         const QString id = key.mid(dr::kRegistryPrefix.size());
-        if (id == identity_.deviceID)
-            continue;
-        // Only the identifier tells devices apart: two machines can share a name and a model.
         const QJsonValue model = entry.value(dr::kEntryModelName);
+        const QString modelText = model.isString() ? model.toString() : QString();
+        if (isThisDevice(id, name.toString(), modelText))
+            continue;
         const double lastSeen = seen.toDouble();
         const double age = now - lastSeen;
         if (!(age < kListedAge))
@@ -278,7 +281,7 @@ QList<RemoteDevice> CloudKitRemoteService::discoverDevices() {
         RemoteDevice device;
         device.id = id;
         device.name = name.toString();
-        device.modelName = model.isString() ? model.toString() : dr::kUnknownModel;
+        device.modelName = model.isString() ? modelText : dr::kUnknownModel;
         device.sfSymbol = symbol.isString() ? symbol.toString() : dr::kDefaultSymbol;
         device.isOnline = nowSeconds() - lastSeen < kOnlineAge;
         device.lastSeen = dateFromSeconds(lastSeen);
@@ -286,10 +289,16 @@ QList<RemoteDevice> CloudKitRemoteService::discoverDevices() {
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const Found& a, const Found& b) { return a.lastSeen > b.lastSeen; });
+    // One device per name and model: of several entries the most recently seen one stays.
     QList<RemoteDevice> devices;
-    devices.reserve(static_cast<qsizetype>(found.size()));
-    for (Found& f : found)
+    QSet<QString> seenNames;
+    for (Found& f : found) {
+        const QString nameAndModel = f.device.name + u'|' + f.device.modelName;
+        if (seenNames.contains(nameAndModel))
+            continue;
+        seenNames.insert(nameAndModel);
         devices.append(std::move(f.device));
+    }
     setLastError(std::nullopt);
     return devices;
 }

@@ -74,6 +74,13 @@ public:
     const QString& modelName() const { return identity_.modelName; }
     const QString& sfSymbol() const { return identity_.sfSymbol; }
     const DeviceIdentity& identity() const { return identity_; }
+    // Whether a device so named is this one: its identifier, or another copy of it (this
+    // machine under an earlier identifier, or a second machine with this one's name and model).
+    // The discovery leaves such entries out, and the removed-device lists follow the same rule.
+    bool isThisDevice(const QString& id, const QString& name, const QString& modelName) const {
+        return id == identity_.deviceID ||
+               (name == identity_.deviceName && modelName == identity_.modelName);
+    }
     // The shared folder as the user knows it; follows the folder.
     QString containerIdentifier() const;
 

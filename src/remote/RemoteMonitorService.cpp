@@ -143,7 +143,11 @@ void RemoteMonitorService::signIn(std::function<void()> done) {
             setAppleUserID(kUserIDPrefix + account);
             setSignedIn(true);
             defaults_.setValue(kUserIDKey, *appleUserID_);
-            forgetRemovalsOfThisDevice();
+            // A sign-out emptied the lists here but not in the shared store: read them back, so
+            // that the next removal adds to the other devices' removals instead of replacing
+            // them. Reading writes nothing into the shared store.
+            pullBlockedFromKVS();
+            pullRemovedFromKVS();
             pullProfileFromKVS();
             pushProfileToKVS();
             ensureDisplayName();
@@ -307,9 +311,7 @@ void RemoteMonitorService::externalChange() {
 // Removed devices
 
 bool RemoteMonitorService::namesThisDevice(const BlockedDevice& entry) const {
-    const DeviceIdentity& me = cloud_->identity();
-    return entry.id == me.deviceID ||
-           (entry.name == me.deviceName && entry.modelName == me.modelName);
+    return cloud_->isThisDevice(entry.id, entry.name, entry.modelName);
 }
 
 QList<BlockedDevice> RemoteMonitorService::shownBlockedDevices() const {
@@ -322,28 +324,6 @@ QList<BlockedDevice> RemoteMonitorService::shownPermanentlyRemovedDevices() cons
     QList<BlockedDevice> shown = removedDevices_;
     shown.removeIf([this](const BlockedDevice& b) { return namesThisDevice(b); });
     return shown;
-}
-
-void RemoteMonitorService::forgetRemovalsOfThisDevice() {
-    if (auto list = pullList(kSharedBlockedKey))
-        setBlockedDevices(std::move(*list));
-    if (auto list = pullList(kSharedRemovedKey))
-        setRemovedDevices(std::move(*list));
-    const auto mine = [this](const BlockedDevice& b) { return namesThisDevice(b); };
-    if (std::any_of(blockedDevices_.cbegin(), blockedDevices_.cend(), mine)) {
-        QList<BlockedDevice> list = blockedDevices_;
-        list.removeIf(mine);
-        setBlockedDevices(std::move(list));
-        saveBlocked();
-        pushBlockedToKVS();
-    }
-    if (std::any_of(removedDevices_.cbegin(), removedDevices_.cend(), mine)) {
-        QList<BlockedDevice> list = removedDevices_;
-        list.removeIf(mine);
-        setRemovedDevices(std::move(list));
-        saveRemoved();
-        pushRemovedToKVS();
-    }
 }
 
 void RemoteMonitorService::block(const RemoteDevice& device) {

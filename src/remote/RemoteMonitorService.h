@@ -100,9 +100,10 @@ public:
     qsizetype remoteDeviceCount() const { return remoteDevices_.size(); }
     const QList<BlockedDevice>& blockedDevices() const { return blockedDevices_; }
     const QList<BlockedDevice>& permanentlyRemovedDevices() const { return removedDevices_; }
-    // Whether a removed-device entry names this device: its identifier, or its name and model
-    // (the discovery's test for a copy of this device). Another computer's removal of this device
-    // reaches it through the shared lists; here it hides nothing and offers nothing.
+    // Whether a removed-device entry names this device, by the rule the discovery lists devices
+    // with: its identifier, or its name and model. Such an entry is never listed here, so another
+    // computer's removal of it reaches this device through the shared lists and is kept there for
+    // that computer; here it is neither shown nor acted on.
     bool namesThisDevice(const BlockedDevice& entry) const;
     // The removed-device lists as this device shows them: the shared lists without the entries
     // that name this device, in list order.
@@ -220,9 +221,6 @@ private:
     void storeList(const QString& key, const QList<BlockedDevice>& list, bool& unreadable);
     void pushList(const QString& key, const QList<BlockedDevice>& list);
     std::optional<QList<BlockedDevice>> pullList(const QString& key) const;
-    // Signing in brings this device back on the others: the folder's lists are read, and the
-    // entries naming this device leave them (stored in both places when there were any).
-    void forgetRemovalsOfThisDevice();
 
     platform::RecordStore& records_;
     platform::KeyValueStore& shared_;

@@ -80,19 +80,6 @@ bool hasDividerBelow(const BlockedDevice& row, const QList<BlockedDevice>& list)
     return !list.isEmpty() && row.id != list.last().id;
 }
 
-Confirmation deleteConfirmation(const BlockedDevice& device) {
-    QString name = oneLine(device.name).trimmed();
-    // A name from another device may be of any length: the title stays one short line.
-    if (name.size() > 48)
-        name = name.left(47).trimmed() + QChar(0x2026);
-    return {name.isEmpty() ? QStringLiteral("Delete This Device?")
-                           : QStringLiteral("Delete \u201C%1\u201D?").arg(name),
-            QStringLiteral("It will stay hidden on all your devices, even while it keeps sharing. "
-                           "You can restore it in Settings \u2192 Remote Monitor, or sign in "
-                           "again on that device."),
-            QStringLiteral("Delete")};
-}
-
 QList<DiagnosticsRow> diagnosticsRows(const DiagnosticsFacts& facts, const RelativeText& relative) {
     QList<DiagnosticsRow> rows;
     switch (facts.availability.kind) {

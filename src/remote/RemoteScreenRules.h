@@ -90,17 +90,6 @@ DotLine thisDeviceStatus(const std::optional<QDateTime>& lastPublishedAt,
 // identifier is the last entry's.
 bool hasDividerBelow(const BlockedDevice& row, const QList<BlockedDevice>& list);
 
-// What a destructive action asks before it runs: the sheet's title, its message and the
-// destructive button's title.
-struct Confirmation {
-    QString title;
-    QString message;
-    QString action;
-    bool operator==(const Confirmation&) const = default;
-};
-// "Delete" of a removed device: it stays hidden on every device, and the way back.
-Confirmation deleteConfirmation(const BlockedDevice& device);
-
 // One row of the diagnostics panel.
 struct DiagnosticsRow {
     QString label;

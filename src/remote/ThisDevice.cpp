@@ -15,11 +15,11 @@ QString modelName(const QString& root) {
     if (const auto identifier =
             engine::DeviceInfoService::sysctlString(QStringLiteral("hw.model"), root))
         return engine::DeviceInfoService::marketingName(*identifier, QString(), root);
-    // A machine without a product name is named as its Device Info title names it.
+    // A machine without a product name is named by its main board and the board's maker. A
+    // host name names the machine, not its model: it is the device's name already.
     if (const auto board = engine::DeviceInfoService::boardTitle(root))
         return *board;
-    const QString host = platform::hostDisplayName(root);
-    return host.isEmpty() ? devicerecord::kUnknownModel : host;
+    return devicerecord::kUnknownModel;
 }
 
 QString symbolFor(const QString& marketingName, std::optional<int> chassisType) {
@@ -44,8 +44,8 @@ QString symbolFor(const QString& marketingName, std::optional<int> chassisType) 
 }
 
 QString deviceSymbol(const QString& root) {
-    // A board or host name says nothing of the machine's shape ("mini" or "imac" in a host
-    // name is a user's word): only a product name is looked at, else the chassis.
+    // A board name says nothing of the machine's shape: only a product name is looked at, else
+    // the chassis.
     const bool hasProduct =
         engine::DeviceInfoService::sysctlString(QStringLiteral("hw.model"), root).has_value();
     return symbolFor(hasProduct ? modelName(root) : QString(), platform::dmiChassisType(root));

@@ -17,8 +17,8 @@ namespace thisdevice {
 
 // The pretty host name, else the host name, else "My Computer".
 QString deviceName(const QString& root = QStringLiteral("/"));
-// The marketing name of the model identifier; without one the main board, else the host name
-// ("Unknown" when none of them can be read).
+// The marketing name of the model identifier; without one the main board with its maker, else
+// "Unknown".
 QString modelName(const QString& root = QStringLiteral("/"));
 // The symbol for a marketing name: a Mac's own from the words of its name; for any other
 // machine the laptop symbol on a portable chassis and the desktop symbol otherwise.

@@ -19,7 +19,6 @@
 #include "features/detail/view/EnergyDetailView.h"
 #include "features/detail/view/GPUDetailView.h"
 #include "features/remote/view/RemoteDeviceView.h"
-#include "features/settings/view/RemoteMonitorSheet.h"
 #include "features/settings/view/SettingsView.h"
 #include "features/storage/view/StorageAnalyzerView.h"
 #include "features/tray/model/MenuBarNavigation.h"
@@ -593,42 +592,39 @@ TEST_F(ContentViewTest, ARowsValueThatRollsInANewColourEndsAsIfDrawnAfresh) {
                             << where.width() << "x" << where.height();
 }
 
-TEST_F(ContentViewTest, TheOffCardOpensTheRemoteMonitorSheetAtItsSignIn) {
-    // A new installation: monitoring never switched on, nobody signed in.
+// A new installation shows the monitoring-off card, which has no button and no action; the
+// route that turns monitoring on is Settings, its account card, "Continue with Velnor Sync".
+TEST_F(ContentViewTest, MonitoringIsTurnedOnThroughTheSettingsAccountSignIn) {
     view->setAttribute(Qt::WA_DontShowOnScreen);
     view->show();
     view->setSelection(Section::remoteDevice);
     test::AppHarness::settle();
     auto* remoteView = view->findChild<remote::RemoteDeviceView*>();
     ASSERT_TRUE(remoteView);
-    auto* turnOn = remoteView->findChild<QAbstractButton*>(QStringLiteral("turnOnButton"));
-    ASSERT_TRUE(turnOn);
-    EXPECT_TRUE(turnOn->isVisibleTo(remoteView));
-    turnOn->click();
-    test::AppHarness::settle();
+    EXPECT_EQ(remoteView->state(), remote::monitorscreen::ScreenState::monitoringOff);
+    EXPECT_TRUE(remoteView->currentContent()->findChildren<QAbstractButton*>().isEmpty());
 
-    EXPECT_EQ(view->selection(), Section::settings);
+    view->setSelection(Section::settings);
+    test::AppHarness::settle();
     auto* settingsView = view->findChild<settings::SettingsView*>();
     ASSERT_TRUE(settingsView);
-    EXPECT_TRUE(settingsView->showRemoteMonitor());
-    auto* sheet = view->window()->findChild<settings::RemoteMonitorSheet*>();
-    ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_FALSE(sheet->monitoringSwitch()->isEnabled());
-    ASSERT_TRUE(sheet->signInStep()->isVisibleTo(sheet));
-
-    // Its sign-in: the folder step over the sheet, then the sign-in, which turns monitoring on.
-    sheet->signInButton()->click();
-    ASSERT_EQ(test::folderSteps(sheet).size(), 1);
-    ASSERT_TRUE(test::signInThroughFolderStep(sheet, harness.folderChooser,
+    ASSERT_TRUE(settingsView->signInButton()->isVisibleTo(settingsView));
+    EXPECT_EQ(settingsView->signInButton()->text(), "Continue with Velnor Sync");
+    settingsView->signInButton()->click();
+    ASSERT_EQ(test::folderSteps(settingsView).size(), 1);
+    ASSERT_TRUE(test::signInThroughFolderStep(settingsView, harness.folderChooser,
                                               QStringLiteral("/srv/velnor-sync")));
-    test::AppHarness::settle();
     harness.time.advance(std::chrono::milliseconds(0));
     test::AppHarness::settle();
     remote::RemoteMonitorService& remote = harness.services().remoteService;
     EXPECT_TRUE(remote.isSignedIn());
     EXPECT_TRUE(remote.isRemoteMonitoringEnabled());
-    EXPECT_FALSE(sheet->signInStep()->isVisibleTo(sheet));
-    EXPECT_TRUE(sheet->monitoringSwitch()->isEnabled());
-    EXPECT_TRUE(sheet->monitoringSwitch()->isChecked());
+
+    // The first sign-in switched monitoring on: the screen lists devices from its next showing.
+    view->setSelection(Section::remoteDevice);
+    test::AppHarness::settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto shown = view->findChildren<remote::RemoteDeviceView*>();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first()->state(), remote::monitorscreen::ScreenState::deviceList);
 }

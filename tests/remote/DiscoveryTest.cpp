@@ -121,23 +121,63 @@ TEST_F(Reader, EntriesAreReadWithTheirDefaultsAndMalformedOnesSkipped) {
     EXPECT_EQ(devices[2].sfSymbol, QStringLiteral("laptopcomputer"));
 }
 
-// Only the identifier says which device an entry is: two machines may share a name and a model
-// (two PCs without a product name that share a host name), and neither hides the other nor this
-// device.
-TEST_F(Reader, OnlyThisDevicesIdentifierIsLeftOut) {
-    entry(kMe.deviceID, device("Anything", now()));
-    entry("TWIN", device(kMe.deviceName, now(), kMe.modelName));
-    entry("NOMODEL", QJsonObject{{"deviceName", kMe.deviceName}, {"lastSeen", now() - 1}});
-    entry("OTHERMODEL", device(kMe.deviceName, now() - 2, "Precision 3680"));
-    EXPECT_EQ(listedIDs(), (QStringList{"TWIN", "NOMODEL", "OTHERMODEL"}));
-}
-
-TEST_F(Reader, NewestFirstAndEveryIdentifierListed) {
-    entry("OLD-TWIN", device("Laptop", now() - 500));
-    entry("NEW-TWIN", device("Laptop", now() - 10));
-    entry("DESK", device("Desk", now() - 60));
-    entry("LAPTOP-OTHER-MODEL", device("Laptop", now() - 900, "MacBookAir10,1"));
-    EXPECT_EQ(listedIDs(), (QStringList{"NEW-TWIN", "DESK", "OLD-TWIN", "LAPTOP-OTHER-MODEL"}));
+// Which entries are this device, and which entries are one device.
+TEST_F(Reader, ThisDeviceAndItsCopiesAreLeftOutAndOneDeviceStandsForEachNameAndModel) {
+    struct Entry {
+        QString id, name;
+        std::optional<QString> model;  // none: written without a model
+        double age;                    // seconds before now
+    };
+    struct Case {
+        const char* what;
+        QList<Entry> entries;
+        QStringList listed;  // in order
+    };
+    const QString me = kMe.deviceName, myModel = kMe.modelName;
+    const Case cases[] = {
+        {"this device's own entry", {{kMe.deviceID, "Anything", "Other", 1}}, {}},
+        {"this machine under an earlier identifier", {{"EARLIER", me, myModel, 3000}}, {}},
+        {"a second machine with this one's name and model, newer than this device",
+         {{"TWIN", me, myModel, 0}, {kMe.deviceID, me, myModel, 5}},
+         {}},
+        {"this device's name without a model: listed as Unknown, never this device",
+         {{"NOMODEL", me, std::nullopt, 1}},
+         {"NOMODEL"}},
+        {"this device's name with another model",
+         {{"OTHERMODEL", me, "Precision 3680", 2}},
+         {"OTHERMODEL"}},
+        {"two others with one name and model, seen 10 and 500 s ago",
+         {{"OLD", "Laptop", "MacBookPro18,3", 500}, {"NEW", "Laptop", "MacBookPro18,3", 10}},
+         {"NEW"}},
+        {"the same name with another model is another device",
+         {{"OLD", "Laptop", "MacBookPro18,3", 500},
+          {"NEW", "Laptop", "MacBookPro18,3", 10},
+          {"DESK", "Desk", "MacBookPro18,3", 60},
+          {"AIR", "Laptop", "MacBookAir10,1", 900}},
+         {"NEW", "DESK", "AIR"}},
+        {"two without a model under one name are one Unknown device",
+         {{"BARE-1", "Bare", std::nullopt, 30}, {"BARE-2", "Bare", std::nullopt, 20}},
+         {"BARE-2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& key : shared.keys())
+            shared.setExternally(key, QJsonValue::Undefined);
+        for (const Entry& e : c.entries) {
+            QJsonObject value{
+                {"deviceName", e.name}, {"sfSymbol", "macbook"}, {"lastSeen", now() - e.age}};
+            if (e.model)
+                value.insert("modelName", *e.model);
+            entry(e.id, value);
+        }
+        const QList<RemoteDevice> devices = service->discoverDevices();
+        QStringList ids;
+        for (const RemoteDevice& d : devices)
+            ids << d.id;
+        EXPECT_EQ(ids, c.listed);
+        for (const RemoteDevice& d : devices)
+            EXPECT_FALSE(d.name == me && d.modelName == myModel) << d.id.toStdString();
+    }
 }
 
 TEST_F(Reader, OddIdentifiersAreListedAndDiscoveryClearsTheLastError) {
@@ -315,6 +355,61 @@ TEST(ThisDevice, SymbolFollowsTheModelNameThenTheChassis) {
         EXPECT_EQ(remote::thisdevice::symbolFor(c.name, c.chassis), c.symbol) << c.name;
 }
 
+// The published model names the machine's make: its product name, else its main board with the
+// board's maker, else "Unknown". A host name is the device's name and never its model, nor a hint
+// of its shape.
+TEST(ThisDevice, ModelIsTheProductElseTheBoardElseUnknown) {
+    struct Case {
+        const char* what;
+        QList<std::pair<const char*, QByteArray>> files;
+        const char* model;
+        const char* symbol;
+    };
+    const Case cases[] = {
+        {"nothing readable", {}, "Unknown", "desktopcomputer"},
+        {"only a host name",
+         {{"etc/machine-info", "PRETTY_HOSTNAME=\"Mac mini\"\n"},
+          {"proc/sys/kernel/hostname", "imac\n"}},
+         "Unknown",
+         "desktopcomputer"},
+        {"a placeholder board",
+         {{"sys/class/dmi/id/board_vendor", "Default string\n"},
+          {"sys/class/dmi/id/board_name", "Default string\n"},
+          {"etc/machine-info", "PRETTY_HOSTNAME=\"Tower\"\n"}},
+         "Unknown",
+         "desktopcomputer"},
+        {"a board and its maker",
+         {{"sys/class/dmi/id/board_vendor", "Gigabyte Technology Co., Ltd.\n"},
+          {"sys/class/dmi/id/board_name", "B550M AORUS PRO\n"},
+          {"etc/machine-info", "PRETTY_HOSTNAME=\"Mac mini\"\n"}},
+         "Gigabyte Technology B550M AORUS PRO",
+         "desktopcomputer"},
+        {"a board on a portable chassis",
+         {{"sys/class/dmi/id/board_name", "NS50MU\n"}, {"sys/class/dmi/id/chassis_type", "10\n"}},
+         "NS50MU",
+         "laptopcomputer"},
+        {"a product name before the board",
+         {{"sys/class/dmi/id/product_name", "20XW0055GE\n"},
+          {"sys/class/dmi/id/board_name", "20XW0055GE-BOARD\n"},
+          {"sys/class/dmi/id/chassis_type", "10\n"}},
+         "20XW0055GE",
+         "laptopcomputer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir root;
+        for (const auto& [path, text] : c.files) {
+            QDir().mkpath(QFileInfo(root.filePath(path)).path());
+            QFile f(root.filePath(path));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+        EXPECT_EQ(remote::thisdevice::modelName(root.path()), c.model);
+        EXPECT_EQ(remote::thisdevice::deviceSymbol(root.path()), c.symbol);
+        EXPECT_FALSE(remote::thisdevice::deviceName(root.path()).isEmpty());
+    }
+}
+
 TEST(ThisDevice, ReadsNameModelAndSymbolUnderTheRoot) {
     QTemporaryDir root;
     auto write = [&](const QString& path, const QByteArray& text) {
@@ -323,30 +418,6 @@ TEST(ThisDevice, ReadsNameModelAndSymbolUnderTheRoot) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);
     };
-    // Nothing to read: the machine a desktop, the host named by the kernel (never empty on a
-    // test machine), and the model the machine's title, which is then its host name.
-    EXPECT_FALSE(remote::thisdevice::deviceName(root.path()).isEmpty());
-    EXPECT_EQ(remote::thisdevice::modelName(root.path()),
-              remote::thisdevice::deviceName(root.path()));
-    EXPECT_EQ(remote::thisdevice::deviceSymbol(root.path()), QStringLiteral("desktopcomputer"));
-
-    // A main board but no product name: the board, with its maker as Device Info's title has it.
-    // A placeholder board is no board.
-    write("sys/class/dmi/id/board_name", "Default string\n");
-    EXPECT_EQ(remote::thisdevice::modelName(root.path()),
-              remote::thisdevice::deviceName(root.path()));
-    write("sys/class/dmi/id/board_vendor", "Gigabyte Technology Co., Ltd.\n");
-    write("sys/class/dmi/id/board_name", "B550M AORUS PRO\n");
-    EXPECT_EQ(remote::thisdevice::modelName(root.path()),
-              QStringLiteral("Gigabyte Technology B550M AORUS PRO"));
-    // A host name is a user's word, never the machine's shape.
-    write("etc/machine-info", "PRETTY_HOSTNAME=\"Mac mini\"\n");
-    write("sys/class/dmi/id/board_name", "Default string\n");
-    EXPECT_EQ(remote::thisdevice::modelName(root.path()), QStringLiteral("Mac mini"));
-    EXPECT_EQ(remote::thisdevice::deviceSymbol(root.path()), QStringLiteral("desktopcomputer"));
-    write("sys/class/dmi/id/chassis_type", "10\n");
-    EXPECT_EQ(remote::thisdevice::deviceSymbol(root.path()), QStringLiteral("laptopcomputer"));
-
     write("etc/machine-info",
           "ICON_NAME=computer-laptop\nPRETTY_HOSTNAME=\"Ada\\'s \\\"Laptop\\\"\"\n");
     write("sys/class/dmi/id/product_name", "20XW0055GE\n");

@@ -20,6 +20,14 @@ using Service = remote::RemoteMonitorService;
 namespace dr = remote::devicerecord;
 namespace rc = platform::recorderror;
 
+namespace velnor::remote {
+// Readable failures of list comparisons.
+void PrintTo(const BlockedDevice& b, std::ostream* os) {
+    *os << "{" << b.id.toStdString() << " | " << b.name.toStdString() << " | "
+        << b.modelName.toStdString() << "}";
+}
+}  // namespace velnor::remote
+
 namespace {
 
 const remote::DeviceIdentity kMe{QStringLiteral("ME-0001"), QStringLiteral("Studio Desk"),
@@ -483,52 +491,116 @@ TEST_F(RemoteService, ListOperationsStoreTheSameBytesInBothPlaces) {
     EXPECT_EQ(both(Service::kRemovedKey, Service::kSharedRemovedKey), "[]");
 }
 
-TEST_F(RemoteService, ThisDeviceIsNeverRemovedOrDeletedFromHereAndSigningInBringsItBack) {
-    const BlockedDevice self{kMe.deviceID, kMe.deviceName, kMe.modelName, kMe.sfSymbol};
-    // This machine under an earlier identifier (the same name and model).
-    const BlockedDevice twin{"ME-OLD", kMe.deviceName, kMe.modelName, "desktopcomputer"};
-    const auto json = [](const QList<BlockedDevice>& list) {
-        return QString::fromUtf8(remote::encodeBlockedDevices(list));
+// The registry as other computers wrote it, the removed lists another computer shared, and what
+// this device makes of them: the devices it lists are the ones it can remove, the entries naming
+// this device are neither listed, shown nor acted on, and signing in changes no shared list.
+TEST_F(RemoteService, ListedDevicesAreRemovableThisDeviceIsNotAndSignInLeavesTheSharedListsAlone) {
+    struct Entry {
+        QString id, name, model;
+        double age;  // seconds before now
     };
-    launch();
-    signIn();
+    const BlockedDevice self{kMe.deviceID, kMe.deviceName, kMe.modelName, kMe.sfSymbol};
+    // This machine under an earlier identifier, or a second machine with its name and model.
+    const BlockedDevice twin{"TWIN", kMe.deviceName, kMe.modelName, "desktopcomputer"};
+    struct Case {
+        const char* what;
+        QList<Entry> registry;
+        QList<BlockedDevice> sharedBlocked, sharedRemoved;
+        QStringList listed;
+    };
+    const Case cases[] = {
+        {"a twin of this device beside another computer",
+         {{"TWIN", kMe.deviceName, kMe.modelName, 1}, {"DESK", "Desk", "Tower", 5}},
+         {},
+         {},
+         {"DESK"}},
+        {"two others with one name and model, and a twin removed elsewhere",
+         {{"OLD", "Laptop", "ThinkPad", 500},
+          {"NEW", "Laptop", "ThinkPad", 10},
+          {"TWIN", kMe.deviceName, kMe.modelName, 2}},
+         {twin, kLaptop},
+         {self},
+         {"NEW"}},
+        {"this device's name on another model, this device removed elsewhere",
+         {{"OTHER-MODEL", kMe.deviceName, "Precision 3680", 3}},
+         {self},
+         {twin, kDesk},
+         {"OTHER-MODEL"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& key : shared.keys())
+            shared.setExternally(key, QJsonValue::Undefined);
+        defaults.remove(Service::kUserIDKey);
+        defaults.remove(Service::kBlockedKey);
+        defaults.remove(Service::kRemovedKey);
+        const double now = double(time.now().toMSecsSinceEpoch()) / 1000.0;
+        for (const Entry& e : c.registry)
+            shared.setExternally(dr::kRegistryPrefix + e.id,
+                                 QJsonObject{{"deviceName", e.name},
+                                             {"modelName", e.model},
+                                             {"sfSymbol", "pc"},
+                                             {"lastSeen", now - e.age}});
+        const auto json = [](const QList<BlockedDevice>& list) {
+            return QString::fromUtf8(remote::encodeBlockedDevices(list));
+        };
+        if (!c.sharedBlocked.isEmpty())
+            shared.setExternally(Service::kSharedBlockedKey, json(c.sharedBlocked));
+        if (!c.sharedRemoved.isEmpty())
+            shared.setExternally(Service::kSharedRemovedKey, json(c.sharedRemoved));
+        launch();
+        signIn();
+        const QByteArray blockedBefore = sharedList(Service::kSharedBlockedKey);
+        const QByteArray removedBefore = sharedList(Service::kSharedRemovedKey);
 
-    // Another computer removed this one, then deleted it: it reaches this device through the
-    // shared lists, which keep it for that computer, but here it is neither shown nor acted on.
-    shared.setExternally(Service::kSharedBlockedKey, json({kLaptop, self}));
-    shared.setExternally(Service::kSharedRemovedKey, json({twin, kDesk}));
-    shared.deliverExternalChange({Service::kSharedBlockedKey, Service::kSharedRemovedKey});
-    time.advance(0ms);
-    EXPECT_EQ(service->blockedDevices(), (QList<BlockedDevice>{kLaptop, self}));
-    EXPECT_EQ(service->shownBlockedDevices(), QList<BlockedDevice>{kLaptop});
-    EXPECT_EQ(service->shownPermanentlyRemovedDevices(), QList<BlockedDevice>{kDesk});
-    shared.writes.clear();
-    service->deletePermanently(self.id);
-    service->block({self.id, self.name, self.modelName, self.sfSymbol});
-    service->block({"ME-NEW", kMe.deviceName, kMe.modelName, kMe.sfSymbol});
-    EXPECT_TRUE(shared.writes.isEmpty());
-    EXPECT_EQ(service->blockedDevices(), (QList<BlockedDevice>{kLaptop, self}));
-    EXPECT_EQ(service->permanentlyRemovedDevices(), (QList<BlockedDevice>{twin, kDesk}));
-    // It goes on sharing meanwhile.
-    service->setSnapshotProvider(payload);
-    time.advance(5s);
-    EXPECT_TRUE(shared.contains(dr::kRegistryPrefix + kMe.deviceID));
+        // Listed: the Part's discovery; shown as removed: the shared lists without this device.
+        QStringList listed;
+        for (const RemoteDevice& d : service->remoteDevices())
+            listed << d.id;
+        EXPECT_EQ(listed, c.listed);
+        for (const BlockedDevice& b :
+             service->shownBlockedDevices() + service->shownPermanentlyRemovedDevices())
+            EXPECT_FALSE(service->namesThisDevice(b)) << b.id.toStdString();
 
-    // Signing in again takes this device off both shared lists, and only this device.
-    service->signOut();
-    signIn();
-    EXPECT_EQ(sharedList(Service::kSharedBlockedKey), json({kLaptop}).toUtf8());
-    EXPECT_EQ(sharedList(Service::kSharedRemovedKey), json({kDesk}).toUtf8());
-    EXPECT_EQ(storedList(Service::kBlockedKey), json({kLaptop}).toUtf8());
-    EXPECT_EQ(storedList(Service::kRemovedKey), json({kDesk}).toUtf8());
-    EXPECT_EQ(service->blockedDevices(), QList<BlockedDevice>{kLaptop});
+        // A sign-in changes neither shared list, also a second one after a sign-out, and the
+        // lists come back from the shared store.
+        service->signOut();
+        shared.writes.clear();
+        signIn();
+        EXPECT_FALSE(shared.writes.contains(Service::kSharedBlockedKey));
+        EXPECT_FALSE(shared.writes.contains(Service::kSharedRemovedKey));
+        EXPECT_EQ(sharedList(Service::kSharedBlockedKey), blockedBefore);
+        EXPECT_EQ(sharedList(Service::kSharedRemovedKey), removedBefore);
+        EXPECT_EQ(service->blockedDevices(), c.sharedBlocked);
+        EXPECT_EQ(service->permanentlyRemovedDevices(), c.sharedRemoved);
 
-    // With nothing of this device in them, a sign-in writes neither list.
-    service->signOut();
-    shared.writes.clear();
-    signIn();
-    EXPECT_FALSE(shared.writes.contains(Service::kSharedBlockedKey));
-    EXPECT_FALSE(shared.writes.contains(Service::kSharedRemovedKey));
+        // This device is never removed or deleted from here, under any of its names.
+        shared.writes.clear();
+        service->block({self.id, self.name, self.modelName, self.sfSymbol});
+        service->block({twin.id, twin.name, twin.modelName, twin.sfSymbol});
+        service->deletePermanently(self.id);
+        service->deletePermanently(twin.id);
+        EXPECT_TRUE(shared.writes.isEmpty());
+
+        // "Remove Device" on every listed tile removes it: off the list, into the removed
+        // devices shown here, added to what the other computer shared.
+        for (const RemoteDevice& d : QList<RemoteDevice>(service->remoteDevices())) {
+            service->block(d);
+            EXPECT_FALSE(std::any_of(service->remoteDevices().cbegin(),
+                                     service->remoteDevices().cend(),
+                                     [&](const RemoteDevice& r) { return r.id == d.id; }));
+            EXPECT_TRUE(service->shownBlockedDevices().contains(
+                BlockedDevice{d.id, d.name, d.modelName, d.sfSymbol}));
+        }
+        QList<BlockedDevice> expected = c.sharedBlocked;
+        for (const QString& id : c.listed)
+            for (const Entry& e : c.registry)
+                if (e.id == id)
+                    expected.append({e.id, e.name, e.model, "pc"});
+        EXPECT_EQ(sharedList(Service::kSharedBlockedKey), json(expected).toUtf8());
+        service->refreshDevices();
+        EXPECT_TRUE(service->remoteDevices().isEmpty());
+    }
 }
 
 TEST_F(RemoteService, PullsTakeOnlyReadableListsAndTheSharedStoreWins) {

@@ -66,8 +66,8 @@ TEST(TwoDevices, OnOneFolderTheyListAndPollEachOtherUntilOneSignsOut) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     test::VirtualTime time;
-    // A and its twin share a name and a model (two PCs without a product name on one host
-    // name): only the identifier tells devices apart.
+    // A and its twin share a name and a model (two computers left at one host name): each takes
+    // the other for a copy of itself, and the others see the two as one device.
     Device a(dir.path(), {"A-ID", "Peer A", "Model 1", "laptopcomputer"}, time, 0.25);
     Device b(dir.path(), {"B-ID", "Peer B", "Model 1", "laptopcomputer"}, time, 0.75);
     Device twin(dir.path(), {"T-ID", "Peer A", "Model 1", "laptopcomputer"}, time, 0.5);
@@ -88,15 +88,13 @@ TEST(TwoDevices, OnOneFolderTheyListAndPollEachOtherUntilOneSignsOut) {
     for (Device* d : {&a, &b, &twin})
         d->shared.rescanNow();
     time.advance(0ms);
-    auto sorted = [](QStringList ids) {
-        ids.sort();
-        return ids;
-    };
-    EXPECT_EQ(sorted(a.listed()), (QStringList{"B-ID", "T-ID"}));
-    EXPECT_EQ(sorted(b.listed()), (QStringList{"A-ID", "T-ID"}));
-    EXPECT_EQ(sorted(twin.listed()), (QStringList{"A-ID", "B-ID"}));
+    EXPECT_EQ(a.listed(), QStringList{"B-ID"});
+    EXPECT_EQ(twin.listed(), QStringList{"B-ID"});
+    // B lists A and its twin as one: the one seen last.
+    ASSERT_EQ(b.listed().size(), 1);
+    EXPECT_TRUE(QStringList({"A-ID", "T-ID"}).contains(b.listed().first()));
 
-    a.service.select(RemoteDevice{"B-ID", "Peer B", "Model 1"});
+    a.service.select(a.service.remoteDevices()[0]);
     b.service.select(RemoteDevice{"A-ID", "Peer A", "Model 1"});
     time.advance(0ms);
     ASSERT_TRUE(a.service.selectedDeviceStats());
@@ -115,7 +113,7 @@ TEST(TwoDevices, OnOneFolderTheyListAndPollEachOtherUntilOneSignsOut) {
     time.advance(0ms);
     a.shared.rescanNow();
     time.advance(0ms);
-    EXPECT_EQ(a.listed(), QStringList{"T-ID"});
+    EXPECT_TRUE(a.listed().isEmpty());
     // A's polls of B now fail: the last figures stay, the histories stop growing.
     const int polled = a.service.selectedDeviceHistory().cpu.size();
     time.advance(30s);

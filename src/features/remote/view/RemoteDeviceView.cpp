@@ -16,7 +16,6 @@
 #include "features/remote/view/RemoteDeviceViewHelpers.h"
 #include "features/remote/view/RemoteScreenWidgets.h"
 #include "features/remote/view/StackLayouts.h"
-#include "kit/ConfirmationSheet.h"
 #include "kit/KitColors.h"
 #include "kit/ScreenBar.h"
 #include "kit/SettingsKit.h"
@@ -272,21 +271,14 @@ ui::SoftTile* stateCard(const QString& symbol, const Tint& symbolTint, const QSt
 }  // namespace
 
 QWidget* RemoteDeviceView::monitoringOffCard() {
-    ui::SoftTile* card =
+    QWidget* card =
         stateCard(QStringLiteral("network.slash"), Tint::secondary(),
                   QStringLiteral("Remote Monitoring is Off"),
                   QStringLiteral("Enable Remote Monitoring in Settings to watch another "
                                  "computer running Velnor from this device."),
                   &env_.theme);
     card->setObjectName(QStringLiteral("monitoringOffCard"));
-    // Where monitoring is turned on: the Settings sheet, at its sign-in while signed out.
-    auto* button = new KitButton(kTurnOnTitle, KitButton::Style::prominent,
-                                 KitButton::Size::regular, QStringLiteral("gearshape"), card);
-    button->setObjectName(QStringLiteral("turnOnButton"));
-    button->setMaximumLabelSize(QSize(260, 30));
-    static_cast<QVBoxLayout*>(card->layout())->addWidget(button, 0, Qt::AlignHCenter);
-    connect(button, &QAbstractButton::clicked, this,
-            &RemoteDeviceView::remoteMonitoringSetupRequested);
+    // No button: monitoring is turned on in Settings.
     return card;
 }
 
@@ -364,7 +356,7 @@ void RemoteDeviceView::fillList(unsigned parts) {
     if (parts & devicesPart) {
         // Entries naming this device (another computer removed it) are not shown here.
         QList<BlockedDevice> blocked = env_.remote.shownBlockedDevices();
-        fillDevices(replace, !blocked.isEmpty());
+        fillDevices(replace);
         if (!shownBlocked_ || *shownBlocked_ != blocked) {
             replace(removed_, blocked.isEmpty() ? nullptr : removedDevicesSection(blocked));
             shownBlocked_ = std::move(blocked);
@@ -392,8 +384,8 @@ void RemoteDeviceView::fillList(unsigned parts) {
     }
 }
 
-void RemoteDeviceView::fillDevices(const std::function<void(QPointer<QWidget>&, QWidget*)>& replace,
-                                   bool anyRemoved) {
+void RemoteDeviceView::fillDevices(
+    const std::function<void(QPointer<QWidget>&, QWidget*)>& replace) {
     const QList<RemoteDevice>& devices = env_.remote.remoteDevices();
     const bool section = devices_ && devices_->objectName() == QLatin1String("devicesSection");
     bool menuOpen = false;
@@ -403,15 +395,6 @@ void RemoteDeviceView::fillDevices(const std::function<void(QPointer<QWidget>&, 
         // A tile whose menu is open stays until the menu closes (menuClosed asks again).
         if (section && menuOpen)
             return;
-        // With only removed devices left, their list stands alone: the steps for adding a first
-        // device do not apply.
-        if (anyRemoved) {
-            if (devices_) {
-                tiles_.clear();
-                replace(devices_, nullptr);
-            }
-            return;
-        }
         if (!devices_ || devices_->objectName() != QLatin1String("emptyState")) {
             tiles_.clear();
             replace(devices_, emptyState());

@@ -64,8 +64,6 @@ public:
     };
 
     static inline const QString kTitle = QStringLiteral("Remote Monitor");
-    // The monitoring-off card's button.
-    static inline const QString kTurnOnTitle = QStringLiteral("Turn On Remote Monitoring…");
 
     explicit RemoteDeviceView(const Environment& environment, QWidget* parent = nullptr);
     ~RemoteDeviceView() override;
@@ -92,9 +90,6 @@ signals:
     // A device tile was clicked: the device is selected in the service and its page is wanted.
     void deviceOpened(const QString& deviceID);
     void containerWidthChanged(double width);
-    // The monitoring-off card's button: the place where monitoring is turned on is wanted (the
-    // Settings remote monitor sheet, which begins with the sign-in while signed out).
-    void remoteMonitoringSetupRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -130,9 +125,7 @@ private:
     ui::hw::Tint deviceAccent(const RemoteDevice& device) const;
     monitorscreen::DotLine deviceStatus(const RemoteDevice& device) const;
     // The devices section or the empty state; tiles of unchanged devices stay as they are.
-    // Without devices: the empty state, or nothing when removed devices are listed below.
-    void fillDevices(const std::function<void(QPointer<QWidget>&, QWidget*)>& replace,
-                     bool anyRemoved);
+    void fillDevices(const std::function<void(QPointer<QWidget>&, QWidget*)>& replace);
     // In place where the shape is the same; false when the part must be built anew.
     bool updateThisDeviceRow();
     bool updateDiagnosticsPanel();
@@ -141,8 +134,6 @@ private:
     QWidget* stepRow(int number, const QString& text);
     QWidget* removedDevicesSection(const QList<BlockedDevice>& blocked);
     QWidget* removedDeviceRow(const BlockedDevice& device, bool divider);
-    // "Delete" asks first; only a confirmed delete reaches the service.
-    void confirmDelete(const BlockedDevice& device);
     QWidget* thisDeviceRow();
     QWidget* diagnosticsPanel();
     QWidget* diagnosticsRow(const monitorscreen::DiagnosticsRow& row);

@@ -7,7 +7,6 @@
 #include "features/remote/view/RemoteDeviceViewHelpers.h"
 #include "features/remote/view/RemoteScreenWidgets.h"
 #include "features/remote/view/StackLayouts.h"
-#include "kit/ConfirmationSheet.h"
 #include "kit/HardwareWidgets.h"
 #include "kit/SettingsKit.h"
 #include "kit/SoftTile.h"
@@ -96,7 +95,11 @@ QWidget* RemoteDeviceView::removedDeviceRow(const BlockedDevice& device, bool di
         RemoteMonitorService::callRemoteMonitorAction(env_.remote, id,
                                                       RemoteMonitorService::DeviceAction::unblock);
     });
-    connect(remove, &QAbstractButton::clicked, this, [this, device] { confirmDelete(device); });
+    // Both act at once, without a confirmation.
+    connect(remove, &QAbstractButton::clicked, this, [this, id] {
+        RemoteMonitorService::callRemoteMonitorAction(
+            env_.remote, id, RemoteMonitorService::DeviceAction::deletePermanently);
+    });
 
     if (divider) {
         auto* line = new ui::TileDivider(Qt::Horizontal, 0, holder);
@@ -107,17 +110,6 @@ QWidget* RemoteDeviceView::removedDeviceRow(const BlockedDevice& device, bool di
         outer->addLayout(lineRow);
     }
     return holder;
-}
-
-void RemoteDeviceView::confirmDelete(const BlockedDevice& device) {
-    const monitorscreen::Confirmation ask = monitorscreen::deleteConfirmation(device);
-    QPointer<RemoteMonitorService> service(&env_.remote);
-    ui::askDestructive(
-        this, ask.title, ask.message, ask.action, [service, id = device.id](bool yes) {
-            if (yes && service)
-                RemoteMonitorService::callRemoteMonitorAction(
-                    *service, id, RemoteMonitorService::DeviceAction::deletePermanently);
-        });
 }
 
 }  // namespace velnor::remote

@@ -7,7 +7,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "kit/ConfirmationSheet.h"
 #include "kit/HardwareWidgets.h"
 #include "kit/KitColors.h"
 #include "kit/SettingsKit.h"
@@ -39,8 +38,6 @@ constexpr int kDotSpacing = 4;
 
 const QString kFooterMonitoring =
     QStringLiteral("Publish stats and discover devices that use this sync folder.");
-const QString kSignInFirst =
-    QStringLiteral("Sign in with a Velnor Sync folder first: the folder your computers share.");
 const QString kNoDevices = QStringLiteral("No other devices found");
 const QString kNoDevicesHint =
     QStringLiteral("Open Velnor on another device that uses the same sync folder.");
@@ -307,22 +304,6 @@ RemoteMonitorSheet::RemoteMonitorSheet(remote::RemoteMonitorService& remote,
     switch_ = new ui::ToggleSwitch(QStringLiteral("Remote Monitoring"), std::nullopt, switchRow);
     switchLayout->addWidget(switch_, 0, Qt::AlignVCenter);
     monitoringSection_->rows()->addWidget(switchRow);
-    // Signed out, the switch cannot be used yet: the sign-in comes first, here.
-    signInStep_ = new QWidget;
-    auto* stepLayout = new QVBoxLayout(signInStep_);
-    stepLayout->setContentsMargins(0, kRowPadV, 0, kRowPadV + 4);
-    stepLayout->setSpacing(10);
-    stepLayout->addWidget(
-        wrappingLine(kSignInFirst, fonts::caption(), Tint::secondary(), theme, signInStep_));
-    signIn_ = new KitButton(QStringLiteral("Continue with Velnor Sync"),
-                            KitButton::Style::prominent, KitButton::Size::regular,
-                            QStringLiteral("arrow.triangle.2.circlepath.icloud"), signInStep_);
-    signIn_->setObjectName(QStringLiteral("sheetSignIn"));
-    signIn_->setMaximumLabelSize(QSize(240, 28));
-    signIn_->setTint(colors::blue());
-    stepLayout->addWidget(signIn_, 0, Qt::AlignHCenter);
-    connect(signIn_, &QAbstractButton::clicked, this, &RemoteMonitorSheet::signInRequested);
-    monitoringSection_->rows()->addWidget(signInStep_);
     form->addWidget(monitoringSection_);
     // Only the user's change reaches the service: the stored flag moves the switch with
     // setChecked, which does not click.
@@ -398,8 +379,8 @@ void RemoteMonitorSheet::showEvent(QShowEvent* event) {
 void RemoteMonitorSheet::redraw() {
     const bool signedIn = remote_.isSignedIn();
     const bool enabled = remote_.isRemoteMonitoringEnabled();
+    // Signed out, the switch cannot be used: monitoring needs an account.
     switch_->setEnabled(signedIn);
-    signInStep_->setVisible(!signedIn);
     switchLabel_->setTint(signedIn ? Tint::primary() : Tint::secondary());
     if (switch_->isChecked() != enabled)
         switch_->setChecked(enabled);
@@ -457,24 +438,8 @@ void RemoteMonitorSheet::syncRemoved(FormSection* section, QList<RemovedDeviceRo
 }
 
 void RemoteMonitorSheet::act(const QString& id, RemovedDeviceRow::Action action) {
-    if (action != RemovedDeviceRow::Action::deletePermanently) {
-        remote::RemoteMonitorService::callRemoteMonitorAction(remote_, id, action);
-        return;
-    }
-    // A delete asks first.
-    const QList<remote::BlockedDevice>& blocked = remote_.blockedDevices();
-    const auto entry = std::find_if(blocked.cbegin(), blocked.cend(),
-                                    [&](const remote::BlockedDevice& b) { return b.id == id; });
-    if (entry == blocked.cend())
-        return;
-    const remote::monitorscreen::Confirmation ask =
-        remote::monitorscreen::deleteConfirmation(*entry);
-    QPointer<remote::RemoteMonitorService> service(&remote_);
-    ui::askDestructive(this, ask.title, ask.message, ask.action, [service, id](bool yes) {
-        if (yes && service)
-            remote::RemoteMonitorService::callRemoteMonitorAction(
-                *service, id, RemovedDeviceRow::Action::deletePermanently);
-    });
+    // Every button acts at once, without a confirmation.
+    remote::RemoteMonitorService::callRemoteMonitorAction(remote_, id, action);
 }
 
 RemoteMonitorSheet* openRemoteMonitorSheet(QWidget* parent, remote::RemoteMonitorService& remote,

@@ -139,9 +139,6 @@ public:
                        QWidget* parent = nullptr);
 
     ui::ToggleSwitch* monitoringSwitch() const { return switch_; }
-    // Shown while signed out, below the switch: the sign-in that turns monitoring on.
-    QWidget* signInStep() const { return signInStep_; }
-    KitButton* signInButton() const { return signIn_; }
     FormSection* monitoringSection() const { return monitoringSection_; }
     FormSection* connectedSection() const { return connectedSection_; }
     FormSection* removedSection() const { return removedSection_; }
@@ -158,11 +155,6 @@ public:
     // Draws the form again from the service and the stored switch.
     void redraw();
 
-signals:
-    // "Continue with Velnor Sync" of the sign-in step: the screen that opened the sheet runs the
-    // folder step and the sign-in.
-    void signInRequested();
-
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -178,8 +170,6 @@ private:
     FormSection* monitoringSection_;
     ui::hw::TextLine* switchLabel_;
     ui::ToggleSwitch* switch_;
-    QWidget* signInStep_;
-    KitButton* signIn_;
     FormSection* connectedSection_;
     QWidget* emptyNotice_;
     QList<DeviceLine*> deviceRows_;

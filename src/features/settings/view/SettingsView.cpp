@@ -239,7 +239,7 @@ void SettingsView::buildAccountCard() {
     signIn_->setMaximumLabelSize(QSize(240, 28));
     signIn_->setTint(colors::blue());
     outLayout->addWidget(signIn_, 0, Qt::AlignHCenter);
-    connect(signIn_, &QAbstractButton::clicked, this, [this] { signIn(); });
+    connect(signIn_, &QAbstractButton::clicked, this, &SettingsView::signIn);
     accountPages_->addWidget(signedOut);
 
     // Signed in.
@@ -267,11 +267,10 @@ void SettingsView::buildAccountCard() {
     columnLayout_->addWidget(accountCard_);
 }
 
-void SettingsView::signIn(QWidget* over) {
+void SettingsView::signIn() {
     QPointer<remote::RemoteMonitorService> service(&env_.remote);
     remote::chooseSyncFolderThenSignIn(
-        over ? over : this, {env_.folderChooser, env_.syncFolder, env_.folderSharing, &env_.theme},
-        [service] {
+        this, {env_.folderChooser, env_.syncFolder, env_.folderSharing, &env_.theme}, [service] {
             if (service)
                 remote::RemoteMonitorService::signInTask(*service);
         });
@@ -489,9 +488,6 @@ void SettingsView::setShowRemoteMonitor(bool show) {
                                                   if (guard)
                                                       guard->setShowRemoteMonitor(false);
                                               });
-        // The sheet's sign-in step: the folder step over the sheet, then the sign-in.
-        connect(remoteSheet_, &RemoteMonitorSheet::signInRequested, this,
-                [this] { signIn(remoteSheet_ ? static_cast<QWidget*>(remoteSheet_) : this); });
     } else if (!show && remoteSheet_) {
         remoteSheet_->close();
     }

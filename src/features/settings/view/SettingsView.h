@@ -224,8 +224,7 @@ private:
     void refreshRemote();
     void setShowUpToDate(bool show);
     void evaluateCheck();
-    // The folder step (over `over`, else over this screen), then the sign-in.
-    void signIn(QWidget* over = nullptr);
+    void signIn();
 
     Environment env_;
     std::function<void()> resetAction_;

@@ -138,18 +138,12 @@ protected:
         button->click();
         settle();
     }
-    // The confirmation open over the screen, if any.
+    // A confirmation open over the screen, if any.
     ui::ConfirmationSheet* openSheet() const {
         for (auto* sheet : view->window()->findChildren<ui::ConfirmationSheet*>())
             if (sheet->isVisible())
                 return sheet;
         return nullptr;
-    }
-    void confirmSheet() {
-        ui::ConfirmationSheet* sheet = openSheet();
-        ASSERT_TRUE(sheet);
-        sheet->choose(0);
-        settle();
     }
 
     std::unique_ptr<test::AppHarness> harness;
@@ -194,6 +188,8 @@ TEST_F(RemoteDeviceViewTest, OffStateIgnoresTheServiceAndSettingIsReadAtTheNextR
     list({{"D-1", "Studio", "Mac Studio", "macstudio"}});
     open();
     ASSERT_EQ(view->state(), ScreenState::monitoringOff);
+    // The card has no button and no action: monitoring is turned on in Settings.
+    EXPECT_TRUE(view->currentContent()->findChildren<QAbstractButton*>().isEmpty());
     // Turned on elsewhere: the unbound setting shows nothing until something rebuilds the
     // content, and service changes do not rebuild the off card.
     harness->defaults.setValue(Service::kEnabledKey, true);
@@ -368,13 +364,14 @@ TEST_F(RemoteDeviceViewTest, TileClickSelectsAndMenuRemovesWithoutDeletingInside
     EXPECT_FALSE(service().selectedDevice());
     EXPECT_EQ(view->state(), ScreenState::deviceList);
 
-    // Removing the only device: the removed devices alone, without the steps for a first one.
+    // Removing the only device: the empty-state card and the removed devices, together.
     tile = one<remote::DeviceTile>("deviceTile");
     std::unique_ptr<QMenu>(tile->makeMenu(nullptr))->findChild<QAction*>("removeDevice")->trigger();
     settle();
-    EXPECT_EQ(listElements(), QStringList({"listHeader", "removedDevicesSection", "thisDeviceRow",
-                                           "diagnosticsPanel"}));
-    EXPECT_TRUE(visible("howToAddSteps").isEmpty());
+    EXPECT_EQ(listElements(), QStringList({"listHeader", "emptyState", "removedDevicesSection",
+                                           "thisDeviceRow", "diagnosticsPanel"}));
+    EXPECT_EQ(visible("howToAddSteps").size(), 1);
+    EXPECT_EQ(visible("removedDeviceRow").size(), 2);
 
     // One added back: the devices section returns above the removed devices.
     click(visible("removedDeviceRow").first()->findChild<QAbstractButton*>("addBack"));
@@ -434,21 +431,11 @@ TEST_F(RemoteDeviceViewTest, RemovedDevicesRowsDividersAndActions) {
     EXPECT_EQ(visible("removedDivider").size(), 1);
     EXPECT_EQ(tileNames().size(), 1);
 
-    // Delete asks first: a cancel changes nothing.
+    // Delete acts at once, without a confirmation: gone for good, and it stays out of the list
+    // at the next refresh.
     const QString deletedID = service().blockedDevices().first().id;
     click(visible("removedDeviceRow")[0]->findChild<QAbstractButton*>("delete"));
-    ui::ConfirmationSheet* sheet = openSheet();
-    ASSERT_TRUE(sheet);
-    EXPECT_TRUE(sheet->title().contains(service().blockedDevices().first().name));
-    EXPECT_EQ(sheet->actions().first().role, ui::SheetAction::Role::destructive);
-    sheet->choose(sheet->cancelAction());
-    settle();
-    EXPECT_EQ(service().blockedDevices().size(), 2);
-    EXPECT_TRUE(service().permanentlyRemovedDevices().isEmpty());
-
-    // Confirmed: gone for good, and it stays out of the list at the next refresh.
-    click(visible("removedDeviceRow")[0]->findChild<QAbstractButton*>("delete"));
-    confirmSheet();
+    EXPECT_FALSE(openSheet());
     service().refreshDevices();
     settle();
     EXPECT_EQ(service().permanentlyRemovedDevices().size(), 1);
@@ -459,7 +446,7 @@ TEST_F(RemoteDeviceViewTest, RemovedDevicesRowsDividersAndActions) {
 
     // The last one by either action takes the heading and the card with it.
     click(one("removedDeviceRow")->findChild<QAbstractButton*>("delete"));
-    confirmSheet();
+    EXPECT_FALSE(openSheet());
     EXPECT_TRUE(visible("removedDevicesSection").isEmpty());
     EXPECT_EQ(listElements().size(), 4);
 }
@@ -499,7 +486,11 @@ TEST_F(RemoteDeviceViewTest, ThisDeviceNeverShowsAmongItsOwnRemovedDevices) {
         harness->shared.setExternally(Service::kSharedBlockedKey, c.stored);
         harness->shared.deliverExternalChange({Service::kSharedBlockedKey});
         harness->time.advance(0ms);
-        list({{"D-1", "Studio", "Mac Studio", "macstudio"}});
+        // Another machine with this device's name and model is taken for this device: not
+        // listed, like the removed entries that name it.
+        list({{"D-1", "Studio", "Mac Studio", "macstudio"},
+              {"TWIN-ID", test::kThisDevice.deviceName, test::kThisDevice.modelName,
+               "laptopcomputer"}});
         open();
         EXPECT_EQ(view->state(), ScreenState::deviceList);
         EXPECT_EQ(visible("removedDeviceRow").size(), c.rowCount);
@@ -507,9 +498,16 @@ TEST_F(RemoteDeviceViewTest, ThisDeviceNeverShowsAmongItsOwnRemovedDevices) {
             EXPECT_EQ(texts("removedName"), c.rows);
         }
         EXPECT_FALSE(texts("removedName").contains(test::kThisDevice.deviceName));
-        // This device goes on sharing and lists its other device.
+        // This device goes on sharing and lists its other device, which it can remove.
         EXPECT_EQ(tileNames(), QStringList{"Studio"});
         EXPECT_TRUE(service().isSignedIn());
+        std::unique_ptr<QMenu>(one<remote::DeviceTile>("deviceTile")->makeMenu(nullptr))
+            ->findChild<QAction*>("removeDevice")
+            ->trigger();
+        settle();
+        EXPECT_TRUE(tileNames().isEmpty());
+        EXPECT_EQ(visible("removedDeviceRow").size(), c.rowCount + 1);
+        EXPECT_TRUE(texts("removedName").contains("Studio"));
         view.reset();
     }
 }

@@ -262,12 +262,8 @@ TEST_F(RemoteMonitorSheetTest, ListButtonsActOnTheirRowsEntryAndTheHeightFollows
         ASSERT_NE(button, nullptr) << step.what;
         QTest::mouseClick(button, Qt::LeftButton);
         QApplication::processEvents();
-        // A delete asks first; it acts once confirmed.
-        if (auto* ask = sheet->findChild<ui::ConfirmationSheet*>(); ask && ask->isVisible()) {
-            EXPECT_TRUE(ask->title().contains("Watch")) << ask->title().toStdString();
-            ask->choose(0);
-            QApplication::processEvents();
-        }
+        // Every button acts at once: nothing asks first.
+        EXPECT_FALSE(sheet->findChild<ui::ConfirmationSheet*>()) << step.what;
         EXPECT_EQ(ids(service().blockedDevices()), step.blocked) << step.what;
         EXPECT_EQ(ids(service().permanentlyRemovedDevices()), step.removed) << step.what;
         EXPECT_EQ(ids(sheet->removedRows()), step.blocked) << step.what;
@@ -280,7 +276,7 @@ TEST_F(RemoteMonitorSheetTest, ListButtonsActOnTheirRowsEntryAndTheHeightFollows
     }
 }
 
-TEST_F(RemoteMonitorSheetTest, ThisDeviceIsNotAmongTheRemovedAndADeleteCanBeCancelled) {
+TEST_F(RemoteMonitorSheetTest, ThisDeviceIsNotAmongTheRemovedAndDeleteActsAtOnce) {
     const BlockedDevice self{test::kThisDevice.deviceID, test::kThisDevice.deviceName,
                              test::kThisDevice.modelName, test::kThisDevice.sfSymbol};
     const BlockedDevice twin{"OLD-ID", test::kThisDevice.deviceName, test::kThisDevice.modelName,
@@ -294,28 +290,28 @@ TEST_F(RemoteMonitorSheetTest, ThisDeviceIsNotAmongTheRemovedAndADeleteCanBeCanc
 
     QTest::mouseClick(sheet->removedRows()[0]->deleteButton(), Qt::LeftButton);
     QApplication::processEvents();
-    auto* ask = sheet->findChild<ui::ConfirmationSheet*>();
-    ASSERT_TRUE(ask);
-    EXPECT_EQ(ask->actions().first().title, "Delete");
-    EXPECT_EQ(ask->actions().first().role, ui::SheetAction::Role::destructive);
-    ask->choose(ask->cancelAction());
-    QApplication::processEvents();
-    EXPECT_EQ(ids(service().blockedDevices()), QStringList({self.id, "B-1"}));
-    EXPECT_EQ(ids(service().permanentlyRemovedDevices()), QStringList{"OLD-ID"});
+    EXPECT_FALSE(sheet->findChild<ui::ConfirmationSheet*>());
+    EXPECT_EQ(ids(service().blockedDevices()), QStringList{self.id});
+    EXPECT_EQ(ids(service().permanentlyRemovedDevices()), QStringList({"OLD-ID", "B-1"}));
+    EXPECT_EQ(ids(sheet->permanentlyRemovedRows()), QStringList{"B-1"});
+    EXPECT_TRUE(sheet->removedSection()->isHidden());
+    EXPECT_EQ(sheet->height(), 480);
 }
 
-TEST_F(RemoteMonitorSheetTest, SignedOutTheSheetBeginsWithTheSignIn) {
+// Signed out, the switch is disabled and the sheet offers nothing else: monitoring cannot be
+// switched on here without an account (the sign-in is in Settings' account card).
+TEST_F(RemoteMonitorSheetTest, SignedOutTheSwitchIsDisabledAndNothingElseIsOffered) {
     make({.signedIn = false, .enabled = std::nullopt});
     open();
-    EXPECT_TRUE(sheet->signInStep()->isVisibleTo(sheet.get()));
     EXPECT_FALSE(sheet->monitoringSwitch()->isEnabled());
-    QSignalSpy asked(sheet.get(), &RemoteMonitorSheet::signInRequested);
-    QTest::mouseClick(sheet->signInButton(), Qt::LeftButton);
-    EXPECT_EQ(asked.count(), 1);
-
-    make({});
-    open();
-    EXPECT_FALSE(sheet->signInStep()->isVisibleTo(sheet.get()));
+    QStringList buttons;
+    for (auto* b : sheet->findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(sheet.get()) && b != sheet->monitoringSwitch())
+            buttons << b->text();
+    EXPECT_EQ(buttons, QStringList{"Done"});
+    QTest::mouseClick(sheet->monitoringSwitch(), Qt::LeftButton);
+    EXPECT_FALSE(harness->defaults.contains(Service::kEnabledKey));
+    EXPECT_FALSE(sheet->monitoringSwitch()->isChecked());
 }
 
 TEST_F(RemoteMonitorSheetTest, TwoHundredDevicesScrollInsideTheFixedSheetAndShrinkAway) {
