@@ -254,8 +254,7 @@ namespace {
 
 class Divider final : public QWidget {
 public:
-    explicit Divider(Qt::Orientation orientation, QWidget* parent)
-        : QWidget(parent), orientation_(orientation) {
+    explicit Divider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent) {
         if (orientation == Qt::Horizontal)
             setFixedHeight(1);
         else
@@ -267,9 +266,6 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), resolveColor(*this, primaryLabelColor(), 0.12));
     }
-
-private:
-    Qt::Orientation orientation_;
 };
 
 // One takeaway: its symbol in a 14-point column, then up to two lines of text.

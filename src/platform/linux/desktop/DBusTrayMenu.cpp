@@ -103,7 +103,7 @@ public slots:
         return QDBusVariant(value.isValid() ? value : QVariant(QString()));
     }
     void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
-        menu_->event(id, eventId);
+        menu_->handleEvent(id, eventId);
     }
     // The events on entries the menu has act in order; the others' ids come back, and a group
     // of which none is found is an error.
@@ -118,7 +118,7 @@ public slots:
         }
         for (const TrayMenuEvent& e : events)
             if (menu_->contains(e.id))
-                menu_->event(e.id, e.eventId);
+                menu_->handleEvent(e.id, e.eventId);
         return unknown;
     }
     // The entries are fixed labels: showing them never needs a new layout.
@@ -204,7 +204,7 @@ TrayMenuLayout DBusTrayMenu::layout(int id, bool withChildren, const QStringList
     return item;
 }
 
-void DBusTrayMenu::event(int id, const QString& eventId) {
+void DBusTrayMenu::handleEvent(int id, const QString& eventId) {
     if (eventId != QLatin1String("clicked") || id < 1 || id > entries_.size())
         return;
     if (entries_.at(id - 1).isEmpty())

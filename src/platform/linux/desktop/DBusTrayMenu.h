@@ -72,7 +72,7 @@ private:
     // The root (0) and the entries.
     bool contains(int id) const { return id >= 0 && id <= entries_.size(); }
     QList<int> ids() const;
-    void event(int id, const QString& eventId);
+    void handleEvent(int id, const QString& eventId);
 
     QDBusConnection bus_;
     TrayMenuAdaptor* adaptor_;
