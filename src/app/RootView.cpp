@@ -80,7 +80,7 @@ void RootView::showPage(bool content, bool animated) {
             static_cast<QGraphicsOpacityEffect*>(picture->graphicsEffect())
                 ->setOpacity(v.toDouble());
     });
-    connect(fade_, &QVariantAnimation::finished, this, [this, picture] {
+    connect(fade_, &QVariantAnimation::finished, this, [picture] {
         if (picture)
             picture->deleteLater();
     });

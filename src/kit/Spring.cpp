@@ -88,7 +88,10 @@ double springSettleTime(const SpringParams& spring, const SpringState& start, do
     const double bound = std::max(0.05, spring.response * 6);
     if (!(tolerance > 0))
         return bound;
-    const auto [omega, zeta] = termsOf(spring);
+    // Plain names, not a structured binding: the envelope below captures omega.
+    const SpringTerms terms = termsOf(spring);
+    const double omega = terms.omega;
+    const double zeta = terms.zeta;
     if (zeta >= 1) {
         // The envelope (|A| + |B| t) e^(-wt) rises at most until t = 1/w - |A|/|B|, then falls.
         const double a = std::abs(start.offset);

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QXmlStreamReader>
 
 #include "platform/gui/TrayIconPixmaps.h"
 #include "platform/linux/desktop/DBusStatusNotifierItem.h"
@@ -287,6 +288,162 @@ TEST(StatusNotifierItem, OnTheBus) {
     // Without a bus there is no item.
     DBusTrayHostWatch offline(QDBusConnection(QStringLiteral("not-connected")));
     EXPECT_FALSE(offline.makeNotifierItem());
+}
+
+// The menu as hosts that batch their questions and clicks see it. Every method of the
+// interface is on the bus with its signature; a click sent in a group acts as the same click
+// sent alone; ids that are not in the menu come back as errors.
+TEST(StatusNotifierItem, MenuGroups) {
+    velnor::test::PrivateBus bus({kPanel, kApp});
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "no dbus-daemon to run a private bus";
+    QDBusConnection panelBus = QDBusConnection::connectToBus(bus.address(), kPanel);
+    QDBusConnection app = QDBusConnection::connectToBus(bus.address(), kApp);
+    ASSERT_TRUE(panelBus.isConnected() && app.isConnected());
+    DBusTrayMenu menu(app);
+    ASSERT_TRUE(menu.isExported());
+    menu.setEntries({"Open Velnor", "", "Quit Velnor"});
+    const HostSide host(panelBus, app.baseService());
+
+    // What a host learns of the interface before it calls anything.
+    const QDBusMessage introspection =
+        host.ask(DBusTrayMenu::kMenuPath, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                 QStringLiteral("Introspect"), {});
+    ASSERT_EQ(introspection.type(), QDBusMessage::ReplyMessage);
+    QMap<QString, QString> methods;  // name -> "in args -> out args"
+    QXmlStreamReader xml(introspection.arguments().value(0).toString());
+    bool inMenu = false;
+    QString method;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        const QXmlStreamAttributes a = xml.attributes();
+        if (xml.isStartElement() && xml.name() == u"interface")
+            inMenu = a.value("name") == DBusTrayMenu::kMenuInterface;
+        else if (inMenu && xml.isStartElement() && xml.name() == u"method")
+            methods[method = a.value("name").toString()] = QStringLiteral("->");
+        else if (inMenu && xml.isStartElement() && xml.name() == u"arg" && !method.isEmpty()) {
+            QString& sig = methods[method];
+            const QString type = a.value("type").toString();
+            sig =
+                a.value("direction") == u"out" ? sig + ' ' + type : sig.replace("->", type + " ->");
+        } else if (xml.isEndElement() && xml.name() == u"method")
+            method.clear();
+    }
+    const QMap<QString, QString> expected{
+        {"GetLayout", "i i as -> u (ia{sv}av)"},
+        {"GetGroupProperties", "ai as -> a(ia{sv})"},
+        {"GetProperty", "i s -> v"},
+        {"Event", "i s v u ->"},
+        {"EventGroup", "a(isvu) -> ai"},
+        {"AboutToShow", "i -> b"},
+        {"AboutToShowGroup", "ai -> ai ai"},
+    };
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        EXPECT_TRUE(methods.contains(it.key())) << "not exported: " << it.key().toStdString();
+        EXPECT_EQ(methods.value(it.key()).simplified().toStdString(),
+                  it.value().simplified().toStdString())
+            << it.key().toStdString();
+    }
+
+    // One click at a time, alone and in a group: the same entry chosen, or none.
+    QSignalSpy chosen(&menu, &DBusTrayMenu::entryChosen);
+    const QVariant noData = QVariant::fromValue(QDBusVariant(0));
+    struct Click {
+        int id;
+        const char* eventId;
+        int entry;  // -1: nothing chosen
+    };
+    const Click clicks[] = {
+        {1, "clicked", 0},  {3, "clicked", 2},  {2, "clicked", -1},  // the separator
+        {3, "hovered", -1}, {0, "clicked", -1},                      // the root
+    };
+    for (const Click& c : clicks) {
+        const QString what = QStringLiteral("%1 on %2").arg(c.eventId).arg(c.id);
+        chosen.clear();
+        QDBusMessage answer = host.askMenu("Event", {c.id, QString(c.eventId), noData, 0u});
+        EXPECT_EQ(answer.type(), QDBusMessage::ReplyMessage) << what.toStdString();
+        const QList<QVariant> alone = chosen.isEmpty() ? QList<QVariant>{} : chosen.takeFirst();
+        const velnor::platform::TrayMenuEvent event{c.id, c.eventId, QDBusVariant(0), 7u};
+        answer = host.askMenu("EventGroup", {QVariant::fromValue(QList{event})});
+        ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage)
+            << what.toStdString() << ": " << answer.errorMessage().toStdString();
+        EXPECT_EQ(qdbus_cast<QList<int>>(answer.arguments().value(0)), QList<int>{})
+            << what.toStdString();
+        const QList<QVariant> grouped = chosen.isEmpty() ? QList<QVariant>{} : chosen.takeFirst();
+        EXPECT_EQ(grouped, alone) << what.toStdString();
+        EXPECT_EQ(grouped.value(0, -1).toInt(), c.entry) << what.toStdString();
+        EXPECT_TRUE(chosen.isEmpty()) << what.toStdString();
+    }
+
+    // A group with ids the menu lacks: the others act, in order, and the missing ones are
+    // listed; a group with none found is an error.
+    using Events = QList<velnor::platform::TrayMenuEvent>;
+    chosen.clear();
+    QDBusMessage answer = host.askMenu(
+        "EventGroup", {QVariant::fromValue(Events{{3, "clicked", QDBusVariant(0), 0u},
+                                                  {9, "clicked", QDBusVariant(0), 0u},
+                                                  {1, "clicked", QDBusVariant(0), 0u},
+                                                  {-4, "hovered", QDBusVariant(0), 0u}})});
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QList<int>>(answer.arguments().value(0)), (QList<int>{9, -4}));
+    ASSERT_EQ(chosen.size(), 2);
+    EXPECT_EQ(chosen.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(chosen.at(1).at(0).toInt(), 0);
+    chosen.clear();
+    answer = host.askMenu("EventGroup",
+                          {QVariant::fromValue(Events{{9, "clicked", QDBusVariant(0), 0u},
+                                                      {4, "clicked", QDBusVariant(0), 0u}})});
+    EXPECT_EQ(answer.type(), QDBusMessage::ErrorMessage);
+    EXPECT_TRUE(chosen.isEmpty());
+
+    // Properties of several entries at once: the named ones, of the entries found, in the
+    // order asked; no ids asks for every entry.
+    using velnor::platform::TrayMenuItemProperties;
+    struct Ask {
+        QList<int> ids;
+        QStringList names;
+        QList<std::pair<int, QVariantMap>> found;
+    };
+    const QVariantMap open{{"label", "Open Velnor"}};
+    const QVariantMap separator{{"type", "separator"}};
+    const QVariantMap quit{{"label", "Quit Velnor"}};
+    const QVariantMap root{{"children-display", "submenu"}};
+    const Ask asks[] = {
+        {{3, 1}, {}, {{3, quit}, {1, open}}},
+        {{2, 9, 1}, {"label"}, {{2, {}}, {1, open}}},
+        {{9, -1}, {}, {}},
+        {{}, {}, {{0, root}, {1, open}, {2, separator}, {3, quit}}},
+        {{}, {"type"}, {{0, {}}, {1, {}}, {2, separator}, {3, {}}}},
+    };
+    for (const Ask& a : asks) {
+        QStringList ids;
+        for (int id : a.ids)
+            ids << QString::number(id);
+        const std::string what =
+            QStringLiteral("ids %1, names %2").arg(ids.join(','), a.names.join(',')).toStdString();
+        answer = host.askMenu("GetGroupProperties",
+                              {QVariant::fromValue(a.ids), QVariant::fromValue(a.names)});
+        ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage)
+            << what << ": " << answer.errorMessage().toStdString();
+        const auto items = qdbus_cast<QList<TrayMenuItemProperties>>(answer.arguments().value(0));
+        QList<std::pair<int, QVariantMap>> got;
+        for (const TrayMenuItemProperties& item : items)
+            got.append({item.id, item.properties});
+        EXPECT_EQ(got, a.found) << what;
+    }
+
+    // About to show: nothing to update for the menu or an entry; unknown ids are errors.
+    for (int id : {0, 1, 3}) {
+        answer = host.askMenu("AboutToShow", {id});
+        ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << id;
+        EXPECT_EQ(answer.arguments().value(0), QVariant(false)) << id;
+    }
+    EXPECT_EQ(host.askMenu("AboutToShow", {9}).type(), QDBusMessage::ErrorMessage);
+    answer = host.askMenu("AboutToShowGroup", {QVariant::fromValue(QList<int>{0, 9, 2, -1})});
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    ASSERT_EQ(answer.arguments().size(), 2);
+    EXPECT_EQ(qdbus_cast<QList<int>>(answer.arguments().at(0)), QList<int>{});
+    EXPECT_EQ(qdbus_cast<QList<int>>(answer.arguments().at(1)), (QList<int>{9, -1}));
 }
 
 #include "DBusStatusNotifierItemTest.moc"

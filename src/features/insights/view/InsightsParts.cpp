@@ -214,8 +214,7 @@ namespace {
 
 class Divider final : public QWidget {
 public:
-    explicit Divider(Qt::Orientation orientation, QWidget* parent)
-        : QWidget(parent), orientation_(orientation) {
+    explicit Divider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent) {
         if (orientation == Qt::Horizontal)
             setFixedHeight(1);
         else
@@ -227,9 +226,6 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), resolveColor(*this, primaryLabelColor(), 0.12));
     }
-
-private:
-    Qt::Orientation orientation_;
 };
 
 // One takeaway: its symbol in a 14-point column, then up to two lines of text.

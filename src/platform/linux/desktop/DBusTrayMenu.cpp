@@ -2,6 +2,7 @@
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMetaType>
 #include <QDBusVariant>
 
@@ -61,10 +62,9 @@ const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuEvent& event) {
     return in;
 }
 
-using TrayMenuItemPropertiesList = QList<TrayMenuItemProperties>;
-using TrayMenuEventList = QList<TrayMenuEvent>;
-
-// The menu's interface on the bus.
+// The menu's interface on the bus. QtDBus finds a slot's argument types by the names written
+// in the signature, so the lists are spelled out as the registered QList<...> types: a slot
+// with an alias for a name is left off the bus.
 class TrayMenuAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -88,14 +88,14 @@ public slots:
         layout = menu_->layout(parentId, recursionDepth != 0, propertyNames);
         return menu_->revision_;
     }
-    velnor::platform::TrayMenuItemPropertiesList GetGroupProperties(
+    // Every entry when `ids` is empty; ids not in the menu are left out.
+    QList<velnor::platform::TrayMenuItemProperties> GetGroupProperties(
         const QList<int>& ids, const QStringList& propertyNames) {
-        TrayMenuItemPropertiesList out;
-        for (int id : ids) {
-            const TrayMenuLayout item = menu_->layout(id, false, propertyNames);
-            if (item.id == id)
-                out << TrayMenuItemProperties{id, item.properties};
-        }
+        QList<TrayMenuItemProperties> out;
+        for (int id : ids.isEmpty() ? menu_->ids() : ids)
+            if (menu_->contains(id))
+                out << TrayMenuItemProperties{id,
+                                              menu_->layout(id, false, propertyNames).properties};
         return out;
     }
     QDBusVariant GetProperty(int id, const QString& name) {
@@ -103,21 +103,35 @@ public slots:
         return QDBusVariant(value.isValid() ? value : QVariant(QString()));
     }
     void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
-        menu_->event(id, eventId);
+        menu_->handleEvent(id, eventId);
     }
-    QList<int> EventGroup(const velnor::platform::TrayMenuEventList& events) {
+    // The events on entries the menu has act in order; the others' ids come back, and a group
+    // of which none is found is an error.
+    QList<int> EventGroup(const QList<velnor::platform::TrayMenuEvent>& events) {
         QList<int> unknown;
-        for (const TrayMenuEvent& e : events) {
-            if (menu_->layout(e.id, false, {}).id != e.id)
+        for (const TrayMenuEvent& e : events)
+            if (!menu_->contains(e.id))
                 unknown << e.id;
-            else
-                menu_->event(e.id, e.eventId);
+        if (!events.isEmpty() && unknown.size() == events.size()) {
+            menu_->sendErrorReply(QDBusError::InvalidArgs, noSuchEntries(unknown));
+            return {};
         }
+        for (const TrayMenuEvent& e : events)
+            if (menu_->contains(e.id))
+                menu_->handleEvent(e.id, e.eventId);
         return unknown;
     }
-    bool AboutToShow(int) { return false; }
-    QList<int> AboutToShowGroup(const QList<int>&, QList<int>& idErrors) {
+    // The entries are fixed labels: showing them never needs a new layout.
+    bool AboutToShow(int id) {
+        if (!menu_->contains(id))
+            menu_->sendErrorReply(QDBusError::InvalidArgs, noSuchEntries({id}));
+        return false;
+    }
+    QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
         idErrors.clear();
+        for (int id : ids)
+            if (!menu_->contains(id))
+                idErrors << id;
         return {};
     }
 
@@ -125,6 +139,13 @@ signals:
     void LayoutUpdated(uint revision, int parent);
 
 private:
+    static QString noSuchEntries(const QList<int>& ids) {
+        QStringList names;
+        for (int id : ids)
+            names << QString::number(id);
+        return QStringLiteral("No menu entry with the id %1").arg(names.join(QStringLiteral(", ")));
+    }
+
     DBusTrayMenu* menu_;
 };
 
@@ -132,9 +153,9 @@ DBusTrayMenu::DBusTrayMenu(QDBusConnection bus, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), adaptor_(new TrayMenuAdaptor(this)) {
     qDBusRegisterMetaType<TrayMenuLayout>();
     qDBusRegisterMetaType<TrayMenuItemProperties>();
-    qDBusRegisterMetaType<TrayMenuItemPropertiesList>();
+    qDBusRegisterMetaType<QList<TrayMenuItemProperties>>();
     qDBusRegisterMetaType<TrayMenuEvent>();
-    qDBusRegisterMetaType<TrayMenuEventList>();
+    qDBusRegisterMetaType<QList<TrayMenuEvent>>();
     if (bus_.isConnected())
         exported_ = bus_.registerObject(kMenuPath, this, QDBusConnection::ExportAdaptors);
 }
@@ -150,6 +171,13 @@ void DBusTrayMenu::setEntries(const QStringList& labels) {
     entries_ = labels;
     ++revision_;
     emit adaptor_->LayoutUpdated(revision_, 0);
+}
+
+QList<int> DBusTrayMenu::ids() const {
+    QList<int> out;
+    for (int id = 0; id <= entries_.size(); ++id)
+        out << id;
+    return out;
 }
 
 TrayMenuLayout DBusTrayMenu::layout(int id, bool withChildren, const QStringList& names) const {
@@ -176,7 +204,7 @@ TrayMenuLayout DBusTrayMenu::layout(int id, bool withChildren, const QStringList
     return item;
 }
 
-void DBusTrayMenu::event(int id, const QString& eventId) {
+void DBusTrayMenu::handleEvent(int id, const QString& eventId) {
     if (eventId != QLatin1String("clicked") || id < 1 || id > entries_.size())
         return;
     if (entries_.at(id - 1).isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusVariant>
 #include <QList>
 #include <QObject>
@@ -43,8 +44,9 @@ class TrayMenuAdaptor;
 
 // A flat menu of plain entries exported on the bus (com.canonical.dbusmenu at /MenuBar), the
 // menu a status-notifier host shows for the item. Entry n has the id n + 1; the root is 0. A
-// host's click on an entry comes back as entryChosen(n).
-class DBusTrayMenu final : public QObject {
+// host's click on an entry comes back as entryChosen(n). The calls its interface answers run
+// with this object's bus context, through which an error goes back.
+class DBusTrayMenu final : public QObject, protected QDBusContext {
     Q_OBJECT
 public:
     static inline const QString kMenuPath = QStringLiteral("/MenuBar");
@@ -67,7 +69,10 @@ private:
     // The entry with `id` (0: the root with its entries), its properties cut to `names` when
     // any are given; null id when there is no such entry.
     TrayMenuLayout layout(int id, bool withChildren, const QStringList& names) const;
-    void event(int id, const QString& eventId);
+    // The root (0) and the entries.
+    bool contains(int id) const { return id >= 0 && id <= entries_.size(); }
+    QList<int> ids() const;
+    void handleEvent(int id, const QString& eventId);
 
     QDBusConnection bus_;
     TrayMenuAdaptor* adaptor_;
