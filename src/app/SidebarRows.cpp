@@ -146,8 +146,9 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
     const bool dark = darkAppearance(*this);
     p.fillRect(dirty, resolveColor(*this, sidebarColor()));
 
-    // The selection mark: the theme's gradient under the row, the title and symbol in the accent;
-    // faded in and out as the mark moves between sections by keyboard.
+    // The selection mark: the theme's gradient under the row, the title and symbol in the accent.
+    // As the mark moves between sections by keyboard the gradient and the symbol fade; the title
+    // takes its colour at once.
     const double marked = std::clamp(selection_, 0.0, 1.0);
     const QRectF background = QRectF(rect()).adjusted(4, 1, -4, -1);
     QPainterPath shape;
@@ -203,21 +204,11 @@ void SidebarRow::paintEvent(QPaintEvent* event) {
         return;
     }
     p.setFont(titleFont);
-    // The title eases towards the accent in its readable form on the selected row.
-    const QColor titleAccent =
-        textColor(*this, theme_.accent(), titleFont, selectedRowColor(theme_.accent()));
-    const QColor titleBase = resolveColor(*this, primaryLabelColor());
-    if (marked <= 0) {
-        p.setPen(titleBase);
-    } else if (marked >= 1) {
-        p.setPen(titleAccent);
-    } else {
-        const auto mix = [marked](float a, float b) { return a + (b - a) * float(marked); };
-        p.setPen(QColor::fromRgbF(mix(titleBase.redF(), titleAccent.redF()),
-                                  mix(titleBase.greenF(), titleAccent.greenF()),
-                                  mix(titleBase.blueF(), titleAccent.blueF()),
-                                  mix(titleBase.alphaF(), titleAccent.alphaF())));
-    }
+    // The selected row's title is in the accent, in its readable form on that row; a change of
+    // selection does not animate it.
+    p.setPen(selected_
+                 ? textColor(*this, theme_.accent(), titleFont, selectedRowColor(theme_.accent()))
+                 : resolveColor(*this, primaryLabelColor()));
     const QString title =
         QFontMetricsF(titleFont).elidedText(section_.title(), Qt::ElideRight, titleRect.width());
     p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, title);

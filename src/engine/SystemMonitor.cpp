@@ -504,14 +504,9 @@ bool SystemMonitor::step() {
                 double smoothed = busy * (1.0 - kept) + smoothedCPU_ * kept;
                 assign(smoothedCPU_, std::move(smoothed), &SystemMonitor::smoothedCPUChanged);
             }
-            const QDateTime stamp = clock_.now();
-            if (!cpu_.coversInterval)
-                measuredSince_.reset();
-            else if (!measuredSince_)
-                measuredSince_ = stamp;
             std::optional<QDateTime> since;
             if (busy > kBusyThreshold)
-                since = cpuOverThresholdSince_ ? cpuOverThresholdSince_ : stamp;
+                since = cpuOverThresholdSince_ ? cpuOverThresholdSince_ : clock_.now();
             assign(cpuOverThresholdSince_, std::move(since),
                    &SystemMonitor::cpuOverThresholdSinceChanged);
 

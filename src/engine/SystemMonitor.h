@@ -107,10 +107,6 @@ public:
     const std::optional<QDateTime>& lastSampledAt() const { return lastSampledAt_; }
     double smoothedCPU() const { return smoothedCPU_; }
     const std::optional<QDateTime>& cpuOverThresholdSince() const { return cpuOverThresholdSince_; }
-    // When the processor's figures began to be measured over intervals without a break (the
-    // first pass after launch has none); absent before. Set in the pass that sets `cpu`, with the
-    // same stamp the over-threshold time would take in that pass.
-    const std::optional<QDateTime>& measuredSince() const { return measuredSince_; }
     qint64 processConsumers() const { return processConsumers_; }
 
     // Measured battery draw while discharging, else the estimate from processor and graphics load.
@@ -213,7 +209,6 @@ private:
     double smoothedCPU_ = 0;
     std::optional<double> smoothedAt_;  // monotonic seconds of the last smoothing step
     std::optional<QDateTime> cpuOverThresholdSince_;
-    std::optional<QDateTime> measuredSince_;
     std::optional<QDateTime> lastProcessSampleAt_, lastDiskSampleAt_, lastNESampleAt_,
         lastPortSampleAt_;
     qint64 processConsumers_ = 0;

@@ -431,43 +431,43 @@ GlassCapsuleSwitcher::FittedLabel GlassCapsuleSwitcher::fittedLabel(int index,
     FittedLabel out;
     out.font = font();
     out.font.setWeight(weight);
-    out.font.setPixelSize(labelPixelSize());
-    const QString text =
-        index >= 0 && index < options_.size() ? labelFor(options_.at(index)) : QString();
+    out.font.setPixelSize(labelPixelSize(index));
+    const QString text = labelText(index);
     out.text = QFontMetricsF(out.font).elidedText(text, Qt::ElideRight, room);
     out.elided = out.text != text;
     return out;
 }
 
-namespace {
-
-// The widest option label at full size, in the bolder form the selected one takes.
-double widestLabel(const GlassCapsuleSwitcher& switcher, double pixelSize) {
-    QFont bold = switcher.font();
-    bold.setWeight(QFont::DemiBold);
-    bold.setPixelSize(int(pixelSize));
-    const QFontMetricsF fm(bold);
-    double widest = 0;
-    for (const QVariant& option : switcher.options())
-        widest = std::max(widest, fm.horizontalAdvance(switcher.labelFor(option)));
-    return widest;
+QString GlassCapsuleSwitcher::labelText(int index) const {
+    return index >= 0 && index < options_.size() ? labelFor(options_.at(index)) : QString();
 }
 
-}  // namespace
+double GlassCapsuleSwitcher::labelWidth(int index, int pixelSize) const {
+    // The bolder form the selected label takes is the wider of the two.
+    QFont bold = font();
+    bold.setWeight(QFont::DemiBold);
+    bold.setPixelSize(pixelSize);
+    return QFontMetricsF(bold).horizontalAdvance(labelText(index));
+}
 
-int GlassCapsuleSwitcher::labelPixelSize() const {
-    // The widest label, in the bolder form the selected one takes, sets one size for all: shrunk
-    // to fit, down to 80 % of the size; past that the longest ones are cut short.
+int GlassCapsuleSwitcher::labelPixelSize(int index) const {
+    // Each label on its own: at full size when it fits its segment, else shrunk to fit, down to
+    // 80 % of the size (whole pixels, never below that share); past that it is cut short. Both
+    // of its forms take the size the bolder one fits at, so the white text over the thumb lies
+    // on the plain one.
     const double room = std::max(0.0, layoutMetrics().segmentWidth() - 2 * kLabelPadding);
-    const double widest = widestLabel(*this, kLabelSize);
-    if (widest <= room || widest <= 0)
-        return int(kLabelSize);
-    const double size = std::max(kLabelSize * kLabelMinScale, kLabelSize * room / widest);
-    return std::max(1, int(std::floor(size)));
+    const int full = int(kLabelSize);
+    const int smallest = int(std::ceil(kLabelSize * kLabelMinScale));
+    for (int px = full; px > smallest; --px)
+        if (labelWidth(index, px) <= room)
+            return px;
+    return smallest;
 }
 
 double GlassCapsuleSwitcher::fittingWidth(double inset) const {
-    const double widest = widestLabel(*this, kLabelSize);
+    double widest = 0;
+    for (int i = 0; i < options_.size(); ++i)
+        widest = std::max(widest, labelWidth(i, int(kLabelSize)));
     return std::ceil(std::max<qsizetype>(options_.size(), 1) * (widest + 2 * kLabelPadding + 1) +
                      2 * inset);
 }

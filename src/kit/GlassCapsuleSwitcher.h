@@ -82,11 +82,12 @@ public:
 
     QSize sizeHint() const override;
 
-    // Labels too long for their segment shrink a little, all of them to one size, then end in
-    // an ellipsis; pointing at such a segment shows its whole label as a tooltip.
+    // A label too long for its segment shrinks on its own, to at most 80 % of the size, then
+    // ends in an ellipsis; pointing at such a segment shows its whole label as a tooltip. The
+    // labels that fit keep the full size.
     bool isLabelElided(int index) const;
-    // The pixel size every label is drawn at in the present width.
-    int labelPixelSize() const;
+    // The pixel size the label of option `index` is drawn at in the present width.
+    int labelPixelSize(int index) const;
     // The least width at which every label shows whole at its full size (in its bolder,
     // selected form), with `inset` on both ends.
     double fittingWidth(double inset) const;
@@ -121,6 +122,9 @@ private:
         bool elided = false;
     };
     FittedLabel fittedLabel(int index, QFont::Weight weight) const;
+    QString labelText(int index) const;
+    // The label's width at a pixel size, in its bolder, selected form.
+    double labelWidth(int index, int pixelSize) const;
     void paintLabels(QPainter& p, const QColor& color, QFont::Weight weight) const;
 
     QVariantList options_;

@@ -90,6 +90,10 @@ void RingGauge::setColor(const theme::ColorPair& color) {
         update();
 }
 
+void RingGauge::setSpring(SpringParams spring) {
+    animation_->setSpring(spring);
+}
+
 void RingGauge::setBackdrop(std::optional<theme::ColorPair> backdrop) {
     setPaintedBackdrop(*this, backdrop_, std::move(backdrop));
 }

@@ -7,11 +7,10 @@
 
 #include "engine/Stats.h"
 #include "kit/PixelRatio.h"
+#include "kit/Spring.h"
 #include "theme/Color.h"
 
 namespace velnor::ui {
-
-class SpringAnimation;
 
 // A fraction clamped to 0...1; not-a-number counts as 0.
 double clampFraction(double value);
@@ -30,10 +29,10 @@ QRect ringArcChangeRect(const QRectF& bounds, double lineWidth, double a, double
 
 // The shared ring gauge: a faint full-circle track and, above it, an arc from 12 o'clock
 // clockwise over the shown fraction. A new fraction moves the arc's end with a critically damped
-// spring of response 0.5 s; it jumps instead under reduce motion, while the ring is off screen,
-// when the arc's end would travel less than a pixel, and from or to an undefined figure. Each
-// frame draws and repaints only the box around the part of the arc that changed, over the track
-// drawn once.
+// spring of response 0.5 s (or the one setSpring gives); it jumps instead under reduce motion,
+// while the ring is off screen, when the arc's end would travel less than a pixel, and from or to
+// an undefined figure. Each frame draws and repaints only the box around the part of the arc that
+// changed, over the track drawn once.
 class RingGauge : public QWidget {
     Q_OBJECT
 public:
@@ -41,6 +40,8 @@ public:
     void setLineWidth(double width);
     const theme::ColorPair& color() const { return color_; }
     void setColor(const theme::ColorPair& color);
+    // The spring a new fraction moves the arc with.
+    void setSpring(SpringParams spring);
 
     // The plain colour the ring sits on (a card's fill), or none. With one, the ring paints it
     // under itself and counts as opaque, so that a frame of the moving arc repaints the ring

@@ -257,6 +257,15 @@ SpringAnimation::SpringAnimation(SpringParams spring, std::function<void(double)
       restDurationMs_(int(std::ceil(springSettleTime(spring) * 1000))),
       durationMs_(restDurationMs_) {}
 
+void SpringAnimation::setSpring(SpringParams spring) {
+    if (spring.response == spring_.response && spring.damping == spring_.damping)
+        return;
+    finishNow();
+    spring_ = spring;
+    restDurationMs_ = int(std::ceil(springSettleTime(spring) * 1000));
+    durationMs_ = restDurationMs_;
+}
+
 SpringAnimation::~SpringAnimation() {
     if (liveMoving_ && clock_)
         clock_->remove(this);

@@ -88,6 +88,8 @@ public:
     // The speed at the frame drawn last (value units per second); 0 at rest.
     double velocity() const;
     const SpringParams& spring() const { return spring_; }
+    // Moves with another spring from now on; a running motion first ends where it was going.
+    void setSpring(SpringParams spring);
     // The length of the running motion; at rest, that of a move from rest.
     int duration() const override { return durationMs_; }
 

@@ -37,6 +37,8 @@ constexpr double kRingLineWidth = 11;
 constexpr std::array<double, 3> kRingRadius{60, 45, 30};
 constexpr int kWideRingFrame = 124;
 constexpr int kCompactRingFrame = 130;
+// The rings move to new values a little more slowly than the shared gauges.
+constexpr SpringParams kRingSpring{0.55, 1.0};
 
 // A font of the given size in device-independent pixels.
 QFont textFont(double px, QFont::Weight weight) {
@@ -295,6 +297,7 @@ WellnessHeroCard::WellnessHeroCard(engine::SystemMonitor& monitor,
     for (size_t i = 0; i < rings_.size(); ++i) {
         rings_[i] = new MeterRing(0, kRingLineWidth, appAccentColor(), nullptr, this);
         rings_[i]->setAttribute(Qt::WA_TransparentForMouseEvents);
+        rings_[i]->setSpring(kRingSpring);
         MeterRing* ring = rings_[i];
         ringColors_[i] = new WellnessColorSpring(
             SpringParams{0.45, 1.0}, [ring](const ColorPair& c) { ring->setColor(c); }, this);

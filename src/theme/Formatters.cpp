@@ -132,7 +132,7 @@ QString formatPercent(double fraction, int fractionDigits) {
 
 QString formatBytesBinary(qint64 count) {
     if (count < 1024)
-        return countedText(decimal(std::max<qint64>(count, 0)), count, u"byte", u"bytes");
+        return decimal(std::max<qint64>(count, 0)) + QStringLiteral(" bytes");
     static const std::array<const char*, 5> units{"bytes", "KiB", "MiB", "GiB", "TiB"};
     double x = double(count) / 1024.0;
     size_t unit = 1;

@@ -92,13 +92,7 @@ HealthInputs HealthInputs::from(const engine::SystemMonitor& hub, const QDateTim
     in.processes = hub.processes();
     in.now = now;
     in.processorCount = hub.processorCount();
-    // A load over the threshold since measuring began may have started long before launch: it is
-    // judged once it has been watched for the sustained time.
-    const auto& over = hub.cpuOverThresholdSince();
-    const auto& since = hub.measuredSince();
-    const bool loadUnjudged = over && since && *over <= *since &&
-                              double(over->msecsTo(now)) / 1000.0 <= kSustainedLoadSeconds;
-    in.measured = hub.cpu().coversInterval && !loadUnjudged;
+    in.measured = hub.cpu().coversInterval;
     return in;
 }
 

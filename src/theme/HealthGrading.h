@@ -79,8 +79,7 @@ struct HealthInputs {
     QDateTime now;
     double processorCount = 1;
     // There are figures to judge: the processor's are measured over an interval (the first pass
-    // after launch has none), and a load that was high from the moment measuring began has been
-    // watched long enough to say whether it is sustained. Until then the headline waits.
+    // after launch has none). Until then the headline waits.
     bool measured = true;
 
     // The hub's current figures, with the processor count read with its process table. The

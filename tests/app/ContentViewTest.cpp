@@ -23,10 +23,13 @@
 #include "features/storage/view/StorageAnalyzerView.h"
 #include "features/tray/model/MenuBarNavigation.h"
 #include "kit/HeroCard.h"
+#include "kit/KitColors.h"
 #include "kit/LiveFrames.h"
 #include "kit/ScreenBar.h"
 #include "kit/Spring.h"
 #include "kit/SymbolView.h"
+#include "kit/TextColors.h"
+#include "kit/TileBuildingBlocks.h"
 #include "kit/ToggleSwitch.h"
 #include "remote/RemoteMonitorService.h"
 #include "storage/StorageScanner.h"
@@ -359,6 +362,64 @@ TEST_F(ContentViewTest, AMoveByKeyboardGlidesTheSelectionMark) {
     EXPECT_EQ(to->selectionProgress(), 1);
     EXPECT_EQ(view->row(Section::memory)->selectionProgress(), 0);
     EXPECT_FALSE(in->isMoving());
+}
+
+namespace {
+
+// How close the nearest pixel of a row's title comes to `ink` (the sum of the channel
+// differences): glyph cores are drawn in the title's colour itself.
+int nearestTitleInk(SidebarRow& row, const QColor& ink) {
+    const QImage image = row.grab().toImage();
+    const double scale = image.devicePixelRatio();
+    // The title starts after the symbol's frame (20) and a gap (8), past the cell's inset and
+    // padding (4 + 6); it runs well past 60 points for every section's title.
+    const QRect title = QRectF(38 * scale, 0, 60 * scale, image.height()).toAlignedRect();
+    int nearest = 3 * 255;
+    for (int y = title.top(); y <= title.bottom(); ++y)
+        for (int x = title.left(); x <= title.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            nearest = std::min(nearest, std::abs(c.red() - ink.red()) +
+                                            std::abs(c.green() - ink.green()) +
+                                            std::abs(c.blue() - ink.blue()));
+        }
+    return nearest;
+}
+
+}  // namespace
+
+// The selection mark glides by keyboard, but the titles do not: halfway through the glide the
+// newly selected title is already in the accent and the one left is back in the primary colour.
+TEST_F(ContentViewTest, AMoveByKeyboardDoesNotFadeTheTitles) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    harness.sampleOnce();
+    view->show();
+    test::AppHarness::settle();
+    SidebarRow* from = view->row(Section::dashboard);
+    SidebarRow* to = view->row(Section::cpu);
+    ASSERT_TRUE(from && to);
+    const QFont titleFont = tilefont::make(13);
+    const theme::ColorPair accent = harness.services().theme.accent();
+    const QColor accentTitle = textColor(*to, accent, titleFont, selectedRowColor(accent));
+    // The primary colour is translucent: its ink is what it makes of the sidebar beneath.
+    const QColor plainTitle = test::blendOver(resolveColor(*from, primaryLabelColor()),
+                                              resolveColor(*from, sidebarColor()));
+
+    view->selectNextSection();
+    SpringAnimation* in = to->selectionSpring();
+    SpringAnimation* out = from->selectionSpring();
+    ASSERT_TRUE(in && out);
+    in->setCurrentTime(90);
+    out->setCurrentTime(90);
+    ASSERT_GT(to->selectionProgress(), 0.2);
+    ASSERT_LT(to->selectionProgress(), 0.8);
+    ASSERT_GT(from->selectionProgress(), 0.2);
+    EXPECT_LE(nearestTitleInk(*to, accentTitle), 6);
+    EXPECT_LE(nearestTitleInk(*from, plainTitle), 6);
+    // The same inks once the glide has ended.
+    in->finishNow();
+    out->finishNow();
+    EXPECT_LE(nearestTitleInk(*to, accentTitle), 6);
+    EXPECT_LE(nearestTitleInk(*from, plainTitle), 6);
 }
 
 // The settings button eases into its hover (0.15 s) and its press (0.08 s) on the live clock,

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -299,4 +300,50 @@ TEST(CapsuleSwitcherTest, LongLabelsStayInTheirSegmentsAndExplainThemselves) {
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(widget.isLabelElided(i)) << i;
     EXPECT_EQ(widget.toolTipAt(QPointF(520 / 6.0, 16)), QString());
+}
+
+// Each label shrinks on its own: a long one gives up a little size to show whole while its short
+// neighbours keep the full 13 px, and none goes below 80 % of it; one too long even then is cut
+// short at that size.
+TEST(CapsuleSwitcherTest, EachLabelShrinksOnItsOwn) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/true);
+    const QString longLabel = QStringLiteral("Background Services");
+    const QVariantList options{QStringLiteral("All"), longLabel, QStringLiteral("Apps")};
+    GlassCapsuleSwitcher widget(
+        options, QStringLiteral("All"), [](const QVariant& v) { return v.toString(); },
+        theme::ThemePalette::tide().accent(), 300, 32, 3);
+    QFont bold = widget.font();
+    bold.setWeight(QFont::DemiBold);
+    bold.setPixelSize(13);
+    const double full = QFontMetricsF(bold).horizontalAdvance(longLabel);
+    // Segments whose room (6 clear at each side) holds the long label at 90 % of its width.
+    const auto segmentsFor = [&](double room) { return 3 * (room + 12) + 6; };
+
+    widget.setMetrics(segmentsFor(0.9 * full), 32, 3);
+    EXPECT_EQ(widget.labelPixelSize(0), 13);
+    EXPECT_EQ(widget.labelPixelSize(2), 13);
+    EXPECT_LT(widget.labelPixelSize(1), 13);
+    EXPECT_GE(widget.labelPixelSize(1), 13 * 0.8);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(widget.isLabelElided(i)) << i;
+
+    // Half the room: the long label stops shrinking at 80 % and ends in an ellipsis; the others
+    // are untouched.
+    widget.setMetrics(segmentsFor(0.5 * full), 32, 3);
+    EXPECT_EQ(widget.labelPixelSize(1), 11);
+    EXPECT_TRUE(widget.isLabelElided(1));
+    EXPECT_EQ(widget.labelPixelSize(0), 13);
+    EXPECT_FALSE(widget.isLabelElided(0));
+
+    // Room for everything: all at full size.
+    widget.setMetrics(segmentsFor(full + 1), 32, 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(widget.labelPixelSize(i), 13) << i;
+
+    for (const bool dark : {false, true}) {
+        widget.setMetrics(segmentsFor(0.9 * full), 32, 3);
+        test::saveScreenshot(test::renderWidget(widget, widget.size(), dark),
+                             QStringLiteral("capsule-switcher-own-sizes-") +
+                                 (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
 }

@@ -15,6 +15,7 @@
 #include "insights/IntelligenceService.h"
 #include "kit/HeroCard.h"
 #include "kit/KitColors.h"
+#include "kit/MeterRing.h"
 #include "kit/SoftTile.h"
 #include "kit/Spring.h"
 #include "kit/WellnessHeroCard.h"
@@ -280,6 +281,36 @@ TEST_F(WellnessCardTest, GradesChangeRingsRowsAndHeadline) {
     EXPECT_EQ(c.headlineText(), QStringLiteral("All clear."));
     EXPECT_TRUE(c.rowBadge(1).isEmpty());
     EXPECT_EQ(c.ringColor(2), theme::batteryGreenColor());
+}
+
+// A new value moves each ring with a critically damped spring of 0.55 s, a little slower than the
+// shared gauges' 0.5 s.
+TEST_F(WellnessCardTest, RingsMoveWithTheirOwnSpring) {
+    WellnessHeroCard& c = makeCard();
+    c.setAttribute(Qt::WA_DontShowOnScreen);
+    c.resize(700, 260);
+    c.show();
+    QApplication::processEvents();
+    const double before = c.ringValue(1);
+    ASSERT_NEAR(before, 0.45, 1e-6);
+    samplers.memory = memoryUsed(0.85);
+    pass();
+    const QList<ui::MeterRing*> rings = c.findChildren<ui::MeterRing*>();
+    ASSERT_EQ(rings.size(), 3);
+    ui::MeterRing* memory = nullptr;
+    for (ui::MeterRing* ring : rings)
+        if (std::abs(ring->fraction() - 0.85) < 1e-6)
+            memory = ring;
+    ASSERT_NE(memory, nullptr);
+    auto* spring = memory->findChild<ui::SpringAnimation*>();
+    ASSERT_NE(spring, nullptr);
+    ASSERT_TRUE(spring->isMoving());
+    spring->setCurrentTime(200);
+    const double travel = memory->fraction() - before;
+    const double expected = before + travel * ui::springProgress({0.55, 1.0}, 0.2);
+    EXPECT_NEAR(memory->displayedFraction(), expected, 1e-9);
+    // Where the shared gauges' spring would be by then: visibly further on.
+    EXPECT_GT(before + travel * ui::springProgress({0.5, 1.0}, 0.2) - expected, 0.005);
 }
 
 TEST_F(WellnessCardTest, DotFadeFramesOnAPlainFillRepaintTheDotAlone) {

@@ -30,7 +30,7 @@ TEST(Formatters, BinaryBytes) {
     const std::pair<qint64, const char*> cases[] = {
         {0, "0 bytes"},
         {-5, "0 bytes"},
-        {1, "1 byte"},
+        {1, "1 bytes"},  // no singular form
         {1023, "1023 bytes"},
         {1024, "1.0 KiB"},
         {1536, "1.5 KiB"},

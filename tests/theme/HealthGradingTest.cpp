@@ -630,26 +630,30 @@ TEST(HealthGrading, WellnessColourByLevel) {
 }
 
 // The hub's own over-threshold stamp and the injected clock drive the load grade: a processor
-// kept busy grades calm until more than 30 s have passed since the first busy pass. Busy from
-// the moment measuring began, it may have been busy long before: the headline waits until the
-// load can be judged rather than calling it clear.
+// kept busy grades calm until more than 30 s have passed since the first busy pass, also when
+// it was busy from the first measured pass. Meanwhile the headline says what the other figures
+// say (a nearly full disk here) and does not wait for the load.
 TEST(HealthGrading, SustainedLoadFromTheHubOnVirtualTime) {
     VirtualTime time;
     StaticSamplers samplers;
     samplers.cpu = StaticSamplers::busyCPU(1.0);
+    samplers.disk.volumes.front().usedBytes = 970;
+    samplers.disk.volumes.front().freeBytes = 30;
     velnor::engine::SystemMonitor hub(samplers.make(), time, time, time);
     hub.start();
     ASSERT_TRUE(hub.cpuOverThresholdSince());
 
     auto grade = [&] { return HealthGrading(HealthInputs::from(hub, time.now())); };
-    EXPECT_EQ(grade().summary(), HealthGrading::waitingHeadline());
+    EXPECT_TRUE(HealthInputs::from(hub, time.now()).measured);
+    EXPECT_EQ(grade().cpuLevel(), HealthLevel::nominal);
+    EXPECT_EQ(grade().summary(), QStringLiteral("Storage is nearly full."));
     time.advance(30s);  // 30 passes later: exactly 30 s since the stamp
     EXPECT_GT(hub.smoothedCPU(), 0.9);
     EXPECT_EQ(grade().cpuLevel(), HealthLevel::nominal);
-    EXPECT_EQ(grade().summary(), HealthGrading::waitingHeadline());
+    EXPECT_EQ(grade().summary(), QStringLiteral("Storage is nearly full."));
     time.advance(1s);
     EXPECT_EQ(grade().cpuLevel(), HealthLevel::warn);
-    EXPECT_EQ(grade().summary(), QStringLiteral("Heavy system load."));
+    EXPECT_EQ(grade().summary(), QStringLiteral("Multiple areas need attention."));
 
     // The load drops: the hub clears its stamp and the grade is calm at once, though the
     // smoothed value is still high.
@@ -661,9 +665,9 @@ TEST(HealthGrading, SustainedLoadFromTheHubOnVirtualTime) {
 }
 
 // The headline from the first frame: nothing to judge before the processor's figures cover an
-// interval (the real sampler's first reading has none) or while a load that was there from the
-// start has not been watched for 30 s; a load that comes later follows the 30-second rule.
-TEST(HealthGrading, TheHeadlineWaitsUntilThereAreFiguresToJudge) {
+// interval (the real sampler's first reading has none); from the first measured pass on, a load
+// follows the 30-second rule whether it was there from the start or came later.
+TEST(HealthGrading, TheHeadlineWaitsOnlyForTheFirstMeasuredPass) {
     struct Step {
         int second;  // since launch
         const char* headline;
@@ -681,12 +685,16 @@ TEST(HealthGrading, TheHeadlineWaitsUntilThereAreFiguresToJudge) {
          0.99,
          0.99,
          0,
-         {{0, nullptr}, {1, nullptr}, {30, nullptr}, {31, nullptr}, {32, "Heavy system load."}}},
+         {{0, nullptr},
+          {1, "All clear."},
+          {30, "All clear."},
+          {31, "All clear."},
+          {32, "Heavy system load."}}},
         {"busy from launch, then calm within the half minute",
          0.99,
          0.2,
          10,
-         {{1, nullptr}, {9, nullptr}, {11, "All clear."}}},
+         {{1, "All clear."}, {9, "All clear."}, {11, "All clear."}, {45, "All clear."}}},
         {"busy from the 20th second",
          0.1,
          0.99,

@@ -90,11 +90,11 @@ double loadBarWidth(double ratio, double width) {
 }
 
 QString loadExplanation(int cores) {
-    const int count = std::max(1, cores);
+    const QString n = QString::number(std::max(1, cores));
     return QStringLiteral(
-               "Avg processes waiting to run. %1 total \u2014 at %2 the CPU is "
+               "Avg processes waiting to run. %1 cores total \u2014 at %2 the CPU is "
                "full, above that it's queuing.")
-        .arg(theme::countedText(count, u"core", u"cores"), QString::number(count));
+        .arg(n, n);
 }
 
 std::vector<UsageRow> usageRows(const engine::CPUStats& cpu, const DetailColors& colors) {
@@ -131,7 +131,7 @@ double coreFillHeight(double value) {
 }
 
 QString perCoreCountText(qsizetype count) {
-    return tiles::coresText(count);
+    return QString::number(count) + QStringLiteral(" cores");
 }
 
 std::vector<ProcessorFact> processorFacts(const engine::DeviceInfo& info) {

@@ -69,15 +69,14 @@ ScanStats scanStats(const storage::StorageScanner& scanner) {
     ScanStats s;
     for (const storage::StorageItem& item : scanner.items())
         s.topFilesBytes += item.sizeBytes;
-    s.topFilesCaption = theme::countedText(scanner.items().size(), u"file", u"files");
+    s.topFilesCaption = QString::number(scanner.items().size()) + QStringLiteral(" files");
     s.clearableBytes = scanner.cacheTotalSize();
     qsizetype clearable = 0;
     for (const storage::CacheGroup& g : scanner.caches())
         clearable += g.isClearable ? 1 : 0;
-    s.clearableCaption = theme::countedText(clearable, u"bucket", u"buckets");
+    s.clearableCaption = QString::number(clearable) + QStringLiteral(" buckets");
     s.scannedValue = storageui::groupedCount(scanner.scannedCount());
-    s.scannedCaption = scanner.scannedCount() == 1 ? QStringLiteral("item examined")
-                                                   : QStringLiteral("items examined");
+    s.scannedCaption = QStringLiteral("items examined");
     return s;
 }
 
@@ -108,7 +107,7 @@ bool cacheRowHasDivider(const QList<storage::CacheGroup>& listed, qsizetype inde
 }
 
 QString cacheRowItemsText(qint64 count) {
-    return theme::countedText(count, u"item", u"items");
+    return QString::number(count) + QStringLiteral(" items");
 }
 
 QString cacheRowTooltip(const QString& displayName) {

@@ -41,7 +41,7 @@ struct ScanStats {
     qint64 clearableBytes = 0;
     QString clearableCaption;  // "3 buckets": the groups that may be cleared
     QString scannedValue;      // the examined count, grouped
-    QString scannedCaption;    // "items examined", or "item examined" for one
+    QString scannedCaption;    // "items examined"
 };
 ScanStats scanStats(const storage::StorageScanner& scanner);
 

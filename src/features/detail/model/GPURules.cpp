@@ -119,8 +119,9 @@ std::vector<HardwareRow> hardwareRows(const engine::DeviceInfo& info) {
 }
 
 std::vector<HardwareCell> hardwareCells(const engine::DeviceInfo& info) {
-    const QString cores =
-        info.physicalCores < 1 ? kDash : theme::countedText(info.physicalCores, u"core", u"cores");
+    const QString cores = info.physicalCores < 1
+                              ? kDash
+                              : QString::number(info.physicalCores) + QStringLiteral(" cores");
     // Only a processor with two kinds of core has a split to show.
     const bool hasSplit = info.hasCoreSplit();
     const QString split =

@@ -9,6 +9,7 @@
 
 #include "features/detail/view/DetailFrame.h"
 #include "kit/ControlAccent.h"
+#include "kit/FigureText.h"
 #include "kit/KitColors.h"
 #include "kit/TileBuildingBlocks.h"
 
@@ -60,8 +61,9 @@ namespace {
 constexpr double kStepperButtonWidth = 22;
 constexpr double kStepperHeight = 20;
 constexpr double kStepperGap = 8;
+// The title: caption, its digits of one width, so a value that steps does not shift about.
 QFont stepperFont() {
-    return font::caption();
+    return figureFont(font::caption());
 }
 }  // namespace
 
@@ -93,7 +95,7 @@ void ValueStepper::press(bool up) {
 }
 
 QSize ValueStepper::sizeHint() const {
-    const double text = QFontMetricsF(stepperFont()).horizontalAdvance(title_);
+    const double text = figureTextWidth(title_, stepperFont());
     return QSize(int(std::ceil(text + kStepperGap + 2 * kStepperButtonWidth)), int(kStepperHeight));
 }
 
@@ -108,8 +110,8 @@ void ValueStepper::paintEvent(QPaintEvent*) {
     const QRectF buttons = buttonsRect();
     p.setFont(stepperFont());
     p.setPen(resolveColor(*this, primaryLabelColor()));
-    p.drawText(QRectF(0, 0, buttons.left() - kStepperGap, height()),
-               Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, title_);
+    drawFigureText(p, QRectF(0, 0, buttons.left() - kStepperGap, height()),
+                   Qt::AlignRight | Qt::AlignVCenter, title_);
 
     p.setPen(Qt::NoPen);
     p.setBrush(resolveColor(*this, primaryLabelColor(), 0.07));

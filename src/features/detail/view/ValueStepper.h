@@ -6,8 +6,9 @@
 
 namespace velnor::ui::detail {
 
-// A value with a pair of step buttons: minus on the left half, plus on the right. A press (or
-// the arrow keys while focused) asks for one step; a button is dimmed where the value cannot go.
+// A value with a pair of step buttons: minus on the left half, plus on the right. The value is
+// written in the caption font with digits of one width. A press (or the arrow keys while
+// focused) asks for one step; a button is dimmed where the value cannot go.
 class ValueStepper final : public QWidget {
     Q_OBJECT
 public:

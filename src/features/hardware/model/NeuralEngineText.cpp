@@ -53,7 +53,7 @@ QString neuralHeadlineUnit(const engine::DeviceInfo& info) {
     if (knownTops(info))
         return QStringLiteral("TOPS");
     if (info.neuralEngineCores > 0 || info.isAppleSilicon)
-        return info.neuralEngineCores == 1 ? QStringLiteral("core") : QStringLiteral("cores");
+        return QStringLiteral("cores");
     return maxClock(info) ? QStringLiteral("MHz") : QString();
 }
 
@@ -62,7 +62,7 @@ QString neuralSummaryLine(const engine::DeviceInfo& info) {
     if (!info.neuralEngineGeneration.isEmpty())
         parts.append(info.neuralEngineGeneration);
     if (info.neuralEngineCores > 0 && knownTops(info))
-        parts.append(theme::countedText(info.neuralEngineCores, u"core", u"cores"));
+        parts.append(QString::number(info.neuralEngineCores) + QStringLiteral(" cores"));
     parts.append(QStringLiteral("Dedicated silicon for on-device machine learning"));
     return parts.join(QStringLiteral(" · "));
 }

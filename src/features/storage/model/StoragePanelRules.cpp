@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "storage/FileExtension.h"
-#include "theme/Formatters.h"
 
 namespace velnor::ui::storageui {
 
@@ -21,21 +20,19 @@ QString groupedCount(qint64 count, const QLocale& locale) {
 }
 
 QString largeFilesSummary(qsizetype count) {
-    return theme::countedText(count, u"file", u"files") + QStringLiteral(" \u2265 5 MB");
+    return QString::number(count) + QStringLiteral(" files \u2265 5 MB");
 }
 
 QString itemsScannedText(qint64 count, const QLocale& locale) {
-    return theme::countedText(groupedCount(count, locale), count, u"item", u"items") +
-           QStringLiteral(" scanned");
+    return groupedCount(count, locale) + QStringLiteral(" items scanned");
 }
 
 QString filesExaminedText(qint64 count, const QLocale& locale) {
-    return theme::countedText(groupedCount(count, locale), count, u"file", u"files") +
-           QStringLiteral(" examined");
+    return groupedCount(count, locale) + QStringLiteral(" files examined");
 }
 
 QString groupedItemsText(qint64 count, const QLocale& locale) {
-    return theme::countedText(groupedCount(count, locale), count, u"item", u"items");
+    return groupedCount(count, locale) + QStringLiteral(" items");
 }
 
 theme::ColorPair systemYellow() {

@@ -196,8 +196,8 @@ TEST(CPURules, CoreCountFallsBackAndFeedsTheExplanation) {
     EXPECT_EQ(loadExplanation(8), QStringLiteral("Avg processes waiting to run. 8 cores total "
                                                  "\u2014 at 8 the CPU is full, above that it's "
                                                  "queuing."));
-    EXPECT_TRUE(loadExplanation(0).contains("1 core total \u2014 at 1 the"));
-    EXPECT_TRUE(loadExplanation(1).contains("1 core total \u2014 at 1 the"));
+    EXPECT_TRUE(loadExplanation(0).contains("1 cores total \u2014 at 1 the"));
+    EXPECT_TRUE(loadExplanation(1).contains("1 cores total \u2014 at 1 the"));
 
     const auto facts = processorFacts(engine::DeviceInfo{});
     ASSERT_EQ(facts.size(), 2u);
@@ -264,7 +264,7 @@ TEST(CPURules, CoreCellsAndBars) {
     for (int i = 0; i < 8; ++i)
         labels << coreLabel(i);
     EXPECT_EQ(labels, QStringList({"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8"}));
-    EXPECT_EQ(perCoreCountText(1), "1 core");
+    EXPECT_EQ(perCoreCountText(1), "1 cores");  // no singular form
     EXPECT_EQ(perCoreCountText(64), "64 cores");
 }
 

@@ -127,7 +127,7 @@ TEST(DiskRules, CacheRowsDividersAndTexts) {
                   ". Items can be restored from the Trash until you empty it.");
     EXPECT_EQ(cacheRowTooltip("~/.cache/pip"), "Move ~/.cache/pip to Trash");
     EXPECT_EQ(cacheRowItemsText(12345), "12345 items");
-    EXPECT_EQ(cacheRowItemsText(1), "1 item");
+    EXPECT_EQ(cacheRowItemsText(1), "1 items");
 }
 
 // The state table of the screen.
@@ -199,11 +199,11 @@ TEST(DiskDetailView, StatCells) {
     EXPECT_EQ(
         cells[0],
         (QStringList{theme::formatBytes(qint64(2'000'000'000), velnor::theme::ByteUnits::decimal),
-                     "TOP FILES", "1 file"}));
+                     "TOP FILES", "1 files"}));
     // The Trash can is listed apart, neither counted nor clearable.
     EXPECT_EQ(cells[1],
               (QStringList{theme::formatBytes(qint64(9'000'000), velnor::theme::ByteUnits::decimal),
-                           "CLEARABLE", "1 bucket"}));
+                           "CLEARABLE", "1 buckets"}));
     EXPECT_EQ(cells[2][1], "SCANNED");
     EXPECT_EQ(cells[2][2], "items examined");
     ASSERT_EQ(rig.view->cacheRowPaths().size(), 1);

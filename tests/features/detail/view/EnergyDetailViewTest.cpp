@@ -19,6 +19,7 @@
 #include "kit/OnScreen.h"
 #include "kit/ScreenBar.h"
 #include "kit/TileBuildingBlocks.h"
+#include "support/FigureInk.h"
 #include "support/Screenshot.h"
 
 using namespace std::chrono_literals;
@@ -229,6 +230,27 @@ TEST(EnergyDetailView, SteppersStoreOneStepWithinTheirRanges) {
     EXPECT_EQ(rate->title(), "$2.500");
     // 5 W for 24 hours is 0.12 kWh a day, at 2.5 a kWh.
     EXPECT_EQ(view->kpisShown()[1].value, "$0.300");
+}
+
+// A stepper's title is a caption with digits of one advance: "$0.111" asks for the room "$0.888"
+// asks for and, drawn in the same width against the buttons, begins in the same column.
+TEST(EnergyDetailView, StepperTitlesSetTheirDigitsAtOneAdvance) {
+    test::ProportionalDigitsScope fonts;
+    if (!fonts.active())
+        GTEST_SKIP() << "no installed font with digits of different widths";
+    const auto title = [](const QString& text) {
+        ValueStepper stepper;
+        stepper.setTitle(text);
+        const int wanted = stepper.sizeHint().width();
+        stepper.resize(160, stepper.sizeHint().height());
+        // Left of the two buttons (22 points each).
+        const test::InkColumns ink = test::inkColumns(
+            test::paintedClear(stepper), QRect(0, 0, stepper.width() - 2 * 22, stepper.height()));
+        return std::pair{wanted, ink.left};
+    };
+    const auto ones = title(QStringLiteral("$0.111"));
+    ASSERT_GT(ones.second, 0);
+    EXPECT_EQ(ones, title(QStringLiteral("$0.888")));
 }
 
 TEST(EnergyDetailView, EfficiencyCardShowsTheGradeAndOnlyExistingTips) {

@@ -160,6 +160,8 @@ TEST(GPURules, HardwareStatesOnlyWhatTheFactsKnow) {
                                               {"P-cores / E-cores", dash}}));
     info.efficiencyCores = 4;
     EXPECT_EQ(gpu::hardwareCells(info)[3], (gpu::HardwareCell{"P-cores / E-cores", "8 / 4"}));
+    info.physicalCores = 1;  // the count has no singular form
+    EXPECT_EQ(gpu::hardwareCells(info)[2], (gpu::HardwareCell{"CPU Cores", "1 cores"}));
 }
 
 std::vector<engine::ProcessRecord> processes(std::initializer_list<double> shares) {

@@ -321,6 +321,8 @@ TEST(NeuralEngineText, HeadlineSummaryAndFacts) {
     info.neuralEngineCores = 1024;
     EXPECT_EQ(neuralHeadlineValue(info, english), QStringLiteral("1024"));
     EXPECT_EQ(neuralHeadlineUnit(info), QStringLiteral("cores"));
+    info.neuralEngineCores = 1;  // the unit has no singular form
+    EXPECT_EQ(neuralHeadlineUnit(info), QStringLiteral("cores"));
     EXPECT_EQ(
         neuralSummaryLine(info),
         QStringLiteral("M4 Neural Engine · Dedicated silicon for on-device machine learning"));

@@ -503,7 +503,7 @@ TEST(ProcessListView, ExtraColumnsAtTheWindowsSize) {
 }
 
 // In the screen of a 1296, a 960 and a 640 pixel window, the filter switch shows every label
-// whole and all of them at one size, clear of the title, of the search (counted open) and of the
+// whole, clear of the title, of the search (counted open) and of the
 // column button, and inside the bar; where the centre leaves too little room on one side, it
 // moves off the centre rather than cut a label, and where the line has no room for it at all it
 // takes a line of its own under the title. Screenshots light and dark at each size.
@@ -521,10 +521,16 @@ TEST(ProcessListView, TheFilterSwitchOverlapsNothingAtTheWindowSizes) {
             QApplication::processEvents();
             ui::GlassCapsuleSwitcher* filter = s.view->filterSwitcher();
             EXPECT_EQ(s.view->switcherOnOwnLine(), size.ownLine);
-            for (int i = 0; i < filter->options().size(); ++i)
+            // Whole labels at full size at the widest and on a line of their own; in between a
+            // label too long for its segment shrinks on its own, to no less than 80 %.
+            const bool fullSize = size.screen >= 1035 || size.ownLine;
+            for (int i = 0; i < filter->options().size(); ++i) {
                 EXPECT_FALSE(filter->isLabelElided(i)) << i;
-            if (size.screen >= 1035) {
-                EXPECT_EQ(filter->labelPixelSize(), 13);
+                if (fullSize) {
+                    EXPECT_EQ(filter->labelPixelSize(i), 13) << i;
+                } else {
+                    EXPECT_GE(filter->labelPixelSize(i), 13 * 0.8) << i;
+                }
             }
             const ui::ScreenBar* bar = s.view->screenBar();
             const QRect at = filter->geometry();

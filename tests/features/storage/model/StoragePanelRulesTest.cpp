@@ -85,11 +85,11 @@ TEST(StoragePanelRules, CountTexts) {
     EXPECT_EQ(itemsScannedText(1'234'567, us), QString("1,234,567 items scanned"));
     EXPECT_EQ(filesExaminedText(600'000, us), QString("600,000 files examined"));
     EXPECT_EQ(groupedItemsText(1'000, us), QString("1,000 items"));
-    // One of a thing is singular in every count text.
-    EXPECT_EQ(largeFilesSummary(1), QString("1 file \u2265 5 MB"));
-    EXPECT_EQ(itemsScannedText(1, us), QString("1 item scanned"));
-    EXPECT_EQ(filesExaminedText(1, us), QString("1 file examined"));
-    EXPECT_EQ(groupedItemsText(1, us), QString("1 item"));
+    // The count texts have no singular form.
+    EXPECT_EQ(largeFilesSummary(1), QString("1 files \u2265 5 MB"));
+    EXPECT_EQ(itemsScannedText(1, us), QString("1 items scanned"));
+    EXPECT_EQ(filesExaminedText(1, us), QString("1 files examined"));
+    EXPECT_EQ(groupedItemsText(1, us), QString("1 items"));
     EXPECT_EQ(groupedItemsText(0, us), QString("0 items"));
     const QLocale de(QLocale::German, QLocale::Germany);
     EXPECT_EQ(groupedCount(1'234'567, de), QString("1.234.567"));
