@@ -335,6 +335,34 @@ TEST(DiskDetailView, AMovedCacheJoinsTheTrashGroupAtOnce) {
     EXPECT_EQ(rig.view->statCells()[1][2], "0 buckets");
 }
 
+// Largest Files follows what the screen itself moved: a file of a cleared cache is listed where
+// it lies in the Trash at once, not in the cache it left, and without a place it is gone.
+TEST(DiskDetailView, LargestFilesFollowAClearedCache) {
+    const QString trash = kScanHome + "/.local/share/Trash/files";
+    const auto id = [](const QString& path) {
+        return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    };
+    for (const bool placeKnown : {true, false}) {
+        SCOPED_TRACE(placeKnown);
+        DiskRig rig;
+        rig.trash.placedIn = placeKnown ? trash : QString();
+        rig.scan(100,
+                 {foundFile(".cache/app0/blob.bin", 3'000'000'000),
+                  foundFile("Movies/film.mkv", 2'000'000'000)},
+                 buckets(2));
+        LargestFilesCard& card = *rig.view->largestFilesCard();
+        ASSERT_EQ(card.rowIds().size(), 2);
+        rig.answer = DiskRig::Answer::confirm;
+        rig.view->trashButton(0)->click();  // app0
+        ASSERT_EQ(rig.view->cacheRowPaths(), QStringList{kScanHome + "/.cache/app1"});
+        const QString film = id(kScanHome + "/Movies/film.mkv");
+        const QStringList expected =
+            placeKnown ? QStringList{id(trash + "/app0/blob.bin"), film} : QStringList{film};
+        EXPECT_EQ(card.rowIds(), expected);
+        EXPECT_EQ(card.showAllLink()->text(), placeKnown ? "Show all 2" : "Show all 1");
+    }
+}
+
 // A scan started while the dialog is open empties the list: the confirmed move is refused.
 TEST(DiskDetailView, ScanDuringTheDialog) {
     DiskRig rig;
