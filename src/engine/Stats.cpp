@@ -47,6 +47,19 @@ size_t hashDouble(double d, size_t seed) {
 QString toRaw(ThermalLevel v) {
     return QLatin1String(kThermal[static_cast<int>(v)]);
 }
+QString thermalStateWord(ThermalLevel level) {
+    switch (level) {
+        case ThermalLevel::fair:
+            return QStringLiteral("Fair");
+        case ThermalLevel::serious:
+            return QStringLiteral("Serious");
+        case ThermalLevel::critical:
+            return QStringLiteral("Critical");
+        case ThermalLevel::nominal:
+            break;
+    }
+    return QStringLiteral("Normal");
+}
 QString toRaw(MemoryPressure v) {
     return QLatin1String(kPressure[static_cast<int>(v)]);
 }

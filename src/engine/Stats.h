@@ -42,6 +42,10 @@ std::optional<BatteryState> fromRaw<BatteryState>(const QString& text);
 template <>
 std::optional<ProcessKind> fromRaw<ProcessKind>(const QString& text);
 
+// The thermal state's word, as the screens show it and peers receive it: "Normal", "Fair",
+// "Serious", "Critical".
+QString thermalStateWord(ThermalLevel level);
+
 struct LoadAverage {
     double oneMinute = 0;
     double fiveMinute = 0;

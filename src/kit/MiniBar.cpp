@@ -1,6 +1,8 @@
 #include "kit/MiniBar.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <utility>
 
 #include "kit/KitColors.h"
 #include "kit/MeterRing.h"
@@ -29,11 +31,17 @@ void MiniBar::setColor(const theme::ColorPair& color) {
     update();
 }
 
-void MiniBar::paintEvent(QPaintEvent*) {
+void MiniBar::setBackdrop(std::optional<theme::ColorPair> backdrop) {
+    setPaintedBackdrop(*this, backdrop_, std::move(backdrop));
+}
+
+void MiniBar::paintEvent(QPaintEvent* event) {
     const QRectF bounds = rect();
     if (bounds.isEmpty())
         return;
     QPainter p(this);
+    if (backdrop_)
+        p.fillRect(event->rect(), resolveColor(*this, *backdrop_));
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     auto capsule = [&](const QRectF& r, const QColor& c) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 #include "theme/Color.h"
 
@@ -15,6 +16,9 @@ public:
     double fraction() const { return fraction_; }
     void setFraction(double fraction);
     void setColor(const theme::ColorPair& color);
+    // The plain colour the bar sits on (a card's fill), or none. With one, the bar paints it
+    // under itself and counts as opaque: a new fraction repaints the bar alone.
+    void setBackdrop(std::optional<theme::ColorPair> backdrop);
 
     QSize sizeHint() const override { return QSize(60, 6); }
 
@@ -24,6 +28,7 @@ protected:
 private:
     double fraction_;
     theme::ColorPair color_;
+    std::optional<theme::ColorPair> backdrop_;
 };
 
 }  // namespace velnor::ui

@@ -76,16 +76,9 @@ void ScreenBar::placePinnedCenter() {
     if (!pinnedCenter_)
         return;
     const QSize size = pinnedCenter_->sizeHint().boundedTo(this->size());
-    pinnedCenter_->setGeometry((width() - size.width()) / 2 + pinnedShift_,
-                               (height() - size.height()) / 2, size.width(), size.height());
+    pinnedCenter_->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2,
+                               size.width(), size.height());
     pinnedCenter_->raise();
-}
-
-void ScreenBar::setPinnedCenterShift(int shift) {
-    if (pinnedShift_ == shift)
-        return;
-    pinnedShift_ = shift;
-    placePinnedCenter();
 }
 
 void ScreenBar::followScroll(QAbstractScrollArea* area) {

@@ -32,9 +32,6 @@ public:
     // A control centred in the bar whatever the title and trailing items take (a screen's range
     // picker, say); nullptr removes it. The bar takes ownership.
     void setPinnedCenterWidget(QWidget* widget);
-    // Moves the pinned control this far from the bar's centre (toward the trailing edge when
-    // positive), for a bar whose items leave no room on one side of the centre.
-    void setPinnedCenterShift(int shift);
 
     static QFont titleFont();
 
@@ -55,7 +52,6 @@ private:
     bool divider_ = false;
 
     QWidget* pinnedCenter_ = nullptr;
-    int pinnedShift_ = 0;
     QLabel* title_ = nullptr;
     QHBoxLayout* trailing_ = nullptr;
 };

@@ -9,9 +9,11 @@
 #include <cmath>
 
 #include "kit/ControlAccent.h"
+#include "kit/Environment.h"
 #include "kit/KitColors.h"
 #include "kit/TextColors.h"
 #include "platform/gui/Symbols.h"
+#include "theme/Contrast.h"
 #include "zones/TileRules.h"
 
 namespace velnor::settings {
@@ -423,6 +425,28 @@ QFont KitButton::labelFont() const {
     }
 }
 
+// A label in `color` on a capsule of the primary label colour at `fill`: readable on the capsule
+// over whichever of the kit's surfaces the button lies on (a card, a sheet, a page).
+static QColor labelOnCapsule(const QWidget& button, const theme::ColorPair& color, double opacity,
+                             double fill, const QFont& font) {
+    const bool dark = ui::darkAppearance(button);
+    const theme::Color& c = color.resolve(dark);
+    const theme::ColorPair label(c.withAlpha(c.alpha * opacity), c.withAlpha(c.alpha * opacity));
+    // The form furthest from every capsule: the darkest in light, the lightest in dark.
+    QColor best;
+    double bestLuminance = 0;
+    for (const theme::ColorPair& surface : ui::textSurfaces()) {
+        const QColor form =
+            ui::textColorOnTint(button, label, ui::primaryLabelColor(), fill, font, surface);
+        const double luminance = theme::relativeLuminance(theme::rgbaComponents(form));
+        if (!best.isValid() || (dark ? luminance > bestLuminance : luminance < bestLuminance)) {
+            best = form;
+            bestLuminance = luminance;
+        }
+    }
+    return best;
+}
+
 static bool hasBackground(KitButton::Style style) {
     return style == KitButton::Style::prominent || style == KitButton::Style::bordered ||
            style == KitButton::Style::borderedDestructive;
@@ -478,7 +502,8 @@ void KitButton::paintEvent(QPaintEvent*) {
             p.drawRoundedRect(r, 6, 6);
             textColor = style_ == Style::bordered
                             ? ui::resolveColor(*this, ui::primaryLabelColor(), enabledOpacity)
-                            : ui::textColor(*this, colors::red(), enabledOpacity, labelFont());
+                            : labelOnCapsule(*this, colors::red(), enabledOpacity,
+                                             base * enabledOpacity, labelFont());
             break;
         }
         case Style::plain:

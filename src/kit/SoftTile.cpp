@@ -1,5 +1,6 @@
 #include "kit/SoftTile.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,6 +12,7 @@
 
 #include "kit/KitColors.h"
 #include "kit/MeterRing.h"
+#include "kit/MiniBar.h"
 #include "kit/TileBuildingBlocks.h"
 #include "kit/TileCard.h"
 
@@ -334,31 +336,89 @@ void SoftTile::changeEvent(QEvent* event) {
 
 namespace {
 
-// Whether nothing between `widget` and `content` paints: only plain containers and tile contents
-// lie between them.
-bool liesOn(const QWidget& widget, const QWidget& content) {
-    for (const QWidget* w = widget.parentWidget(); w && w != &content; w = w->parentWidget()) {
-        if (w->metaObject() != &QWidget::staticMetaObject && !qobject_cast<const TileContent*>(w))
-            return false;
-    }
-    return true;
+bool isPlainContainer(const QWidget& widget) {
+    return widget.metaObject() == &QWidget::staticMetaObject ||
+           qobject_cast<const TileContent*>(&widget);
 }
 
-template <typename View>
-void lendTo(QWidget& content, const theme::ColorPair& fill) {
-    for (View* view : content.findChildren<View*>()) {
-        if (liesOn(*view, content))
-            view->setBackdrop(fill);
+// Whether `widget` lies inside `content` with nothing between them that paints: only plain
+// containers and tile contents.
+bool liesOn(const QWidget& widget, const QWidget& content) {
+    for (const QWidget* w = widget.parentWidget(); w; w = w->parentWidget()) {
+        if (w == &content)
+            return true;
+        if (!isPlainContainer(*w))
+            return false;
     }
+    return false;
 }
+
+// The views that paint a card's fill under themselves.
+void lendTo(QWidget& widget, const theme::ColorPair& fill) {
+    if (auto* text = qobject_cast<TileText*>(&widget))
+        text->setBackdrop(fill);
+    else if (auto* ring = qobject_cast<RingGauge*>(&widget))
+        ring->setBackdrop(fill);
+    else if (auto* bar = qobject_cast<LevelBar*>(&widget))
+        bar->setBackdrop(fill);
+    else if (auto* mini = qobject_cast<MiniBar*>(&widget))
+        mini->setBackdrop(fill);
+}
+
+// Gives a card's fill to the views that lie on it, those there now and those that join later
+// (rows made as a list grows): it watches the content and every plain container lying on it for
+// children that are added, or polished once they are whole.
+class CardFillLender final : public QObject {
+public:
+    static constexpr const char* kName = "velnor-card-fill-lender";
+
+    explicit CardFillLender(QWidget& content) : QObject(&content), content_(content) {
+        setObjectName(QLatin1StringView(kName));
+    }
+
+    // `root` and everything below it.
+    void lendBelow(QWidget& root) {
+        lendOne(root);
+        for (QWidget* w : root.findChildren<QWidget*>())
+            lendOne(*w);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded || event->type() == QEvent::ChildPolished) {
+            QObject* child = static_cast<QChildEvent*>(event)->child();
+            if (child->isWidgetType())
+                lendBelow(*static_cast<QWidget*>(child));
+        }
+        return false;
+    }
+
+private:
+    void lendOne(QWidget& widget) {
+        const bool on = &widget == &content_ || liesOn(widget, content_);
+        // A child still being built looks like a plain widget: watched for now, and looked at
+        // again once polished.
+        if (on && (&widget == &content_ || isPlainContainer(widget)))
+            widget.installEventFilter(this);
+        else
+            widget.removeEventFilter(this);
+        if (on && &widget != &content_)
+            lendTo(widget, softTileFill());
+    }
+
+    QWidget& content_;
+};
 
 }  // namespace
 
 void lendCardFill(QWidget& content) {
-    const theme::ColorPair fill = softTileFill();
-    lendTo<TileText>(content, fill);
-    lendTo<RingGauge>(content, fill);
-    lendTo<LevelBar>(content, fill);
+    CardFillLender* lender = nullptr;
+    for (QObject* child : content.children())
+        if (child->objectName() == QLatin1StringView(CardFillLender::kName))
+            lender = static_cast<CardFillLender*>(child);
+    if (!lender)
+        lender = new CardFillLender(content);
+    lender->lendBelow(content);
 }
 
 SoftTile* softTile(QWidget* content, double radius, QWidget* parent) {

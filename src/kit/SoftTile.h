@@ -29,7 +29,8 @@ theme::ColorPair softTileFill();
 // Gives the card's fill as backdrop to the texts and gauges inside `content` (a card, or a widget
 // laid on a card's fill) that lie on it, with no widget between them and `content` that paints:
 // each then paints the fill under itself, so a new figure or a gauge's frame repaints that widget
-// alone, not the card and the screen beneath it.
+// alone, not the card and the screen beneath it. Views that join `content` later (rows built as a
+// list grows) take it as they join.
 void lendCardFill(QWidget& content);
 
 // The alpha mask of a blurred rounded rectangle of `size` (device pixels), padded by `pad` pixels

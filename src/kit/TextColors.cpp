@@ -37,15 +37,27 @@ theme::Color readableOn(const theme::Color& color, const QList<theme::Color>& su
     return out;
 }
 
+// Translucent text as it may come out on a surface: its blend with the surface lands on whole
+// steps of the 0-255 scale, rounded either way, so it is taken a step toward the surface.
+theme::Color shownOn(const theme::Color& text, const theme::Color& surface) {
+    if (text.alpha >= 1)
+        return text;
+    const theme::Color blend = theme::compositeOver(text, surface);
+    const double by =
+        (theme::relativeLuminance(blend) < theme::relativeLuminance(surface) ? 1.0 : -1.0) / 255;
+    const auto step = [by](double v) { return std::clamp(v + by, 0.0, 1.0); };
+    return theme::Color{step(blend.red), step(blend.green), step(blend.blue), 1};
+}
+
 // A label grey made readable on the given surfaces: the same black or white at the least opacity
-// (a whole step of the 0-255 scale) that stands out from every one of them by the ratio, so the
-// text still reads as a label and not as a colour.
+// (a whole step of the 0-255 scale) that stands out from every one of them by the ratio as it is
+// painted, so the text still reads as a label and not as a colour.
 theme::Color readableGreyOn(const theme::Color& color, const QList<theme::Color>& surfaces,
                             double ratio) {
     auto least = [&surfaces](const theme::Color& c) {
         double r = 21;
         for (const theme::Color& surface : surfaces)
-            r = std::min(r, theme::contrastRatio(c, surface));
+            r = std::min(r, theme::contrastRatio(shownOn(c, surface), surface));
         return r;
     };
     if (least(color) >= ratio)
@@ -73,31 +85,56 @@ theme::Color workOutForm(const theme::Color& color, bool dark, double ratio,
 
 theme::Color formFor(const theme::Color& color, bool dark, double ratio,
                      const std::optional<theme::ColorPair>& backdrop) {
-    // A handful of recent forms, newest last (the kit paints on the GUI thread only).
+    // The recent forms, newest last, enough for a table's colours on each of its row backdrops
+    // (the kit paints on the GUI thread only).
     static std::vector<std::pair<FormKey, theme::Color>> recent;
     const FormKey key{color, dark, ratio, backdrop};
     for (auto it = recent.rbegin(); it != recent.rend(); ++it)
         if (it->first == key)
             return it->second;
     const theme::Color form = workOutForm(color, dark, ratio, backdrop);
-    if (recent.size() >= 64)
+    if (recent.size() >= 256)
         recent.erase(recent.begin());
     recent.emplace_back(key, form);
     return form;
 }
 
+// A backdrop as it may come out when painted, moved toward the text drawn on it (`form`), when
+// that takes it closer to the text. A tint blended over a surface lands on whole steps of the
+// 0-255 scale, its blend and its own opacity rounded either way: a backdrop with a channel
+// between steps is such a blend, and each of its channels may come out up to a step and a half
+// lighter or darker.
+std::optional<theme::Color> paintedTowards(const theme::Color& backdrop, const theme::Color& form) {
+    const auto between = [](double v) {
+        const double steps = v * 255;
+        return std::abs(steps - std::round(steps)) > 1e-6;
+    };
+    if (!between(backdrop.red) && !between(backdrop.green) && !between(backdrop.blue))
+        return std::nullopt;
+    const bool darker = theme::relativeLuminance(theme::compositeOver(form, backdrop)) <
+                        theme::relativeLuminance(backdrop);
+    const double by = (darker ? -1.5 : 1.5) / 255;
+    const auto step = [by](double v) { return std::clamp(v + by, 0.0, 1.0); };
+    return theme::Color{step(backdrop.red), step(backdrop.green), step(backdrop.blue),
+                        backdrop.alpha};
+}
+
 theme::Color workOutForm(const theme::Color& color, bool dark, double ratio,
                          const std::optional<theme::ColorPair>& backdrop) {
-    QList<theme::Color> surfaces;
+    const auto readable = [&](const theme::Color& from, const QList<theme::Color>& surfaces) {
+        return isLabelGrey(color) ? readableGreyOn(from, surfaces, ratio)
+                                  : readableOn(from, surfaces, ratio);
+    };
     if (backdrop) {
-        surfaces.append(backdrop->resolve(dark));
-    } else {
-        for (const theme::ColorPair& surface : textSurfaces())
-            surfaces.append(surface.resolve(dark));
+        const theme::Color under = backdrop->resolve(dark);
+        const theme::Color form = readable(color, {under});
+        const std::optional<theme::Color> painted = paintedTowards(under, form);
+        return painted ? readable(form, {under, *painted}) : form;
     }
-    if (isLabelGrey(color))
-        return readableGreyOn(color, surfaces, ratio);
-    return readableOn(color, surfaces, ratio);
+    QList<theme::Color> surfaces;
+    for (const theme::ColorPair& surface : textSurfaces())
+        surfaces.append(surface.resolve(dark));
+    return readable(color, surfaces);
 }
 
 }  // namespace

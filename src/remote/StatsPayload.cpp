@@ -18,20 +18,6 @@ std::optional<double> finite(const std::optional<double>& v) {
 
 }  // namespace
 
-QString thermalStateText(engine::ThermalLevel level) {
-    switch (level) {
-        case engine::ThermalLevel::nominal:
-            return QStringLiteral("Normal");
-        case engine::ThermalLevel::fair:
-            return QStringLiteral("Fair");
-        case engine::ThermalLevel::serious:
-            return QStringLiteral("Serious");
-        case engine::ThermalLevel::critical:
-            return QStringLiteral("Critical");
-    }
-    return QStringLiteral("Normal");
-}
-
 StatsPayload makeStatsPayload(const engine::CPUStats& cpu, const engine::MemoryStats& memory,
                               const engine::DiskStats& disk, const engine::NetworkStats& network,
                               const engine::BatteryStats& battery, const engine::GPUStats& gpu,
@@ -52,7 +38,7 @@ StatsPayload makeStatsPayload(const engine::CPUStats& cpu, const engine::MemoryS
     }
     p.batteryLevel = finite(battery.level);
     p.isCharging = battery.state == engine::BatteryState::charging;
-    p.thermalState = thermalStateText(cpu.thermalState);
+    p.thermalState = engine::thermalStateWord(cpu.thermalState);
     p.uploadBytesPerSec = finite(network.uploadBytesPerSec);
     p.downloadBytesPerSec = finite(network.downloadBytesPerSec);
     p.gpuPercent = finite(gpu.utilization);

@@ -29,9 +29,6 @@ struct StatsPayload {
     bool operator==(const StatsPayload&) const = default;
 };
 
-// The display text of a thermal state in a payload.
-QString thermalStateText(engine::ThermalLevel level);
-
 // The payload of the given figures. A figure that is not a finite number is sent as 0 (or left
 // out where the field is optional).
 StatsPayload makeStatsPayload(const engine::CPUStats& cpu, const engine::MemoryStats& memory,

@@ -228,9 +228,38 @@ qint64 StorageScanner::clearCache(const QString& path, qint64 sizeBytes) {
     }
     if (!placed)
         rest.append(*held);
+    // The large files that lay in it moved with it: listed where they lie now when that is the
+    // home folder's Trash, as the next scan would list them, and no longer listed otherwise.
+    std::optional<QList<StorageItem>> items = itemsAfterMove(moved, held);
+    const quint64 task = scanTask_;
     setCaches(std::move(rest));
+    // Unless a slot started a scan, whose list starts empty.
+    if (items && scanTask_ == task && !isScanning_)
+        setItems(std::move(*items));
     setCacheTotalSize(std::max<qint64>(0, cacheTotalSize_ - sizeBytes));
     return sizeBytes;
+}
+
+std::optional<QList<StorageItem>> StorageScanner::itemsAfterMove(
+    const CacheGroup& moved, const std::optional<CacheGroup>& held) const {
+    const QByteArray& from = moved.rawPath;
+    const auto inside = [&from](const QByteArray& raw) {
+        return raw.startsWith(from) && (raw.size() == from.size() || raw.at(from.size()) == '/');
+    };
+    if (std::none_of(items_.cbegin(), items_.cend(),
+                     [&](const StorageItem& item) { return inside(item.rawPath); }))
+        return std::nullopt;
+    QList<StorageItem> items;
+    items.reserve(items_.size());
+    for (const StorageItem& item : items_) {
+        if (!inside(item.rawPath)) {
+            items.append(item);
+        } else if (held) {
+            const QByteArray raw = held->rawPath + item.rawPath.mid(from.size());
+            items.append({QUrl::fromLocalFile(QFile::decodeName(raw)), item.sizeBytes, raw});
+        }
+    }
+    return items;
 }
 
 void StorageScanner::setItems(QList<StorageItem> items) {

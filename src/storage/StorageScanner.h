@@ -85,7 +85,8 @@ public:
     void startScan();
     void cancelScan();
     // Moves a clearable cache group of the last scan to the Trash. Returns `sizeBytes` when it
-    // was moved, else 0 with nothing changed.
+    // was moved, else 0 with nothing changed. The listed files that lay in the group follow it:
+    // to their place in the home folder's Trash, or out of the list when it went elsewhere.
     qint64 clearCache(const QString& path, qint64 sizeBytes);
 
 signals:
@@ -104,6 +105,10 @@ private:
     void streamEnded(quint64 task);
     bool isCurrent(quint64 task) const { return task == scanTask_ && stream_ != nullptr; }
 
+    // The listed files after `moved` went to the Trash (to `held`, when it lies in the home
+    // folder's Trash); none when no listed file lay in it.
+    std::optional<QList<StorageItem>> itemsAfterMove(const CacheGroup& moved,
+                                                     const std::optional<CacheGroup>& held) const;
     void setItems(QList<StorageItem> items);
     void setCaches(QList<CacheGroup> caches);
     void setIsScanning(bool value);

@@ -102,7 +102,9 @@ double contrastRatio(const Color& text, const Color& background) {
 }
 
 double minimumTextContrast(double pixelSize, bool bold) {
-    return pixelSize >= 18 || (bold && pixelSize >= 14) ? 3.0 : 4.5;
+    // Large text is measured in points: 18, or 14 in bold, at 96 pixels an inch.
+    const double points = pixelSize * 72 / 96;
+    return points >= 18 || (bold && points >= 14) ? 3.0 : 4.5;
 }
 
 Color readableTextColor(const Color& text, const Color& background, double ratio) {

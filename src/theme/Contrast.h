@@ -15,8 +15,8 @@ Color compositeOver(const Color& over, const Color& under);
 // to 21 (black on white).
 double contrastRatio(const Color& text, const Color& background);
 
-// The ratio text needs to be read with ease: 3 for large text (18 px and up, or bold from 14 px),
-// 4.5 for everything smaller.
+// The ratio text needs to be read with ease: 3 for large text (18 points and up, or bold from 14
+// points: 24 and 18.67 pixels), 4.5 for everything smaller.
 double minimumTextContrast(double pixelSize, bool bold);
 
 // `text` in the form it may be drawn as text on `background`: unchanged when it already reaches

@@ -246,17 +246,7 @@ QString formatUptime(double seconds) {
 }
 
 QString thermalWord(engine::ThermalLevel level) {
-    switch (level) {
-        case engine::ThermalLevel::fair:
-            return QStringLiteral("Fair");
-        case engine::ThermalLevel::serious:
-            return QStringLiteral("Serious");
-        case engine::ThermalLevel::critical:
-            return QStringLiteral("Critical");
-        case engine::ThermalLevel::nominal:
-            break;
-    }
-    return QStringLiteral("Normal");
+    return engine::thermalStateWord(level);
 }
 
 }  // namespace velnor::theme

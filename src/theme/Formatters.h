@@ -51,7 +51,8 @@ QString formatMinutes(qint64 minutes);
 // "59m", "1h 0m", "1d 1h 1m"; negative or not-a-number seconds count as 0.
 QString formatUptime(double seconds);
 
-// The thermal state's word: "Normal", "Fair", "Serious", "Critical".
+// The thermal state's word: "Normal", "Fair", "Serious", "Critical" (engine::thermalStateWord,
+// the word peers receive too).
 QString thermalWord(engine::ThermalLevel level);
 
 }  // namespace velnor::theme

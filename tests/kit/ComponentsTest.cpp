@@ -19,12 +19,15 @@
 #include "kit/KitColors.h"
 #include "kit/MemorySegmentBar.h"
 #include "kit/MeterRing.h"
+#include "kit/MiniBar.h"
 #include "kit/SoftRaster.h"
 #include "kit/SoftTile.h"
 #include "kit/Sparkline.h"
 #include "kit/Spring.h"
+#include "kit/TileBuildingBlocks.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeKeyValueStore.h"
+#include "support/PaintedClasses.h"
 #include "support/Screenshot.h"
 #include "support/StaticSamplers.h"
 #include "support/VirtualTime.h"
@@ -532,6 +535,67 @@ TEST(SoftTileTest, RepaintOfABoxDrawsTheSamePixelsAsAWholePaint) {
                      << box.x() << "," << box.y() << " " << box.width() << "x" << box.height());
         EXPECT_TRUE(paint(box) == whole.copy(box));
     }
+}
+
+// The card's fill goes to the texts and gauges that lie on it whenever they join it, not only to
+// those there when the card was built: rows made later (a list that grows) paint the fill under
+// themselves, so a new figure repaints the row's views alone and never the card beneath. A view
+// on a panel that paints gets none.
+TEST(SoftTileTest, ViewsThatJoinACardLaterTakeItsFill) {
+    test::AppearanceScope appearance(false, false);
+    SoftTile card(14);
+    auto* column = new QVBoxLayout(&card);
+    auto* list = new QWidget;
+    auto* rows = new QVBoxLayout(list);
+    column->addWidget(list);
+    auto* panel = new SoftTile(10);  // paints: what lies on it is not on the card's fill
+    new QVBoxLayout(panel);
+    column->addWidget(panel);
+    lendCardFill(card);
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.resize(320, 260);
+    card.show();
+    QApplication::processEvents();
+
+    // A row built apart and added, a text made straight inside the list, and a row on the panel.
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    auto* name = new TileText(QStringLiteral("firefox"), tilefont::make(11), primaryLabelColor());
+    auto* bar = new MiniBar(0.2, theme::ColorPair(0x336699, 0x336699));
+    auto* gauge = new LevelBar(0.3, theme::ColorPair(0x336699, 0x336699), 4);
+    // Fixed widths, as a list's columns have: a new text lays nothing out again.
+    name->setFixedWidth(120);
+    line->addWidget(name);
+    line->addWidget(bar);
+    line->addWidget(gauge);
+    rows->addWidget(row);
+    auto* direct =
+        new TileText(QStringLiteral("12.4 GB"), tilefont::make(11), primaryLabelColor(), list);
+    direct->setFixedWidth(80);
+    rows->addWidget(direct);
+    auto* onPanel =
+        new TileText(QStringLiteral("on the panel"), tilefont::make(11), primaryLabelColor());
+    panel->layout()->addWidget(onPanel);
+    row->show();
+    direct->show();
+    onPanel->show();
+    QApplication::processEvents();
+
+    for (QWidget* view : std::initializer_list<QWidget*>{name, bar, gauge, direct})
+        EXPECT_TRUE(view->testAttribute(Qt::WA_OpaquePaintEvent))
+            << view->metaObject()->className();
+    EXPECT_FALSE(onPanel->testAttribute(Qt::WA_OpaquePaintEvent));
+
+    test::PaintedClasses log;
+    name->setText(QStringLiteral("gnome-shell"));
+    direct->setText(QStringLiteral("9.1 GB"));
+    bar->setFraction(0.8);
+    gauge->setFraction(0.9);
+    test::settleAnimations(card);
+    QApplication::processEvents();
+    ASSERT_FALSE(log.painted.isEmpty());
+    EXPECT_FALSE(log.painted.contains(QLatin1String("velnor::ui::SoftTile")))
+        << log.painted.join(u' ').toStdString();
 }
 
 TEST(HeroCardTest, ContentStaysAtTheTopOfATallerCard) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <optional>
 
 #include "kit/KitColors.h"
 #include "kit/SoftTile.h"
@@ -108,37 +111,70 @@ TEST(TextColorsTest, TheTextFormKeepsTheHueAndChangesOnlyWhatFallsShort) {
     EXPECT_EQ(textColorPair(primaryLabelColor(), small), primaryLabelColor());
     EXPECT_EQ(textColorPair(secondaryLabelColor(), small).dark, secondaryLabelColor().dark);
     // A label grey that falls short stays the same black, only less transparent, and no more
-    // than it needs: one step of opacity less falls short again.
+    // than it needs: it reads even where its blend with the surface is painted a step lighter,
+    // and three steps of opacity less fall short.
     const theme::Color grey = textColorPair(secondaryLabelColor(), small).light;
     EXPECT_TRUE(isLabelGrey(grey));
     EXPECT_EQ(grey.withAlpha(1), theme::kBlack);
     EXPECT_GT(grey.alpha, secondaryLabelColor().light.alpha);
     EXPECT_LT(grey.alpha, 0.7);
     bool shortOnOne = false;
-    for (const theme::ColorPair& surface : textSurfaces())
+    for (const theme::ColorPair& surface : textSurfaces()) {
+        const theme::Color blend = theme::compositeOver(grey, surface.light);
+        const theme::Color stepLighter{blend.red + 1 / 255.0, blend.green + 1 / 255.0,
+                                       blend.blue + 1 / 255.0, 1};
+        EXPECT_GE(theme::contrastRatio(stepLighter, surface.light), 4.5);
         shortOnOne |=
-            theme::contrastRatio(grey.withAlpha(grey.alpha - 1 / 255.0), surface.light) < 4.5;
+            theme::contrastRatio(grey.withAlpha(grey.alpha - 3 / 255.0), surface.light) < 4.5;
+    }
     EXPECT_TRUE(shortOnOne);
 }
 
 // Text lies on more than the plain surfaces: a selected or hovered row tinted by the palette, a
-// capsule filled with the text's own colour, a card. Each readable form is worked out for the
-// surface it is drawn on, under every palette, and the label greys read everywhere.
+// capsule filled with the text's own colour, a bordered button's grey capsule, a panel on a card,
+// a card. Each readable form is worked out for the surface it is drawn on, under every palette,
+// and the label greys read everywhere. A tinted surface is checked as it is painted too: its
+// blend lands on whole steps of 0-255, which may take it a little closer to the text.
 TEST(TextColorsTest, TextReadsOnTintedRowsCapsulesAndCardsUnderEveryPalette) {
     const QFont small = tilefont::make(10);
     const QFont title = tilefont::make(13);
+    const QFont figure = tilefont::make(16, QFont::Bold);
     const QFont large = tilefont::make(20, QFont::DemiBold);
+    struct Surface {
+        QString name;
+        theme::ColorPair color;
+        // How a tinted one is painted: the tint at an opacity over a plain surface.
+        std::optional<theme::ColorPair> tint;
+        double opacity = 0;
+        theme::ColorPair under;
+    };
+    const auto tinted = [](const QString& name, const theme::ColorPair& tint, double opacity,
+                           const theme::ColorPair& under) {
+        return Surface{name, tintedSurface(tint, opacity, under), tint, opacity, under};
+    };
+    // The surface as the kit's painter leaves it.
+    const auto painted = [](const Surface& surface, bool dark) {
+        QImage image(4, 4, QImage::Format_ARGB32_Premultiplied);
+        image.fill(surface.under.resolve(dark).toQColor());
+        QPainter p(&image);
+        const theme::Color& tint = surface.tint->resolve(dark);
+        p.fillRect(image.rect(), tint.withAlpha(tint.alpha * surface.opacity).toQColor());
+        p.end();
+        return theme::rgbaComponents(image.pixelColor(1, 1));
+    };
     for (const theme::ThemePalette& palette : palettes()) {
-        struct Surface {
-            QString name;
-            theme::ColorPair color;
-        };
         QList<Surface> surfaces{
-            {"selected row", selectedRowColor(palette.accent())},
-            {"hovered row", hoveredRowColor(palette.accent())},
-            {"card", softTileFill()},
-            {"page", pageColor()},
+            tinted("selected row", palette.accent(), 0.2 * 0.55, sidebarColor()),
+            tinted("hovered row", palette.accent(), 0.1, sidebarColor()),
+            {"card", softTileFill(), std::nullopt, 0, {}},
+            {"page", pageColor(), std::nullopt, 0, {}},
+            tinted("panel on a card", primaryLabelColor(), 0.03, softTileFill()),
         };
+        // A bordered button at rest, under the pointer and pressed, on a card and on a sheet.
+        for (double fill : {0.08, 0.11, 0.16})
+            for (const theme::ColorPair& under : {softTileFill(), popoverColor()})
+                surfaces.append(tinted(QStringLiteral("bordered button %1").arg(fill),
+                                       primaryLabelColor(), fill, under));
         QList<Named> texts = statusColours(palette);
         texts.append({"secondary label", secondaryLabelColor()});
         texts.append({"tertiary label", secondaryLabelColor().withAlpha(0.3)});
@@ -147,21 +183,24 @@ TEST(TextColorsTest, TextReadsOnTintedRowsCapsulesAndCardsUnderEveryPalette) {
             // Its own capsule: the colour at the opacities badges and chips use, on a card.
             QList<Surface> all = surfaces;
             for (double fill : {0.12, 0.14, 0.2})
-                all.append({QStringLiteral("capsule %1").arg(fill),
-                            tintedSurface(text.color, fill, softTileFill())});
+                all.append(tinted(QStringLiteral("capsule %1").arg(fill), text.color, fill,
+                                  softTileFill()));
             for (const Surface& surface : all) {
-                for (const QFont& font : {small, title, large}) {
+                for (const QFont& font : {small, title, figure, large}) {
                     const double ratio = minimumTextContrast(font);
                     const theme::ColorPair form = textColorPair(text.color, font, surface.color);
                     for (bool dark : {false, true}) {
-                        const theme::Color under = surface.color.resolve(dark);
-                        EXPECT_GE(theme::contrastRatio(
-                                      theme::rgbaComponents(form.resolve(dark).toQColor()), under),
-                                  ratio)
-                            << text.name.toStdString() << " on " << surface.name.toStdString()
-                            << " (" << theme::hexString(under).toStdString() << ") of "
-                            << palette.id.toStdString() << ", " << font.pixelSize() << " px"
-                            << (dark ? " dark" : " light");
+                        const theme::Color shown =
+                            theme::rgbaComponents(form.resolve(dark).toQColor());
+                        QList<theme::Color> unders{surface.color.resolve(dark)};
+                        if (surface.tint)
+                            unders.append(painted(surface, dark));
+                        for (const theme::Color& under : unders)
+                            EXPECT_GE(theme::contrastRatio(shown, under), ratio)
+                                << text.name.toStdString() << " on " << surface.name.toStdString()
+                                << " (" << theme::hexString(under).toStdString() << ") of "
+                                << palette.id.toStdString() << ", " << font.pixelSize() << " px"
+                                << (dark ? " dark" : " light");
                     }
                 }
             }
@@ -176,6 +215,21 @@ TEST(TextColorsTest, TextReadsOnTintedRowsCapsulesAndCardsUnderEveryPalette) {
                             surface.resolve(dark)),
                         minimumTextContrast(font));
     }
+}
+
+// Large text is large in points: a 16 px bold figure is small text and reads at 4.5, one of
+// 24 px at 3.
+TEST(TextColorsTest, AMidSizedBoldFigureReadsAsSmallText) {
+    EXPECT_EQ(minimumTextContrast(tilefont::make(16, QFont::Bold)), 4.5);
+    EXPECT_EQ(minimumTextContrast(tilefont::make(20, QFont::DemiBold)), 4.5);
+    EXPECT_EQ(minimumTextContrast(tilefont::make(24)), 3.0);
+    const theme::ColorPair systemBlue(0x007AFF, 0x0A84FF);
+    for (bool dark : {false, true})
+        for (const theme::ColorPair& surface : textSurfaces())
+            EXPECT_GE(theme::contrastRatio(
+                          textColorPair(systemBlue, tilefont::make(16, QFont::Bold)).resolve(dark),
+                          surface.resolve(dark)),
+                      4.5);
 }
 
 TEST(TextColorsTest, TheFiguresTheIssueMeasuredNowRead) {

@@ -342,7 +342,12 @@ TEST_F(ScannerTest, ClearCache) {
         for (const QString& p : c.left)
             EXPECT_TRUE(paths(scanner.caches()).contains(p)) << p.toStdString();
         EXPECT_EQ(scanner.cacheTotalSize(), c.cacheTotal);
-        EXPECT_EQ(scanner.items(), items);  // even a file inside the cleared folder stays
+        // The file inside the cleared folder leaves the list (this Trash tells no place); nothing
+        // else touches it.
+        if (c.path == pip && c.returned != 0)
+            EXPECT_TRUE(scanner.items().isEmpty());
+        else
+            EXPECT_EQ(scanner.items(), items);
         EXPECT_EQ(scanner.totalSize(), 200'000'000);
         EXPECT_EQ(scanner.scannedCount(), 10);
         EXPECT_EQ(scanner.lastScanAt(), at);
@@ -402,6 +407,95 @@ TEST_F(ScannerTest, AClearedCacheIsListedInTheTrashAtOnce) {
             EXPECT_EQ(scanner.clearCache(held.path, held.sizeBytes), 0);
         }
     }
+}
+
+// The large files inside a cleared cache move with it: listed where they now lie when that is
+// the home folder's Trash (in their place in the list, labelled "Trash", as the next scan would
+// list them), and no longer listed when it went anywhere else. Files beside it stay as they are.
+TEST_F(ScannerTest, LargeFilesInAClearedCacheFollowIt) {
+    const QString pip = kHome + "/.cache/pip";
+    const QString homeTrash = kHome + "/.local/share/Trash/files";
+    const std::vector<FoundFile> files = {
+        found(".cache/pip/wheels/numpy.whl", 900'000'000),
+        found(".cache/pip2/other.bin", 800'000'000),  // a name that begins like the folder's
+        found("Downloads/disk.iso", 700'000'000),
+        found(".cache/pip/http/blob", 600'000'000),
+    };
+    struct Case {
+        const char* what;
+        QString placedIn;
+        QStringList paths;
+        QStringList labels;
+    };
+    const Case cases[] = {
+        {"the home folder's Trash",
+         homeTrash,
+         {homeTrash + "/pip/wheels/numpy.whl", kHome + "/.cache/pip2/other.bin",
+          kHome + "/Downloads/disk.iso", homeTrash + "/pip/http/blob"},
+         {"Trash", "Cache", "Downloads", "Trash"}},
+        {"the other Trash can",
+         kHome + "/.Trash",
+         {kHome + "/.Trash/pip/wheels/numpy.whl", kHome + "/.cache/pip2/other.bin",
+          kHome + "/Downloads/disk.iso", kHome + "/.Trash/pip/http/blob"},
+         {"Trash", "Cache", "Downloads", "Trash"}},
+        {"another volume's Trash",
+         "/media/u/disk/.Trash-1000/files",
+         {kHome + "/.cache/pip2/other.bin", kHome + "/Downloads/disk.iso"},
+         {"Cache", "Downloads"}},
+        {"an unknown place",
+         "",
+         {kHome + "/.cache/pip2/other.bin", kHome + "/Downloads/disk.iso"},
+         {"Cache", "Downloads"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        completeScan(complete(
+            10, 3'000'000'000, files,
+            {bucket("/.cache", "pip", 1'500'000'000, 2), bucket("/.cache", "pip2", 800'000'000),
+             bucket("/Library/Caches", "empty", 20'000'000)}));
+        trash.placedIn = c.placedIn;
+        QSignalSpy itemsChanged(&scanner, &StorageScanner::itemsChanged);
+        ASSERT_EQ(scanner.clearCache(pip, 1'500'000'000), 1'500'000'000);
+        EXPECT_EQ(itemsChanged.size(), 1);
+        QStringList paths;
+        QStringList labels;
+        for (const StorageItem& item : scanner.items()) {
+            paths << item.url.toLocalFile();
+            labels << item.locationLabel();
+            EXPECT_EQ(item.rawPath, QFile::encodeName(item.url.toLocalFile()));
+        }
+        EXPECT_EQ(paths, c.paths);
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(scanner.totalSize(), 3'000'000'000);  // still on the disk, in the Trash
+
+        // A cache that holds no listed file leaves the list as it is.
+        itemsChanged.clear();
+        const QList<StorageItem> before = scanner.items();
+        ASSERT_EQ(scanner.clearCache(kHome + "/Library/Caches/empty", 20'000'000), 20'000'000);
+        EXPECT_EQ(itemsChanged.size(), 0);
+        EXPECT_EQ(scanner.items(), before);
+    }
+
+    // A cache that is one file: the file itself moves.
+    completeScan(complete(10, 1'000'000'000, {found(".cache/big.bin", 700'000'000)},
+                          {bucket("/.cache", "big.bin", 700'000'000)}));
+    trash.placedIn = homeTrash;
+    ASSERT_EQ(scanner.clearCache(kHome + "/.cache/big.bin", 700'000'000), 700'000'000);
+    ASSERT_EQ(scanner.items().size(), 1);
+    EXPECT_EQ(scanner.items()[0].url.toLocalFile(), homeTrash + "/big.bin");
+}
+
+// A slot that starts a new scan when the caches change keeps the new scan's empty list.
+TEST_F(ScannerTest, AScanStartedWhileAClearIsAnnouncedKeepsItsEmptyList) {
+    completeScan(complete(10, 1'000'000'000, {found(".cache/pip/a.whl", 700'000'000)},
+                          {bucket("/.cache", "pip", 700'000'000)}));
+    trash.placedIn = kHome + "/.local/share/Trash/files";
+    const auto restart =
+        QObject::connect(&scanner, &StorageScanner::cachesChanged, [this] { scanner.startScan(); });
+    EXPECT_EQ(scanner.clearCache(kHome + "/.cache/pip", 700'000'000), 700'000'000);
+    QObject::disconnect(restart);
+    EXPECT_TRUE(scanner.isScanning());
+    EXPECT_TRUE(scanner.items().isEmpty());
 }
 
 TEST(StorageItemLabel, Table) {

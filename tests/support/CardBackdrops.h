@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/MeterRing.h"
+#include "kit/MiniBar.h"
 #include "kit/SoftTile.h"
 #include "kit/TileBuildingBlocks.h"
 
@@ -28,6 +29,8 @@ public:
                 take(ring);
             else if (auto* bar = qobject_cast<ui::LevelBar*>(w))
                 take(bar);
+            else if (auto* mini = qobject_cast<ui::MiniBar*>(w))
+                take(mini);
         }
     }
     ~CardFillTakenOff() {

@@ -46,8 +46,10 @@ TEST(Contrast, SizesThatCountAsLargeText) {
         bool bold;
         double ratio;
     };
-    const Case cases[] = {{11, false, 4.5},   {13, true, 4.5}, {14, false, 4.5}, {14, true, 3},
-                          {17.9, false, 4.5}, {18, false, 3},  {30, false, 3}};
+    // Points, not pixels: 14 points bold are 18.67 pixels, 18 points 24 pixels.
+    const Case cases[] = {{11, false, 4.5},   {13, true, 4.5}, {14, true, 4.5}, {16, true, 4.5},
+                          {18.6, true, 4.5},  {18.7, true, 3}, {19, true, 3},   {18, false, 4.5},
+                          {23.9, false, 4.5}, {24, false, 3},  {30, false, 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.px);
         EXPECT_EQ(minimumTextContrast(c.px, c.bold), c.ratio);

@@ -225,8 +225,9 @@ void DiskDetailView::buildAnalyzerCard() {
     statsRow_ = stats;
     auto* statsLayout = hbox(stats, 0);
     statsLayout->setContentsMargins(0, 6, 0, 6);
+    // The files' figure in the palette's colour for the disk, as the rest of the screen.
     const QList<QPair<QString, ColorPair>> cells = {
-        {QStringLiteral("Top Files"), storageui::systemBlue()},
+        {QStringLiteral("Top Files"), services_.theme.color(QStringLiteral("disk"))},
         {QStringLiteral("Clearable"), tiles::systemOrange()},
         {QStringLiteral("Scanned"), secondaryLabelColor()}};
     for (qsizetype i = 0; i < cells.size(); ++i) {
@@ -292,6 +293,7 @@ void DiskDetailView::refreshColors() {
     static_cast<IconTile*>(iconTile_)->setColor(accent);
     scan_->setTint(disk);
     static_cast<Plate*>(progressPanel_)->setColor(disk);
+    statValues_[0].first->setColor(disk);
     suggestionsCard_->update();
     refreshVolumes();
 }

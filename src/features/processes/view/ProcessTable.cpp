@@ -34,6 +34,7 @@ using ui::figureTextWidth;
 using ui::resolveColor;
 using ui::textColor;
 using ui::textColorOnTint;
+using ui::tintedSurface;
 
 QFont headerFont() {
     return ui::hw::font::make(10, QFont::DemiBold, 0.4);
@@ -220,10 +221,13 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const engine::ProcessRecord& r = model->record(index.row());
     const bool selected = state_.selectedPIDs().contains(r.pid);
     const bool hovered = state_.hoveredID() == r.pid;
-    const QColor fill =
-        resolved(frame_.dark, rowBackground(selected, hovered, index.row() % 2 == 1, theme_));
+    const theme::ColorPair background =
+        rowBackground(selected, hovered, index.row() % 2 == 1, theme_);
+    const QColor fill = resolved(frame_.dark, background);
     if (fill.alpha() > 0)
         painter->fillRect(option.rect, fill);
+    // Status texts and badges read on the row as it is drawn: striped, hovered or selected.
+    const theme::ColorPair row = tintedSurface(background, 1, processWindowColor());
 
     const int column = index.column();
     const auto cell = layout_.cell(column);
@@ -240,9 +244,9 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         paintQuit(*painter, slot, r, hovered);
     } else if (const auto c = model->columnAt(column)) {
         if (*c == ProcessColumn::cpu)
-            paintCpu(*painter, slot, r);
+            paintCpu(*painter, slot, r, row);
         else
-            paintValue(*painter, slot, *c, r);
+            paintValue(*painter, slot, *c, r, row);
     }
 }
 
@@ -268,7 +272,8 @@ void ProcessRowDelegate::paintName(QPainter& p, const QRect& slot,
 }
 
 void ProcessRowDelegate::paintValue(QPainter& p, const QRect& slot, ProcessColumn column,
-                                    const engine::ProcessRecord& r) const {
+                                    const engine::ProcessRecord& r,
+                                    const theme::ColorPair& row) const {
     const CellContent content = cellContent(column, r, theme_, frame_.units);
     const QFont& font = content.font == CellFont::badge  ? badgeFont_
                         : content.font == CellFont::path ? pathFont_
@@ -279,7 +284,7 @@ void ProcessRowDelegate::paintValue(QPainter& p, const QRect& slot, ProcessColum
         const Qt::TextElideMode elide =
             content.font == CellFont::path ? Qt::ElideMiddle : Qt::ElideRight;
         // Status colours in their readable text form.
-        p.setPen(textColor(view_, content.color, font));
+        p.setPen(textColor(view_, content.color, font, row));
         const QString shown = figureTextWidth(content.text, font) <= slot.width()
                                   ? content.text
                                   : fm.elidedText(content.text, elide, slot.width());
@@ -299,14 +304,13 @@ void ProcessRowDelegate::paintValue(QPainter& p, const QRect& slot, ProcessColum
     p.setBrush(resolved(frame_.dark, content.color, content.badgeOpacity));
     p.drawRoundedRect(badge, h / 2.0, h / 2.0);
     p.restore();
-    // The word reads on its badge as the badge lies on the table.
-    p.setPen(textColorOnTint(view_, content.color, content.color, content.badgeOpacity, font,
-                             processWindowColor()));
+    // The word reads on its badge as the badge lies on the row.
+    p.setPen(textColorOnTint(view_, content.color, content.color, content.badgeOpacity, font, row));
     p.drawText(badge, Qt::AlignCenter, text);
 }
 
-void ProcessRowDelegate::paintCpu(QPainter& p, const QRect& slot,
-                                  const engine::ProcessRecord& r) const {
+void ProcessRowDelegate::paintCpu(QPainter& p, const QRect& slot, const engine::ProcessRecord& r,
+                                  const theme::ColorPair& row) const {
     const QString text = cpuPercentText(r.cpuPercent, frame_.processorCount);
     // The figure's room is that of the widest value the machine can show (every processor busy),
     // digits all as wide: the bar stays put when a figure gains or loses a digit, and the
@@ -332,7 +336,7 @@ void ProcessRowDelegate::paintCpu(QPainter& p, const QRect& slot,
     p.restore();
     p.setFont(percentFont_);
     // The bar keeps the colour; the figure takes its readable form.
-    p.setPen(textColor(view_, cpuColor, percentFont_));
+    p.setPen(textColor(view_, cpuColor, percentFont_, row));
     drawFigureText(p, QRectF(x + int(kCpuBarWidth) + 8, slot.y(), textWidth + 1, slot.height()),
                    Qt::AlignRight | Qt::AlignVCenter, text);
 }

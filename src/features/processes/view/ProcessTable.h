@@ -12,6 +12,7 @@
 #include "features/processes/model/ProcessColumns.h"
 #include "features/processes/model/ProcessListState.h"
 #include "features/processes/model/ProcessTableLayout.h"
+#include "theme/Color.h"
 #include "theme/Formatters.h"
 
 namespace velnor::theme {
@@ -84,9 +85,11 @@ public:
 
 private:
     void paintName(QPainter& p, const QRect& slot, const engine::ProcessRecord& r) const;
+    // `row` is what the row's texts lie on: its background over the window.
     void paintValue(QPainter& p, const QRect& slot, ProcessColumn column,
-                    const engine::ProcessRecord& r) const;
-    void paintCpu(QPainter& p, const QRect& slot, const engine::ProcessRecord& r) const;
+                    const engine::ProcessRecord& r, const theme::ColorPair& row) const;
+    void paintCpu(QPainter& p, const QRect& slot, const engine::ProcessRecord& r,
+                  const theme::ColorPair& row) const;
     void paintQuit(QPainter& p, const QRect& slot, const engine::ProcessRecord& r,
                    bool hovered) const;
 

@@ -46,6 +46,20 @@ protected:
     }
 };
 
+// Counts the paint events of the widgets it watches.
+class PaintsOf : public QObject {
+public:
+    void watch(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
 int movingSprings(const QWidget& root) {
     int moving = 0;
     for (const auto* spring : root.findChildren<ui::SpringAnimation*>())
@@ -160,6 +174,50 @@ TEST(OffScreenWork, ProcessesTileHoldsProcessDataOnlyInsideTheViewport) {
         qobject_cast<ui::ProcessesTileContent*>(cardOf(*view, DashboardZone::processes)->content());
     EXPECT_TRUE(tile->holdsProcessData());
     EXPECT_EQ(rig.hub->processConsumers(), 1);
+}
+
+// The processes tile builds its rows as processes arrive, long after its card was made: they
+// take the card's fill all the same, so a new figure in a row repaints the row's views alone.
+TEST(OffScreenWork, ProcessesTileRowsBuiltAfterTheCardPaintItsFill) {
+    test::AppearanceScope scope(false, false);
+    test::DashboardRig rig;
+    rig.contents = ui::makeZoneTileContent;
+    rig.start();
+    auto view = rig.showView(1100, 1400);
+    ui::TileCard* card = cardOf(*view, DashboardZone::processes);
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(ui::isOnScreen(card));
+    rig.samplers.processes = {test::StaticSamplers::process(101, "firefox", 0.2, 900'000'000),
+                              test::StaticSamplers::process(102, "code", 0.1, 600'000'000)};
+    rig.pass();
+    rig.pass();
+    QApplication::processEvents();
+    const QList<ui::TileText*> texts = card->content()->findChildren<ui::TileText*>();
+    int rowTexts = 0;
+    for (const ui::TileText* text : texts)
+        if (text->text() == "firefox" || text->text() == "code") {
+            ++rowTexts;
+            EXPECT_TRUE(text->testAttribute(Qt::WA_OpaquePaintEvent)) << text->text().toStdString();
+        }
+    ASSERT_EQ(rowTexts, 2);
+
+    // The card and what lies between it and the rows; the rows' own views repaint.
+    PaintsOf beneath;
+    beneath.watch(card);
+    for (ui::SoftTile* tile : card->findChildren<ui::SoftTile*>())
+        beneath.watch(tile);
+    beneath.watch(card->content());
+    PaintsOf rows;
+    for (ui::TileText* text : texts)
+        rows.watch(text);
+    rig.samplers.processes[0].cpuPercent = 0.3;
+    rig.samplers.processes[1].physFootprintBytes = 700'000'000;
+    rig.samplers.processes[1].memoryBytes = 700'000'000;
+    rig.pass();
+    rig.pass();
+    QApplication::processEvents();
+    EXPECT_GT(rows.paints, 0);
+    EXPECT_EQ(beneath.paints, 0);
 }
 
 TEST(OffScreenWork, GaugesJumpInsteadOfAnimatingFromUndefinedOrBySubPixelSteps) {

@@ -19,6 +19,7 @@
 #include "platform/gui/Symbols.h"
 #include "support/FakeDesktopServices.h"
 #include "support/FigureInk.h"
+#include "support/InkContrast.h"
 #include "support/Screenshot.h"
 #include "theme/Formatters.h"
 
@@ -213,6 +214,53 @@ TEST(DiskDetailView, StatCells) {
     EXPECT_TRUE(rig.view->heldRowPaths()[0].contains("Trash"));
 }
 
+// The stats row's figures read at 4.5:1 on their panel under every palette, light and dark,
+// measured from the pixels, and the files' figure is drawn in the palette's own colour.
+TEST(DiskDetailView, StatFiguresReadOnTheirPanelInThePalettesColour) {
+    struct Palette {
+        const char* name;
+        std::optional<quint32> anchor;  // a custom palette's; none: the built-in of that name
+    };
+    const Palette palettes[] = {{"tide", {}},        {"nocturne", {}},        {"solstice", {}},
+                                {"pale", 0xFFF59Du}, {"midnight", 0x14213Du}, {"mint", 0x00FF88u}};
+    for (const Palette& palette : palettes) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(std::string(palette.name) + (dark ? " dark" : " light"));
+            DiskRig rig;
+            theme::ThemeService& store = *rig.detail.theme;
+            if (palette.anchor) {
+                store.selectPreset(store.addCustomTheme(QString::fromLatin1(palette.name),
+                                                        theme::Color::fromHex(*palette.anchor)));
+            } else {
+                for (const theme::ThemePalette& p : theme::ThemeService::presets())
+                    if (p.id == QLatin1String(palette.name))
+                        store.selectPreset(p);
+            }
+            rig.scan(1'412'000, files(3), buckets(2));
+            const QImage image = renderWidget(*rig.view, QSize(900, 900), dark);
+            const auto cells = rig.view->statCells();
+            ASSERT_EQ(cells.size(), 3);
+            for (int i = 0; i < 3; ++i) {
+                const ui::TileText* figure = nullptr;
+                for (const ui::TileText* t : rig.view->findChildren<ui::TileText*>())
+                    if (t->isVisible() && t->text() == cells[i][0] && t->font().bold())
+                        figure = t;
+                ASSERT_NE(figure, nullptr) << cells[i][0].toStdString();
+                const InkContrast read = inkContrast(
+                    image, QRect(figure->mapTo(rig.view.get(), QPoint()), figure->size()));
+                EXPECT_GE(read.ratio, 4.5)
+                    << cells[i][1].toStdString() << ": " << read.ink.name().toStdString() << " on "
+                    << read.ground.name().toStdString();
+                if (i == 0) {
+                    const QColor accent = store.accent().toQColor(dark);
+                    EXPECT_NEAR(read.ink.hslHueF(), accent.hslHueF(), 0.03)
+                        << read.ink.name().toStdString() << " for " << accent.name().toStdString();
+                }
+            }
+        }
+    }
+}
+
 // A scan with four caches and the Trash, in a window of 1296 by 855 (the screen 1035 wide):
 // the card's total and the Clearable cell count exactly the four rows with a button; the Trash
 // stands apart under its own caption, with no button.
@@ -333,6 +381,34 @@ TEST(DiskDetailView, AMovedCacheJoinsTheTrashGroupAtOnce) {
     EXPECT_EQ(rig.view->heldRowPaths(),
               (QStringList{trash + "/app0", trash + "/old.iso", trash + "/app1"}));
     EXPECT_EQ(rig.view->statCells()[1][2], "0 buckets");
+}
+
+// Largest Files follows what the screen itself moved: a file of a cleared cache is listed where
+// it lies in the Trash at once, not in the cache it left, and without a place it is gone.
+TEST(DiskDetailView, LargestFilesFollowAClearedCache) {
+    const QString trash = kScanHome + "/.local/share/Trash/files";
+    const auto id = [](const QString& path) {
+        return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    };
+    for (const bool placeKnown : {true, false}) {
+        SCOPED_TRACE(placeKnown);
+        DiskRig rig;
+        rig.trash.placedIn = placeKnown ? trash : QString();
+        rig.scan(100,
+                 {foundFile(".cache/app0/blob.bin", 3'000'000'000),
+                  foundFile("Movies/film.mkv", 2'000'000'000)},
+                 buckets(2));
+        LargestFilesCard& card = *rig.view->largestFilesCard();
+        ASSERT_EQ(card.rowIds().size(), 2);
+        rig.answer = DiskRig::Answer::confirm;
+        rig.view->trashButton(0)->click();  // app0
+        ASSERT_EQ(rig.view->cacheRowPaths(), QStringList{kScanHome + "/.cache/app1"});
+        const QString film = id(kScanHome + "/Movies/film.mkv");
+        const QStringList expected =
+            placeKnown ? QStringList{id(trash + "/app0/blob.bin"), film} : QStringList{film};
+        EXPECT_EQ(card.rowIds(), expected);
+        EXPECT_EQ(card.showAllLink()->text(), placeKnown ? "Show all 2" : "Show all 1");
+    }
 }
 
 // A scan started while the dialog is open empties the list: the confirmed move is refused.

@@ -11,7 +11,9 @@
 #include "features/processes/view/ProcessTable.h"
 #include "features/processes/view/ProcessTableModel.h"
 #include "features/processes/view/ProcessTableSupport.h"
+#include "support/InkContrast.h"
 #include "support/Screenshot.h"
+#include "theme/ThemePalette.h"
 
 using namespace velnor;
 using namespace velnor::screens;
@@ -278,6 +280,61 @@ TEST(ProcessTable, Screenshots) {
             EXPECT_EQ(t.table.model().rowCount(), 0);
             const QImage image = test::renderWidget(t.table, QSize(900, 200), dark);
             test::saveScreenshot(image, QStringLiteral("process-table-empty-") + mode);
+        }
+    }
+}
+
+// The status texts and badges of every row (plain, striped, under the pointer, selected) read
+// at 4.5:1 on what they lie on, under every palette, light and dark, measured from the pixels:
+// a badge's word on its capsule as the capsule lies on the row, a figure on its row.
+TEST(ProcessTable, TextsAndBadgesReadOnEveryRowUnderEveryPalette) {
+    QList<theme::ThemePalette> palettes = theme::builtInPalettes();
+    for (const quint32 anchor : {0xFFF59Du, 0x14213Du, 0x00FF88u})
+        palettes.append(theme::ThemePalette::custom(QStringLiteral("custom-%1").arg(anchor, 6, 16),
+                                                    QStringLiteral("Custom"),
+                                                    theme::Color::fromHex(anchor)));
+    for (const theme::ThemePalette& palette : palettes) {
+        for (const bool dark : {false, true}) {
+            Table t(QSize(1720, 400));
+            if (!palette.isBuiltIn)
+                t.rig.theme.addCustomTheme(palette.name, palette.anchorLight);
+            const theme::ThemePalette active =
+                palette.isBuiltIn ? palette : t.rig.theme.customThemes().back();
+            t.rig.theme.selectPreset(active);
+            t.rig.defaults.setValue(kProcessColumnsKey,
+                                    QStringLiteral("pid,cpu,cpuTime,threads,user,memory,"
+                                                   "physFootprint,sockets,diskReadRate,"
+                                                   "diskWriteRate,diskReadTotal,diskWriteTotal,"
+                                                   "kind,path"));
+            t.state.handleRowClick(611);
+            t.table.refresh();
+            sendMouse(t.viewport(), QEvent::MouseMove, t.rowCentre(1880));
+            const QImage image = test::renderWidget(t.table, QSize(1720, 400), dark);
+            const ProcessTableModel& model = t.table.model();
+            for (int row = 0; row < model.rowCount(); ++row) {
+                const engine::ProcessRecord& r = model.record(row);
+                for (int column = 0; column < model.columnCount(); ++column) {
+                    const auto shown = model.columnAt(column);
+                    if (!shown)
+                        continue;
+                    const CellContent content =
+                        cellContent(*shown, r, t.rig.theme, theme::ByteUnits::decimal);
+                    if (content.text == QStringLiteral("\u2014"))  // a hairline, never at full ink
+                        continue;
+                    QRect cell = t.table.view()->visualRect(model.index(row, column));
+                    cell.moveTopLeft(t.viewport()->mapTo(&t.table, cell.topLeft()));
+                    const QColor rowFill = image.pixelColor(cell.left() + 1, cell.center().y());
+                    const QRect area =
+                        content.badge ? test::capsuleWithin(image, cell, rowFill) : cell;
+                    ASSERT_FALSE(area.isEmpty());
+                    const test::InkContrast read = test::inkContrast(image, area);
+                    EXPECT_GE(read.ratio, 4.5)
+                        << palette.id.toStdString() << (dark ? " dark, " : " light, ")
+                        << r.name.toStdString() << " " << content.text.toStdString() << ": "
+                        << read.ink.name().toStdString() << " on "
+                        << read.ground.name().toStdString();
+                }
+            }
         }
     }
 }

@@ -1,0 +1,102 @@
+// Red labels on the kit's grey buttons read at 4.5:1, measured from the pixels they are painted
+// in: a bordered destructive button (Settings' "Sign Out") on each of the kit's surfaces, and the
+// confirmation sheet's destructive buttons, at rest and under the pointer, light and dark.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+
+#include "kit/ConfirmationSheet.h"
+#include "kit/KitColors.h"
+#include "kit/SettingsKit.h"
+#include "kit/TextColors.h"
+#include "support/InkContrast.h"
+#include "support/Screenshot.h"
+
+using namespace velnor;
+using namespace velnor::ui;
+
+namespace {
+
+// A plain surface of one colour pair, the button laid on it.
+class Ground final : public QWidget {
+public:
+    explicit Ground(const theme::ColorPair& color) : color_(color) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), resolveColor(*this, color_));
+    }
+
+private:
+    theme::ColorPair color_;
+};
+
+void hover(QWidget& button) {
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QCoreApplication::sendEvent(&button, &enter);
+}
+
+// The button's inside, clear of its rounded corners, in the picture of `root`.
+QRect inside(const QWidget& button, const QWidget& root, int inset) {
+    return QRect(button.mapTo(&root, QPoint()), button.size())
+        .adjusted(inset, inset, -inset, -inset);
+}
+
+}  // namespace
+
+TEST(ReadableLabelsTest, ABorderedDestructiveLabelReadsOnItsCapsuleOnEverySurface) {
+    for (const theme::ColorPair& surface : textSurfaces()) {
+        for (const bool hovered : {false, true}) {
+            for (const bool dark : {false, true}) {
+                Ground ground(surface);
+                auto* row = new QHBoxLayout(&ground);
+                auto* button = new settings::KitButton(
+                    QStringLiteral("Sign Out"), settings::KitButton::Style::borderedDestructive,
+                    settings::KitButton::Size::small);
+                row->addWidget(button);
+                if (hovered)
+                    hover(*button);
+                const QImage image = test::renderWidget(ground, QSize(160, 50), dark);
+                const test::InkContrast read = test::inkContrast(image, inside(*button, ground, 3));
+                EXPECT_GE(read.ratio, 4.5)
+                    << theme::hexString(surface.resolve(dark)).toStdString() << " hovered "
+                    << hovered << (dark ? " dark " : " light ") << read.ink.name().toStdString()
+                    << " on " << read.ground.name().toStdString();
+            }
+        }
+    }
+}
+
+TEST(ReadableLabelsTest, TheSheetsDestructiveLabelsReadOnTheirButtons) {
+    for (const bool hovered : {false, true}) {
+        for (const bool dark : {false, true}) {
+            QWidget window;
+            window.setAttribute(Qt::WA_DontShowOnScreen);
+            window.resize(700, 500);
+            auto* requester = new QWidget(&window);
+            requester->setGeometry(0, 0, 700, 500);
+            window.show();
+            ConfirmationSheet* sheet = askConfirmation(
+                requester, QStringLiteral("Quit Safari?"), QStringLiteral("Quit sends SIGTERM."),
+                {{QStringLiteral("Quit"), SheetAction::Role::destructive},
+                 {QStringLiteral("Force Quit"), SheetAction::Role::destructive},
+                 {QStringLiteral("Cancel"), SheetAction::Role::cancel}},
+                {});
+            if (hovered)
+                hover(*sheet->button(0));
+            const QImage image = test::renderWidget(window, QSize(700, 500), dark);
+            for (const int index : {0, 1}) {
+                // Clear of the focus ring's room and the rounded corners.
+                const test::InkContrast read =
+                    test::inkContrast(image, inside(*sheet->button(index), window, 6));
+                EXPECT_GE(read.ratio, 4.5)
+                    << "button " << index << " hovered " << hovered << (dark ? " dark " : " light ")
+                    << read.ink.name().toStdString() << " on " << read.ground.name().toStdString();
+            }
+        }
+    }
+}
