@@ -13,7 +13,6 @@
 #include "kit/KitColors.h"
 #include "kit/TextColors.h"
 #include "platform/gui/Symbols.h"
-#include "theme/Contrast.h"
 #include "zones/TileRules.h"
 
 namespace velnor::settings {
@@ -425,26 +424,14 @@ QFont KitButton::labelFont() const {
     }
 }
 
-// A label in `color` on a capsule of the primary label colour at `fill`: readable on the capsule
-// over whichever of the kit's surfaces the button lies on (a card, a sheet, a page).
-static QColor labelOnCapsule(const QWidget& button, const theme::ColorPair& color, double opacity,
-                             double fill, const QFont& font) {
-    const bool dark = ui::darkAppearance(button);
-    const theme::Color& c = color.resolve(dark);
-    const theme::ColorPair label(c.withAlpha(c.alpha * opacity), c.withAlpha(c.alpha * opacity));
-    // The form furthest from every capsule: the darkest in light, the lightest in dark.
-    QColor best;
-    double bestLuminance = 0;
-    for (const theme::ColorPair& surface : ui::textSurfaces()) {
-        const QColor form =
-            ui::textColorOnTint(button, label, ui::primaryLabelColor(), fill, font, surface);
-        const double luminance = theme::relativeLuminance(theme::rgbaComponents(form));
-        if (!best.isValid() || (dark ? luminance > bestLuminance : luminance < bestLuminance)) {
-            best = form;
-            bestLuminance = luminance;
-        }
-    }
-    return best;
+// The red label at `opacity` on its capsule of the primary label colour at `fill`, wherever the
+// button lies.
+static QColor redLabelOnCapsule(const QWidget& button, double opacity, double fill,
+                                const QFont& font) {
+    const theme::Color c = colors::red().resolve(ui::darkAppearance(button));
+    const theme::Color label = c.withAlpha(c.alpha * opacity);
+    return ui::textColorOnTintOnAnySurface(button, theme::ColorPair(label, label),
+                                           ui::primaryLabelColor(), fill, font);
 }
 
 static bool hasBackground(KitButton::Style style) {
@@ -500,10 +487,10 @@ void KitButton::paintEvent(QPaintEvent*) {
             p.setPen(Qt::NoPen);
             p.setBrush(ui::resolveColor(*this, ui::primaryLabelColor(), base * enabledOpacity));
             p.drawRoundedRect(r, 6, 6);
-            textColor = style_ == Style::bordered
-                            ? ui::resolveColor(*this, ui::primaryLabelColor(), enabledOpacity)
-                            : labelOnCapsule(*this, colors::red(), enabledOpacity,
-                                             base * enabledOpacity, labelFont());
+            textColor =
+                style_ == Style::bordered
+                    ? ui::resolveColor(*this, ui::primaryLabelColor(), enabledOpacity)
+                    : redLabelOnCapsule(*this, enabledOpacity, base * enabledOpacity, labelFont());
             break;
         }
         case Style::plain:

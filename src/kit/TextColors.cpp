@@ -225,4 +225,22 @@ QColor textColorOnTint(const QWidget& widget, const theme::ColorPair& color,
                      tintedSurface(tint, tintOpacity, surface ? *surface : softTileFill()));
 }
 
+QColor textColorOnTintOnAnySurface(const QWidget& widget, const theme::ColorPair& color,
+                                   const theme::ColorPair& tint, double tintOpacity,
+                                   const QFont& font) {
+    // The form furthest from every tinted surface: the darkest in light, the lightest in dark.
+    const bool dark = darkAppearance(widget);
+    QColor best;
+    double bestLuminance = 0;
+    for (const theme::ColorPair& surface : textSurfaces()) {
+        const QColor form = textColorOnTint(widget, color, tint, tintOpacity, font, surface);
+        const double luminance = theme::relativeLuminance(theme::rgbaComponents(form));
+        if (!best.isValid() || (dark ? luminance > bestLuminance : luminance < bestLuminance)) {
+            best = form;
+            bestLuminance = luminance;
+        }
+    }
+    return best;
+}
+
 }  // namespace velnor::ui

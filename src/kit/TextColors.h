@@ -58,5 +58,10 @@ QColor textColor(const QWidget& widget, const theme::ColorPair& color);
 QColor textColorOnTint(const QWidget& widget, const theme::ColorPair& color,
                        const theme::ColorPair& tint, double tintOpacity, const QFont& font,
                        const std::optional<theme::ColorPair>& surface = std::nullopt);
+// The same for a tint that may lie on any plain surface of the kit (a control used on cards,
+// sheets and pages alike): the form that reads on the tint over every one of them.
+QColor textColorOnTintOnAnySurface(const QWidget& widget, const theme::ColorPair& color,
+                                   const theme::ColorPair& tint, double tintOpacity,
+                                   const QFont& font);
 
 }  // namespace velnor::ui

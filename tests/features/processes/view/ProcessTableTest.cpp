@@ -22,6 +22,11 @@ using test::sendMouse;
 
 namespace {
 
+// Every column the table has, in the stored setting's form.
+const QString kEveryColumn = QStringLiteral(
+    "pid,cpu,cpuTime,threads,user,memory,physFootprint,sockets,diskReadRate,diskWriteRate,"
+    "diskReadTotal,diskWriteTotal,kind,path");
+
 // A table over a sample the test changes.
 struct Table {
     test::TableRig rig;
@@ -262,11 +267,7 @@ TEST(ProcessTable, Screenshots) {
         }
         {
             Table t(QSize(1720, 400));
-            t.rig.defaults.setValue(kProcessColumnsKey,
-                                    QStringLiteral("pid,cpu,cpuTime,threads,user,memory,"
-                                                   "physFootprint,sockets,diskReadRate,"
-                                                   "diskWriteRate,diskReadTotal,diskWriteTotal,"
-                                                   "kind,path"));
+            t.rig.defaults.setValue(kProcessColumnsKey, kEveryColumn);
             t.state.handleRowClick(611);
             t.table.refresh();
             const QImage image = test::renderWidget(t.table, QSize(1720, 400), dark);
@@ -301,11 +302,7 @@ TEST(ProcessTable, TextsAndBadgesReadOnEveryRowUnderEveryPalette) {
             const theme::ThemePalette active =
                 palette.isBuiltIn ? palette : t.rig.theme.customThemes().back();
             t.rig.theme.selectPreset(active);
-            t.rig.defaults.setValue(kProcessColumnsKey,
-                                    QStringLiteral("pid,cpu,cpuTime,threads,user,memory,"
-                                                   "physFootprint,sockets,diskReadRate,"
-                                                   "diskWriteRate,diskReadTotal,diskWriteTotal,"
-                                                   "kind,path"));
+            t.rig.defaults.setValue(kProcessColumnsKey, kEveryColumn);
             t.state.handleRowClick(611);
             t.table.refresh();
             sendMouse(t.viewport(), QEvent::MouseMove, t.rowCentre(1880));
