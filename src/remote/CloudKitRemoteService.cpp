@@ -53,9 +53,13 @@ CloudKitRemoteService::CloudKitRemoteService(const RemoteEnvironment& environmen
     // The two set-up steps run side by side, soon; nothing waits for them.
     scheduler_.after(milliseconds(0), this, [this] { checkAccountStatus(); });
     scheduler_.after(milliseconds(0), this, [this] { ensureZone(); });
-    // A folder chosen or mounted later changes the account's state.
-    connect(&records_, &platform::RecordStore::accountChanged, this,
-            [this] { checkAccountStatus(); });
+    // A folder chosen or mounted later changes the account's state, and the zone may be missing
+    // there: the next publish makes sure of it first.
+    connect(&records_, &platform::RecordStore::accountChanged, this, [this] {
+        ++zoneGeneration_;
+        setZoneEnsured(false);
+        checkAccountStatus();
+    });
 }
 
 CloudKitRemoteService::~CloudKitRemoteService() {
@@ -92,7 +96,10 @@ void CloudKitRemoteService::ensureZone(std::function<void()> done) {
             done();
         return;
     }
-    records_.saveZone(dr::kZone, this, [this, done = std::move(done)](int error) {
+    auto answer = [this, generation = zoneGeneration_, done = std::move(done)](int error) {
+        // The folder changed meanwhile: the answer was about the one before.
+        if (generation != zoneGeneration_)
+            return ensureZone(done);
         noteFolderAnswer(error);
         // "Changed" means the zone is there already.
         if (!error || error == platform::recorderror::kRecordChanged)
@@ -102,7 +109,8 @@ void CloudKitRemoteService::ensureZone(std::function<void()> done) {
                          platform::recorderror::message(error, dr::kZone));
         if (done)
             done();
-    });
+    };
+    records_.saveZone(dr::kZone, this, std::move(answer));
 }
 
 void CloudKitRemoteService::publish(const StatsPayload& payload, std::function<void(bool)> done) {
@@ -245,6 +253,16 @@ void CloudKitRemoteService::removeRegistryEntry() {
         return;
     shared_.remove(key);
     shared_.synchronize();
+}
+
+bool CloudKitRemoteService::isThisListedDevice(const QString& id, const QString& name,
+                                               const QString& modelName) const {
+    if (modelName == dr::kUnknownModel) {
+        const QJsonValue entry = shared_.value(dr::kRegistryPrefix + id);
+        if (entry.isObject() && !entry.toObject().value(dr::kEntryModelName).isString())
+            return isThisDevice(id, name, QString());
+    }
+    return isThisDevice(id, name, modelName);
 }
 
 QList<RemoteDevice> CloudKitRemoteService::discoverDevices() {

@@ -76,11 +76,18 @@ public:
     const DeviceIdentity& identity() const { return identity_; }
     // Whether a device so named is this one: its identifier, or another copy of it (this
     // machine under an earlier identifier, or a second machine with this one's name and model).
-    // The discovery leaves such entries out, and the removed-device lists follow the same rule.
+    // The discovery leaves such registry entries out (one without a model is compared as the
+    // empty text, so it is never this device).
     bool isThisDevice(const QString& id, const QString& name, const QString& modelName) const {
         return id == identity_.deviceID ||
                (name == identity_.deviceName && modelName == identity_.modelName);
     }
+    // The same rule for a device as it was listed, with its model after the "Unknown" default
+    // (a removed-device entry): an "Unknown" that the registry entry under `id` does not write
+    // out was given for want of a model, and is compared as the discovery compares it. So an
+    // entry without a model is this device only by its identifier, on a machine whose model is
+    // "Unknown" too.
+    bool isThisListedDevice(const QString& id, const QString& name, const QString& modelName) const;
     // The shared folder as the user knows it; follows the folder.
     QString containerIdentifier() const;
 
@@ -170,6 +177,9 @@ private:
     bool zoneEnsured_ = false;
     int consecutivePublishFailures_ = 0;
     bool folderAnswers_ = true;
+    // Counts the account changes (another folder among them): a zone made sure of before one
+    // is made sure of again in the folder in use.
+    quint64 zoneGeneration_ = 0;
     // Shared with the record changes, which a store may run on a thread of its own.
     std::shared_ptr<std::atomic<quint64>> publishGeneration_ =
         std::make_shared<std::atomic<quint64>>(0);

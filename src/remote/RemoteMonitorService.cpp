@@ -2,6 +2,7 @@
 
 #include <QPointer>
 #include <QSet>
+#include <algorithm>
 
 #include "platform/Clock.h"
 #include "platform/HostIdentity.h"
@@ -18,6 +19,14 @@ namespace {
 
 bool isBlank(const std::optional<QString>& text) {
     return !text || text->isEmpty();
+}
+
+// What the discovery lists one device per: a name and a model.
+QString nameAndModel(const QString& name, const QString& modelName) {
+    return name + u'|' + modelName;
+}
+QString nameAndModel(const BlockedDevice& entry) {
+    return nameAndModel(entry.name, entry.modelName);
 }
 
 }  // namespace
@@ -309,44 +318,81 @@ void RemoteMonitorService::externalChange() {
 }
 
 // Removed devices
+//
+// A removed entry stands for the device the discovery lists: one per name and model, whichever
+// of its identifiers wrote last. An entry hides the devices with its identifier or its name and
+// model, the actions take out every entry of that device, and the lists show it once. The stored
+// entries keep their form: one identifier, name, model and symbol each.
 
 bool RemoteMonitorService::namesThisDevice(const BlockedDevice& entry) const {
-    return cloud_->isThisDevice(entry.id, entry.name, entry.modelName);
+    return cloud_->isThisListedDevice(entry.id, entry.name, entry.modelName);
+}
+
+std::function<bool(const BlockedDevice&)> RemoteMonitorService::sameDeviceAs(
+    const QList<BlockedDevice>& list, const QString& id) const {
+    QSet<QString> names;
+    for (const BlockedDevice& b : list)
+        if (b.id == id && !namesThisDevice(b))
+            names.insert(nameAndModel(b));
+    // Entries naming this device are another computer's, kept for it: taken only by identifier.
+    return [this, id, names](const BlockedDevice& b) {
+        return b.id == id ||
+               (!names.isEmpty() && names.contains(nameAndModel(b)) && !namesThisDevice(b));
+    };
+}
+
+QList<BlockedDevice> RemoteMonitorService::shownOnce(const QList<BlockedDevice>& list) const {
+    QList<BlockedDevice> shown;
+    QSet<QString> ids, names;
+    for (const BlockedDevice& b : list) {
+        if (namesThisDevice(b))
+            continue;
+        const QString name = nameAndModel(b);
+        const bool seen = ids.contains(b.id) || names.contains(name);
+        ids.insert(b.id);
+        names.insert(name);
+        if (!seen)
+            shown.append(b);
+    }
+    return shown;
 }
 
 QList<BlockedDevice> RemoteMonitorService::shownBlockedDevices() const {
-    QList<BlockedDevice> shown = blockedDevices_;
-    shown.removeIf([this](const BlockedDevice& b) { return namesThisDevice(b); });
-    return shown;
+    return shownOnce(blockedDevices_);
 }
 
 QList<BlockedDevice> RemoteMonitorService::shownPermanentlyRemovedDevices() const {
-    QList<BlockedDevice> shown = removedDevices_;
-    shown.removeIf([this](const BlockedDevice& b) { return namesThisDevice(b); });
-    return shown;
+    return shownOnce(removedDevices_);
 }
 
 void RemoteMonitorService::block(const RemoteDevice& device) {
-    if (namesThisDevice({device.id, device.name, device.modelName, device.sfSymbol}))
+    const BlockedDevice entry{device.id, device.name, device.modelName, device.sfSymbol};
+    if (namesThisDevice(entry))
         return;
-    const auto sameID = [&](const BlockedDevice& b) { return b.id == device.id; };
-    if (std::none_of(blockedDevices_.cbegin(), blockedDevices_.cend(), sameID)) {
+    const QString name = nameAndModel(entry);
+    const auto sameDevice = [&](const BlockedDevice& b) {
+        return b.id == device.id || (nameAndModel(b) == name && !namesThisDevice(b));
+    };
+    if (std::none_of(blockedDevices_.cbegin(), blockedDevices_.cend(), sameDevice)) {
         QList<BlockedDevice> list = blockedDevices_;
-        list.append(BlockedDevice{device.id, device.name, device.modelName, device.sfSymbol});
+        list.append(entry);
         setBlockedDevices(std::move(list));
         saveBlocked();
         pushBlockedToKVS();
     }
+    const auto listedAs = [&](const RemoteDevice& d) {
+        return d.id == device.id || nameAndModel(d.name, d.modelName) == name;
+    };
     QList<RemoteDevice> devices = remoteDevices_;
-    devices.removeIf([&](const RemoteDevice& d) { return d.id == device.id; });
+    devices.removeIf(listedAs);
     setRemoteDevices(std::move(devices));
-    if (selected_ && selected_->id == device.id)
+    if (selected_ && listedAs(*selected_))
         select(std::nullopt);
 }
 
 void RemoteMonitorService::unblock(const QString& id) {
     QList<BlockedDevice> list = blockedDevices_;
-    list.removeIf([&](const BlockedDevice& b) { return b.id == id; });
+    list.removeIf(sameDeviceAs(blockedDevices_, id));
     setBlockedDevices(std::move(list));
     saveBlocked();
     pushBlockedToKVS();
@@ -354,17 +400,21 @@ void RemoteMonitorService::unblock(const QString& id) {
 }
 
 void RemoteMonitorService::deletePermanently(const QString& id) {
-    const auto sameID = [&](const BlockedDevice& b) { return b.id == id; };
-    const auto found = std::find_if(blockedDevices_.cbegin(), blockedDevices_.cend(), sameID);
+    const auto found = std::find_if(blockedDevices_.cbegin(), blockedDevices_.cend(),
+                                    [&](const BlockedDevice& b) { return b.id == id; });
     if (found == blockedDevices_.cend() || namesThisDevice(*found))
         return;
     const BlockedDevice entry = *found;
     QList<BlockedDevice> list = blockedDevices_;
-    list.removeIf(sameID);
+    list.removeIf(sameDeviceAs(blockedDevices_, id));
     setBlockedDevices(std::move(list));
     saveBlocked();
     pushBlockedToKVS();
-    if (std::any_of(removedDevices_.cbegin(), removedDevices_.cend(), sameID))
+    // Deleted already, under this identifier or another of the device's.
+    const QString name = nameAndModel(entry);
+    if (std::any_of(removedDevices_.cbegin(), removedDevices_.cend(), [&](const BlockedDevice& r) {
+            return r.id == id || (nameAndModel(r) == name && !namesThisDevice(r));
+        }))
         return;
     QList<BlockedDevice> removed = removedDevices_;
     removed.append(entry);
@@ -375,7 +425,7 @@ void RemoteMonitorService::deletePermanently(const QString& id) {
 
 void RemoteMonitorService::restore(const QString& id) {
     QList<BlockedDevice> list = removedDevices_;
-    list.removeIf([&](const BlockedDevice& b) { return b.id == id; });
+    list.removeIf(sameDeviceAs(removedDevices_, id));
     setRemovedDevices(std::move(list));
     saveRemoved();
     pushRemovedToKVS();
@@ -461,14 +511,22 @@ void RemoteMonitorService::refreshDevices() {
     QList<RemoteDevice> devices = cloud_->discoverDevices();
 
     // From here on nothing waits: the lists, the proofs and the result are one consistent step.
-    QSet<QString> blocked;
-    for (const BlockedDevice& b : blockedDevices_)
-        blocked.insert(b.id);
-    QSet<QString> removed;
+    // A removed device is hidden under any of its identifiers, by its name and model; a deleted
+    // one by its name and model. Entries naming this device are another computer's business.
+    QSet<QString> blockedIDs, blockedNames, removedNames;
+    for (const BlockedDevice& b : blockedDevices_) {
+        if (namesThisDevice(b))
+            continue;
+        blockedIDs.insert(b.id);
+        blockedNames.insert(nameAndModel(b));
+    }
     for (const BlockedDevice& r : removedDevices_)
-        removed.insert(r.name + u'|' + r.modelName);
+        if (!namesThisDevice(r))
+            removedNames.insert(nameAndModel(r));
     devices.removeIf([&](const RemoteDevice& d) {
-        return blocked.contains(d.id) || removed.contains(d.name + u'|' + d.modelName);
+        const QString name = nameAndModel(d.name, d.modelName);
+        return blockedIDs.contains(d.id) || blockedNames.contains(name) ||
+               removedNames.contains(name);
     });
 
     const QDateTime cutoff = clock_.now().addSecs(-kConfirmationWindow.count());

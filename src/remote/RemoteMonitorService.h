@@ -101,12 +101,14 @@ public:
     const QList<BlockedDevice>& blockedDevices() const { return blockedDevices_; }
     const QList<BlockedDevice>& permanentlyRemovedDevices() const { return removedDevices_; }
     // Whether a removed-device entry names this device, by the rule the discovery lists devices
-    // with: its identifier, or its name and model. Such an entry is never listed here, so another
-    // computer's removal of it reaches this device through the shared lists and is kept there for
-    // that computer; here it is neither shown nor acted on.
+    // with: its identifier, or its name and model (an "Unknown" given for want of a model only
+    // by its identifier). Such an entry is never listed here, so another computer's removal of
+    // it reaches this device through the shared lists and is kept there for that computer; here
+    // it is neither shown, nor acted on, nor hides anything.
     bool namesThisDevice(const BlockedDevice& entry) const;
     // The removed-device lists as this device shows them: the shared lists without the entries
-    // that name this device, in list order.
+    // that name this device, one row per device (entries sharing an identifier, or a name and
+    // model, are one device, shown by the first of them), in list order.
     QList<BlockedDevice> shownBlockedDevices() const;
     QList<BlockedDevice> shownPermanentlyRemovedDevices() const;
     const std::optional<RemoteDevice>& selectedDevice() const { return selected_; }
@@ -138,8 +140,11 @@ public:
     void pushProfileToKVS();
     void ensureDisplayName();
 
-    // The removed-device lists. This device is never removed or deleted from here: such a
-    // request changes nothing.
+    // The removed-device lists. A device is the discovery's: every identifier with its name and
+    // model. "Remove Device" adds one entry for it (none when it has one), and "Add Back",
+    // "Delete" and "Restore" take out every entry that stands for the device of the given
+    // identifier. This device is never removed or deleted from here: such a request changes
+    // nothing.
     void block(const RemoteDevice& device);
     void unblock(const QString& id);
     void deletePermanently(const QString& id);
@@ -219,6 +224,12 @@ private:
     // Stores a list's bytes in user defaults; a stored value that could not be read is set aside
     // first.
     void storeList(const QString& key, const QList<BlockedDevice>& list, bool& unreadable);
+    // Whether an entry of `list` stands for the device of the entries with identifier `id`: that
+    // identifier, or the name and model of one of them when it does not name this device.
+    std::function<bool(const BlockedDevice&)> sameDeviceAs(const QList<BlockedDevice>& list,
+                                                           const QString& id) const;
+    // `list` without the entries naming this device, one entry per device.
+    QList<BlockedDevice> shownOnce(const QList<BlockedDevice>& list) const;
     void pushList(const QString& key, const QList<BlockedDevice>& list);
     std::optional<QList<BlockedDevice>> pullList(const QString& key) const;
 

@@ -89,7 +89,9 @@ protected:
 
 // Refresh
 
-TEST_F(RefreshAndPoll, RefreshHidesBlockedDevicesByIdentifierAndDeletedOnesByNameAndModel) {
+// A removed device is the one the discovery lists: hidden under its identifier and under any
+// other with its name and model. A deleted one is hidden by its name and model.
+TEST_F(RefreshAndPoll, RefreshHidesRemovedDevicesUnderAnyIdentifierAndDeletedOnesByNameAndModel) {
     const BlockedDevice blocked{"B-1", "Blocked Laptop", "Model 1", "laptopcomputer"};
     const BlockedDevice deleted{"D-1", "Old Desk", "Model 2", "desktopcomputer"};
     service->block(RemoteDevice{blocked.id, blocked.name, blocked.modelName, blocked.sfSymbol});
@@ -102,7 +104,8 @@ TEST_F(RefreshAndPoll, RefreshHidesBlockedDevicesByIdentifierAndDeletedOnesByNam
     };
     const Case cases[] = {
         {"blocked, however fresh", "B-1", "Blocked Laptop", "Model 1", false},
-        {"blocked name under a new identifier", "B-2", "Blocked Laptop", "Model 1", true},
+        {"blocked, under another identifier", "B-2", "Blocked Laptop", "Model 1", false},
+        {"blocked name, another model", "B-3", "Blocked Laptop", "Model 9", true},
         {"deleted", "D-1", "Old Desk", "Model 2", false},
         {"deleted, back under a new identifier", "D-9", "Old Desk", "Model 2", false},
         {"same name, another model", "D-3", "Old Desk", "Model 3", true},

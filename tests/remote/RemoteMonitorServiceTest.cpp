@@ -53,9 +53,9 @@ class RemoteService : public ::testing::Test, protected test::RemoteFakes {
 protected:
     void SetUp() override { records.accountID = kAccount; }
 
-    Service& launch() {
+    Service& launch(const remote::DeviceIdentity& identity = kMe) {
         service.reset();
-        service = std::make_unique<Service>(environment(kMe, [this] { return fullName; }));
+        service = std::make_unique<Service>(environment(identity, [this] { return fullName; }));
         return *service;
     }
     void signIn() {
@@ -553,7 +553,8 @@ TEST_F(RemoteService, ListedDevicesAreRemovableThisDeviceIsNotAndSignInLeavesThe
         const QByteArray blockedBefore = sharedList(Service::kSharedBlockedKey);
         const QByteArray removedBefore = sharedList(Service::kSharedRemovedKey);
 
-        // Listed: the Part's discovery; shown as removed: the shared lists without this device.
+        // Listed: what the discovery finds; shown as removed: the shared lists without this
+        // device.
         QStringList listed;
         for (const RemoteDevice& d : service->remoteDevices())
             listed << d.id;
@@ -601,6 +602,181 @@ TEST_F(RemoteService, ListedDevicesAreRemovableThisDeviceIsNotAndSignInLeavesThe
         service->refreshDevices();
         EXPECT_TRUE(service->remoteDevices().isEmpty());
     }
+}
+
+// Two other computers with one name and one model, both running, are one device whichever of
+// them wrote last. Each action on it, taken while the two go on writing in turn, holds for that
+// one device at every later write: removed stays removed, added back stays listed, and each
+// removed list shows it once; also when the shared lists already hold both identifiers (two
+// removals from before, or from two computers). A third computer is listed throughout.
+TEST_F(RemoteService, TwinsWritingInTurnAreOneDeviceToEveryAction) {
+    const BlockedDevice twin1{"TWIN-1", "Twin", "Model T", "pc"};
+    const BlockedDevice twin2{"TWIN-2", "Twin", "Model T", "pc"};
+    enum class Action { remove, addBack, deleteIt, restore };
+    using enum Action;
+    struct Case {
+        const char* what;
+        QList<BlockedDevice> sharedBlocked, sharedRemoved;
+        QList<Action> actions;
+        bool listed;
+        int shownBlocked, shownRemoved;
+    };
+    const Case cases[] = {
+        {"Remove", {}, {}, {remove}, false, 1, 0},
+        {"Remove, Add Back", {}, {}, {remove, addBack}, true, 0, 0},
+        {"Remove, Delete", {}, {}, {remove, deleteIt}, false, 0, 1},
+        {"Remove, Delete, Restore", {}, {}, {remove, deleteIt, restore}, true, 0, 0},
+        {"Remove, Add Back, Remove", {}, {}, {remove, addBack, remove}, false, 1, 0},
+        {"both removed before", {twin1, twin2}, {}, {}, false, 1, 0},
+        {"both removed before, Add Back", {twin1, twin2}, {}, {addBack}, true, 0, 0},
+        {"both removed before, Delete", {twin2, twin1}, {}, {deleteIt}, false, 0, 1},
+        {"both deleted before", {}, {twin1, twin2}, {}, false, 0, 1},
+        {"both deleted before, Restore", {}, {twin1, twin2}, {restore}, true, 0, 0},
+        {"one removed, the other deleted, Delete", {twin1}, {twin2}, {deleteIt}, false, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& key : shared.keys())
+            shared.setExternally(key, QJsonValue::Undefined);
+        for (const QString& key : {Service::kUserIDKey, Service::kBlockedKey, Service::kRemovedKey})
+            defaults.remove(key);
+        const auto json = [](const QList<BlockedDevice>& list) {
+            return QString::fromUtf8(remote::encodeBlockedDevices(list));
+        };
+        if (!c.sharedBlocked.isEmpty())
+            shared.setExternally(Service::kSharedBlockedKey, json(c.sharedBlocked));
+        if (!c.sharedRemoved.isEmpty())
+            shared.setExternally(Service::kSharedRemovedKey, json(c.sharedRemoved));
+        const auto seenNow = [&] { return double(time.now().toMSecsSinceEpoch()) / 1000.0; };
+        shared.setExternally(dr::kRegistryPrefix + "DESK", QJsonObject{{"deviceName", "Desk"},
+                                                                       {"modelName", "Tower"},
+                                                                       {"sfSymbol", "pc"},
+                                                                       {"lastSeen", seenNow()}});
+        // The twins write in turn, 2 s apart: the one listed changes with every write.
+        int writes = 0;
+        const auto write = [&] {
+            const QString key = dr::kRegistryPrefix + (writes++ % 2 ? twin2.id : twin1.id);
+            shared.setExternally(key, QJsonObject{{"deviceName", "Twin"},
+                                                  {"modelName", "Model T"},
+                                                  {"sfSymbol", "pc"},
+                                                  {"lastSeen", seenNow()}});
+            shared.deliverExternalChange({key});
+            time.advance(2s);
+        };
+        const auto twinRows = [](const QList<BlockedDevice>& rows) {
+            return std::count_if(rows.cbegin(), rows.cend(),
+                                 [](const BlockedDevice& b) { return b.name == u"Twin"; });
+        };
+        const auto listedTwin = [&]() -> std::optional<RemoteDevice> {
+            for (const RemoteDevice& d : service->remoteDevices())
+                if (d.name == u"Twin")
+                    return d;
+            return std::nullopt;
+        };
+        launch();
+        signIn();
+        write();
+        write();
+
+        for (const Action action : c.actions) {
+            write();
+            switch (action) {
+                case remove: {
+                    const auto twin = listedTwin();
+                    ASSERT_TRUE(twin);
+                    service->block(*twin);
+                    break;
+                }
+                case addBack:
+                case deleteIt:
+                    ASSERT_EQ(twinRows(service->shownBlockedDevices()), 1);
+                    Service::callRemoteMonitorAction(
+                        *service, service->shownBlockedDevices()[0].id,
+                        action == addBack ? Service::DeviceAction::unblock
+                                          : Service::DeviceAction::deletePermanently);
+                    break;
+                case restore:
+                    ASSERT_EQ(twinRows(service->shownPermanentlyRemovedDevices()), 1);
+                    Service::callRemoteMonitorAction(
+                        *service, service->shownPermanentlyRemovedDevices()[0].id,
+                        Service::DeviceAction::restore);
+                    break;
+            }
+        }
+        for (int i = 0; i < 6; ++i) {
+            write();
+            SCOPED_TRACE(testing::Message() << "after write " << writes);
+            EXPECT_EQ(bool(listedTwin()), c.listed);
+            EXPECT_EQ(service->remoteDevices().size(), c.listed ? 2 : 1);
+            EXPECT_EQ(twinRows(service->shownBlockedDevices()), c.shownBlocked);
+            EXPECT_EQ(twinRows(service->shownPermanentlyRemovedDevices()), c.shownRemoved);
+        }
+        // The shared lists keep their form: every entry one identifier, name, model and symbol.
+        for (const QString& key : {Service::kSharedBlockedKey, Service::kSharedRemovedKey}) {
+            const auto list = remote::decodeBlockedDevices(sharedList(key));
+            EXPECT_TRUE(list || sharedList(key) == "<none>") << key.toStdString();
+        }
+    }
+}
+
+// On a machine without a model ("Unknown", as in many virtual machines), a registry entry with
+// this machine's name and no model is another device: the discovery lists it, so it can be
+// removed, deleted and restored here, and its removal by another computer shows here with
+// "Add Back". An entry with "Unknown" written out is this machine under an earlier identifier:
+// never listed, never shown as removed, and Add Back of the other leaves it in the shared list.
+TEST_F(RemoteService, OnAMachineWithoutAModelAnEntryWithoutOneIsAnotherDevice) {
+    const remote::DeviceIdentity vm{"VM-1", "Build VM", "Unknown", "desktopcomputer"};
+    const BlockedDevice other{"NO-MODEL", "Build VM", "Unknown", "pc"};
+    const BlockedDevice earlier{"EARLIER", "Build VM", "Unknown", "desktopcomputer"};
+    const BlockedDevice self{vm.deviceID, vm.deviceName, vm.modelName, vm.sfSymbol};
+    const double now = double(time.now().toMSecsSinceEpoch()) / 1000.0;
+    shared.setExternally(
+        dr::kRegistryPrefix + other.id,
+        QJsonObject{{"deviceName", "Build VM"}, {"sfSymbol", "pc"}, {"lastSeen", now}});
+    shared.setExternally(dr::kRegistryPrefix + earlier.id,
+                         QJsonObject{{"deviceName", "Build VM"},
+                                     {"modelName", "Unknown"},
+                                     {"sfSymbol", "desktopcomputer"},
+                                     {"lastSeen", now}});
+    launch(vm);
+    signIn();
+    const auto listed = [&] {
+        QStringList ids;
+        for (const RemoteDevice& d : service->remoteDevices())
+            ids << d.id;
+        return ids;
+    };
+    ASSERT_EQ(listed(), QStringList{other.id});
+    EXPECT_EQ(service->remoteDevices()[0].modelName, QStringLiteral("Unknown"));
+
+    service->block(service->remoteDevices()[0]);
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(service->shownBlockedDevices(), QList<BlockedDevice>{other});
+    service->deletePermanently(other.id);
+    EXPECT_EQ(service->shownPermanentlyRemovedDevices(), QList<BlockedDevice>{other});
+    service->refreshDevices();
+    EXPECT_TRUE(listed().isEmpty());
+    service->restore(other.id);
+    time.advance(0ms);
+    EXPECT_EQ(listed(), QStringList{other.id});
+
+    // Another computer removed it, this machine under its earlier identifier, and this machine.
+    const QString fromElsewhere =
+        QString::fromUtf8(remote::encodeBlockedDevices({other, earlier, self}));
+    shared.setExternally(Service::kSharedBlockedKey, fromElsewhere);
+    shared.deliverExternalChange({Service::kSharedBlockedKey});
+    time.advance(0ms);
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_EQ(service->shownBlockedDevices(), QList<BlockedDevice>{other});
+    Service::callRemoteMonitorAction(*service, other.id, Service::DeviceAction::unblock);
+    time.advance(0ms);
+    EXPECT_EQ(listed(), QStringList{other.id});
+    EXPECT_EQ(service->blockedDevices(), (QList<BlockedDevice>{earlier, self}));
+    // Neither of this machine's entries is removed or deleted from here.
+    shared.writes.clear();
+    service->deletePermanently(earlier.id);
+    service->block({earlier.id, earlier.name, earlier.modelName, earlier.sfSymbol});
+    EXPECT_TRUE(shared.writes.isEmpty());
 }
 
 TEST_F(RemoteService, PullsTakeOnlyReadableListsAndTheSharedStoreWins) {

@@ -406,8 +406,20 @@ TEST(SyncthingPeers, AtSyncthingsDefaultsFiguresStayFreshAndSignOutsTravel) {
         end = secondsNow();
         return (cpuSeconds(a.pid()) - a0 + cpuSeconds(b.pid()) - b0) / 2 / (end - start);
     };
-    gather(5s);  // the first polls settle in
-    polls.clear();
+    // The first polls settle in: B polls figures of A's newer than the first it polled, so a
+    // record has travelled since B began polling.
+    std::optional<double> firstPolled;
+    const auto settled = b.waitFor(
+        [&](const QJsonObject& o) {
+            if (!RemotePeerProcess::event("stats")(o) || o.value("id").toString() != u"PEER-A")
+                return false;
+            const double timestamp = o.value("timestamp").toDouble();
+            if (!firstPolled)
+                firstPolled = timestamp;
+            return timestamp > *firstPolled;
+        },
+        QDeadlineTimer(30s));
+    ASSERT_TRUE(settled) << b.transcript() << daemonA.problems() << daemonB.problems();
     const double cpuOn = cpuWhileGathering(120s);
     ASSERT_FALSE(polls.empty()) << b.transcript();
     std::vector<double> ages;
@@ -427,10 +439,19 @@ TEST(SyncthingPeers, AtSyncthingsDefaultsFiguresStayFreshAndSignOutsTravel) {
     EXPECT_LE(p95, 8.0) << daemonA.problems() << daemonB.problems();
     EXPECT_GT(ages.size(), 400u);
 
-    // The same work without telling Syncthing: what the requests cost.
+    // The same work without telling Syncthing: what the requests cost, measured from when both
+    // peers have stopped telling it.
+    const auto toldSyncthing = [](RemotePeerProcess& peer, bool told) {
+        return peer.waitFor(
+            [told](const QJsonObject& o) {
+                return RemotePeerProcess::event("syncthing")(o) && o.value("told").toBool() == told;
+            },
+            QDeadlineTimer(5s));
+    };
     a.send("syncthing off");
     b.send("syncthing off");
-    gather(2s);
+    ASSERT_TRUE(toldSyncthing(a, false)) << a.transcript();
+    ASSERT_TRUE(toldSyncthing(b, false)) << b.transcript();
     const double cpuOff = cpuWhileGathering(30s);
     std::printf(
         "[ figures  ] CPU per peer: %.2f %% of a core telling Syncthing, %.2f %% without; "
@@ -438,10 +459,20 @@ TEST(SyncthingPeers, AtSyncthingsDefaultsFiguresStayFreshAndSignOutsTravel) {
         cpuOn * 100, cpuOff * 100, (cpuOn - cpuOff) * 100);
     EXPECT_LT(cpuOn - cpuOff, 0.01);
 
-    // A signs out (telling Syncthing again): B drops it within 10 s.
+    // A signs out telling Syncthing again (B has polled figures A wrote since it was told to):
+    // B drops it within 10 s.
     a.send("syncthing on");
     b.send("syncthing on");
-    gather(3s);
+    const auto aTells = toldSyncthing(a, true);
+    ASSERT_TRUE(aTells) << a.transcript();
+    ASSERT_TRUE(toldSyncthing(b, true)) << b.transcript();
+    const auto toldAgain = b.waitFor(
+        [&](const QJsonObject& o) {
+            return RemotePeerProcess::event("stats")(o) && o.value("id").toString() == u"PEER-A" &&
+                   o.value("timestamp").toDouble() > at(*aTells);
+        },
+        QDeadlineTimer(30s));
+    ASSERT_TRUE(toldAgain) << b.transcript() << daemonA.problems() << daemonB.problems();
     a.send("sign-out");
     const auto signedOut = a.waitFor(RemotePeerProcess::event("signed-out"), QDeadlineTimer(5s));
     ASSERT_TRUE(signedOut) << a.transcript();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/SyncFolder.h"
@@ -36,6 +37,8 @@ struct Device {
               .identity = [identity] { return identity; },
               .fullUserName = [] { return QStringLiteral("Ada"); },
           }) {
+        QObject::connect(&syncFolder, &platform::SyncFolder::rootChanged, &shared,
+                         &platform::SyncFolderKeyValueStore::setRoot);
         QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,
                          &platform::SyncFolderRecordStore::checkAccountFile);
         service.setSnapshotProvider([cpu] {
@@ -119,6 +122,28 @@ TEST(TwoDevices, OnOneFolderTheyListAndPollEachOtherUntilOneSignsOut) {
     time.advance(30s);
     EXPECT_EQ(a.service.selectedDeviceHistory().cpu.size(), polled);
     EXPECT_DOUBLE_EQ(a.service.selectedDeviceStats()->cpuPercent, 0.75);
+}
+
+// The first device to sign in into a new, empty folder makes the record zone there: its record
+// is written at once, not after a save that finds no zone and the back-off that follows. The
+// folder it launched with had the zone already.
+TEST(TwoDevices, TheFirstIntoAnEmptyFolderPublishesAtSignIn) {
+    QTemporaryDir launchFolder, chosen;
+    ASSERT_TRUE(launchFolder.isValid() && chosen.isValid());
+    test::VirtualTime time;
+    Device a(launchFolder.path(), {"A-ID", "Peer A", "Model 1", "laptopcomputer"}, time, 0.25);
+    time.advance(0ms);
+    ASSERT_TRUE(a.service.cloud().zoneEnsured());
+    ASSERT_TRUE(QFileInfo(launchFolder.path() + "/zones/VelnorDevices").isDir());
+
+    a.syncFolder.setRoot(chosen.path());
+    a.service.signIn();
+    time.advance(1s);
+    ASSERT_TRUE(a.service.isSignedIn());
+    EXPECT_TRUE(QFile::exists(chosen.path() + "/zones/VelnorDevices/A-ID.json"));
+    EXPECT_TRUE(a.service.cloud().lastPublishedAt());
+    EXPECT_EQ(a.service.cloud().consecutivePublishFailures(), 0);
+    EXPECT_EQ(a.service.cloud().lastError(), std::nullopt);
 }
 
 // Two devices sign in before their folders have met: two accounts. When the folders meet, the

@@ -11,8 +11,9 @@
 // "quit"; the end of standard input quits too.
 //
 // Standard output gets one JSON line per event: "signed-in", "sign-in-failed", "devices" (each
-// time the listed devices change), "stats" (each successful poll) and "signed-out"; each line's
-// "at" is when it was written (seconds since 1970).
+// time the listed devices change), "stats" (each successful poll), "signed-out" and "syncthing"
+// (a "syncthing" command done, with "told": whether Syncthing is told now); each line's "at" is
+// when it was written (seconds since 1970).
 
 #include <unistd.h>
 
@@ -259,8 +260,10 @@ int main(int argc, char** argv) {
         } else if (line == u"syncthing off") {
             // Syncthing is no longer told of writes (its watcher still finds them).
             syncthing.setRoot(QString());
+            emitLine({{"event", "syncthing"}, {"told", false}});
         } else if (line == u"syncthing on") {
             syncthing.setRoot(syncFolder.root());
+            emitLine({{"event", "syncthing"}, {"told", true}});
         } else if (line.startsWith(u"select ")) {
             autoSelect = false;
             const QString id = line.mid(7).trimmed();
