@@ -97,7 +97,7 @@ TEST(NetworkMonitor, CountersLeaveOutLoopbackBridgesAndContainerPorts) {
     }
 }
 
-TEST(NetworkMonitor, FirstSampleHasNoRatesAndIsOfflineThenRatesFollowTheWallClock) {
+TEST(NetworkMonitor, FirstSampleHasNoRatesAndIsOfflineThenRatesFollowElapsedTime) {
     MachineCopy machine("vm");
     Sampler s(machine.root());
     machine.write("proc/net/dev", netDev({{"lo", 5000, 5000}, {"enp1s0", 10'000'000, 400'000}}));
