@@ -54,10 +54,21 @@ QString marketingNameOf(const QString& identifier, const QString& brand,
 
 }  // namespace
 
-double DeviceInfo::uptimeSeconds(const QDateTime& now) const {
+void Uptime::follow(const std::optional<QDateTime>& bootTime, const platform::Clock& clock) {
+    if (bootTime == bootTime_ && bootAt_)
+        return;
+    bootTime_ = bootTime;
+    bootAt_.reset();
     if (!bootTime || !bootTime->isValid())
+        return;
+    const qint64 sinceBoot = std::max<qint64>(0, bootTime->msecsTo(clock.now()));
+    bootAt_ = clock.monotonic() - std::chrono::milliseconds(sinceBoot);
+}
+
+double Uptime::seconds(const platform::Clock& clock) const {
+    if (!bootAt_)
         return 0;
-    return std::max(0.0, static_cast<double>(bootTime->msecsTo(now)) / 1000.0);
+    return std::max(0.0, std::chrono::duration<double>(clock.monotonic() - *bootAt_).count());
 }
 
 uint64_t DeviceInfo::memoryTotalBytes(uint64_t kernelTotal) const {
@@ -202,7 +213,7 @@ DeviceInfoService::DeviceInfoService(std::shared_ptr<platform::DeviceFacts> fact
     : QObject(parent), facts_(std::move(facts)), clock_(clock), worker_(worker) {}
 
 double DeviceInfoService::uptimeSeconds() const {
-    return info_.uptimeSeconds(clock_.now());
+    return uptime_.seconds(clock_);
 }
 
 void DeviceInfoService::refresh(std::function<void()> done) {
@@ -217,6 +228,7 @@ void DeviceInfoService::refresh(std::function<void()> done) {
                     gathering_ = false;
                     const bool changed = !(info_ == *result);
                     info_ = std::move(*result);
+                    uptime_.follow(info_.bootTime, clock_);
                     if (changed)
                         emit infoChanged();
                     auto callbacks = std::move(waiting_);

@@ -57,7 +57,7 @@ struct DeviceInfo {
     // The DMI chassis type (SMBIOS numbering); absent without DMI or with an unreadable value.
     std::optional<int> chassisType;
     bool isAppleSilicon = false;
-    // When the machine booted (UTC); the uptime is worked out from it at each read.
+    // When the machine booted (UTC); Uptime counts the time since from it.
     std::optional<QDateTime> bootTime;
     QString serialNumber;
     bool hasNeuralEngine = false;
@@ -69,8 +69,6 @@ struct DeviceInfo {
     // The machine's own technical specifications.
     MachineSpecs specs;
 
-    // Seconds from the boot time to `now`; 0 when the boot time is unknown.
-    double uptimeSeconds(const QDateTime& now) const;
     // The one memory total every screen shows: the installed memory where known, the kernel's
     // total otherwise (`kernelTotal`, from the memory figures, when the facts hold none); 0 when
     // neither is known.
@@ -101,6 +99,20 @@ struct DeviceInfo {
     bool operator==(const DeviceInfo&) const = default;
 };
 
+// The time since boot, counted on the continuous clock from the moment the boot time was learnt:
+// a wall clock set afterwards neither shortens nor stretches it.
+class Uptime {
+public:
+    // Takes the boot time of newly gathered facts; the boot time already held changes nothing.
+    void follow(const std::optional<QDateTime>& bootTime, const platform::Clock& clock);
+    // Seconds since boot at `clock`'s reading now; 0 when the boot time is unknown.
+    double seconds(const platform::Clock& clock) const;
+
+private:
+    std::optional<QDateTime> bootTime_;
+    std::optional<std::chrono::nanoseconds> bootAt_;  // the continuous clock's reading at boot
+};
+
 // Holds the device facts for the screens. `info` starts empty and is filled once by refresh().
 class DeviceInfoService : public QObject {
     Q_OBJECT
@@ -115,7 +127,7 @@ public:
                       platform::Worker& worker, QObject* parent = nullptr);
 
     const DeviceInfo& info() const { return info_; }
-    // Seconds since boot, as of now.
+    // Seconds since boot, as of now (see Uptime).
     double uptimeSeconds() const;
 
     // Gathers the facts on the worker and assigns them here; `done` runs afterwards. A call
@@ -158,6 +170,7 @@ private:
     platform::Clock& clock_;
     platform::Worker& worker_;
     DeviceInfo info_;
+    Uptime uptime_;
     bool gathering_ = false;
     platform::Scheduler* scheduler_ = nullptr;
     uint64_t settleTask_ = 0;

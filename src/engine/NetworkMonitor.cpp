@@ -87,11 +87,11 @@ NetworkStats NetworkMonitor::sample() {
     startIfNeeded();
     std::lock_guard lock(mutex_);
     const Counters counters = readInterfaceCounters();
-    const QDateTime now = clock_.now();
+    const std::chrono::nanoseconds now = clock_.monotonic();
 
     NetworkStats stats;
     if (previousSampleAt_) {
-        const double elapsed = static_cast<double>(previousSampleAt_->msecsTo(now)) / 1000.0;
+        const double elapsed = std::chrono::duration<double>(now - *previousSampleAt_).count();
         if (elapsed > 0) {
             // A total that went down (a counter reset, an interface gone) gives 0 this time.
             if (counters.received >= previousReceive_)

@@ -58,7 +58,7 @@ private:
     const platform::Clock& clock_;
     uint64_t previousReceive_ = 0;
     uint64_t previousSend_ = 0;
-    std::optional<QDateTime> previousSampleAt_;
+    std::optional<std::chrono::nanoseconds> previousSampleAt_;  // on the continuous clock
     std::optional<QString> primaryInterface_;
     std::shared_ptr<PathSlot> pathSlot_;
     std::unique_ptr<platform::NetworkPathMonitor> pathMonitor_;

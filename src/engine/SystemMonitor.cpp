@@ -255,8 +255,9 @@ void SystemMonitor::armNextPass() {
     });
 }
 
-bool SystemMonitor::due(const std::optional<QDateTime>& stamp, double seconds) const {
-    return !stamp || static_cast<double>(stamp->msecsTo(clock_.now())) / 1000.0 >= seconds;
+bool SystemMonitor::due(const std::optional<std::chrono::nanoseconds>& stamp,
+                        double seconds) const {
+    return !stamp || std::chrono::duration<double>(clock_.monotonic() - *stamp).count() >= seconds;
 }
 
 template <typename T>
@@ -451,7 +452,7 @@ bool SystemMonitor::step() {
                 return false;
             if (p.disk.value) {
                 assign(disk_, std::move(*p.disk.value), &SystemMonitor::diskChanged);
-                lastDiskSampleAt_ = clock_.now();
+                lastDiskSampleAt_ = clock_.monotonic();
             }
             p.step = Step::cpu;
             return true;
@@ -504,9 +505,15 @@ bool SystemMonitor::step() {
                 double smoothed = busy * (1.0 - kept) + smoothedCPU_ * kept;
                 assign(smoothedCPU_, std::move(smoothed), &SystemMonitor::smoothedCPUChanged);
             }
+            // The wall stamp says when; the continuous one beside it measures how long.
             std::optional<QDateTime> since;
-            if (busy > kBusyThreshold)
+            if (busy > kBusyThreshold) {
+                if (!cpuOverThresholdAt_)
+                    cpuOverThresholdAt_ = clock_.monotonic();
                 since = cpuOverThresholdSince_ ? cpuOverThresholdSince_ : clock_.now();
+            } else {
+                cpuOverThresholdAt_.reset();
+            }
             assign(cpuOverThresholdSince_, std::move(since),
                    &SystemMonitor::cpuOverThresholdSinceChanged);
 
@@ -529,7 +536,7 @@ bool SystemMonitor::step() {
                 return false;
             if (p.processes.value) {
                 assign(processes_, std::move(*p.processes.value), &SystemMonitor::processesChanged);
-                lastProcessSampleAt_ = clock_.now();
+                lastProcessSampleAt_ = clock_.monotonic();
             }
             p.step = Step::neuralEngine;
             return true;
@@ -539,7 +546,7 @@ bool SystemMonitor::step() {
                                          "Neural Engine is only present on Apple Silicon.")),
                                      std::nullopt, std::nullopt};
                 assign(neuralEngine_, std::move(ne), &SystemMonitor::neuralEngineChanged);
-                lastNESampleAt_ = clock_.now();
+                lastNESampleAt_ = clock_.monotonic();
             }
             p.step = Step::ports;
             return true;
@@ -548,7 +555,7 @@ bool SystemMonitor::step() {
                 return false;
             if (p.ports.value) {
                 assign(ports_, std::move(*p.ports.value), &SystemMonitor::portsChanged);
-                lastPortSampleAt_ = clock_.now();
+                lastPortSampleAt_ = clock_.monotonic();
             }
             p.step = Step::finish;
             return true;

@@ -107,6 +107,12 @@ public:
     const std::optional<QDateTime>& lastSampledAt() const { return lastSampledAt_; }
     double smoothedCPU() const { return smoothedCPU_; }
     const std::optional<QDateTime>& cpuOverThresholdSince() const { return cpuOverThresholdSince_; }
+    // The continuous clock's reading (Clock::monotonic()) at the pass that set
+    // cpuOverThresholdSince: how long the load has lasted is measured from here, so a change of
+    // the wall clock neither cuts nor stretches it.
+    const std::optional<std::chrono::nanoseconds>& cpuOverThresholdAt() const {
+        return cpuOverThresholdAt_;
+    }
     qint64 processConsumers() const { return processConsumers_; }
 
     // Measured battery draw while discharging, else the estimate from processor and graphics load.
@@ -174,7 +180,7 @@ private:
     bool step();
     void armDeadline();
     void passDeadline();
-    bool due(const std::optional<QDateTime>& stamp, double seconds) const;
+    bool due(const std::optional<std::chrono::nanoseconds>& stamp, double seconds) const;
     template <typename T>
     void enqueue(Batch& batch, Call<T>& call, Arrival<T> Pass::*arrival,
                  const std::function<T()>& fn);
@@ -209,8 +215,10 @@ private:
     double smoothedCPU_ = 0;
     std::optional<double> smoothedAt_;  // monotonic seconds of the last smoothing step
     std::optional<QDateTime> cpuOverThresholdSince_;
-    std::optional<QDateTime> lastProcessSampleAt_, lastDiskSampleAt_, lastNESampleAt_,
-        lastPortSampleAt_;
+    std::optional<std::chrono::nanoseconds> cpuOverThresholdAt_;
+    // When each timed read's result was assigned, on the continuous clock.
+    std::optional<std::chrono::nanoseconds> lastProcessSampleAt_, lastDiskSampleAt_,
+        lastNESampleAt_, lastPortSampleAt_;
     qint64 processConsumers_ = 0;
 
     Call<CPUStats> cpuCall_;

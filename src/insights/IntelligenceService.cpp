@@ -136,6 +136,7 @@ void IntelligenceService::whenMeasured(engine::SystemMonitor& hub, std::function
 void IntelligenceService::produceInsight(const StatsSnapshot& snapshot,
                                          std::function<void()> done) {
     auto publish = [this, done = std::move(done)](const Insight& insight) {
+        latestInsightAt_ = clock_.monotonic();
         setLatestInsight(insight);
         setIsThinking(false);
         if (done)
@@ -232,6 +233,12 @@ void IntelligenceService::setIsThinkingWellness(bool value) {
         return;
     isThinkingWellness_ = value;
     emit isThinkingWellnessChanged();
+}
+
+std::optional<std::chrono::nanoseconds> IntelligenceService::latestInsightAge() const {
+    if (!latestInsightAt_)
+        return std::nullopt;
+    return clock_.monotonic() - *latestInsightAt_;
 }
 
 void IntelligenceService::setLatestInsight(const Insight& value) {

@@ -66,6 +66,10 @@ public:
     const std::optional<WellnessReading>& wellness() const { return wellness_; }
     bool isThinkingWellness() const { return isThinkingWellness_; }
     const std::optional<Insight>& latestInsight() const { return latestInsight_; }
+    // How long ago the latest insight was published, on the continuous clock: its age whatever
+    // the wall clock did meanwhile (the insight's own date stays the wall time it was written).
+    // Absent before the first one.
+    std::optional<std::chrono::nanoseconds> latestInsightAge() const;
     bool isThinking() const { return isThinking_; }
     const Availability& availability() const { return availability_; }
     bool hasSession() const { return session_ != nullptr; }
@@ -149,6 +153,7 @@ private:
     std::optional<WellnessReading> wellness_;
     bool isThinkingWellness_ = false;
     std::optional<Insight> latestInsight_;
+    std::optional<std::chrono::nanoseconds> latestInsightAt_;  // on the continuous clock
     bool isThinking_ = false;
     Availability availability_ = Availability::checking();
     std::shared_ptr<platform::LanguageModelSession> session_;

@@ -407,7 +407,7 @@ const theme::ThemeService* WellnessHeroCard::themeStore() const {
 }
 
 theme::HealthGrading WellnessHeroCard::grading() const {
-    return theme::HealthGrading(theme::HealthInputs::from(monitor_, clock_.now()));
+    return theme::HealthGrading(theme::HealthInputs::from(monitor_, clock_));
 }
 
 ColorPair WellnessHeroCard::color(const Metric& metric) const {

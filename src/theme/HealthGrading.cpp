@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/SystemMonitor.h"
+#include "platform/Clock.h"
 #include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
 
@@ -78,10 +79,11 @@ HealthLevel memoryHealthLevel(MemoryPressure pressure, double usedFraction) {
     return HealthLevel::nominal;
 }
 
-HealthInputs HealthInputs::from(const engine::SystemMonitor& hub, const QDateTime& now) {
+HealthInputs HealthInputs::from(const engine::SystemMonitor& hub, const platform::Clock& clock) {
     HealthInputs in;
     in.smoothedCPU = hub.smoothedCPU();
-    in.cpuOverThresholdSince = hub.cpuOverThresholdSince();
+    if (const auto& at = hub.cpuOverThresholdAt())
+        in.secondsOverThreshold = std::chrono::duration<double>(clock.monotonic() - *at).count();
     in.thermalState = hub.cpu().thermalState;
     in.memory = hub.memory();
     if (const engine::DiskVolume* v = hub.disk().primary())
@@ -90,7 +92,6 @@ HealthInputs HealthInputs::from(const engine::SystemMonitor& hub, const QDateTim
     in.gpuUtilization = hub.gpu().utilization;
     in.networkConnected = hub.network().isConnected;
     in.processes = hub.processes();
-    in.now = now;
     in.processorCount = hub.processorCount();
     in.measured = hub.cpu().coversInterval;
     return in;
@@ -112,8 +113,8 @@ double HealthGrading::cpuValue() const {
 
 HealthLevel HealthGrading::cpuLevel() const {
     HealthLevel load = HealthLevel::nominal;
-    if (in_.cpuOverThresholdSince) {
-        const double elapsed = double(in_.cpuOverThresholdSince->msecsTo(in_.now)) / 1000.0;
+    if (in_.secondsOverThreshold) {
+        const double elapsed = *in_.secondsOverThreshold;
         if (in_.smoothedCPU > 0.9 && elapsed > kSustainedLoadSeconds)
             load = HealthLevel::warn;
         else if (in_.smoothedCPU > 0.75 && elapsed > kSustainedLoadSeconds)

@@ -15,6 +15,9 @@
 #include "engine/Stats.h"
 #include "theme/Color.h"
 
+namespace velnor::platform {
+class Clock;
+}
 namespace velnor::engine {
 class SystemMonitor;
 }
@@ -67,7 +70,9 @@ struct HealthInputs {
     };
 
     double smoothedCPU = 0;
-    std::optional<QDateTime> cpuOverThresholdSince;
+    // How long the busy fraction has been over its threshold, in seconds of the continuous
+    // clock; absent while it is not.
+    std::optional<double> secondsOverThreshold;
     engine::ThermalLevel thermalState = engine::ThermalLevel::nominal;
     engine::MemoryStats memory;
     std::optional<Volume> firstVolume;
@@ -76,15 +81,15 @@ struct HealthInputs {
     bool networkConnected = true;
     // The hub's process table, busiest first; must outlive the grading that reads it.
     std::span<const engine::ProcessRecord> processes;
-    QDateTime now;
     double processorCount = 1;
     // There are figures to judge: the processor's are measured over an interval (the first pass
     // after launch has none). Until then the headline waits.
     bool measured = true;
 
-    // The hub's current figures, with the processor count read with its process table. The
-    // process table is referenced, not copied.
-    static HealthInputs from(const engine::SystemMonitor& hub, const QDateTime& now);
+    // The hub's current figures, with the processor count read with its process table, and the
+    // time over the threshold up to `clock`'s continuous reading now. The process table is
+    // referenced, not copied.
+    static HealthInputs from(const engine::SystemMonitor& hub, const platform::Clock& clock);
 };
 
 // The grades, ring values and texts of one set of figures. Cheap to build; every call

@@ -145,7 +145,6 @@ TEST(DeviceInfo, MissingOrGarbageSourcesGiveTheFallbacks) {
     EXPECT_EQ(info.gpuNames, QStringList{});  // no display controller, and no GPU named
     EXPECT_EQ(info.gpuKinds.size(), 0u);
     EXPECT_FALSE(info.bootTime);
-    EXPECT_EQ(info.uptimeSeconds(QDateTime::currentDateTimeUtc()), 0.0);
     EXPECT_EQ(DeviceInfoService::sysctlString(QStringLiteral("hw.model"), root.path()),
               std::nullopt);
 
@@ -436,6 +435,27 @@ TEST(DeviceInfoService, GathersOnceOnTheWorkerAndCountsUptimeFromBoot) {
 
     service.refresh();  // the same facts again: nobody is notified
     EXPECT_EQ(changed.count(), 1);
+}
+
+// The uptime counts on the continuous clock from the gathering: a wall clock set back or forward
+// afterwards, also before the same facts are gathered again, leaves it alone.
+TEST(DeviceInfoService, UptimeCountsRealTimeWhenTheWallClockIsSet) {
+    for (const auto step : {-1h, 1h}) {
+        SCOPED_TRACE(step.count());
+        VirtualTime time;  // starts at the fixtures' boot time
+        DeviceInfoService service(fixture("laptop"), time, time);
+        service.refresh();
+        time.advance(90s);
+        time.shiftWall(step);
+        EXPECT_DOUBLE_EQ(service.uptimeSeconds(), 90.0);
+        time.advance(10s);
+        service.refresh();
+        EXPECT_DOUBLE_EQ(service.uptimeSeconds(), 100.0);
+    }
+    VirtualTime time;
+    Uptime unknown;
+    unknown.follow(std::nullopt, time);
+    EXPECT_EQ(unknown.seconds(time), 0.0);
 }
 
 TEST(DeviceInfo, GathersFromTheDeviceFactsSource) {

@@ -97,7 +97,7 @@ TEST(NetworkMonitor, CountersLeaveOutLoopbackBridgesAndContainerPorts) {
     }
 }
 
-TEST(NetworkMonitor, FirstSampleHasNoRatesAndIsOfflineThenRatesFollowTheWallClock) {
+TEST(NetworkMonitor, FirstSampleHasNoRatesAndIsOfflineThenRatesFollowElapsedTime) {
     MachineCopy machine("vm");
     Sampler s(machine.root());
     machine.write("proc/net/dev", netDev({{"lo", 5000, 5000}, {"enp1s0", 10'000'000, 400'000}}));
@@ -148,23 +148,29 @@ TEST(NetworkMonitor, FallingTotalsGiveZeroInThatDirectionOnly) {
     EXPECT_EQ(stats.primaryInterface, std::optional<QString>("enp5s0"));
 }
 
-TEST(NetworkMonitor, ClockSetBackGivesNoRatesButStoresTheNewReading) {
-    MachineCopy machine("vm");
-    Sampler s(machine.root());
-    machine.write("proc/net/dev", netDev({{"enp1s0", 1'000, 1'000}}));
-    s.network->sample();
+// The rate divides by the time between two reads on the continuous clock: a wall clock set back
+// or forward between them gives neither a frozen, a negative nor a vanishing rate.
+TEST(NetworkMonitor, RatesStayRightWhenTheWallClockIsSet) {
+    for (const auto step : {-1h, 1h}) {
+        SCOPED_TRACE(step.count());
+        MachineCopy machine("vm");
+        Sampler s(machine.root());
+        machine.write("proc/net/dev", netDev({{"enp1s0", 1'000, 1'000}}));
+        s.network->sample();
 
-    s.time.shiftWall(-10s);
-    machine.write("proc/net/dev", netDev({{"enp1s0", 5'000, 5'000}}));
-    auto stats = s.network->sample();
-    EXPECT_EQ(stats.downloadBytesPerSec, 0);
-    EXPECT_EQ(stats.uploadBytesPerSec, 0);
+        s.time.shiftWall(step);
+        s.time.advance(1000ms);
+        machine.write("proc/net/dev", netDev({{"enp1s0", 5'000, 3'000}}));
+        auto stats = s.network->sample();
+        EXPECT_DOUBLE_EQ(stats.downloadBytesPerSec, 4'000);
+        EXPECT_DOUBLE_EQ(stats.uploadBytesPerSec, 2'000);
 
-    s.time.advance(1000ms);
-    machine.write("proc/net/dev", netDev({{"enp1s0", 6'000, 5'500}}));
-    stats = s.network->sample();
-    EXPECT_DOUBLE_EQ(stats.downloadBytesPerSec, 1'000);
-    EXPECT_DOUBLE_EQ(stats.uploadBytesPerSec, 500);
+        s.time.advance(2000ms);
+        machine.write("proc/net/dev", netDev({{"enp1s0", 6'000, 4'000}}));
+        stats = s.network->sample();
+        EXPECT_DOUBLE_EQ(stats.downloadBytesPerSec, 500);
+        EXPECT_DOUBLE_EQ(stats.uploadBytesPerSec, 500);
+    }
 }
 
 TEST(NetworkMonitor, UnreadableCountersReadAsZeroAndTheNextReadCountsFromZero) {

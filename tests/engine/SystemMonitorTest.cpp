@@ -438,24 +438,39 @@ TEST_F(SystemMonitorTest, VolumesAndPortsAreReadAtMostEveryFiveSeconds) {
 TEST_F(SystemMonitorTest, AReadDueAtFourPointNineSecondsIsSkipped) {
     monitor->start();  // volume and port stamps at 0 s
     time.advance(3s);  // passes at 1, 2, 3 s
-    time.shiftWall(900ms);
-    time.advance(1s);  // this pass sees 4.9 s since the stamps
+    monitor->setPeriod(1900ms);
+    time.advance(1900ms);  // this pass comes 4.9 s after the stamps
     EXPECT_EQ(fake.count["disk"], 1);
     EXPECT_EQ(fake.count["ports"], 1);
+    monitor->setPeriod(1s);
     time.advance(1s);  // 5.9 s
     EXPECT_EQ(fake.count["disk"], 2);
     EXPECT_EQ(fake.count["ports"], 2);
 }
 
-TEST_F(SystemMonitorTest, AWallClockSetBackDelaysTheTimedReadsButNotThePasses) {
-    monitor->start();
-    time.shiftWall(-1h);
-    time.advance(10s);
-    EXPECT_EQ(fake.count["cpu"], 11);
-    EXPECT_EQ(fake.count["disk"], 1);
-    EXPECT_EQ(fake.count["ports"], 1);
-    time.advance(3600s);
-    EXPECT_GT(fake.count["disk"], 1);
+// The timed reads count time on the continuous clock: a wall clock set back or forward (by the
+// user, or by a time server) neither holds them up nor hurries them.
+TEST_F(SystemMonitorTest, TimedReadsKeepTheirPeriodsWhenTheWallClockIsSet) {
+    for (const auto step : {-1h, 1h}) {
+        SCOPED_TRACE(step.count());
+        fake.count.clear();
+        SystemMonitor hub(fake.make(), time, time, worker);
+        hub.requestProcessData();
+        hub.start();  // every timed read at 0 s
+        time.advance(2s);
+        time.shiftWall(step);
+        time.advance(1s);  // 3 s: processes again, volumes and ports not yet
+        EXPECT_EQ(fake.count["processes"], 2);
+        EXPECT_EQ(fake.count["disk"], 1);
+        EXPECT_EQ(fake.count["ports"], 1);
+        time.advance(7s);  // 10 s: processes at 6 and 9, volumes and ports at 5 and 10
+        EXPECT_EQ(fake.count["cpu"], 11);
+        EXPECT_EQ(fake.count["processes"], 4);
+        EXPECT_EQ(fake.count["disk"], 3);
+        EXPECT_EQ(fake.count["ports"], 3);
+        // The stamps shown stay wall time.
+        EXPECT_EQ(hub.lastSampledAt(), time.now());
+    }
 }
 
 TEST_F(SystemMonitorTest, ProcessesAreSampledEveryThreeSecondsWhileSomeoneNeedsThem) {

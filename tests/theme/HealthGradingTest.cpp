@@ -28,7 +28,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'765'000'000, Qt::UTC);
 constexpr uint64_t kGiB = 1ull << 30;
 
 // A calm machine with a battery: every signal nominal, nothing absent except graphics.
@@ -44,7 +43,6 @@ HealthInputs calm() {
     in.battery.state = BatteryState::discharging;
     in.battery.level = 0.8;
     in.networkConnected = true;
-    in.now = kNow;
     in.processorCount = 8;
     return in;
 }
@@ -59,7 +57,7 @@ void setUsedMemory(HealthInputs& in, uint64_t usedOfThousand) {
 
 void overThresholdFor(HealthInputs& in, double smoothed, qint64 elapsedMs) {
     in.smoothedCPU = smoothed;
-    in.cpuOverThresholdSince = kNow.addMSecs(-elapsedMs);
+    in.secondsOverThreshold = double(elapsedMs) / 1000.0;
 }
 
 const char* name(HealthLevel l) {
@@ -643,8 +641,8 @@ TEST(HealthGrading, SustainedLoadFromTheHubOnVirtualTime) {
     hub.start();
     ASSERT_TRUE(hub.cpuOverThresholdSince());
 
-    auto grade = [&] { return HealthGrading(HealthInputs::from(hub, time.now())); };
-    EXPECT_TRUE(HealthInputs::from(hub, time.now()).measured);
+    auto grade = [&] { return HealthGrading(HealthInputs::from(hub, time)); };
+    EXPECT_TRUE(HealthInputs::from(hub, time).measured);
     EXPECT_EQ(grade().cpuLevel(), HealthLevel::nominal);
     EXPECT_EQ(grade().summary(), QStringLiteral("Storage is nearly full."));
     time.advance(30s);  // 30 passes later: exactly 30 s since the stamp
@@ -662,6 +660,30 @@ TEST(HealthGrading, SustainedLoadFromTheHubOnVirtualTime) {
     EXPECT_FALSE(hub.cpuOverThresholdSince());
     EXPECT_GT(hub.smoothedCPU(), 0.75);
     EXPECT_EQ(grade().cpuLevel(), HealthLevel::nominal);
+}
+
+// Sustained load is timed on the continuous clock: a wall clock set back does not hold the alert
+// off for the hour it went back, and one set forward does not raise it at once. The stamp the hub
+// publishes stays the wall time it was taken.
+TEST(HealthGrading, SustainedLoadCountsRealTimeAcrossAWallClockChange) {
+    for (const auto step : {-1h, 1h}) {
+        SCOPED_TRACE(step.count());
+        VirtualTime time;
+        StaticSamplers samplers;
+        samplers.cpu = StaticSamplers::busyCPU(1.0);
+        velnor::engine::SystemMonitor hub(samplers.make(), time, time, time);
+        hub.start();
+        const QDateTime since = time.now();
+        auto level = [&] { return HealthGrading(HealthInputs::from(hub, time)).cpuLevel(); };
+        time.advance(10s);
+        time.shiftWall(step);
+        EXPECT_EQ(level(), HealthLevel::nominal);
+        time.advance(20s);  // 30 s of load
+        EXPECT_EQ(level(), HealthLevel::nominal);
+        time.advance(1s);
+        EXPECT_EQ(level(), HealthLevel::warn);
+        EXPECT_EQ(hub.cpuOverThresholdSince(), since);
+    }
 }
 
 // The headline from the first frame: nothing to judge before the processor's figures cover an
@@ -730,7 +752,7 @@ TEST(HealthGrading, TheHeadlineWaitsOnlyForTheFirstMeasuredPass) {
         for (const Step& step : c.steps) {
             time.advance(std::chrono::seconds(step.second - at));
             at = step.second;
-            const HealthGrading g(HealthInputs::from(hub, time.now()));
+            const HealthGrading g(HealthInputs::from(hub, time));
             EXPECT_EQ(g.summary(), step.headline ? QString::fromLatin1(step.headline) : waiting)
                 << "at " << step.second << " s";
         }
@@ -780,7 +802,7 @@ TEST(HealthGrading, TheSameLoadGradesTheSameAtEveryRefreshRate) {
         hub.start();
         for (size_t i = 0; i < std::size(expected); ++i) {
             time.advance(10s);
-            const HealthGrading g(HealthInputs::from(hub, time.now()));
+            const HealthGrading g(HealthInputs::from(hub, time));
             EXPECT_EQ(g.cpuLevel(), expected[i]) << "at " << (i + 1) * 10 << " s";
             smoothedAt[period].push_back(hub.smoothedCPU());
         }
@@ -804,7 +826,7 @@ TEST(HealthGrading, InputsFromTheHub) {
     velnor::engine::SystemMonitor hub(samplers.make(), time, time, time);
     hub.requestProcessData();
     hub.start();
-    const HealthGrading g(HealthInputs::from(hub, time.now()));
+    const HealthGrading g(HealthInputs::from(hub, time));
     EXPECT_EQ(g.inputs().processorCount, 4);  // the count read with the process table
     EXPECT_DOUBLE_EQ(g.usedStorage(), 0.4);   // the first volume only
     EXPECT_FALSE(g.gpuLevel());

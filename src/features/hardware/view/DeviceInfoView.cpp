@@ -400,6 +400,7 @@ void DeviceInfoView::setFacts(const engine::DeviceInfo& facts) {
 }
 
 void DeviceInfoView::refreshFacts() {
+    uptime_.follow(facts_.bootTime, clock_);
     deviceSymbol_->setSymbol(facts_.symbolName());
     const QString title = screens::headerTitle(facts_);
     title_->setText(title);
@@ -440,7 +441,7 @@ void DeviceInfoView::refreshPills(double uptime) {
 }
 
 void DeviceInfoView::refreshLive() {
-    const double uptime = facts_.uptimeSeconds(clock_.now());
+    const double uptime = uptime_.seconds(clock_);
     refreshPills(uptime);
     const QList<screens::InfoRow> cells =
         screens::systemCells(facts_, uptime, monitor_.cpu().loadAverage);

@@ -135,6 +135,7 @@ private:
     const platform::Displays* screens_ = nullptr;
 
     engine::DeviceInfo facts_;
+    engine::Uptime uptime_;
     std::optional<CatalogueInputs> shownInputs_;
     platform::MachineSpecs specsFacts_;
     int catalogueBuilds_ = 0;

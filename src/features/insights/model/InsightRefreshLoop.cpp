@@ -36,11 +36,16 @@ void InsightRefreshLoop::stop() {
 }
 
 bool InsightRefreshLoop::needsInsight(const std::optional<insights::Insight>& latest,
+                                      std::optional<std::chrono::nanoseconds> age,
                                       const QDateTime& now) {
-    if (!latest || !latest->generatedAt.isValid())
+    if (!latest)
         return true;
-    const double age = static_cast<double>(latest->generatedAt.msecsTo(now)) / 1000.0;
-    return age > kStaleSeconds;
+    if (age)
+        return std::chrono::duration<double>(*age).count() > kStaleSeconds;
+    if (!latest->generatedAt.isValid())
+        return true;
+    const qint64 wallAge = latest->generatedAt.msecsTo(now);
+    return wallAge < 0 || static_cast<double>(wallAge) / 1000.0 > kStaleSeconds;
 }
 
 void InsightRefreshLoop::requestInsight(engine::SystemMonitor& monitor,
@@ -52,7 +57,7 @@ void InsightRefreshLoop::requestInsight(engine::SystemMonitor& monitor,
 void InsightRefreshLoop::check(quint64 generation) {
     if (generation != generation_)
         return;
-    if (!needsInsight(service_.latestInsight(), clock_.now())) {
+    if (!needsInsight(service_.latestInsight(), service_.latestInsightAge(), clock_.now())) {
         scheduleNext(generation);
         return;
     }

@@ -37,9 +37,12 @@ public:
     void stop();
     bool isRunning() const { return running_; }
 
-    // Whether a check asks for an insight: none yet, or older than 240 s (one stamped in the
-    // future is not old).
-    static bool needsInsight(const std::optional<insights::Insight>& latest, const QDateTime& now);
+    // Whether a check asks for an insight: none yet, or older than 240 s. The age is `age`, the
+    // time since it was published on the continuous clock, when that is known; otherwise it is
+    // read from the insight's wall-clock date against `now`, and a date in the future (the clock
+    // was set back since) counts as old, since how old it really is cannot be told.
+    static bool needsInsight(const std::optional<insights::Insight>& latest,
+                             std::optional<std::chrono::nanoseconds> age, const QDateTime& now);
     // Asks the engine for an insight on the hub's current figures and busiest processes. Holds
     // nothing of any screen, so it finishes whatever happens to the screen that asked.
     static void requestInsight(engine::SystemMonitor& monitor,

@@ -22,10 +22,11 @@ int thermalNumber(ThermalLevel state) {
 
 }  // namespace
 
-MenuBarFigures MenuBarFigures::from(const engine::SystemMonitor& hub, const QDateTime& now) {
+MenuBarFigures MenuBarFigures::from(const engine::SystemMonitor& hub,
+                                    const platform::Clock& clock) {
     MenuBarFigures f;
     // The panel names no process: the table is left out of its grading.
-    f.health = theme::HealthInputs::from(hub, now);
+    f.health = theme::HealthInputs::from(hub, clock);
     f.health.processes = {};
     f.busy = hub.cpu().busyFraction();
     f.watts = hub.estimatedPowerWatts();
@@ -229,7 +230,7 @@ QString MenuBarModel::hiddenRaw() const {
 }
 
 MenuBarJudgement MenuBarModel::judge() const {
-    return MenuBarJudgement(MenuBarFigures::from(hub_, clock_.now()), theme_);
+    return MenuBarJudgement(MenuBarFigures::from(hub_, clock_), theme_);
 }
 
 QList<MenuBarItem> MenuBarModel::visibleItems() const {

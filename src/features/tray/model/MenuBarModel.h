@@ -35,7 +35,7 @@ struct MenuBarFigures {
     // The estimated system power.
     double watts = 0;
 
-    static MenuBarFigures from(const engine::SystemMonitor& hub, const QDateTime& now);
+    static MenuBarFigures from(const engine::SystemMonitor& hub, const platform::Clock& clock);
 };
 
 // One ring of the wellness card, outermost first.

@@ -122,18 +122,54 @@ TEST_F(Loop, StopMidRequestNeverRestarts) {
     EXPECT_EQ(model.requests.size(), 2u);
 }
 
+// The age since publishing on the continuous clock decides when it is known; the insight's wall
+// date only without it, where a date in the future counts as old.
 TEST_F(Loop, StaleRuleAndFutureStamps) {
     insights::Insight insight;
     const QDateTime now = time.now();
+    const auto age = [](std::chrono::milliseconds a) {
+        return std::optional<std::chrono::nanoseconds>(a);
+    };
+    insight.generatedAt = now.addSecs(-3600);  // the clock was set forward since
+    EXPECT_FALSE(InsightRefreshLoop::needsInsight(insight, age(240s), now));
+    EXPECT_TRUE(InsightRefreshLoop::needsInsight(insight, age(240'500ms), now));
+    insight.generatedAt = now.addSecs(3600);  // the clock was set back since
+    EXPECT_FALSE(InsightRefreshLoop::needsInsight(insight, age(10s), now));
+    EXPECT_TRUE(InsightRefreshLoop::needsInsight(std::nullopt, std::nullopt, now));
+
+    // Without an age: the wall date.
     insight.generatedAt = now.addSecs(-240);
-    EXPECT_FALSE(InsightRefreshLoop::needsInsight(insight, now));
+    EXPECT_FALSE(InsightRefreshLoop::needsInsight(insight, std::nullopt, now));
     insight.generatedAt = now.addMSecs(-240'500);
-    EXPECT_TRUE(InsightRefreshLoop::needsInsight(insight, now));
-    insight.generatedAt = now.addSecs(3600);  // the clock was set back
-    EXPECT_FALSE(InsightRefreshLoop::needsInsight(insight, now));
-    EXPECT_FALSE(InsightRefreshLoop::needsInsight(insight, now.addSecs(3600 + 240)));
-    EXPECT_TRUE(InsightRefreshLoop::needsInsight(insight, now.addSecs(3600 + 241)));
-    EXPECT_TRUE(InsightRefreshLoop::needsInsight(std::nullopt, now));
+    EXPECT_TRUE(InsightRefreshLoop::needsInsight(insight, std::nullopt, now));
+    insight.generatedAt = now.addSecs(3600);
+    EXPECT_TRUE(InsightRefreshLoop::needsInsight(insight, std::nullopt, now));
+    insight.generatedAt = QDateTime();
+    EXPECT_TRUE(InsightRefreshLoop::needsInsight(insight, std::nullopt, now));
+}
+
+// A wall clock set back or forward changes neither when the next insight is asked for (still at
+// the check after 240 s) nor the wall dates the insights carry.
+TEST_F(Loop, ANewInsightComesAfterTheSameRealTimeWhenTheWallClockIsSet) {
+    for (const auto step : {-1h, 1h}) {
+        SCOPED_TRACE(step.count());
+        rulesOnly();
+        InsightRefreshLoop loop(*hub, *service, time, time);
+        loop.start();
+        const QDateTime first = insightTime();
+        EXPECT_EQ(service->latestInsightAge(), std::chrono::nanoseconds(0));
+        time.advance(30s);
+        time.shiftWall(step);
+        time.advance(30s);  // the check at 60 s
+        EXPECT_EQ(insightTime(), first);
+        for (int i = 0; i < 3; ++i)  // 120, 180 and 240 s: not old yet
+            time.advance(60s);
+        EXPECT_EQ(insightTime(), first);
+        time.advance(60s);  // 300 s
+        EXPECT_EQ(insightTime(), first.addSecs(300 + step.count() * 3600));
+        loop.stop();
+        time.advance(600s);
+    }
 }
 
 TEST_F(Loop, RequestOutlivesWhoeverAsked) {

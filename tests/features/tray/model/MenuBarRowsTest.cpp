@@ -103,7 +103,7 @@ TEST(MenuBarRows, RowsFromTheHub) {
     velnor::test::FakeKeyValueStore shared;
     velnor::theme::ThemeService theme(defaults, shared, time, time);
     hub.start();
-    const MenuBarJudgement j(MenuBarFigures::from(hub, time.now()), theme);
+    const MenuBarJudgement j(MenuBarFigures::from(hub, time), theme);
 
     const MenuBarRowContent cpu =
         menuBarRowContent(MenuBarItem::cpu, j, hub, velnor::theme::ByteUnits::decimal);

@@ -26,7 +26,6 @@ using velnor::ui::MenuBarJudgement;
 
 namespace {
 
-const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'765'000'000, Qt::UTC);
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 const ColorPair kGreen(0x5BC79A, 0x5FD0A2);
@@ -47,7 +46,6 @@ MenuBarFigures calm() {
     in.battery.level = 0.8;
     in.gpuUtilization = 0.2;
     in.networkConnected = true;
-    in.now = kNow;
     f.busy = 0.2;
     f.watts = 8;
     return f;
@@ -276,7 +274,7 @@ TEST(MenuBarJudgement, LevelsAndHeadline) {
     const auto sustained = [](double smoothed, qint64 ms) {
         return [smoothed, ms](MenuBarFigures& f) {
             f.health.smoothedCPU = smoothed;
-            f.health.cpuOverThresholdSince = kNow.addMSecs(-ms);
+            f.health.secondsOverThreshold = double(ms) / 1000.0;
         };
     };
     const L n = L::nominal, wa = L::watch, wr = L::warn;
