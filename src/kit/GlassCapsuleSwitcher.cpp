@@ -24,7 +24,6 @@ constexpr SpringParams kHoverSpring{0.15, 1.0};
 constexpr double kDragScale = 1.04;
 constexpr double kDragThreshold = 2;
 constexpr double kLabelSize = 13;
-constexpr double kLabelMinScale = 0.8;
 // Room kept clear at each side of a label, so neighbouring labels never touch.
 constexpr double kLabelPadding = 6;
 
@@ -431,9 +430,11 @@ GlassCapsuleSwitcher::FittedLabel GlassCapsuleSwitcher::fittedLabel(int index,
     FittedLabel out;
     out.font = font();
     out.font.setWeight(weight);
-    out.font.setPixelSize(labelPixelSize(index));
+    out.font.setPixelSize(int(kLabelSize));
+    out.scale = labelScale(index);
     const QString text = labelText(index);
-    out.text = QFontMetricsF(out.font).elidedText(text, Qt::ElideRight, room);
+    // Laid out at the full size and drawn under the scale: its width shrinks by that share.
+    out.text = QFontMetricsF(out.font).elidedText(text, Qt::ElideRight, room / out.scale);
     out.elided = out.text != text;
     return out;
 }
@@ -442,33 +443,35 @@ QString GlassCapsuleSwitcher::labelText(int index) const {
     return index >= 0 && index < options_.size() ? labelFor(options_.at(index)) : QString();
 }
 
-double GlassCapsuleSwitcher::labelWidth(int index, int pixelSize) const {
+double GlassCapsuleSwitcher::labelWidth(int index) const {
     // The bolder form the selected label takes is the wider of the two.
     QFont bold = font();
     bold.setWeight(QFont::DemiBold);
-    bold.setPixelSize(pixelSize);
+    bold.setPixelSize(int(kLabelSize));
     return QFontMetricsF(bold).horizontalAdvance(labelText(index));
 }
 
-int GlassCapsuleSwitcher::labelPixelSize(int index) const {
-    // Each label on its own: at full size when it fits its segment, else shrunk to fit, down to
-    // 80 % of the size (whole pixels, never below that share); past that it is cut short. Both
-    // of its forms take the size the bolder one fits at, so the white text over the thumb lies
-    // on the plain one.
+double GlassCapsuleSwitcher::labelScale(int index) const {
+    // Each label on its own: at full size when it fits its segment, else shrunk by just what it
+    // needs, down to 80 % of the size; past that it is cut short. Both of its forms take the
+    // scale the bolder one fits at, so the white text over the thumb lies on the plain one.
     const double room = std::max(0.0, layoutMetrics().segmentWidth() - 2 * kLabelPadding);
-    const int full = int(kLabelSize);
-    const int smallest = int(std::ceil(kLabelSize * kLabelMinScale));
-    for (int px = full; px > smallest; --px)
-        if (labelWidth(index, px) <= room)
-            return px;
-    return smallest;
+    const double width = labelWidth(index);
+    if (width <= room)
+        return 1;
+    return std::max(kSmallestLabelScale, room / width);
 }
 
-double GlassCapsuleSwitcher::fittingWidth(double inset) const {
+double GlassCapsuleSwitcher::labelPixelSize(int index) const {
+    return kLabelSize * labelScale(index);
+}
+
+double GlassCapsuleSwitcher::fittingWidth(double inset, double scale) const {
     double widest = 0;
     for (int i = 0; i < options_.size(); ++i)
-        widest = std::max(widest, labelWidth(i, int(kLabelSize)));
-    return std::ceil(std::max<qsizetype>(options_.size(), 1) * (widest + 2 * kLabelPadding + 1) +
+        widest = std::max(widest, labelWidth(i));
+    return std::ceil(std::max<qsizetype>(options_.size(), 1) *
+                         (widest * scale + 2 * kLabelPadding + 1) +
                      2 * inset);
 }
 
@@ -489,7 +492,19 @@ void GlassCapsuleSwitcher::paintLabels(QPainter& p, const QColor& color,
                           height_);
         const FittedLabel label = fittedLabel(i, weight);
         p.setFont(label.font);
-        p.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, label.text);
+        if (label.scale == 1) {
+            p.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, label.text);
+            continue;
+        }
+        // A shrunk label: the full-size text drawn under a scale about the cell's centre, so it
+        // takes any fraction of the size, not only whole pixels.
+        p.save();
+        p.translate(cell.center());
+        p.scale(label.scale, label.scale);
+        const QSizeF box = cell.size() / label.scale;
+        p.drawText(QRectF(QPointF(-box.width() / 2, -box.height() / 2), box),
+                   Qt::AlignCenter | Qt::TextSingleLine, label.text);
+        p.restore();
     }
 }
 

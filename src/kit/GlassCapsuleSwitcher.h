@@ -85,12 +85,16 @@ public:
     // A label too long for its segment shrinks on its own, to at most 80 % of the size, then
     // ends in an ellipsis; pointing at such a segment shows its whole label as a tooltip. The
     // labels that fit keep the full size.
+    static constexpr double kSmallestLabelScale = 0.8;
     bool isLabelElided(int index) const;
-    // The pixel size the label of option `index` is drawn at in the present width.
-    int labelPixelSize(int index) const;
-    // The least width at which every label shows whole at its full size (in its bolder,
-    // selected form), with `inset` on both ends.
-    double fittingWidth(double inset) const;
+    // The share of the full size the label of option `index` is drawn at in the present width:
+    // 1, or as much less as it needs to fit (any fraction down to kSmallestLabelScale).
+    double labelScale(int index) const;
+    // That size in pixels.
+    double labelPixelSize(int index) const;
+    // The least width at which every label shows whole (in its bolder, selected form) at `scale`
+    // of its full size, with `inset` on both ends.
+    double fittingWidth(double inset, double scale = 1) const;
     QString toolTipAt(QPointF position) const;
 
 signals:
@@ -116,15 +120,18 @@ private:
     void setDragging(bool dragging);
     void setHoveredIndex(std::optional<int> index);
     void refreshHoverHighlight();
+    // A label as drawn: the text (cut short when even the smallest size is too wide) in the
+    // full-size font, drawn under `scale`.
     struct FittedLabel {
         QFont font;
         QString text;
+        double scale = 1;
         bool elided = false;
     };
     FittedLabel fittedLabel(int index, QFont::Weight weight) const;
     QString labelText(int index) const;
-    // The label's width at a pixel size, in its bolder, selected form.
-    double labelWidth(int index, int pixelSize) const;
+    // The label's width at its full size, in its bolder, selected form.
+    double labelWidth(int index) const;
     void paintLabels(QPainter& p, const QColor& color, QFont::Weight weight) const;
 
     QVariantList options_;

@@ -1,6 +1,9 @@
 #include "kit/TextColors.h"
 
 #include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -76,23 +79,24 @@ struct FormKey {
     theme::Color color;
     bool dark;
     double ratio;
+    double reach;
     std::optional<theme::ColorPair> backdrop;
     bool operator==(const FormKey&) const = default;
 };
 
-theme::Color workOutForm(const theme::Color& color, bool dark, double ratio,
+theme::Color workOutForm(const theme::Color& color, bool dark, double ratio, double reach,
                          const std::optional<theme::ColorPair>& backdrop);
 
-theme::Color formFor(const theme::Color& color, bool dark, double ratio,
+theme::Color formFor(const theme::Color& color, bool dark, double ratio, double reach,
                      const std::optional<theme::ColorPair>& backdrop) {
     // The recent forms, newest last, enough for a table's colours on each of its row backdrops
     // (the kit paints on the GUI thread only).
     static std::vector<std::pair<FormKey, theme::Color>> recent;
-    const FormKey key{color, dark, ratio, backdrop};
+    const FormKey key{color, dark, ratio, reach, backdrop};
     for (auto it = recent.rbegin(); it != recent.rend(); ++it)
         if (it->first == key)
             return it->second;
-    const theme::Color form = workOutForm(color, dark, ratio, backdrop);
+    const theme::Color form = workOutForm(color, dark, ratio, reach, backdrop);
     if (recent.size() >= 256)
         recent.erase(recent.begin());
     recent.emplace_back(key, form);
@@ -119,22 +123,54 @@ std::optional<theme::Color> paintedTowards(const theme::Color& backdrop, const t
                         backdrop.alpha};
 }
 
-theme::Color workOutForm(const theme::Color& color, bool dark, double ratio,
+// Text as a reader meets it where its strokes cover only `reach` of a pixel at most.
+theme::Color atReach(const theme::Color& text, double reach) {
+    return text.withAlpha(text.alpha * reach);
+}
+
+theme::Color workOutForm(const theme::Color& color, bool dark, double ratio, double reach,
                          const std::optional<theme::ColorPair>& backdrop) {
-    const auto readable = [&](const theme::Color& from, const QList<theme::Color>& surfaces) {
-        return isLabelGrey(color) ? readableGreyOn(from, surfaces, ratio)
-                                  : readableOn(from, surfaces, ratio);
-    };
-    if (backdrop) {
-        const theme::Color under = backdrop->resolve(dark);
-        const theme::Color form = readable(color, {under});
-        const std::optional<theme::Color> painted = paintedTowards(under, form);
-        return painted ? readable(form, {under, *painted}) : form;
-    }
     QList<theme::Color> surfaces;
-    for (const theme::ColorPair& surface : textSurfaces())
-        surfaces.append(surface.resolve(dark));
-    return readable(color, surfaces);
+    if (backdrop) {
+        surfaces.append(backdrop->resolve(dark));
+    } else {
+        for (const theme::ColorPair& surface : textSurfaces())
+            surfaces.append(surface.resolve(dark));
+    }
+    // The form reaching `target` on the surfaces, a backdrop also as it may come out painted
+    // (`checked`: the surfaces it was worked out on).
+    QList<theme::Color> checked = surfaces;
+    const auto formAt = [&](double target) {
+        const auto readable = [&](const theme::Color& from, const QList<theme::Color>& on) {
+            return isLabelGrey(color) ? readableGreyOn(from, on, target)
+                                      : readableOn(from, on, target);
+        };
+        checked = surfaces;
+        const theme::Color form = readable(color, surfaces);
+        const std::optional<theme::Color> painted =
+            backdrop ? paintedTowards(surfaces.first(), form) : std::nullopt;
+        if (!painted)
+            return form;
+        checked.append(*painted);
+        return readable(form, checked);
+    };
+    // The least ratio the form's ink comes to where the strokes fall short of a whole pixel.
+    const auto leastAtReach = [&](const theme::Color& form) {
+        double least = 21;
+        for (const theme::Color& surface : checked)
+            least = std::min(least,
+                             theme::contrastRatio(shownOn(atReach(form, reach), surface), surface));
+        return least;
+    };
+    double target = ratio;
+    theme::Color form = formAt(target);
+    // Thin strokes: ask for more until the ink as it comes out reads.
+    for (int round = 0; round < 40 && reach < 1 && leastAtReach(form) < ratio && target < 21;
+         ++round) {
+        target = std::min(21.0, target * 1.02);
+        form = formAt(target);
+    }
+    return form;
 }
 
 }  // namespace
@@ -170,6 +206,46 @@ bool isLabelGrey(const theme::Color& color) {
     return hi - lo <= 0.04 && (color.alpha < 1 || hi <= 0.04 || lo >= 0.96);
 }
 
+double inkReach(const QFont& font) {
+    // Measured once for each font: every digit alone, at quarter-pixel offsets across and down,
+    // black on white; the reach is the least, over digits and offsets, of the darkest pixel's
+    // share of full ink.
+    static std::vector<std::pair<QFont, double>> known;
+    for (const auto& [f, reach] : known)
+        if (f == font)
+            return reach;
+    const QFontMetricsF metrics(font);
+    const int side = int(std::ceil(std::max(metrics.height(), metrics.maxWidth()))) + 6;
+    QImage image(side, side, QImage::Format_RGB32);
+    double least = 1;
+    for (const QChar digit : QStringLiteral("0123456789")) {
+        for (int across = 0; across < 4; ++across) {
+            for (int down = 0; down < 4; ++down) {
+                image.fill(Qt::white);
+                QPainter p(&image);
+                p.setRenderHint(QPainter::TextAntialiasing);
+                p.setFont(font);
+                p.setPen(Qt::black);
+                p.drawText(QPointF(2 + across / 4.0, 2 + metrics.ascent() + down / 4.0),
+                           QString(digit));
+                p.end();
+                int darkest = 255;
+                for (int y = 0; y < side; ++y) {
+                    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                    for (int x = 0; x < side; ++x)
+                        darkest = std::min(darkest, qGreen(line[x]));
+                }
+                least = std::min(least, (255 - darkest) / 255.0);
+            }
+        }
+    }
+    // A font that draws no digit at all (a symbol font) is taken at full ink.
+    if (!(least > 0))
+        least = 1;
+    known.emplace_back(font, least);
+    return least;
+}
+
 double minimumTextContrast(const QFont& font) {
     const int px = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
     return theme::minimumTextContrast(px, font.weight() >= QFont::Bold);
@@ -178,14 +254,16 @@ double minimumTextContrast(const QFont& font) {
 theme::ColorPair textColorPair(const theme::ColorPair& color, const QFont& font,
                                const std::optional<theme::ColorPair>& backdrop) {
     const double ratio = minimumTextContrast(font);
-    return theme::ColorPair(formFor(color.light, false, ratio, backdrop),
-                            formFor(color.dark, true, ratio, backdrop));
+    const double reach = inkReach(font);
+    return theme::ColorPair(formFor(color.light, false, ratio, reach, backdrop),
+                            formFor(color.dark, true, ratio, reach, backdrop));
 }
 
 QColor textColor(const QWidget& widget, const theme::ColorPair& color, const QFont& font,
                  const std::optional<theme::ColorPair>& backdrop) {
     const bool dark = darkAppearance(widget);
-    return formFor(color.resolve(dark), dark, minimumTextContrast(font), backdrop).toQColor();
+    return formFor(color.resolve(dark), dark, minimumTextContrast(font), inkReach(font), backdrop)
+        .toQColor();
 }
 
 QColor textColor(const QWidget& widget, const theme::ColorPair& color, double opacity,
@@ -214,8 +292,14 @@ theme::ColorPair hoveredRowColor(const theme::ColorPair& accent) {
 }
 
 QColor textColor(const QWidget& widget, const theme::ColorPair& color) {
+    // Read at any size: as the smallest text of the kit (10 px) comes out.
+    static const double smallest = [] {
+        QFont f;
+        f.setPixelSize(10);
+        return inkReach(f);
+    }();
     const bool dark = darkAppearance(widget);
-    return formFor(color.resolve(dark), dark, 4.5, std::nullopt).toQColor();
+    return formFor(color.resolve(dark), dark, 4.5, smallest, std::nullopt).toQColor();
 }
 
 QColor textColorOnTint(const QWidget& widget, const theme::ColorPair& color,

@@ -31,10 +31,14 @@
 #include "kit/TextColors.h"
 #include "kit/TileBuildingBlocks.h"
 #include "kit/ToggleSwitch.h"
+#include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
 #include "storage/StorageScanner.h"
+#include "support/FakeKeyValueStore.h"
 #include "support/FolderStepDriver.h"
+#include "support/InkContrast.h"
 #include "support/Screenshot.h"
+#include "support/VirtualTime.h"
 #include "theme/ThemeService.h"
 #include "update/UpdateService.h"
 
@@ -688,4 +692,44 @@ TEST_F(ContentViewTest, MonitoringIsTurnedOnThroughTheSettingsAccountSignIn) {
     const auto shown = view->findChildren<remote::RemoteDeviceView*>();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first()->state(), remote::monitorscreen::ScreenState::deviceList);
+}
+
+// A row's value reads at 4.5:1 on the selected row, measured from its pixels, under every
+// palette, light and dark, in each section's colour, whatever its digits: the value is small
+// (10 px) and some digits never cover a whole pixel with ink, so the figures are the ones whose
+// strokes come out thinnest beside others.
+TEST(SidebarRowValueTest, ReadsOnTheSelectedRowWhateverItsDigits) {
+    platform::MemoryUserDefaults defaults;
+    test::FakeKeyValueStore shared;
+    test::VirtualTime time;
+    theme::ThemeService themes(defaults, shared, time, time);
+    QList<theme::ThemePalette> palettes = theme::builtInPalettes();
+    for (const quint32 anchor : {0xFFF59Du, 0x14213Du, 0x00FF88u})
+        palettes.append(themes.addCustomTheme(QStringLiteral("custom-%1").arg(anchor, 6, 16),
+                                              theme::Color::fromHex(anchor)));
+    const QString texts[] = {QStringLiteral("40%"),  QStringLiteral("48%"), QStringLiteral("00%"),
+                             QStringLiteral("37%"),  QStringLiteral("11%"), QStringLiteral("100%"),
+                             QStringLiteral("12.5W")};
+    SidebarRow row(Section::cpu, themes);
+    row.setSelected(true);
+    row.resize(220, SidebarRow::kRowHeight);
+    for (const theme::ThemePalette& palette : palettes) {
+        themes.selectPreset(palette);
+        for (const char* key : {"cpu", "memory", "disk", "network", "gpu", "energy", "battery"}) {
+            for (const QString& text : texts) {
+                row.setTrailingValue(
+                    sidebar::TrailingValue{text, themes.color(QLatin1String(key)), 0.4});
+                for (const bool dark : {false, true}) {
+                    const QImage image = test::renderWidget(row, row.size(), dark);
+                    // The value, right-aligned 10 from the row's end; the title ends well before.
+                    const QRect value(row.width() - 10 - 36, 2, 36, row.height() - 4);
+                    const test::InkContrast read = test::inkContrast(image, value);
+                    EXPECT_GE(read.ratio, 4.5)
+                        << palette.id.toStdString() << " " << key << " " << text.toStdString()
+                        << (dark ? " dark: " : " light: ") << read.ink.name().toStdString()
+                        << " on " << read.ground.name().toStdString();
+                }
+            }
+        }
+    }
 }

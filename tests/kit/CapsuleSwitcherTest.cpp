@@ -302,9 +302,10 @@ TEST(CapsuleSwitcherTest, LongLabelsStayInTheirSegmentsAndExplainThemselves) {
     EXPECT_EQ(widget.toolTipAt(QPointF(520 / 6.0, 16)), QString());
 }
 
-// Each label shrinks on its own: a long one gives up a little size to show whole while its short
-// neighbours keep the full 13 px, and none goes below 80 % of it; one too long even then is cut
-// short at that size.
+// Each label shrinks on its own: a long one gives up just the size it must to show whole, to any
+// fraction of it down to 80 % (not only to whole pixels), while its short neighbours keep the
+// full 13 px; one too long even then is cut short at 80 %. The label is drawn at that size: its
+// ink stays inside its segment.
 TEST(CapsuleSwitcherTest, EachLabelShrinksOnItsOwn) {
     test::AppearanceScope scope(false, /*reduceMotion=*/true);
     const QString longLabel = QStringLiteral("Background Services");
@@ -316,29 +317,54 @@ TEST(CapsuleSwitcherTest, EachLabelShrinksOnItsOwn) {
     bold.setWeight(QFont::DemiBold);
     bold.setPixelSize(13);
     const double full = QFontMetricsF(bold).horizontalAdvance(longLabel);
-    // Segments whose room (6 clear at each side) holds the long label at 90 % of its width.
+    // The plain form, off the thumb, is a little narrower.
+    QFont plain = bold;
+    plain.setWeight(QFont::Medium);
+    const double plainFull = QFontMetricsF(plain).horizontalAdvance(longLabel);
+    // Segments whose room (6 clear at each side) holds the long label at a share of its width.
     const auto segmentsFor = [&](double room) { return 3 * (room + 12) + 6; };
 
-    widget.setMetrics(segmentsFor(0.9 * full), 32, 3);
-    EXPECT_EQ(widget.labelPixelSize(0), 13);
-    EXPECT_EQ(widget.labelPixelSize(2), 13);
-    EXPECT_LT(widget.labelPixelSize(1), 13);
-    EXPECT_GE(widget.labelPixelSize(1), 13 * 0.8);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_FALSE(widget.isLabelElided(i)) << i;
-
-    // Half the room: the long label stops shrinking at 80 % and ends in an ellipsis; the others
-    // are untouched.
-    widget.setMetrics(segmentsFor(0.5 * full), 32, 3);
-    EXPECT_EQ(widget.labelPixelSize(1), 11);
-    EXPECT_TRUE(widget.isLabelElided(1));
-    EXPECT_EQ(widget.labelPixelSize(0), 13);
-    EXPECT_FALSE(widget.isLabelElided(0));
-
-    // Room for everything: all at full size.
-    widget.setMetrics(segmentsFor(full + 1), 32, 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(widget.labelPixelSize(i), 13) << i;
+    const struct {
+        double share;  // of the long label's full width that its room holds
+        double scale;  // it is drawn at
+        bool cut;
+    } cases[] = {
+        {0.9, 0.9, false},
+        // Between 80 % and 11 px (85 % of 13): whole, at a size between two whole pixels.
+        {0.82, 0.82, false},
+        {0.5, 0.8, true},
+        {1.01, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.share);
+        widget.setMetrics(segmentsFor(c.share * full), 32, 3);
+        EXPECT_NEAR(widget.labelScale(1), c.scale, 0.002);
+        EXPECT_NEAR(widget.labelPixelSize(1), 13 * c.scale, 0.03);
+        EXPECT_EQ(widget.isLabelElided(1), c.cut);
+        for (const int i : {0, 2}) {
+            EXPECT_EQ(widget.labelPixelSize(i), 13) << i;
+            EXPECT_FALSE(widget.isLabelElided(i)) << i;
+        }
+        // The long label's ink (dark on the light track; the thumb is on the first segment)
+        // lies inside its segment's room and fills most of it.
+        const QImage image = test::renderWidget(widget, widget.size(), false);
+        const double segment = widget.layoutMetrics().segmentWidth();
+        const QColor track = image.pixelColor(int(std::lround(3 + segment * 1.5)), 3);
+        int left = -1;
+        int right = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 8; y < 24; ++y)
+                if (x > 3 + segment && x < 3 + 2 * segment &&
+                    std::abs(image.pixelColor(x, y).lightness() - track.lightness()) > 40) {
+                    if (left < 0)
+                        left = x;
+                    right = x;
+                }
+        ASSERT_GE(left, 0);
+        EXPECT_GE(left, 3 + segment + 6 - 1);
+        EXPECT_LE(right, 3 + 2 * segment - 6 + 1);
+        EXPECT_GE(right - left + 1, 0.9 * std::min(c.share * full, c.scale * plainFull));
+    }
 
     for (const bool dark : {false, true}) {
         widget.setMetrics(segmentsFor(0.9 * full), 32, 3);

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <optional>
 
+#include "kit/FigureText.h"
 #include "kit/KitColors.h"
 #include "kit/SoftTile.h"
 #include "kit/TextColors.h"
@@ -112,7 +113,7 @@ TEST(TextColorsTest, TheTextFormKeepsTheHueAndChangesOnlyWhatFallsShort) {
     EXPECT_EQ(textColorPair(secondaryLabelColor(), small).dark, secondaryLabelColor().dark);
     // A label grey that falls short stays the same black, only less transparent, and no more
     // than it needs: it reads even where its blend with the surface is painted a step lighter,
-    // and three steps of opacity less fall short.
+    // and three steps of opacity less fall short where its thinnest strokes come out.
     const theme::Color grey = textColorPair(secondaryLabelColor(), small).light;
     EXPECT_TRUE(isLabelGrey(grey));
     EXPECT_EQ(grey.withAlpha(1), theme::kBlack);
@@ -125,7 +126,8 @@ TEST(TextColorsTest, TheTextFormKeepsTheHueAndChangesOnlyWhatFallsShort) {
                                        blend.blue + 1 / 255.0, 1};
         EXPECT_GE(theme::contrastRatio(stepLighter, surface.light), 4.5);
         shortOnOne |=
-            theme::contrastRatio(grey.withAlpha(grey.alpha - 3 / 255.0), surface.light) < 4.5;
+            theme::contrastRatio(grey.withAlpha((grey.alpha - 3 / 255.0) * inkReach(small)),
+                                 surface.light) < 4.5;
     }
     EXPECT_TRUE(shortOnOne);
 }
@@ -249,6 +251,58 @@ TEST(TextColorsTest, TheFiguresTheIssueMeasuredNowRead) {
         for (bool dark : {false, true}) {
             const theme::ColorPair form = textColorPair(c.color, c.font, c.surface);
             EXPECT_GE(theme::contrastRatio(form.resolve(dark), c.surface.resolve(dark)), 4.5);
+        }
+    }
+}
+
+// Small figures read as they come out: whatever their digits, drawn at any fraction of a pixel,
+// the darkest pixel of a figure in a status colour's readable form stands out from the surface
+// by 4.5:1, though thin strokes never fill a whole pixel with ink.
+TEST(TextColorsTest, SmallFiguresReadWhateverTheirDigits) {
+    const QFont fonts[] = {tilefont::make(10), figureFont(tilefont::make(10)), tilefont::make(11)};
+    for (const QFont& font : fonts)
+        EXPECT_GT(inkReach(font), 0.5);
+    const QString texts[] = {QStringLiteral("00%"), QStringLiteral("40%"), QStringLiteral("48%"),
+                             QStringLiteral("37%"), QStringLiteral("96%")};
+    const theme::ThemePalette solstice = theme::ThemePalette::solstice();
+    const struct {
+        theme::ColorPair color;
+        theme::ColorPair surface;
+    } cases[] = {
+        {solstice.accent(), selectedRowColor(solstice.accent())},
+        {solstice.loadPair(), selectedRowColor(solstice.accent())},
+        {theme::batteryGreenColor(), pageColor()},
+        {secondaryLabelColor().withAlpha(0.3), softTileFill()},
+    };
+    for (const QFont& font : fonts) {
+        for (const auto& c : cases) {
+            const theme::ColorPair form = textColorPair(c.color, font, c.surface);
+            for (const bool dark : {false, true}) {
+                const QColor ground = c.surface.toQColor(dark);
+                for (const QString& text : texts) {
+                    for (int quarter = 0; quarter < 4; ++quarter) {
+                        QImage image(60, 24, QImage::Format_RGB32);
+                        image.fill(ground);
+                        QPainter p(&image);
+                        p.setRenderHint(QPainter::TextAntialiasing);
+                        p.setFont(font);
+                        p.setPen(form.toQColor(dark));
+                        p.drawText(QPointF(4 + quarter / 4.0, 16 + quarter / 4.0), text);
+                        p.end();
+                        double best = 1;
+                        for (int y = 0; y < image.height(); ++y)
+                            for (int x = 0; x < image.width(); ++x)
+                                best = std::max(best,
+                                                theme::contrastRatio(
+                                                    theme::rgbaComponents(image.pixelColor(x, y)),
+                                                    theme::rgbaComponents(ground)));
+                        EXPECT_GE(best, 4.5)
+                            << text.toStdString() << " at " << quarter << "/4, " << font.pixelSize()
+                            << " px" << (dark ? " dark " : " light ")
+                            << form.toQColor(dark).name().toStdString();
+                    }
+                }
+            }
         }
     }
 }

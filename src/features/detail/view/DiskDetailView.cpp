@@ -123,7 +123,8 @@ DiskDetailView::DiskDetailView(const DiskServices& services, CacheClearPrompt pr
             &DiskDetailView::refreshLastScan);
     // The volume rows follow the hub's figures and the theme's disk colour.
     connect(&services_.monitor, &engine::SystemMonitor::diskChanged, this, [this] {
-        refreshColors();
+        refreshDiskColor();
+        refreshVolumes();
         arrange();
     });
     connect(&services_.theme, &theme::ThemeService::activePresetIDChanged, this,
@@ -225,11 +226,19 @@ void DiskDetailView::buildAnalyzerCard() {
     statsRow_ = stats;
     auto* statsLayout = hbox(stats, 0);
     statsLayout->setContentsMargins(0, 6, 0, 6);
-    // The files' figure in the palette's colour for the disk, as the rest of the screen.
+    // Each text in its colour's readable form on the panel (the card's fill under the panel's
+    // tint), worked out once: none of the colours follows the palette.
+    const ColorPair statsSurface = stats->surfaceOn(softTileFill());
     const QList<QPair<QString, ColorPair>> cells = {
-        {QStringLiteral("Top Files"), services_.theme.color(QStringLiteral("disk"))},
+        {QStringLiteral("Top Files"), storageui::systemBlue()},
         {QStringLiteral("Clearable"), tiles::systemOrange()},
         {QStringLiteral("Scanned"), secondaryLabelColor()}};
+    const QFont valueFont = font::system(16, QFont::Bold);
+    QFont labelFont = font::caption2(QFont::DemiBold);
+    labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
+    const QFont captionFont = font::caption2();
+    const ColorPair labelColor = textColorPair(secondaryLabelColor(), labelFont, statsSurface);
+    const ColorPair captionColor = textColorPair(tertiary(), captionFont, statsSurface);
     for (qsizetype i = 0; i < cells.size(); ++i) {
         if (i > 0) {
             auto* divider = new TileDivider(Qt::Vertical);
@@ -239,11 +248,10 @@ void DiskDetailView::buildAnalyzerCard() {
         auto* cell = transparent(new QWidget);
         auto* cellColumn = vbox(cell, 2);
         cellColumn->setContentsMargins(0, 8, 0, 8);
-        auto* value = new TileText({}, font::system(16, QFont::Bold), cells[i].second);
-        QFont labelFont = font::caption2(QFont::DemiBold);
-        labelFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.5);
-        auto* label = new TileText(cells[i].first.toUpper(), labelFont, secondaryLabelColor());
-        auto* caption = new TileText({}, font::caption2(), tertiary());
+        auto* value =
+            new TileText({}, valueFont, textColorPair(cells[i].second, valueFont, statsSurface));
+        auto* label = new TileText(cells[i].first.toUpper(), labelFont, labelColor);
+        auto* caption = new TileText({}, captionFont, captionColor);
         for (TileText* t : {value, label, caption}) {
             t->setAlignment(Qt::AlignHCenter);
             cellColumn->addWidget(t, 0, Qt::AlignHCenter);
@@ -287,15 +295,21 @@ void DiskDetailView::buildCachesCard() {
 
 void DiskDetailView::refreshColors() {
     const ColorPair disk = services_.theme.color("disk");
-    const ColorPair accent = diskColor();
-    static_cast<DiskCard*>(analyzerCard_)->setColors(disk, accent);
+    refreshDiskColor();
     static_cast<DiskCard*>(cachesCard_)->setColors(disk, std::nullopt);
-    static_cast<IconTile*>(iconTile_)->setColor(accent);
     scan_->setTint(disk);
     static_cast<Plate*>(progressPanel_)->setColor(disk);
-    statValues_[0].first->setColor(disk);
+    // The suggestions card paints in the palette's accent.
     suggestionsCard_->update();
     refreshVolumes();
+}
+
+void DiskDetailView::refreshDiskColor() {
+    // Each disk pass: the strip and the icon follow how full the first volume is, and repaint
+    // only when that changes their colour.
+    const ColorPair accent = diskColor();
+    static_cast<DiskCard*>(analyzerCard_)->setColors(services_.theme.color("disk"), accent);
+    static_cast<IconTile*>(iconTile_)->setColor(accent);
 }
 
 void DiskDetailView::refreshSuggestions() {

@@ -143,6 +143,7 @@ private:
     void refreshLastScan();
     void refreshCaches();
     void refreshColors();
+    void refreshDiskColor();
     void refreshSuggestions();
     void refreshLargestFiles();
     void refreshVolumes();

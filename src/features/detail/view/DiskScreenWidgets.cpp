@@ -15,6 +15,8 @@ namespace velnor::ui::detail::diskscreen {
 using theme::ColorPair;
 
 void DiskCard::setColors(const ColorPair& border, std::optional<ColorPair> strip) {
+    if (border_ == border && strip_ == strip)
+        return;
     border_ = border;
     strip_ = strip;
     update();
@@ -89,8 +91,14 @@ void IconTile::paintEvent(QPaintEvent*) {
 }
 
 void Plate::setColor(const ColorPair& color) {
+    if (color_ == color)
+        return;
     color_ = color;
     update();
+}
+
+ColorPair Plate::surfaceOn(const ColorPair& under) const {
+    return tintedSurface(color_, opacity_, under);
 }
 
 void Plate::paintEvent(QPaintEvent*) {

@@ -56,6 +56,8 @@ class Plate final : public QWidget {
 public:
     Plate(double radius, double opacity) : radius_(radius), opacity_(opacity) {}
     void setColor(const theme::ColorPair& color);
+    // The colour the plate makes of `under` (what text on it lies on).
+    theme::ColorPair surfaceOn(const theme::ColorPair& under) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -203,8 +203,9 @@ void ProcessListView::fitSwitcher() {
     // (the search counted open, so opening it changes nothing). With less room it narrows, but
     // not below the width its labels show whole in: it moves off the centre into the room
     // between the title and the trailing items first, and its labels shrink where that room is
-    // smaller still. Where the room is too small for a readable switch, it takes a line of its
-    // own under the title, as wide as the bar allows.
+    // smaller still. Where the room is too small for a readable switch (one whose labels are
+    // cut even at their smallest), it takes a line of its own under the title, as wide as the
+    // bar allows.
     const QMargins m = bar_->layout()->contentsMargins();
     const int gap = 10;
     const int title = bar_->titleLabel()->sizeHint().width();
@@ -218,10 +219,14 @@ void ProcessListView::fitSwitcher() {
     const double start = m.left() + title + gap;
     const double end = width() - m.right() - trailing - gap;
     const double whole = std::min(switcher_->fittingWidth(kSwitcherInset), kSwitcherWidth);
+    // The least width it stays readable at: its labels whole, however far they shrink.
+    const double least = std::max(
+        kSwitcherMinWidth,
+        switcher_->fittingWidth(kSwitcherInset, ui::GlassCapsuleSwitcher::kSmallestLabelScale));
     double w = 0;
     double x = 0;
     int y = kLineInset;
-    switcherOwnLine_ = end - start < std::min(whole, kSwitcherMinWidth);
+    switcherOwnLine_ = end - start < std::min(whole, least);
     if (!switcherOwnLine_) {
         w = std::min(std::clamp(2 * std::min(centre - start, end - centre), whole, kSwitcherWidth),
                      end - start);

@@ -56,6 +56,15 @@ QFont stateFont(bool online) {
     return fonts::caption2(online ? QFont::Medium : QFont::Normal);
 }
 
+// The rounded box behind a section's rows: the secondary colour at 0.05 on the sheet's page.
+constexpr double kBoxTint = 0.05;
+
+// Text in `color` as it reads on a section's box.
+QColor onBox(const QWidget& widget, const theme::ColorPair& color, const QFont& font) {
+    return ui::textColorOnTint(widget, color, ui::secondaryLabelColor(), kBoxTint, font,
+                               ui::pageColor());
+}
+
 // The rounded box behind a section's rows, with a hairline between two rows.
 class FormBox : public QWidget {
 public:
@@ -67,7 +76,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kBoxRadius, kBoxRadius);
-        p.fillPath(path, resolveColor(*this, ui::secondaryLabelColor(), 0.05));
+        p.fillPath(path, resolveColor(*this, ui::secondaryLabelColor(), kBoxTint));
         p.strokePath(path, QPen(resolveColor(*this, ui::secondaryLabelColor(), 0.12), 1));
         if (!layout())
             return;
@@ -133,6 +142,14 @@ int DeviceLine::stateWidth() const {
     return content_.isOnline ? kDot + kDotSpacing + text : text;
 }
 
+QRect DeviceLine::stateTextRect() const {
+    const int state = stateWidth();
+    if (state == 0)
+        return {};
+    const int dot = content_.isOnline ? kDot + kDotSpacing : 0;
+    return QRect(width() - state + dot, 0, state - dot, height());
+}
+
 QSize DeviceLine::sizeHint() const {
     const int texts =
         QFontMetrics(nameFont()).height() + kTextSpacing + QFontMetrics(modelFont()).height();
@@ -170,7 +187,7 @@ void DeviceLine::paintEvent(QPaintEvent*) {
     if (!model.isEmpty()) {
         y += nameMetrics.height() + kTextSpacing;
         p.setFont(modelFont());
-        p.setPen(ui::textColor(*this, ui::secondaryLabelColor()));
+        p.setPen(onBox(*this, ui::secondaryLabelColor(), modelFont()));
         p.drawText(QRectF(left, y, textWidth, modelMetrics.height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    modelMetrics.elidedText(model, Qt::ElideRight, textWidth));
@@ -181,17 +198,15 @@ void DeviceLine::paintEvent(QPaintEvent*) {
     const QFont font = stateFont(content_.isOnline);
     const QFontMetrics stateMetrics(font);
     double x = width() - state;
-    QColor textColor = resolveColor(*this, ui::secondaryLabelColor());
     if (content_.isOnline) {
-        const QColor green = resolveColor(*this, colors::green());
         p.setPen(Qt::NoPen);
-        p.setBrush(green);
+        p.setBrush(resolveColor(*this, colors::green()));
         p.drawEllipse(QRectF(x, mid - kDot / 2.0, kDot, kDot));
         x += kDot + kDotSpacing;
-        textColor = green;
     }
+    // The state word in its colour's readable form on the box; the dot keeps the plain green.
     p.setFont(font);
-    p.setPen(textColor);
+    p.setPen(onBox(*this, content_.isOnline ? colors::green() : ui::secondaryLabelColor(), font));
     p.drawText(QRectF(x, mid - stateMetrics.height() / 2.0, width() - x, stateMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, stateText());
 }

@@ -59,8 +59,10 @@ public:
     // The texts as drawn (one line each).
     QString shownName() const;
     QString shownModel() const;
-    // The trailing state as drawn: "Online", "Offline" or nothing.
+    // The trailing state as drawn: "Online", "Offline" or nothing, and where its word lies (past
+    // the dot; empty without a state).
     QString stateText() const;
+    QRect stateTextRect() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -214,9 +214,10 @@ TEST(DiskDetailView, StatCells) {
     EXPECT_TRUE(rig.view->heldRowPaths()[0].contains("Trash"));
 }
 
-// The stats row's figures read at 4.5:1 on their panel under every palette, light and dark,
-// measured from the pixels, and the files' figure is drawn in the palette's own colour.
-TEST(DiskDetailView, StatFiguresReadOnTheirPanelInThePalettesColour) {
+// The stats row's texts (figures, labels and captions) read at 4.5:1 on their panel under every
+// palette, light and dark, measured from the pixels, and the files' figure is system blue in its
+// readable form, whatever the palette.
+TEST(DiskDetailView, StatTextsReadOnTheirPanelAndTheFilesFigureIsSystemBlue) {
     struct Palette {
         const char* name;
         std::optional<quint32> anchor;  // a custom palette's; none: the built-in of that name
@@ -236,25 +237,32 @@ TEST(DiskDetailView, StatFiguresReadOnTheirPanelInThePalettesColour) {
                     if (p.id == QLatin1String(palette.name))
                         store.selectPreset(p);
             }
-            rig.scan(1'412'000, files(3), buckets(2));
+            rig.scan(1'412'000, files(5), buckets(2));
             const QImage image = renderWidget(*rig.view, QSize(900, 900), dark);
             const auto cells = rig.view->statCells();
             ASSERT_EQ(cells.size(), 3);
             for (int i = 0; i < 3; ++i) {
-                const ui::TileText* figure = nullptr;
-                for (const ui::TileText* t : rig.view->findChildren<ui::TileText*>())
-                    if (t->isVisible() && t->text() == cells[i][0] && t->font().bold())
-                        figure = t;
-                ASSERT_NE(figure, nullptr) << cells[i][0].toStdString();
-                const InkContrast read = inkContrast(
-                    image, QRect(figure->mapTo(rig.view.get(), QPoint()), figure->size()));
-                EXPECT_GE(read.ratio, 4.5)
-                    << cells[i][1].toStdString() << ": " << read.ink.name().toStdString() << " on "
-                    << read.ground.name().toStdString();
-                if (i == 0) {
-                    const QColor accent = store.accent().toQColor(dark);
-                    EXPECT_NEAR(read.ink.hslHueF(), accent.hslHueF(), 0.03)
-                        << read.ink.name().toStdString() << " for " << accent.name().toStdString();
+                for (int line = 0; line < 3; ++line) {
+                    const QString& text = cells[i][line];
+                    // The stats row lies in the first card, above any other text like it.
+                    const ui::TileText* shown = nullptr;
+                    for (const ui::TileText* t : rig.view->findChildren<ui::TileText*>())
+                        if (t->isVisible() && t->text() == text &&
+                            (!shown || t->mapTo(rig.view.get(), QPoint()).y() <
+                                           shown->mapTo(rig.view.get(), QPoint()).y()))
+                            shown = t;
+                    ASSERT_NE(shown, nullptr) << text.toStdString();
+                    const InkContrast read = inkContrast(
+                        image, QRect(shown->mapTo(rig.view.get(), QPoint()), shown->size()));
+                    EXPECT_GE(read.ratio, 4.5)
+                        << text.toStdString() << ": " << read.ink.name().toStdString() << " on "
+                        << read.ground.name().toStdString();
+                    if (i == 0 && line == 0) {
+                        const QColor blue = ui::storageui::systemBlue().toQColor(dark);
+                        EXPECT_NEAR(read.ink.hslHueF(), blue.hslHueF(), 0.02)
+                            << read.ink.name().toStdString() << " for "
+                            << blue.name().toStdString();
+                    }
                 }
             }
         }

@@ -564,6 +564,27 @@ TEST(ProcessListView, TheFilterSwitchOverlapsNothingAtTheWindowSizes) {
     }
 }
 
+// Around the width where the switch leaves the title's line, every window width from 900 to 960
+// shows the filters whole: the switch either keeps its labels whole on the title's line, shrunk
+// to no less than 80 %, or takes a line of its own with labels at full size; no label is cut.
+TEST(ProcessListView, TheFilterSwitchCutsNoLabelAroundTheStepToItsOwnLine) {
+    Screen s(false, QSize(699, 640));
+    ui::GlassCapsuleSwitcher* filter = s.view->filterSwitcher();
+    for (int window = 900; window <= 960; ++window) {
+        SCOPED_TRACE(window);
+        s.view->resize(window - 261, 640);  // the window less the sidebar
+        QApplication::processEvents();
+        for (int i = 0; i < filter->options().size(); ++i) {
+            EXPECT_FALSE(filter->isLabelElided(i)) << i;
+            EXPECT_GE(filter->labelScale(i), ui::GlassCapsuleSwitcher::kSmallestLabelScale) << i;
+            if (s.view->switcherOnOwnLine()) {
+                EXPECT_EQ(filter->labelScale(i), 1) << i;
+            }
+        }
+    }
+    EXPECT_FALSE(s.view->switcherOnOwnLine()) << "at 960 the switch stays on the title's line";
+}
+
 // The column menu marks the shown columns with a tick beside their symbols.
 TEST(ProcessListView, ColumnMenuTicksTheShownColumns) {
     Screen s;

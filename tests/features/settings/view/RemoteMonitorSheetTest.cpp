@@ -19,6 +19,7 @@
 #include "remote/DeviceRecord.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FakeDesktopServices.h"
+#include "support/InkContrast.h"
 #include "support/Screenshot.h"
 
 using namespace std::chrono_literals;
@@ -188,6 +189,29 @@ TEST_F(RemoteMonitorSheetTest, DeviceRowsShowOnlineAndOfflineAndFollowTheList) {
                                 {"Ada's Phone", "Pixel 8", "Online"},
                                 {"Studio", "Precision 3660", "Online"},
                             }));
+}
+
+// "Online" and "Offline" read at 4.5:1 on the section's box, light and dark, measured from the
+// pixels they are painted in (the green dot beside "Online" keeps the plain green).
+TEST_F(RemoteMonitorSheetTest, TheStateWordsReadOnTheirRows) {
+    make({});
+    list({{"D-1", "Studio", "Precision 3660", "desktopcomputer", 5},
+          {"D-2", "Phone", "Pixel 8", "iphone", 3 * 3600}});
+    open();
+    const QList<DeviceLine*> lines = sheet->deviceRows();
+    ASSERT_EQ(lines.size(), 2);
+    for (const bool dark : {false, true}) {
+        const QImage image = test::renderWidget(*sheet, sheet->size(), dark);
+        for (const DeviceLine* line : lines) {
+            SCOPED_TRACE(line->stateText().toStdString() + (dark ? " dark" : " light"));
+            const QRect word = line->stateTextRect();
+            ASSERT_FALSE(word.isEmpty());
+            const test::InkContrast read = test::inkContrast(
+                image, QRect(line->mapTo(sheet.get(), word.topLeft()), word.size()));
+            EXPECT_GE(read.ratio, 4.5)
+                << read.ink.name().toStdString() << " on " << read.ground.name().toStdString();
+        }
+    }
 }
 
 TEST_F(RemoteMonitorSheetTest, OnlyTheUsersChangeOfTheSwitchReachesTheService) {
