@@ -189,7 +189,6 @@ signals:
     void confirmedOnlineChanged();
     void refreshTimerChanged();
     void pollTimerChanged();
-    void snapshotProviderChanged();
 
 private:
     void observeKVSChanges();
