@@ -9,7 +9,11 @@ model may include another feature's model only where src/CMakeLists.txt links th
 docs/architecture.md shows the same table.
 
 Every include form the compiler would resolve to a project file is read: "quoted" paths relative to
-the including file or to src/, and <angle> paths relative to src/.
+the including file or to src/, and <angle> paths relative to src/. Each file is read the way the
+preprocessor sees it: lines continued with a backslash joined, comments taken out (a directive
+may follow a comment on its line), `%:` taken for `#`, and an include through an object-like
+macro (`#define H "x.h"` then `#include H`, in the file or in any file under src/) resolved to
+the name it stands for. An include through a macro that names no header this way is reported.
 
   tools/check-includes.py [ROOT]     (ROOT defaults to the repository holding this script)
 """
@@ -54,7 +58,62 @@ ALLOWED["app"] = SERVICES + ["platform_desktop", "kit", "feature-model:*", "feat
 FEATURE = re.compile(r"^features/([a-z]+)/(model|view)/")
 MODULE = re.compile(r"velnor_module\(\s*velnor_([a-z]+)_model\s+DIRS\s+src/features/([a-z]+)/model\b([^)]*)\)", re.S)
 LINKED_MODEL = re.compile(r"\bvelnor_([a-z]+)_model\b")
-INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]', re.M)
+DIRECTIVE = r"^[ \t\f\v]*(?:#|%:)[ \t\f\v]*"
+INCLUDE = re.compile(DIRECTIVE + r"(?:include|include_next|import)\b[ \t\f\v]*(.*)$", re.M)
+DEFINE = re.compile(DIRECTIVE + r"define[ \t\f\v]+([A-Za-z_]\w*)\b(?!\()[ \t\f\v]*(.*)$", re.M)
+HEADER_NAME = re.compile(r'^(?:"([^"\n]+)"|<([^>\n]+)>)')
+MACRO_NAME = re.compile(r"^([A-Za-z_]\w*)\s*$")
+# What the preprocessor steps over as a whole: comments (taken out), and string and character
+# literals, in which a "//", "/*" or quote starts nothing. A quote after a letter or digit is a
+# digit separator (1'000), unless the letters are a character literal's prefix.
+LEXEME = re.compile(
+    r"""(?=[/"'RuUL])"""  # only where one can start: several times faster
+    r"""(?:(?P<line>//[^\n]*)"""
+    r"""|(?P<block>/\*.*?(?:\*/|\Z))"""
+    r"""|\b(?:u8|u|U|L)?R"(?P<delim>[^()\\\s]{0,16})\(.*?\)(?P=delim)\""""
+    r"""|(?:\b(?:u8|u|U|L))?"(?:[^"\\\n]|\\.)*"?"""
+    r"""|(?:\b(?:u8|u|U|L)|(?<!\w))'(?:[^'\\\n]|\\.)*'?)""",
+    re.S,
+)
+
+
+def preprocessed(text):
+    """The text as the preprocessor reads its directives: continued lines joined, every comment
+    made one space (a block comment keeps its line breaks, so what follows it stays on its line)."""
+    text = text.replace("\r\n", "\n")
+    text = re.sub(r"\\[ \t]*\n", "", text)
+
+    def blank(m):
+        if m.group("line") is not None:
+            return " "
+        if m.group("block") is not None:
+            return " " + "\n" * m.group("block").count("\n")
+        return m.group(0)
+
+    return LEXEME.sub(blank, text)
+
+
+def defines(text):
+    """{macro: [replacement, ...]} of the object-like macros a preprocessed text defines."""
+    out = {}
+    for m in DEFINE.finditer(text):
+        out.setdefault(m.group(1), []).append(m.group(2).strip())
+    return out
+
+
+def header_names(spelled, local, shared, depth=0):
+    """[(bracket, path)] an include's operand names: itself, or what the macro it names stands
+    for (the file's own definitions first, else any under src/); [] when it names no header."""
+    m = HEADER_NAME.match(spelled.strip())
+    if m:
+        return [('"', m.group(1))] if m.group(1) is not None else [("<", m.group(2))]
+    m = MACRO_NAME.match(spelled.strip())
+    if not m or depth > 16:
+        return []
+    names = []
+    for body in local.get(m.group(1)) or shared.get(m.group(1), []):
+        names += header_names(body, local, shared, depth + 1)
+    return names
 
 
 def linked_models(src_root):
@@ -116,23 +175,35 @@ def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     src_root = os.path.join(root, "src")
     links = linked_models(src_root)
-    faults = []
+    sources = {}  # path -> preprocessed text
     for dirpath, _, files in os.walk(src_root):
         for name in sorted(files):
-            if not name.endswith((".h", ".cpp")):
-                continue
-            path = os.path.join(dirpath, name)
-            rel = os.path.relpath(path, src_root)
-            if rel == "app/main.cpp":
-                continue
-            src = part_of(rel)
-            if src is None:
-                faults.append(f"{rel}: in no library of the table")
-                continue
-            with open(path, encoding="utf-8", errors="replace") as f:
-                text = f.read()
-            for m in INCLUDE.finditer(text):
-                target = resolve(src_root, dirpath, m.group(1), m.group(2))
+            if name.endswith((".h", ".cpp")):
+                path = os.path.join(dirpath, name)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    sources[path] = preprocessed(f.read())
+    shared = {}
+    for text in sources.values():
+        for macro, bodies in defines(text).items():
+            shared.setdefault(macro, []).extend(bodies)
+    faults = []
+    for path in sorted(sources):
+        dirpath = os.path.dirname(path)
+        rel = os.path.relpath(path, src_root).replace(os.sep, "/")
+        if rel == "app/main.cpp":
+            continue
+        src = part_of(rel)
+        if src is None:
+            faults.append(f"{rel}: in no library of the table")
+            continue
+        text = sources[path]
+        local = defines(text)
+        for m in INCLUDE.finditer(text):
+            names = header_names(m.group(1), local, shared)
+            if not names:
+                faults.append(f"{rel}: includes {m.group(1).strip()}, which names no header it can read")
+            for bracket, spelled in names:
+                target = resolve(src_root, dirpath, bracket, spelled)
                 if target is None:
                     continue  # a system or generated header
                 dst = part_of(target)

@@ -617,7 +617,6 @@ void ContentView::setDetailPath(const QList<Route>& path) {
         return;
     routes_ = path;
     syncPushedPages();
-    emit detailPathChanged();
 }
 
 void ContentView::syncPushedPages() {

@@ -90,7 +90,6 @@ public:
 
 signals:
     void selectionChanged();
-    void detailPathChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -225,7 +225,6 @@ void RemoteMonitorService::setRemoteMonitoringEnabled(bool enabled) {
 
 void RemoteMonitorService::setSnapshotProvider(SnapshotProvider provider) {
     provider_ = std::move(provider);
-    emit snapshotProviderChanged();
     if (!isRemoteMonitoringEnabled() || !isSignedIn_)
         return;
     startPublishing();

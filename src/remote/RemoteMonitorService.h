@@ -194,7 +194,6 @@ signals:
     void confirmedOnlineChanged();
     void refreshTimerChanged();
     void pollTimerChanged();
-    void snapshotProviderChanged();
 
 private:
     void observeKVSChanges();

@@ -25,38 +25,6 @@ double ratio(uint64_t part, uint64_t total) {
     return total == 0 ? 0.0 : double(part) / double(total);
 }
 
-QString batteryStateRaw(engine::BatteryState state) {
-    using S = engine::BatteryState;
-    switch (state) {
-        case S::charging:
-            return QStringLiteral("charging");
-        case S::discharging:
-            return QStringLiteral("discharging");
-        case S::full:
-            return QStringLiteral("full");
-        case S::notInstalled:
-            return QStringLiteral("notInstalled");
-        case S::unknown:
-            break;
-    }
-    return QStringLiteral("unknown");
-}
-
-QString thermalValue(engine::ThermalLevel level) {
-    using T = engine::ThermalLevel;
-    switch (level) {
-        case T::nominal:
-            return QStringLiteral("Normal");
-        case T::fair:
-            return QStringLiteral("Fair");
-        case T::serious:
-            return QStringLiteral("Serious");
-        case T::critical:
-            return QStringLiteral("Critical");
-    }
-    return QStringLiteral("Normal");
-}
-
 }  // namespace
 
 SpokenFigures SpokenFigures::of(const engine::SystemMonitor& monitor) {
@@ -108,10 +76,11 @@ QString tileAccessibilityValue(DashboardZone zone, const SpokenFigures& f, theme
             if (!f.battery || f.battery->state == engine::BatteryState::notInstalled)
                 return QStringLiteral("no battery");
             return wholePercent(f.battery->level) + QStringLiteral(" percent, ") +
-                   batteryStateRaw(f.battery->state);
+                   engine::toRaw(f.battery->state);
         }
         case DashboardZone::thermal:
-            return thermalValue(f.cpu ? f.cpu->thermalState : engine::ThermalLevel::nominal);
+            return engine::thermalStateWord(f.cpu ? f.cpu->thermalState
+                                                  : engine::ThermalLevel::nominal);
         case DashboardZone::energy:
             return platform::formatFixed(f.powerWatts, 1) + QStringLiteral(" watts");
         case DashboardZone::gpu:

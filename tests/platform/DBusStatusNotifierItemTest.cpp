@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
@@ -444,6 +445,107 @@ TEST(StatusNotifierItem, MenuGroups) {
     ASSERT_EQ(answer.arguments().size(), 2);
     EXPECT_EQ(qdbus_cast<QList<int>>(answer.arguments().at(0)), QList<int>{});
     EXPECT_EQ(qdbus_cast<QList<int>>(answer.arguments().at(1)), (QList<int>{9, -1}));
+}
+
+// A host that sends millions of ids in one group, one id over and over or ids the menu lacks,
+// is answered from the menu's own entries: each entry once, in the order first asked, only the
+// first few missing ids named, and only the head of the group read. The answers are small and
+// quick, and the app stays on the bus.
+TEST(StatusNotifierItem, HugeMenuGroups) {
+    velnor::test::PrivateBus bus({kPanel, kApp});
+    if (bus.address().isEmpty())
+        GTEST_SKIP() << "no dbus-daemon to run a private bus";
+    QDBusConnection panelBus = QDBusConnection::connectToBus(bus.address(), kPanel);
+    QDBusConnection app = QDBusConnection::connectToBus(bus.address(), kApp);
+    ASSERT_TRUE(panelBus.isConnected() && app.isConnected());
+    DBusTrayMenu menu(app);
+    ASSERT_TRUE(menu.isExported());
+    menu.setEntries({"Open Velnor", "", "Quit Velnor"});
+    const HostSide host(panelBus, app.baseService());
+    QSignalSpy chosen(&menu, &DBusTrayMenu::entryChosen);
+
+    constexpr int kMany = 2'000'000;
+    const QList<int> oneId(kMany, 0);
+    // Entry 3 every other id, between ids the menu lacks, each new: 100, 102, 104 ...
+    QList<int> mixed(kMany);
+    for (int i = 0; i < kMany; ++i)
+        mixed[i] = i % 2 ? 3 : 100 + i;
+    QList<int> firstMissing;
+    for (int i = 0; i < DBusTrayMenu::kMissingIdsNamed; ++i)
+        firstMissing << 100 + 2 * i;
+    QStringList missingNames;
+    for (int id : firstMissing)
+        missingNames << QString::number(id);
+
+    // Host and app share this thread, so most of a call's time is the host's own sending; the
+    // bound is loose, far above the fraction of a second a call takes and far below what
+    // answering every id of the group would take.
+    QElapsedTimer clock;
+    const auto ask = [&](const char* method, const QVariantList& args) {
+        clock.start();
+        const QDBusMessage answer = host.askMenu(method, args);
+        EXPECT_LT(clock.elapsed(), 10'000) << method;
+        return answer;
+    };
+    using velnor::platform::TrayMenuItemProperties;
+    const auto items = [](const QDBusMessage& answer) {
+        QList<std::pair<int, QVariantMap>> out;
+        for (const auto& item :
+             qdbus_cast<QList<TrayMenuItemProperties>>(answer.arguments().value(0)))
+            out.append({item.id, item.properties});
+        return out;
+    };
+
+    QDBusMessage answer =
+        ask("GetGroupProperties", {QVariant::fromValue(oneId), QVariant::fromValue(QStringList())});
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    EXPECT_EQ(
+        items(answer),
+        (QList<std::pair<int, QVariantMap>>{{0, QVariantMap{{"children-display", "submenu"}}}}));
+    answer = ask("GetGroupProperties",
+                 {QVariant::fromValue(mixed), QVariant::fromValue(QStringList{"label"})});
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    EXPECT_EQ(items(answer),
+              (QList<std::pair<int, QVariantMap>>{{3, QVariantMap{{"label", "Quit Velnor"}}}}));
+
+    answer = ask("AboutToShowGroup", {QVariant::fromValue(mixed)});
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    ASSERT_EQ(answer.arguments().size(), 2);
+    EXPECT_EQ(qdbus_cast<QList<int>>(answer.arguments().at(0)), QList<int>{});
+    EXPECT_EQ(qdbus_cast<QList<int>>(answer.arguments().at(1)), firstMissing);
+
+    // Only the head of a group is read: an entry asked for past it is not answered.
+    QList<int> lateEntry(kMany, 9);
+    lateEntry.last() = 1;
+    answer = ask("GetGroupProperties",
+                 {QVariant::fromValue(lateEntry), QVariant::fromValue(QStringList())});
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    EXPECT_TRUE(items(answer).isEmpty());
+
+    // Clicks: the first on an entry acts, once; the rest of the group's clicks on it do not.
+    constexpr int kEvents = 200'000;
+    QList<velnor::platform::TrayMenuEvent> events(kEvents);
+    for (int i = 0; i < kEvents; ++i)
+        events[i] = {mixed[i], QStringLiteral("clicked"), QDBusVariant(0), 0u};
+    answer = ask("EventGroup", {QVariant::fromValue(events)});
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<QList<int>>(answer.arguments().value(0)), firstMissing);
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first().first().toInt(), 2);
+    // None found: an error that names the first few.
+    for (auto& e : events)
+        e.id = e.id == 3 ? 100 : e.id;
+    answer = ask("EventGroup", {QVariant::fromValue(events)});
+    ASSERT_EQ(answer.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(answer.errorMessage(), QStringLiteral("No menu entry with the id %1 and others")
+                                         .arg(missingNames.join(QStringLiteral(", "))));
+    EXPECT_EQ(chosen.size(), 1);
+
+    // Still on the bus: the menu answers as before.
+    EXPECT_TRUE(app.isConnected());
+    answer = host.askMenu("GetLayout", {0, -1, QStringList()});
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<TrayMenuLayout>(answer.arguments().at(1)).children.size(), 3);
 }
 
 #include "DBusStatusNotifierItemTest.moc"

@@ -31,6 +31,10 @@ TREE = [
     "features/tray/view/TrayPanel.h",
     "app/MainWindow.h",
 ]
+# Headers with text: names a file may include through.
+NAMED = {
+    "features/tray/view/TrayNames.h": '#define APP_ICON_VIEW "features/processes/view/AppIconView.h"\n',
+}
 
 
 def run_check(file_rel, text):
@@ -39,6 +43,9 @@ def run_check(file_rel, text):
         for rel in TREE:
             os.makedirs(os.path.dirname(os.path.join(src, rel)), exist_ok=True)
             open(os.path.join(src, rel), "w").close()
+        for rel, named in NAMED.items():
+            with open(os.path.join(src, rel), "w") as f:
+                f.write(named)
         with open(os.path.join(src, "CMakeLists.txt"), "w") as f:
             f.write(CMAKE)
         path = os.path.join(src, file_rel)
@@ -63,6 +70,22 @@ class CheckIncludesTest(unittest.TestCase):
         ("engine/Stats.cpp", "#include <theme/Palette.h>"),
         ("platform/Clock.cpp", '#include "../engine/Stats.h"'),
         ("theme/Palette.cpp", "#include <app/MainWindow.h>"),
+        # As the preprocessor reads a file: after a comment, over continued lines, spelled with
+        # a digraph, through macros, and where a string or digit separator hides no comment.
+        ("features/tray/view/TrayPanel.cpp", '/* x */ #include "features/processes/view/AppIconView.h"'),
+        ("features/tray/view/TrayPanel.cpp", '/* a\n b */ # include "features/processes/view/AppIconView.h"'),
+        ("features/tray/view/TrayPanel.cpp", '#  \\\ninclude "../../processes/view/AppIconView.h"'),
+        ("features/tray/view/TrayPanel.cpp", '#include \\\n"features/processes/view/AppIconView.h"'),
+        ("features/tray/view/TrayPanel.cpp", '#include "features/processes/\\\nview/AppIconView.h"'),
+        ("features/tray/view/TrayPanel.cpp", '%:include "features/processes/view/AppIconView.h"'),
+        ("features/tray/view/TrayPanel.cpp", '#define H "features/processes/view/AppIconView.h"\n#include H'),
+        ("features/tray/view/TrayPanel.cpp", "#define H <features/processes/view/AppIconView.h>\n#define I H\n#include I"),
+        ("features/tray/view/TrayPanel.cpp", '#include "TrayNames.h"\n#include APP_ICON_VIEW'),
+        ("features/tray/view/TrayPanel.cpp", 'auto s = "/*";\n#include "features/processes/view/AppIconView.h" // */'),
+        ("features/tray/view/TrayPanel.cpp", 'int n = 1\'000; /*\n*/ #include "features/processes/view/AppIconView.h"'),
+        # A name the check cannot follow is a fault, not a pass.
+        ("features/tray/view/TrayPanel.cpp", "#include NOWHERE"),
+        ("features/tray/view/TrayPanel.cpp", '#define PATH(x) #x\n#include PATH(features/processes/view/AppIconView.h)'),
     ]
     ALLOWED = [
         ("features/detail/model/DiskRules.cpp", '#include "features/storage/model/CacheRules.h"'),
@@ -72,6 +95,12 @@ class CheckIncludesTest(unittest.TestCase):
         ("features/tray/view/TrayPanel.cpp", "#include <kit/Card.h>"),
         ("engine/Stats.cpp", '#include "Stats.h"\n#include <QString>\n#include <vector>'),
         ("app/MainWindow.cpp", "#include <features/tray/view/TrayPanel.h>"),
+        ("features/tray/view/TrayPanel.cpp", '// #include "features/processes/view/AppIconView.h"'),
+        ("features/tray/view/TrayPanel.cpp", '/*\n#include "features/processes/view/AppIconView.h"\n*/'),
+        ("features/tray/view/TrayPanel.cpp", 'auto s = "#include \\"features/processes/view/AppIconView.h\\"";'),
+        ("features/tray/view/TrayPanel.cpp", "#define ROWS <features/tray/model/TrayRows.h>\n#include ROWS"),
+        # The view's own header, which only names another view, includes nothing.
+        ("features/tray/view/TrayPanel.cpp", '#include "TrayNames.h"'),
     ]
 
     def test_every_form_of_a_forbidden_include_fails(self):

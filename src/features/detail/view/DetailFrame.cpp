@@ -610,15 +610,12 @@ void DetailScreen::arrange() {
     }
     content_->setUpdatesEnabled(true);
 
-    const bool changed = !arranged_ || wide != wide_;
     arranged_ = true;
     wide_ = wide;
     lastTop_ = top;
     lastLeft_ = w.left;
     lastRight_ = w.right;
     lastStretchLeft_ = w.stretchLeft;
-    if (changed)
-        emit arrangementChanged(wide_);
 }
 
 InsightSection* DetailScreen::addInsightSection(const ColorPair& accent, IssueFilter filter) {

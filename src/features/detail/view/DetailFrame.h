@@ -354,9 +354,6 @@ public:
     // Whether the rule picks the wide arrangement now.
     bool wantsWide() const;
 
-signals:
-    void arrangementChanged(bool wide);
-
 protected:
     // Cards from top to bottom; the wide arrangement adds two equal columns below `top`. The
     // last card of a column that stretches takes the spare height, so both columns end level; a

@@ -108,7 +108,6 @@ void CollapsibleSection::toggle() {
         spring_->jumpTo(expanded_ ? 1 : 0);
     else
         spring_->animateTo(expanded_ ? 1 : 0);
-    emit expandedChanged(expanded_);
 }
 
 void CollapsibleSection::rebuild() {

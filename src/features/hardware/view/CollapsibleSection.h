@@ -46,9 +46,6 @@ public:
     QString headerWord() const;
     double chevronRotation() const;
 
-signals:
-    void expandedChanged(bool expanded);
-
 private:
     void applyProgress(double progress);
     void buildContent();

@@ -220,7 +220,6 @@ void ProcessSearchItem::setExpanded(bool expanded) {
     button_->setVisible(!expanded);
     capsule_->setVisible(expanded);
     updateGeometry();
-    emit expandedChanged(expanded);
 }
 
 void ProcessSearchItem::openSearch() {

@@ -61,7 +61,6 @@ public:
 
 signals:
     void filterTextChanged(const QString& text);
-    void expandedChanged(bool expanded);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -62,9 +62,54 @@ const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuEvent& event) {
     return in;
 }
 
+namespace {
+
+template <typename T>
+void writeGroup(QDBusArgument& out, const QList<T>& items) {
+    out.beginArray(QMetaType::fromType<T>());
+    for (const T& item : items)
+        out << item;
+    out.endArray();
+}
+
+// Leaving the array before its end is sound: the argument has already moved past all of it.
+template <typename T>
+void readGroup(const QDBusArgument& in, QList<T>& items) {
+    items.clear();
+    in.beginArray();
+    while (!in.atEnd() && items.size() < kTrayMenuGroupMostRead) {
+        T item;
+        in >> item;
+        items << item;
+    }
+    in.endArray();
+}
+
+}  // namespace
+
+QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuIdGroup& group) {
+    writeGroup(out, group.ids);
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuIdGroup& group) {
+    readGroup(in, group.ids);
+    return in;
+}
+
+QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuEventGroup& group) {
+    writeGroup(out, group.events);
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuEventGroup& group) {
+    readGroup(in, group.events);
+    return in;
+}
+
 // The menu's interface on the bus. QtDBus finds a slot's argument types by the names written
-// in the signature, so the lists are spelled out as the registered QList<...> types: a slot
-// with an alias for a name is left off the bus.
+// in the signature, so the lists are spelled out as the registered types: a slot with an alias
+// for a name is left off the bus.
 class TrayMenuAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -88,14 +133,13 @@ public slots:
         layout = menu_->layout(parentId, recursionDepth != 0, propertyNames);
         return menu_->revision_;
     }
-    // Every entry when `ids` is empty; ids not in the menu are left out.
+    // Every entry when `ids` is empty; else each entry asked for once, in the order first
+    // asked, and ids not in the menu left out.
     QList<velnor::platform::TrayMenuItemProperties> GetGroupProperties(
-        const QList<int>& ids, const QStringList& propertyNames) {
+        const velnor::platform::TrayMenuIdGroup& group, const QStringList& propertyNames) {
         QList<TrayMenuItemProperties> out;
-        for (int id : ids.isEmpty() ? menu_->ids() : ids)
-            if (menu_->contains(id))
-                out << TrayMenuItemProperties{id,
-                                              menu_->layout(id, false, propertyNames).properties};
+        for (int id : group.ids.isEmpty() ? menu_->ids() : menu_->sortIds(group.ids).found)
+            out << TrayMenuItemProperties{id, menu_->layout(id, false, propertyNames).properties};
         return out;
     }
     QDBusVariant GetProperty(int id, const QString& name) {
@@ -105,33 +149,37 @@ public slots:
     void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
         menu_->handleEvent(id, eventId);
     }
-    // The events on entries the menu has act in order; the others' ids come back, and a group
-    // of which none is found is an error.
-    QList<int> EventGroup(const QList<velnor::platform::TrayMenuEvent>& events) {
-        QList<int> unknown;
-        for (const TrayMenuEvent& e : events)
-            if (!menu_->contains(e.id))
-                unknown << e.id;
-        if (!events.isEmpty() && unknown.size() == events.size()) {
-            menu_->sendErrorReply(QDBusError::InvalidArgs, noSuchEntries(unknown));
+    // Only a click acts: the first on each entry the menu has, in order, and no other on it in
+    // the same group. The ids not in the menu come back, the first few of them; a group of
+    // which none is found is an error.
+    QList<int> EventGroup(const velnor::platform::TrayMenuEventGroup& group) {
+        const QList<TrayMenuEvent>& events = group.events;
+        QList<int> ids, clicked;
+        ids.reserve(events.size());
+        for (const TrayMenuEvent& e : events) {
+            ids << e.id;
+            if (e.eventId == kClicked)
+                clicked << e.id;
+        }
+        const DBusTrayMenu::SortedIds sorted = menu_->sortIds(ids);
+        if (!events.isEmpty() && sorted.found.isEmpty()) {
+            menu_->sendErrorReply(QDBusError::InvalidArgs, noSuchEntries(sorted));
             return {};
         }
-        for (const TrayMenuEvent& e : events)
-            if (menu_->contains(e.id))
-                menu_->handleEvent(e.id, e.eventId);
-        return unknown;
+        for (int id : menu_->sortIds(clicked).found)
+            menu_->handleEvent(id, kClicked);
+        return sorted.missing;
     }
     // The entries are fixed labels: showing them never needs a new layout.
     bool AboutToShow(int id) {
         if (!menu_->contains(id))
-            menu_->sendErrorReply(QDBusError::InvalidArgs, noSuchEntries({id}));
+            menu_->sendErrorReply(QDBusError::InvalidArgs, noSuchEntries(menu_->sortIds({id})));
         return false;
     }
-    QList<int> AboutToShowGroup(const QList<int>& ids, QList<int>& idErrors) {
-        idErrors.clear();
-        for (int id : ids)
-            if (!menu_->contains(id))
-                idErrors << id;
+    // The first few ids not in the menu are the errors.
+    QList<int> AboutToShowGroup(const velnor::platform::TrayMenuIdGroup& group,
+                                QList<int>& idErrors) {
+        idErrors = menu_->sortIds(group.ids).missing;
         return {};
     }
 
@@ -139,11 +187,15 @@ signals:
     void LayoutUpdated(uint revision, int parent);
 
 private:
-    static QString noSuchEntries(const QList<int>& ids) {
+    static inline const QString kClicked = QStringLiteral("clicked");
+
+    static QString noSuchEntries(const DBusTrayMenu::SortedIds& ids) {
         QStringList names;
-        for (int id : ids)
+        for (int id : ids.missing)
             names << QString::number(id);
-        return QStringLiteral("No menu entry with the id %1").arg(names.join(QStringLiteral(", ")));
+        return QStringLiteral("No menu entry with the id %1%2")
+            .arg(names.join(QStringLiteral(", ")),
+                 ids.moreMissing ? QStringLiteral(" and others") : QString());
     }
 
     DBusTrayMenu* menu_;
@@ -156,6 +208,8 @@ DBusTrayMenu::DBusTrayMenu(QDBusConnection bus, QObject* parent)
     qDBusRegisterMetaType<QList<TrayMenuItemProperties>>();
     qDBusRegisterMetaType<TrayMenuEvent>();
     qDBusRegisterMetaType<QList<TrayMenuEvent>>();
+    qDBusRegisterMetaType<TrayMenuIdGroup>();
+    qDBusRegisterMetaType<TrayMenuEventGroup>();
     if (bus_.isConnected())
         exported_ = bus_.registerObject(kMenuPath, this, QDBusConnection::ExportAdaptors);
 }
@@ -202,6 +256,24 @@ TrayMenuLayout DBusTrayMenu::layout(int id, bool withChildren, const QStringList
         for (auto it = item.properties.begin(); it != item.properties.end();)
             it = names.contains(it.key()) ? std::next(it) : item.properties.erase(it);
     return item;
+}
+
+DBusTrayMenu::SortedIds DBusTrayMenu::sortIds(const QList<int>& ids) const {
+    SortedIds out;
+    QList<bool> found(entries_.size() + 1, false);
+    for (int id : ids) {
+        if (contains(id)) {
+            if (!found[id])
+                out.found << id;
+            found[id] = true;
+        } else if (!out.missing.contains(id)) {
+            if (out.missing.size() < kMissingIdsNamed)
+                out.missing << id;
+            else
+                out.moreMissing = true;
+        }
+    }
+    return out;
 }
 
 void DBusTrayMenu::handleEvent(int id, const QString& eventId) {

@@ -33,12 +33,27 @@ struct TrayMenuEvent {
     uint timestamp = 0;
 };
 
+// A host's ids or events as a group call sends them. Only the first kTrayMenuGroupMostRead are
+// read and the rest left unread: a menu has a few entries, and a group of millions then costs no
+// more to take in than one of a thousand.
+constexpr int kTrayMenuGroupMostRead = 1024;
+struct TrayMenuIdGroup {
+    QList<int> ids;
+};
+struct TrayMenuEventGroup {
+    QList<TrayMenuEvent> events;
+};
+
 QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuLayout& item);
 const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuLayout& item);
 QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuItemProperties& item);
 const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuItemProperties& item);
 QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuEvent& event);
 const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuEvent& event);
+QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuIdGroup& group);
+const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuIdGroup& group);
+QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuEventGroup& group);
+const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuEventGroup& group);
 
 class TrayMenuAdaptor;
 
@@ -51,6 +66,8 @@ class DBusTrayMenu final : public QObject, protected QDBusContext {
 public:
     static inline const QString kMenuPath = QStringLiteral("/MenuBar");
     static inline const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
+    // The most ids not in the menu that one answer names, however many a host sent.
+    static constexpr int kMissingIdsNamed = 16;
 
     explicit DBusTrayMenu(QDBusConnection bus, QObject* parent = nullptr);
     ~DBusTrayMenu() override;
@@ -72,6 +89,15 @@ private:
     // The root (0) and the entries.
     bool contains(int id) const { return id >= 0 && id <= entries_.size(); }
     QList<int> ids() const;
+    // A host's ids sorted against the menu: its entries among them, each once, in the order
+    // first met; the first kMissingIdsNamed ids it lacks, each once, and whether there are more.
+    // The result is no larger than the menu and those few ids, however long the list.
+    struct SortedIds {
+        QList<int> found;
+        QList<int> missing;
+        bool moreMissing = false;
+    };
+    SortedIds sortIds(const QList<int>& ids) const;
     void handleEvent(int id, const QString& eventId);
 
     QDBusConnection bus_;
@@ -86,3 +112,5 @@ private:
 Q_DECLARE_METATYPE(velnor::platform::TrayMenuLayout)
 Q_DECLARE_METATYPE(velnor::platform::TrayMenuItemProperties)
 Q_DECLARE_METATYPE(velnor::platform::TrayMenuEvent)
+Q_DECLARE_METATYPE(velnor::platform::TrayMenuIdGroup)
+Q_DECLARE_METATYPE(velnor::platform::TrayMenuEventGroup)
