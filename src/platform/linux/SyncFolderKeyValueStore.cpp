@@ -438,15 +438,26 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
         }
         return;
     }
+    // This device's entries that its file in a folder switched to holds newer than memory: another
+    // install of this device wrote them there, and they are news like another device's.
+    QSet<QString> ownFromElsewhere;
     if (r.ownWasRead) {
         switch (r.own.state) {
-            case Own::Ok:
+            case Own::Ok: {
                 ownLoaded_ = true;
                 ownStamp_ = r.own.stamp;
+                const Entries before = own_;
                 mergeByStamp(own_, r.own.entries);
                 if (own_ != r.own.entries)
                     ownDirty_ = true;
+                if (generation_ > 0) {
+                    for (auto it = own_.cbegin(); it != own_.cend(); ++it) {
+                        if (before.value(it.key()) != *it)
+                            ownFromElsewhere.insert(it.key());
+                    }
+                }
                 break;
+            }
             case Own::Garbage:
             case Own::Missing:
                 ownLoaded_ = true;
@@ -490,7 +501,7 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
         needsFullView_ = false;
     }
     merge();
-    announce(before);
+    announce(before, ownFromElsewhere);
     rootSeenWhole_ = r.rootSeenWhole;
     updateWatches(r.rootWatch, r.folderWatch);
     if (ownDirty_ && !flushHandle_)
@@ -502,13 +513,14 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
     }
 }
 
-void SyncFolderKeyValueStore::announce(const QHash<QString, QJsonValue>& before) {
-    // A value this device wrote is never another device's change, also when it comes from its
-    // own file (read at start, or in a folder switched to): only keys another device's write now
-    // decides are named.
-    const auto othersDecide = [this](const QString& key) {
+void SyncFolderKeyValueStore::announce(const QHash<QString, QJsonValue>& before,
+                                       const QSet<QString>& ownFromElsewhere) {
+    // A value this device wrote is never another device's change, also when it is read back from
+    // its own file at start: only the keys another device's write (or another install's, see
+    // above) now decides are named.
+    const auto othersDecide = [&](const QString& key) {
         const auto w = winners_.constFind(key);
-        return w == winners_.cend() || !w->own;
+        return w == winners_.cend() || !w->own || ownFromElsewhere.contains(key);
     };
     QStringList changed;
     for (auto it = merged_.cbegin(); it != merged_.cend(); ++it) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QStringList>
 
@@ -119,7 +120,8 @@ private:
     void workSent();
     void workAnswered();
     void applyScan(const ScanResult& result);
-    void announce(const QHash<QString, QJsonValue>& before);
+    void announce(const QHash<QString, QJsonValue>& before,
+                  const QSet<QString>& ownFromElsewhere = {});
     void merge();
     void updateWatches(int rootWatch, int folderWatch);
     void clearWatches();
