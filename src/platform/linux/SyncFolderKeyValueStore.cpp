@@ -598,8 +598,10 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
     ownLoaded_ = false;
     ownStamp_.reset();
     if (!carryOwn_) {
-        // Left behind: the new folder starts with what this device's file there holds.
+        // Left behind: the new folder starts with what this device's file there holds, and what a
+        // quit kept unwritten is not brought back either.
         own_.clear();
+        unwrittenTaken();
         ++ownVersion_;
         carryOwn_ = true;
     }
