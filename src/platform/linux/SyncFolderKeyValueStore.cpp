@@ -448,8 +448,12 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
                 ownStamp_ = r.own.stamp;
                 const Entries before = own_;
                 mergeByStamp(own_, r.own.entries);
-                if (own_ != r.own.entries)
-                    ownDirty_ = true;
+                // Nothing was ever written from here before this reading: when the file already
+                // holds every entry (values offered again at start, say), there is nothing to
+                // write, and nothing left for the next start either.
+                ownDirty_ = own_ != r.own.entries;
+                if (!ownDirty_)
+                    unwrittenTaken();
                 if (generation_ > 0) {
                     for (auto it = own_.cbegin(); it != own_.cend(); ++it) {
                         if (before.value(it.key()) != *it)
