@@ -108,14 +108,16 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     platform::SettingsUserDefaults defaults;
     // The shared folder's files are read and written on a thread of their own, so a stalled
     // network share never holds up the window or the samplers.
-    platform::SerialWorker syncWorker;
+    const std::unique_ptr<platform::Worker> syncWorker =
+        hooks.syncWorker ? hooks.syncWorker() : std::make_unique<platform::SerialWorker>();
     platform::SyncFolder syncFolder(defaults, platform::SyncFolderKeyValueStore::defaultFolder());
     platform::SyncFolderKeyValueStore shared(
         syncFolder.root(), platform::persistentDeviceID(defaults), platform::systemClock(),
-        platform::systemScheduler(), syncWorker);
+        platform::systemScheduler(), *syncWorker,
+        platform::SyncFolderKeyValueStore::defaultUnwrittenFile());
     QObject::connect(&syncFolder, &platform::SyncFolder::rootChanged, &shared,
                      &platform::SyncFolderKeyValueStore::setRoot);
-    platform::SyncFolderRecordStore records(syncFolder, platform::systemScheduler(), syncWorker,
+    platform::SyncFolderRecordStore records(syncFolder, platform::systemScheduler(), *syncWorker,
                                             platform::systemClock());
     // The key-value store's rescans also notice the account file changing.
     QObject::connect(&shared, &platform::SyncFolderKeyValueStore::accountFileChanged, &records,

@@ -8,7 +8,8 @@ class QDialog;
 
 namespace velnor::platform {
 class UserDefaults;
-}
+class Worker;
+}  // namespace velnor::platform
 namespace velnor::storage {
 class SnapshotStream;
 }
@@ -26,6 +27,9 @@ struct ProgramHooks {
     std::function<void(VelnorApp& app, platform::UserDefaults& defaults)> started;
     // A later launch handed its activation to this instance.
     std::function<void()> activated;
+    // Makes the worker of the sync folder's files in place of the program's own thread (one
+    // that answers as slowly as a far network share, say).
+    std::function<std::unique_ptr<platform::Worker>()> syncWorker;
 };
 
 // The velnor program: one instance per home folder, the desktop's services, the app and its

@@ -18,8 +18,21 @@ public:
 
     // Undefined when the key is absent.
     virtual QJsonValue value(const QString& key) const = 0;
+    // When the value under the key (or its removal) was written, in milliseconds since 1970 on
+    // the writer's clock; nothing when the key was never written or the store keeps no times.
+    virtual std::optional<qint64> modifiedAt(const QString& key) const {
+        Q_UNUSED(key);
+        return std::nullopt;
+    }
     // An undefined or null value removes the key.
     virtual void setValue(const QString& key, const QJsonValue& value) = 0;
+    // A value this device wrote earlier, at `modifiedAt`, that may not have reached the store:
+    // it is kept as written then, so a later write of the key (from any device) still wins. A
+    // store that keeps no times writes it.
+    virtual void offerValue(const QString& key, const QJsonValue& value, qint64 modifiedAt) {
+        Q_UNUSED(modifiedAt);
+        setValue(key, value);
+    }
     virtual void remove(const QString& key) = 0;
     virtual QStringList keys() const = 0;
     // Pushes pending writes out and looks for other devices' changes soon. False when the

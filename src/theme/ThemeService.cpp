@@ -109,37 +109,57 @@ ThemeService::ThemeService(platform::UserDefaults& defaults, platform::KeyValueS
       scheduler_(scheduler),
       iconSink_(std::move(iconSink)) {
     shared_.synchronize();
-    customThemes_ = loadCustomThemes(shared_, defaults_);
+    // The shared value wins over the local one, unless the local one was set after it: a change
+    // made here that the shared store has not taken (a quit came first) is offered to it again,
+    // as made then, so a later change from another device still wins there.
+    const std::optional<QString> localList = defaults_.optionalString(themekeys::customThemes);
+    if (localIsNewer(themekeys::customThemes, themekeys::sharedCustomThemes) &&
+        decodeCustomThemesChecked(localList).readable) {
+        customThemes_ = decodeCustomThemes(localList);
+        offerLocal(themekeys::customThemes, themekeys::sharedCustomThemes);
+    } else {
+        customThemes_ = loadCustomThemes(shared_, defaults_);
+    }
 
-    // The shared value wins over the local one.
     const std::optional<QString> sharedID = shared_.string(themekeys::sharedActivePreset);
+    const bool localID =
+        !sharedID || localIsNewer(themekeys::activePreset, themekeys::sharedActivePreset);
     const std::optional<QString> raw =
-        sharedID ? sharedID : defaults_.optionalString(themekeys::activePreset);
+        localID ? defaults_.optionalString(themekeys::activePreset) : sharedID;
     const ResolvedPreset resolved = resolvePreset(raw, validIDs());
     activePresetID_ = resolved.id;
 
-    if (const std::optional<QString> order = shared_.string(themekeys::sharedSidebarOrder)) {
+    if (localIsNewer(themekeys::sidebarOrder, themekeys::sharedSidebarOrder)) {
+        sidebarOrder_ = defaults_.stringValue(themekeys::sidebarOrder);
+        offerLocal(themekeys::sidebarOrder, themekeys::sharedSidebarOrder);
+    } else if (const std::optional<QString> order = shared_.string(themekeys::sharedSidebarOrder)) {
         sidebarOrder_ = *order;
-        defaults_.setValue(themekeys::sidebarOrder, *order);
+        storeFromShared(themekeys::sidebarOrder, themekeys::sharedSidebarOrder, *order);
     } else if (defaults_.contains(themekeys::sidebarOrder)) {
         sidebarOrder_ = defaults_.stringValue(themekeys::sidebarOrder);
     } else if (const QString older = defaults_.stringValue(themekeys::legacySidebarOrder);
                !older.isEmpty()) {
         sidebarOrder_ = older;
-        defaults_.setValue(themekeys::sidebarOrder, older);
+        storeBoth(themekeys::sidebarOrder, themekeys::sharedSidebarOrder, older);
         defaults_.remove(themekeys::legacySidebarOrder);
-        shared_.setString(themekeys::sharedSidebarOrder, older);
     }
 
-    // Only a missing or migrated id is written to both stores. An id that does not resolve (a
-    // custom palette whose list has not arrived yet) is left as stored, so this device does not
-    // push Tide onto the others; a valid local id fills a shared store that has none.
+    // An id that does not resolve (a custom palette whose list has not arrived yet) is left as
+    // stored, so this device does not push Tide onto the others. An older or empty shared id is
+    // replaced there. The local id (Tide when there is none) fills a shared store that has none,
+    // or holds an older one, as chosen then: never over a later choice made elsewhere.
     using Kind = ResolvedPreset::Kind;
     if (resolved.kind != Kind::unknown) {
-        defaults_.setValue(themekeys::activePreset, activePresetID_);
-        const bool sharedHasIt = sharedID && !sharedID->isEmpty();
-        if (resolved.kind != Kind::valid || !sharedHasIt)
-            shared_.setString(themekeys::sharedActivePreset, activePresetID_);
+        if (localID) {
+            defaults_.setValue(themekeys::activePreset, activePresetID_);
+            shared_.offerValue(themekeys::sharedActivePreset, activePresetID_,
+                               localModified(themekeys::activePreset).value_or(0));
+        } else if (resolved.kind != Kind::valid) {
+            storeBoth(themekeys::activePreset, themekeys::sharedActivePreset, activePresetID_);
+        } else {
+            storeFromShared(themekeys::activePreset, themekeys::sharedActivePreset,
+                            activePresetID_);
+        }
     }
     shared_.synchronize();
 
@@ -158,6 +178,53 @@ QSet<QString> ThemeService::validIDs() const {
     for (const ThemePalette& p : customThemes_)
         ids.insert(p.id);
     return ids;
+}
+
+std::optional<qint64> ThemeService::localModified(const QString& localKey) const {
+    const QString key = localKey + themekeys::modifiedSuffix;
+    if (!defaults_.contains(key))
+        return std::nullopt;
+    return defaults_.intValue(key, 0);
+}
+
+bool ThemeService::localIsNewer(const QString& localKey, const QString& sharedKey) const {
+    // Without a time for the local value the shared one counts as newer; a shared store without
+    // a time for the key never had it.
+    const std::optional<qint64> local = localModified(localKey);
+    if (!local || !defaults_.contains(localKey))
+        return false;
+    if (const std::optional<qint64> shared = shared_.modifiedAt(sharedKey))
+        return *shared < *local;
+    return !shared_.contains(sharedKey);
+}
+
+void ThemeService::offerLocal(const QString& localKey, const QString& sharedKey) {
+    shared_.offerValue(sharedKey, QJsonValue(defaults_.stringValue(localKey)),
+                       localModified(localKey).value_or(0));
+}
+
+void ThemeService::storeLocal(const QString& localKey, const QString& text,
+                              std::optional<qint64> modified) {
+    defaults_.setValue(localKey, text);
+    if (modified)
+        defaults_.setValue(localKey + themekeys::modifiedSuffix, *modified);
+    else
+        defaults_.remove(localKey + themekeys::modifiedSuffix);
+}
+
+void ThemeService::storeFromShared(const QString& localKey, const QString& sharedKey,
+                                   const QString& text) {
+    // Taken over with the time of the write that made it.
+    storeLocal(localKey, text, shared_.modifiedAt(sharedKey));
+}
+
+void ThemeService::storeBoth(const QString& localKey, const QString& sharedKey,
+                             const QString& text) {
+    defaults_.setValue(localKey, text);
+    shared_.setString(sharedKey, text);
+    // The local value carries the time of the shared write, or of now for a store without times.
+    storeLocal(localKey, text,
+               shared_.modifiedAt(sharedKey).value_or(clock_.now().toMSecsSinceEpoch()));
 }
 
 void ThemeService::assignActivePresetID(const QString& id) {
@@ -191,8 +258,7 @@ void ThemeService::scheduleIcon(const QString& themeID) {
 
 void ThemeService::selectPreset(const ThemePalette& palette) {
     assignActivePresetID(palette.id);
-    defaults_.setValue(themekeys::activePreset, palette.id);
-    shared_.setString(themekeys::sharedActivePreset, palette.id);
+    storeBoth(themekeys::activePreset, themekeys::sharedActivePreset, palette.id);
     shared_.synchronize();
     scheduleIcon(palette.id);
 }
@@ -221,8 +287,7 @@ void ThemeService::deleteCustomTheme(const QString& id) {
 
 void ThemeService::setSidebarOrder(const QString& order) {
     assignSidebarOrder(order);
-    defaults_.setValue(themekeys::sidebarOrder, order);
-    shared_.setString(themekeys::sharedSidebarOrder, order);
+    storeBoth(themekeys::sidebarOrder, themekeys::sharedSidebarOrder, order);
     shared_.synchronize();
 }
 
@@ -255,8 +320,7 @@ void ThemeService::persistCustomThemes() {
                 ? bad.toString()
                 : QString::fromUtf8(QJsonDocument(QJsonArray{bad}).toJson(QJsonDocument::Compact)));
     }
-    defaults_.setValue(themekeys::customThemes, text);
-    shared_.setString(themekeys::sharedCustomThemes, text);
+    storeBoth(themekeys::customThemes, themekeys::sharedCustomThemes, text);
     shared_.synchronize();
 }
 
@@ -286,25 +350,38 @@ void ThemeService::kvsDidChangeExternally(const QStringList& keys) {
             ordered << key;
     }
 
+    // A local setting made after the shared value that now arrives (its write never reached the
+    // shared store, or a later value there went away) stays, and is offered to the shared store
+    // again as made then; an older value never replaces it.
+    const auto keepLocal = [this](const QString& localKey, const QString& sharedKey) {
+        if (!localIsNewer(localKey, sharedKey))
+            return false;
+        offerLocal(localKey, sharedKey);
+        return true;
+    };
     for (const QString& key : ordered) {
         if (key == themekeys::sharedSidebarOrder) {
+            if (keepLocal(themekeys::sidebarOrder, key))
+                continue;
             const QString order = shared_.string(key).value_or(QString());
             assignSidebarOrder(order);
-            defaults_.setValue(themekeys::sidebarOrder, order);
+            storeFromShared(themekeys::sidebarOrder, key, order);
         } else if (key == themekeys::sharedCustomThemes) {
             const std::optional<QString> text = sharedListText(shared_);
             const DecodedThemes decoded = decodeCustomThemesChecked(text);
             // A list that cannot be read changes nothing and never replaces the local copy.
-            if (!decoded.readable)
+            if (!decoded.readable || keepLocal(themekeys::customThemes, key))
                 continue;
             assignCustomThemes(decoded.palettes);
-            defaults_.setValue(themekeys::customThemes, text.value_or(QStringLiteral("[]")));
+            storeFromShared(themekeys::customThemes, key, text.value_or(QStringLiteral("[]")));
         } else if (key == themekeys::sharedActivePreset) {
+            if (keepLocal(themekeys::activePreset, key))
+                continue;
             const QString id = resolvePresetID(shared_.string(key), validIDs());
             if (id == activePresetID_)
                 continue;
             assignActivePresetID(id);
-            defaults_.setValue(themekeys::activePreset, id);
+            storeFromShared(themekeys::activePreset, key, id);
             scheduleIcon(id);
         }
     }

@@ -27,6 +27,9 @@ inline const QString sharedSidebarOrder = QStringLiteral("velnor.kvs.sidebarOrde
 inline const QString customThemes = QStringLiteral("velnor.theme.customThemes.v2");
 inline const QString sharedCustomThemes = QStringLiteral("velnor.kvs.theme.customThemes.v2");
 inline const QString legacySidebarOrder = QStringLiteral("sidebarResourceOrder");
+// Beside each of the three local settings, under its key + this suffix: when its value was set
+// (milliseconds since 1970, the time of the shared write that carries it).
+inline const QString modifiedSuffix = QStringLiteral(".modified");
 // Where an unreadable shared custom-palette list is kept before it is written over.
 inline const QString unreadableSharedCustomThemes =
     QStringLiteral("velnor.kvs.theme.customThemes.v2.unreadable");
@@ -114,6 +117,13 @@ private:
     void assignSidebarOrder(const QString& order);
     void scheduleIcon(const QString& themeID);
     QSet<QString> validIDs() const;
+    // The local setting and the shared entry that mirrors it.
+    std::optional<qint64> localModified(const QString& localKey) const;
+    bool localIsNewer(const QString& localKey, const QString& sharedKey) const;
+    void offerLocal(const QString& localKey, const QString& sharedKey);
+    void storeLocal(const QString& localKey, const QString& text, std::optional<qint64> modified);
+    void storeFromShared(const QString& localKey, const QString& sharedKey, const QString& text);
+    void storeBoth(const QString& localKey, const QString& sharedKey, const QString& text);
 
     platform::UserDefaults& defaults_;
     platform::KeyValueStore& shared_;

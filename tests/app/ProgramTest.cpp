@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
 #include <cstdio>
 
 #include "app/MainWindow.h"
@@ -31,10 +32,12 @@ namespace {
 
 constexpr int kStartMs = 60'000;
 
-// One run of the program on `home`, with its own runtime folder and session bus.
+// One run of the program on `home`, with its own runtime folder and session bus; with a latency,
+// every piece of work on the sync folder's files starts that much late.
 class Program {
 public:
-    Program(const QString& home, const QString& runtime, const QString& bus) {
+    Program(const QString& home, const QString& runtime, const QString& bus,
+            std::chrono::milliseconds syncLatency = {}) {
         QDir().mkpath(runtime);
         ::chmod(QFile::encodeName(runtime).constData(), 0700);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -47,6 +50,8 @@ public:
         env.insert("DBUS_SESSION_BUS_ADDRESS", bus);
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        if (syncLatency.count() > 0)
+            env.insert("VELNOR_HARNESS_SYNC_LATENCY_MS", QString::number(syncLatency.count()));
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         process.setProcessEnvironment(env);
@@ -102,7 +107,7 @@ public:
 
 QByteArray sharedFiles(const QString& home) {
     QByteArray all;
-    QDirIterator files(home + "/.local/share/velnor", {"*.json"}, QDir::Files,
+    QDirIterator files(home + "/.local/share/velnor/cloud", {"*.json"}, QDir::Files,
                        QDirIterator::Subdirectories);
     while (files.hasNext()) {
         QFile file(files.next());
@@ -110,6 +115,24 @@ QByteArray sharedFiles(const QString& home) {
             all += file.readAll();
     }
     return all;
+}
+
+// Everything the key-value files of a sync folder hold.
+QByteArray keyValueFiles(const QString& folder) {
+    QByteArray all;
+    for (const QFileInfo& file : QDir(folder + "/keyvalue").entryInfoList({"*.json"})) {
+        QFile f(file.filePath());
+        if (f.open(QIODevice::ReadOnly))
+            all += f.readAll();
+    }
+    return all;
+}
+
+// A home folder whose settings name `folder` as the sync folder, the welcome already seen.
+void chooseSyncFolder(const QString& home, const QString& folder) {
+    platform::SettingsUserDefaults settings(home + "/.config/velnor/velnor.ini");
+    settings.setValue(platform::SyncFolder::kSettingKey, folder);
+    settings.setValue(ui::RootView::kOnboardingKey, true);
 }
 
 }  // namespace
@@ -247,23 +270,11 @@ TEST(ProgramTest, QuitsAtOnceWhenTheSyncFolderStoppedAnsweringJustBefore) {
         GTEST_SKIP() << mount.why().toStdString();
     const QString folder = home.filePath("share/Sync");
     ASSERT_TRUE(QDir().mkpath(folder));
-    {
-        platform::SettingsUserDefaults settings(home.path() + "/.config/velnor/velnor.ini");
-        settings.setValue(platform::SyncFolder::kSettingKey, folder);
-        settings.setValue(ui::RootView::kOnboardingKey, true);
-    }
+    chooseSyncFolder(home.path(), folder);
     velnor::test::PrivateBus bus;
     Program app(home.path(), home.filePath("run"), bus.address());
     ASSERT_EQ(app.waitFor("started"), "started") << app.lines.join('\n').toStdString();
-    const auto written = [&] {
-        QByteArray all;
-        for (const QFileInfo& file : QDir(folder + "/keyvalue").entryInfoList({"*.json"})) {
-            QFile f(file.filePath());
-            if (f.open(QIODevice::ReadOnly))
-                all += f.readAll();
-        }
-        return all;
-    };
+    const auto written = [&] { return keyValueFiles(folder); };
     app.command("share velnor.test.before answered");
     QDeadlineTimer deadline(10'000);
     while (!written().contains("velnor.test.before") && !deadline.hasExpired())
@@ -280,4 +291,36 @@ TEST(ProgramTest, QuitsAtOnceWhenTheSyncFolderStoppedAnsweringJustBefore) {
     std::printf("[ figures  ] quit %.2f s after SIGTERM with the sync folder stalled just before\n",
                 double(quitting.elapsed()) / 1000);
     EXPECT_LT(quitting.elapsed(), 500);
+}
+
+// A sync folder that answers slowly (each piece of work 200 ms late, more than a quit waits for
+// the last write): a change made just before the quit is not held up and not lost either; the
+// next start writes it to the folder.
+TEST(ProgramTest, AChangeJustBeforeTheQuitReachesASlowSyncFolderAtTheNextStart) {
+    constexpr std::chrono::milliseconds kSlow{200};
+    QTemporaryDir home;
+    const QString folder = home.filePath("share/Sync");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    chooseSyncFolder(home.path(), folder);
+    velnor::test::PrivateBus bus;
+    {
+        Program app(home.path(), home.filePath("run"), bus.address(), kSlow);
+        ASSERT_EQ(app.waitFor("started"), "started") << app.lines.join('\n').toStdString();
+        app.command("share velnor.test.last beforeTheQuit");
+        QElapsedTimer quitting;
+        quitting.start();
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.exitCode(10'000), 0) << app.lines.join('\n').toStdString();
+        std::printf("[ figures  ] quit %.2f s after SIGTERM with a slow sync folder\n",
+                    double(quitting.elapsed()) / 1000);
+        EXPECT_LT(quitting.elapsed(), 500);
+    }
+    Program again(home.path(), home.filePath("run"), bus.address(), kSlow);
+    ASSERT_EQ(again.waitFor("started"), "started") << again.lines.join('\n').toStdString();
+    QDeadlineTimer deadline(20'000);
+    while (!keyValueFiles(folder).contains("beforeTheQuit") && !deadline.hasExpired())
+        again.process.waitForReadyRead(50);
+    EXPECT_TRUE(keyValueFiles(folder).contains("beforeTheQuit"));
+    again.signal(SIGTERM);
+    EXPECT_EQ(again.exitCode(10'000), 0);
 }

@@ -17,6 +17,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "support/Files.h"
+#include "support/HeldWorker.h"
 #include "support/VirtualTime.h"
 #include "support/WatchReports.h"
 
@@ -463,4 +464,65 @@ TEST_F(SharedFolderTest, EqualTimesAreSettledTheSameWayEverywhere) {
     b->rescanNow();
     EXPECT_EQ(a->string("k"), b->string("k"));
     EXPECT_EQ(a->string("k"), "b");
+}
+
+// A quit that comes before the folder took the last write (a folder that answers slowly, or has
+// stopped answering) keeps it on the local disk; the next start has it at once, with its time,
+// and writes it to the folder.
+TEST_F(SharedFolderTest, AWriteTheFolderHasNotTakenAtTheQuitIsWrittenAtTheNextStart) {
+    QTemporaryDir local;
+    const QString unwritten = local.filePath("unwritten.json");
+    open("B", timeB)->setString("order", "from B");
+    timeA.advance(1min);
+    {
+        velnor::test::HeldWorker slow;
+        SyncFolderKeyValueStore a(dir.path(), "A", timeA, timeA, slow, unwritten);
+        slow.releaseAll();  // the folder is read
+        a.setString("order", "from A");
+        a.synchronize();
+        ASSERT_FALSE(slow.jobs.empty());  // the write has not been taken when the quit comes
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("keyvalue/A.json")));
+
+    SyncFolderKeyValueStore again(dir.path(), "A", timeA, timeA, timeA, unwritten);
+    EXPECT_EQ(again.string("order"), "from A");
+    timeA.advance(SyncFolderKeyValueStore::kFlushDelay);
+    EXPECT_EQ(open("B", timeB)->string("order"), "from A");
+    EXPECT_FALSE(QFile::exists(unwritten));  // taken by the folder: nothing is left for later
+
+    // Entries kept for another folder (the setting changed meanwhile) stay behind.
+    {
+        velnor::test::HeldWorker slow;
+        SyncFolderKeyValueStore a(dir.path(), "A", timeA, timeA, slow, unwritten);
+        slow.releaseAll();
+        a.setString("other", "for this folder only");
+    }
+    QTemporaryDir otherFolder;
+    SyncFolderKeyValueStore elsewhere(otherFolder.path(), "A", timeA, timeA, timeA, unwritten);
+    EXPECT_FALSE(elsewhere.contains("other"));
+    EXPECT_FALSE(QFile::exists(unwritten));
+}
+
+// What this device wrote is never another device's change, also when it is read back from its
+// own file at the next start (after the services have read the still empty view): only the keys
+// another device's write decides are announced.
+TEST_F(SharedFolderTest, ThisDevicesOwnEntriesAreNeverAnotherDevicesChange) {
+    {
+        auto a = open("A", timeA);
+        a->setString("order", "mine");
+        a->setString("name", "mine");
+        timeA.advance(SyncFolderKeyValueStore::kFlushDelay);
+    }
+    timeB.advance(1min);
+    open("B", timeB)->setString("name", "theirs");
+
+    velnor::test::HeldWorker slow;
+    SyncFolderKeyValueStore a(dir.path(), "A", timeA, timeA, slow);
+    QSignalSpy changes(&a, &KeyValueStore::changedExternally);
+    slow.releaseAll();
+    EXPECT_EQ(a.string("order"), "mine");
+    EXPECT_EQ(a.string("name"), "theirs");
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changedKeys(changes, 0), QStringList{"name"});
+    EXPECT_EQ(a.modifiedAt("name"), timeB.now().toMSecsSinceEpoch());
 }

@@ -10,6 +10,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "support/FakeKeyValueStore.h"
+#include "support/HeldWorker.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"
 #include "theme/WindowIcon.h"
@@ -522,4 +523,109 @@ TEST(ThemeServiceTwoDevices, ChoosingNocturneOnOneSwitchesTheOther) {
     ThemeService c(fresh, storeC, timeB, timeB, [](const QString&, const QImage&) {});
     EXPECT_EQ(c.activePresetID(), lagoon.id);
     EXPECT_EQ(c.sidebarOrder(), "disk,cpu");
+}
+
+namespace {
+
+using velnor::platform::SyncFolderKeyValueStore;
+using velnor::test::HeldWorker;
+
+void noIcon(const QString&, const QImage&) {}
+
+// Lets a store on a held worker write what it has: its flush falls due and the folder answers.
+void letTheFolderAnswer(VirtualTime& time, HeldWorker& worker) {
+    for (int i = 0; i < 3; ++i) {
+        worker.releaseAll();
+        time.advance(SyncFolderKeyValueStore::kFlushDelay);
+    }
+    worker.releaseAll();
+}
+
+}  // namespace
+
+// The sidebar order and a new palette, changed just before a quit that came before the folder
+// took them: the next start keeps both (an older value, this device's own or another device's,
+// never replaces them) and writes them to the folder. The quit keeps the unwritten entries on the
+// local disk; a process that ended without a quit kept nothing, and the local settings are the
+// newer ones then.
+TEST(ThemeServiceRestart, ChangesMadeJustBeforeTheQuitSurviveTheNextStart) {
+    for (const bool keptAtQuit : {true, false}) {
+        SCOPED_TRACE(keptAtQuit ? "kept at the quit" : "ended without a quit");
+        QTemporaryDir folder, local;
+        const QString unwritten = keptAtQuit ? local.filePath("unwritten.json") : QString();
+        VirtualTime time;
+        MemoryUserDefaults defaults;
+        {
+            // An earlier session: its order reached the folder.
+            SyncFolderKeyValueStore store(folder.path(), "A", time, time, time, unwritten);
+            ThemeService theme(defaults, store, time, time, noIcon);
+            theme.setSidebarOrder("memory,cpu");
+            time.advance(SyncFolderKeyValueStore::kFlushDelay);
+        }
+        time.advance(1min);
+        {
+            // Another device's order, later than that one.
+            SyncFolderKeyValueStore store(folder.path(), "B", time, time, time);
+            store.setString(keys::sharedSidebarOrder, "gpu,cpu");
+        }
+        time.advance(1min);
+        QString lagoon;
+        {
+            // The last session: the folder answers slowly, and the quit comes first.
+            HeldWorker slow;
+            SyncFolderKeyValueStore store(folder.path(), "A", time, time, slow, unwritten);
+            slow.releaseAll();
+            ThemeService theme(defaults, store, time, time, noIcon);
+            time.advance(0ms);
+            slow.releaseAll();
+            time.advance(1s);
+            theme.setSidebarOrder("disk,cpu");
+            lagoon = theme.addCustomTheme("Lagoon", Color::fromRgb255(48, 176, 199)).id;
+        }
+        time.advance(1min);
+
+        // The next start: the folder is read on the worker, after the theme has started.
+        HeldWorker slow;
+        SyncFolderKeyValueStore store(folder.path(), "A", time, time, slow, unwritten);
+        ThemeService theme(defaults, store, time, time, noIcon);
+        letTheFolderAnswer(time, slow);
+        EXPECT_EQ(theme.sidebarOrder(), "disk,cpu");
+        EXPECT_EQ(defaults.stringValue(keys::sidebarOrder), "disk,cpu");
+        EXPECT_EQ(ids(theme.customThemes()), QStringList{lagoon});
+
+        // And the other devices have them.
+        SyncFolderKeyValueStore other(folder.path(), "B", time, time, time);
+        EXPECT_EQ(other.string(keys::sharedSidebarOrder), "disk,cpu");
+        EXPECT_EQ(ids(decodeCustomThemes(other.string(keys::sharedCustomThemes))),
+                  QStringList{lagoon});
+    }
+}
+
+// A palette chosen on another device while this one was off stays chosen when this one starts:
+// this device's older choice does not come back over it, here or there.
+TEST(ThemeServiceRestart, AnotherDevicesLaterChoiceSurvivesAStart) {
+    QTemporaryDir folder;
+    VirtualTime time;
+    MemoryUserDefaults defaultsA, defaultsB;
+    {
+        SyncFolderKeyValueStore store(folder.path(), "A", time, time, time);
+        ThemeService a(defaultsA, store, time, time, noIcon);
+        a.selectPreset(ThemePalette::solstice());
+    }
+    time.advance(1min);
+    SyncFolderKeyValueStore storeB(folder.path(), "B", time, time, time);
+    ThemeService b(defaultsB, storeB, time, time, noIcon);
+    b.selectPreset(ThemePalette::nocturne());
+    time.advance(1min);
+
+    HeldWorker slow;
+    SyncFolderKeyValueStore storeA(folder.path(), "A", time, time, slow);
+    ThemeService a(defaultsA, storeA, time, time, noIcon);
+    letTheFolderAnswer(time, slow);
+    EXPECT_EQ(a.activePresetID(), "nocturne");
+    EXPECT_EQ(defaultsA.stringValue(keys::activePreset), "nocturne");
+    storeB.rescanNow();
+    time.advance(0ms);
+    EXPECT_EQ(b.activePresetID(), "nocturne");
+    EXPECT_EQ(storeB.string(keys::sharedActivePreset), "nocturne");
 }

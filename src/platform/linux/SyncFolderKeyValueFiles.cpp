@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cerrno>
@@ -18,8 +19,11 @@ using syncfiles::ReadResult;
 namespace {
 
 constexpr int kFormat = 1;
+const QString kRootKey = QStringLiteral("root");
 
-QByteArray serialize(const QString& device, const Entries& own) {
+}  // namespace
+
+QByteArray serialize(const QString& device, const Entries& own, const QJsonObject& extra) {
     QJsonObject entries;
     for (auto it = own.cbegin(); it != own.cend(); ++it) {
         QJsonObject e;
@@ -30,14 +34,12 @@ QByteArray serialize(const QString& device, const Entries& own) {
             e.insert(QStringLiteral("v"), it->value);
         entries.insert(it.key(), e);
     }
-    QJsonObject root;
+    QJsonObject root = extra;
     root.insert(QStringLiteral("format"), kFormat);
     root.insert(QStringLiteral("device"), device);
     root.insert(QStringLiteral("entries"), entries);
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
-
-}  // namespace
 
 Parse parseEntries(const QByteArray& data, const QString& device, Entries& out) {
     QJsonParseError error{};
@@ -174,6 +176,36 @@ FlushResult writeOwn(const QString& root, bool createRoot, const QString& name,
     result.error =
         syncfiles::writeFileAtomic(folder, name, serialize(device, entries), false, &result.stamp);
     return result;
+}
+
+bool writeUnwritten(const QString& path, const QString& device, const Unwritten& unwritten) {
+    const QFileInfo info(path);
+    QDir().mkpath(info.absolutePath());
+    const Dir folder = Dir::open(info.absolutePath());
+    if (!folder.isOpen())
+        return false;
+    const QByteArray data =
+        serialize(device, unwritten.entries, QJsonObject{{kRootKey, unwritten.root}});
+    return syncfiles::writeFileAtomic(folder, info.fileName(), data, false, nullptr) == 0;
+}
+
+std::optional<Unwritten> readUnwritten(const QString& path, const QString& device) {
+    const QFileInfo info(path);
+    const Dir folder = Dir::open(info.absolutePath());
+    if (!folder.isOpen())
+        return std::nullopt;
+    const ReadResult read =
+        syncfiles::readFile(folder, info.fileName(), SyncFolderKeyValueStore::kMaxFileBytes);
+    if (read.status != ReadResult::Status::Ok)
+        return std::nullopt;
+    Unwritten out;
+    if (parseEntries(read.data, device, out.entries) != Parse::Ok)
+        return std::nullopt;
+    const QJsonValue root = QJsonDocument::fromJson(read.data).object().value(kRootKey);
+    if (!root.isString())
+        return std::nullopt;
+    out.root = root.toString();
+    return out;
 }
 
 }  // namespace velnor::platform::keyvaluefiles

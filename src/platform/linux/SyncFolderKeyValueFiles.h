@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 #include <optional>
 
@@ -23,6 +24,10 @@ enum class Parse { Ok, Garbage, Foreign };
 // Foreign: a well-formed file this version must leave alone (a later format, another device).
 Parse parseEntries(const QByteArray& data, const QString& device, Entries& out);
 
+// A device's file: its entries with the time of each write. `extra` members are added beside them
+// (readers of the format pass over members they do not know).
+QByteArray serialize(const QString& device, const Entries& entries, const QJsonObject& extra = {});
+
 // Takes every entry of `from` that is newer than the one in `into`.
 void mergeByStamp(Entries& into, const Entries& from);
 
@@ -44,6 +49,17 @@ struct OwnRead {
 
 // This device's file in the key-value folder.
 OwnRead readOwn(const syncfiles::Dir& folder, const QString& name, const QString& device);
+
+// The entries a quit left unwritten, kept in a local file until a write to the folder succeeds:
+// this device's entries and the folder they were meant for.
+struct Unwritten {
+    QString root;
+    Entries entries;
+};
+// Writes the local file (replacing it whole); false when it could not be written.
+bool writeUnwritten(const QString& path, const QString& device, const Unwritten& unwritten);
+// The local file, when it is there, readable and this device's.
+std::optional<Unwritten> readUnwritten(const QString& path, const QString& device);
 
 struct FlushResult {
     int error = 0;

@@ -55,14 +55,16 @@ struct SyncFolderKeyValueStore::ScanResult {
 
 SyncFolderKeyValueStore::SyncFolderKeyValueStore(const QString& root, const QString& deviceID,
                                                  Clock& clock, Scheduler& scheduler, Worker& worker,
-                                                 QObject* parent)
+                                                 const QString& unwrittenFile, QObject* parent)
     : KeyValueStore(parent),
       root_(root.isEmpty() ? QString() : QDir::cleanPath(root)),
       deviceID_(deviceID),
       ownName_(encodeFileName(deviceID) + kSuffix),
       clock_(clock),
       scheduler_(scheduler),
-      worker_(worker) {
+      worker_(worker),
+      unwrittenFile_(unwrittenFile) {
+    takeUnwritten();
     watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (watchFd_ >= 0) {
         watchNotifier_ = std::make_unique<QSocketNotifier>(watchFd_, QSocketNotifier::Read, this);
@@ -84,6 +86,9 @@ SyncFolderKeyValueStore::~SyncFolderKeyValueStore() {
         scheduler_.cancel(flushHandle_);
     if (root_.isEmpty() || !ownDirty_)
         return;
+    // Kept on the local disk first: a folder that answers slowly, or not at all, may take the
+    // last write after the quit or never, and the next start writes it then.
+    keepUnwritten();
     // A folder that has kept earlier work waiting past the patience for a stalled read is not
     // waited for again: the write is handed over, and quitting goes on.
     const bool stalled = flushesInFlight_ + scansInFlight_ > 0 &&
@@ -92,8 +97,11 @@ SyncFolderKeyValueStore::~SyncFolderKeyValueStore() {
     auto written = std::make_shared<QSemaphore>();
     worker_.run(
         [written, root = root_, create = root_ == defaultFolder(), name = ownName_,
-         device = deviceID_, entries = own_, merge = !ownLoaded_] {
-            writeOwn(root, create, name, device, entries, merge);
+         device = deviceID_, entries = own_, merge = !ownLoaded_,
+         unwritten = unwrittenKept_ ? unwrittenFile_ : QString()] {
+            if (writeOwn(root, create, name, device, entries, merge).error == 0 &&
+                !unwritten.isEmpty())
+                QFile::remove(unwritten);
             written->release();
         },
         this, [] {});
@@ -116,6 +124,44 @@ QString SyncFolderKeyValueStore::defaultFolder() {
            QStringLiteral("/cloud");
 }
 
+QString SyncFolderKeyValueStore::defaultUnwrittenFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/unwritten-shared-entries.json");
+}
+
+void SyncFolderKeyValueStore::takeUnwritten() {
+    if (unwrittenFile_.isEmpty() || root_.isEmpty())
+        return;
+    const std::optional<Unwritten> kept = readUnwritten(unwrittenFile_, deviceID_);
+    // Meant for another folder (the setting changed, or a reset chose the default one): those
+    // entries stay behind, as a switch that leaves them does.
+    if (!kept || QDir::cleanPath(kept->root) != root_) {
+        QFile::remove(unwrittenFile_);
+        return;
+    }
+    // Written by this device before the quit: they are this device's entries, with their times,
+    // and go to the folder with the next write.
+    mergeByStamp(own_, kept->entries);
+    unwrittenKept_ = true;
+    ownDirty_ = !own_.isEmpty();
+    ++ownVersion_;
+    merge();
+}
+
+void SyncFolderKeyValueStore::keepUnwritten() {
+    if (unwrittenFile_.isEmpty())
+        return;
+    unwrittenKept_ = writeUnwritten(unwrittenFile_, deviceID_, Unwritten{root_, own_});
+}
+
+void SyncFolderKeyValueStore::unwrittenTaken() {
+    // The folder holds every entry: nothing is left for the next start.
+    if (!unwrittenKept_)
+        return;
+    QFile::remove(unwrittenFile_);
+    unwrittenKept_ = false;
+}
+
 QString SyncFolderKeyValueStore::ownFilePath() const {
     return root_ + QLatin1Char('/') + kFolder + QLatin1Char('/') + ownName_;
 }
@@ -123,6 +169,13 @@ QString SyncFolderKeyValueStore::ownFilePath() const {
 QJsonValue SyncFolderKeyValueStore::value(const QString& key) const {
     const auto it = merged_.constFind(key);
     return it == merged_.cend() ? QJsonValue(QJsonValue::Undefined) : *it;
+}
+
+std::optional<qint64> SyncFolderKeyValueStore::modifiedAt(const QString& key) const {
+    const auto it = winners_.constFind(key);
+    if (it == winners_.cend())
+        return std::nullopt;
+    return it->modified;
 }
 
 QStringList SyncFolderKeyValueStore::keys() const {
@@ -153,11 +206,22 @@ void SyncFolderKeyValueStore::write(const QString& key, const QJsonValue& value,
         if (const auto it = file.entries.constFind(key); it != file.entries.cend())
             stamp = std::max(stamp, it->modified + 1);
     }
-    own_.insert(key, Entry{removed ? QJsonValue(QJsonValue::Undefined) : value, stamp, removed});
-    if (removed)
-        merged_.remove(key);
-    else
-        merged_.insert(key, value);
+    putOwn(key, Entry{removed ? QJsonValue(QJsonValue::Undefined) : value, stamp, removed});
+}
+
+void SyncFolderKeyValueStore::offerValue(const QString& key, const QJsonValue& value,
+                                         qint64 modifiedAt) {
+    if (value.isUndefined() || value.isNull())
+        return;
+    // This device's own later write of the key stays; another device's later one wins the merge.
+    if (const auto it = own_.constFind(key); it != own_.cend() && it->modified >= modifiedAt)
+        return;
+    putOwn(key, Entry{value, modifiedAt, false});
+}
+
+void SyncFolderKeyValueStore::putOwn(const QString& key, const Entry& entry) {
+    own_.insert(key, entry);
+    merge();
     ++ownVersion_;
     ownDirty_ = true;
     scheduleFlush(kFlushDelay);
@@ -227,8 +291,10 @@ void SyncFolderKeyValueStore::flush() {
             // A failed write leaves the entries marked unwritten: the next rescan tries again.
             if (result->error == 0) {
                 ownStamp_ = result->stamp;
-                if (version == ownVersion_)
+                if (version == ownVersion_) {
                     ownDirty_ = false;
+                    unwrittenTaken();
+                }
             }
             if (flushAgain_) {
                 flushAgain_ = false;
@@ -372,15 +438,30 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
         }
         return;
     }
+    // This device's entries that its file in a folder switched to holds newer than memory: another
+    // install of this device wrote them there, and they are news like another device's.
+    QSet<QString> ownFromElsewhere;
     if (r.ownWasRead) {
         switch (r.own.state) {
-            case Own::Ok:
+            case Own::Ok: {
                 ownLoaded_ = true;
                 ownStamp_ = r.own.stamp;
+                const Entries before = own_;
                 mergeByStamp(own_, r.own.entries);
-                if (own_ != r.own.entries)
-                    ownDirty_ = true;
+                // Nothing was ever written from here before this reading: when the file already
+                // holds every entry (values offered again at start, say), there is nothing to
+                // write, and nothing left for the next start either.
+                ownDirty_ = own_ != r.own.entries;
+                if (!ownDirty_)
+                    unwrittenTaken();
+                if (generation_ > 0) {
+                    for (auto it = own_.cbegin(); it != own_.cend(); ++it) {
+                        if (before.value(it.key()) != *it)
+                            ownFromElsewhere.insert(it.key());
+                    }
+                }
                 break;
+            }
             case Own::Garbage:
             case Own::Missing:
                 ownLoaded_ = true;
@@ -423,8 +504,8 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
         others_.clear();
         needsFullView_ = false;
     }
-    merged_ = merge();
-    announce(before);
+    merge();
+    announce(before, ownFromElsewhere);
     rootSeenWhole_ = r.rootSeenWhole;
     updateWatches(r.rootWatch, r.folderWatch);
     if (ownDirty_ && !flushHandle_)
@@ -436,15 +517,23 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
     }
 }
 
-void SyncFolderKeyValueStore::announce(const QHash<QString, QJsonValue>& before) {
+void SyncFolderKeyValueStore::announce(const QHash<QString, QJsonValue>& before,
+                                       const QSet<QString>& ownFromElsewhere) {
+    // A value this device wrote is never another device's change, also when it is read back from
+    // its own file at start: only the keys another device's write (or another install's, see
+    // above) now decides are named.
+    const auto othersDecide = [&](const QString& key) {
+        const auto w = winners_.constFind(key);
+        return w == winners_.cend() || !w->own || ownFromElsewhere.contains(key);
+    };
     QStringList changed;
     for (auto it = merged_.cbegin(); it != merged_.cend(); ++it) {
         const auto old = before.constFind(it.key());
-        if (old == before.cend() || *old != *it)
+        if ((old == before.cend() || *old != *it) && othersDecide(it.key()))
             changed << it.key();
     }
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!merged_.contains(it.key()))
+        if (!merged_.contains(it.key()) && othersDecide(it.key()))
             changed << it.key();
     }
     if (changed.isEmpty())
@@ -453,7 +542,7 @@ void SyncFolderKeyValueStore::announce(const QHash<QString, QJsonValue>& before)
     emit changedExternally(changed);
 }
 
-QHash<QString, QJsonValue> SyncFolderKeyValueStore::merge() const {
+void SyncFolderKeyValueStore::merge() {
     struct Winner {
         const Entry* entry;
         const QString* device;
@@ -478,12 +567,13 @@ QHash<QString, QJsonValue> SyncFolderKeyValueStore::merge() const {
     for (const DeviceFile& file : others_)
         consider(file.entries, file.deviceID);
 
-    QHash<QString, QJsonValue> out;
+    merged_.clear();
+    winners_.clear();
     for (auto it = winners.cbegin(); it != winners.cend(); ++it) {
         if (!it->entry->removed)
-            out.insert(it.key(), it->entry->value);
+            merged_.insert(it.key(), it->entry->value);
+        winners_.insert(it.key(), {it->entry->modified, it->device == &deviceID_});
     }
-    return out;
 }
 
 void SyncFolderKeyValueStore::rescanNow() {
@@ -512,8 +602,10 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
     ownLoaded_ = false;
     ownStamp_.reset();
     if (!carryOwn_) {
-        // Left behind: the new folder starts with what this device's file there holds.
+        // Left behind: the new folder starts with what this device's file there holds, and what a
+        // quit kept unwritten is not brought back either.
         own_.clear();
+        unwrittenTaken();
         ++ownVersion_;
         carryOwn_ = true;
     }
@@ -524,7 +616,7 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
     needsFullView_ = true;
     if (root_.isEmpty()) {
         const QHash<QString, QJsonValue> before = merged_;
-        merged_ = merge();
+        merge();
         announce(before);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QStringList>
 
@@ -22,6 +23,10 @@ namespace velnor::platform {
 // the merged view at once. All file work runs in order on the given worker (which should have a
 // thread of its own), and results come back to the main thread. An empty root names no folder:
 // entries then stay in memory only.
+//
+// With a local file for unwritten entries, a quit that comes before the folder took this device's
+// last writes keeps them there (written at once, on the local disk), and the next start takes
+// them back, with their times, and writes them to the folder.
 class SyncFolderKeyValueStore final : public KeyValueStore {
     Q_OBJECT
 public:
@@ -38,12 +43,17 @@ public:
     // Larger files are not read.
     static constexpr qint64 kMaxFileBytes = 1 << 20;
 
+    // `unwrittenFile`: where a quit keeps the entries the folder has not taken yet (a local
+    // path); empty: nowhere.
     SyncFolderKeyValueStore(const QString& root, const QString& deviceID, Clock& clock,
-                            Scheduler& scheduler, Worker& worker, QObject* parent = nullptr);
+                            Scheduler& scheduler, Worker& worker, const QString& unwrittenFile = {},
+                            QObject* parent = nullptr);
     ~SyncFolderKeyValueStore() override;
 
     QJsonValue value(const QString& key) const override;
+    std::optional<qint64> modifiedAt(const QString& key) const override;
     void setValue(const QString& key, const QJsonValue& value) override;
+    void offerValue(const QString& key, const QJsonValue& value, qint64 modifiedAt) override;
     void remove(const QString& key) override;
     QStringList keys() const override;
     // Writes this device's file at once and rescans the folder soon when the watcher saw another
@@ -68,6 +78,8 @@ public:
 
     // The default folder: the app's data folder, subfolder "cloud".
     static QString defaultFolder();
+    // The default local file for unwritten entries, in the app's data folder.
+    static QString defaultUnwrittenFile();
     // A device identifier (or any name from data) as a safe file name: letters, digits, "-" and
     // "_" stay, every other byte of its UTF-8 form becomes %XX.
     static QString encodeFileName(const QString& name) { return syncfiles::encodeName(name); }
@@ -97,6 +109,10 @@ private:
     struct ScanResult;
 
     void write(const QString& key, const QJsonValue& value, bool removed);
+    void putOwn(const QString& key, const Entry& entry);
+    void takeUnwritten();
+    void keepUnwritten();
+    void unwrittenTaken();
     void scheduleFlush(std::chrono::milliseconds delay);
     void flush();
     void writeLastToOldFolder();
@@ -104,8 +120,9 @@ private:
     void workSent();
     void workAnswered();
     void applyScan(const ScanResult& result);
-    void announce(const QHash<QString, QJsonValue>& before);
-    QHash<QString, QJsonValue> merge() const;
+    void announce(const QHash<QString, QJsonValue>& before,
+                  const QSet<QString>& ownFromElsewhere = {});
+    void merge();
     void updateWatches(int rootWatch, int folderWatch);
     void clearWatches();
     enum class WatchRead { Reported, AfterOwnWrite };
@@ -129,6 +146,15 @@ private:
     std::optional<syncfiles::FileStamp> ownStamp_;  // the own file as last written or read
     QHash<QString, DeviceFile> others_;             // by file name
     QHash<QString, QJsonValue> merged_;
+    // The write that wins each key, removal markers included.
+    struct Winner {
+        qint64 modified = 0;
+        bool own = false;
+    };
+    QHash<QString, Winner> winners_;
+
+    QString unwrittenFile_;
+    bool unwrittenKept_ = false;  // the local file may hold entries the folder has not taken
 
     bool carryOwn_ = true;  // the next move carries this device's entries along
     // Since when the oldest work still on the worker has waited without any answer.

@@ -11,6 +11,8 @@
 // Remote Monitor; "text <name> <words…>" answers "text <what it shows>" once the window's text
 // widget of that object name shows the words (underscores stand for spaces);
 // "ok" closes the message box.
+// With VELNOR_HARNESS_SYNC_LATENCY_MS set, every piece of work on the sync folder's files starts
+// that many milliseconds late, as on a slow network share.
 
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
+#include <thread>
 
 #include "app/AppServices.h"
 #include "app/ContentView.h"
@@ -29,11 +32,30 @@
 #include "engine/SystemMonitor.h"
 #include "kit/HardwareWidgets.h"
 #include "platform/KeyValueStore.h"
+#include "platform/SerialWorker.h"
 #include "platform/UserDefaults.h"
 
 using namespace velnor;
 
 namespace {
+
+// The program's own worker thread, each piece of work waiting `latency` there first.
+class SlowWorker final : public platform::Worker {
+public:
+    explicit SlowWorker(std::chrono::milliseconds latency) : latency_(latency) {}
+    void run(std::function<void()> work, QObject* context, std::function<void()> done) override {
+        inner_.run(
+            [work = std::move(work), latency = latency_] {
+                std::this_thread::sleep_for(latency);
+                work();
+            },
+            context, std::move(done));
+    }
+
+private:
+    platform::SerialWorker inner_;
+    std::chrono::milliseconds latency_;
+};
 
 void say(const QString& line) {
     std::printf("%s\n", qUtf8Printable(line));
@@ -102,6 +124,12 @@ int main(int argc, char** argv) {
         say(QStringLiteral("message ") + text);
     };
     hooks.activated = [] { say(QStringLiteral("activated")); };
+    if (const int latency = qEnvironmentVariableIntValue("VELNOR_HARNESS_SYNC_LATENCY_MS");
+        latency > 0) {
+        hooks.syncWorker = [latency] {
+            return std::make_unique<SlowWorker>(std::chrono::milliseconds(latency));
+        };
+    }
     hooks.started = [&pending](ui::VelnorApp& app, platform::UserDefaults& defaults) {
         auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
         QObject::connect(input, &QSocketNotifier::activated, &app,
