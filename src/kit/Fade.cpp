@@ -55,7 +55,10 @@ void FadeTransition::setShown(bool shown) {
         return;
     shown_ = shown;
     const double to = shown ? 1 : 0;
-    if (!mayAnimate(target_)) {
+    // Nothing to fade when motion is not for this place, or when a fade turned back before its
+    // first frame stands at rest where it is going: no step of that would change the opacity,
+    // so none would end it and the widget would keep its place.
+    if (!mayAnimate(target_) || (spring_->value() == to && spring_->velocity() == 0)) {
         spring_->jumpTo(to);
         rest();
         return;

@@ -17,6 +17,9 @@ HeroCard::HeroCard(const theme::ColorPair& accent, QWidget* parent)
     outer->addLayout(stack_);
     // Extra height goes below the content, so it stays at the top of a taller card.
     outer->addStretch(1);
+    // The texts and gauges laid on the card, now or later, paint its fill under themselves: a
+    // new figure or a frame of a ring repaints that view alone, not the card beneath it.
+    lendCardFill(*this);
 }
 
 void HeroCard::setAccent(const theme::ColorPair& accent) {

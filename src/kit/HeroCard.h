@@ -9,7 +9,8 @@ namespace velnor::ui {
 
 // The accented card: a soft tile of corner radius 16 with its content stacked at the top-leading
 // corner (spacing 12, inner margin 16), filling whatever frame it is given. The card's accent is
-// published to everything inside it (see heroAccent).
+// published to everything inside it (see heroAccent), and its fill lent to the texts and gauges
+// laid on it (see lendCardFill).
 class HeroCard : public SoftTile {
     Q_OBJECT
 public:

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "kit/KitColors.h"
 #include "kit/MeterRing.h"
@@ -336,9 +337,10 @@ void SoftTile::changeEvent(QEvent* event) {
 
 namespace {
 
+// A QWidget itself, or a tile's content: nothing that paints. A subclass that declares no
+// Q_OBJECT shares QWidget's meta-object, so the dynamic type decides (it may paint a panel).
 bool isPlainContainer(const QWidget& widget) {
-    return widget.metaObject() == &QWidget::staticMetaObject ||
-           qobject_cast<const TileContent*>(&widget);
+    return typeid(widget) == typeid(QWidget) || qobject_cast<const TileContent*>(&widget);
 }
 
 // Whether `widget` lies inside `content` with nothing between them that paints: only plain

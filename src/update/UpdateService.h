@@ -117,7 +117,7 @@ public:
         QString appDataFolder{};      // holds "Updates"; empty: the app's data folder
         QString applicationFolder{};  // the running app's folder; empty: this program's folder
         QString downloadsFolder{};    // empty: the user's Downloads folder
-        QString temporaryFolder{};    // empty: the temporary folder
+        QString temporaryFolder{};    // empty: the temporary folder (temporaryFolderFor)
         std::function<std::optional<InstalledApp>()> runningApp{};  // null: this process's form
         InstallFiles* files = nullptr;                              // null: nothing is installed
         platform::Trash* trash = nullptr;                           // null: nothing is installed
@@ -134,6 +134,9 @@ public:
     // took it (the file is then still where it was). Blocks; runs off the main thread.
     static QString moveToDownloads(const QString& file, const QString& downloadsFolder,
                                    const QString& temporaryFolder, InstallFiles& files);
+    // The temporary folder a download is handed over in: TMPDIR when its path is absolute, else
+    // /tmp.
+    static QString temporaryFolderFor(const QString& tmpdir);
 
     // The update-check address, or an empty address when none can be formed.
     QUrl checkURL() const;

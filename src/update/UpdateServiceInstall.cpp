@@ -66,7 +66,7 @@ UpdateService::InstallEnvironment completed(UpdateService::InstallEnvironment en
     if (env.downloadsFolder.isEmpty())
         env.downloadsFolder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (env.temporaryFolder.isEmpty())
-        env.temporaryFolder = QDir::tempPath();
+        env.temporaryFolder = UpdateService::temporaryFolderFor(qEnvironmentVariable("TMPDIR"));
     if (!env.runningApp) {
         // Read here, on this thread; the lookup itself reads files and runs on the worker.
         env.runningApp = [executable = QCoreApplication::applicationFilePath(),
@@ -306,6 +306,14 @@ QString UpdateService::moveToDownloads(const QString& file, const QString& downl
             return moved;
     }
     return {};
+}
+
+QString UpdateService::temporaryFolderFor(const QString& tmpdir) {
+    // A relative TMPDIR would be the working folder of whoever started the app: it counts as
+    // none, as an empty one does.
+    if (QDir::isAbsolutePath(tmpdir))
+        return QDir::cleanPath(tmpdir);
+    return QStringLiteral("/tmp");
 }
 
 // ---- Relaunch ----

@@ -551,6 +551,14 @@ TEST(SoftTileTest, ViewsThatJoinACardLaterTakeItsFill) {
     auto* panel = new SoftTile(10);  // paints: what lies on it is not on the card's fill
     new QVBoxLayout(panel);
     column->addWidget(panel);
+    // A plate that paints, of a class with no meta-object of its own.
+    struct Plate : QWidget {
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Qt::gray); }
+    };
+    auto* plate = new Plate;
+    auto* onPlate =
+        new TileText(QStringLiteral("1.20"), tilefont::make(11), primaryLabelColor(), plate);
+    column->addWidget(plate);
     lendCardFill(card);
     card.setAttribute(Qt::WA_DontShowOnScreen);
     card.resize(320, 260);
@@ -585,6 +593,7 @@ TEST(SoftTileTest, ViewsThatJoinACardLaterTakeItsFill) {
         EXPECT_TRUE(view->testAttribute(Qt::WA_OpaquePaintEvent))
             << view->metaObject()->className();
     EXPECT_FALSE(onPanel->testAttribute(Qt::WA_OpaquePaintEvent));
+    EXPECT_FALSE(onPlate->testAttribute(Qt::WA_OpaquePaintEvent));
 
     test::PaintedClasses log;
     name->setText(QStringLiteral("gnome-shell"));
@@ -617,6 +626,40 @@ TEST(HeroCardTest, ContentStaysAtTheTopOfATallerCard) {
     EXPECT_EQ(HeroCard::heroAccent(body), theme::ThemePalette::solstice().accent());
     QWidget outside;
     EXPECT_EQ(HeroCard::heroAccent(&outside), appAccentColor());
+}
+
+// The card lends its fill to the texts and gauges laid on it, through addContent or straight into
+// its stack, then or later: a frame of a ring on it repaints the ring alone, not the card.
+TEST(HeroCardTest, LendsItsFillToTheViewsOnIt) {
+    test::AppearanceScope motion(false, /*reduceMotion=*/false);
+    HeroCard card(theme::ThemePalette::solstice().accent());
+    auto* title = new TileText(QStringLiteral("Usage"), tilefont::make(11), primaryLabelColor());
+    card.addContent(title);
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.resize(320, 260);
+    card.show();
+    QApplication::processEvents();
+    auto* gauge = new QWidget;
+    auto* ring = new MeterRing(0.2, 8, theme::ColorPair(0x336699, 0x336699), nullptr, gauge);
+    ring->setGeometry(0, 0, 80, 80);
+    gauge->setFixedSize(80, 80);
+    card.contentLayout()->addWidget(gauge);
+    gauge->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(title->testAttribute(Qt::WA_OpaquePaintEvent));
+    ASSERT_TRUE(ring->testAttribute(Qt::WA_OpaquePaintEvent));
+
+    ring->setValue(0.8);
+    auto* spring = ring->findChild<SpringAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(spring && spring->isMoving());
+    test::PaintedClasses log;
+    for (int t : {66, 132, 200}) {
+        spring->setCurrentTime(t);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(log.painted.contains(QLatin1String("velnor::ui::MeterRing")));
+    EXPECT_FALSE(log.painted.contains(QLatin1String("velnor::ui::HeroCard")))
+        << log.painted.join(u' ').toStdString();
 }
 
 // A widget resolves colour pairs, reduce motion and byte units from its window's environment at

@@ -76,6 +76,25 @@ TEST(FadeTransitionTest, FadesInAndOutOnTheSpringAndRestsWithoutAnEffect) {
     EXPECT_EQ(rig.child->graphicsEffect(), nullptr);
 }
 
+// A fade turned back before its first frame (a download that fails at once) ends as asked: the
+// widget gone with its place, or there without an effect.
+TEST(FadeTransitionTest, AFadeTurnedBackBeforeItsFirstFrameEndsAsAsked) {
+    test::AppearanceScope motion(false, /*reduceMotion=*/false);
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown ? "shown, hidden and shown again" : "hidden, shown and hidden again");
+        Page rig(shown);
+        FadeTransition fade(rig.child, {0.35, 1.0});
+        fade.setShown(!shown);
+        fade.setShown(shown);
+        SpringAnimation* spring = fade.animation();
+        spring->setCurrentTime(spring->duration());
+        QApplication::processEvents();
+        EXPECT_FALSE(fade.isMoving());
+        EXPECT_EQ(rig.child->isHidden(), !shown);
+        EXPECT_EQ(rig.child->graphicsEffect(), nullptr);
+    }
+}
+
 TEST(FadeTransitionTest, JumpsUnderReduceMotionAndOffScreen) {
     struct Case {
         const char* what;

@@ -542,28 +542,37 @@ TEST(UpdateFallbackMove, TheInstallerGoesToAFreeNameAndNeverReplacesAFile) {
 // Wherever the download folder points, the installer ends in a folder outside the updates
 // folder (which the next start empties), or nowhere; the path returned is where it really lies.
 TEST(UpdateFallbackMove, TheInstallerNeverStaysWhereTheNextStartRemovesIt) {
-    enum class Lands { downloads, temporary, nowhere };
-    // A relative download folder, as user-dirs.dirs can give it: never the working folder.
+    enum class Lands { downloads, temporary, systemTemporary, nowhere };
+    // A relative download folder, as user-dirs.dirs can give it, and a relative TMPDIR (an
+    // existing folder, here the working one's): never the working folder.
     const QString relative =
         QStringLiteral("velnor-relative-downloads-%1").arg(QCoreApplication::applicationPid());
+    const QString relativeTmp =
+        QStringLiteral("velnor-relative-tmp-%1").arg(QCoreApplication::applicationPid());
     struct Paths {
         QString root, updates, temporary;
     };
+    using Folder = std::function<QString(const Paths&, test::FaultyInstallFiles&)>;
+    const auto readOnly = [](const Paths& p, test::FaultyInstallFiles& files) {
+        const QString folder = p.root + "/ReadOnly";
+        QDir().mkpath(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0555);
+        files.unwritable << folder;
+        return folder;
+    };
+    // The temporary folder of a relative TMPDIR.
+    const auto relativeTemporary = [&](const Paths&, test::FaultyInstallFiles&) {
+        QDir().mkpath(relativeTmp);
+        return UpdateService::temporaryFolderFor(relativeTmp);
+    };
     struct Case {
         const char* what;
-        std::function<QString(const Paths&, test::FaultyInstallFiles&)> downloads;
+        Folder downloads;
         Lands lands;
+        Folder temporary = {};  // none: a usable temporary folder
     };
     const Case cases[] = {
-        {"an existing folder this user cannot write (mode 0555)",
-         [](const Paths& p, test::FaultyInstallFiles& files) {
-             const QString folder = p.root + "/ReadOnly";
-             QDir().mkpath(folder);
-             ::chmod(QFile::encodeName(folder).constData(), 0555);
-             files.unwritable << folder;
-             return folder;
-         },
-         Lands::temporary},
+        {"an existing folder this user cannot write (mode 0555)", readOnly, Lands::temporary},
         {"the root folder",
          [](const Paths&, test::FaultyInstallFiles& files) {
              files.unwritable << "/";
@@ -608,6 +617,16 @@ TEST(UpdateFallbackMove, TheInstallerNeverStaysWhereTheNextStartRemovesIt) {
              return p.root + "/Downloads";
          },
          Lands::nowhere},
+        // A relative TMPDIR counts as none: the system's temporary folder.
+        {"a relative TMPDIR", readOnly, Lands::systemTemporary, relativeTemporary},
+        {"a relative TMPDIR, the download folder usable",
+         [](const Paths& p, test::FaultyInstallFiles&) { return p.root + "/Downloads"; },
+         Lands::downloads, relativeTemporary},
+        {"a relative TMPDIR, the system's temporary folder not writable", readOnly, Lands::nowhere,
+         [&](const Paths& p, test::FaultyInstallFiles& files) {
+             files.unwritable << QStringLiteral("/tmp");
+             return relativeTemporary(p, files);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -618,15 +637,20 @@ TEST(UpdateFallbackMove, TheInstallerNeverStaysWhereTheNextStartRemovesIt) {
         writeFile(file, "archive");
         test::FaultyInstallFiles files;
         const QString downloads = c.downloads(paths, files);
+        const QString temporary = c.temporary ? c.temporary(paths, files) : paths.temporary;
 
-        const QString result =
-            UpdateService::moveToDownloads(file, downloads, paths.temporary, files);
+        const QString result = UpdateService::moveToDownloads(file, downloads, temporary, files);
         switch (c.lands) {
             case Lands::downloads:
                 EXPECT_EQ(result, downloads + "/Velnor-2.0.0.tar.gz");
                 break;
             case Lands::temporary:
                 EXPECT_EQ(result, paths.temporary + "/Velnor-2.0.0.tar.gz");
+                break;
+            case Lands::systemTemporary:
+                // Under a free name: other files may lie there.
+                EXPECT_EQ(QFileInfo(result).absolutePath(), "/tmp");
+                EXPECT_TRUE(QFileInfo(result).fileName().startsWith("Velnor-2.0.0.tar"));
                 break;
             case Lands::nowhere:
                 EXPECT_EQ(result, QString());
@@ -639,7 +663,12 @@ TEST(UpdateFallbackMove, TheInstallerNeverStaysWhereTheNextStartRemovesIt) {
             EXPECT_EQ(test::treeSnapshot(paths.updates).keys().filter("Velnor"), QStringList{});
         }
         EXPECT_FALSE(QFileInfo::exists(relative));
-        QDir(relative).removeRecursively();  // what a faulty move would have left
+        EXPECT_TRUE(!QFileInfo::exists(relativeTmp) || QDir(relativeTmp).isEmpty());
+        // What a faulty move would have left, and what was handed over in the system's folder.
+        QDir(relative).removeRecursively();
+        QDir(relativeTmp).removeRecursively();
+        if (c.lands == Lands::systemTemporary && result.startsWith("/tmp/"))
+            QFile::remove(result);
     }
 }
 

@@ -126,22 +126,12 @@ void BatteryDetailView::buildHero() {
     row->setMinimumHeight(140);
     auto* rowLayout = hbox(24);
     row->setLayout(rowLayout);
-    auto* gauge = new QWidget;
-    gauge->setFixedSize(130, 130);
-    ring_ = new MeterRing(0, 13, green(), nullptr, gauge);
-    ring_->setGeometry(0, 0, 130, 130);
-    auto* centre = new QVBoxLayout(gauge);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->setSpacing(2);
-    centre->addStretch(1);
-    percent_ = label({}, font::system(30, QFont::Bold), primaryLabelColor());
-    percent_->setAlignment(Qt::AlignHCenter);
-    centre->addWidget(percent_);
-    stateWord_ = label({}, font::caption2(QFont::Medium), secondaryLabelColor());
-    stateWord_->setAlignment(Qt::AlignHCenter);
-    centre->addWidget(stateWord_);
-    centre->addStretch(1);
-    rowLayout->addWidget(gauge, 0, Qt::AlignTop);
+    const HeroGauge gauge = buildHeroGauge(
+        [this](QWidget* in) { return ring_ = new MeterRing(0, 13, green(), nullptr, in); },
+        primaryLabelColor(), {});
+    percent_ = gauge.percent;
+    stateWord_ = gauge.caption;
+    rowLayout->addWidget(gauge.gauge, 0, Qt::AlignTop);
 
     auto* stats = new QVBoxLayout;
     stats->setContentsMargins(0, 0, 0, 0);

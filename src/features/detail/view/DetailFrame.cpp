@@ -176,6 +176,28 @@ void UsageHero::setColor(const ColorPair& color) const {
     sparkline->setColor(color);
 }
 
+HeroGauge buildHeroGauge(const std::function<QWidget*(QWidget* gauge)>& makeRing,
+                         const ColorPair& percentColor, const QString& caption) {
+    HeroGauge g;
+    g.gauge = new QWidget;
+    g.gauge->setFixedSize(130, 130);
+    // The ring lies on the card's fill, which the card lends it: a frame of its arc repaints the
+    // ring alone. The texts lie on the ring, drawn over its arc; on the card beside it they would
+    // paint the fill across the arc.
+    QWidget* ring = makeRing(g.gauge);
+    ring->setGeometry(0, 0, 130, 130);
+    auto* centre = vbox(ring, 2);
+    centre->addStretch(1);
+    g.percent = label({}, font::system(30, QFont::Bold), percentColor);
+    g.percent->setAlignment(Qt::AlignHCenter);
+    centre->addWidget(g.percent);
+    g.caption = label(caption, font::caption2(QFont::Medium), secondaryLabelColor());
+    g.caption->setAlignment(Qt::AlignHCenter);
+    centre->addWidget(g.caption);
+    centre->addStretch(1);
+    return g;
+}
+
 UsageHero buildUsageHero(const UsageHeroLook& look,
                          const std::function<QWidget*(QWidget* gauge)>& makeRing) {
     UsageHero hero;
@@ -188,22 +210,9 @@ UsageHero buildUsageHero(const UsageHeroLook& look,
     hero.gaugeRow = new QWidget;
     hero.gaugeRow->setMinimumHeight(140);
     auto* rowLayout = hbox(hero.gaugeRow, 24);
-    auto* gauge = new QWidget;
-    gauge->setFixedSize(130, 130);
-    // The ring first, so that the texts are drawn over it. It lies on the card's fill, which the
-    // card lends it (addContent): a frame of its arc repaints the ring alone.
-    QWidget* ring = makeRing(gauge);
-    ring->setGeometry(0, 0, 130, 130);
-    auto* centre = vbox(gauge, 2);
-    centre->addStretch(1);
-    hero.percent = label({}, font::system(30, QFont::Bold), look.percentColor);
-    hero.percent->setAlignment(Qt::AlignHCenter);
-    centre->addWidget(hero.percent);
-    auto* caption = label(look.caption, font::caption2(QFont::Medium), secondaryLabelColor());
-    caption->setAlignment(Qt::AlignHCenter);
-    centre->addWidget(caption);
-    centre->addStretch(1);
-    rowLayout->addWidget(gauge, 0, Qt::AlignTop);
+    const HeroGauge gauge = buildHeroGauge(makeRing, look.percentColor, look.caption);
+    hero.percent = gauge.percent;
+    rowLayout->addWidget(gauge.gauge, 0, Qt::AlignTop);
 
     auto* rows = vbox(nullptr, 14);
     for (const QString& name : look.rowLabels) {

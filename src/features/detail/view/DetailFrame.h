@@ -262,6 +262,16 @@ struct UsageHero {
 UsageHero buildUsageHero(const UsageHeroLook& look,
                          const std::function<QWidget*(QWidget* gauge)>& makeRing);
 
+// A hero's gauge: a ring of 130 points with the percentage and a word under it at its centre.
+struct HeroGauge {
+    QWidget* gauge = nullptr;
+    TileText* percent = nullptr;
+    TileText* caption = nullptr;
+};
+// `makeRing` makes the ring as a child of the gauge it is handed; the texts lie on the ring.
+HeroGauge buildHeroGauge(const std::function<QWidget*(QWidget* gauge)>& makeRing,
+                         const ColorPair& percentColor, const QString& caption);
+
 // Shorthands for building cards: a one-line text, and rows and columns without margins (owned
 // by `owner` when one is given).
 TileText* label(const QString& text, const QFont& font, const ColorPair& color);

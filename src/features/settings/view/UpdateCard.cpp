@@ -484,6 +484,9 @@ bool UpdateCard::showsRollbackNote() const {
 bool UpdateCard::showsNotesToggle() const {
     return !notesToggle_->parentWidget()->isHidden();
 }
+QWidget* UpdateCard::notesBox() const {
+    return notesToggle_->parentWidget();
+}
 bool UpdateCard::notesOpen() const {
     return notesOpen_;
 }

@@ -89,6 +89,8 @@ public:
     KitButton* updateNowButton() const { return updateNow_; }
     KitButton* laterButton() const { return later_; }
     QString failureText() const;
+    QWidget* failureRow() const { return failure_; }
+    QWidget* notesBox() const;
     bool showsInstallerNotice() const;
     QString installerNoticeText() const;
     KitButton* showInstallerButton() const { return showInstaller_; }

@@ -675,6 +675,9 @@ void StorageAnalyzerView::rebuildCaches() {
 
 void StorageAnalyzerView::rebuildTrash() {
     const QList<CacheGroup> groups = trashGroups(scanner_.caches());
+    // The caption goes with the rows: an empty Trash shows neither.
+    heldHeader_->setVisible(!groups.isEmpty());
+    heldPlate_->setVisible(!groups.isEmpty());
     if (groups == trashShown_ && trashRows_.size() == groups.size())
         return;
     trashShown_ = groups;
@@ -686,8 +689,6 @@ void StorageAnalyzerView::rebuildTrash() {
         heldColumn_->addWidget(row);
         trashRows_.append(row);
     }
-    heldHeader_->setVisible(!groups.isEmpty());
-    heldPlate_->setVisible(!groups.isEmpty());
 }
 
 bool StorageAnalyzerView::acceptClearPress(const QMouseEvent& press) {
@@ -745,7 +746,7 @@ QStringList StorageAnalyzerView::trashRowPaths() const {
 }
 
 bool StorageAnalyzerView::trashSectionShown() const {
-    return !heldPlate_->isHidden();
+    return !heldHeader_->isHidden() || !heldPlate_->isHidden();
 }
 
 QStringList StorageAnalyzerView::cacheRowPaths() const {

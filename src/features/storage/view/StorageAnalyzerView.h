@@ -65,6 +65,7 @@ public:
     bool cacheSectionShown() const;
     // The groups already in the Trash, listed apart under their own caption.
     QStringList trashRowPaths() const;
+    // Whether the Trash's caption or its panel shows.
     bool trashSectionShown() const;
 
 protected:

@@ -7,15 +7,22 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
+#include "features/detail/view/BatteryDetailView.h"
 #include "features/detail/view/CPUDetailView.h"
 #include "features/detail/view/DetailScreenRig.h"
 #include "features/detail/view/InsightSection.h"
+#include "features/detail/view/MemoryDetailView.h"
+#include "features/detail/view/NetworkDetailView.h"
+#include "kit/HeroCard.h"
 #include "kit/MeterRing.h"
 #include "kit/ScreenBar.h"
 #include "kit/Spinner.h"
 #include "kit/Spring.h"
+#include "support/CardBackdrops.h"
+#include "support/PaintedClasses.h"
 #include "support/Screenshot.h"
 
 using namespace std::chrono_literals;
@@ -120,6 +127,95 @@ TEST(DetailFrame, LeaseIsHeldWhileShownAndGivenBack) {
     EXPECT_EQ(rig.hub->processConsumers(), 1);
     view.reset();
     EXPECT_EQ(rig.hub->processConsumers(), 0);
+}
+
+// A hero card lends its fill to the ring on it: a frame of the ring's arc repaints the ring and
+// what lies on it, not the card or the screen beneath. Drawn so, every hero card of the screen
+// looks as it does with its views drawn over the card like any other.
+TEST(DetailFrame, HeroRingFramesRepaintTheRingAloneAndLookAsDrawnOverTheCard) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    using Samplers = test::StaticSamplers;
+    struct Screen {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>(test::DetailRig&)> make;
+        std::function<void(Samplers&, bool busy)> load;
+    };
+    const Screen screens[] = {
+        {"processor",
+         [](test::DetailRig& rig) { return std::make_unique<CPUDetailView>(rig.services()); },
+         [](Samplers& s, bool busy) { s.cpu = Samplers::busyCPU(busy ? 0.45 : 0.2); }},
+        {"memory",
+         [](test::DetailRig& rig) { return std::make_unique<MemoryDetailView>(rig.services()); },
+         [](Samplers& s, bool busy) { s.memory.appBytes = busy ? 9'000 : 4'000; }},
+        {"battery",
+         [](test::DetailRig& rig) { return std::make_unique<BatteryDetailView>(rig.services()); },
+         [](Samplers& s, bool busy) { s.battery = Samplers::discharging(busy ? 0.4 : 0.8); }},
+        {"network (no ring)",
+         [](test::DetailRig& rig) { return std::make_unique<NetworkDetailView>(rig.services()); },
+         [](Samplers& s, bool busy) { s.network.downloadBytesPerSec = busy ? 4e6 : 1e3; }},
+    };
+    const auto heroOf = [](const QWidget* w) -> HeroCard* {
+        for (; w; w = w->parentWidget())
+            if (auto* card = qobject_cast<HeroCard*>(const_cast<QWidget*>(w)))
+                return card;
+        return nullptr;
+    };
+    const auto render = [](QWidget& w) {
+        QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        w.render(&image);
+        return image;
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        test::DetailRig rig;
+        screen.load(rig.samplers, false);
+        rig.start();
+        const std::unique_ptr<QWidget> view = screen.make(rig);
+        view->resize(1100, 900);
+        view->show();
+        QApplication::processEvents();
+        test::settleAnimations(*view);
+
+        screen.load(rig.samplers, true);
+        rig.advance(1s);
+        RingGauge* ring = nullptr;
+        for (RingGauge* r : view->findChildren<RingGauge*>())
+            if (heroOf(r))
+                ring = r;
+        if (ring) {
+            auto* spring = ring->findChild<SpringAnimation*>(QString(), Qt::FindDirectChildrenOnly);
+            ASSERT_TRUE(spring && spring->isMoving());
+            // Whatever else moves is brought to its end first.
+            for (SpringAnimation* other : view->findChildren<SpringAnimation*>())
+                if (other != spring)
+                    other->finishNow();
+            QApplication::processEvents();
+
+            test::PaintedClasses log;
+            for (int t : {66, 132, 200}) {
+                spring->setCurrentTime(t);
+                QApplication::processEvents();
+            }
+            ASSERT_TRUE(log.painted.contains(QLatin1String(ring->metaObject()->className())));
+            for (const char* beneath : {"velnor::ui::HeroCard", view->metaObject()->className()})
+                EXPECT_FALSE(log.painted.contains(QLatin1String(beneath)))
+                    << beneath << ": " << log.painted.join(u' ').toStdString();
+        }
+        test::settleAnimations(*view);
+
+        for (const bool dark : {false, true}) {
+            test::AppearanceScope appearance(dark, false);
+            for (HeroCard* card : view->findChildren<HeroCard*>()) {
+                const QImage lent = render(*card);
+                test::CardFillTakenOff takenOff(*card);
+                if (ring && card == heroOf(ring)) {
+                    EXPECT_GT(takenOff.count(), 0);
+                }
+                EXPECT_TRUE(lent == render(*card)) << (dark ? "dark " : "light ") << card->y();
+            }
+        }
+    }
 }
 
 TEST(CPUDetailView, PerCoreOrProcessorCardFollowsTheFigures) {

@@ -438,6 +438,53 @@ TEST_F(SettingsViewTest, UpdateCardAnimatesItsPhaseChanges) {
     EXPECT_TRUE(working->target()->isHidden());
 }
 
+// Once a failed download's working row has faded out, the card closes up without a resize,
+// however soon the download failed: "What's New" and the failure line lie the card's spacing
+// apart, and the card is as tall as its parts need.
+TEST_F(SettingsViewTest, UpdateCardClosesUpAfterAFailedDownload) {
+    test::AppearanceScope motion(false, /*reduceMotion=*/false);
+    const struct {
+        const char* what;
+        int frames;  // drawn between the start of the download and its failure
+    } cases[] = {{"a download that fails at once", 0},
+                 {"one that fails on its first frame", 1},
+                 {"one that fails once its row is in", 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        make(true);
+        updates().setAvailable(offer());
+        QApplication::processEvents();
+        UpdateCard* card = view->updateCard();
+        // The card's springs, run frame by frame as the screen runs them.
+        const auto runFrames = [&](int frames) {
+            for (int i = 0; i < frames; ++i) {
+                bool moving = false;
+                for (ui::SpringAnimation* spring : card->findChildren<ui::SpringAnimation*>())
+                    if (spring->isMoving()) {
+                        spring->setCurrentTime(
+                            std::min(spring->currentTime() + 16, spring->duration()));
+                        moving = true;
+                    }
+                QApplication::processEvents();
+                if (!moving)
+                    return;
+            }
+        };
+        updates().setPhase(UpdatePhase::downloading(0.4));
+        runFrames(c.frames);
+        updates().setPhase(
+            UpdatePhase::failed("Couldn't download the update. The network connection was lost."));
+        runFrames(1000);
+        ASSERT_FALSE(card->heightSpring()->isMoving());
+        EXPECT_TRUE(card->workingFade()->target()->isHidden());
+        const QWidget* notes = card->notesBox();
+        const QWidget* failure = card->failureRow();
+        ASSERT_TRUE(notes->isVisible() && failure->isVisible());
+        EXPECT_EQ(failure->y() - (notes->y() + notes->height()), card->layout()->spacing());
+        EXPECT_EQ(card->height(), card->heightForWidth(card->width()));
+    }
+}
+
 TEST_F(SettingsViewTest, UpdateCardsDownloadPercentageRollsCountingUp) {
     // The percentage of "Downloading… 43%" rolls in the kit's figures, new digits coming in
     // from below; words, a download of unknown progress and the row's first text come at once.
@@ -621,6 +668,8 @@ TEST_F(SettingsViewTest, Screenshots) {
         make(screen.server, screen.signedIn, screen.displayName);
         if (screen.installFailed) {
             updates().setAvailable(offer());
+            // A run that fails before its working row has drawn a frame.
+            updates().setPhase(UpdatePhase::downloading(0));
             updates().setPhase(UpdatePhase::failed(
                 QStringLiteral("The downloaded file failed its integrity check (SHA-256 "
                                "mismatch). Please try again.")));

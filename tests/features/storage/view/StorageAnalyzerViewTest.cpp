@@ -228,6 +228,37 @@ TEST(StorageAnalyzerView, APressOnARowThatMovedUnderThePointerDoesNothing) {
     EXPECT_EQ(rig.view.cacheRowPaths(), QStringList{kScanHome + "/.cache/cargo"});
 }
 
+// The Trash's caption and panel show only over groups in the Trash: a home whose Trash is empty
+// shows neither, on the first scan as on a later one.
+TEST(StorageAnalyzerView, TheTrashSectionShowsOnlyWhatIsInTheTrash) {
+    using Buckets = std::vector<std::pair<QString, storage::CacheBucketValue>>;
+    const auto trashed = [] {
+        return cacheBucket("/.local/share/Trash/files", "old.iso", 70'000'000);
+    };
+    const struct {
+        const char* what;
+        std::vector<Buckets> scans;  // one after the other
+        bool shown;
+    } cases[] = {
+        {"no cache folder at all", {{}}, false},
+        {"caches, an empty Trash", {{cacheBucket("/.cache", "pip", 90'000'000)}}, false},
+        {"something in the Trash", {{trashed()}}, true},
+        {"the Trash emptied before a rescan",
+         {{trashed(), cacheBucket("/.cache", "pip", 90'000'000)},
+          {cacheBucket("/.cache", "pip", 90'000'000)}},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PanelRig rig;
+        for (const Buckets& buckets : c.scans)
+            rig.scan(100, someFiles(), buckets);
+        ASSERT_EQ(rig.view.content(), Content::results);
+        EXPECT_EQ(rig.view.trashSectionShown(), c.shown);
+        EXPECT_EQ(rig.view.trashRowPaths().isEmpty(), !c.shown);
+    }
+}
+
 TEST(StorageAnalyzerView, LastGroupClearedHidesTheSection) {
     PanelRig rig;
     rig.scan(100, someFiles(), {cacheBucket("/.cache", "pip", 90'000'000)});
