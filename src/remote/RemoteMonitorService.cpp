@@ -528,7 +528,7 @@ void RemoteMonitorService::refreshDevices() {
                removedNames.contains(name);
     });
 
-    const QDateTime cutoff = clock_.now().addSecs(-kConfirmationWindow.count());
+    const std::chrono::nanoseconds cutoff = clock_.monotonic() - kConfirmationWindow;
     for (RemoteDevice& device : devices) {
         const auto proof = confirmedOnline_.constFind(device.id);
         if (proof != confirmedOnline_.cend() && *proof > cutoff)
@@ -621,11 +621,11 @@ void RemoteMonitorService::pollOnce(const QString& deviceID, std::function<void(
             return done(false);
         self->setSelectedDeviceStats(stats);
 
-        const QDateTime now = self->clock_.now();
-        const qint64 ageMs = stats->timestamp.msecsTo(now);
+        // The record's time is the other computer's: its age is read on this wall clock.
+        const qint64 ageMs = stats->timestamp.msecsTo(self->clock_.now());
         if (ageMs <= std::chrono::milliseconds(kFreshAge).count()) {
             // Proven online: recorded and marked in place, which always notifies.
-            self->confirmedOnline_.insert(deviceID, now);
+            self->confirmedOnline_.insert(deviceID, self->clock_.monotonic());
             emit self->confirmedOnlineChanged();
             for (RemoteDevice& device : self->remoteDevices_) {
                 if (device.id == deviceID) {

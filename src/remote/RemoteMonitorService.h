@@ -77,8 +77,10 @@ public:
     static constexpr std::chrono::milliseconds kRefreshPeriod{12'000};
     static constexpr std::chrono::milliseconds kPollPeriod{2'000};
 
-    // When a poll last proved each device online, by device identifier (local time).
-    using OnlineProofs = QMap<QString, QDateTime>;
+    // When a poll last proved each device online, by device identifier: the reading of this
+    // machine's continuous clock (`Clock::monotonic()`), so a change of the system time neither
+    // lengthens nor cuts the confirmation window.
+    using OnlineProofs = QMap<QString, std::chrono::nanoseconds>;
 
     // The actions a removed device's buttons take.
     enum class DeviceAction { unblock, deletePermanently, restore };

@@ -54,16 +54,15 @@ DotLine tileStatus(bool isOnline, const QDateTime& lastSeen, const RelativeText&
     return {Tone::secondary, relative(lastSeen)};
 }
 
-bool onlineAt(const RemoteDevice& device, const std::optional<QDateTime>& proof,
+bool onlineAt(const RemoteDevice& device, std::optional<std::chrono::nanoseconds> proofAge,
               const QDateTime& now) {
     if (!device.isOnline)
         return false;
-    const QDateTime cutoff =
-        now.addSecs(-std::chrono::seconds(RemoteMonitorService::kConfirmationWindow).count());
+    constexpr std::chrono::seconds window = RemoteMonitorService::kConfirmationWindow;
     // A registry entry ahead of this clock (the other device's clock runs ahead) is online.
-    if (device.lastSeen.isValid() && device.lastSeen > cutoff)
+    if (device.lastSeen.isValid() && device.lastSeen > now.addSecs(-window.count()))
         return true;
-    return proof && proof->isValid() && *proof > cutoff;
+    return proofAge && *proofAge < window;
 }
 
 DotLine thisDeviceStatus(const std::optional<QDateTime>& lastPublishedAt,

@@ -73,10 +73,12 @@ struct DotLine {
 };
 // The foot of a device tile: "Online", or when it was last seen.
 DotLine tileStatus(bool isOnline, const QDateTime& lastSeen, const RelativeText& relative);
-// Whether a listed device still reads "Online" at `now`: the service marked it online, and its
-// registry entry or a poll's proof (`proof`) is younger than the confirmation window. So a device
-// that stopped sharing turns to its last-seen time as the window passes, between two refreshes.
-bool onlineAt(const RemoteDevice& device, const std::optional<QDateTime>& proof,
+// Whether a listed device still reads "Online" at `now` (wall time): the service marked it
+// online, and its registry entry or a poll's proof is younger than the confirmation window. The
+// entry's time is the other computer's, compared with `now`; `proofAge` is measured on this
+// machine's continuous clock. So a device that stopped sharing turns to its last-seen time as
+// the window passes, between two refreshes.
+bool onlineAt(const RemoteDevice& device, std::optional<std::chrono::nanoseconds> proofAge,
               const QDateTime& now);
 // How often the device list writes its times again while it is shown.
 inline constexpr std::chrono::seconds kRetimePeriod{10};

@@ -125,29 +125,37 @@ TEST_F(RefreshAndPoll, RefreshHidesRemovedDevicesUnderAnyIdentifierAndDeletedOne
     EXPECT_EQ(listedIDs(), QStringList{"B-1"});
 }
 
-TEST_F(RefreshAndPoll, APollsProofKeepsADeviceOnlineForStrictly120Seconds) {
-    // An entry 130 s old is offline by the registry alone.
-    listDevice("OLD", "Other", "Model 1", 130);
-    publishRecord("OLD");
-    service->refreshDevices();
-    ASSERT_FALSE(device("OLD").isOnline);
-    service->select(device("OLD"));
-    time.advance(0ms);
-    ASSERT_TRUE(service->confirmedOnline().contains("OLD"));
-    service->select(std::nullopt);  // no further proofs
-    const QDateTime proof = service->confirmedOnline().value("OLD");
-
-    struct Case {
-        milliseconds since;
-        bool online;
-    };
-    for (const Case c : {Case{60s, true}, Case{119'999ms, true}, Case{120s, false}}) {
-        const milliseconds step = c.since - milliseconds(proof.msecsTo(time.now()));
-        time.advance(step);
+// The window is elapsed time: setting the system time back or forward after the proof neither
+// lengthens nor cuts it.
+TEST_F(RefreshAndPoll, APollsProofKeepsADeviceOnlineForStrictly120SecondsWhateverTheWallClockDoes) {
+    for (const milliseconds shift : {milliseconds(0), milliseconds(-1h), milliseconds(1h)}) {
+        launch();
+        // An entry 130 s old is offline by the registry alone.
         listDevice("OLD", "Other", "Model 1", 130);
+        publishRecord("OLD");
         service->refreshDevices();
-        EXPECT_EQ(device("OLD").isOnline, c.online) << c.since.count();
-        EXPECT_EQ(service->confirmedOnline().contains("OLD"), c.online) << c.since.count();
+        ASSERT_FALSE(device("OLD").isOnline);
+        service->select(device("OLD"));
+        time.advance(0ms);
+        ASSERT_TRUE(service->confirmedOnline().contains("OLD"));
+        service->select(std::nullopt);  // no further proofs
+        time.shiftWall(shift);
+
+        struct Case {
+            milliseconds since;
+            bool online;
+        };
+        milliseconds elapsed{0};
+        for (const Case c : {Case{60s, true}, Case{119'999ms, true}, Case{120s, false}}) {
+            time.advance(c.since - elapsed);
+            elapsed = c.since;
+            // Still 130 s old by this machine's wall clock, wherever it now stands.
+            listDevice("OLD", "Other", "Model 1", 130);
+            service->refreshDevices();
+            EXPECT_EQ(device("OLD").isOnline, c.online) << shift.count() << " " << c.since.count();
+            EXPECT_EQ(service->confirmedOnline().contains("OLD"), c.online)
+                << shift.count() << " " << c.since.count();
+        }
     }
     // The registry's own online mark is never lowered by the refresh.
     listDevice("OLD", "Other", "Model 1", 119);
@@ -335,7 +343,7 @@ TEST_F(RefreshAndPoll, ARecordIsFreshUpTo90SecondsAndFromAClockRunningAhead) {
         EXPECT_EQ(device("A").isOnline, c.fresh) << c.what;
         EXPECT_EQ(service->selectedDevice()->isOnline, c.fresh) << c.what;
         if (c.fresh) {
-            EXPECT_EQ(service->confirmedOnline().value("A"), time.now()) << c.what;
+            EXPECT_EQ(service->confirmedOnline().value("A"), time.monotonic()) << c.what;
         }
     }
     // A fresh poll for a device the list no longer holds still marks the selection.

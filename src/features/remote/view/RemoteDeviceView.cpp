@@ -529,7 +529,10 @@ monitorscreen::DotLine RemoteDeviceView::deviceStatus(const RemoteDevice& device
     const RemoteMonitorService::OnlineProofs& proofs = env_.remote.confirmedOnline();
     const auto proof = proofs.constFind(device.id);
     const bool online = monitorscreen::onlineAt(
-        device, proof == proofs.cend() ? std::nullopt : std::optional<QDateTime>(*proof),
+        device,
+        proof == proofs.cend()
+            ? std::nullopt
+            : std::optional<std::chrono::nanoseconds>(env_.clock.monotonic() - *proof),
         env_.clock.now());
     return monitorscreen::tileStatus(online, device.lastSeen,
                                      [this](const QDateTime& d) { return relative(d); });

@@ -549,6 +549,43 @@ TEST_F(RemoteDeviceViewTest, StatusesAreRetimedWhileShownAndNothingRunsWhileHidd
     EXPECT_EQ(tileStatuses(), QStringList({"6 minutes ago", "7 minutes ago"}));
 }
 
+// A poll's proof keeps a tile "Online" for the window of elapsed time, however the system time is
+// set meanwhile.
+TEST_F(RemoteDeviceViewTest, APollsProofKeepsATileOnlineForTheWindowWhateverTheWallClockDoes) {
+    for (const std::chrono::milliseconds shift :
+         {std::chrono::milliseconds(-1h), std::chrono::milliseconds(1h)}) {
+        SCOPED_TRACE(shift.count());
+        make(true, true);
+        // Last seen 130 s ago: offline by its registry entry alone.
+        const QList<Listed> studio{{"D-1", "Studio", "Mac Studio", "macstudio", 130}};
+        list(studio);
+        harness->records.zones.insert(dr::kZone);
+        platform::Record record(dr::kRecordType, "D-1");
+        remote::writeStatsFields(record, {"D-1", "Studio", "Mac Studio", "macstudio"},
+                                 remote::StatsPayload{}, nowSeconds());
+        harness->records.records.insert(dr::kZone + "/D-1", record);
+        open();
+        ASSERT_EQ(tileStatuses(), QStringList{"2 minutes ago"});
+        // A poll finds its fresh record; back on the list, no further proofs.
+        service().select(service().remoteDevices().value(0));
+        harness->time.advance(0ms);
+        service().select(std::nullopt);
+        settle();
+        ASSERT_EQ(tileStatuses(), QStringList{"Online"});
+
+        harness->time.shiftWall(shift);
+        // The entry is still 130 s old by the wall clock as it now stands.
+        list(studio);
+        harness->time.advance(110s);
+        settle();
+        EXPECT_EQ(tileStatuses(), QStringList{"Online"});
+        harness->time.advance(20s);
+        settle();
+        EXPECT_NE(tileStatuses(), QStringList{"Online"});
+        view.reset();
+    }
+}
+
 // --- Refreshes ---------------------------------------------------------------------------------
 
 // Counts the widgets made anywhere in the application while it lives: each one joins a parent.
