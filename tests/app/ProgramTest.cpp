@@ -100,6 +100,16 @@ public:
         ASSERT_GT(pid, 0);
         ::kill(pid_t(pid), number);
     }
+    // Sends SIGTERM and waits for a clean end; prints and returns the milliseconds it took.
+    qint64 quitOnSigterm(const char* circumstance) {
+        QElapsedTimer quitting;
+        quitting.start();
+        signal(SIGTERM);
+        EXPECT_EQ(exitCode(10'000), 0) << lines.join('\n').toStdString();
+        std::printf("[ figures  ] quit %.2f s after SIGTERM %s\n",
+                    double(quitting.elapsed()) / 1000, circumstance);
+        return quitting.elapsed();
+    }
 
     QProcess process;
     QStringList lines;
@@ -250,13 +260,7 @@ TEST(ProgramTest, ASyncFolderThatStoppedAnsweringHoldsUpNothing) {
     app.process.write("text thisDeviceText does_not_answer\n");
     EXPECT_EQ(app.waitFor("text", 30'000), "text " + remote::monitorscreen::kFolderDoesNotAnswer)
         << app.lines.join('\n').toStdString();
-    QElapsedTimer quitting;
-    quitting.start();
-    app.signal(SIGTERM);
-    EXPECT_EQ(app.exitCode(10'000), 0) << app.lines.join('\n').toStdString();
-    std::printf("[ figures  ] quit %.2f s after SIGTERM with the sync folder not answering\n",
-                double(quitting.elapsed()) / 1000);
-    EXPECT_LT(quitting.elapsed(), 5'000);
+    EXPECT_LT(app.quitOnSigterm("with the sync folder not answering"), 5'000);
 }
 
 // A sync folder that answered until a moment ago and then stopped (the share's server went
@@ -284,13 +288,7 @@ TEST(ProgramTest, QuitsAtOnceWhenTheSyncFolderStoppedAnsweringJustBefore) {
     ASSERT_TRUE(mount.stall()) << mount.why().toStdString();
     // A write still to go out when the signal comes.
     app.command("share velnor.test.after stalled");
-    QElapsedTimer quitting;
-    quitting.start();
-    app.signal(SIGTERM);
-    EXPECT_EQ(app.exitCode(10'000), 0) << app.lines.join('\n').toStdString();
-    std::printf("[ figures  ] quit %.2f s after SIGTERM with the sync folder stalled just before\n",
-                double(quitting.elapsed()) / 1000);
-    EXPECT_LT(quitting.elapsed(), 500);
+    EXPECT_LT(app.quitOnSigterm("with the sync folder stalled just before"), 500);
 }
 
 // A sync folder that answers slowly (each piece of work 200 ms late, more than a quit waits for
@@ -307,13 +305,7 @@ TEST(ProgramTest, AChangeJustBeforeTheQuitReachesASlowSyncFolderAtTheNextStart) 
         Program app(home.path(), home.filePath("run"), bus.address(), kSlow);
         ASSERT_EQ(app.waitFor("started"), "started") << app.lines.join('\n').toStdString();
         app.command("share velnor.test.last beforeTheQuit");
-        QElapsedTimer quitting;
-        quitting.start();
-        app.signal(SIGTERM);
-        EXPECT_EQ(app.exitCode(10'000), 0) << app.lines.join('\n').toStdString();
-        std::printf("[ figures  ] quit %.2f s after SIGTERM with a slow sync folder\n",
-                    double(quitting.elapsed()) / 1000);
-        EXPECT_LT(quitting.elapsed(), 500);
+        EXPECT_LT(app.quitOnSigterm("with a slow sync folder"), 500);
     }
     Program again(home.path(), home.filePath("run"), bus.address(), kSlow);
     ASSERT_EQ(again.waitFor("started"), "started") << again.lines.join('\n').toStdString();

@@ -119,8 +119,9 @@ struct World : test::RemoteFakes {
     platform::SyncFolder folder;
 };
 
-// What a reset leaves in the store, whatever was there before.
-std::map<QString, QVariant> expectedAfterReset(bool withDeviceID) {
+// What a reset leaves in the store, whatever was there before: the defaults, and the time the
+// default palette was chosen at.
+std::map<QString, QVariant> expectedAfterReset(bool withDeviceID, const QDateTime& resetAt) {
     std::map<QString, QVariant> out{
         {"refreshIntervalSeconds", 1.0},
         {"preferBinaryUnits", false},
@@ -133,6 +134,7 @@ std::map<QString, QVariant> expectedAfterReset(bool withDeviceID) {
         {"menuBarItemOrder", QString()},
         {"menuBarHiddenItems", "battery"},
         {"velnor.theme.activePreset", "tide"},
+        {"velnor.theme.activePreset.modified", resetAt.toMSecsSinceEpoch()},
     };
     if (withDeviceID)
         out["velnor.deviceID"] = kDeviceID;
@@ -163,7 +165,7 @@ TEST(ResetEverythingTest, LeavesTheDefaultsAndOnlyThemInMemory) {
 
         settings::resetEverything(world.targets());
 
-        EXPECT_EQ(snapshot(defaults), expectedAfterReset(withDeviceID));
+        EXPECT_EQ(snapshot(defaults), expectedAfterReset(withDeviceID, world.time.now()));
         EXPECT_FALSE(defaults.boolValue(QStringLiteral("notificationsEnabled"), false));
         EXPECT_FALSE(world.remote.isSignedIn());
         EXPECT_FALSE(world.remote.displayName().has_value());
@@ -289,7 +291,7 @@ TEST(ResetEverythingTest, ASharedStoreThatCannotWriteStillGetsAFullReset) {
     const ResetTargets all = world.targets();
     settings::resetEverything(
         {all.defaults, unwritable, all.remote, all.theme, all.history, all.syncFolder});
-    EXPECT_EQ(snapshot(defaults), expectedAfterReset(false));
+    EXPECT_EQ(snapshot(defaults), expectedAfterReset(false, world.time.now()));
     EXPECT_GE(unwritable.attempts, 5);
     EXPECT_TRUE(world.folder.isDefault());
 }
@@ -408,10 +410,12 @@ TEST_F(ResetOnFileTest, TheFileHoldsOnlyTheDefaultsAndNothingBesideItIsTouched) 
     }
     ASSERT_EQ(valueFiles().size(), 2);
 
+    QDateTime resetAt;
     {
         platform::SettingsUserDefaults defaults(path);
         World world(defaults);
         ASSERT_EQ(world.history.samples().size(), 8640u);
+        resetAt = world.time.now();
         settings::resetEverything(world.targets());
         EXPECT_TRUE(valueFiles().isEmpty());
         // Recording goes on: a new, small history lands in the emptied store.
@@ -427,7 +431,7 @@ TEST_F(ResetOnFileTest, TheFileHoldsOnlyTheDefaultsAndNothingBesideItIsTouched) 
     std::map<QString, QString> afterText, expectedText;
     for (const auto& [k, v] : after)
         afterText[k] = v.toString();
-    for (const auto& [k, v] : expectedAfterReset(true))
+    for (const auto& [k, v] : expectedAfterReset(true, resetAt))
         expectedText[k] =
             v.typeId() == QMetaType::Double ? QString::number(v.toDouble()) : v.toString();
     EXPECT_EQ(afterText, expectedText);
