@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QXmlStreamReader>
+#include <memory>
+#include <optional>
 
 #include "platform/gui/TrayIconPixmaps.h"
 #include "platform/linux/desktop/DBusStatusNotifierItem.h"
@@ -291,20 +293,34 @@ TEST(StatusNotifierItem, OnTheBus) {
     EXPECT_FALSE(offline.makeNotifierItem());
 }
 
+// The app's menu on a private bus with its three entries, and a host that talks to it.
+class StatusNotifierItemMenu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (bus_.address().isEmpty())
+            GTEST_SKIP() << "no dbus-daemon to run a private bus";
+        panelBus_ = QDBusConnection::connectToBus(bus_.address(), kPanel);
+        app_ = QDBusConnection::connectToBus(bus_.address(), kApp);
+        ASSERT_TRUE(panelBus_.isConnected() && app_.isConnected());
+        menu_ = std::make_unique<DBusTrayMenu>(app_);
+        ASSERT_TRUE(menu_->isExported());
+        menu_->setEntries({"Open Velnor", "", "Quit Velnor"});
+        host_.emplace(panelBus_, app_.baseService());
+    }
+
+    velnor::test::PrivateBus bus_{{kPanel, kApp}};
+    QDBusConnection panelBus_{QString()};
+    QDBusConnection app_{QString()};
+    std::unique_ptr<DBusTrayMenu> menu_;
+    std::optional<HostSide> host_;
+};
+
 // The menu as hosts that batch their questions and clicks see it. Every method of the
 // interface is on the bus with its signature; a click sent in a group acts as the same click
 // sent alone; ids that are not in the menu come back as errors.
-TEST(StatusNotifierItem, MenuGroups) {
-    velnor::test::PrivateBus bus({kPanel, kApp});
-    if (bus.address().isEmpty())
-        GTEST_SKIP() << "no dbus-daemon to run a private bus";
-    QDBusConnection panelBus = QDBusConnection::connectToBus(bus.address(), kPanel);
-    QDBusConnection app = QDBusConnection::connectToBus(bus.address(), kApp);
-    ASSERT_TRUE(panelBus.isConnected() && app.isConnected());
-    DBusTrayMenu menu(app);
-    ASSERT_TRUE(menu.isExported());
-    menu.setEntries({"Open Velnor", "", "Quit Velnor"});
-    const HostSide host(panelBus, app.baseService());
+TEST_F(StatusNotifierItemMenu, Groups) {
+    DBusTrayMenu& menu = *menu_;
+    const HostSide& host = *host_;
 
     // What a host learns of the interface before it calls anything.
     const QDBusMessage introspection =
@@ -451,17 +467,9 @@ TEST(StatusNotifierItem, MenuGroups) {
 // is answered from the menu's own entries: each entry once, in the order first asked, only the
 // first few missing ids named, and only the head of the group read. The answers are small and
 // quick, and the app stays on the bus.
-TEST(StatusNotifierItem, HugeMenuGroups) {
-    velnor::test::PrivateBus bus({kPanel, kApp});
-    if (bus.address().isEmpty())
-        GTEST_SKIP() << "no dbus-daemon to run a private bus";
-    QDBusConnection panelBus = QDBusConnection::connectToBus(bus.address(), kPanel);
-    QDBusConnection app = QDBusConnection::connectToBus(bus.address(), kApp);
-    ASSERT_TRUE(panelBus.isConnected() && app.isConnected());
-    DBusTrayMenu menu(app);
-    ASSERT_TRUE(menu.isExported());
-    menu.setEntries({"Open Velnor", "", "Quit Velnor"});
-    const HostSide host(panelBus, app.baseService());
+TEST_F(StatusNotifierItemMenu, HugeGroups) {
+    DBusTrayMenu& menu = *menu_;
+    const HostSide& host = *host_;
     QSignalSpy chosen(&menu, &DBusTrayMenu::entryChosen);
 
     constexpr int kMany = 2'000'000;
@@ -542,7 +550,7 @@ TEST(StatusNotifierItem, HugeMenuGroups) {
     EXPECT_EQ(chosen.size(), 1);
 
     // Still on the bus: the menu answers as before.
-    EXPECT_TRUE(app.isConnected());
+    EXPECT_TRUE(app_.isConnected());
     answer = host.askMenu("GetLayout", {0, -1, QStringList()});
     ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
     EXPECT_EQ(qdbus_cast<TrayMenuLayout>(answer.arguments().at(1)).children.size(), 3);

@@ -75,6 +75,17 @@ protected:
     QByteArray sharedList(const QString& key) const {
         return shared.string(key).value_or(QStringLiteral("<none>")).toUtf8();
     }
+    // Lists another computer wrote into the shared store; an empty one is not written.
+    void writeSharedLists(const QList<BlockedDevice>& blocked,
+                          const QList<BlockedDevice>& removed) {
+        if (!blocked.isEmpty())
+            shared.setExternally(Service::kSharedBlockedKey, json(blocked));
+        if (!removed.isEmpty())
+            shared.setExternally(Service::kSharedRemovedKey, json(removed));
+    }
+    static QString json(const QList<BlockedDevice>& list) {
+        return QString::fromUtf8(remote::encodeBlockedDevices(list));
+    }
 
     QString fullName = QStringLiteral("Ada Lovelace");
     std::unique_ptr<Service> service;
@@ -541,13 +552,7 @@ TEST_F(RemoteService, ListedDevicesAreRemovableThisDeviceIsNotAndSignInLeavesThe
                                              {"modelName", e.model},
                                              {"sfSymbol", "pc"},
                                              {"lastSeen", now - e.age}});
-        const auto json = [](const QList<BlockedDevice>& list) {
-            return QString::fromUtf8(remote::encodeBlockedDevices(list));
-        };
-        if (!c.sharedBlocked.isEmpty())
-            shared.setExternally(Service::kSharedBlockedKey, json(c.sharedBlocked));
-        if (!c.sharedRemoved.isEmpty())
-            shared.setExternally(Service::kSharedRemovedKey, json(c.sharedRemoved));
+        writeSharedLists(c.sharedBlocked, c.sharedRemoved);
         launch();
         signIn();
         const QByteArray blockedBefore = sharedList(Service::kSharedBlockedKey);
@@ -640,13 +645,7 @@ TEST_F(RemoteService, TwinsWritingInTurnAreOneDeviceToEveryAction) {
             shared.setExternally(key, QJsonValue::Undefined);
         for (const QString& key : {Service::kUserIDKey, Service::kBlockedKey, Service::kRemovedKey})
             defaults.remove(key);
-        const auto json = [](const QList<BlockedDevice>& list) {
-            return QString::fromUtf8(remote::encodeBlockedDevices(list));
-        };
-        if (!c.sharedBlocked.isEmpty())
-            shared.setExternally(Service::kSharedBlockedKey, json(c.sharedBlocked));
-        if (!c.sharedRemoved.isEmpty())
-            shared.setExternally(Service::kSharedRemovedKey, json(c.sharedRemoved));
+        writeSharedLists(c.sharedBlocked, c.sharedRemoved);
         const auto seenNow = [&] { return double(time.now().toMSecsSinceEpoch()) / 1000.0; };
         shared.setExternally(dr::kRegistryPrefix + "DESK", QJsonObject{{"deviceName", "Desk"},
                                                                        {"modelName", "Tower"},
