@@ -328,6 +328,13 @@ bool RemoteMonitorService::namesThisDevice(const BlockedDevice& entry) const {
 }
 
 std::function<bool(const BlockedDevice&)> RemoteMonitorService::sameDeviceAs(
+    const BlockedDevice& entry) const {
+    return [this, id = entry.id, name = nameAndModel(entry)](const BlockedDevice& b) {
+        return b.id == id || (nameAndModel(b) == name && !namesThisDevice(b));
+    };
+}
+
+std::function<bool(const BlockedDevice&)> RemoteMonitorService::sameDeviceAs(
     const QList<BlockedDevice>& list, const QString& id) const {
     QSet<QString> names;
     for (const BlockedDevice& b : list)
@@ -369,10 +376,7 @@ void RemoteMonitorService::block(const RemoteDevice& device) {
     if (namesThisDevice(entry))
         return;
     const QString name = nameAndModel(entry);
-    const auto sameDevice = [&](const BlockedDevice& b) {
-        return b.id == device.id || (nameAndModel(b) == name && !namesThisDevice(b));
-    };
-    if (std::none_of(blockedDevices_.cbegin(), blockedDevices_.cend(), sameDevice)) {
+    if (std::none_of(blockedDevices_.cbegin(), blockedDevices_.cend(), sameDeviceAs(entry))) {
         QList<BlockedDevice> list = blockedDevices_;
         list.append(entry);
         setBlockedDevices(std::move(list));
@@ -410,10 +414,7 @@ void RemoteMonitorService::deletePermanently(const QString& id) {
     saveBlocked();
     pushBlockedToKVS();
     // Deleted already, under this identifier or another of the device's.
-    const QString name = nameAndModel(entry);
-    if (std::any_of(removedDevices_.cbegin(), removedDevices_.cend(), [&](const BlockedDevice& r) {
-            return r.id == id || (nameAndModel(r) == name && !namesThisDevice(r));
-        }))
+    if (std::any_of(removedDevices_.cbegin(), removedDevices_.cend(), sameDeviceAs(entry)))
         return;
     QList<BlockedDevice> removed = removedDevices_;
     removed.append(entry);

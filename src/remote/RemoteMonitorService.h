@@ -225,6 +225,9 @@ private:
     // Stores a list's bytes in user defaults; a stored value that could not be read is set aside
     // first.
     void storeList(const QString& key, const QList<BlockedDevice>& list, bool& unreadable);
+    // Entries of the device `entry` stands for: its identifier, or its name and model when they
+    // do not name this device.
+    std::function<bool(const BlockedDevice&)> sameDeviceAs(const BlockedDevice& entry) const;
     // Whether an entry of `list` stands for the device of the entries with identifier `id`: that
     // identifier, or the name and model of one of them when it does not name this device.
     std::function<bool(const BlockedDevice&)> sameDeviceAs(const QList<BlockedDevice>& list,

@@ -220,7 +220,6 @@ void ThemeService::storeFromShared(const QString& localKey, const QString& share
 
 void ThemeService::storeBoth(const QString& localKey, const QString& sharedKey,
                              const QString& text) {
-    defaults_.setValue(localKey, text);
     shared_.setString(sharedKey, text);
     // The local value carries the time of the shared write, or of now for a store without times.
     storeLocal(localKey, text,
