@@ -505,15 +505,9 @@ bool SystemMonitor::step() {
                 double smoothed = busy * (1.0 - kept) + smoothedCPU_ * kept;
                 assign(smoothedCPU_, std::move(smoothed), &SystemMonitor::smoothedCPUChanged);
             }
-            // The wall stamp says when; the continuous one beside it measures how long.
-            std::optional<QDateTime> since;
-            if (busy > kBusyThreshold) {
-                if (!cpuOverThresholdAt_)
-                    cpuOverThresholdAt_ = clock_.monotonic();
-                since = cpuOverThresholdSince_ ? cpuOverThresholdSince_ : clock_.now();
-            } else {
-                cpuOverThresholdAt_.reset();
-            }
+            std::optional<std::chrono::nanoseconds> since;
+            if (busy > kBusyThreshold)
+                since = cpuOverThresholdSince_ ? cpuOverThresholdSince_ : clock_.monotonic();
             assign(cpuOverThresholdSince_, std::move(since),
                    &SystemMonitor::cpuOverThresholdSinceChanged);
 

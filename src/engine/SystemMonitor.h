@@ -106,12 +106,11 @@ public:
     bool hasCurrentDeltas() const;
     const std::optional<QDateTime>& lastSampledAt() const { return lastSampledAt_; }
     double smoothedCPU() const { return smoothedCPU_; }
-    const std::optional<QDateTime>& cpuOverThresholdSince() const { return cpuOverThresholdSince_; }
-    // The continuous clock's reading (Clock::monotonic()) at the pass that set
-    // cpuOverThresholdSince: how long the load has lasted is measured from here, so a change of
-    // the wall clock neither cuts nor stretches it.
-    const std::optional<std::chrono::nanoseconds>& cpuOverThresholdAt() const {
-        return cpuOverThresholdAt_;
+    // The continuous clock's reading (Clock::monotonic()) at the first pass of the present run of
+    // busy passes, absent while the load is not high: how long the load has lasted is measured
+    // from here, so a change of the wall clock neither cuts nor stretches it.
+    const std::optional<std::chrono::nanoseconds>& cpuOverThresholdSince() const {
+        return cpuOverThresholdSince_;
     }
     qint64 processConsumers() const { return processConsumers_; }
 
@@ -214,8 +213,7 @@ private:
     std::optional<QDateTime> lastSampledAt_;
     double smoothedCPU_ = 0;
     std::optional<double> smoothedAt_;  // monotonic seconds of the last smoothing step
-    std::optional<QDateTime> cpuOverThresholdSince_;
-    std::optional<std::chrono::nanoseconds> cpuOverThresholdAt_;
+    std::optional<std::chrono::nanoseconds> cpuOverThresholdSince_;
     // When each timed read's result was assigned, on the continuous clock.
     std::optional<std::chrono::nanoseconds> lastProcessSampleAt_, lastDiskSampleAt_,
         lastNESampleAt_, lastPortSampleAt_;

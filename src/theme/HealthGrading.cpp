@@ -82,7 +82,7 @@ HealthLevel memoryHealthLevel(MemoryPressure pressure, double usedFraction) {
 HealthInputs HealthInputs::from(const engine::SystemMonitor& hub, const platform::Clock& clock) {
     HealthInputs in;
     in.smoothedCPU = hub.smoothedCPU();
-    if (const auto& at = hub.cpuOverThresholdAt())
+    if (const auto& at = hub.cpuOverThresholdSince())
         in.secondsOverThreshold = std::chrono::duration<double>(clock.monotonic() - *at).count();
     in.thermalState = hub.cpu().thermalState;
     in.memory = hub.memory();

@@ -216,13 +216,13 @@ protected:
         monitor = std::make_unique<SystemMonitor>(fake.make(), time, time, worker);
     }
 
-    // Seconds of virtual time since the test began.
-    double wallSeconds(const QDateTime& t) const {
-        return static_cast<double>(start.msecsTo(t)) / 1000.0;
+    // Seconds on the continuous clock since the test began.
+    double secondsSinceStart(std::chrono::nanoseconds t) const {
+        return std::chrono::duration<double>(t - start).count();
     }
 
     VirtualTime time;
-    QDateTime start = time.now();
+    std::chrono::nanoseconds start = time.monotonic();
     FakeSamplers fake;  // outlives the worker: a blocked task may still call its samplers
     HoldingWorker worker{fake.calls, [this] { return !fake.stalled.empty(); }};
     std::unique_ptr<SystemMonitor> monitor;
@@ -534,7 +534,8 @@ TEST_F(SystemMonitorTest, OverThresholdStampFollowsTheBusyFraction) {
             EXPECT_FALSE(since) << "pass " << i;
         } else {
             ASSERT_TRUE(since) << "pass " << i;
-            EXPECT_DOUBLE_EQ(wallSeconds(*since), passes[i].expectedStampPass) << "pass " << i;
+            EXPECT_DOUBLE_EQ(secondsSinceStart(*since), passes[i].expectedStampPass)
+                << "pass " << i;
         }
     }
 }

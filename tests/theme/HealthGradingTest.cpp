@@ -664,7 +664,7 @@ TEST(HealthGrading, SustainedLoadFromTheHubOnVirtualTime) {
 
 // Sustained load is timed on the continuous clock: a wall clock set back does not hold the alert
 // off for the hour it went back, and one set forward does not raise it at once. The stamp the hub
-// publishes stays the wall time it was taken.
+// publishes is the continuous clock's reading at the first busy pass.
 TEST(HealthGrading, SustainedLoadCountsRealTimeAcrossAWallClockChange) {
     for (const auto step : {-1h, 1h}) {
         SCOPED_TRACE(step.count());
@@ -673,7 +673,7 @@ TEST(HealthGrading, SustainedLoadCountsRealTimeAcrossAWallClockChange) {
         samplers.cpu = StaticSamplers::busyCPU(1.0);
         velnor::engine::SystemMonitor hub(samplers.make(), time, time, time);
         hub.start();
-        const QDateTime since = time.now();
+        const auto since = time.monotonic();
         auto level = [&] { return HealthGrading(HealthInputs::from(hub, time)).cpuLevel(); };
         time.advance(10s);
         time.shiftWall(step);

@@ -464,7 +464,12 @@ int main(int argc, char** argv) {
         line["processes"] = top;
         line["processCount"] = static_cast<qint64>(list.size());
         line["smoothedCPU"] = number(monitor.smoothedCPU());
-        line["cpuOverThresholdSince"] = stamp(monitor.cpuOverThresholdSince());
+        // How long the load has been high, in seconds; null while it is not.
+        if (const auto& since = monitor.cpuOverThresholdSince())
+            line["secondsOverThreshold"] =
+                std::chrono::duration<double>(clock.monotonic() - *since).count();
+        else
+            line["secondsOverThreshold"] = QJsonValue::Null;
         line["estimatedPowerWatts"] = number(monitor.estimatedPowerWatts());
         line["isPowerMeasured"] = monitor.isPowerMeasured();
         line["historyLength"] = monitor.cpuHistory().size();

@@ -35,17 +35,8 @@ void InsightRefreshLoop::stop() {
     }
 }
 
-bool InsightRefreshLoop::needsInsight(const std::optional<insights::Insight>& latest,
-                                      std::optional<std::chrono::nanoseconds> age,
-                                      const QDateTime& now) {
-    if (!latest)
-        return true;
-    if (age)
-        return std::chrono::duration<double>(*age).count() > kStaleSeconds;
-    if (!latest->generatedAt.isValid())
-        return true;
-    const qint64 wallAge = latest->generatedAt.msecsTo(now);
-    return wallAge < 0 || static_cast<double>(wallAge) / 1000.0 > kStaleSeconds;
+bool InsightRefreshLoop::needsInsight(std::optional<std::chrono::nanoseconds> age) {
+    return !age || std::chrono::duration<double>(*age).count() > kStaleSeconds;
 }
 
 void InsightRefreshLoop::requestInsight(engine::SystemMonitor& monitor,
@@ -57,7 +48,7 @@ void InsightRefreshLoop::requestInsight(engine::SystemMonitor& monitor,
 void InsightRefreshLoop::check(quint64 generation) {
     if (generation != generation_)
         return;
-    if (!needsInsight(service_.latestInsight(), service_.latestInsightAge(), clock_.now())) {
+    if (!needsInsight(service_.latestInsightAge())) {
         scheduleNext(generation);
         return;
     }

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <QDateTime>
 #include <QObject>
 #include <chrono>
 #include <functional>
 #include <optional>
 
-#include "insights/Insight.h"
 #include "platform/Clock.h"
 
 namespace velnor::engine {
@@ -37,12 +35,9 @@ public:
     void stop();
     bool isRunning() const { return running_; }
 
-    // Whether a check asks for an insight: none yet, or older than 240 s. The age is `age`, the
-    // time since it was published on the continuous clock, when that is known; otherwise it is
-    // read from the insight's wall-clock date against `now`, and a date in the future (the clock
-    // was set back since) counts as old, since how old it really is cannot be told.
-    static bool needsInsight(const std::optional<insights::Insight>& latest,
-                             std::optional<std::chrono::nanoseconds> age, const QDateTime& now);
+    // Whether a check asks for an insight: none yet (`age` is empty), or one published more than
+    // 240 s ago on the continuous clock, so a wall clock set back or forward changes nothing.
+    static bool needsInsight(std::optional<std::chrono::nanoseconds> age);
     // Asks the engine for an insight on the hub's current figures and busiest processes. Holds
     // nothing of any screen, so it finishes whatever happens to the screen that asked.
     static void requestInsight(engine::SystemMonitor& monitor,

@@ -122,30 +122,15 @@ TEST_F(Loop, StopMidRequestNeverRestarts) {
     EXPECT_EQ(model.requests.size(), 2u);
 }
 
-// The age since publishing on the continuous clock decides when it is known; the insight's wall
-// date only without it, where a date in the future counts as old.
-TEST_F(Loop, StaleRuleAndFutureStamps) {
-    insights::Insight insight;
-    const QDateTime now = time.now();
-    const auto age = [](std::chrono::milliseconds a) {
-        return std::optional<std::chrono::nanoseconds>(a);
-    };
-    insight.generatedAt = now.addSecs(-3600);  // the clock was set forward since
-    EXPECT_FALSE(InsightRefreshLoop::needsInsight(insight, age(240s), now));
-    EXPECT_TRUE(InsightRefreshLoop::needsInsight(insight, age(240'500ms), now));
-    insight.generatedAt = now.addSecs(3600);  // the clock was set back since
-    EXPECT_FALSE(InsightRefreshLoop::needsInsight(insight, age(10s), now));
-    EXPECT_TRUE(InsightRefreshLoop::needsInsight(std::nullopt, std::nullopt, now));
-
-    // Without an age: the wall date.
-    insight.generatedAt = now.addSecs(-240);
-    EXPECT_FALSE(InsightRefreshLoop::needsInsight(insight, std::nullopt, now));
-    insight.generatedAt = now.addMSecs(-240'500);
-    EXPECT_TRUE(InsightRefreshLoop::needsInsight(insight, std::nullopt, now));
-    insight.generatedAt = now.addSecs(3600);
-    EXPECT_TRUE(InsightRefreshLoop::needsInsight(insight, std::nullopt, now));
-    insight.generatedAt = QDateTime();
-    EXPECT_TRUE(InsightRefreshLoop::needsInsight(insight, std::nullopt, now));
+// The age since publishing on the continuous clock decides: none yet asks, exactly 240 s does not,
+// 240.5 s does.
+TEST(LoopStaleRule, AgeOnTheContinuousClock) {
+    using Age = std::optional<std::chrono::nanoseconds>;
+    EXPECT_TRUE(InsightRefreshLoop::needsInsight(std::nullopt));
+    EXPECT_FALSE(InsightRefreshLoop::needsInsight(Age(0s)));
+    EXPECT_FALSE(InsightRefreshLoop::needsInsight(Age(10s)));
+    EXPECT_FALSE(InsightRefreshLoop::needsInsight(Age(240s)));
+    EXPECT_TRUE(InsightRefreshLoop::needsInsight(Age(240'500ms)));
 }
 
 // A wall clock set back or forward changes neither when the next insight is asked for (still at
