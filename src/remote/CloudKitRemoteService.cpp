@@ -255,14 +255,14 @@ void CloudKitRemoteService::removeRegistryEntry() {
     shared_.synchronize();
 }
 
-bool CloudKitRemoteService::isThisListedDevice(const QString& id, const QString& name,
-                                               const QString& modelName) const {
-    if (modelName == dr::kUnknownModel) {
+bool CloudKitRemoteService::isThisDeviceAsListed(const QString& id, const QString& name,
+                                                 const QString& listedModel) const {
+    if (listedModel == dr::kUnknownModel) {
         const QJsonValue entry = shared_.value(dr::kRegistryPrefix + id);
         if (entry.isObject() && !entry.toObject().value(dr::kEntryModelName).isString())
-            return isThisDevice(id, name, QString());
+            return isThisDeviceAsWritten(id, name, QString());
     }
-    return isThisDevice(id, name, modelName);
+    return isThisDeviceAsWritten(id, name, listedModel);
 }
 
 QList<RemoteDevice> CloudKitRemoteService::discoverDevices() {
@@ -289,7 +289,7 @@ QList<RemoteDevice> CloudKitRemoteService::discoverDevices() {
         const QString id = key.mid(dr::kRegistryPrefix.size());
         const QJsonValue model = entry.value(dr::kEntryModelName);
         const QString modelText = model.isString() ? model.toString() : QString();
-        if (isThisDevice(id, name.toString(), modelText))
+        if (isThisDeviceAsWritten(id, name.toString(), modelText))
             continue;
         const double lastSeen = seen.toDouble();
         const double age = now - lastSeen;
@@ -309,12 +309,12 @@ QList<RemoteDevice> CloudKitRemoteService::discoverDevices() {
                      [](const Found& a, const Found& b) { return a.lastSeen > b.lastSeen; });
     // One device per name and model: of several entries the most recently seen one stays.
     QList<RemoteDevice> devices;
-    QSet<QString> seenNames;
+    QSet<QString> seen;
     for (Found& f : found) {
-        const QString nameAndModel = f.device.name + u'|' + f.device.modelName;
-        if (seenNames.contains(nameAndModel))
+        const QString key = deviceKey(f.device);
+        if (seen.contains(key))
             continue;
-        seenNames.insert(nameAndModel);
+        seen.insert(key);
         devices.append(std::move(f.device));
     }
     setLastError(std::nullopt);

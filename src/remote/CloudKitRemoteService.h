@@ -74,20 +74,22 @@ public:
     const QString& modelName() const { return identity_.modelName; }
     const QString& sfSymbol() const { return identity_.sfSymbol; }
     const DeviceIdentity& identity() const { return identity_; }
-    // Whether a device so named is this one: its identifier, or another copy of it (this
-    // machine under an earlier identifier, or a second machine with this one's name and model).
-    // The discovery leaves such registry entries out (one without a model is compared as the
-    // empty text, so it is never this device).
-    bool isThisDevice(const QString& id, const QString& name, const QString& modelName) const {
+    // Whether a registry entry, with its model as written there (the empty text when it writes
+    // none), is this device: its identifier, or another copy of it (this machine under an
+    // earlier identifier, or a second machine with this one's name and model). The discovery
+    // leaves such entries out; one without a model is never this device by name.
+    bool isThisDeviceAsWritten(const QString& id, const QString& name,
+                               const QString& writtenModel) const {
         return id == identity_.deviceID ||
-               (name == identity_.deviceName && modelName == identity_.modelName);
+               (name == identity_.deviceName && writtenModel == identity_.modelName);
     }
-    // The same rule for a device as it was listed, with its model after the "Unknown" default
-    // (a removed-device entry): an "Unknown" that the registry entry under `id` does not write
-    // out was given for want of a model, and is compared as the discovery compares it. So an
-    // entry without a model is this device only by its identifier, on a machine whose model is
+    // The same rule for a device as it was listed, its model after the "Unknown" default (a
+    // removed-device entry): an "Unknown" that the registry entry under `id` does not write out
+    // was given for want of a model, and is compared as the discovery compares it. So an entry
+    // without a model is this device only by its identifier, on a machine whose model is
     // "Unknown" too.
-    bool isThisListedDevice(const QString& id, const QString& name, const QString& modelName) const;
+    bool isThisDeviceAsListed(const QString& id, const QString& name,
+                              const QString& listedModel) const;
     // The shared folder as the user knows it; follows the folder.
     QString containerIdentifier() const;
 

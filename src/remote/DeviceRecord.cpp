@@ -104,6 +104,10 @@ void RemoteDeviceHistory::append(const RemoteDeviceStats& stats) {
     power.append(stats.systemPowerWatts.value_or(0));
 }
 
+QString deviceKey(const QString& name, const QString& modelName) {
+    return name + u'|' + modelName;
+}
+
 QDateTime distantPast() {
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC);
 }

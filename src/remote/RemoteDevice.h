@@ -22,6 +22,14 @@ struct RemoteDevice {
     bool operator==(const RemoteDevice&) const = default;
 };
 
+// What tells the user's devices apart besides their identifiers: computers with one name and one
+// model are one device. The discovery lists one device per key, the removed-device lists stand
+// for devices by it, and the Remote Monitor screen shows one tile per key.
+QString deviceKey(const QString& name, const QString& modelName);
+inline QString deviceKey(const RemoteDevice& device) {
+    return deviceKey(device.name, device.modelName);
+}
+
 // The figures of another device as read from its stats record.
 struct RemoteDeviceStats {
     double cpuPercent = 0;

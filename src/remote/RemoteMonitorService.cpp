@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QSet>
 #include <algorithm>
+#include <iterator>
 
 #include "platform/Clock.h"
 #include "platform/HostIdentity.h"
@@ -19,14 +20,6 @@ namespace {
 
 bool isBlank(const std::optional<QString>& text) {
     return !text || text->isEmpty();
-}
-
-// What the discovery lists one device per: a name and a model.
-QString nameAndModel(const QString& name, const QString& modelName) {
-    return name + u'|' + modelName;
-}
-QString nameAndModel(const BlockedDevice& entry) {
-    return nameAndModel(entry.name, entry.modelName);
 }
 
 }  // namespace
@@ -324,41 +317,49 @@ void RemoteMonitorService::externalChange() {
 // entries keep their form: one identifier, name, model and symbol each.
 
 bool RemoteMonitorService::namesThisDevice(const BlockedDevice& entry) const {
-    return cloud_->isThisListedDevice(entry.id, entry.name, entry.modelName);
+    return cloud_->isThisDeviceAsListed(entry.id, entry.name, entry.modelName);
 }
 
-std::function<bool(const BlockedDevice&)> RemoteMonitorService::sameDeviceAs(
-    const BlockedDevice& entry) const {
-    return [this, id = entry.id, name = nameAndModel(entry)](const BlockedDevice& b) {
-        return b.id == id || (nameAndModel(b) == name && !namesThisDevice(b));
-    };
+RemoteMonitorService::DeviceMarks RemoteMonitorService::devicesOf(
+    const QList<BlockedDevice>& entries) const {
+    DeviceMarks devices;
+    for (const BlockedDevice& b : entries)
+        if (!namesThisDevice(b))
+            devices.add(b.id, deviceKey(b));
+    return devices;
 }
 
-std::function<bool(const BlockedDevice&)> RemoteMonitorService::sameDeviceAs(
+RemoteMonitorService::DeviceMarks RemoteMonitorService::deviceWithID(
     const QList<BlockedDevice>& list, const QString& id) const {
-    QSet<QString> names;
-    for (const BlockedDevice& b : list)
-        if (b.id == id && !namesThisDevice(b))
-            names.insert(nameAndModel(b));
-    // Entries naming this device are another computer's, kept for it: taken only by identifier.
-    return [this, id, names](const BlockedDevice& b) {
-        return b.id == id ||
-               (!names.isEmpty() && names.contains(nameAndModel(b)) && !namesThisDevice(b));
-    };
+    QList<BlockedDevice> entries;
+    std::copy_if(list.cbegin(), list.cend(), std::back_inserter(entries),
+                 [&](const BlockedDevice& b) { return b.id == id; });
+    DeviceMarks device = devicesOf(entries);
+    device.ids.insert(id);
+    return device;
+}
+
+bool RemoteMonitorService::isEntryOf(const BlockedDevice& entry, const DeviceMarks& devices) const {
+    return devices.ids.contains(entry.id) ||
+           (devices.keys.contains(deviceKey(entry)) && !namesThisDevice(entry));
+}
+
+QList<BlockedDevice> RemoteMonitorService::withoutEntriesOf(const QList<BlockedDevice>& list,
+                                                            const DeviceMarks& devices) const {
+    QList<BlockedDevice> rest = list;
+    rest.removeIf([&](const BlockedDevice& b) { return isEntryOf(b, devices); });
+    return rest;
 }
 
 QList<BlockedDevice> RemoteMonitorService::shownOnce(const QList<BlockedDevice>& list) const {
     QList<BlockedDevice> shown;
-    QSet<QString> ids, names;
+    DeviceMarks seen;
     for (const BlockedDevice& b : list) {
         if (namesThisDevice(b))
             continue;
-        const QString name = nameAndModel(b);
-        const bool seen = ids.contains(b.id) || names.contains(name);
-        ids.insert(b.id);
-        names.insert(name);
-        if (!seen)
+        if (!isEntryOf(b, seen))
             shown.append(b);
+        seen.add(b.id, deviceKey(b));
     }
     return shown;
 }
@@ -375,17 +376,16 @@ void RemoteMonitorService::block(const RemoteDevice& device) {
     const BlockedDevice entry{device.id, device.name, device.modelName, device.sfSymbol};
     if (namesThisDevice(entry))
         return;
-    const QString name = nameAndModel(entry);
-    if (std::none_of(blockedDevices_.cbegin(), blockedDevices_.cend(), sameDeviceAs(entry))) {
+    const DeviceMarks marks = devicesOf({entry});
+    if (std::none_of(blockedDevices_.cbegin(), blockedDevices_.cend(),
+                     [&](const BlockedDevice& b) { return isEntryOf(b, marks); })) {
         QList<BlockedDevice> list = blockedDevices_;
         list.append(entry);
         setBlockedDevices(std::move(list));
         saveBlocked();
         pushBlockedToKVS();
     }
-    const auto listedAs = [&](const RemoteDevice& d) {
-        return d.id == device.id || nameAndModel(d.name, d.modelName) == name;
-    };
+    const auto listedAs = [&](const RemoteDevice& d) { return marks.has(d.id, deviceKey(d)); };
     QList<RemoteDevice> devices = remoteDevices_;
     devices.removeIf(listedAs);
     setRemoteDevices(std::move(devices));
@@ -394,9 +394,7 @@ void RemoteMonitorService::block(const RemoteDevice& device) {
 }
 
 void RemoteMonitorService::unblock(const QString& id) {
-    QList<BlockedDevice> list = blockedDevices_;
-    list.removeIf(sameDeviceAs(blockedDevices_, id));
-    setBlockedDevices(std::move(list));
+    setBlockedDevices(withoutEntriesOf(blockedDevices_, deviceWithID(blockedDevices_, id)));
     saveBlocked();
     pushBlockedToKVS();
     refreshDevicesTask();
@@ -408,13 +406,13 @@ void RemoteMonitorService::deletePermanently(const QString& id) {
     if (found == blockedDevices_.cend() || namesThisDevice(*found))
         return;
     const BlockedDevice entry = *found;
-    QList<BlockedDevice> list = blockedDevices_;
-    list.removeIf(sameDeviceAs(blockedDevices_, id));
-    setBlockedDevices(std::move(list));
+    setBlockedDevices(withoutEntriesOf(blockedDevices_, deviceWithID(blockedDevices_, id)));
     saveBlocked();
     pushBlockedToKVS();
     // Deleted already, under this identifier or another of the device's.
-    if (std::any_of(removedDevices_.cbegin(), removedDevices_.cend(), sameDeviceAs(entry)))
+    const DeviceMarks marks = devicesOf({entry});
+    if (std::any_of(removedDevices_.cbegin(), removedDevices_.cend(),
+                    [&](const BlockedDevice& r) { return isEntryOf(r, marks); }))
         return;
     QList<BlockedDevice> removed = removedDevices_;
     removed.append(entry);
@@ -424,9 +422,7 @@ void RemoteMonitorService::deletePermanently(const QString& id) {
 }
 
 void RemoteMonitorService::restore(const QString& id) {
-    QList<BlockedDevice> list = removedDevices_;
-    list.removeIf(sameDeviceAs(removedDevices_, id));
-    setRemovedDevices(std::move(list));
+    setRemovedDevices(withoutEntriesOf(removedDevices_, deviceWithID(removedDevices_, id)));
     saveRemoved();
     pushRemovedToKVS();
     refreshDevicesTask();
@@ -513,20 +509,11 @@ void RemoteMonitorService::refreshDevices() {
     // From here on nothing waits: the lists, the proofs and the result are one consistent step.
     // A removed device is hidden under any of its identifiers, by its name and model; a deleted
     // one by its name and model. Entries naming this device are another computer's business.
-    QSet<QString> blockedIDs, blockedNames, removedNames;
-    for (const BlockedDevice& b : blockedDevices_) {
-        if (namesThisDevice(b))
-            continue;
-        blockedIDs.insert(b.id);
-        blockedNames.insert(nameAndModel(b));
-    }
-    for (const BlockedDevice& r : removedDevices_)
-        if (!namesThisDevice(r))
-            removedNames.insert(nameAndModel(r));
+    const DeviceMarks blocked = devicesOf(blockedDevices_);
+    const DeviceMarks deleted = devicesOf(removedDevices_);
     devices.removeIf([&](const RemoteDevice& d) {
-        const QString name = nameAndModel(d.name, d.modelName);
-        return blockedIDs.contains(d.id) || blockedNames.contains(name) ||
-               removedNames.contains(name);
+        const QString key = deviceKey(d);
+        return blocked.has(d.id, key) || deleted.keys.contains(key);
     });
 
     const std::chrono::nanoseconds cutoff = clock_.monotonic() - kConfirmationWindow;

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -225,13 +226,31 @@ private:
     // Stores a list's bytes in user defaults; a stored value that could not be read is set aside
     // first.
     void storeList(const QString& key, const QList<BlockedDevice>& list, bool& unreadable);
-    // Entries of the device `entry` stands for: its identifier, or its name and model when they
-    // do not name this device.
-    std::function<bool(const BlockedDevice&)> sameDeviceAs(const BlockedDevice& entry) const;
-    // Whether an entry of `list` stands for the device of the entries with identifier `id`: that
-    // identifier, or the name and model of one of them when it does not name this device.
-    std::function<bool(const BlockedDevice&)> sameDeviceAs(const QList<BlockedDevice>& list,
-                                                           const QString& id) const;
+    // Devices as the discovery tells them apart: by identifier, or by name and model
+    // (`deviceKey`).
+    struct DeviceMarks {
+        QSet<QString> ids;
+        QSet<QString> keys;
+        void add(const QString& id, const QString& key) {
+            ids.insert(id);
+            keys.insert(key);
+        }
+        bool has(const QString& id, const QString& key) const {
+            return ids.contains(id) || keys.contains(key);
+        }
+    };
+    // The devices `entries` stand for. An entry naming this device marks none: it is another
+    // computer's, kept for it.
+    DeviceMarks devicesOf(const QList<BlockedDevice>& entries) const;
+    // The device the entries of `list` with identifier `id` stand for; its identifier marks it
+    // also when they name this device.
+    DeviceMarks deviceWithID(const QList<BlockedDevice>& list, const QString& id) const;
+    // Whether `entry` is one of the entries of `devices`: by its identifier, or by its name and
+    // model when it does not name this device. The one rule for the entries of the same device.
+    bool isEntryOf(const BlockedDevice& entry, const DeviceMarks& devices) const;
+    // `list` without the entries of `devices`.
+    QList<BlockedDevice> withoutEntriesOf(const QList<BlockedDevice>& list,
+                                          const DeviceMarks& devices) const;
     // `list` without the entries naming this device, one entry per device.
     QList<BlockedDevice> shownOnce(const QList<BlockedDevice>& list) const;
     void pushList(const QString& key, const QList<BlockedDevice>& list);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+#include "remote/RemoteDevice.h"
+
 namespace velnor::remote {
 
 // A device the user took off the device list, as it was named when it was removed.
@@ -17,6 +19,10 @@ struct BlockedDevice {
 
     bool operator==(const BlockedDevice&) const = default;
 };
+
+inline QString deviceKey(const BlockedDevice& entry) {
+    return deviceKey(entry.name, entry.modelName);
+}
 
 // The stored form of a removed-device list: a compact JSON array of objects whose members are
 // "id", "name", "modelName" and "sfSymbol", in that order.

@@ -407,12 +407,15 @@ void RemoteDeviceView::fillDevices(
         return;
     }
     // In place: the count, each listed device's tile (made only for a new device), the order.
+    // Computers with one name and one model are one device whichever of them wrote last: its
+    // tile stays and shows the newest one.
     deviceCount_->setText(QString::number(devices.size()));
     QList<QWidget*> order;
     QSet<QString> listed;
     for (const RemoteDevice& device : devices) {
-        listed.insert(device.id);
-        DeviceTile* tile = tiles_.value(device.id);
+        const QString key = deviceKey(device);
+        listed.insert(key);
+        DeviceTile* tile = tiles_.value(key);
         if (tile)
             tile->setDevice(device, deviceAccent(device), deviceStatus(device));
         else
@@ -572,7 +575,7 @@ void RemoteDeviceView::retime() {
 QWidget* RemoteDeviceView::deviceRow(const RemoteDevice& device) {
     auto* tile = new DeviceTile(device, deviceAccent(device), deviceStatus(device), &env_.theme);
     tile->setSharedPictures(cardPictures_);
-    tiles_.insert(device.id, tile);
+    tiles_.insert(deviceKey(device), tile);
     // The tile keeps the newest record of its device (setDevice), so these act on that one.
     connect(tile, &DeviceTile::activated, this, [this, tile] { openDevice(tile->device()); });
     connect(tile, &DeviceTile::removeRequested, this,

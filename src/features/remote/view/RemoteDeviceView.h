@@ -165,6 +165,7 @@ private:
     // The pieces refreshes update in place.
     QPointer<ui::hw::CapsuleText> deviceCount_;
     QPointer<QWidget> deviceGrid_;
+    // One tile per device, by `deviceKey`.
     QHash<QString, QPointer<DeviceTile>> tiles_;
     std::optional<QList<BlockedDevice>> shownBlocked_;
     QPointer<ui::ColorDot> thisDeviceDot_;

@@ -65,14 +65,16 @@ void resetEverything(const ResetTargets& t) {
 
     // The folder setting goes with the store below; everything the reset writes into the shared
     // store lands in the folder in use before the switch to the default folder, and none of it is
-    // carried along into the default folder.
+    // carried along into the default folder. (Once that folder is read, the theme writes the
+    // default palette chosen in step 8 there: a local choice newer than the folder's.)
     std::optional<platform::SyncFolder::Hold> hold;
     if (t.syncFolder)
         hold.emplace(*t.syncFolder);
     t.shared.leaveEntriesBehind();
 
-    // This device's own entries leave the shared folder first, while it is the folder in use:
-    // its registry entry, the profile and the removed-device lists.
+    // This device's registry entry and the entries every device of the folder shares (the
+    // display name, the e-mail and both removed-device lists) leave the shared folder first,
+    // while it is the folder in use.
     t.remote.cloud().invalidatePublishes();
     t.remote.cloud().removeRegistryEntry();
     for (const QString& key : resetSharedKeys())

@@ -138,7 +138,8 @@ public slots:
     QList<velnor::platform::TrayMenuItemProperties> GetGroupProperties(
         const velnor::platform::TrayMenuIdGroup& group, const QStringList& propertyNames) {
         QList<TrayMenuItemProperties> out;
-        for (int id : group.ids.isEmpty() ? menu_->ids() : menu_->sortIds(group.ids).found)
+        for (int id :
+             group.ids.isEmpty() ? menu_->ids() : menu_->splitFoundFromMissing(group.ids).found)
             out << TrayMenuItemProperties{id, menu_->layout(id, false, propertyNames).properties};
         return out;
     }
@@ -161,25 +162,26 @@ public slots:
             if (e.eventId == kClicked)
                 clicked << e.id;
         }
-        const DBusTrayMenu::SortedIds sorted = menu_->sortIds(ids);
-        if (!events.isEmpty() && sorted.found.isEmpty()) {
-            menu_->sendErrorReply(QDBusError::InvalidArgs, noSuchEntries(sorted));
+        const DBusTrayMenu::FoundAndMissing split = menu_->splitFoundFromMissing(ids);
+        if (!events.isEmpty() && split.found.isEmpty()) {
+            menu_->sendErrorReply(QDBusError::InvalidArgs, noSuchEntries(split));
             return {};
         }
-        for (int id : menu_->sortIds(clicked).found)
+        for (int id : menu_->splitFoundFromMissing(clicked).found)
             menu_->handleEvent(id, kClicked);
-        return sorted.missing;
+        return split.missing;
     }
     // The entries are fixed labels: showing them never needs a new layout.
     bool AboutToShow(int id) {
         if (!menu_->contains(id))
-            menu_->sendErrorReply(QDBusError::InvalidArgs, noSuchEntries(menu_->sortIds({id})));
+            menu_->sendErrorReply(QDBusError::InvalidArgs,
+                                  noSuchEntries(menu_->splitFoundFromMissing({id})));
         return false;
     }
     // The first few ids not in the menu are the errors.
     QList<int> AboutToShowGroup(const velnor::platform::TrayMenuIdGroup& group,
                                 QList<int>& idErrors) {
-        idErrors = menu_->sortIds(group.ids).missing;
+        idErrors = menu_->splitFoundFromMissing(group.ids).missing;
         return {};
     }
 
@@ -189,7 +191,7 @@ signals:
 private:
     static inline const QString kClicked = QStringLiteral("clicked");
 
-    static QString noSuchEntries(const DBusTrayMenu::SortedIds& ids) {
+    static QString noSuchEntries(const DBusTrayMenu::FoundAndMissing& ids) {
         QStringList names;
         for (int id : ids.missing)
             names << QString::number(id);
@@ -258,8 +260,8 @@ TrayMenuLayout DBusTrayMenu::layout(int id, bool withChildren, const QStringList
     return item;
 }
 
-DBusTrayMenu::SortedIds DBusTrayMenu::sortIds(const QList<int>& ids) const {
-    SortedIds out;
+DBusTrayMenu::FoundAndMissing DBusTrayMenu::splitFoundFromMissing(const QList<int>& ids) const {
+    FoundAndMissing out;
     QList<bool> found(entries_.size() + 1, false);
     for (int id : ids) {
         if (contains(id)) {

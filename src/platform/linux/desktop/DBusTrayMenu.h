@@ -89,15 +89,16 @@ private:
     // The root (0) and the entries.
     bool contains(int id) const { return id >= 0 && id <= entries_.size(); }
     QList<int> ids() const;
-    // A host's ids sorted against the menu: its entries among them, each once, in the order
-    // first met; the first kMissingIdsNamed ids it lacks, each once, and whether there are more.
-    // The result is no larger than the menu and those few ids, however long the list.
-    struct SortedIds {
+    // A host's ids split into those the menu has and those it lacks: its entries among them, each
+    // once, in the order first met; the first kMissingIdsNamed ids it lacks, each once, and whether
+    // there are more. The result is no larger than the menu and those few ids, however long the
+    // list.
+    struct FoundAndMissing {
         QList<int> found;
         QList<int> missing;
         bool moreMissing = false;
     };
-    SortedIds sortIds(const QList<int>& ids) const;
+    FoundAndMissing splitFoundFromMissing(const QList<int>& ids) const;
     void handleEvent(int id, const QString& eventId);
 
     QDBusConnection bus_;

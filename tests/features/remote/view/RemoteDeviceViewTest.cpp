@@ -714,6 +714,56 @@ TEST_F(RemoteDeviceViewTest, ATileWhoseMenuIsOpenStaysUntilTheMenuCloses) {
     EXPECT_EQ(tileNames(), QStringList{"Studio"});
 }
 
+// Two other computers with one name and one model are one device, also while the menu of its
+// tile is open and the two go on writing in turn: one tile, in its place, its menu open, acting
+// on the one that wrote last.
+TEST_F(RemoteDeviceViewTest, TwinsWritingInTurnKeepOneTileUnderAnOpenMenu) {
+    make(true, true);
+    list({{"DESK", "Desk", "Tower", "desktopcomputer", 1}, {"TWIN-1", "Twin", "Model T", "pc", 0}});
+    open();
+    remote::DeviceTile* tile = tileOf("TWIN-1");
+    ASSERT_TRUE(tile);
+    QPointer<remote::DeviceTile> kept(tile);
+    const QRect place = tile->geometry();
+    tile->openMenu(tile->mapToGlobal(tile->tileRect().center().toPoint()));
+    QPointer<QMenu> menu = tile->openMenuWidget();
+    ASSERT_TRUE(menu && menu->isVisible());
+
+    int writes = 0;
+    const auto write = [&] {
+        const QString id = writes++ % 2 ? QStringLiteral("TWIN-1") : QStringLiteral("TWIN-2");
+        harness->time.advance(2s);
+        list({{id, "Twin", "Model T", "pc", 0}});
+        settle();
+        return id;
+    };
+    for (int round = 0; round < 8; ++round) {
+        const QString last = write();
+        SCOPED_TRACE(testing::Message() << "after " << last.toStdString());
+        EXPECT_EQ(tileNames(), QStringList({"Twin", "Desk"}));
+        EXPECT_EQ(one<ui::hw::CapsuleText>("deviceCount")->text(), "2");
+        ASSERT_TRUE(kept);
+        EXPECT_EQ(kept->deviceID(), last);
+        EXPECT_EQ(kept->geometry(), place);
+        ASSERT_TRUE(menu);
+        EXPECT_TRUE(menu->isVisible());
+    }
+
+    // "Remove Device" removes the device as the twin that wrote last; neither twin comes back.
+    const QString last = write();
+    QAction* remove = menu->findChild<QAction*>("removeDevice");
+    ASSERT_TRUE(remove);
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(remove).center());
+    settle();
+    ASSERT_EQ(service().blockedDevices().size(), 1);
+    EXPECT_EQ(service().blockedDevices().first().id, last);
+    EXPECT_FALSE(kept);
+    for (int round = 0; round < 2; ++round) {
+        write();
+        EXPECT_EQ(tileNames(), QStringList{"Desk"});
+    }
+}
+
 // The tiles' shadows show whole around them, also at the grid's left and bottom edges.
 TEST_F(RemoteDeviceViewTest, DeviceTilesShowTheirWholeShadow) {
     make(true, true);

@@ -307,70 +307,88 @@ QJsonObject ownEntries(const QString& root) {
 }
 
 // A reset while signed in to a shared folder, the shared store kept in real folders (the shared
-// one and the local default one) and written by a worker the test lets run.
-TEST(ResetEverythingOnFolders, TheSharedFolderLosesThisDevicesEntriesAndTheLocalOneGetsNothing) {
-    QTemporaryDir sharedDir, localDir;
-    ASSERT_TRUE(sharedDir.isValid() && localDir.isValid());
-    const QString local = localDir.filePath(QStringLiteral("cloud"));
-    platform::MemoryUserDefaults defaults;
-    fillAsAfterUse(defaults, true);
-    defaults.setValue(platform::SyncFolder::kSettingKey, sharedDir.path());
-
-    test::RemoteFakes fakes;
-    test::HeldWorker worker;
-    platform::SyncFolder folder(defaults, local);
-    platform::SyncFolderKeyValueStore shared(folder.root(), kDeviceID, fakes.time, fakes.time,
-                                             worker);
-    QObject::connect(&folder, &platform::SyncFolder::rootChanged, &shared,
-                     &platform::SyncFolderKeyValueStore::setRoot);
-    const auto runWorker = [&] {
-        for (int i = 0; i < 5; ++i) {
-            worker.releaseAll();
-            fakes.records.release();
-            fakes.time.advance(std::chrono::seconds(1));
+// one and the local default one) and written by a worker the test lets run. The local default
+// folder gets this device's palette, the default one, and nothing else; a local folder that is
+// not there is not made.
+TEST(ResetEverythingOnFolders, TheSharedFolderLosesThisDevicesEntriesAndTheLocalOneGetsThePalette) {
+    for (const bool localExists : {true, false}) {
+        SCOPED_TRACE(localExists ? "local folder there" : "no local folder");
+        QTemporaryDir sharedDir, localDir;
+        ASSERT_TRUE(sharedDir.isValid() && localDir.isValid());
+        const QString local = localDir.filePath(QStringLiteral("cloud"));
+        if (localExists) {
+            ASSERT_TRUE(QDir().mkpath(local));
         }
-    };
-    runWorker();
+        platform::MemoryUserDefaults defaults;
+        fillAsAfterUse(defaults, true);
+        defaults.setValue(platform::SyncFolder::kSettingKey, sharedDir.path());
 
-    test::FakeIdleTime idle;
-    theme::ThemeService theme(defaults, shared, fakes.time, fakes.time);
-    RemoteMonitorService remote(fakes.environment(
-        {kDeviceID, "Desk", "OptiPlex", "desktopcomputer"}, [] { return QStringLiteral("Ada"); },
-        {.shared = &shared, .defaults = &defaults}));
-    HistoryService history(defaults, idle, fakes.time, fakes.time);
-    ASSERT_TRUE(remote.isSignedIn());
-    // What a signed-in device has put into the shared folder.
-    remote.cloud().registerInKVS();
-    remote.block({"OTHER-1", "Laptop", "ThinkPad", "laptopcomputer"});
-    runWorker();
-    const QString registryKey = QStringLiteral("velnor.device.") + kDeviceID;
-    ASSERT_TRUE(ownEntries(sharedDir.path()).contains(registryKey));
-    ASSERT_TRUE(ownEntries(sharedDir.path()).contains(RemoteMonitorService::kSharedDisplayNameKey));
+        test::RemoteFakes fakes;
+        test::HeldWorker worker;
+        platform::SyncFolder folder(defaults, local);
+        platform::SyncFolderKeyValueStore shared(folder.root(), kDeviceID, fakes.time, fakes.time,
+                                                 worker);
+        QObject::connect(&folder, &platform::SyncFolder::rootChanged, &shared,
+                         &platform::SyncFolderKeyValueStore::setRoot);
+        const auto runWorker = [&] {
+            for (int i = 0; i < 5; ++i) {
+                worker.releaseAll();
+                fakes.records.release();
+                fakes.time.advance(std::chrono::seconds(1));
+            }
+        };
+        runWorker();
 
-    // A write is still under way when the reset starts.
-    shared.setString(QStringLiteral("velnor.kvs.sidebarOrder"), QStringLiteral("cpu"));
-    shared.synchronize();
-    ASSERT_FALSE(worker.jobs.empty());
+        test::FakeIdleTime idle;
+        theme::ThemeService theme(defaults, shared, fakes.time, fakes.time);
+        RemoteMonitorService remote(fakes.environment(
+            {kDeviceID, "Desk", "OptiPlex", "desktopcomputer"},
+            [] { return QStringLiteral("Ada"); }, {.shared = &shared, .defaults = &defaults}));
+        HistoryService history(defaults, idle, fakes.time, fakes.time);
+        ASSERT_TRUE(remote.isSignedIn());
+        // What a signed-in device has put into the shared folder.
+        remote.cloud().registerInKVS();
+        remote.block({"OTHER-1", "Laptop", "ThinkPad", "laptopcomputer"});
+        runWorker();
+        const QString registryKey = QStringLiteral("velnor.device.") + kDeviceID;
+        ASSERT_TRUE(ownEntries(sharedDir.path()).contains(registryKey));
+        ASSERT_TRUE(
+            ownEntries(sharedDir.path()).contains(RemoteMonitorService::kSharedDisplayNameKey));
+        ASSERT_TRUE(ownEntries(sharedDir.path()).contains(RemoteMonitorService::kSharedEmailKey));
 
-    settings::resetEverything({defaults, shared, remote, theme, &history, &folder});
-    EXPECT_TRUE(folder.isDefault());
-    runWorker();
+        // A write is still under way when the reset starts.
+        shared.setString(QStringLiteral("velnor.kvs.sidebarOrder"), QStringLiteral("cpu"));
+        shared.synchronize();
+        ASSERT_FALSE(worker.jobs.empty());
 
-    // In the shared folder: this device's registry entry, the profile and the removed-device
-    // lists are gone (markers the other devices read); its other entries stay.
-    const QJsonObject mine = ownEntries(sharedDir.path());
-    QStringList gone = settings::resetSharedKeys();
-    gone << registryKey;
-    for (const QString& key : gone)
-        EXPECT_TRUE(mine.value(key).toObject().value("removed").toBool()) << key.toStdString();
-    EXPECT_EQ(mine.value("velnor.kvs.sidebarOrder").toObject().value("v").toString(), "cpu");
-    EXPECT_EQ(mine.value("velnor.kvs.theme.activePreset").toObject().value("v").toString(), "tide");
+        settings::resetEverything({defaults, shared, remote, theme, &history, &folder});
+        EXPECT_TRUE(folder.isDefault());
+        runWorker();
 
-    // Nothing landed in the local default folder.
-    EXPECT_FALSE(QFileInfo::exists(local)) << "written: " << local.toStdString();
-    EXPECT_TRUE(ownEntries(local).isEmpty());
-    EXPECT_EQ(shared.root(), local);
-    EXPECT_FALSE(shared.contains(registryKey));
+        // In the shared folder: this device's registry entry, the profile and the removed-device
+        // lists are gone (markers the other devices read); its other entries stay.
+        const QJsonObject mine = ownEntries(sharedDir.path());
+        QStringList gone = settings::resetSharedKeys();
+        gone << registryKey;
+        for (const QString& key : gone)
+            EXPECT_TRUE(mine.value(key).toObject().value("removed").toBool()) << key.toStdString();
+        EXPECT_EQ(mine.value("velnor.kvs.sidebarOrder").toObject().value("v").toString(), "cpu");
+        EXPECT_EQ(mine.value("velnor.kvs.theme.activePreset").toObject().value("v").toString(),
+                  "tide");
+
+        // In the local default folder: the default palette, nothing of the shared folder's.
+        const QJsonObject there = ownEntries(local);
+        if (localExists) {
+            EXPECT_EQ(there.keys(), QStringList{"velnor.kvs.theme.activePreset"});
+            EXPECT_EQ(there.value("velnor.kvs.theme.activePreset").toObject().value("v").toString(),
+                      "tide");
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(local)) << "made: " << local.toStdString();
+            EXPECT_TRUE(there.isEmpty());
+        }
+        EXPECT_EQ(shared.root(), local);
+        EXPECT_FALSE(shared.contains(registryKey));
+    }
 }
 
 // --- On the settings file ------------------------------------------------------------------------
