@@ -475,6 +475,10 @@ TEST_F(SettingsViewTest, UpdateCardClosesUpAfterAFailedDownload) {
         updates().setPhase(
             UpdatePhase::failed("Couldn't download the update. The network connection was lost."));
         runFrames(1000);
+        // The springs also run on real time between the frames above; on a busy machine the
+        // last of them can end inside the final frame, and the layouts above the card then
+        // take a few more rounds of events to pass its new height on.
+        test::settleAnimations(*view);
         ASSERT_FALSE(card->heightSpring()->isMoving());
         EXPECT_TRUE(card->workingFade()->target()->isHidden());
         const QWidget* notes = card->notesBox();
