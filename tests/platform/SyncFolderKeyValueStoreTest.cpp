@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <limits>
 
 #include "platform/DeviceIdentity.h"
 #include "platform/SerialWorker.h"
@@ -505,7 +506,8 @@ TEST_F(SharedFolderTest, AWriteTheFolderHasNotTakenAtTheQuitIsWrittenAtTheNextSt
 
 // What this device wrote is never another device's change, also when it is read back from its
 // own file at the next start (after the services have read the still empty view): only the keys
-// another device's write decides are announced.
+// another device's write decides are announced as such; the keys its own entries decide are named
+// apart.
 TEST_F(SharedFolderTest, ThisDevicesOwnEntriesAreNeverAnotherDevicesChange) {
     {
         auto a = open("A", timeA);
@@ -519,10 +521,45 @@ TEST_F(SharedFolderTest, ThisDevicesOwnEntriesAreNeverAnotherDevicesChange) {
     velnor::test::HeldWorker slow;
     SyncFolderKeyValueStore a(dir.path(), "A", timeA, timeA, slow);
     QSignalSpy changes(&a, &KeyValueStore::changedExternally);
+    QSignalSpy toOwn(&a, &KeyValueStore::changedToOwnValues);
     slow.releaseAll();
     EXPECT_EQ(a.string("order"), "mine");
     EXPECT_EQ(a.string("name"), "theirs");
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changedKeys(changes, 0), QStringList{"name"});
+    ASSERT_EQ(toOwn.count(), 1);
+    EXPECT_EQ(changedKeys(toOwn, 0), QStringList{"order"});
     EXPECT_EQ(a.modifiedAt("name"), timeB.now().toMSecsSinceEpoch());
+}
+
+// Every time the store writes is one its readers take: a time offered that is not one counts as
+// the oldest, and a write after the latest time there is stays at that time (no stamp runs past
+// it, none overflows).
+TEST_F(SharedFolderTest, EveryWrittenTimeIsOneReadersTake) {
+    const qint64 latest = 9'000'000'000'000'000;
+    for (const qint64 offered : {std::numeric_limits<qint64>::max(), latest + 1, qint64(-5)}) {
+        SCOPED_TRACE(offered);
+        QTemporaryDir folder;
+        SyncFolderKeyValueStore a(folder.path(), "A", timeA, timeA, timeA);
+        a.offerValue("k", "offered", offered);
+        EXPECT_EQ(a.modifiedAt("k"), 0);
+        timeA.advance(1s);
+        a.setString("k", "written");
+        a.synchronize();
+        SyncFolderKeyValueStore b(folder.path(), "B", timeB, timeB, timeB);
+        EXPECT_EQ(b.string("k"), "written");
+        EXPECT_EQ(b.modifiedAt("k"), timeA.now().toMSecsSinceEpoch());
+    }
+
+    // Another device wrote at the latest time: this device's next write is stamped with it too.
+    writeFile(dir.filePath("keyvalue/B.json"),
+              R"({"format":1,"device":"B","entries":{"k":{"t":9e15,"v":"late"}}})");
+    auto a = open("A", timeA);
+    EXPECT_EQ(a->modifiedAt("k"), latest);
+    a->setString("k", "mine");
+    a->synchronize();
+    const QJsonObject entries =
+        QJsonDocument::fromJson(readFile(a->ownFilePath())).object()["entries"].toObject();
+    EXPECT_EQ(entries["k"].toObject()["t"].toDouble(), 9e15);
+    EXPECT_EQ(open("A", timeA)->modifiedAt("k"), latest);
 }

@@ -9,7 +9,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cerrno>
-#include <cmath>
 
 namespace velnor::platform::keyvaluefiles {
 
@@ -61,11 +60,11 @@ Parse parseEntries(const QByteArray& data, const QString& device, Entries& out) 
         if (!it->isObject())
             continue;
         const QJsonObject e = it->toObject();
-        const QJsonValue t = e.value(QStringLiteral("t"));
-        if (!t.isDouble() || !std::isfinite(t.toDouble()) || std::abs(t.toDouble()) > 9e15)
+        const std::optional<qint64> t = entryTime(e.value(QStringLiteral("t")));
+        if (!t)
             continue;
         Entry entry;
-        entry.modified = qint64(t.toDouble());
+        entry.modified = *t;
         if (e.value(QStringLiteral("removed")).toBool(false)) {
             entry.removed = true;
         } else {

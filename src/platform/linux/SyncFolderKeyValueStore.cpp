@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QSemaphore>
 #include <QStandardPaths>
+#include <algorithm>
 #include <memory>
 
 #include "platform/StalledRead.h"
@@ -199,6 +200,8 @@ void SyncFolderKeyValueStore::remove(const QString& key) {
 void SyncFolderKeyValueStore::write(const QString& key, const QJsonValue& value, bool removed) {
     // A write is newer than every write of the key this device has seen, even when another
     // device's clock runs ahead; otherwise the local choice would lose at once to an older one.
+    // Every time held is an entry time, so the sum cannot overflow; the stamp stays one that
+    // readers take (after a write at the latest time, the device name settles the tie).
     qint64 stamp = clock_.now().toMSecsSinceEpoch();
     if (const auto it = own_.constFind(key); it != own_.cend())
         stamp = std::max(stamp, it->modified + 1);
@@ -206,6 +209,7 @@ void SyncFolderKeyValueStore::write(const QString& key, const QJsonValue& value,
         if (const auto it = file.entries.constFind(key); it != file.entries.cend())
             stamp = std::max(stamp, it->modified + 1);
     }
+    stamp = std::clamp<qint64>(stamp, 0, kLatestEntryTime);
     putOwn(key, Entry{removed ? QJsonValue(QJsonValue::Undefined) : value, stamp, removed});
 }
 
@@ -213,6 +217,9 @@ void SyncFolderKeyValueStore::offerValue(const QString& key, const QJsonValue& v
                                          qint64 modifiedAt) {
     if (value.isUndefined() || value.isNull())
         return;
+    // A time that is none (damaged where it was kept) is the oldest: every write wins over it.
+    if (!isEntryTime(modifiedAt))
+        modifiedAt = 0;
     // This device's own later write of the key stays; another device's later one wins the merge.
     if (const auto it = own_.constFind(key); it != own_.cend() && it->modified >= modifiedAt)
         return;
@@ -521,25 +528,32 @@ void SyncFolderKeyValueStore::announce(const QHash<QString, QJsonValue>& before,
                                        const QSet<QString>& ownFromElsewhere) {
     // A value this device wrote is never another device's change, also when it is read back from
     // its own file at start: only the keys another device's write (or another install's, see
-    // above) now decides are named.
+    // above) now decides are named as such. The keys this device's own entries now decide are
+    // named apart, for those who keep a copy of a value to compare by time.
     const auto othersDecide = [&](const QString& key) {
         const auto w = winners_.constFind(key);
         return w == winners_.cend() || !w->own || ownFromElsewhere.contains(key);
     };
-    QStringList changed;
+    QStringList external;
+    QStringList toOwn;
+    const auto changed = [&](const QString& key) { (othersDecide(key) ? external : toOwn) << key; };
     for (auto it = merged_.cbegin(); it != merged_.cend(); ++it) {
         const auto old = before.constFind(it.key());
-        if ((old == before.cend() || *old != *it) && othersDecide(it.key()))
-            changed << it.key();
+        if (old == before.cend() || *old != *it)
+            changed(it.key());
     }
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!merged_.contains(it.key()) && othersDecide(it.key()))
-            changed << it.key();
+        if (!merged_.contains(it.key()))
+            changed(it.key());
     }
-    if (changed.isEmpty())
-        return;
-    changed.sort();
-    emit changedExternally(changed);
+    if (!external.isEmpty()) {
+        external.sort();
+        emit changedExternally(external);
+    }
+    if (!toOwn.isEmpty()) {
+        toOwn.sort();
+        emit changedToOwnValues(toOwn);
+    }
 }
 
 void SyncFolderKeyValueStore::merge() {

@@ -16,8 +16,10 @@ namespace velnor::platform {
 // holding its entries with the time of each write; removals stay as markers. Reading merges every
 // device's file, the newest write per key winning. Another device's file that changes (seen by a
 // file watcher, or by a slow rescan) raises changedExternally() with the keys whose merged value
-// changed. The watcher looks only at other devices' files, the account file and the key-value
-// folder itself: this device's own writes and the temporaries of sync tools wake nothing.
+// changed; where this device's own entries now decide a changed value (its file read back at the
+// first reading of a folder), changedToOwnValues() names the keys instead. The watcher looks only
+// at other devices' files, the account file and the key-value folder itself: this device's own
+// writes and the temporaries of sync tools wake nothing.
 //
 // This device's entries live in memory and are the truth for its file; reads are answered from
 // the merged view at once. All file work runs in order on the given worker (which should have a
