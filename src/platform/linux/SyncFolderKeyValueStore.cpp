@@ -4,6 +4,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
@@ -22,6 +23,10 @@ using syncfiles::ReadResult;
 using namespace keyvaluefiles;
 
 namespace {
+
+void warn(const QString& line) {
+    qWarning().noquote() << QStringLiteral("velnor: ") + line;
+}
 
 // What the watches report: entries made, removed, renamed or written and closed, and the watched
 // folder itself going away. Plain writes (IN_MODIFY) are left out: a replaced file shows as a
@@ -133,29 +138,68 @@ QString SyncFolderKeyValueStore::defaultUnwrittenFile() {
 void SyncFolderKeyValueStore::takeUnwritten() {
     if (unwrittenFile_.isEmpty() || root_.isEmpty())
         return;
-    const std::optional<Unwritten> kept = readUnwritten(unwrittenFile_, deviceID_);
+    using State = UnwrittenRead::State;
+    const UnwrittenRead read = readUnwritten(unwrittenFile_, deviceID_);
+    switch (read.state) {
+        case State::Missing:
+            return;
+        case State::Unreadable:
+            // Perhaps readable at the next start (its mode or the disk put right): left in place,
+            // and kept aside before a quit here writes its own.
+            unwrittenUnread_ = true;
+            warn(QStringLiteral("the shared entries a quit left unwritten in %1 cannot be read; "
+                                "the file is left for the next start")
+                     .arg(unwrittenFile_));
+            return;
+        case State::Damaged:
+            setUnwrittenAside(QStringLiteral("cannot be used"));
+            return;
+        case State::Ok:
+            break;
+    }
     // Meant for another folder (the setting changed, or a reset chose the default one): those
     // entries stay behind, as a switch that leaves them does.
-    if (!kept || QDir::cleanPath(kept->root) != root_) {
+    if (QDir::cleanPath(read.unwritten.root) != root_) {
         QFile::remove(unwrittenFile_);
+        warn(
+            QStringLiteral("the shared entries a quit left unwritten in %1 were meant for the sync "
+                           "folder %2, not %3; they are dropped")
+                .arg(unwrittenFile_, read.unwritten.root, root_));
         return;
     }
     // Written by this device before the quit: they are this device's entries, with their times,
     // and go to the folder with the next write.
-    mergeByStamp(own_, kept->entries);
+    mergeByStamp(own_, read.unwritten.entries);
     unwrittenKept_ = true;
     ownDirty_ = !own_.isEmpty();
     ++ownVersion_;
     merge();
 }
 
+void SyncFolderKeyValueStore::setUnwrittenAside(const QString& why) {
+    const QString aside = moveUnwrittenAside(unwrittenFile_, clock_.now().toMSecsSinceEpoch());
+    if (aside.isEmpty()) {
+        warn(QStringLiteral("the shared entries a quit left unwritten in %1 %2, and the file "
+                            "cannot be moved aside")
+                 .arg(unwrittenFile_, why));
+        return;
+    }
+    warn(QStringLiteral("the shared entries a quit left unwritten in %1 %2; the file is kept as %3")
+             .arg(unwrittenFile_, why, aside));
+}
+
 void SyncFolderKeyValueStore::keepUnwritten() {
     if (unwrittenFile_.isEmpty())
         return;
+    // What this start could not read is never written over.
+    if (unwrittenUnread_) {
+        setUnwrittenAside(QStringLiteral("could not be read at the start"));
+        unwrittenUnread_ = false;
+    }
     unwrittenKept_ = writeUnwritten(unwrittenFile_, deviceID_, Unwritten{root_, own_});
 }
 
-void SyncFolderKeyValueStore::unwrittenTaken() {
+void SyncFolderKeyValueStore::deleteUnwrittenFile() {
     // The folder holds every entry: nothing is left for the next start.
     if (!unwrittenKept_)
         return;
@@ -300,7 +344,7 @@ void SyncFolderKeyValueStore::flush() {
                 ownStamp_ = result->stamp;
                 if (version == ownVersion_) {
                     ownDirty_ = false;
-                    unwrittenTaken();
+                    deleteUnwrittenFile();
                 }
             }
             if (flushAgain_) {
@@ -460,7 +504,7 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
                 // write, and nothing left for the next start either.
                 ownDirty_ = own_ != r.own.entries;
                 if (!ownDirty_)
-                    unwrittenTaken();
+                    deleteUnwrittenFile();
                 if (generation_ > 0) {
                     for (auto it = own_.cbegin(); it != own_.cend(); ++it) {
                         if (before.value(it.key()) != *it)
@@ -619,7 +663,7 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
         // Left behind: the new folder starts with what this device's file there holds, and what a
         // quit kept unwritten is not brought back either.
         own_.clear();
-        unwrittenTaken();
+        deleteUnwrittenFile();
         ++ownVersion_;
         carryOwn_ = true;
     }

@@ -114,7 +114,9 @@ private:
     void putOwn(const QString& key, const Entry& entry);
     void takeUnwritten();
     void keepUnwritten();
-    void unwrittenTaken();
+    // Moves the local file of unwritten entries aside and says so, with `why`.
+    void setUnwrittenAside(const QString& why);
+    void deleteUnwrittenFile();
     void scheduleFlush(std::chrono::milliseconds delay);
     void flush();
     void writeLastToOldFolder();
@@ -156,7 +158,8 @@ private:
     QHash<QString, Winner> winners_;
 
     QString unwrittenFile_;
-    bool unwrittenKept_ = false;  // the local file may hold entries the folder has not taken
+    bool unwrittenKept_ = false;    // the local file may hold entries the folder has not taken
+    bool unwrittenUnread_ = false;  // the local file was there at the start and could not be read
 
     bool carryOwn_ = true;  // the next move carries this device's entries along
     // Since when the oldest work still on the worker has waited without any answer.
