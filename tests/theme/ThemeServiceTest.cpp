@@ -45,9 +45,10 @@ protected:
     // Lets queued tasks (icons, external changes) run.
     void settle() { time.advance(0ms); }
 
-    MemoryUserDefaults defaults;
-    FakeKeyValueStore shared;
     VirtualTime time;
+    MemoryUserDefaults defaults;
+    // Keeps the time of each write, as the shared store does.
+    FakeKeyValueStore shared{time};
     std::vector<IconCall> icons;
     std::unique_ptr<ThemeService> service;
 };
@@ -420,6 +421,64 @@ TEST_F(ThemeServiceTest, ExternalChanges) {
     EXPECT_TRUE(s.customThemes().isEmpty());
     EXPECT_EQ(defaults.stringValue(keys::customThemes), "[]");
     EXPECT_TRUE(shared.writes.isEmpty());
+}
+
+// Each of the three settings: the newer of the local and the shared value wins at start-up, and a
+// newer local value goes to the shared store as made then. A change that arrives later but was
+// made before the local value changes nothing (the local value is offered again); a later one
+// replaces it.
+TEST_F(ThemeServiceTest, TheNewerOfTheLocalAndTheSharedValueWins) {
+    const qint64 now = time.now().toMSecsSinceEpoch();
+    const qint64 before = now - 60'000;
+    const QString paletteOne = record("custom-1-0", "One", "#112233");
+    const QString one = list({paletteOne});
+    const QString two = list({paletteOne, record("custom-2-1", "Two", "#445566")});
+    struct Setting {
+        QString local, shared;
+        std::function<QString(const ThemeService&)> shown;
+        QString localValue, sharedValue;
+    };
+    const Setting settings[] = {
+        {keys::sidebarOrder, keys::sharedSidebarOrder,
+         [](const ThemeService& s) { return s.sidebarOrder(); }, "memory,cpu", "disk,cpu"},
+        {keys::activePreset, keys::sharedActivePreset,
+         [](const ThemeService& s) { return s.activePresetID(); }, "nocturne", "solstice"},
+        {keys::customThemes, keys::sharedCustomThemes,
+         [](const ThemeService& s) { return s.encodeCustomThemes(); }, one, two},
+    };
+    for (const Setting& setting : settings) {
+        for (const bool localNewer : {true, false}) {
+            SCOPED_TRACE((setting.local + (localNewer ? " set later here" : " set later elsewhere"))
+                             .toStdString());
+            MemoryUserDefaults localDefaults;
+            FakeKeyValueStore sharedStore(time);
+            localDefaults.setValue(setting.local, setting.localValue);
+            localDefaults.setValue(setting.local + keys::modifiedSuffix, localNewer ? now : before);
+            sharedStore.setExternally(setting.shared, setting.sharedValue,
+                                      localNewer ? before : now);
+            ThemeService s(localDefaults, sharedStore, time, time,
+                           [](const QString&, const QImage&) {});
+            const QString newer = localNewer ? setting.localValue : setting.sharedValue;
+            const QString older = localNewer ? setting.sharedValue : setting.localValue;
+            EXPECT_EQ(setting.shown(s), newer);
+            EXPECT_EQ(sharedStore.string(setting.shared), newer);
+            EXPECT_EQ(sharedStore.modifiedAt(setting.shared), now);
+            if (!localNewer)
+                continue;
+
+            sharedStore.setExternally(setting.shared, older, now - 1);
+            s.kvsDidChangeExternally({setting.shared});
+            EXPECT_EQ(setting.shown(s), newer);
+            EXPECT_EQ(sharedStore.string(setting.shared), newer);
+            EXPECT_EQ(sharedStore.modifiedAt(setting.shared), now);
+
+            sharedStore.setExternally(setting.shared, older, now + 1);
+            s.kvsDidChangeExternally({setting.shared});
+            EXPECT_EQ(setting.shown(s), older);
+            EXPECT_EQ(localDefaults.stringValue(setting.local), older);
+            EXPECT_EQ(localDefaults.intValue(setting.local + keys::modifiedSuffix, 0), now + 1);
+        }
+    }
 }
 
 TEST_F(ThemeServiceTest, ExternalChangeAfterTheStoreIsGoneIsDropped) {

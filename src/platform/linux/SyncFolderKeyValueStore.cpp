@@ -576,7 +576,7 @@ void SyncFolderKeyValueStore::announce(const QHash<QString, QJsonValue>& before,
     // named apart, for those who keep a copy of a value to compare by time.
     const auto othersDecide = [&](const QString& key) {
         const auto w = winners_.constFind(key);
-        return w == winners_.cend() || !w->own || ownFromElsewhere.contains(key);
+        return w == winners_.cend() || !w->thisDevice || ownFromElsewhere.contains(key);
     };
     QStringList external;
     QStringList toOwn;
@@ -601,24 +601,25 @@ void SyncFolderKeyValueStore::announce(const QHash<QString, QJsonValue>& before,
 }
 
 void SyncFolderKeyValueStore::merge() {
-    struct Winner {
+    // The newest write of each key found so far, and whose it is.
+    struct Candidate {
         const Entry* entry;
         const QString* device;
     };
-    QHash<QString, Winner> winners;
+    QHash<QString, Candidate> newest;
     auto consider = [&](const Entries& entries, const QString& device) {
         for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-            auto w = winners.find(it.key());
-            if (w == winners.end()) {
-                winners.insert(it.key(), Winner{&*it, &device});
+            auto c = newest.find(it.key());
+            if (c == newest.end()) {
+                newest.insert(it.key(), Candidate{&*it, &device});
                 continue;
             }
             // Newest write wins; equal times are settled by the device name, the same way on
             // every device.
-            const bool newer = it->modified > w->entry->modified ||
-                               (it->modified == w->entry->modified && device > *w->device);
+            const bool newer = it->modified > c->entry->modified ||
+                               (it->modified == c->entry->modified && device > *c->device);
             if (newer)
-                *w = Winner{&*it, &device};
+                *c = Candidate{&*it, &device};
         }
     };
     consider(own_, deviceID_);
@@ -627,10 +628,10 @@ void SyncFolderKeyValueStore::merge() {
 
     merged_.clear();
     winners_.clear();
-    for (auto it = winners.cbegin(); it != winners.cend(); ++it) {
+    for (auto it = newest.cbegin(); it != newest.cend(); ++it) {
         if (!it->entry->removed)
             merged_.insert(it.key(), it->entry->value);
-        winners_.insert(it.key(), {it->entry->modified, it->device == &deviceID_});
+        winners_.insert(it.key(), WinningWrite{it->entry->modified, it->device == &deviceID_});
     }
 }
 

@@ -150,12 +150,13 @@ private:
     std::optional<syncfiles::FileStamp> ownStamp_;  // the own file as last written or read
     QHash<QString, DeviceFile> others_;             // by file name
     QHash<QString, QJsonValue> merged_;
-    // The write that wins each key, removal markers included.
-    struct Winner {
+    // The write that wins each key, removal markers included: when it was made, and whether this
+    // device made it.
+    struct WinningWrite {
         qint64 modified = 0;
-        bool own = false;
+        bool thisDevice = false;
     };
-    QHash<QString, Winner> winners_;
+    QHash<QString, WinningWrite> winners_;
 
     QString unwrittenFile_;
     bool unwrittenKept_ = false;    // the local file may hold entries the folder has not taken
