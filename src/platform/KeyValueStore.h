@@ -7,6 +7,24 @@
 
 namespace velnor::platform {
 
+// The times of a key-value store's entries: milliseconds since 1970 on the writer's clock, from
+// 1970 up to kLatestEntryTime (9e15 ms, some 285,000 years on, held exactly by a JSON number).
+// Any other time is damage: readers of the store's files pass over an entry that carries one, the
+// store never writes one, and a value kept beside the store with one counts as having no time.
+inline constexpr qint64 kLatestEntryTime = 9'000'000'000'000'000;
+constexpr bool isEntryTime(qint64 ms) {
+    return ms >= 0 && ms <= kLatestEntryTime;
+}
+// The time a JSON number gives (a fraction dropped), when it is one of those.
+inline std::optional<qint64> entryTime(const QJsonValue& value) {
+    if (!value.isDouble())
+        return std::nullopt;
+    const double ms = value.toDouble();
+    if (!(ms >= 0 && ms <= double(kLatestEntryTime)))  // a NaN fails too
+        return std::nullopt;
+    return qint64(ms);
+}
+
 // A small key-value store shared by all of the user's devices. Values are JSON values; a key
 // that was never written or was removed reads as undefined. Writes are local at once and reach
 // the other devices later; changes made by other devices arrive through changedExternally().
@@ -28,7 +46,8 @@ public:
     virtual void setValue(const QString& key, const QJsonValue& value) = 0;
     // A value this device wrote earlier, at `modifiedAt`, that may not have reached the store:
     // it is kept as written then, so a later write of the key (from any device) still wins. A
-    // store that keeps no times writes it.
+    // `modifiedAt` that is no entry time counts as the oldest time. A store that keeps no times
+    // writes it.
     virtual void offerValue(const QString& key, const QJsonValue& value, qint64 modifiedAt) {
         Q_UNUSED(modifiedAt);
         setValue(key, value);
@@ -57,6 +76,12 @@ signals:
     // Keys whose value another device changed (or removed). Never raised for this device's
     // own writes.
     void changedExternally(const QStringList& keys);
+    // Keys whose value changed, without a write through this store, to one this device wrote:
+    // its earlier writes read back from the store (newer than a copy kept beside it, such as
+    // settings restored from an older backup, may know), or its own value again once a later one
+    // of another device went away. No other device's change: whoever keeps a copy of the value
+    // compares the times (modifiedAt) and keeps the newer one.
+    void changedToOwnValues(const QStringList& keys);
 };
 
 }  // namespace velnor::platform

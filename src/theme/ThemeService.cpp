@@ -163,11 +163,15 @@ ThemeService::ThemeService(platform::UserDefaults& defaults, platform::KeyValueS
     }
     shared_.synchronize();
 
-    connect(&shared_, &platform::KeyValueStore::changedExternally, this,
-            [this](const QStringList& keys) {
-                scheduler_.after(std::chrono::milliseconds(0), this,
-                                 [this, keys] { kvsDidChangeExternally(keys); });
-            });
+    // Another device's change, and this device's own entries read back from the store (an older
+    // copy of the settings, restored from a backup, say, started above), are both compared by
+    // time: the newer of the local and the shared value wins.
+    const auto compareSoon = [this](const QStringList& keys) {
+        scheduler_.after(std::chrono::milliseconds(0), this,
+                         [this, keys] { kvsDidChangeExternally(keys); });
+    };
+    connect(&shared_, &platform::KeyValueStore::changedExternally, this, compareSoon);
+    connect(&shared_, &platform::KeyValueStore::changedToOwnValues, this, compareSoon);
     scheduleIcon(activePresetID_);
 }
 
@@ -181,10 +185,12 @@ QSet<QString> ThemeService::validIDs() const {
 }
 
 std::optional<qint64> ThemeService::localModified(const QString& localKey) const {
-    const QString key = localKey + themekeys::modifiedSuffix;
-    if (!defaults_.contains(key))
+    // A time the shared store would not take (damaged text, before 1970, past its latest time)
+    // is no time: it is never offered, and the shared value counts as newer.
+    const qint64 modified = defaults_.intValue(localKey + themekeys::modifiedSuffix, -1);
+    if (!platform::isEntryTime(modified))
         return std::nullopt;
-    return defaults_.intValue(key, 0);
+    return modified;
 }
 
 bool ThemeService::localIsNewer(const QString& localKey, const QString& sharedKey) const {

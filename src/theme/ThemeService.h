@@ -95,7 +95,9 @@ public:
     QString uniqueThemeName(const QString& base) const;
     void persistCustomThemes();
     QString encodeCustomThemes() const;
-    // Applies changes another device made to the shared store.
+    // Applies changes of the shared store not made through it here: another device's, and this
+    // device's own entries read back from it. For each key the newer of the local and the shared
+    // value wins.
     void kvsDidChangeExternally(const QStringList& keys);
 
     // Colours of the active palette.

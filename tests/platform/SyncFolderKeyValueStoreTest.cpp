@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
+#include <functional>
+#include <limits>
 
 #include "platform/DeviceIdentity.h"
 #include "platform/SerialWorker.h"
@@ -18,7 +20,9 @@
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "support/Files.h"
 #include "support/HeldWorker.h"
+#include "support/NoReadOverride.h"
 #include "support/VirtualTime.h"
+#include "support/WarningLog.h"
 #include "support/WatchReports.h"
 
 using namespace velnor::platform;
@@ -505,7 +509,8 @@ TEST_F(SharedFolderTest, AWriteTheFolderHasNotTakenAtTheQuitIsWrittenAtTheNextSt
 
 // What this device wrote is never another device's change, also when it is read back from its
 // own file at the next start (after the services have read the still empty view): only the keys
-// another device's write decides are announced.
+// another device's write decides are announced as such; the keys its own entries decide are named
+// apart.
 TEST_F(SharedFolderTest, ThisDevicesOwnEntriesAreNeverAnotherDevicesChange) {
     {
         auto a = open("A", timeA);
@@ -519,10 +524,163 @@ TEST_F(SharedFolderTest, ThisDevicesOwnEntriesAreNeverAnotherDevicesChange) {
     velnor::test::HeldWorker slow;
     SyncFolderKeyValueStore a(dir.path(), "A", timeA, timeA, slow);
     QSignalSpy changes(&a, &KeyValueStore::changedExternally);
+    QSignalSpy toOwn(&a, &KeyValueStore::changedToOwnValues);
     slow.releaseAll();
     EXPECT_EQ(a.string("order"), "mine");
     EXPECT_EQ(a.string("name"), "theirs");
     ASSERT_EQ(changes.count(), 1);
     EXPECT_EQ(changedKeys(changes, 0), QStringList{"name"});
+    ASSERT_EQ(toOwn.count(), 1);
+    EXPECT_EQ(changedKeys(toOwn, 0), QStringList{"order"});
     EXPECT_EQ(a.modifiedAt("name"), timeB.now().toMSecsSinceEpoch());
+}
+
+// Every time the store writes is one its readers take: a time offered that is not one counts as
+// the oldest, and a write after the latest time there is stays at that time (no stamp runs past
+// it, none overflows).
+TEST_F(SharedFolderTest, EveryWrittenTimeIsOneReadersTake) {
+    const qint64 latest = 9'000'000'000'000'000;
+    for (const qint64 offered : {std::numeric_limits<qint64>::max(), latest + 1, qint64(-5)}) {
+        SCOPED_TRACE(offered);
+        QTemporaryDir folder;
+        SyncFolderKeyValueStore a(folder.path(), "A", timeA, timeA, timeA);
+        a.offerValue("k", "offered", offered);
+        EXPECT_EQ(a.modifiedAt("k"), 0);
+        timeA.advance(1s);
+        a.setString("k", "written");
+        a.synchronize();
+        SyncFolderKeyValueStore b(folder.path(), "B", timeB, timeB, timeB);
+        EXPECT_EQ(b.string("k"), "written");
+        EXPECT_EQ(b.modifiedAt("k"), timeA.now().toMSecsSinceEpoch());
+    }
+
+    // Another device wrote at the latest time: this device's next write is stamped with it too.
+    writeFile(dir.filePath("keyvalue/B.json"),
+              R"({"format":1,"device":"B","entries":{"k":{"t":9e15,"v":"late"}}})");
+    auto a = open("A", timeA);
+    EXPECT_EQ(a->modifiedAt("k"), latest);
+    a->setString("k", "mine");
+    a->synchronize();
+    const QJsonObject entries =
+        QJsonDocument::fromJson(readFile(a->ownFilePath())).object()["entries"].toObject();
+    EXPECT_EQ(entries["k"].toObject()["t"].toDouble(), 9e15);
+    EXPECT_EQ(open("A", timeA)->modifiedAt("k"), latest);
+}
+
+namespace {
+
+// A quit that comes before the folder took `key`: the entry is left in the local file.
+void quitBeforeTheFolderTakes(const QString& folder, const QString& unwritten, VirtualTime& time,
+                              const QString& key, const QString& value) {
+    velnor::test::HeldWorker slow;
+    SyncFolderKeyValueStore a(folder, "A", time, time, slow, unwritten);
+    slow.releaseAll();
+    a.setString(key, value);
+    a.synchronize();
+}
+
+}  // namespace
+
+// The local file of entries a quit left unwritten is never deleted unread. One that cannot be
+// read now (mode 0000) stays for the next start, and a later quit keeps it aside before writing
+// its own; a damaged one is kept aside; one meant for another folder is dropped. Each says so in
+// one line of the log.
+TEST_F(SharedFolderTest, AnUnwrittenFileIsNeverLostUnread) {
+    QTemporaryDir local;
+    const QString unwritten = local.filePath("unwritten.json");
+    quitBeforeTheFolderTakes(dir.path(), unwritten, timeA, "order", "from A");
+    const QByteArray kept = readFile(unwritten);
+    ASSERT_TRUE(kept.contains("from A"));
+    const auto asideCopies = [&] {
+        return QDir(local.path()).entryList({"unwritten.json.unreadable-*"}, QDir::Files);
+    };
+
+    velnor::test::WarningLog log;
+    QFile::setPermissions(unwritten, {});
+    {
+        const velnor::test::NoReadOverride asAnyUser;
+        SyncFolderKeyValueStore a(dir.path(), "A", timeA, timeA, timeA, unwritten);
+        EXPECT_FALSE(a.contains("order"));
+        timeA.advance(SyncFolderKeyValueStore::kFlushDelay);
+    }
+    EXPECT_EQ(readFile(unwritten), kept);
+    EXPECT_EQ(log.linesWith(unwritten).size(), 1) << log.lines().join('\n').toStdString();
+
+    // Readable again: the next start takes the entries and writes them to the folder.
+    log.clear();
+    QFile::setPermissions(unwritten, QFile::ReadOwner | QFile::WriteOwner);
+    {
+        SyncFolderKeyValueStore a(dir.path(), "A", timeA, timeA, timeA, unwritten);
+        EXPECT_EQ(a.string("order"), "from A");
+        timeA.advance(SyncFolderKeyValueStore::kFlushDelay);
+    }
+    EXPECT_EQ(open("B", timeB)->string("order"), "from A");
+    EXPECT_FALSE(QFile::exists(unwritten));
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+
+    // Still unreadable when a quit must keep entries of its own there: the file it could not
+    // read is kept aside first.
+    timeA.advance(1s);
+    quitBeforeTheFolderTakes(dir.path(), unwritten, timeA, "order", "second");
+    const QByteArray second = readFile(unwritten);
+    QFile::setPermissions(unwritten, {});
+    timeA.advance(1s);
+    {
+        const velnor::test::NoReadOverride asAnyUser;
+        quitBeforeTheFolderTakes(dir.path(), unwritten, timeA, "name", "third");
+    }
+    ASSERT_EQ(asideCopies().size(), 1);
+    EXPECT_EQ(readFile(local.filePath(asideCopies()[0])), second);
+    EXPECT_TRUE(readFile(unwritten).contains("third"));
+    QFile::remove(local.filePath(asideCopies()[0]));
+    QFile::remove(unwritten);
+
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        bool leftInPlace;
+        int asideCopies;
+    };
+    const Case cases[] = {
+        {"a folder in its place", [&] { QDir().mkpath(unwritten + "/inside"); }, true, 0},
+        {"damaged", [&] { writeFile(unwritten, R"({"format":1,"device":"A","entr)"); }, false, 1},
+        {"no folder named",
+         [&] {
+             writeFile(unwritten, R"({"format":1,"device":"A","entries":{"k":{"t":1,"v":"x"}}})");
+         },
+         false, 1},
+        {"another device's",
+         [&] {
+             writeFile(unwritten, R"({"format":1,"device":"B","root":")" +
+                                      QFile::encodeName(dir.path()) +
+                                      R"(","entries":{"k":{"t":1,"v":"x"}}})");
+         },
+         false, 1},
+        {"meant for another folder",
+         [&] {
+             writeFile(unwritten, R"({"format":1,"device":"A","root":"/elsewhere",)"
+                                  R"("entries":{"k":{"t":1,"v":"x"}}})");
+         },
+         false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        log.clear();
+        {
+            SyncFolderKeyValueStore a(dir.path(), "A", timeA, timeA, timeA, unwritten);
+            EXPECT_FALSE(a.contains("k"));
+        }
+        EXPECT_EQ(QFileInfo::exists(unwritten), c.leftInPlace);
+        EXPECT_EQ(asideCopies().size(), c.asideCopies);
+        EXPECT_EQ(log.linesWith(unwritten).size(), 1) << log.lines().join('\n').toStdString();
+        QDir(unwritten).removeRecursively();
+        for (const QString& copy : asideCopies())
+            QFile::remove(local.filePath(copy));
+    }
+
+    // None there: nothing to say.
+    log.clear();
+    SyncFolderKeyValueStore a(dir.path(), "A", timeA, timeA, timeA, unwritten);
+    EXPECT_TRUE(log.lines().isEmpty());
 }

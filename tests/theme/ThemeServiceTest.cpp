@@ -5,6 +5,9 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <functional>
+#include <limits>
+#include <map>
 #include <memory>
 
 #include "platform/UserDefaults.h"
@@ -42,9 +45,10 @@ protected:
     // Lets queued tasks (icons, external changes) run.
     void settle() { time.advance(0ms); }
 
-    MemoryUserDefaults defaults;
-    FakeKeyValueStore shared;
     VirtualTime time;
+    MemoryUserDefaults defaults;
+    // Keeps the time of each write, as the shared store does.
+    FakeKeyValueStore shared{time};
     std::vector<IconCall> icons;
     std::unique_ptr<ThemeService> service;
 };
@@ -419,6 +423,64 @@ TEST_F(ThemeServiceTest, ExternalChanges) {
     EXPECT_TRUE(shared.writes.isEmpty());
 }
 
+// Each of the three settings: the newer of the local and the shared value wins at start-up, and a
+// newer local value goes to the shared store as made then. A change that arrives later but was
+// made before the local value changes nothing (the local value is offered again); a later one
+// replaces it.
+TEST_F(ThemeServiceTest, TheNewerOfTheLocalAndTheSharedValueWins) {
+    const qint64 now = time.now().toMSecsSinceEpoch();
+    const qint64 before = now - 60'000;
+    const QString paletteOne = record("custom-1-0", "One", "#112233");
+    const QString one = list({paletteOne});
+    const QString two = list({paletteOne, record("custom-2-1", "Two", "#445566")});
+    struct Setting {
+        QString local, shared;
+        std::function<QString(const ThemeService&)> shown;
+        QString localValue, sharedValue;
+    };
+    const Setting settings[] = {
+        {keys::sidebarOrder, keys::sharedSidebarOrder,
+         [](const ThemeService& s) { return s.sidebarOrder(); }, "memory,cpu", "disk,cpu"},
+        {keys::activePreset, keys::sharedActivePreset,
+         [](const ThemeService& s) { return s.activePresetID(); }, "nocturne", "solstice"},
+        {keys::customThemes, keys::sharedCustomThemes,
+         [](const ThemeService& s) { return s.encodeCustomThemes(); }, one, two},
+    };
+    for (const Setting& setting : settings) {
+        for (const bool localNewer : {true, false}) {
+            SCOPED_TRACE((setting.local + (localNewer ? " set later here" : " set later elsewhere"))
+                             .toStdString());
+            MemoryUserDefaults localDefaults;
+            FakeKeyValueStore sharedStore(time);
+            localDefaults.setValue(setting.local, setting.localValue);
+            localDefaults.setValue(setting.local + keys::modifiedSuffix, localNewer ? now : before);
+            sharedStore.setExternally(setting.shared, setting.sharedValue,
+                                      localNewer ? before : now);
+            ThemeService s(localDefaults, sharedStore, time, time,
+                           [](const QString&, const QImage&) {});
+            const QString newer = localNewer ? setting.localValue : setting.sharedValue;
+            const QString older = localNewer ? setting.sharedValue : setting.localValue;
+            EXPECT_EQ(setting.shown(s), newer);
+            EXPECT_EQ(sharedStore.string(setting.shared), newer);
+            EXPECT_EQ(sharedStore.modifiedAt(setting.shared), now);
+            if (!localNewer)
+                continue;
+
+            sharedStore.setExternally(setting.shared, older, now - 1);
+            s.kvsDidChangeExternally({setting.shared});
+            EXPECT_EQ(setting.shown(s), newer);
+            EXPECT_EQ(sharedStore.string(setting.shared), newer);
+            EXPECT_EQ(sharedStore.modifiedAt(setting.shared), now);
+
+            sharedStore.setExternally(setting.shared, older, now + 1);
+            s.kvsDidChangeExternally({setting.shared});
+            EXPECT_EQ(setting.shown(s), older);
+            EXPECT_EQ(localDefaults.stringValue(setting.local), older);
+            EXPECT_EQ(localDefaults.intValue(setting.local + keys::modifiedSuffix, 0), now + 1);
+        }
+    }
+}
+
 TEST_F(ThemeServiceTest, ExternalChangeAfterTheStoreIsGoneIsDropped) {
     start();
     shared.deliverExternalChange({keys::sharedActivePreset});
@@ -628,4 +690,127 @@ TEST(ThemeServiceRestart, AnotherDevicesLaterChoiceSurvivesAStart) {
     time.advance(0ms);
     EXPECT_EQ(b.activePresetID(), "nocturne");
     EXPECT_EQ(storeB.string(keys::sharedActivePreset), "nocturne");
+}
+
+namespace {
+
+QStringList names(const QList<ThemePalette>& palettes) {
+    QStringList out;
+    for (const ThemePalette& p : palettes)
+        out << p.name;
+    return out;
+}
+
+// One session of computer "A" on the folder: its store and theme, what the user does, and the
+// write that follows.
+void sessionOfA(const QString& folder, MemoryUserDefaults& defaults, VirtualTime& time,
+                const std::function<void(ThemeService&)>& use) {
+    SyncFolderKeyValueStore store(folder, "A", time, time, time);
+    ThemeService theme(defaults, store, time, time, noIcon);
+    use(theme);
+    time.advance(SyncFolderKeyValueStore::kFlushDelay);
+}
+
+// The local settings of the three keys as a backup holds them: each value and its time.
+std::map<QString, QVariant> backupOf(const MemoryUserDefaults& defaults) {
+    std::map<QString, QVariant> out;
+    for (const QString& key : {keys::activePreset, keys::sidebarOrder, keys::customThemes}) {
+        for (const QString& stored : {key, key + keys::modifiedSuffix})
+            out[stored] = defaults.value(stored);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Settings restored from an older backup of this computer (or a save of them that failed while
+// the folder took the change): at the next start this computer's newer entries in the folder win
+// over the older local values, as another computer's would, and the user's next change keeps
+// everything the folder held.
+TEST(ThemeServiceRestart, OlderLocalSettingsGiveWayToThisComputersNewerEntries) {
+    QTemporaryDir folder;
+    VirtualTime time;
+    MemoryUserDefaults defaults;
+    sessionOfA(folder.path(), defaults, time, [](ThemeService& theme) {
+        theme.selectPreset(ThemePalette::nocturne());
+        theme.setSidebarOrder("memory,cpu");
+        theme.addCustomTheme("One", Color::fromHex(0x112233));
+    });
+    const std::map<QString, QVariant> backup = backupOf(defaults);
+    time.advance(1min);
+    sessionOfA(folder.path(), defaults, time, [](ThemeService& theme) {
+        theme.selectPreset(ThemePalette::solstice());
+        theme.setSidebarOrder("disk,cpu");
+        theme.addCustomTheme("Two", Color::fromHex(0x445566));
+    });
+    time.advance(1min);
+    for (const auto& [key, value] : backup)
+        defaults.setValue(key, value);
+
+    // The next start: the folder is read on the worker, after the theme has started.
+    HeldWorker slow;
+    SyncFolderKeyValueStore store(folder.path(), "A", time, time, slow);
+    QSignalSpy outside(&store, &velnor::platform::KeyValueStore::changedExternally);
+    ThemeService theme(defaults, store, time, time, noIcon);
+    letTheFolderAnswer(time, slow);
+    EXPECT_EQ(theme.activePresetID(), "solstice");
+    EXPECT_EQ(theme.sidebarOrder(), "disk,cpu");
+    EXPECT_EQ(names(theme.customThemes()), (QStringList{"One", "Two"}));
+    EXPECT_EQ(defaults.stringValue(keys::activePreset), "solstice");
+    EXPECT_EQ(defaults.stringValue(keys::sidebarOrder), "disk,cpu");
+    EXPECT_EQ(names(decodeCustomThemes(defaults.optionalString(keys::customThemes))),
+              (QStringList{"One", "Two"}));
+    // This computer's own entries are no other computer's change.
+    EXPECT_EQ(outside.count(), 0);
+
+    time.advance(1s);
+    theme.addCustomTheme("Three", Color::fromHex(0x778899));
+    letTheFolderAnswer(time, slow);
+    SyncFolderKeyValueStore other(folder.path(), "B", time, time, time);
+    EXPECT_EQ(names(decodeCustomThemes(other.string(keys::sharedCustomThemes))),
+              (QStringList{"One", "Two", "Three"}));
+    EXPECT_EQ(other.string(keys::sharedSidebarOrder), "disk,cpu");
+    EXPECT_EQ(other.string(keys::sharedActivePreset), "solstice");
+}
+
+// A damaged time beside a local setting counts as none: the shared value counts as newer, the
+// damaged time is never offered to the store, and the user's next change reaches the other
+// computers.
+TEST(ThemeServiceRestart, ADamagedLocalTimeCountsAsNone) {
+    struct Case {
+        const char* name;
+        QVariant modified;
+    };
+    const Case cases[] = {
+        {"garbage", QStringLiteral("12:30")},
+        {"negative", qint64(-5)},
+        {"past the latest time the store takes", qint64(9'000'000'000'000'001)},
+        {"the largest number", std::numeric_limits<qint64>::max()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        VirtualTime time;
+        MemoryUserDefaults defaults;
+        sessionOfA(folder.path(), defaults, time,
+                   [](ThemeService& theme) { theme.setSidebarOrder("memory,cpu"); });
+        time.advance(1min);
+        defaults.setValue(keys::sidebarOrder, "gpu,cpu");
+        defaults.setValue(keys::sidebarOrder + keys::modifiedSuffix, c.modified);
+
+        HeldWorker slow;
+        SyncFolderKeyValueStore store(folder.path(), "A", time, time, slow);
+        ThemeService theme(defaults, store, time, time, noIcon);
+        letTheFolderAnswer(time, slow);
+        EXPECT_EQ(theme.sidebarOrder(), "memory,cpu");
+        EXPECT_EQ(store.string(keys::sharedSidebarOrder), "memory,cpu");
+
+        time.advance(1s);
+        theme.setSidebarOrder("disk,cpu");
+        letTheFolderAnswer(time, slow);
+        SyncFolderKeyValueStore other(folder.path(), "B", time, time, time);
+        EXPECT_EQ(other.string(keys::sharedSidebarOrder), "disk,cpu");
+        EXPECT_EQ(defaults.value(keys::sidebarOrder + keys::modifiedSuffix).toLongLong(),
+                  other.modifiedAt(keys::sharedSidebarOrder));
+    }
 }

@@ -9,7 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <cerrno>
-#include <cmath>
+#include <cstdio>
 
 namespace velnor::platform::keyvaluefiles {
 
@@ -61,11 +61,11 @@ Parse parseEntries(const QByteArray& data, const QString& device, Entries& out) 
         if (!it->isObject())
             continue;
         const QJsonObject e = it->toObject();
-        const QJsonValue t = e.value(QStringLiteral("t"));
-        if (!t.isDouble() || !std::isfinite(t.toDouble()) || std::abs(t.toDouble()) > 9e15)
+        const std::optional<qint64> t = entryTime(e.value(QStringLiteral("t")));
+        if (!t)
             continue;
         Entry entry;
-        entry.modified = qint64(t.toDouble());
+        entry.modified = *t;
         if (e.value(QStringLiteral("removed")).toBool(false)) {
             entry.removed = true;
         } else {
@@ -189,23 +189,55 @@ bool writeUnwritten(const QString& path, const QString& device, const Unwritten&
     return syncfiles::writeFileAtomic(folder, info.fileName(), data, false, nullptr) == 0;
 }
 
-std::optional<Unwritten> readUnwritten(const QString& path, const QString& device) {
+UnwrittenRead readUnwritten(const QString& path, const QString& device) {
+    using State = UnwrittenRead::State;
+    UnwrittenRead out;
     const QFileInfo info(path);
-    const Dir folder = Dir::open(info.absolutePath());
-    if (!folder.isOpen())
-        return std::nullopt;
+    int error = 0;
+    const Dir folder = Dir::open(info.absolutePath(), &error);
+    if (!folder.isOpen()) {
+        if (error != ENOENT && error != ENOTDIR)
+            out.state = State::Unreadable;
+        return out;
+    }
     const ReadResult read =
         syncfiles::readFile(folder, info.fileName(), SyncFolderKeyValueStore::kMaxFileBytes);
-    if (read.status != ReadResult::Status::Ok)
-        return std::nullopt;
-    Unwritten out;
-    if (parseEntries(read.data, device, out.entries) != Parse::Ok)
-        return std::nullopt;
+    switch (read.status) {
+        case ReadResult::Status::Missing:
+            return out;
+        case ReadResult::Status::Failed:
+            out.state = State::Unreadable;
+            return out;
+        case ReadResult::Status::TooLarge:
+            out.state = State::Damaged;
+            return out;
+        case ReadResult::Status::Ok:
+            break;
+    }
+    out.state = State::Damaged;
+    Entries entries;
+    if (parseEntries(read.data, device, entries) != Parse::Ok)
+        return out;
     const QJsonValue root = QJsonDocument::fromJson(read.data).object().value(kRootKey);
     if (!root.isString())
-        return std::nullopt;
-    out.root = root.toString();
+        return out;
+    out.state = State::Ok;
+    out.unwritten = Unwritten{root.toString(), std::move(entries)};
     return out;
+}
+
+QString moveUnwrittenAside(const QString& path, qint64 ms) {
+    const QString base = path + QStringLiteral(".unreadable-") + QString::number(ms);
+    for (int n = 1; n < 100; ++n) {
+        const QString aside = n == 1 ? base : base + QLatin1Char('-') + QString::number(n);
+        // A rename replaces what is at the new name: only a name no earlier copy has is taken.
+        if (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink())
+            continue;
+        const int moved =
+            std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData());
+        return moved == 0 ? aside : QString();
+    }
+    return QString();
 }
 
 }  // namespace velnor::platform::keyvaluefiles

@@ -58,8 +58,21 @@ struct Unwritten {
 };
 // Writes the local file (replacing it whole); false when it could not be written.
 bool writeUnwritten(const QString& path, const QString& device, const Unwritten& unwritten);
-// The local file, when it is there, readable and this device's.
-std::optional<Unwritten> readUnwritten(const QString& path, const QString& device);
+// The local file as found.
+struct UnwrittenRead {
+    enum class State {
+        Missing,     // nothing there
+        Unreadable,  // there, but it cannot be read now (its mode, the disk, not a plain file)
+        Damaged,     // read, but not this device's entries in this format, or too large to read
+        Ok,
+    };
+    State state = State::Missing;
+    Unwritten unwritten;  // when Ok
+};
+UnwrittenRead readUnwritten(const QString& path, const QString& device);
+// Moves whatever is at the local file's path aside, beside it, as "<name>.unreadable-<ms>"
+// (never over another file); the new path, or empty when it could not be moved.
+QString moveUnwrittenAside(const QString& path, qint64 ms);
 
 struct FlushResult {
     int error = 0;

@@ -4,10 +4,12 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
 #include <QStandardPaths>
+#include <algorithm>
 #include <memory>
 
 #include "platform/StalledRead.h"
@@ -21,6 +23,10 @@ using syncfiles::ReadResult;
 using namespace keyvaluefiles;
 
 namespace {
+
+void warn(const QString& line) {
+    qWarning().noquote() << QStringLiteral("velnor: ") + line;
+}
 
 // What the watches report: entries made, removed, renamed or written and closed, and the watched
 // folder itself going away. Plain writes (IN_MODIFY) are left out: a replaced file shows as a
@@ -132,29 +138,68 @@ QString SyncFolderKeyValueStore::defaultUnwrittenFile() {
 void SyncFolderKeyValueStore::takeUnwritten() {
     if (unwrittenFile_.isEmpty() || root_.isEmpty())
         return;
-    const std::optional<Unwritten> kept = readUnwritten(unwrittenFile_, deviceID_);
+    using State = UnwrittenRead::State;
+    const UnwrittenRead read = readUnwritten(unwrittenFile_, deviceID_);
+    switch (read.state) {
+        case State::Missing:
+            return;
+        case State::Unreadable:
+            // Perhaps readable at the next start (its mode or the disk put right): left in place,
+            // and kept aside before a quit here writes its own.
+            unwrittenUnread_ = true;
+            warn(QStringLiteral("the shared entries a quit left unwritten in %1 cannot be read; "
+                                "the file is left for the next start")
+                     .arg(unwrittenFile_));
+            return;
+        case State::Damaged:
+            setUnwrittenAside(QStringLiteral("cannot be used"));
+            return;
+        case State::Ok:
+            break;
+    }
     // Meant for another folder (the setting changed, or a reset chose the default one): those
     // entries stay behind, as a switch that leaves them does.
-    if (!kept || QDir::cleanPath(kept->root) != root_) {
+    if (QDir::cleanPath(read.unwritten.root) != root_) {
         QFile::remove(unwrittenFile_);
+        warn(
+            QStringLiteral("the shared entries a quit left unwritten in %1 were meant for the sync "
+                           "folder %2, not %3; they are dropped")
+                .arg(unwrittenFile_, read.unwritten.root, root_));
         return;
     }
     // Written by this device before the quit: they are this device's entries, with their times,
     // and go to the folder with the next write.
-    mergeByStamp(own_, kept->entries);
+    mergeByStamp(own_, read.unwritten.entries);
     unwrittenKept_ = true;
     ownDirty_ = !own_.isEmpty();
     ++ownVersion_;
     merge();
 }
 
+void SyncFolderKeyValueStore::setUnwrittenAside(const QString& why) {
+    const QString aside = moveUnwrittenAside(unwrittenFile_, clock_.now().toMSecsSinceEpoch());
+    if (aside.isEmpty()) {
+        warn(QStringLiteral("the shared entries a quit left unwritten in %1 %2, and the file "
+                            "cannot be moved aside")
+                 .arg(unwrittenFile_, why));
+        return;
+    }
+    warn(QStringLiteral("the shared entries a quit left unwritten in %1 %2; the file is kept as %3")
+             .arg(unwrittenFile_, why, aside));
+}
+
 void SyncFolderKeyValueStore::keepUnwritten() {
     if (unwrittenFile_.isEmpty())
         return;
+    // What this start could not read is never written over.
+    if (unwrittenUnread_) {
+        setUnwrittenAside(QStringLiteral("could not be read at the start"));
+        unwrittenUnread_ = false;
+    }
     unwrittenKept_ = writeUnwritten(unwrittenFile_, deviceID_, Unwritten{root_, own_});
 }
 
-void SyncFolderKeyValueStore::unwrittenTaken() {
+void SyncFolderKeyValueStore::deleteUnwrittenFile() {
     // The folder holds every entry: nothing is left for the next start.
     if (!unwrittenKept_)
         return;
@@ -199,6 +244,8 @@ void SyncFolderKeyValueStore::remove(const QString& key) {
 void SyncFolderKeyValueStore::write(const QString& key, const QJsonValue& value, bool removed) {
     // A write is newer than every write of the key this device has seen, even when another
     // device's clock runs ahead; otherwise the local choice would lose at once to an older one.
+    // Every time held is an entry time, so the sum cannot overflow; the stamp stays one that
+    // readers take (after a write at the latest time, the device name settles the tie).
     qint64 stamp = clock_.now().toMSecsSinceEpoch();
     if (const auto it = own_.constFind(key); it != own_.cend())
         stamp = std::max(stamp, it->modified + 1);
@@ -206,6 +253,7 @@ void SyncFolderKeyValueStore::write(const QString& key, const QJsonValue& value,
         if (const auto it = file.entries.constFind(key); it != file.entries.cend())
             stamp = std::max(stamp, it->modified + 1);
     }
+    stamp = std::clamp<qint64>(stamp, 0, kLatestEntryTime);
     putOwn(key, Entry{removed ? QJsonValue(QJsonValue::Undefined) : value, stamp, removed});
 }
 
@@ -213,6 +261,9 @@ void SyncFolderKeyValueStore::offerValue(const QString& key, const QJsonValue& v
                                          qint64 modifiedAt) {
     if (value.isUndefined() || value.isNull())
         return;
+    // A time that is none (damaged where it was kept) is the oldest: every write wins over it.
+    if (!isEntryTime(modifiedAt))
+        modifiedAt = 0;
     // This device's own later write of the key stays; another device's later one wins the merge.
     if (const auto it = own_.constFind(key); it != own_.cend() && it->modified >= modifiedAt)
         return;
@@ -293,7 +344,7 @@ void SyncFolderKeyValueStore::flush() {
                 ownStamp_ = result->stamp;
                 if (version == ownVersion_) {
                     ownDirty_ = false;
-                    unwrittenTaken();
+                    deleteUnwrittenFile();
                 }
             }
             if (flushAgain_) {
@@ -453,7 +504,7 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
                 // write, and nothing left for the next start either.
                 ownDirty_ = own_ != r.own.entries;
                 if (!ownDirty_)
-                    unwrittenTaken();
+                    deleteUnwrittenFile();
                 if (generation_ > 0) {
                     for (auto it = own_.cbegin(); it != own_.cend(); ++it) {
                         if (before.value(it.key()) != *it)
@@ -521,46 +572,54 @@ void SyncFolderKeyValueStore::announce(const QHash<QString, QJsonValue>& before,
                                        const QSet<QString>& ownFromElsewhere) {
     // A value this device wrote is never another device's change, also when it is read back from
     // its own file at start: only the keys another device's write (or another install's, see
-    // above) now decides are named.
+    // above) now decides are named as such. The keys this device's own entries now decide are
+    // named apart, for those who keep a copy of a value to compare by time.
     const auto othersDecide = [&](const QString& key) {
         const auto w = winners_.constFind(key);
-        return w == winners_.cend() || !w->own || ownFromElsewhere.contains(key);
+        return w == winners_.cend() || !w->thisDevice || ownFromElsewhere.contains(key);
     };
-    QStringList changed;
+    QStringList external;
+    QStringList toOwn;
+    const auto changed = [&](const QString& key) { (othersDecide(key) ? external : toOwn) << key; };
     for (auto it = merged_.cbegin(); it != merged_.cend(); ++it) {
         const auto old = before.constFind(it.key());
-        if ((old == before.cend() || *old != *it) && othersDecide(it.key()))
-            changed << it.key();
+        if (old == before.cend() || *old != *it)
+            changed(it.key());
     }
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!merged_.contains(it.key()) && othersDecide(it.key()))
-            changed << it.key();
+        if (!merged_.contains(it.key()))
+            changed(it.key());
     }
-    if (changed.isEmpty())
-        return;
-    changed.sort();
-    emit changedExternally(changed);
+    if (!external.isEmpty()) {
+        external.sort();
+        emit changedExternally(external);
+    }
+    if (!toOwn.isEmpty()) {
+        toOwn.sort();
+        emit changedToOwnValues(toOwn);
+    }
 }
 
 void SyncFolderKeyValueStore::merge() {
-    struct Winner {
+    // The newest write of each key found so far, and whose it is.
+    struct Candidate {
         const Entry* entry;
         const QString* device;
     };
-    QHash<QString, Winner> winners;
+    QHash<QString, Candidate> newest;
     auto consider = [&](const Entries& entries, const QString& device) {
         for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-            auto w = winners.find(it.key());
-            if (w == winners.end()) {
-                winners.insert(it.key(), Winner{&*it, &device});
+            auto c = newest.find(it.key());
+            if (c == newest.end()) {
+                newest.insert(it.key(), Candidate{&*it, &device});
                 continue;
             }
             // Newest write wins; equal times are settled by the device name, the same way on
             // every device.
-            const bool newer = it->modified > w->entry->modified ||
-                               (it->modified == w->entry->modified && device > *w->device);
+            const bool newer = it->modified > c->entry->modified ||
+                               (it->modified == c->entry->modified && device > *c->device);
             if (newer)
-                *w = Winner{&*it, &device};
+                *c = Candidate{&*it, &device};
         }
     };
     consider(own_, deviceID_);
@@ -569,10 +628,10 @@ void SyncFolderKeyValueStore::merge() {
 
     merged_.clear();
     winners_.clear();
-    for (auto it = winners.cbegin(); it != winners.cend(); ++it) {
+    for (auto it = newest.cbegin(); it != newest.cend(); ++it) {
         if (!it->entry->removed)
             merged_.insert(it.key(), it->entry->value);
-        winners_.insert(it.key(), {it->entry->modified, it->device == &deviceID_});
+        winners_.insert(it.key(), WinningWrite{it->entry->modified, it->device == &deviceID_});
     }
 }
 
@@ -605,7 +664,7 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
         // Left behind: the new folder starts with what this device's file there holds, and what a
         // quit kept unwritten is not brought back either.
         own_.clear();
-        unwrittenTaken();
+        deleteUnwrittenFile();
         ++ownVersion_;
         carryOwn_ = true;
     }

@@ -16,8 +16,10 @@ namespace velnor::platform {
 // holding its entries with the time of each write; removals stay as markers. Reading merges every
 // device's file, the newest write per key winning. Another device's file that changes (seen by a
 // file watcher, or by a slow rescan) raises changedExternally() with the keys whose merged value
-// changed. The watcher looks only at other devices' files, the account file and the key-value
-// folder itself: this device's own writes and the temporaries of sync tools wake nothing.
+// changed; where this device's own entries now decide a changed value (its file read back at the
+// first reading of a folder), changedToOwnValues() names the keys instead. The watcher looks only
+// at other devices' files, the account file and the key-value folder itself: this device's own
+// writes and the temporaries of sync tools wake nothing.
 //
 // This device's entries live in memory and are the truth for its file; reads are answered from
 // the merged view at once. All file work runs in order on the given worker (which should have a
@@ -112,7 +114,9 @@ private:
     void putOwn(const QString& key, const Entry& entry);
     void takeUnwritten();
     void keepUnwritten();
-    void unwrittenTaken();
+    // Moves the local file of unwritten entries aside and says so, with `why`.
+    void setUnwrittenAside(const QString& why);
+    void deleteUnwrittenFile();
     void scheduleFlush(std::chrono::milliseconds delay);
     void flush();
     void writeLastToOldFolder();
@@ -146,15 +150,17 @@ private:
     std::optional<syncfiles::FileStamp> ownStamp_;  // the own file as last written or read
     QHash<QString, DeviceFile> others_;             // by file name
     QHash<QString, QJsonValue> merged_;
-    // The write that wins each key, removal markers included.
-    struct Winner {
+    // The write that wins each key, removal markers included: when it was made, and whether this
+    // device made it.
+    struct WinningWrite {
         qint64 modified = 0;
-        bool own = false;
+        bool thisDevice = false;
     };
-    QHash<QString, Winner> winners_;
+    QHash<QString, WinningWrite> winners_;
 
     QString unwrittenFile_;
-    bool unwrittenKept_ = false;  // the local file may hold entries the folder has not taken
+    bool unwrittenKept_ = false;    // the local file may hold entries the folder has not taken
+    bool unwrittenUnread_ = false;  // the local file was there at the start and could not be read
 
     bool carryOwn_ = true;  // the next move carries this device's entries along
     // Since when the oldest work still on the worker has waited without any answer.
