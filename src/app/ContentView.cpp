@@ -53,28 +53,14 @@ constexpr int kSidebarMinWidth = 220;
 constexpr int kSidebarIdealWidth = 260;
 constexpr int kSidebarMaxWidth = 300;
 
-// The sidebar column's backdrop.
-// The hairline at the sidebar's trailing edge, over everything the sidebar holds: the rows
-// under it paint the sidebar's colour themselves and would otherwise cover it.
-class SidebarEdge : public QWidget {
-public:
-    explicit SidebarEdge(QWidget* parent) : QWidget(parent) {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), resolveColor(*this, sidebarColor()));
-        p.fillRect(rect(), resolveColor(*this, secondaryLabelColor(), 0.18));
-    }
-};
-
+// The sidebar column: its backdrop, and the hairline down its trailing edge. What the column
+// holds is laid out short of the hairline's column: the rows paint the sidebar's colour under
+// themselves and, lying over the hairline, would cover it whenever one of them repaints alone.
 class SidebarPanel : public QWidget {
 public:
+    static constexpr int kEdgeWidth = 1;
+
     explicit SidebarPanel(QWidget* parent = nullptr) : QWidget(parent) {
-        edge_ = new SidebarEdge(this);
         // Painted edge to edge in an opaque colour: what lies below never needs repainting.
         setAttribute(Qt::WA_OpaquePaintEvent);
     }
@@ -83,20 +69,10 @@ protected:
     void paintEvent(QPaintEvent* event) override {
         QPainter p(this);
         p.fillRect(event->rect(), resolveColor(*this, sidebarColor()));
+        const QRect edge(width() - kEdgeWidth, 0, kEdgeWidth, height());
+        if (event->rect().intersects(edge))
+            p.fillRect(edge, resolveColor(*this, secondaryLabelColor(), 0.18));
     }
-    void resizeEvent(QResizeEvent* event) override {
-        QWidget::resizeEvent(event);
-        edge_->setGeometry(width() - 1, 0, 1, height());
-    }
-    void childEvent(QChildEvent* event) override {
-        QWidget::childEvent(event);
-        // Whatever the layout adds goes under the edge.
-        if (edge_ && event->added() && event->child() != edge_ && event->child()->isWidgetType())
-            edge_->raise();
-    }
-
-private:
-    SidebarEdge* edge_ = nullptr;
 };
 
 // The detail column's root: the window background colour behind the section's screen.
@@ -217,7 +193,7 @@ QWidget* ContentView::buildSidebar() {
     sidebar_->setMinimumWidth(kSidebarMinWidth);
     sidebar_->setMaximumWidth(kSidebarMaxWidth);
     auto* column = new QVBoxLayout(sidebar_);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, 0, SidebarPanel::kEdgeWidth, 0);
     column->setSpacing(0);
 
     // The live logo, centred above the list: it stays whole however the list scrolls.

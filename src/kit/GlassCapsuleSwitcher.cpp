@@ -13,6 +13,8 @@
 
 #include "kit/KitColors.h"
 #include "kit/Spring.h"
+#include "kit/TextColors.h"
+#include "theme/Contrast.h"
 
 namespace velnor::ui {
 
@@ -24,6 +26,9 @@ constexpr SpringParams kHoverSpring{0.15, 1.0};
 constexpr double kDragScale = 1.04;
 constexpr double kDragThreshold = 2;
 constexpr double kLabelSize = 13;
+// The track and the highlight under the pointer: the primary label colour at these opacities.
+constexpr double kTrackOpacity = 0.08;
+constexpr double kHoverOpacity = 0.06;
 // Room kept clear at each side of a label, so neighbouring labels never touch.
 constexpr double kLabelPadding = 6;
 
@@ -417,6 +422,8 @@ void GlassCapsuleSwitcher::hideEvent(QHideEvent* event) {
 }
 
 void GlassCapsuleSwitcher::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange)
+        offThumbInks_.clear();
     // Losing the window in the middle of a press (another window came up) cancels the drag.
     if (event->type() == QEvent::ActivationChange && !isActiveWindow())
         setDragging(false);
@@ -480,17 +487,58 @@ bool GlassCapsuleSwitcher::isLabelElided(int index) const {
     return fittedLabel(index, QFont::DemiBold).elided;
 }
 
-void GlassCapsuleSwitcher::paintLabels(QPainter& p, const QColor& color,
-                                       QFont::Weight weight) const {
+QColor GlassCapsuleSwitcher::offThumbLabelColor(double pixelSize) const {
+    const bool dark = darkAppearance(*this);
+    // A label shrunk to fit takes the form of the whole size below its own.
+    const int whole = int(std::floor(pixelSize + 1e-9));
+    for (const LabelInk& ink : offThumbInks_)
+        if (ink.dark == dark && ink.pixelSize == whole)
+            return ink.color;
+    // The labels lie on the track, and the one under the pointer on its highlight as well: both
+    // are the primary label colour, together one layer of it at the opacity they add up to.
+    const double alpha = primaryLabelColor().resolve(dark).alpha;
+    const double layered = 1 - (1 - alpha * kTrackOpacity) * (1 - alpha * kHoverOpacity);
+    QFont font = this->font();
+    font.setWeight(QFont::Medium);
+    font.setPixelSize(whole);
+    // The control may lie on any plain surface of the kit: of the forms readable on the track
+    // over each of them, the one that stands out least on its worst surface the most.
+    QList<theme::Color> tracks;
+    for (const theme::ColorPair& surface : textSurfaces())
+        tracks.append(tintedSurface(primaryLabelColor(), layered / alpha, surface).resolve(dark));
+    QColor color;
+    double best = 0;
+    for (const theme::ColorPair& surface : textSurfaces()) {
+        const QColor form = textColorOnTint(*this, secondaryLabelColor(), primaryLabelColor(),
+                                            layered / alpha, font, surface);
+        const theme::Color ink = theme::rgbaComponents(form);
+        double least = 21;
+        for (const theme::Color& track : tracks)
+            least = std::min(least, theme::contrastRatio(theme::compositeOver(ink, track), track));
+        if (!color.isValid() || least > best) {
+            color = form;
+            best = least;
+        }
+    }
+    offThumbInks_.push_back({dark, whole, color});
+    return color;
+}
+
+QRectF GlassCapsuleSwitcher::labelCell(int index) const {
+    const double s = layoutMetrics().segmentWidth();
+    return QRectF(inset_ + s * index + kLabelPadding, 0, std::max(0.0, s - 2 * kLabelPadding),
+                  height_);
+}
+
+void GlassCapsuleSwitcher::paintLabels(QPainter& p, bool onThumb) const {
     const CapsuleLayout m = layoutMetrics();
     const double s = m.segmentWidth();
     if (!(s > 0))
         return;
-    p.setPen(color);
     for (int i = 0; i < m.count; ++i) {
-        const QRectF cell(inset_ + s * i + kLabelPadding, 0, std::max(0.0, s - 2 * kLabelPadding),
-                          height_);
-        const FittedLabel label = fittedLabel(i, weight);
+        const QRectF cell = labelCell(i);
+        const FittedLabel label = fittedLabel(i, onThumb ? QFont::DemiBold : QFont::Medium);
+        p.setPen(onThumb ? QColor(Qt::white) : offThumbLabelColor(kLabelSize * label.scale));
         p.setFont(label.font);
         if (label.scale == 1) {
             p.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, label.text);
@@ -541,13 +589,13 @@ void GlassCapsuleSwitcher::paintEvent(QPaintEvent*) {
     const double innerH = height_ - 2 * inset_;
 
     // 1. Track.
-    p.setBrush(resolveColor(*this, primaryLabelColor(), 0.08));
+    p.setBrush(resolveColor(*this, primaryLabelColor(), kTrackOpacity));
     p.drawPath(capsulePath(frame));
 
     // 2. Hover highlight, fading in and out.
     const double hoverAlpha = hoverOpacity_->value();
     if (hoverAlpha > 0 && s > 0 && innerH > 0) {
-        p.setBrush(resolveColor(*this, primaryLabelColor(), 0.06 * hoverAlpha));
+        p.setBrush(resolveColor(*this, primaryLabelColor(), kHoverOpacity * hoverAlpha));
         p.drawPath(capsulePath(QRectF(hoverX_->value(), inset_, s, innerH)));
     }
 
@@ -564,11 +612,11 @@ void GlassCapsuleSwitcher::paintEvent(QPaintEvent*) {
     }
 
     // 4. Labels, then 5. the same labels in white wherever the thumb lies under them.
-    paintLabels(p, resolveColor(*this, secondaryLabelColor()), QFont::Medium);
+    paintLabels(p, /*onThumb=*/false);
     if (!thumb.isEmpty()) {
         p.save();
         p.setClipPath(capsulePath(thumb));
-        paintLabels(p, Qt::white, QFont::DemiBold);
+        paintLabels(p, /*onThumb=*/true);
         p.restore();
     }
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "theme/Color.h"
 
@@ -96,6 +97,9 @@ public:
     // of its full size, with `inset` on both ends.
     double fittingWidth(double inset, double scale = 1) const;
     QString toolTipAt(QPointF position) const;
+    // The cell the label of option `index` is centred in: its segment less the room kept clear
+    // at each side, the control's full height.
+    QRectF labelCell(int index) const;
 
 signals:
     void selectionChanged(const QVariant& selection);
@@ -132,7 +136,12 @@ private:
     QString labelText(int index) const;
     // The label's width at its full size, in its bolder, selected form.
     double labelWidth(int index) const;
-    void paintLabels(QPainter& p, const QColor& color, QFont::Weight weight) const;
+    // The labels in the plain form (off the thumb) or in white (the thumb's).
+    void paintLabels(QPainter& p, bool onThumb) const;
+    // The colour of a label off the thumb drawn at `pixelSize`: the secondary label colour in its
+    // readable form on the track (under the pointer's highlight too) wherever the control lies;
+    // worked out once for each appearance and whole size.
+    QColor offThumbLabelColor(double pixelSize) const;
 
     QVariantList options_;
     QVariant selection_;
@@ -147,6 +156,12 @@ private:
     std::optional<int> hoveredIndex_;
     QPointF pressPos_;
     bool keyboardFocus_ = false;
+    struct LabelInk {
+        bool dark = false;
+        int pixelSize = 0;
+        QColor color;
+    };
+    mutable std::vector<LabelInk> offThumbInks_;
 
     SpringAnimation* thumbX_;
     SpringAnimation* scale_;

@@ -49,7 +49,7 @@ std::vector<FigureRoll::Glyph> FigureRoll::layout(const QString& text) const {
 }
 
 double FigureRoll::slideDistance() const {
-    // Far enough for a character to leave the line it is clipped to.
+    // Far enough for a character to leave the figure's line, which its ink marks.
     return std::max(1.0, metrics_.ascent() * 0.9);
 }
 
@@ -287,11 +287,26 @@ void FigureRoll::paint(QPainter& p, const QRectF& box, Qt::Alignment alignment,
         return;
     }
     const double opacity = p.opacity();
-    const QColor color = p.pen().color();
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    // A roll shows on its line alone: the rows of device pixels a character may cover.
-    const int lineTop = qRound(top * dpr);
-    const int lineBottom = qRound((top + metrics_.height()) * dpr);
+    // A roll shows on its line alone: the rows of device pixels the ink of its characters takes
+    // where they settle (and took where they started), within the font's line. The room of the
+    // line above and below the figures stays clear of the characters sliding in and out: what
+    // is set just under or over the figure is not drawn over.
+    const int baseline = int(std::floor((top + metrics_.ascent()) * dpr + 0.5));
+    int lineTop = qRound((top + metrics_.height()) * dpr);
+    int lineBottom = qRound(top * dpr);
+    const QColor color = p.pen().color();
+    for (const std::vector<Glyph>* glyphs : {&leaving_, &glyphs_})
+        for (const Glyph& g : *glyphs) {
+            const GlyphPicture& picture = glyphPicture(g.ch, color, dpr);
+            if (picture.image.isNull())
+                continue;
+            lineTop = std::min(lineTop, baseline + picture.origin.y());
+            lineBottom =
+                std::max(lineBottom, baseline + picture.origin.y() + picture.image.height());
+        }
+    lineTop = std::max(lineTop, qRound(top * dpr));
+    lineBottom = std::min(lineBottom, qRound((top + metrics_.height()) * dpr));
     // What this paint may change, in device pixels (a frame repaints the characters that moved
     // alone); none when painting without one (into a picture, say): then everything.
     const QPaintEngine* engine = p.paintEngine();

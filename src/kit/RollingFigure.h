@@ -82,7 +82,8 @@ public:
     std::vector<GlyphState> glyphsAt(double progress) const;
 
     // Draws the figure at `progress` in the painter's pen on one line in `box` (vertically
-    // centred), aligned as `alignment` says. A roll is clipped to the line.
+    // centred), aligned as `alignment` says. A roll is clipped to the figure's line: the rows its
+    // characters' ink takes settled, at either end of the roll.
     void paint(QPainter& p, const QRectF& box, Qt::Alignment alignment, double progress) const;
     // The part of `box` (painted as paint() would) that differs between progress `from` and
     // `to`: the characters that move or fade; empty when nothing does.

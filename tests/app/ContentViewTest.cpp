@@ -13,6 +13,8 @@
 
 #include "app/AppHarness.h"
 #include "app/ContentView.h"
+#include "app/MainWindow.h"
+#include "app/RootView.h"
 #include "features/detail/view/BatteryDetailView.h"
 #include "features/detail/view/DiskCards.h"
 #include "features/detail/view/DiskDetailView.h"
@@ -22,6 +24,7 @@
 #include "features/settings/view/SettingsView.h"
 #include "features/storage/view/StorageAnalyzerView.h"
 #include "features/tray/model/MenuBarNavigation.h"
+#include "kit/AppStyle.h"
 #include "kit/HeroCard.h"
 #include "kit/KitColors.h"
 #include "kit/LiveFrames.h"
@@ -39,6 +42,7 @@
 #include "support/InkContrast.h"
 #include "support/Screenshot.h"
 #include "support/VirtualTime.h"
+#include "theme/ThemePalette.h"
 #include "theme/ThemeService.h"
 #include "update/UpdateService.h"
 
@@ -655,6 +659,82 @@ TEST_F(ContentViewTest, ARowsValueThatRollsInANewColourEndsAsIfDrawnAfresh) {
     const auto [differing, where] = test::differenceFromARepaint(*view);
     EXPECT_EQ(differing, 0) << "differing in " << where.x() << "," << where.y() << " "
                             << where.width() << "x" << where.height();
+}
+
+// The sidebar's edge stays whole beside rows that have been under the pointer and clicked: the
+// window's pixels down the edge's column show the edge's colour from top to bottom, under every
+// palette, light and dark, in the main window as the app first shows it (its rows laid out while
+// the list still has a scroll bar), and after the rows have moved while a short window scrolled
+// the list and the window has grown again.
+TEST(SidebarEdgeTest, StaysWholeBesideRowsHoveredAndClicked) {
+    // The built-in palettes, then one made from a colour.
+    const qsizetype paletteCount = theme::builtInPalettes().size() + 1;
+    for (const bool resized : {false, true}) {
+        for (qsizetype p = 0; p < paletteCount; ++p) {
+            for (const bool dark : {false, true}) {
+                test::AppHarness harness([](platform::MemoryUserDefaults& d) {
+                    d.setValue(QStringLiteral("hasCompletedOnboarding"), true);
+                });
+                applyAppStyle(*qApp);
+                followAppearance(*qApp, harness.appearance);
+                harness.appearance.setDark(dark);
+                theme::ThemeService& themes = harness.services().theme;
+                const theme::ThemePalette palette =
+                    p < theme::builtInPalettes().size()
+                        ? theme::builtInPalettes().at(p)
+                        : themes.addCustomTheme(QStringLiteral("Raspberry"),
+                                                theme::Color::fromHex(0xC2185B));
+                themes.selectPreset(palette);
+                SCOPED_TRACE(palette.name.toStdString() + (dark ? " dark" : " light") +
+                             (resized ? ", resized" : ", at start-up"));
+                harness.app().showMainWindow();
+                harness.time.advance(std::chrono::milliseconds(0));
+                harness.time.advance(std::chrono::seconds(3));
+                test::AppHarness::settle();
+                MainWindow* window = harness.app().mainWindow();
+                ContentView* content = window->rootView()->contentView();
+                ASSERT_TRUE(content);
+                if (resized) {
+                    window->resize(1100, 480);
+                    test::AppHarness::settle();
+                    themes.setSidebarOrder(QStringLiteral("network,disk,gpu,memory,cpu"));
+                    test::AppHarness::settle();
+                    window->resize(1100, 880);
+                    test::AppHarness::settle();
+                }
+                for (const Section section : content->navigableSections()) {
+                    SidebarRow* row = content->row(section);
+                    ASSERT_TRUE(row);
+                    const QPoint centre = row->mapTo(window, row->rect().center());
+                    QTest::mouseMove(window, centre);
+                    test::AppHarness::settle();
+                    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+                    test::AppHarness::settle();
+                }
+                // The pointer leaves the window (and is left where no later window lies).
+                QTest::mouseMove(window, QPoint(-200, -200));
+                test::AppHarness::settle();
+
+                const QImage pixels = test::windowPixels(*window);
+                ASSERT_FALSE(pixels.isNull());
+                const QWidget* sidebar = content->sidebarColumn();
+                const QPoint origin = sidebar->mapTo(window, QPoint());
+                const int edge = origin.x() + sidebar->width() - 1;
+                const QColor expected =
+                    test::blendOver(test::pairColor(secondaryLabelColor(), dark, 0.18),
+                                    test::pairColor(sidebarColor(), dark));
+                int wrong = 0;
+                QString where;
+                for (int y = origin.y(); y < origin.y() + sidebar->height(); ++y) {
+                    const QColor shown = pixels.pixelColor(edge, y);
+                    if (!test::colorsClose(shown, expected, 1) && wrong++ < 4)
+                        where += QStringLiteral(" %1 (%2)").arg(y).arg(shown.name());
+                }
+                EXPECT_EQ(wrong, 0) << "the edge " << expected.name().toStdString() << " at x "
+                                    << edge << " is not at rows" << where.toStdString();
+            }
+        }
+    }
 }
 
 // A new installation shows the monitoring-off card, which has no button and no action; the

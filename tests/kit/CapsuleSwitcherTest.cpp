@@ -3,11 +3,15 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "kit/GlassCapsuleSwitcher.h"
+#include "kit/KitColors.h"
 #include "kit/Spring.h"
+#include "kit/TextColors.h"
+#include "support/CapsuleLabels.h"
 #include "support/Screenshot.h"
 #include "theme/ThemePalette.h"
 
@@ -371,5 +375,53 @@ TEST(CapsuleSwitcherTest, EachLabelShrinksOnItsOwn) {
         test::saveScreenshot(test::renderWidget(widget, widget.size(), dark),
                              QStringLiteral("capsule-switcher-own-sizes-") +
                                  (dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    }
+}
+
+// The labels off the thumb read at 4.5:1 on the track, measured from their pixels: on every plain
+// surface of the kit, on a segment under the pointer or not, at full size and shrunk to 80 %,
+// light and dark.
+TEST(CapsuleSwitcherTest, LabelsOffTheThumbReadOnTheTrackOnEverySurface) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/true);
+    const QVariantList options{QStringLiteral("All"), QStringLiteral("Mine"),
+                               QStringLiteral("System"), QStringLiteral("Active"),
+                               QStringLiteral("Apps")};
+    for (const theme::ColorPair& surface : textSurfaces()) {
+        class Ground final : public QWidget {
+        public:
+            explicit Ground(const theme::ColorPair& color) : color_(color) {}
+
+        protected:
+            void paintEvent(QPaintEvent*) override {
+                QPainter(this).fillRect(rect(), resolveColor(*this, color_));
+            }
+
+        private:
+            theme::ColorPair color_;
+        } ground(surface);
+        auto* capsule = new GlassCapsuleSwitcher(
+            options, QStringLiteral("All"), [](const QVariant& v) { return v.toString(); },
+            theme::ThemePalette::tide().accent(), 400, 32, 3, &ground);
+        capsule->move(10, 10);
+        for (const double scale : {1.0, GlassCapsuleSwitcher::kSmallestLabelScale}) {
+            capsule->setMetrics(capsule->fittingWidth(3, scale), 32, 3);
+            for (const bool hovered : {false, true}) {
+                const double segment = capsule->layoutMetrics().segmentWidth();
+                capsule->updateHover(hovered ? std::optional<double>(3 + segment * 2.5)
+                                             : std::nullopt);
+                for (const bool dark : {false, true}) {
+                    const QImage image = test::renderWidget(ground, QSize(420, 52), dark);
+                    for (const test::CapsuleLabelRead& label :
+                         test::offThumbLabels(image, *capsule, ground)) {
+                        EXPECT_GE(label.read.ratio, 4.5)
+                            << label.label.toStdString() << " on "
+                            << theme::hexString(surface.resolve(dark)).toStdString() << " scale "
+                            << scale << " hovered " << hovered << (dark ? " dark " : " light ")
+                            << label.read.ink.name().toStdString() << " on "
+                            << label.read.ground.name().toStdString();
+                    }
+                }
+            }
+        }
     }
 }

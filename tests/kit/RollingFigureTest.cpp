@@ -561,42 +561,74 @@ TEST(RollingFigureTest, AnOwnerThatOnlyPaintsItsFigureEndsAsIfDrawnAfresh) {
 }
 
 // A frame of a roll shows its characters on the figure's line alone: those sliding out and in
-// are cut at its edges, at any pixel ratio, and the painter is left as it was given.
+// are cut where the ink of the figure ends above and below, settled at either end of the roll (not
+// at the font's whole line, whose room under the baseline lies over whatever is set beneath the
+// figure), at any pixel ratio, and the painter is left as it was given.
 TEST(RollingFigureTest, AFrameOfARollDrawsOnTheFiguresLineAlone) {
-    for (const double dpr : {1.0, 2.0}) {
-        for (const double progress : {0.15, 0.5, 0.85}) {
-            SCOPED_TRACE(testing::Message() << "ratio " << dpr << ", progress " << progress);
-            FigureRoll roll(figureTestFont());
-            roll.jumpTo(QStringLiteral("41%"));
-            roll.rollTo(QStringLiteral("97%"), 1);
-            ASSERT_TRUE(roll.isRolling());
-            QImage image((QSizeF(200, 120) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-            image.setDevicePixelRatio(dpr);
-            image.fill(Qt::transparent);
+    const struct {
+        const char* from;
+        const char* to;
+    } rolls[] = {{"41%", "97%"}, {"1,024", "1,536"}, {"0.5 MB/s", "7.2 MB/s"}};
+    for (const auto& roll : rolls) {
+        for (const double dpr : {1.0, 1.5, 2.0}) {
             const QRectF box(10, 40, 180, 40);
-            {
-                QPainter p(&image);
-                p.setPen(Qt::black);
-                p.setOpacity(0.9);
-                roll.paint(p, box, Qt::AlignLeft, progress);
-                EXPECT_DOUBLE_EQ(p.opacity(), 0.9);
-                EXPECT_FALSE(p.hasClipping());
-            }
-            const double top = box.top() + (box.height() - roll.lineHeight()) / 2;
-            const int first = qRound(top * dpr);
-            const int last = qRound((top + roll.lineHeight()) * dpr) - 1;
-            int inkOnLine = 0;
-            for (int y = 0; y < image.height(); ++y) {
-                const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-                for (int x = 0; x < image.width(); ++x) {
-                    if (row[x] == 0)
-                        continue;
-                    ASSERT_TRUE(y >= first && y <= last) << "ink at row " << y;
-                    ++inkOnLine;
+            const auto picture = [dpr] {
+                QImage image((QSizeF(200, 120) * dpr).toSize(),
+                             QImage::Format_ARGB32_Premultiplied);
+                image.setDevicePixelRatio(dpr);
+                image.fill(Qt::transparent);
+                return image;
+            };
+            // The rows of device pixels holding ink.
+            const auto inkRows = [](const QImage& image) {
+                std::pair<int, int> rows{-1, -1};
+                for (int y = 0; y < image.height(); ++y) {
+                    const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                    if (std::any_of(row, row + image.width(), [](QRgb c) { return c != 0; })) {
+                        if (rows.first < 0)
+                            rows.first = y;
+                        rows.second = y;
+                    }
                 }
+                return rows;
+            };
+            // The rows each end of the roll takes settled.
+            int first = std::numeric_limits<int>::max();
+            int last = -1;
+            for (const char* text : {roll.from, roll.to}) {
+                QImage settled = picture();
+                QPainter p(&settled);
+                p.setPen(Qt::black);
+                p.setRenderHint(QPainter::TextAntialiasing);
+                p.setFont(figureFont(figureTestFont()));
+                drawFigureText(p, box, Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8(text));
+                p.end();
+                const auto [top, bottom] = inkRows(settled);
+                first = std::min(first, top);
+                last = std::max(last, bottom);
             }
-            // Mid-roll the figure shows ink on its line.
-            EXPECT_GT(inkOnLine, 0);
+            for (const double progress : {0.15, 0.3, 0.5, 0.7, 0.85}) {
+                SCOPED_TRACE(testing::Message() << roll.from << " to " << roll.to << ", ratio "
+                                                << dpr << ", progress " << progress);
+                FigureRoll figure(figureTestFont());
+                figure.jumpTo(QString::fromUtf8(roll.from));
+                figure.rollTo(QString::fromUtf8(roll.to), 1);
+                ASSERT_TRUE(figure.isRolling());
+                QImage image = picture();
+                {
+                    QPainter p(&image);
+                    p.setPen(Qt::black);
+                    p.setOpacity(0.9);
+                    figure.paint(p, box, Qt::AlignLeft, progress);
+                    EXPECT_DOUBLE_EQ(p.opacity(), 0.9);
+                    EXPECT_FALSE(p.hasClipping());
+                }
+                const auto [top, bottom] = inkRows(image);
+                // Mid-roll the figure shows ink, on its line.
+                ASSERT_GE(top, 0);
+                EXPECT_GE(top, first);
+                EXPECT_LE(bottom, last);
+            }
         }
     }
 }

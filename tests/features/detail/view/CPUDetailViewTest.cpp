@@ -21,6 +21,7 @@
 #include "kit/ScreenBar.h"
 #include "kit/Spinner.h"
 #include "kit/Spring.h"
+#include "kit/TileBuildingBlocks.h"
 #include "support/CardBackdrops.h"
 #include "support/PaintedClasses.h"
 #include "support/Screenshot.h"
@@ -214,6 +215,111 @@ TEST(DetailFrame, HeroRingFramesRepaintTheRingAloneAndLookAsDrawnOverTheCard) {
                 }
                 EXPECT_TRUE(lent == render(*card)) << (dark ? "dark " : "light ") << card->y();
             }
+        }
+    }
+}
+
+// While a hero's percentage rolls to a new figure, its digits stay on their line: no frame of the
+// roll puts ink on the rows above or below those its figures take when settled (the "in use"
+// caption lies just below), on the processor's and the memory's screens.
+TEST(DetailFrame, AHerosRollingPercentStaysOnItsLine) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/false);
+    using Samplers = test::StaticSamplers;
+    struct Screen {
+        const char* name;
+        std::function<std::unique_ptr<QWidget>(test::DetailRig&)> make;
+        std::function<void(Samplers&, bool busy)> load;
+    };
+    const Screen screens[] = {
+        {"processor",
+         [](test::DetailRig& rig) { return std::make_unique<CPUDetailView>(rig.services()); },
+         [](Samplers& s, bool busy) { s.cpu = Samplers::busyCPU(busy ? 0.58 : 0.23); }},
+        {"memory",
+         [](test::DetailRig& rig) { return std::make_unique<MemoryDetailView>(rig.services()); },
+         [](Samplers& s, bool busy) { s.memory.appBytes = busy ? 9'000 : 4'000; }},
+    };
+    // Paints of the percentage left out: the ring as it lies beneath it.
+    struct Unpainted : QObject {
+        bool eventFilter(QObject*, QEvent* event) override {
+            return event->type() == QEvent::Paint;
+        }
+    };
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name);
+        test::DetailRig rig;
+        screen.load(rig.samplers, false);
+        rig.start();
+        const std::unique_ptr<QWidget> view = screen.make(rig);
+        view->resize(1100, 900);
+        view->show();
+        QApplication::processEvents();
+        test::settleAnimations(*view);
+
+        // The percentage is the rolling text on the hero's ring, the caption the other text.
+        TileText* percent = nullptr;
+        RingGauge* ring = nullptr;
+        for (RingGauge* r : view->findChildren<RingGauge*>())
+            for (TileText* t : r->findChildren<TileText*>())
+                if (t->rolling()) {
+                    ring = r;
+                    percent = t;
+                }
+        ASSERT_TRUE(percent);
+        const QRect line(percent->mapTo(ring, QPoint()), percent->size());
+        const auto render = [ring] {
+            QImage image(ring->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            ring->render(&image);
+            return image;
+        };
+        const auto bare = [&] {
+            Unpainted unpainted;
+            percent->installEventFilter(&unpainted);
+            const QImage image = render();
+            percent->removeEventFilter(&unpainted);
+            return image;
+        };
+        // The first and last rows of the percentage's area where `image` differs from `under`.
+        const auto inkRows = [&line](const QImage& image, const QImage& under) {
+            std::pair<int, int> rows{-1, -1};
+            for (int y = line.top(); y <= line.bottom(); ++y)
+                for (int x = line.left(); x <= line.right(); ++x)
+                    if (image.pixel(x, y) != under.pixel(x, y)) {
+                        if (rows.first < 0)
+                            rows.first = y;
+                        rows.second = y;
+                        break;
+                    }
+            return rows;
+        };
+        const auto [firstBefore, lastBefore] = inkRows(render(), bare());
+
+        screen.load(rig.samplers, true);
+        rig.advance(1s);
+        auto* spring = percent->findChild<SpringAnimation*>();
+        ASSERT_TRUE(spring && spring->isMoving());
+        for (SpringAnimation* other : view->findChildren<SpringAnimation*>())
+            if (other != spring)
+                other->finishNow();
+        QApplication::processEvents();
+        const QImage under = bare();
+        std::vector<std::pair<int, int>> frames;
+        for (int t = 16; spring->isMoving() && t < spring->duration(); t += 16) {
+            spring->setCurrentTime(t);
+            QApplication::processEvents();
+            frames.push_back(inkRows(render(), under));
+        }
+        ASSERT_GE(frames.size(), 4u);
+        test::settleAnimations(*view);
+        const auto [firstAfter, lastAfter] = inkRows(render(), bare());
+        ASSERT_GE(firstBefore, 0);
+        ASSERT_GE(firstAfter, 0);
+        const int top = std::min(firstBefore, firstAfter);
+        const int bottom = std::max(lastBefore, lastAfter);
+        for (size_t i = 0; i < frames.size(); ++i) {
+            EXPECT_GE(frames[i].first, top) << "frame " << i;
+            EXPECT_LE(frames[i].second, bottom)
+                << "frame " << i << ": the figures end at row " << bottom;
         }
     }
 }

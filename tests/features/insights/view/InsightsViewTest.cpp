@@ -8,6 +8,9 @@
 #include "features/insights/view/InsightsScreenSupport.h"
 #include "kit/GlassCapsuleSwitcher.h"
 #include "kit/ScreenBar.h"
+#include "support/CapsuleLabels.h"
+#include "support/Screenshot.h"
+#include "theme/ThemePalette.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -84,6 +87,39 @@ TEST(InsightsFrame, StoredRangeReadsAsTodayUntilPicked) {
     EXPECT_EQ(view->inlineSwitcher()->selection().toString(), "week");
     // The selections follow the range.
     EXPECT_EQ(view->selection().range.size(), 288u);
+}
+
+// The ranges off the thumb read at 4.5:1 on either switch, measured from their pixels, under
+// every palette (the built-in ones and one made from a colour), light and dark: the switch in the
+// bar, and the one above the content, at full size and shrunk.
+TEST(InsightsFrame, TheRangesOffTheThumbReadUnderEveryPalette) {
+    InsightsRig rig;
+    rig.rulesOnly();
+    rig.fillHistory(3);
+    QList<theme::ThemePalette> palettes = theme::builtInPalettes();
+    palettes.append(
+        rig.theme->addCustomTheme(QStringLiteral("Raspberry"), theme::Color::fromHex(0xC2185B)));
+    for (const int width : {1000, 600, 200}) {
+        auto view = rig.showView(width, 800);
+        ui::GlassCapsuleSwitcher* capsule =
+            view->isCompact() ? view->inlineSwitcher() : view->barSwitcher();
+        ASSERT_TRUE(capsule->isVisibleTo(view.get())) << width;
+        for (const theme::ThemePalette& palette : palettes) {
+            rig.theme->selectPreset(palette);
+            for (const bool dark : {false, true}) {
+                const QImage image = test::renderWidget(*view, QSize(width, 800), dark);
+                const auto labels = test::offThumbLabels(image, *capsule, *view);
+                EXPECT_EQ(labels.size(), 3u);
+                for (const test::CapsuleLabelRead& label : labels) {
+                    EXPECT_GE(label.read.ratio, 4.5)
+                        << label.label.toStdString() << " " << palette.name.toStdString()
+                        << (dark ? " dark " : " light ") << width << " "
+                        << label.read.ink.name().toStdString() << " on "
+                        << label.read.ground.name().toStdString();
+                }
+            }
+        }
+    }
 }
 
 TEST(InsightsFrame, EmptyThinkingAndSections) {

@@ -22,11 +22,13 @@
 #include "kit/GlassCapsuleSwitcher.h"
 #include "kit/ScreenBar.h"
 #include "platform/ProcessSignaller.h"
+#include "support/CapsuleLabels.h"
 #include "support/ChildProcess.h"
 #include "support/FakeInstalledApps.h"
 #include "support/FakeProcessSignaller.h"
 #include "support/Screenshot.h"
 #include "support/StaticSamplers.h"
+#include "theme/ThemePalette.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -583,6 +585,34 @@ TEST(ProcessListView, TheFilterSwitchCutsNoLabelAroundTheStepToItsOwnLine) {
         }
     }
     EXPECT_FALSE(s.view->switcherOnOwnLine()) << "at 960 the switch stays on the title's line";
+}
+
+// The filters off the thumb read at 4.5:1 on the switch, measured from their pixels, under every
+// palette (the built-in ones and one made from a colour), light and dark, at full size and
+// shrunk beside the title.
+TEST(ProcessListView, TheFiltersOffTheThumbReadUnderEveryPalette) {
+    for (const QSize size : {QSize(1035, 855), QSize(699, 640)}) {
+        Screen s(false, size);
+        QList<theme::ThemePalette> palettes = theme::builtInPalettes();
+        palettes.append(s.rig.theme.addCustomTheme(QStringLiteral("Raspberry"),
+                                                   theme::Color::fromHex(0xC2185B)));
+        ui::GlassCapsuleSwitcher* filter = s.view->filterSwitcher();
+        for (const theme::ThemePalette& palette : palettes) {
+            s.rig.theme.selectPreset(palette);
+            for (const bool dark : {false, true}) {
+                const QImage image = test::renderWidget(*s.view, size, dark);
+                const auto labels = test::offThumbLabels(image, *filter, *s.view);
+                EXPECT_EQ(labels.size(), 4u);
+                for (const test::CapsuleLabelRead& label : labels) {
+                    EXPECT_GE(label.read.ratio, 4.5)
+                        << label.label.toStdString() << " " << palette.name.toStdString()
+                        << (dark ? " dark " : " light ") << size.width() << " "
+                        << label.read.ink.name().toStdString() << " on "
+                        << label.read.ground.name().toStdString();
+                }
+            }
+        }
+    }
 }
 
 // The column menu marks the shown columns with a tick beside their symbols.
