@@ -708,8 +708,9 @@ TEST(SidebarEdgeTest, StaysWholeBesideRowsHoveredAndClicked) {
                     const QPoint centre = row->mapTo(window, row->rect().center());
                     QTest::mouseMove(window, centre);
                     test::AppHarness::settle();
-                    QTest::mouseClick(window, Qt::LeftButton, {}, centre);
+                    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
                     test::AppHarness::settle();
+                    EXPECT_EQ(content->selection(), section);
                 }
                 // The pointer leaves the window (and is left where no later window lies).
                 QTest::mouseMove(window, QPoint(-200, -200));
@@ -717,6 +718,12 @@ TEST(SidebarEdgeTest, StaysWholeBesideRowsHoveredAndClicked) {
 
                 const QImage pixels = test::windowPixels(*window);
                 ASSERT_FALSE(pixels.isNull());
+                test::saveScreenshot(
+                    pixels.copy(0, 0, 300, window->height()),
+                    QStringLiteral("sidebar-rows-visited-%1-%2-%3")
+                        .arg(palette.name.toLower(),
+                             dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                             resized ? QStringLiteral("resized") : QStringLiteral("start")));
                 const QWidget* sidebar = content->sidebarColumn();
                 const QPoint origin = sidebar->mapTo(window, QPoint());
                 const int edge = origin.x() + sidebar->width() - 1;

@@ -307,7 +307,11 @@ TEST(DetailFrame, AHerosRollingPercentStaysOnItsLine) {
         for (int t = 16; spring->isMoving() && t < spring->duration(); t += 16) {
             spring->setCurrentTime(t);
             QApplication::processEvents();
-            frames.push_back(inkRows(render(), under));
+            const QImage frame = render();
+            if (frames.size() == 3)
+                test::saveScreenshot(frame, QStringLiteral("hero-percent-mid-roll-") +
+                                                QString::fromLatin1(screen.name));
+            frames.push_back(inkRows(frame, under));
         }
         ASSERT_GE(frames.size(), 4u);
         test::settleAnimations(*view);
