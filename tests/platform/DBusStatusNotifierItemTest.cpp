@@ -6,10 +6,13 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QXmlStreamReader>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -554,6 +557,135 @@ TEST_F(StatusNotifierItemMenu, HugeGroups) {
     answer = host.askMenu("GetLayout", {0, -1, QStringList()});
     ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
     EXPECT_EQ(qdbus_cast<TrayMenuLayout>(answer.arguments().at(1)).children.size(), 3);
+}
+
+namespace {
+
+// The CPU time this thread has used, in milliseconds.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+// The menu answers as before: its layout with the labels, and a click that acts once.
+void expectMenuAnswers(const HostSide& host, DBusTrayMenu& menu) {
+    const QDBusMessage answer = host.askMenu("GetLayout", {0, -1, QStringList{"label"}});
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    const auto root = qdbus_cast<TrayMenuLayout>(answer.arguments().value(1));
+    ASSERT_EQ(root.children.size(), 3);
+    EXPECT_EQ(root.children[0].properties.value("label").toString(), "Open Velnor");
+    EXPECT_EQ(root.children[2].properties.value("label").toString(), "Quit Velnor");
+    QSignalSpy chosen(&menu, &DBusTrayMenu::entryChosen);
+    const QVariant noData = QVariant::fromValue(QDBusVariant(0));
+    ASSERT_EQ(host.askMenu("Event", {1, QStringLiteral("clicked"), noData, 0u}).type(),
+              QDBusMessage::ReplyMessage);
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first().first().toInt(), 0);
+}
+
+}  // namespace
+
+// A host that sends huge data with its events: the menu reads each event's id and event id and
+// leaves the data unread, so the app's thread does a few milliseconds of work however large the
+// call. Each click acts once, and the menu answers as before afterwards.
+TEST_F(StatusNotifierItemMenu, HugeEventData) {
+    DBusTrayMenu& menu = *menu_;
+    QSignalSpy chosen(&menu, &DBusTrayMenu::entryChosen);
+    using velnor::platform::TrayMenuEvent;
+
+    // The host calls from a thread of its own and this thread only waits for events, so this
+    // thread's work while the call is on its way is the app's handling of it. Reading every
+    // string of the data takes seconds here; the bound is far above reading only the ids.
+    const auto send = [&](const QDBusMessage& m, double* cpuMs) {
+        QDBusMessage answer;
+        std::unique_ptr<QThread> hostThread(
+            QThread::create([&] { answer = panelBus_.call(m, QDBus::Block, 120'000); }));
+        QEventLoop loop;
+        QObject::connect(hostThread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+        const double start = threadCpuMs();
+        hostThread->start();
+        loop.exec();
+        *cpuMs = threadCpuMs() - start;
+        hostThread->wait();
+        return answer;
+    };
+
+    // Data no menu entry needs: four million strings in one click, or 8,000 in each of 1,000
+    // clicks on one entry.
+    struct Group {
+        const char* what;
+        int events;
+        int strings;
+        int id;
+        int entry;
+    };
+    const Group groups[] = {
+        {"one event of 4 M strings", 1, 4'000'000, 1, 0},
+        {"1,000 events of 8,000 strings", 1'000, 8'000, 3, 2},
+    };
+    for (const Group& g : groups) {
+        QDBusMessage m = QDBusMessage::createMethodCall(app_.baseService(), DBusTrayMenu::kMenuPath,
+                                                        DBusTrayMenu::kMenuInterface,
+                                                        QStringLiteral("EventGroup"));
+        {
+            const QStringList strings(g.strings, QStringLiteral("ab"));
+            QList<TrayMenuEvent> events;
+            for (int i = 0; i < g.events; ++i)
+                events << TrayMenuEvent{g.id, QStringLiteral("clicked"), QDBusVariant(strings), 0u};
+            m << QVariant::fromValue(events);
+        }
+        chosen.clear();
+        double cpuMs = 0;
+        const QDBusMessage answer = send(m, &cpuMs);
+        ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage)
+            << g.what << ": " << answer.errorMessage().toStdString();
+        EXPECT_EQ(qdbus_cast<QList<int>>(answer.arguments().value(0)), QList<int>{}) << g.what;
+        EXPECT_LT(cpuMs, 500) << g.what;
+        ASSERT_EQ(chosen.size(), 1) << g.what;
+        EXPECT_EQ(chosen.first().first().toInt(), g.entry) << g.what;
+    }
+
+    // A click alone with such data acts once too.
+    chosen.clear();
+    const QDBusMessage answer = host_->askMenu(
+        "Event",
+        {3, QStringLiteral("clicked"),
+         QVariant::fromValue(QDBusVariant(QStringList(1'000'000, QStringLiteral("ab")))), 0u});
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(chosen.first().first().toInt(), 2);
+
+    expectMenuAnswers(*host_, menu);
+}
+
+// A host that asks for properties by millions of names: only the head of the list is read, as
+// of a group of ids. A name in it counts; one past it does not. The menu answers as before
+// afterwards.
+TEST_F(StatusNotifierItemMenu, HugePropertyNameLists) {
+    using velnor::platform::TrayMenuItemProperties;
+    QStringList names(4'000'000, QStringLiteral("x"));
+    names.first() = QStringLiteral("type");
+    names.last() = QStringLiteral("label");
+    const QVariantMap separator{{"type", "separator"}};
+
+    QDBusMessage answer = host_->askMenu("GetLayout", {0, -1, QVariant::fromValue(names)});
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    const auto root = qdbus_cast<TrayMenuLayout>(answer.arguments().value(1));
+    ASSERT_EQ(root.children.size(), 3);
+    EXPECT_EQ(root.children[0].properties, QVariantMap{});
+    EXPECT_EQ(root.children[1].properties, separator);
+    EXPECT_EQ(root.children[2].properties, QVariantMap{});
+
+    answer = host_->askMenu("GetGroupProperties",
+                            {QVariant::fromValue(QList<int>{3, 2}), QVariant::fromValue(names)});
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    QList<std::pair<int, QVariantMap>> items;
+    for (const auto& item : qdbus_cast<QList<TrayMenuItemProperties>>(answer.arguments().value(0)))
+        items.append({item.id, item.properties});
+    EXPECT_EQ(items, (QList<std::pair<int, QVariantMap>>{{3, {}}, {2, separator}}));
+
+    expectMenuAnswers(*host_, *menu_);
 }
 
 #include "DBusStatusNotifierItemTest.moc"

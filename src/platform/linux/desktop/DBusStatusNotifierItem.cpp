@@ -161,10 +161,8 @@ void DBusStatusNotifierItem::registerWithWatcher() {
     connect(pending, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher* done) {
                 done->deleteLater();
-                if (done->isError())
-                    return;
-                ++registrations_;
-                emit registered();
+                if (!done->isError())
+                    ++registrations_;
             });
 }
 

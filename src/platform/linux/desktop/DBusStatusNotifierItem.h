@@ -38,10 +38,6 @@ public:
     // Registrations the watcher has accepted.
     int registrations() const { return registrations_; }
 
-signals:
-    // The watcher accepted a registration.
-    void registered();
-
 private:
     friend class StatusNotifierItemAdaptor;
 

@@ -5,6 +5,7 @@
 #include <QDBusError>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <algorithm>
 
 namespace velnor::platform {
 
@@ -55,9 +56,11 @@ QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuEvent& event) {
     return out;
 }
 
+// Leaving the structure before its end is sound: the argument has already moved past all of it.
+// The data and the time are stepped over undecoded, a list in the data by its length.
 const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuEvent& event) {
     in.beginStructure();
-    in >> event.id >> event.eventId >> event.data >> event.timestamp;
+    in >> event.id >> event.eventId;
     in.endStructure();
     return in;
 }
@@ -77,7 +80,7 @@ template <typename T>
 void readGroup(const QDBusArgument& in, QList<T>& items) {
     items.clear();
     in.beginArray();
-    while (!in.atEnd() && items.size() < kTrayMenuGroupMostRead) {
+    while (!in.atEnd() && items.size() < kTrayMenuListMostRead) {
         T item;
         in >> item;
         items << item;
@@ -147,6 +150,8 @@ public slots:
         const QVariant value = menu_->layout(id, false, {name}).properties.value(name);
         return QDBusVariant(value.isValid() ? value : QVariant(QString()));
     }
+    // The data is unused. Unlike a group's events, a call's own arguments come read by the bus
+    // connection before the call is placed, whatever their size.
     void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
         menu_->handleEvent(id, eventId);
     }
@@ -254,9 +259,14 @@ TrayMenuLayout DBusTrayMenu::layout(int id, bool withChildren, const QStringList
         item.id = -1;
         return item;
     }
-    if (!names.isEmpty())
+    if (!names.isEmpty()) {
+        const auto namesEnd =
+            names.begin() + std::min<qsizetype>(names.size(), kTrayMenuListMostRead);
         for (auto it = item.properties.begin(); it != item.properties.end();)
-            it = names.contains(it.key()) ? std::next(it) : item.properties.erase(it);
+            it = std::find(names.begin(), namesEnd, it.key()) != namesEnd
+                     ? std::next(it)
+                     : item.properties.erase(it);
+    }
     return item;
 }
 

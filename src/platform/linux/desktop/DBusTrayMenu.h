@@ -25,7 +25,8 @@ struct TrayMenuItemProperties {
     QVariantMap properties;
 };
 
-// A host's event on an entry, as a group sends them.
+// A host's event on an entry, as a group sends them. Read from a host, only `id` and `eventId`
+// are taken: the rest of the event is left unread, however large its data.
 struct TrayMenuEvent {
     int id = 0;
     QString eventId;
@@ -33,10 +34,11 @@ struct TrayMenuEvent {
     uint timestamp = 0;
 };
 
-// A host's ids or events as a group call sends them. Only the first kTrayMenuGroupMostRead are
+// A host's ids or events as a group call sends them. Only the first kTrayMenuListMostRead are
 // read and the rest left unread: a menu has a few entries, and a group of millions then costs no
-// more to take in than one of a thousand.
-constexpr int kTrayMenuGroupMostRead = 1024;
+// more to take in than one of a thousand. Of a host's property names, too, only the first
+// kTrayMenuListMostRead count: the protocol has about a dozen.
+constexpr int kTrayMenuListMostRead = 1024;
 struct TrayMenuIdGroup {
     QList<int> ids;
 };
@@ -84,7 +86,8 @@ private:
     friend class TrayMenuAdaptor;
 
     // The entry with `id` (0: the root with its entries), its properties cut to `names` when
-    // any are given; null id when there is no such entry.
+    // any are given (the first kTrayMenuListMostRead of them); null id when there is no such
+    // entry.
     TrayMenuLayout layout(int id, bool withChildren, const QStringList& names) const;
     // The root (0) and the entries.
     bool contains(int id) const { return id >= 0 && id <= entries_.size(); }
