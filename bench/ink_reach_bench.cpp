@@ -2,7 +2,8 @@
 // dashboard's first frame asks the readable text colours for (its ten- to thirty-pixel labels,
 // figures and titles and the monospaced one), each measured afresh. The first frame waits for
 // them, so they are held to a budget: 3 ms for all seventeen, a small share of a first frame of
-// about 160 ms. Measuring each digit's sixteen placements apart, as drawn text, took about 15 ms.
+// about 160 ms. Measuring each digit's sixteen placements apart, as drawn text, took about six
+// times as long.
 
 #include <benchmark/benchmark.h>
 
