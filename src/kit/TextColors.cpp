@@ -1,9 +1,11 @@
 #include "kit/TextColors.h"
 
 #include <QFontInfo>
-#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -206,44 +208,104 @@ bool isLabelGrey(const theme::Color& color) {
     return hi - lo <= 0.04 && (color.alpha < 1 || hi <= 0.04 || lo >= 0.96);
 }
 
-double inkReach(const QFont& font) {
-    // Measured once for each font: every digit alone, at quarter-pixel offsets across and down,
-    // black on white; the reach is the least, over digits and offsets, of the darkest pixel's
-    // share of full ink.
-    static std::vector<std::pair<QFont, double>> known;
-    for (const auto& [f, reach] : known)
-        if (f == font)
-            return reach;
-    const QFontMetricsF metrics(font);
-    const int side = int(std::ceil(std::max(metrics.height(), metrics.maxWidth()))) + 6;
-    QImage image(side, side, QImage::Format_RGB32);
+namespace {
+
+// The digits of text in `font` drawn on `device`, each with the font it is drawn in: the font's
+// own, or where it has none (a symbol font), a fallback's, found as drawn text finds it.
+std::vector<std::pair<QRawFont, quint32>> digitGlyphs(const QFont& font,
+                                                      const QPaintDevice& device) {
+    const QString digits = QStringLiteral("0123456789");
+    std::vector<std::pair<QRawFont, quint32>> glyphs;
+    const QRawFont own = QRawFont::fromFont(QFont(font, &device));
+    const QList<quint32> ownGlyphs = own.glyphIndexesForString(digits);
+    if (ownGlyphs.size() == digits.size() && !ownGlyphs.contains(0)) {
+        for (const quint32 glyph : ownGlyphs)
+            glyphs.emplace_back(own, glyph);
+        return glyphs;
+    }
+    QTextLayout layout(digits, font, &device);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns())
+        for (const quint32 glyph : run.glyphIndexes())
+            glyphs.emplace_back(run.rawFont(), glyph);
+    return glyphs;
+}
+
+}  // namespace
+
+double measureInkReach(const QFont& font) {
+    // Every digit at quarter-pixel offsets across and down, black on white; the reach is the
+    // least, over digits and placements, of the darkest pixel's share of full ink. A digit's
+    // placements are drawn in one pass, each in a cell of its own in a strip the digits take in
+    // turn.
+    constexpr int kSteps = 4;
+    constexpr int kPlacements = kSteps * kSteps;
+    QImage strip(1, 1, QImage::Format_RGB32);
+    const std::vector<std::pair<QRawFont, quint32>> glyphs = digitGlyphs(font, strip);
+    QRectF ink;
+    for (const auto& [raw, glyph] : glyphs)
+        ink |= raw.boundingRect(glyph);
+    // A font that draws no digit at all is taken at full ink.
+    if (ink.isEmpty())
+        return 1;
+    // A cell holds a digit's ink with room to spare at every side, placements included: ink
+    // never strays into a neighbour's cell.
+    constexpr int kMargin = 3;
+    const int left = int(std::floor(ink.left())) - kMargin;
+    const int top = int(std::floor(ink.top())) - kMargin;
+    const int width = int(std::ceil(ink.right())) + 1 + kMargin - left;
+    const int height = int(std::ceil(ink.bottom())) + 1 + kMargin - top;
+    strip = QImage(width * kPlacements, height, QImage::Format_RGB32);
+    QList<QPointF> positions;
+    for (int cell = 0; cell < kPlacements; ++cell)
+        positions.append(QPointF(cell * width - left + double(cell / kSteps) / kSteps,
+                                 -top + double(cell % kSteps) / kSteps));
+    QPainter p(&strip);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::black);
     double least = 1;
-    for (const QChar digit : QStringLiteral("0123456789")) {
-        for (int across = 0; across < 4; ++across) {
-            for (int down = 0; down < 4; ++down) {
-                image.fill(Qt::white);
-                QPainter p(&image);
-                p.setRenderHint(QPainter::TextAntialiasing);
-                p.setFont(font);
-                p.setPen(Qt::black);
-                p.drawText(QPointF(2 + across / 4.0, 2 + metrics.ascent() + down / 4.0),
-                           QString(digit));
-                p.end();
-                int darkest = 255;
-                for (int y = 0; y < side; ++y) {
-                    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-                    for (int x = 0; x < side; ++x)
-                        darkest = std::min(darkest, qGreen(line[x]));
-                }
-                least = std::min(least, (255 - darkest) / 255.0);
+    for (const auto& [raw, glyph] : glyphs) {
+        p.fillRect(strip.rect(), Qt::white);
+        QGlyphRun placed;
+        placed.setRawFont(raw);
+        placed.setGlyphIndexes(QList<quint32>(kPlacements, glyph));
+        placed.setPositions(positions);
+        p.drawGlyphRun(QPointF(), placed);
+        for (int cell = 0; cell < kPlacements; ++cell) {
+            int darkest = 255;
+            for (int y = 0; y < height; ++y) {
+                const auto* line =
+                    reinterpret_cast<const QRgb*>(strip.constScanLine(y)) + cell * width;
+                for (int x = 0; x < width; ++x)
+                    darkest = std::min(darkest, qGreen(line[x]));
             }
+            least = std::min(least, (255 - darkest) / 255.0);
         }
     }
-    // A font that draws no digit at all (a symbol font) is taken at full ink.
-    if (!(least > 0))
-        least = 1;
-    known.emplace_back(font, least);
-    return least;
+    return least > 0 ? least : 1;
+}
+
+double inkReach(const QFont& font) {
+    // Measured once for each font as far as a lone digit's ink goes: spacing, kerning, capitals
+    // and lines leave it as it is, so fonts that differ only there (a figure font and its plain
+    // form) share one measurement.
+    QFont inkFont = font;
+    inkFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    inkFont.setWordSpacing(0);
+    inkFont.setKerning(true);
+    inkFont.setCapitalization(QFont::MixedCase);
+    inkFont.setUnderline(false);
+    inkFont.setOverline(false);
+    inkFont.setStrikeOut(false);
+    static std::vector<std::pair<QFont, double>> known;
+    for (const auto& [f, reach] : known)
+        if (f == inkFont)
+            return reach;
+    const double reach = measureInkReach(inkFont);
+    known.emplace_back(inkFont, reach);
+    return reach;
 }
 
 double minimumTextContrast(const QFont& font) {

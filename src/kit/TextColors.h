@@ -43,8 +43,11 @@ double minimumTextContrast(const QFont& font);
 // How far the ink of text in `font` comes at most toward its colour, as a share of full ink: the
 // strokes of small text are thinner than a pixel or fall across two, so its darkest pixel may
 // only come that far. Measured from the digit that reaches least at the worst placement; the
-// readable forms reach their ratio with their ink that far.
+// readable forms reach their ratio with their ink that far. Each font is measured once, when it
+// first asks (a fraction of a millisecond).
 double inkReach(const QFont& font);
+// The measurement behind inkReach, made afresh.
+double measureInkReach(const QFont& font);
 
 // The form of `color` text in `font` is drawn in, for both appearances, readable on `backdrop`
 // or, without one, on every surface of textSurfaces(): a label grey at a higher opacity where it

@@ -306,3 +306,53 @@ TEST(TextColorsTest, SmallFiguresReadWhateverTheirDigits) {
         }
     }
 }
+
+// The reach measured in one pass over all the digits is the one each digit shows drawn alone,
+// as text, at each quarter-pixel placement: the least, over digits and placements, of its
+// darkest pixel's share of full ink. Spacing and the figure mark change nothing in it.
+TEST(TextColorsTest, TheInkReachIsTheThinnestDigitDrawnAlone) {
+    const auto drawnAlone = [](const QFont& font) {
+        const int room = 3 * std::max(font.pixelSize(), 12);
+        QImage image(room, room, QImage::Format_RGB32);
+        double least = 1;
+        for (const QChar digit : QStringLiteral("0123456789")) {
+            for (int across = 0; across < 4; ++across) {
+                for (int down = 0; down < 4; ++down) {
+                    image.fill(Qt::white);
+                    QPainter p(&image);
+                    p.setFont(font);
+                    p.setPen(Qt::black);
+                    p.drawText(QPointF(room / 3.0 + across / 4.0, 2 * room / 3.0 + down / 4.0),
+                               QString(digit));
+                    p.end();
+                    int darkest = 255;
+                    for (int y = 0; y < room; ++y)
+                        for (int x = 0; x < room; ++x)
+                            darkest = std::min(darkest, qGreen(image.pixel(x, y)));
+                    least = std::min(least, (255 - darkest) / 255.0);
+                }
+            }
+        }
+        return least;
+    };
+    QList<QFont> fonts;
+    for (const int px : {8, 9, 10, 11, 12, 13, 15, 17, 20, 28, 40})
+        for (const QFont::Weight weight :
+             {QFont::Light, QFont::Normal, QFont::DemiBold, QFont::Bold})
+            fonts.append(tilefont::make(px, weight));
+    QFont italic = tilefont::make(11);
+    italic.setItalic(true);
+    QFont spaced = tilefont::make(10, QFont::Medium);
+    spaced.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    QFont pointSized = tilefont::make(10, QFont::Bold);
+    pointSized.setPointSizeF(7.125);
+    fonts << italic << spaced << pointSized << figureFont(tilefont::make(10)) << tilefont::mono(11);
+    bool thin = false;
+    for (const QFont& font : fonts) {
+        const double alone = drawnAlone(font);
+        EXPECT_EQ(measureInkReach(font), alone) << font.toString().toStdString();
+        EXPECT_EQ(inkReach(font), alone) << font.toString().toStdString();
+        thin |= alone < 1;
+    }
+    EXPECT_TRUE(thin) << "some of the small fonts never fill a whole pixel";
+}
