@@ -12,6 +12,7 @@
 #include "kit/Spring.h"
 #include "kit/TextColors.h"
 #include "support/CapsuleLabels.h"
+#include "support/PlainGround.h"
 #include "support/Screenshot.h"
 #include "theme/ThemePalette.h"
 
@@ -387,18 +388,7 @@ TEST(CapsuleSwitcherTest, LabelsOffTheThumbReadOnTheTrackOnEverySurface) {
                                QStringLiteral("System"), QStringLiteral("Active"),
                                QStringLiteral("Apps")};
     for (const theme::ColorPair& surface : textSurfaces()) {
-        class Ground final : public QWidget {
-        public:
-            explicit Ground(const theme::ColorPair& color) : color_(color) {}
-
-        protected:
-            void paintEvent(QPaintEvent*) override {
-                QPainter(this).fillRect(rect(), resolveColor(*this, color_));
-            }
-
-        private:
-            theme::ColorPair color_;
-        } ground(surface);
+        test::PlainGround ground(surface);
         auto* capsule = new GlassCapsuleSwitcher(
             options, QStringLiteral("All"), [](const QVariant& v) { return v.toString(); },
             theme::ThemePalette::tide().accent(), 400, 32, 3, &ground);

@@ -14,26 +14,13 @@
 #include "kit/SettingsKit.h"
 #include "kit/TextColors.h"
 #include "support/InkContrast.h"
+#include "support/PlainGround.h"
 #include "support/Screenshot.h"
 
 using namespace velnor;
 using namespace velnor::ui;
 
 namespace {
-
-// A plain surface of one colour pair, the button laid on it.
-class Ground final : public QWidget {
-public:
-    explicit Ground(const theme::ColorPair& color) : color_(color) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), resolveColor(*this, color_));
-    }
-
-private:
-    theme::ColorPair color_;
-};
 
 void hover(QWidget& button) {
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
@@ -52,7 +39,7 @@ TEST(ReadableLabelsTest, ABorderedDestructiveLabelReadsOnItsCapsuleOnEverySurfac
     for (const theme::ColorPair& surface : textSurfaces()) {
         for (const bool hovered : {false, true}) {
             for (const bool dark : {false, true}) {
-                Ground ground(surface);
+                test::PlainGround ground(surface);
                 auto* row = new QHBoxLayout(&ground);
                 auto* button = new settings::KitButton(
                     QStringLiteral("Sign Out"), settings::KitButton::Style::borderedDestructive,

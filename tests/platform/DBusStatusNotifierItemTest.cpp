@@ -271,6 +271,9 @@ TEST(StatusNotifierItem, OnTheBus) {
               QDBusMessage::ReplyMessage);
     EXPECT_EQ(host.askMenu("Event", {9, QStringLiteral("clicked"), noData, 0u}).type(),
               QDBusMessage::ReplyMessage);
+    // The menu answers on a thread of its own: its click comes over to this one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chosen.isEmpty(); }, 5000));
+    roundTrip(host);
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen.first().first().toInt(), 2);
 
@@ -296,8 +299,8 @@ TEST(StatusNotifierItem, OnTheBus) {
     EXPECT_FALSE(offline.makeNotifierItem());
 }
 
-// The app's menu on a private bus with its three entries, and a host that talks to it.
-class StatusNotifierItemMenu : public ::testing::Test {
+// A private bus with a panel's connection and the app's.
+class StatusNotifierBus : public ::testing::Test {
 protected:
     void SetUp() override {
         if (bus_.address().isEmpty())
@@ -305,15 +308,26 @@ protected:
         panelBus_ = QDBusConnection::connectToBus(bus_.address(), kPanel);
         app_ = QDBusConnection::connectToBus(bus_.address(), kApp);
         ASSERT_TRUE(panelBus_.isConnected() && app_.isConnected());
+    }
+
+    velnor::test::PrivateBus bus_{{kPanel, kApp}};
+    QDBusConnection panelBus_{QString()};
+    QDBusConnection app_{QString()};
+};
+
+// The app's menu on the bus with its three entries, and a host that talks to it.
+class StatusNotifierItemMenu : public StatusNotifierBus {
+protected:
+    void SetUp() override {
+        StatusNotifierBus::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         menu_ = std::make_unique<DBusTrayMenu>(app_);
         ASSERT_TRUE(menu_->isExported());
         menu_->setEntries({"Open Velnor", "", "Quit Velnor"});
         host_.emplace(panelBus_, app_.baseService());
     }
 
-    velnor::test::PrivateBus bus_{{kPanel, kApp}};
-    QDBusConnection panelBus_{QString()};
-    QDBusConnection app_{QString()};
     std::unique_ptr<DBusTrayMenu> menu_;
     std::optional<HostSide> host_;
 };
@@ -584,6 +598,22 @@ void expectMenuAnswers(const HostSide& host, DBusTrayMenu& menu) {
     EXPECT_EQ(chosen.first().first().toInt(), 0);
 }
 
+// `call` made by a host on a thread of its own while this thread only waits for events, so this
+// thread's work while the call is on its way (`cpuMs`) is the app's handling of it.
+QDBusMessage callFromAnotherThread(QDBusConnection host, const QDBusMessage& call, double* cpuMs) {
+    QDBusMessage answer;
+    std::unique_ptr<QThread> hostThread(
+        QThread::create([&] { answer = host.call(call, QDBus::Block, 120'000); }));
+    QEventLoop loop;
+    QObject::connect(hostThread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    const double start = threadCpuMs();
+    hostThread->start();
+    loop.exec();
+    *cpuMs = threadCpuMs() - start;
+    hostThread->wait();
+    return answer;
+}
+
 }  // namespace
 
 // A host that sends huge data with its events: the menu reads each event's id and event id and
@@ -594,21 +624,10 @@ TEST_F(StatusNotifierItemMenu, HugeEventData) {
     QSignalSpy chosen(&menu, &DBusTrayMenu::entryChosen);
     using velnor::platform::TrayMenuEvent;
 
-    // The host calls from a thread of its own and this thread only waits for events, so this
-    // thread's work while the call is on its way is the app's handling of it. Reading every
-    // string of the data takes seconds here; the bound is far above reading only the ids.
+    // Reading every string of the data takes seconds here; the bound is far above reading only the
+    // ids.
     const auto send = [&](const QDBusMessage& m, double* cpuMs) {
-        QDBusMessage answer;
-        std::unique_ptr<QThread> hostThread(
-            QThread::create([&] { answer = panelBus_.call(m, QDBus::Block, 120'000); }));
-        QEventLoop loop;
-        QObject::connect(hostThread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-        const double start = threadCpuMs();
-        hostThread->start();
-        loop.exec();
-        *cpuMs = threadCpuMs() - start;
-        hostThread->wait();
-        return answer;
+        return callFromAnotherThread(panelBus_, m, cpuMs);
     };
 
     // Data no menu entry needs: four million strings in one click, or 8,000 in each of 1,000
@@ -686,6 +705,75 @@ TEST_F(StatusNotifierItemMenu, HugePropertyNameLists) {
     EXPECT_EQ(items, (QList<std::pair<int, QVariantMap>>{{3, {}}, {2, separator}}));
 
     expectMenuAnswers(*host_, *menu_);
+}
+
+// A host's calls whose own arguments are huge: a click with millions of strings of data, the
+// layout and the properties asked by millions of names, a method the item lacks. However large,
+// each costs the app's thread a few milliseconds: the call is read and let go away from it. The
+// item and its menu answer as before afterwards.
+TEST_F(StatusNotifierBus, HugeCallsToTheItemLeaveTheAppsThreadFree) {
+    const QString name = QStringLiteral("org.kde.StatusNotifierItem-huge-1");
+    DBusStatusNotifierItem item(app_, name);
+    item.setMenu({"Open Velnor", "", "Quit Velnor"});
+    QSignalSpy chosen(&item, &DBusStatusNotifierItem::menuEntryChosen);
+    QSignalSpy activated(&item, &DBusStatusNotifierItem::activated);
+
+    const QStringList strings(2'000'000, QStringLiteral("ab"));
+    const QVariant huge = QVariant::fromValue(strings);
+    struct Call {
+        const char* what;
+        QString path;
+        QString interface;
+        QString method;
+        QVariantList args;
+        bool answered;
+    };
+    const QString menuPath = DBusTrayMenu::kMenuPath, menu = DBusTrayMenu::kMenuInterface;
+    const QString itemPath = DBusStatusNotifierItem::kItemPath,
+                  itemInterface = DBusStatusNotifierItem::kItemInterface;
+    const Call calls[] = {
+        {"a click with 2 M strings of data",
+         menuPath,
+         menu,
+         "Event",
+         {3, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(strings)), 0u},
+         true},
+        {"a layout by 2 M property names", menuPath, menu, "GetLayout", {0, -1, huge}, true},
+        {"properties by 2 M property names",
+         menuPath,
+         menu,
+         "GetGroupProperties",
+         {QVariant::fromValue(QList<int>{1}), huge},
+         true},
+        {"a menu method it lacks", menuPath, menu, "Unknown", {huge}, false},
+        {"an item method it lacks", itemPath, itemInterface, "Unknown", {huge}, false},
+        {"a click on the item with 2 M strings after it",
+         itemPath,
+         itemInterface,
+         "Activate",
+         {4, 5, huge},
+         false},
+    };
+    for (const Call& c : calls) {
+        QDBusMessage m = QDBusMessage::createMethodCall(name, c.path, c.interface, c.method);
+        m.setArguments(c.args);
+        double cpuMs = 0;
+        const QDBusMessage answer = callFromAnotherThread(panelBus_, m, &cpuMs);
+        EXPECT_EQ(answer.type(),
+                  c.answered ? QDBusMessage::ReplyMessage : QDBusMessage::ErrorMessage)
+            << c.what << ": " << answer.errorMessage().toStdString();
+        EXPECT_LT(cpuMs, 50) << c.what;
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chosen.size() == 1; }, 5000));
+    EXPECT_EQ(chosen.value(0).value(0).toInt(), 2);
+    EXPECT_TRUE(activated.isEmpty());
+
+    HostSide host(panelBus_, name);
+    EXPECT_TRUE(host.call("Activate", {1890, 12}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return activated.size() == 1; }, 5000));
+    const QDBusMessage answer = host.askMenu("GetLayout", {0, -1, QStringList{"label"}});
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<TrayMenuLayout>(answer.arguments().value(1)).children.size(), 3);
 }
 
 #include "DBusStatusNotifierItemTest.moc"

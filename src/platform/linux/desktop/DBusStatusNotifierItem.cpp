@@ -64,6 +64,28 @@ namespace velnor::platform {
 
 using TrayIconPixmapList = QList<TrayIconPixmap>;
 
+class StatusNotifierItemAdaptor;
+
+// The item's object on the bus with its menu beside it, as the host reads and calls them. It
+// holds the icon and the tooltip the host reads and hands on the host's clicks as signals.
+class TrayBusObjects final : public QObject {
+    Q_OBJECT
+public:
+    explicit TrayBusObjects(QDBusConnection bus);
+
+    void setIcon(const QList<TrayIconPixmap>& pixmaps);
+    void setToolTip(const QString& title);
+
+    QList<TrayIconPixmap> pixmaps;
+    QString toolTip;
+    StatusNotifierItemAdaptor* adaptor;
+    DBusTrayMenu* menu;
+
+signals:
+    void activated(QPoint point);
+    void contextMenuRequested(QPoint point);
+};
+
 // The item's interface on the bus; its properties read the item's current state.
 class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     Q_OBJECT
@@ -80,7 +102,7 @@ class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
 public:
-    explicit StatusNotifierItemAdaptor(DBusStatusNotifierItem* item)
+    explicit StatusNotifierItemAdaptor(TrayBusObjects* item)
         : QDBusAbstractAdaptor(item), item_(item) {
         setAutoRelaySignals(false);
     }
@@ -90,12 +112,12 @@ public:
     QString title() const { return QStringLiteral("Velnor"); }
     QString status() const { return QStringLiteral("Active"); }
     QString emptyName() const { return {}; }
-    TrayIconPixmapList iconPixmap() const { return item_->pixmaps_; }
-    NotifierToolTip toolTip() const { return {QString(), {}, item_->toolTip_, QString()}; }
+    TrayIconPixmapList iconPixmap() const { return item_->pixmaps; }
+    NotifierToolTip toolTip() const { return {QString(), {}, item_->toolTip, QString()}; }
     bool itemIsMenu() const { return false; }
     QDBusObjectPath menu() const {
-        return QDBusObjectPath(item_->menu_->isExported() ? DBusTrayMenu::kMenuPath
-                                                          : QStringLiteral("/"));
+        return QDBusObjectPath(item_->menu->isExported() ? DBusTrayMenu::kMenuPath
+                                                         : QStringLiteral("/"));
     }
 
 public slots:
@@ -111,25 +133,46 @@ signals:
     void NewStatus(const QString& status);
 
 private:
-    DBusStatusNotifierItem* item_;
+    TrayBusObjects* item_;
 };
+
+TrayBusObjects::TrayBusObjects(QDBusConnection bus)
+    : adaptor(new StatusNotifierItemAdaptor(this)), menu(new DBusTrayMenu(std::move(bus), this)) {}
+
+void TrayBusObjects::setIcon(const QList<TrayIconPixmap>& icon) {
+    pixmaps = icon;
+    emit adaptor->NewIcon();
+}
+
+void TrayBusObjects::setToolTip(const QString& title) {
+    toolTip = title;
+    emit adaptor->NewToolTip();
+}
 
 DBusStatusNotifierItem::DBusStatusNotifierItem(QDBusConnection bus, QString serviceName,
                                                QObject* parent)
     : StatusNotifierItem(parent),
       bus_(std::move(bus)),
       serviceName_(std::move(serviceName)),
-      adaptor_(new StatusNotifierItemAdaptor(this)),
-      menu_(new DBusTrayMenu(bus_, this)),
+      objects_(new TrayBusObjects(bus_)),
       watcher_(new QDBusServiceWatcher(DBusTrayHostWatch::kWatcherService, bus_,
                                        QDBusServiceWatcher::WatchForOwnerChange, this)) {
     qDBusRegisterMetaType<TrayIconPixmap>();
     qDBusRegisterMetaType<TrayIconPixmapList>();
     qDBusRegisterMetaType<NotifierToolTip>();
-    connect(menu_, &DBusTrayMenu::entryChosen, this, &StatusNotifierItem::menuEntryChosen);
+    connect(objects_, &TrayBusObjects::activated, this, &StatusNotifierItem::activated);
+    connect(objects_, &TrayBusObjects::contextMenuRequested, this,
+            &StatusNotifierItem::contextMenuRequested);
+    connect(objects_->menu, &DBusTrayMenu::entryChosen, this, &StatusNotifierItem::menuEntryChosen);
+    if (bus_.isConnected())
+        objectExported_ = bus_.registerObject(kItemPath, objects_, QDBusConnection::ExportAdaptors);
+    // The bus reads a call's arguments whole before any of the app's code sees it, and they are let
+    // go on the thread that answers the call.
+    busThread_.setObjectName(QStringLiteral("tray-bus"));
+    objects_->moveToThread(&busThread_);
+    busThread_.start();
     if (!bus_.isConnected())
         return;
-    objectExported_ = bus_.registerObject(kItemPath, this, QDBusConnection::ExportAdaptors);
     ownName_ = bus_.registerService(serviceName_);
     // Without a name of its own the watcher knows the item by the connection's name and path.
     if (!ownName_)
@@ -148,6 +191,12 @@ DBusStatusNotifierItem::~DBusStatusNotifierItem() {
         bus_.unregisterObject(kItemPath);
     if (ownName_)
         bus_.unregisterService(serviceName_);
+    // Gone on its own thread, after the calls already on their way; the menu leaves the bus with
+    // it.
+    QMetaObject::invokeMethod(
+        objects_, [objects = objects_] { delete objects; }, Qt::BlockingQueuedConnection);
+    busThread_.quit();
+    busThread_.wait();
 }
 
 void DBusStatusNotifierItem::registerWithWatcher() {
@@ -170,18 +219,21 @@ void DBusStatusNotifierItem::setIcon(const QList<TrayIconPixmap>& pixmaps) {
     if (pixmaps == pixmaps_)
         return;
     pixmaps_ = pixmaps;
-    emit adaptor_->NewIcon();
+    QMetaObject::invokeMethod(objects_,
+                              [objects = objects_, pixmaps] { objects->setIcon(pixmaps); });
 }
 
 void DBusStatusNotifierItem::setMenu(const QStringList& labels) {
-    menu_->setEntries(labels);
+    QMetaObject::invokeMethod(objects_,
+                              [menu = objects_->menu, labels] { menu->setEntries(labels); });
 }
 
 void DBusStatusNotifierItem::setToolTip(const QString& title) {
     if (title == toolTip_)
         return;
     toolTip_ = title;
-    emit adaptor_->NewToolTip();
+    QMetaObject::invokeMethod(objects_,
+                              [objects = objects_, title] { objects->setToolTip(title); });
 }
 
 }  // namespace velnor::platform

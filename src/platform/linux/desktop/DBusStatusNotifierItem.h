@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QList>
 #include <QString>
+#include <QThread>
 
 #include "platform/TrayHost.h"
 
@@ -10,15 +11,16 @@ class QDBusServiceWatcher;
 
 namespace velnor::platform {
 
-class DBusTrayMenu;
-class StatusNotifierItemAdaptor;
+class TrayBusObjects;
 
 // The app's tray item on the session bus (org.kde.StatusNotifierItem): its own service name and
 // the object /StatusNotifierItem, registered with the status-notifier watcher now and again
 // whenever the watcher's name gets a new owner (a panel that restarts). The host's clicks come
 // back as activated() and contextMenuRequested() with the point it passes; scrolls and the
 // secondary (middle) click do nothing. Its menu is exported beside it (`DBusTrayMenu`), for the
-// hosts that show it themselves. Destroying it takes the item off the bus.
+// hosts that show it themselves. Both are answered on a thread of their own: a host's call,
+// however large, is read and let go there, and the clicks come back to this object's thread.
+// Destroying it takes the item off the bus.
 class DBusStatusNotifierItem final : public StatusNotifierItem {
     Q_OBJECT
 public:
@@ -39,16 +41,15 @@ public:
     int registrations() const { return registrations_; }
 
 private:
-    friend class StatusNotifierItemAdaptor;
-
     void registerWithWatcher();
 
     QDBusConnection bus_;
     QString serviceName_;
     bool ownName_ = false;
     bool objectExported_ = false;
-    StatusNotifierItemAdaptor* adaptor_;
-    DBusTrayMenu* menu_;
+    QThread busThread_;
+    // What the host talks to, living on busThread_.
+    TrayBusObjects* objects_;
     QDBusServiceWatcher* watcher_;
     QList<TrayIconPixmap> pixmaps_;
     QString toolTip_;

@@ -130,24 +130,39 @@ TEST(DetailFrame, LeaseIsHeldWhileShownAndGivenBack) {
     EXPECT_EQ(rig.hub->processConsumers(), 0);
 }
 
+namespace {
+
+using Samplers = test::StaticSamplers;
+
+// A detail screen, and its figures loaded quiet or busy.
+struct Screen {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>(test::DetailRig&)> make;
+    std::function<void(Samplers&, bool busy)> load;
+};
+
+Screen processorScreen(double quiet, double busy) {
+    return {"processor",
+            [](test::DetailRig& rig) { return std::make_unique<CPUDetailView>(rig.services()); },
+            [=](Samplers& s, bool isBusy) { s.cpu = Samplers::busyCPU(isBusy ? busy : quiet); }};
+}
+
+Screen memoryScreen() {
+    return {"memory",
+            [](test::DetailRig& rig) { return std::make_unique<MemoryDetailView>(rig.services()); },
+            [](Samplers& s, bool busy) { s.memory.appBytes = busy ? 9'000 : 4'000; }};
+}
+
+}  // namespace
+
 // A hero card lends its fill to the ring on it: a frame of the ring's arc repaints the ring and
 // what lies on it, not the card or the screen beneath. Drawn so, every hero card of the screen
 // looks as it does with its views drawn over the card like any other.
 TEST(DetailFrame, HeroRingFramesRepaintTheRingAloneAndLookAsDrawnOverTheCard) {
     test::AppearanceScope scope(false, /*reduceMotion=*/false);
-    using Samplers = test::StaticSamplers;
-    struct Screen {
-        const char* name;
-        std::function<std::unique_ptr<QWidget>(test::DetailRig&)> make;
-        std::function<void(Samplers&, bool busy)> load;
-    };
     const Screen screens[] = {
-        {"processor",
-         [](test::DetailRig& rig) { return std::make_unique<CPUDetailView>(rig.services()); },
-         [](Samplers& s, bool busy) { s.cpu = Samplers::busyCPU(busy ? 0.45 : 0.2); }},
-        {"memory",
-         [](test::DetailRig& rig) { return std::make_unique<MemoryDetailView>(rig.services()); },
-         [](Samplers& s, bool busy) { s.memory.appBytes = busy ? 9'000 : 4'000; }},
+        processorScreen(0.2, 0.45),
+        memoryScreen(),
         {"battery",
          [](test::DetailRig& rig) { return std::make_unique<BatteryDetailView>(rig.services()); },
          [](Samplers& s, bool busy) { s.battery = Samplers::discharging(busy ? 0.4 : 0.8); }},
@@ -224,20 +239,7 @@ TEST(DetailFrame, HeroRingFramesRepaintTheRingAloneAndLookAsDrawnOverTheCard) {
 // caption lies just below), on the processor's and the memory's screens.
 TEST(DetailFrame, AHerosRollingPercentStaysOnItsLine) {
     test::AppearanceScope scope(false, /*reduceMotion=*/false);
-    using Samplers = test::StaticSamplers;
-    struct Screen {
-        const char* name;
-        std::function<std::unique_ptr<QWidget>(test::DetailRig&)> make;
-        std::function<void(Samplers&, bool busy)> load;
-    };
-    const Screen screens[] = {
-        {"processor",
-         [](test::DetailRig& rig) { return std::make_unique<CPUDetailView>(rig.services()); },
-         [](Samplers& s, bool busy) { s.cpu = Samplers::busyCPU(busy ? 0.58 : 0.23); }},
-        {"memory",
-         [](test::DetailRig& rig) { return std::make_unique<MemoryDetailView>(rig.services()); },
-         [](Samplers& s, bool busy) { s.memory.appBytes = busy ? 9'000 : 4'000; }},
-    };
+    const Screen screens[] = {processorScreen(0.23, 0.58), memoryScreen()};
     // Paints of the percentage left out: the ring as it lies beneath it.
     struct Unpainted : QObject {
         bool eventFilter(QObject*, QEvent* event) override {
