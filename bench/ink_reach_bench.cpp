@@ -1,9 +1,9 @@
-// What working out the ink reach of the dashboard's text fonts costs: the seventeen fonts the
+// What working out the ink reach of the first screen's text fonts costs: the eighteen fonts the
 // dashboard's first frame asks the readable text colours for (its ten- to thirty-pixel labels,
-// figures and titles and the monospaced one), each measured afresh. The first frame waits for
-// them, so they are held to a budget: 3 ms for all seventeen, a small share of a first frame of
-// about 160 ms. Measuring each digit's sixteen placements apart, as drawn text, took about six
-// times as long.
+// figures and titles, the wellness rings' figures and the monospaced one), each measured afresh.
+// The app measures them on a thread of their own while its window is built, so the first frame
+// finds them ready if they take a small share of that time: a budget of 3 ms for all of them.
+// Measuring each digit's sixteen placements apart, as drawn text, took about six times as long.
 
 #include <benchmark/benchmark.h>
 
@@ -19,33 +19,12 @@ namespace {
 
 using namespace velnor;
 
-QList<QFont> dashboardFonts() {
-    using ui::tilefont::make;
-    return {make(10),
-            make(10, QFont::DemiBold),
-            make(11),
-            make(11, QFont::Medium),
-            make(11, QFont::DemiBold),
-            make(11, QFont::Bold),
-            make(12),
-            make(12, QFont::DemiBold),
-            make(13),
-            make(13, QFont::Medium),
-            make(13, QFont::DemiBold),
-            make(14, QFont::DemiBold),
-            make(18, QFont::DemiBold),
-            make(22, QFont::Bold),
-            make(28, QFont::Bold),
-            make(30, QFont::Bold),
-            ui::tilefont::mono(11)};
-}
-
 void BM_InkReachOfTheDashboardsFonts(benchmark::State& state) {
     if (!bench::guiApp()) {
         state.SkipWithError("needs a GUI application");
         return;
     }
-    const QList<QFont> fonts = dashboardFonts();
+    const QList<QFont> fonts = ui::tilefont::firstScreenFonts();
     double least = 1;
     for (auto _ : state) {
         for (const QFont& font : fonts)

@@ -3,10 +3,13 @@
 #include <QFontInfo>
 #include <QGlyphRun>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
+#include <QThread>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -42,37 +45,81 @@ theme::Color readableOn(const theme::Color& color, const QList<theme::Color>& su
     return out;
 }
 
-// Translucent text as it may come out on a surface: its blend with the surface lands on whole
-// steps of the 0-255 scale, rounded either way, so it is taken a step toward the surface.
-theme::Color shownOn(const theme::Color& text, const theme::Color& surface) {
-    if (text.alpha >= 1)
-        return text;
-    const theme::Color blend = theme::compositeOver(text, surface);
-    const double by =
-        (theme::relativeLuminance(blend) < theme::relativeLuminance(surface) ? 1.0 : -1.0) / 255;
-    const auto step = [by](double v) { return std::clamp(v + by, 0.0, 1.0); };
-    return theme::Color{step(blend.red), step(blend.green), step(blend.blue), 1};
+// A surface with its luminance, worked out once for the many ratios measured against it while a
+// form is searched for.
+struct Ground {
+    theme::Color color;
+    double luminance;
+};
+
+QList<Ground> groundsOf(const QList<theme::Color>& surfaces) {
+    QList<Ground> out;
+    out.reserve(surfaces.size());
+    for (const theme::Color& surface : surfaces)
+        out.append(Ground{surface, theme::relativeLuminance(surface)});
+    return out;
+}
+
+// The ratio text comes to on `ground` as it may come out there: translucent text's blend with the
+// surface lands on whole steps of the 0-255 scale, rounded either way, so it is taken a step
+// toward the surface. (theme::contrastRatio's sums, with the surface's luminance known.)
+double shownRatio(const theme::Color& text, const Ground& ground) {
+    theme::Color shown = text;
+    if (text.alpha < 1) {
+        const theme::Color blend = theme::compositeOver(text, ground.color);
+        const double by = (theme::relativeLuminance(blend) < ground.luminance ? 1.0 : -1.0) / 255;
+        const auto step = [by](double v) { return std::clamp(v + by, 0.0, 1.0); };
+        shown = theme::Color{step(blend.red), step(blend.green), step(blend.blue), 1};
+    }
+    const double lt = theme::relativeLuminance(theme::compositeOver(shown, ground.color));
+    const double lb = ground.luminance;
+    return (std::max(lt, lb) + 0.05) / (std::min(lt, lb) + 0.05);
+}
+
+// The least ratio `text` comes to on any of `grounds` as it may come out there.
+double leastShownRatio(const theme::Color& text, const QList<Ground>& grounds) {
+    double least = 21;
+    for (const Ground& ground : grounds)
+        least = std::min(least, shownRatio(text, ground));
+    return least;
 }
 
 // A label grey made readable on the given surfaces: the same black or white at the least opacity
 // (a whole step of the 0-255 scale) that stands out from every one of them by the ratio as it is
-// painted, so the text still reads as a label and not as a colour.
+// painted, so the text still reads as a label and not as a colour. The ratio each opacity comes
+// to is worked out once, however many ratios are asked for.
+class ReadableGrey {
+public:
+    ReadableGrey(const theme::Color& color, const QList<theme::Color>& surfaces)
+        : color_(color), grounds_(groundsOf(surfaces)) {}
+
+    theme::Color at(double ratio) {
+        if (least(-1) >= ratio)
+            return color_;
+        for (int step = int(std::ceil(color_.alpha * 255)); step < 255; ++step) {
+            if (least(step) >= ratio)
+                return color_.withAlpha(step / 255.0);
+        }
+        return color_.withAlpha(1);
+    }
+
+private:
+    // The least ratio on the surfaces at an opacity step; -1 for the colour as it is.
+    double least(int step) {
+        std::optional<double>& known = steps_[std::size_t(step + 1)];
+        if (!known)
+            known = leastShownRatio(step < 0 ? color_ : color_.withAlpha(step / 255.0), grounds_);
+        return *known;
+    }
+
+    theme::Color color_;
+    QList<Ground> grounds_;
+    std::array<std::optional<double>, 256> steps_{};
+};
+
 theme::Color readableGreyOn(const theme::Color& color, const QList<theme::Color>& surfaces,
                             double ratio) {
-    auto least = [&surfaces](const theme::Color& c) {
-        double r = 21;
-        for (const theme::Color& surface : surfaces)
-            r = std::min(r, theme::contrastRatio(shownOn(c, surface), surface));
-        return r;
-    };
-    if (least(color) >= ratio)
-        return color;
-    for (int step = int(std::ceil(color.alpha * 255)); step < 255; ++step) {
-        const theme::Color c = color.withAlpha(step / 255.0);
-        if (least(c) >= ratio)
-            return c;
-    }
-    return color.withAlpha(1);
+    return ReadableGrey(color, surfaces).at(ratio);
 }
 
 // Forms already worked out: screens draw the same few colours over and over (a table repaints
@@ -142,13 +189,15 @@ theme::Color workOutForm(const theme::Color& color, bool dark, double ratio, dou
     // The form reaching `target` on the surfaces, a backdrop also as it may come out painted
     // (`checked`: the surfaces it was worked out on).
     QList<theme::Color> checked = surfaces;
+    const bool grey = isLabelGrey(color);
+    ReadableGrey greyOnSurfaces(color, surfaces);
     const auto formAt = [&](double target) {
         const auto readable = [&](const theme::Color& from, const QList<theme::Color>& on) {
-            return isLabelGrey(color) ? readableGreyOn(from, on, target)
-                                      : readableOn(from, on, target);
+            return grey ? readableGreyOn(from, on, target) : readableOn(from, on, target);
         };
         checked = surfaces;
-        const theme::Color form = readable(color, surfaces);
+        const theme::Color form =
+            grey ? greyOnSurfaces.at(target) : readableOn(color, surfaces, target);
         const std::optional<theme::Color> painted =
             backdrop ? paintedTowards(surfaces.first(), form) : std::nullopt;
         if (!painted)
@@ -158,11 +207,7 @@ theme::Color workOutForm(const theme::Color& color, bool dark, double ratio, dou
     };
     // The least ratio the form's ink comes to where the strokes fall short of a whole pixel.
     const auto leastAtReach = [&](const theme::Color& form) {
-        double least = 21;
-        for (const theme::Color& surface : checked)
-            least = std::min(least,
-                             theme::contrastRatio(shownOn(atReach(form, reach), surface), surface));
-        return least;
+        return leastShownRatio(atReach(form, reach), groundsOf(checked));
     };
     double target = ratio;
     theme::Color form = formAt(target);
@@ -287,10 +332,12 @@ double measureInkReach(const QFont& font) {
     return least > 0 ? least : 1;
 }
 
-double inkReach(const QFont& font) {
-    // Measured once for each font as far as a lone digit's ink goes: spacing, kerning, capitals
-    // and lines leave it as it is, so fonts that differ only there (a figure font and its plain
-    // form) share one measurement.
+namespace {
+
+// Measured once for each font as far as a lone digit's ink goes: spacing, kerning, capitals and
+// lines leave it as it is, so fonts that differ only there (a figure font and its plain form)
+// share one measurement.
+QFont inkFontOf(const QFont& font) {
     QFont inkFont = font;
     inkFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     inkFont.setWordSpacing(0);
@@ -299,13 +346,67 @@ double inkReach(const QFont& font) {
     inkFont.setUnderline(false);
     inkFont.setOverline(false);
     inkFont.setStrikeOut(false);
-    static std::vector<std::pair<QFont, double>> known;
-    for (const auto& [f, reach] : known)
-        if (f == inkFont)
-            return reach;
-    const double reach = measureInkReach(inkFont);
-    known.emplace_back(inkFont, reach);
-    return reach;
+    return inkFont;
+}
+
+// The reaches measured so far, by ink font. Measured on the GUI thread or ahead on a worker; the
+// lock is held for a lookup or an addition, never while measuring.
+class KnownReaches {
+public:
+    std::optional<double> find(const QFont& inkFont) {
+        const QMutexLocker lock(&mutex_);
+        for (const auto& [f, reach] : known_)
+            if (f == inkFont)
+                return reach;
+        return std::nullopt;
+    }
+    double add(const QFont& inkFont, double reach) {
+        const QMutexLocker lock(&mutex_);
+        for (const auto& [f, known] : known_)
+            if (f == inkFont)
+                return known;
+        known_.emplace_back(inkFont, reach);
+        return reach;
+    }
+
+private:
+    QMutex mutex_;
+    std::vector<std::pair<QFont, double>> known_;
+};
+
+KnownReaches& knownReaches() {
+    static KnownReaches reaches;
+    return reaches;
+}
+
+}  // namespace
+
+std::optional<double> knownInkReach(const QFont& font) {
+    return knownReaches().find(inkFontOf(font));
+}
+
+double inkReach(const QFont& font) {
+    const QFont inkFont = inkFontOf(font);
+    if (const std::optional<double> known = knownReaches().find(inkFont))
+        return *known;
+    return knownReaches().add(inkFont, measureInkReach(inkFont));
+}
+
+InkReachesAhead::InkReachesAhead(QList<QFont> fonts)
+    : thread_(QThread::create([fonts = std::move(fonts)] {
+          for (const QFont& font : fonts)
+              inkReach(font);
+      })) {
+    thread_->setObjectName(QStringLiteral("ink-reach"));
+    thread_->start();
+}
+
+InkReachesAhead::~InkReachesAhead() {
+    wait();
+}
+
+void InkReachesAhead::wait() {
+    thread_->wait();
 }
 
 double minimumTextContrast(const QFont& font) {

@@ -8,10 +8,12 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
+#include <memory>
 #include <optional>
 
 #include "theme/Color.h"
 
+class QThread;
 class QWidget;
 
 namespace velnor::ui {
@@ -44,10 +46,29 @@ double minimumTextContrast(const QFont& font);
 // strokes of small text are thinner than a pixel or fall across two, so its darkest pixel may
 // only come that far. Measured from the digit that reaches least at the worst placement; the
 // readable forms reach their ratio with their ink that far. Each font is measured once, when it
-// first asks (a fraction of a millisecond).
+// first asks (a fraction of a millisecond) or ahead (measureInkReachAhead).
 double inkReach(const QFont& font);
 // The measurement behind inkReach, made afresh.
 double measureInkReach(const QFont& font);
+// The reach of `font` when it has been measured already.
+std::optional<double> knownInkReach(const QFont& font);
+// Measures the reach of `fonts` on a thread of its own, ahead of their first use: the app hands
+// it the fonts of its first screen while the window is built, so that the first paints find them
+// measured. A font asked for before the thread came to it is measured where it is asked, as any
+// other. Destroying it waits for the thread.
+class InkReachesAhead {
+public:
+    explicit InkReachesAhead(QList<QFont> fonts);
+    ~InkReachesAhead();
+    InkReachesAhead(const InkReachesAhead&) = delete;
+    InkReachesAhead& operator=(const InkReachesAhead&) = delete;
+
+    // Until every font has been measured.
+    void wait();
+
+private:
+    std::unique_ptr<QThread> thread_;
+};
 
 // The form of `color` text in `font` is drawn in, for both appearances, readable on `backdrop`
 // or, without one, on every surface of textSurfaces(): a label grey at a higher opacity where it

@@ -37,6 +37,30 @@ QFont mono(double px, QFont::Weight weight) {
     f.setWeight(weight);
     return f;
 }
+QList<QFont> firstScreenFonts() {
+    // The wellness card sets a size between whole pixels in points (at 96 dpi).
+    QFont ringFigures;
+    ringFigures.setPointSizeF(9.5 * 72.0 / 96.0);
+    ringFigures.setWeight(QFont::Bold);
+    return {make(13),
+            ringFigures,
+            make(22, QFont::Bold),
+            make(13, QFont::Medium),
+            make(11, QFont::DemiBold),
+            make(18, QFont::DemiBold),
+            make(11),
+            make(11, QFont::Medium),
+            make(13, QFont::DemiBold),
+            make(30, QFont::Bold),
+            make(12, QFont::DemiBold),
+            make(14, QFont::DemiBold),
+            make(28, QFont::Bold),
+            make(12),
+            make(10),
+            make(10, QFont::DemiBold),
+            make(11, QFont::Bold),
+            mono(11)};
+}
 }  // namespace tilefont
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLayout>
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
@@ -40,6 +41,10 @@ QFont make(double px, QFont::Weight weight = QFont::Normal, bool monoDigits = fa
 // The monospaced font (every character of one advance: interface names, paths) at the given
 // pixel size and weight.
 QFont mono(double px, QFont::Weight weight = QFont::Normal);
+// The fonts the main window's first screen sets its text in (the tiles' labels, figures and
+// titles from 10 to 30 px, the wellness rings' 9.5 px figures, the monospaced 11 px), in about the
+// order its first paint asks for them.
+QList<QFont> firstScreenFonts();
 }  // namespace tilefont
 
 // A filled circle of a fixed size in a colour pair resolved at paint time.

@@ -356,3 +356,28 @@ TEST(TextColorsTest, TheInkReachIsTheThinnestDigitDrawnAlone) {
     }
     EXPECT_TRUE(thin) << "some of the small fonts never fill a whole pixel";
 }
+
+// Reaches measured ahead on a thread of their own are the ones measured where a font first asks,
+// and are there when it asks.
+TEST(TextColorsTest, ReachesMeasuredAheadAreTheOnesMeasuredOnTheSpot) {
+    QFont pointSized = tilefont::make(10, QFont::Bold);
+    pointSized.setPointSizeF(7.875);
+    const QList<QFont> fonts{tilefont::make(19, QFont::Light), tilefont::make(9, QFont::Medium),
+                             tilefont::make(25, QFont::ExtraBold), pointSized,
+                             tilefont::mono(15, QFont::DemiBold)};
+    for (const QFont& font : fonts)
+        ASSERT_FALSE(knownInkReach(font)) << font.toString().toStdString();
+    {
+        InkReachesAhead ahead(fonts);
+        ahead.wait();
+    }
+    bool thin = false;
+    for (const QFont& font : fonts) {
+        const std::optional<double> known = knownInkReach(font);
+        ASSERT_TRUE(known) << font.toString().toStdString();
+        EXPECT_EQ(*known, measureInkReach(font)) << font.toString().toStdString();
+        EXPECT_EQ(inkReach(font), *known) << font.toString().toStdString();
+        thin |= *known < 1;
+    }
+    EXPECT_TRUE(thin) << "some of the small fonts never fill a whole pixel";
+}
