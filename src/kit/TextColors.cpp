@@ -349,24 +349,24 @@ QFont inkFontOf(const QFont& font) {
     return inkFont;
 }
 
-// The reaches measured so far, by ink font. Measured on the GUI thread or ahead on a worker; the
-// lock is held for a lookup or an addition, never while measuring.
+// The reaches measured so far, by the fonts asked for and by their ink fonts. Measured on the GUI
+// thread or ahead on a thread of their own; the lock is held for a lookup or an addition, never
+// while measuring. A paint asks again and again for the same few fonts, found as they are.
 class KnownReaches {
 public:
-    std::optional<double> find(const QFont& inkFont) {
+    std::optional<double> find(const QFont& font) {
         const QMutexLocker lock(&mutex_);
         for (const auto& [f, reach] : known_)
-            if (f == inkFont)
+            if (f == font)
                 return reach;
         return std::nullopt;
     }
-    double add(const QFont& inkFont, double reach) {
+    void add(const QFont& font, double reach) {
         const QMutexLocker lock(&mutex_);
-        for (const auto& [f, known] : known_)
-            if (f == inkFont)
-                return known;
-        known_.emplace_back(inkFont, reach);
-        return reach;
+        for (const auto& known : known_)
+            if (known.first == font)
+                return;
+        known_.emplace_back(font, reach);
     }
 
 private:
@@ -382,14 +382,23 @@ KnownReaches& knownReaches() {
 }  // namespace
 
 std::optional<double> knownInkReach(const QFont& font) {
+    if (const std::optional<double> known = knownReaches().find(font))
+        return known;
     return knownReaches().find(inkFontOf(font));
 }
 
 double inkReach(const QFont& font) {
-    const QFont inkFont = inkFontOf(font);
-    if (const std::optional<double> known = knownReaches().find(inkFont))
+    KnownReaches& reaches = knownReaches();
+    if (const std::optional<double> known = reaches.find(font))
         return *known;
-    return knownReaches().add(inkFont, measureInkReach(inkFont));
+    const QFont inkFont = inkFontOf(font);
+    std::optional<double> reach = reaches.find(inkFont);
+    if (!reach) {
+        reach = measureInkReach(inkFont);
+        reaches.add(inkFont, *reach);
+    }
+    reaches.add(font, *reach);
+    return *reach;
 }
 
 InkReachesAhead::InkReachesAhead(QList<QFont> fonts)
