@@ -153,6 +153,18 @@ Screen memoryScreen() {
             [](Samplers& s, bool busy) { s.memory.appBytes = busy ? 9'000 : 4'000; }};
 }
 
+// The screen made on `rig` with its quiet figures, shown at 1100 x 900 and settled.
+std::unique_ptr<QWidget> showQuiet(const Screen& screen, test::DetailRig& rig) {
+    screen.load(rig.samplers, false);
+    rig.start();
+    std::unique_ptr<QWidget> view = screen.make(rig);
+    view->resize(1100, 900);
+    view->show();
+    QApplication::processEvents();
+    test::settleAnimations(*view);
+    return view;
+}
+
 }  // namespace
 
 // A hero card lends its fill to the ring on it: a frame of the ring's arc repaints the ring and
@@ -185,13 +197,7 @@ TEST(DetailFrame, HeroRingFramesRepaintTheRingAloneAndLookAsDrawnOverTheCard) {
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
         test::DetailRig rig;
-        screen.load(rig.samplers, false);
-        rig.start();
-        const std::unique_ptr<QWidget> view = screen.make(rig);
-        view->resize(1100, 900);
-        view->show();
-        QApplication::processEvents();
-        test::settleAnimations(*view);
+        const std::unique_ptr<QWidget> view = showQuiet(screen, rig);
 
         screen.load(rig.samplers, true);
         rig.advance(1s);
@@ -249,13 +255,7 @@ TEST(DetailFrame, AHerosRollingPercentStaysOnItsLine) {
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
         test::DetailRig rig;
-        screen.load(rig.samplers, false);
-        rig.start();
-        const std::unique_ptr<QWidget> view = screen.make(rig);
-        view->resize(1100, 900);
-        view->show();
-        QApplication::processEvents();
-        test::settleAnimations(*view);
+        const std::unique_ptr<QWidget> view = showQuiet(screen, rig);
 
         // The percentage is the rolling text on the hero's ring, the caption the other text.
         TileText* percent = nullptr;
