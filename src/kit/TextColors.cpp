@@ -190,14 +190,16 @@ theme::Color workOutForm(const theme::Color& color, bool dark, double ratio, dou
     // (`checked`: the surfaces it was worked out on).
     QList<theme::Color> checked = surfaces;
     const bool grey = isLabelGrey(color);
-    ReadableGrey greyOnSurfaces(color, surfaces);
+    std::optional<ReadableGrey> greyOnSurfaces;
+    if (grey)
+        greyOnSurfaces.emplace(color, surfaces);
     const auto formAt = [&](double target) {
         const auto readable = [&](const theme::Color& from, const QList<theme::Color>& on) {
             return grey ? readableGreyOn(from, on, target) : readableOn(from, on, target);
         };
         checked = surfaces;
         const theme::Color form =
-            grey ? greyOnSurfaces.at(target) : readableOn(color, surfaces, target);
+            grey ? greyOnSurfaces->at(target) : readableOn(color, surfaces, target);
         const std::optional<theme::Color> painted =
             backdrop ? paintedTowards(surfaces.first(), form) : std::nullopt;
         if (!painted)
