@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
+#include <memory>
 #include <string_view>
 
 #include "app/AppHarness.h"
@@ -122,7 +123,8 @@ QWidget* activate(WelcomeView* v) {
 // is seen; nothing ends the welcome until the last page's own buttons are chosen.
 TEST(WelcomeView, KeysAloneWalkEveryPageOnTheMainButton) {
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
-        SCOPED_TRACE(QTest::toString(key));
+        const std::unique_ptr<char[]> keyName(QTest::toString(key));
+        SCOPED_TRACE(keyName.get());
         WelcomeRig rig;
         WelcomeView* v = rig.view;
         ASSERT_TRUE(v);
