@@ -81,11 +81,14 @@ TEST(MenuBarExtra, NotifierItemFollowsTheSettingAndTheHost) {
     }
     EXPECT_EQ(sizes, (QList<QSize>{{22, 16}, {44, 32}, {66, 48}}));
     // Opaque ink only in the mark's grey.
-    for (const auto& p : item->pixmaps())
-        for (qsizetype i = 0; i + 3 < p.argb.size(); i += 4)
-            if (quint8(p.argb[i]) == 255)
+    for (const auto& p : item->pixmaps()) {
+        for (qsizetype i = 0; i + 3 < p.argb.size(); i += 4) {
+            if (quint8(p.argb[i]) == 255) {
                 ASSERT_EQ(qRgb(quint8(p.argb[i + 1]), quint8(p.argb[i + 2]), quint8(p.argb[i + 3])),
                           LiveMenuBarLogo::kMarkColor);
+            }
+        }
+    }
     // The name where the theme folder holds the icon (this build's, beside the test program).
     const velnor::platform::TrayIcon icon = item->icon();
     EXPECT_EQ(icon.themePath,
