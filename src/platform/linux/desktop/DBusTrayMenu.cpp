@@ -80,10 +80,11 @@ const QString kIntrospection = QStringLiteral(
 
 void appendProperties(DBusMessageIter* it, const QList<std::pair<QString, QString>>& properties) {
     appendContainer(it, DBUS_TYPE_ARRAY, "{sv}", [&](DBusMessageIter* dict) {
-        for (const auto& [name, value] : properties)
+        for (const auto& property : properties)
             appendContainer(dict, DBUS_TYPE_DICT_ENTRY, nullptr, [&](DBusMessageIter* entry) {
-                appendString(entry, name);
-                appendVariant(entry, "s", [&](DBusMessageIter* v) { appendString(v, value); });
+                appendString(entry, property.first);
+                appendVariant(entry, "s",
+                              [&](DBusMessageIter* v) { appendString(v, property.second); });
             });
     });
 }
