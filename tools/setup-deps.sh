@@ -9,7 +9,7 @@ packages=(
   fonts-material-design-icons-iconfont hwdata
   # The equal-width figure tests need a font whose own digits differ in width (DejaVu's do not).
   fonts-cantarell
-  ccache dbus libsodium-dev libssl-dev libarchive-dev zlib1g-dev desktop-file-utils
+  ccache dbus libdbus-1-dev libsodium-dev libssl-dev libarchive-dev zlib1g-dev desktop-file-utils
   # The two-device test under a real sync engine.
   syncthing
   # The fuzz targets: clang, and the libFuzzer runtime that clang only recommends.

@@ -12,8 +12,8 @@
 #include "features/tray/view/MenuBarView.h"
 #include "kit/Environment.h"
 #include "kit/VelnorLogo.h"
+#include "platform/AppIdentity.h"
 #include "platform/TrayHost.h"
-#include "platform/gui/Appearance.h"
 #include "platform/gui/TrayIconPixmaps.h"
 
 namespace velnor::ui {
@@ -23,8 +23,6 @@ MenuBarExtra::MenuBarExtra(AppServices& services, platform::TrayHostWatch& host,
     : QObject(parent), services_(services), host_(host), trayAllowed_(trayAllowed) {
     connect(&host_, &platform::TrayHostWatch::hostPresenceChanged, this,
             &MenuBarExtra::hostChanged);
-    connect(services_.environment->appearance, &platform::Appearance::isDarkChanged, this,
-            &MenuBarExtra::followScheme);
 }
 
 MenuBarExtra::~MenuBarExtra() {
@@ -56,19 +54,26 @@ bool MenuBarExtra::isHostLive() const {
     return host_.isHostPresent();
 }
 
-QList<platform::TrayIconPixmap> MenuBarExtra::notifierPixmaps(bool dark) {
-    // The mark at a few pixel sizes, for the host to pick from by its panel's height; the icon
-    // of the tray's other kind when it cannot be drawn.
+platform::TrayIcon MenuBarExtra::notifierIcon() {
+    // The mark's symbolic icon by name, for the host to draw in its panel's colours, where the
+    // app's icons are installed (or beside the program in its build folder); and the mark at a
+    // few pixel sizes, for the host to pick from by its panel's height, else the icon of the
+    // tray's other kind.
+    platform::TrayIcon icon;
+    icon.themePath = platform::appIconThemeFolder(LiveMenuBarLogo::iconName(),
+                                                  QCoreApplication::applicationDirPath());
+    if (!icon.themePath.isEmpty())
+        icon.name = LiveMenuBarLogo::iconName();
     QList<QImage> images;
     for (double scale : {1.0, 2.0, 3.0})
-        images << LiveMenuBarLogo::render(dark, scale);
-    QList<platform::TrayIconPixmap> pixmaps = platform::trayIconPixmaps(images);
-    if (pixmaps.isEmpty()) {
+        images << LiveMenuBarLogo::render(scale);
+    icon.pixmaps = platform::trayIconPixmaps(images);
+    if (icon.pixmaps.isEmpty()) {
         const QSize side(qRound(LiveMenuBarLogo::kWidth * 2), qRound(LiveMenuBarLogo::kHeight * 2));
-        pixmaps =
-            platform::trayIconPixmaps({logo_.renderedImage(dark).pixmap(side, 1.0).toImage()});
+        icon.pixmaps =
+            platform::trayIconPixmaps({logo_.renderedImage().pixmap(side, 1.0).toImage()});
     }
-    return pixmaps;
+    return icon;
 }
 
 bool MenuBarExtra::hasItem() const {
@@ -84,8 +89,7 @@ void MenuBarExtra::createItem() {
     if (host_.isNotifierHostPresent())
         notifierItem_ = host_.makeNotifierItem();
     if (notifierItem_) {
-        const bool dark = services_.environment->appearance->isDark();
-        notifierItem_->setIcon(notifierPixmaps(dark));
+        notifierItem_->setIcon(notifierIcon());
         notifierItem_->setToolTip(QStringLiteral("Velnor"));
         // The same entries as the menu below, for hosts that show the item's menu themselves.
         QStringList labels;
@@ -111,8 +115,7 @@ void MenuBarExtra::createItem() {
         menu_.reset();
         return;
     }
-    item_ =
-        new QSystemTrayIcon(logo_.renderedImage(services_.environment->appearance->isDark()), this);
+    item_ = new QSystemTrayIcon(logo_.renderedImage(), this);
     item_->setToolTip(QStringLiteral("Velnor"));
     item_->setContextMenu(menu_.get());
     connect(item_, &QSystemTrayIcon::activated, this,
@@ -177,13 +180,6 @@ void MenuBarExtra::hostChanged() {
     if (!isHostLive() && panel_)
         panel_->hide();
     setInserted(inserted_);
-}
-
-void MenuBarExtra::followScheme(bool dark) {
-    if (item_)
-        item_->setIcon(logo_.renderedImage(dark));
-    if (notifierItem_)
-        notifierItem_->setIcon(notifierPixmaps(dark));
 }
 
 }  // namespace velnor::ui

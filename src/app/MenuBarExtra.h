@@ -13,7 +13,7 @@ class QSystemTrayIcon;
 namespace velnor::platform {
 class StatusNotifierItem;
 class TrayHostWatch;
-struct TrayIconPixmap;
+struct TrayIcon;
 }  // namespace velnor::platform
 
 namespace velnor::ui {
@@ -63,9 +63,8 @@ private:
     void createItem();
     void dropItem();
     void hostChanged();
-    void followScheme(bool dark);
     bool hasItem() const;
-    QList<platform::TrayIconPixmap> notifierPixmaps(bool dark);
+    platform::TrayIcon notifierIcon();
 
     AppServices& services_;
     platform::TrayHostWatch& host_;

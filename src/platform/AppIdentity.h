@@ -15,4 +15,10 @@ QString appName();
 // The version from the build (CMake's project VERSION), e.g. "1.0.0".
 QString appVersion();
 
+// The icon theme folder that holds the app's icon `iconName` (a scalable icon of the hicolor
+// theme): the one installed with the program, found from `programFolder` as `cmake --install`
+// lays them out (a build folder lays them out alike), else one of the desktop's data folders'
+// "icons"; empty when none holds it.
+QString appIconThemeFolder(const QString& iconName, const QString& programFolder);
+
 }  // namespace velnor::platform

@@ -20,6 +20,18 @@ struct TrayIconPixmap {
     friend bool operator==(const TrayIconPixmap&, const TrayIconPixmap&) = default;
 };
 
+// A tray icon as a status-notifier host takes it: the name of an icon of the desktop's theme,
+// which the host can draw in its panel's colours (looked for in `themePath` too, when given), and
+// pictures at a few sizes for a host that cannot find or draw it. An empty name leaves only the
+// pictures.
+struct TrayIcon {
+    QString name;
+    QString themePath;
+    QList<TrayIconPixmap> pixmaps;
+
+    friend bool operator==(const TrayIcon&, const TrayIcon&) = default;
+};
+
 // The app's own status-notifier item: registered with the desktop's status-notifier watcher
 // while it exists, gone when it is destroyed. The host tells it where the user clicked, in
 // global screen coordinates.
@@ -29,8 +41,8 @@ public:
     using QObject::QObject;
     ~StatusNotifierItem() override = default;
 
-    // The icon at the sizes given; the host is told only when the pictures differ from the last.
-    virtual void setIcon(const QList<TrayIconPixmap>& pixmaps) = 0;
+    // The icon; the host is told only when it differs from the last.
+    virtual void setIcon(const TrayIcon& icon) = 0;
     // The tooltip's title; the host is told only when it differs from the last.
     virtual void setToolTip(const QString& title) = 0;
     // The menu the host shows for the item: one entry per label, an empty label standing for a

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
@@ -11,7 +13,9 @@
 #include "app/AppHarness.h"
 #include "app/MainWindow.h"
 #include "app/MenuBarExtra.h"
+#include "features/tray/view/LiveMenuBarLogo.h"
 #include "features/tray/view/MenuBarPanel.h"
+#include "platform/AppIdentity.h"
 #include "platform/linux/desktop/DBusStatusNotifierItem.h"
 #include "platform/linux/desktop/DBusTrayHostWatch.h"
 #include "support/FakeStatusNotifierWatcher.h"
@@ -52,8 +56,10 @@ void expectPanelAt(const MenuBarPanel& panel, QPoint point) {
 }  // namespace
 
 // On a status-notifier host the app's own item is used: made when the tray setting is on and a
-// host runs, with the mark at its sizes and the tooltip; made anew for a host that returns;
-// gone with the setting or the host. An X11 tray alone never gets one.
+// host runs, with the mark's symbolic icon by name where it is installed, the mark's pictures at
+// its sizes in the grey that reads on any panel, and the tooltip; the same icon whatever the
+// app's appearance; made anew for a host that returns; gone with the setting or the host. An X11
+// tray alone never gets one.
 TEST(MenuBarExtra, NotifierItemFollowsTheSettingAndTheHost) {
     AppHarness h(trayOn);
     MenuBarExtra& extra = h.app().menuBarExtra();
@@ -74,20 +80,24 @@ TEST(MenuBarExtra, NotifierItemFollowsTheSettingAndTheHost) {
         EXPECT_EQ(p.argb.size(), p.width * p.height * 4);
     }
     EXPECT_EQ(sizes, (QList<QSize>{{22, 16}, {44, 32}, {66, 48}}));
-    // Ink in the light scheme's dark text colour; a dark scheme sends the light one, once.
-    const auto ink = [](const velnor::platform::TrayIconPixmap& p) {
-        int darkest = 255;
-        for (qsizetype i = 0; i + 3 < p.argb.size(); i += 4)
-            if (quint8(p.argb[i]) == 255)
-                darkest = std::min(darkest, int(quint8(p.argb[i + 1])));
-        return darkest;
-    };
-    EXPECT_LT(ink(item->pixmaps().last()), 100);
+    // Opaque ink only in the mark's grey.
+    for (const auto& p : item->pixmaps()) {
+        for (qsizetype i = 0; i + 3 < p.argb.size(); i += 4) {
+            if (quint8(p.argb[i]) == 255) {
+                ASSERT_EQ(qRgb(quint8(p.argb[i + 1]), quint8(p.argb[i + 2]), quint8(p.argb[i + 3])),
+                          LiveMenuBarLogo::kMarkColor);
+            }
+        }
+    }
+    // The name where the theme folder holds the icon (this build's, beside the test program).
+    const velnor::platform::TrayIcon icon = item->icon();
+    EXPECT_EQ(icon.themePath,
+              velnor::platform::appIconThemeFolder(LiveMenuBarLogo::iconName(),
+                                                   QCoreApplication::applicationDirPath()));
+    EXPECT_EQ(icon.name, icon.themePath.isEmpty() ? QString() : LiveMenuBarLogo::iconName());
     h.appearance.setDark(true);
-    EXPECT_EQ(item->iconSends, 2);
-    EXPECT_GT(ink(item->pixmaps().last()), 150);
     h.appearance.setDark(false);
-    EXPECT_EQ(item->iconSends, 3);
+    EXPECT_EQ(item->iconSends, 1) << "the same mark in either appearance";
 
     h.defaults.setValue(VelnorApp::kMenuBarEnabledKey, false);
     EXPECT_FALSE(h.trayHost.item()) << "the setting off drops the item";
@@ -99,6 +109,20 @@ TEST(MenuBarExtra, NotifierItemFollowsTheSettingAndTheHost) {
     h.trayHost.setHostPresent(true, true);
     EXPECT_EQ(h.trayHost.itemsMade, 3);
     EXPECT_TRUE(h.trayHost.item());
+}
+
+// The build folder holds the tray's symbolic icon where the program run from it looks, laid out
+// as `cmake --install` lays it out beside the installed program.
+TEST(MenuBarExtra, TheBuildFolderHoldsTheTrayIconWhereTheProgramLooks) {
+    const QString program = QStringLiteral(VELNOR_PROGRAM_FOLDER);
+    const QString folder =
+        velnor::platform::appIconThemeFolder(LiveMenuBarLogo::iconName(), program);
+    ASSERT_TRUE(folder.startsWith(QDir::cleanPath(program + QStringLiteral("/..")) + '/'))
+        << folder.toStdString();
+    QFile svg(folder + QStringLiteral("/hicolor/scalable/apps/") + LiveMenuBarLogo::iconName() +
+              QStringLiteral(".svg"));
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly)) << svg.fileName().toStdString();
+    EXPECT_EQ(svg.readAll(), LiveMenuBarLogo::symbolicSvg());
 }
 
 // A click opens the panel at the point the host passes, on the side of it with room, and a
@@ -172,7 +196,7 @@ TEST(MenuBarExtra, OverTheSessionBus) {
     ASSERT_TRUE(watcher.start(true));
 
     AppHarness h;
-    velnor::platform::DBusTrayHostWatch watch(appBus);
+    velnor::platform::DBusTrayHostWatch watch(appBus, {}, bus.address());
     MenuBarExtra extra(h.services(), watch, false);
     extra.setInserted(true);
     EXPECT_TRUE(extra.isShownInTray());

@@ -4,14 +4,17 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusVariant>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QXmlStreamReader>
+#include <atomic>
 #include <ctime>
 #include <memory>
 #include <optional>
@@ -20,25 +23,118 @@
 #include "platform/linux/desktop/DBusStatusNotifierItem.h"
 #include "platform/linux/desktop/DBusTrayHostWatch.h"
 #include "platform/linux/desktop/DBusTrayMenu.h"
+#include "platform/linux/desktop/SingleInstance.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/PrivateBus.h"
+
+namespace velnor::test {
+
+// The menu's values as a host reads and sends them: an entry with the entries under it, one
+// entry's properties, and an event on an entry.
+struct TrayMenuLayout {
+    int id = 0;
+    QVariantMap properties;
+    QList<TrayMenuLayout> children;
+};
+
+struct TrayMenuItemProperties {
+    int id = 0;
+    QVariantMap properties;
+};
+
+struct TrayMenuEvent {
+    int id = 0;
+    QString eventId;
+    QDBusVariant data;
+    uint timestamp = 0;
+};
+
+QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuLayout& item) {
+    out.beginStructure();
+    out << item.id << item.properties;
+    out.beginArray(QMetaType::fromType<QDBusVariant>());
+    for (const TrayMenuLayout& child : item.children)
+        out << QDBusVariant(QVariant::fromValue(child));
+    out.endArray();
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuLayout& item) {
+    in.beginStructure();
+    in >> item.id >> item.properties;
+    item.children.clear();
+    in.beginArray();
+    while (!in.atEnd()) {
+        QDBusVariant child;
+        in >> child;
+        item.children << qdbus_cast<TrayMenuLayout>(child.variant());
+    }
+    in.endArray();
+    in.endStructure();
+    return in;
+}
+
+QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuItemProperties& item) {
+    out.beginStructure();
+    out << item.id << item.properties;
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuItemProperties& item) {
+    in.beginStructure();
+    in >> item.id >> item.properties;
+    in.endStructure();
+    return in;
+}
+
+QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuEvent& event) {
+    out.beginStructure();
+    out << event.id << event.eventId << event.data << event.timestamp;
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuEvent& event) {
+    in.beginStructure();
+    in >> event.id >> event.eventId >> event.data >> event.timestamp;
+    in.endStructure();
+    return in;
+}
+
+}  // namespace velnor::test
+
+Q_DECLARE_METATYPE(velnor::test::TrayMenuLayout)
+Q_DECLARE_METATYPE(velnor::test::TrayMenuItemProperties)
+Q_DECLARE_METATYPE(velnor::test::TrayMenuEvent)
 
 using velnor::platform::DBusStatusNotifierItem;
 using velnor::platform::DBusTrayHostWatch;
 using velnor::platform::DBusTrayMenu;
+using velnor::platform::SingleInstance;
+using velnor::platform::TrayIcon;
 using velnor::platform::TrayIconPixmap;
-using velnor::platform::TrayMenuLayout;
 using velnor::test::FakeStatusNotifierWatcher;
+using velnor::test::TrayMenuLayout;
 
 namespace {
 
 const QString kPanel = QStringLiteral("sni-panel");
 const QString kApp = QStringLiteral("sni-app");
+const QString kHostile = QStringLiteral("sni-hostile");
+const QString kLaunch = QStringLiteral("sni-launch");
 
 // What a host reads of the item, over the bus.
 class HostSide {
 public:
-    HostSide(QDBusConnection bus, QString service) : bus_(bus), service_(std::move(service)) {}
+    HostSide(QDBusConnection bus, QString service) : bus_(bus), service_(std::move(service)) {
+        qDBusRegisterMetaType<velnor::test::TrayMenuLayout>();
+        qDBusRegisterMetaType<velnor::test::TrayMenuItemProperties>();
+        qDBusRegisterMetaType<QList<velnor::test::TrayMenuItemProperties>>();
+        qDBusRegisterMetaType<velnor::test::TrayMenuEvent>();
+        qDBusRegisterMetaType<QList<velnor::test::TrayMenuEvent>>();
+    }
 
     QVariantMap properties() const {
         QDBusMessage ask = QDBusMessage::createMethodCall(
@@ -92,8 +188,12 @@ public:
                      const QVariantList& args) const {
         QDBusMessage m = QDBusMessage::createMethodCall(service_, path, interface, method);
         m.setArguments(args);
-        return bus_.call(m, QDBus::BlockWithGui);
+        const QDBusMessage answer = bus_.call(m, QDBus::BlockWithGui);
+        // What the item's thread passed on before it answered has come over to this one.
+        QCoreApplication::processEvents();
+        return answer;
     }
+    QString string(const char* property) const { return properties().value(property).toString(); }
     QDBusMessage askMenu(const QString& method, const QVariantList& args) const {
         return ask(DBusTrayMenu::kMenuPath, DBusTrayMenu::kMenuInterface, method, args);
     }
@@ -169,10 +269,11 @@ TEST(StatusNotifierItem, IconPixmapBytes) {
     EXPECT_TRUE(velnor::platform::trayIconPixmaps({}).isEmpty());
 }
 
-// The item on the bus: registered with the watcher under a name of its own, read by the host
-// as the app's item, its icon and tooltip announced only when they change, the host's clicks
-// passed on with their point, registered again with a watcher that restarts, and off the bus
-// once dropped.
+// The item on the bus: registered with the watcher under a name of its own, from the connection
+// that serves it, read by the host as the app's item, its icon (by name, with the folder of its
+// theme, and in pictures) and tooltip announced only when they change, the host's clicks passed
+// on with their point, registered again with a watcher that restarts, and off the bus once
+// dropped.
 TEST(StatusNotifierItem, OnTheBus) {
     velnor::test::PrivateBus bus({kPanel, kApp});
     if (bus.address().isEmpty())
@@ -183,7 +284,7 @@ TEST(StatusNotifierItem, OnTheBus) {
     FakeStatusNotifierWatcher watcher(panelBus);
     ASSERT_TRUE(watcher.start(true));
 
-    DBusTrayHostWatch watch(app);
+    DBusTrayHostWatch watch(app, {}, bus.address());
     ASSERT_TRUE(watch.isNotifierHostPresent());
     std::unique_ptr<velnor::platform::StatusNotifierItem> made = watch.makeNotifierItem();
     auto* item = qobject_cast<DBusStatusNotifierItem*>(made.get());
@@ -193,6 +294,9 @@ TEST(StatusNotifierItem, OnTheBus) {
     EXPECT_EQ(item->serviceName(), name);
     ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.items() == QStringList{name}; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return item->registrations() == 1; }, 5000));
+    // The watcher heard it from the connection that owns the item's name, not the app's.
+    EXPECT_EQ(watcher.registrants().value(0), panelBus.interface()->serviceOwner(name).value());
+    EXPECT_NE(watcher.registrants().value(0), app.baseService());
 
     HostSide host(panelBus, name);
     const QVariantMap props = host.properties();
@@ -202,6 +306,7 @@ TEST(StatusNotifierItem, OnTheBus) {
     EXPECT_EQ(props.value("Status").toString(), "Active");
     EXPECT_EQ(props.value("ItemIsMenu"), QVariant(false));
     EXPECT_TRUE(host.pixmaps().isEmpty());
+    EXPECT_EQ(props.value("IconName").toString(), "");
 
     SignalCount newIcon, newToolTip;
     ASSERT_TRUE(panelBus.connect(name, DBusStatusNotifierItem::kItemPath,
@@ -212,20 +317,24 @@ TEST(StatusNotifierItem, OnTheBus) {
                                  SLOT(received())));
     const TrayIconPixmap light{2, 1, QByteArray("\xFF\x10\x20\x30\x00\x00\x00\x00", 8)};
     const TrayIconPixmap dark{2, 1, QByteArray("\xFF\xE0\xE0\xE0\x00\x00\x00\x00", 8)};
-    item->setIcon({light, light});
+    const TrayIcon named{"app.velnor.Velnor-symbolic", "/opt/velnor/share/icons", {light, light}};
+    item->setIcon(named);
     item->setToolTip("Velnor");
     EXPECT_TRUE(QTest::qWaitFor([&] { return newIcon.count == 1 && newToolTip.count == 1; }, 5000));
     EXPECT_EQ(host.pixmaps(), (QList<TrayIconPixmap>{light, light}));
+    EXPECT_EQ(host.string("IconName"), "app.velnor.Velnor-symbolic");
+    EXPECT_EQ(host.string("IconThemePath"), "/opt/velnor/share/icons");
     EXPECT_EQ(host.toolTipTitle(), "Velnor");
     // The same again is not sent; a change is.
-    item->setIcon({light, light});
+    item->setIcon(named);
     item->setToolTip("Velnor");
     roundTrip(host);
     EXPECT_EQ(newIcon.count, 1);
     EXPECT_EQ(newToolTip.count, 1);
-    item->setIcon({dark});
+    item->setIcon({{}, {}, {dark}});
     EXPECT_TRUE(QTest::qWaitFor([&] { return newIcon.count == 2; }, 5000));
     EXPECT_EQ(host.pixmaps(), QList<TrayIconPixmap>{dark});
+    EXPECT_EQ(host.string("IconName"), "");
 
     // The host's clicks, with the point it saw them at.
     QSignalSpy activated(item, &DBusStatusNotifierItem::activated);
@@ -299,7 +408,7 @@ TEST(StatusNotifierItem, OnTheBus) {
     EXPECT_FALSE(offline.makeNotifierItem());
 }
 
-// A private bus with a panel's connection and the app's.
+// A private bus with a panel's connection and the app's (the one its other services share).
 class StatusNotifierBus : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -310,25 +419,31 @@ protected:
         ASSERT_TRUE(panelBus_.isConnected() && app_.isConnected());
     }
 
-    velnor::test::PrivateBus bus_{{kPanel, kApp}};
+    velnor::test::PrivateBus bus_{{kPanel, kApp, kHostile, kLaunch}};
     QDBusConnection panelBus_{QString()};
     QDBusConnection app_{QString()};
 };
 
-// The app's menu on the bus with its three entries, and a host that talks to it.
+// The app's item on the bus with its menu of three entries, and a host that talks to the menu.
 class StatusNotifierItemMenu : public StatusNotifierBus {
 protected:
     void SetUp() override {
         StatusNotifierBus::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        menu_ = std::make_unique<DBusTrayMenu>(app_);
-        ASSERT_TRUE(menu_->isExported());
-        menu_->setEntries({"Open Velnor", "", "Quit Velnor"});
-        host_.emplace(panelBus_, app_.baseService());
+        item_ = std::make_unique<DBusStatusNotifierItem>(
+            bus_.address(), QStringLiteral("org.kde.StatusNotifierItem-menu-1"));
+        item_->setMenu({"Open Velnor", "", "Quit Velnor"});
+        host_.emplace(panelBus_, item_->serviceName());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QDBusMessage answer = host_->askMenu("GetLayout", {0, -1, QStringList()});
+                return qdbus_cast<TrayMenuLayout>(answer.arguments().value(1)).children.size() == 3;
+            },
+            5000));
     }
 
-    std::unique_ptr<DBusTrayMenu> menu_;
+    std::unique_ptr<DBusStatusNotifierItem> item_;
     std::optional<HostSide> host_;
 };
 
@@ -336,7 +451,6 @@ protected:
 // interface is on the bus with its signature; a click sent in a group acts as the same click
 // sent alone; ids that are not in the menu come back as errors.
 TEST_F(StatusNotifierItemMenu, Groups) {
-    DBusTrayMenu& menu = *menu_;
     const HostSide& host = *host_;
 
     // What a host learns of the interface before it calls anything.
@@ -380,7 +494,7 @@ TEST_F(StatusNotifierItemMenu, Groups) {
     }
 
     // One click at a time, alone and in a group: the same entry chosen, or none.
-    QSignalSpy chosen(&menu, &DBusTrayMenu::entryChosen);
+    QSignalSpy chosen(item_.get(), &DBusStatusNotifierItem::menuEntryChosen);
     const QVariant noData = QVariant::fromValue(QDBusVariant(0));
     struct Click {
         int id;
@@ -397,7 +511,7 @@ TEST_F(StatusNotifierItemMenu, Groups) {
         QDBusMessage answer = host.askMenu("Event", {c.id, QString(c.eventId), noData, 0u});
         EXPECT_EQ(answer.type(), QDBusMessage::ReplyMessage) << what.toStdString();
         const QList<QVariant> alone = chosen.isEmpty() ? QList<QVariant>{} : chosen.takeFirst();
-        const velnor::platform::TrayMenuEvent event{c.id, c.eventId, QDBusVariant(0), 7u};
+        const velnor::test::TrayMenuEvent event{c.id, c.eventId, QDBusVariant(0), 7u};
         answer = host.askMenu("EventGroup", {QVariant::fromValue(QList{event})});
         ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage)
             << what.toStdString() << ": " << answer.errorMessage().toStdString();
@@ -411,7 +525,7 @@ TEST_F(StatusNotifierItemMenu, Groups) {
 
     // A group with ids the menu lacks: the others act, in order, and the missing ones are
     // listed; a group with none found is an error.
-    using Events = QList<velnor::platform::TrayMenuEvent>;
+    using Events = QList<velnor::test::TrayMenuEvent>;
     chosen.clear();
     QDBusMessage answer = host.askMenu(
         "EventGroup", {QVariant::fromValue(Events{{3, "clicked", QDBusVariant(0), 0u},
@@ -432,7 +546,7 @@ TEST_F(StatusNotifierItemMenu, Groups) {
 
     // Properties of several entries at once: the named ones, of the entries found, in the
     // order asked; no ids asks for every entry.
-    using velnor::platform::TrayMenuItemProperties;
+    using velnor::test::TrayMenuItemProperties;
     struct Ask {
         QList<int> ids;
         QStringList names;
@@ -485,9 +599,8 @@ TEST_F(StatusNotifierItemMenu, Groups) {
 // first few missing ids named, and only the head of the group read. The answers are small and
 // quick, and the app stays on the bus.
 TEST_F(StatusNotifierItemMenu, HugeGroups) {
-    DBusTrayMenu& menu = *menu_;
     const HostSide& host = *host_;
-    QSignalSpy chosen(&menu, &DBusTrayMenu::entryChosen);
+    QSignalSpy chosen(item_.get(), &DBusStatusNotifierItem::menuEntryChosen);
 
     constexpr int kMany = 2'000'000;
     const QList<int> oneId(kMany, 0);
@@ -512,7 +625,7 @@ TEST_F(StatusNotifierItemMenu, HugeGroups) {
         EXPECT_LT(clock.elapsed(), 10'000) << method;
         return answer;
     };
-    using velnor::platform::TrayMenuItemProperties;
+    using velnor::test::TrayMenuItemProperties;
     const auto items = [](const QDBusMessage& answer) {
         QList<std::pair<int, QVariantMap>> out;
         for (const auto& item :
@@ -549,7 +662,7 @@ TEST_F(StatusNotifierItemMenu, HugeGroups) {
 
     // Clicks: the first on an entry acts, once; the rest of the group's clicks on it do not.
     constexpr int kEvents = 200'000;
-    QList<velnor::platform::TrayMenuEvent> events(kEvents);
+    QList<velnor::test::TrayMenuEvent> events(kEvents);
     for (int i = 0; i < kEvents; ++i)
         events[i] = {mixed[i], QStringLiteral("clicked"), QDBusVariant(0), 0u};
     answer = ask("EventGroup", {QVariant::fromValue(events)});
@@ -583,14 +696,14 @@ double threadCpuMs() {
 }
 
 // The menu answers as before: its layout with the labels, and a click that acts once.
-void expectMenuAnswers(const HostSide& host, DBusTrayMenu& menu) {
+void expectMenuAnswers(const HostSide& host, DBusStatusNotifierItem& item) {
     const QDBusMessage answer = host.askMenu("GetLayout", {0, -1, QStringList{"label"}});
     ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
     const auto root = qdbus_cast<TrayMenuLayout>(answer.arguments().value(1));
     ASSERT_EQ(root.children.size(), 3);
     EXPECT_EQ(root.children[0].properties.value("label").toString(), "Open Velnor");
     EXPECT_EQ(root.children[2].properties.value("label").toString(), "Quit Velnor");
-    QSignalSpy chosen(&menu, &DBusTrayMenu::entryChosen);
+    QSignalSpy chosen(&item, &DBusStatusNotifierItem::menuEntryChosen);
     const QVariant noData = QVariant::fromValue(QDBusVariant(0));
     ASSERT_EQ(host.askMenu("Event", {1, QStringLiteral("clicked"), noData, 0u}).type(),
               QDBusMessage::ReplyMessage);
@@ -620,9 +733,8 @@ QDBusMessage callFromAnotherThread(QDBusConnection host, const QDBusMessage& cal
 // leaves the data unread, so the app's thread does a few milliseconds of work however large the
 // call. Each click acts once, and the menu answers as before afterwards.
 TEST_F(StatusNotifierItemMenu, HugeEventData) {
-    DBusTrayMenu& menu = *menu_;
-    QSignalSpy chosen(&menu, &DBusTrayMenu::entryChosen);
-    using velnor::platform::TrayMenuEvent;
+    QSignalSpy chosen(item_.get(), &DBusStatusNotifierItem::menuEntryChosen);
+    using velnor::test::TrayMenuEvent;
 
     // Reading every string of the data takes seconds here; the bound is far above reading only the
     // ids.
@@ -644,9 +756,9 @@ TEST_F(StatusNotifierItemMenu, HugeEventData) {
         {"1,000 events of 8,000 strings", 1'000, 8'000, 3, 2},
     };
     for (const Group& g : groups) {
-        QDBusMessage m = QDBusMessage::createMethodCall(app_.baseService(), DBusTrayMenu::kMenuPath,
-                                                        DBusTrayMenu::kMenuInterface,
-                                                        QStringLiteral("EventGroup"));
+        QDBusMessage m = QDBusMessage::createMethodCall(
+            item_->serviceName(), DBusTrayMenu::kMenuPath, DBusTrayMenu::kMenuInterface,
+            QStringLiteral("EventGroup"));
         {
             const QStringList strings(g.strings, QStringLiteral("ab"));
             QList<TrayMenuEvent> events;
@@ -675,14 +787,14 @@ TEST_F(StatusNotifierItemMenu, HugeEventData) {
     ASSERT_EQ(chosen.size(), 1);
     EXPECT_EQ(chosen.first().first().toInt(), 2);
 
-    expectMenuAnswers(*host_, menu);
+    expectMenuAnswers(*host_, *item_);
 }
 
 // A host that asks for properties by millions of names: only the head of the list is read, as
 // of a group of ids. A name in it counts; one past it does not. The menu answers as before
 // afterwards.
 TEST_F(StatusNotifierItemMenu, HugePropertyNameLists) {
-    using velnor::platform::TrayMenuItemProperties;
+    using velnor::test::TrayMenuItemProperties;
     QStringList names(4'000'000, QStringLiteral("x"));
     names.first() = QStringLiteral("type");
     names.last() = QStringLiteral("label");
@@ -704,7 +816,7 @@ TEST_F(StatusNotifierItemMenu, HugePropertyNameLists) {
         items.append({item.id, item.properties});
     EXPECT_EQ(items, (QList<std::pair<int, QVariantMap>>{{3, {}}, {2, separator}}));
 
-    expectMenuAnswers(*host_, *menu_);
+    expectMenuAnswers(*host_, *item_);
 }
 
 // A host's calls whose own arguments are huge: a click with millions of strings of data, the
@@ -713,7 +825,7 @@ TEST_F(StatusNotifierItemMenu, HugePropertyNameLists) {
 // item and its menu answer as before afterwards.
 TEST_F(StatusNotifierBus, HugeCallsToTheItemLeaveTheAppsThreadFree) {
     const QString name = QStringLiteral("org.kde.StatusNotifierItem-huge-1");
-    DBusStatusNotifierItem item(app_, name);
+    DBusStatusNotifierItem item(bus_.address(), name);
     item.setMenu({"Open Velnor", "", "Quit Velnor"});
     QSignalSpy chosen(&item, &DBusStatusNotifierItem::menuEntryChosen);
     QSignalSpy activated(&item, &DBusStatusNotifierItem::activated);
@@ -774,6 +886,61 @@ TEST_F(StatusNotifierBus, HugeCallsToTheItemLeaveTheAppsThreadFree) {
     const QDBusMessage answer = host.askMenu("GetLayout", {0, -1, QStringList{"label"}});
     ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
     EXPECT_EQ(qdbus_cast<TrayMenuLayout>(answer.arguments().value(1)).children.size(), 3);
+}
+
+// A host's huge call to the item holds up only the tray: the app's other services on the app's
+// own bus connection (here the hand-over of a second launch to the running instance) answer
+// meanwhile as quickly as ever. The call goes from a connection of its own on another thread, so
+// nothing of the host's sending waits in line with the launches.
+TEST_F(StatusNotifierBus, HugeCallsToTheItemHoldUpNoOtherServiceOfTheApp) {
+    QTemporaryDir home;
+    const QString instanceName = QStringLiteral("app.velnor.VelnorTrayTest");
+    SingleInstance instance(home.path(), app_, instanceName);
+    ASSERT_EQ(instance.claim(), SingleInstance::Claim::claimed);
+    QSignalSpy shown(&instance, &SingleInstance::activationRequested);
+    const QString name = QStringLiteral("org.kde.StatusNotifierItem-huge-2");
+    DBusStatusNotifierItem item(bus_.address(), name);
+    item.setMenu({"Open Velnor", "", "Quit Velnor"});
+
+    QDBusConnection hostile = QDBusConnection::connectToBus(bus_.address(), kHostile);
+    QDBusConnection launches = QDBusConnection::connectToBus(bus_.address(), kLaunch);
+    ASSERT_TRUE(hostile.isConnected() && launches.isConnected());
+    // About 32 MB: property names by the million.
+    QDBusMessage huge = QDBusMessage::createMethodCall(
+        name, DBusTrayMenu::kMenuPath, DBusTrayMenu::kMenuInterface, QStringLiteral("GetLayout"));
+    huge.setArguments({0, -1, QVariant::fromValue(QStringList(4'000'000, QStringLiteral("ab")))});
+    std::atomic<bool> answered = false;
+    QDBusMessage answer;
+    QElapsedTimer callClock;
+    qint64 callMs = 0;
+    std::unique_ptr<QThread> host(QThread::create([&] {
+        callClock.start();
+        answer = hostile.call(huge, QDBus::Block, 120'000);
+        callMs = callClock.elapsed();
+        answered = true;
+    }));
+    host->start();
+    // Launch after launch while the call is on its way: each is handed over at once.
+    int handedOver = 0;
+    qint64 slowestMs = 0;
+    QElapsedTimer clock;
+    while (!answered) {
+        SingleInstance launch(home.path(), launches, instanceName);
+        clock.start();
+        EXPECT_EQ(launch.claim(), SingleInstance::Claim::handedOver);
+        slowestMs = std::max(slowestMs, clock.elapsed());
+        ++handedOver;
+    }
+    host->wait();
+    ASSERT_EQ(answer.type(), QDBusMessage::ReplyMessage) << answer.errorMessage().toStdString();
+    EXPECT_EQ(qdbus_cast<TrayMenuLayout>(answer.arguments().value(1)).children.size(), 3);
+    std::printf(
+        "the huge call took %lld ms; %d launches handed over meanwhile, the slowest in "
+        "%lld ms\n",
+        qint64(callMs), handedOver, qint64(slowestMs));
+    EXPECT_GE(handedOver, 2) << "the call was over before the launches began";
+    EXPECT_LT(slowestMs, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == handedOver; }, 5000));
 }
 
 #include "DBusStatusNotifierItemTest.moc"

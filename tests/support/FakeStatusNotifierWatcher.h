@@ -20,11 +20,14 @@ public:
 
     // Every registration in order, the same item again included.
     const QStringList& items() const { return items_; }
+    // The connection each registration came from.
+    const QStringList& registrants() const { return registrants_; }
 
     // The name and object, with a host already registered or not; a new start forgets the items.
     bool start(bool withHost) {
         host_ = withHost;
         items_.clear();
+        registrants_.clear();
         return bus_.registerVirtualObject(kPath, this) && bus_.registerService(kService);
     }
     void stop() {
@@ -62,6 +65,7 @@ public:
             const QString service = args.first().toString();
             const QString item = service.startsWith(QLatin1Char('/')) ? message.service() : service;
             items_ << item;
+            registrants_ << message.service();
             connection.send(message.createReply());
             QDBusMessage signal = QDBusMessage::createSignal(
                 kPath, kService, QStringLiteral("StatusNotifierItemRegistered"));
@@ -91,6 +95,7 @@ private:
     QDBusConnection bus_;
     bool host_ = false;
     QStringList items_;
+    QStringList registrants_;
 };
 
 }  // namespace velnor::test

@@ -10,16 +10,17 @@ namespace velnor::test {
 class FakeStatusNotifierItem final : public platform::StatusNotifierItem {
     Q_OBJECT
 public:
-    void setIcon(const QList<platform::TrayIconPixmap>& pixmaps) override {
-        if (pixmaps == pixmaps_)
+    void setIcon(const platform::TrayIcon& icon) override {
+        if (icon == icon_)
             return;
-        pixmaps_ = pixmaps;
+        icon_ = icon;
         ++iconSends;
     }
     void setToolTip(const QString& title) override { toolTip = title; }
     void setMenu(const QStringList& labels) override { menu = labels; }
 
-    const QList<platform::TrayIconPixmap>& pixmaps() const { return pixmaps_; }
+    const platform::TrayIcon& icon() const { return icon_; }
+    const QList<platform::TrayIconPixmap>& pixmaps() const { return icon_.pixmaps; }
     // The host's clicks, at a point in global screen coordinates.
     void click(QPoint point) { emit activated(point); }
     void askForMenu(QPoint point) { emit contextMenuRequested(point); }
@@ -30,7 +31,7 @@ public:
     QStringList menu;
 
 private:
-    QList<platform::TrayIconPixmap> pixmaps_;
+    platform::TrayIcon icon_;
 };
 
 // A tray host that tests start and stop. With `notifier` set it is a status-notifier host and

@@ -1,8 +1,10 @@
-// Draws the app icon from the logo's waveform: a scalable SVG and PNGs for the hicolor theme.
+// Draws the app icon from the logo's waveform: a scalable SVG and PNGs for the hicolor theme,
+// and the tray's mark as a symbolic icon.
 //
 //   velnor-icons <output folder>
 //
-// writes <folder>/scalable/apps/<id>.svg and <folder>/<n>x<n>/apps/<id>.png for every size.
+// writes <folder>/scalable/apps/<id>.svg, <folder>/<n>x<n>/apps/<id>.png for every size and
+// <folder>/scalable/apps/<id>-symbolic.svg.
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,7 @@
 #include <QSvgRenderer>
 #include <cstdio>
 
+#include "features/tray/view/LiveMenuBarLogo.h"
 #include "kit/AppIcon.h"
 #include "platform/AppIdentity.h"
 
@@ -38,6 +41,10 @@ int main(int argc, char** argv) {
         return true;
     };
     if (!write(out + QStringLiteral("/scalable/apps/") + id + QStringLiteral(".svg"), svg))
+        return 1;
+    const QString symbolic = velnor::ui::LiveMenuBarLogo::iconName();
+    if (!write(out + QStringLiteral("/scalable/apps/") + symbolic + QStringLiteral(".svg"),
+               velnor::ui::LiveMenuBarLogo::symbolicSvg()))
         return 1;
     QSvgRenderer renderer(svg);
     if (!renderer.isValid()) {

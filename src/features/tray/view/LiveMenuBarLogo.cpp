@@ -1,23 +1,35 @@
 #include "features/tray/view/LiveMenuBarLogo.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QPixmap>
 
-#include "kit/AppStyle.h"
 #include "kit/VelnorLogo.h"
+#include "platform/AppIdentity.h"
 #include "platform/gui/Symbols.h"
 
 namespace velnor::ui {
 
 namespace {
 
-QColor schemeText(bool dark) {
-    return appPalette(dark).color(QPalette::WindowText);
+QPen markPen() {
+    QPen pen(QColor::fromRgba(LiveMenuBarLogo::kMarkColor), LiveMenuBarLogo::kLineWidth,
+             Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
+// The waveform's line in the 22 x 16 frame, inset by half the stroke so the round ends stay
+// inside it.
+QPainterPath markLine() {
+    const double inset = LiveMenuBarLogo::kLineWidth / 2;
+    return VelnorWaveformShape().path(QRectF(inset, inset, LiveMenuBarLogo::kWidth - 2 * inset,
+                                             LiveMenuBarLogo::kHeight - 2 * inset));
 }
 
 }  // namespace
 
-QImage LiveMenuBarLogo::render(bool dark, double scale) {
+QImage LiveMenuBarLogo::render(double scale) {
     const QSize pixels(qRound(kWidth * scale), qRound(kHeight * scale));
     if (pixels.isEmpty())
         return {};
@@ -28,28 +40,66 @@ QImage LiveMenuBarLogo::render(bool dark, double scale) {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(scale, scale);
-    QPen pen(schemeText(dark), kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    pen.setMiterLimit(10);
-    p.setPen(pen);
+    p.setPen(markPen());
     p.setBrush(Qt::NoBrush);
-    // Inset by half the stroke so the round ends stay inside the frame.
-    const double inset = kLineWidth / 2;
-    p.drawPath(
-        VelnorWaveformShape().path(QRectF(inset, inset, kWidth - 2 * inset, kHeight - 2 * inset)));
+    p.drawPath(markLine());
     p.end();
     image.setDevicePixelRatio(scale);
     return image;
 }
 
-QIcon LiveMenuBarLogo::renderedImage(bool dark) {
-    if (dark_ == dark)
+QString LiveMenuBarLogo::iconName() {
+    return platform::appIdentifier() + QStringLiteral("-symbolic");
+}
+
+QByteArray LiveMenuBarLogo::symbolicSvg() {
+    // Hosts colour a symbolic icon by its fill, so the stroke is given as the outline it covers
+    // (overlaps filled once under the nonzero rule), centred on a square canvas.
+    QPainterPathStroker stroker(markPen());
+    const QPainterPath outline =
+        stroker.createStroke(markLine()).translated(0, (kWidth - kHeight) / 2);
+    QString d;
+    const auto number = [](double v) { return QString::number(v, 'f', 3); };
+    for (int i = 0; i < outline.elementCount(); ++i) {
+        const QPainterPath::Element e = outline.elementAt(i);
+        if (e.isMoveTo()) {
+            if (i > 0)
+                d += QStringLiteral("Z ");
+            d += QStringLiteral("M%1 %2 ").arg(number(e.x), number(e.y));
+        } else if (e.isLineTo()) {
+            d += QStringLiteral("L%1 %2 ").arg(number(e.x), number(e.y));
+        } else if (e.isCurveTo() && i + 2 < outline.elementCount()) {
+            const QPainterPath::Element c2 = outline.elementAt(i + 1);
+            const QPainterPath::Element end = outline.elementAt(i + 2);
+            d += QStringLiteral("C%1 %2 %3 %4 %5 %6 ")
+                     .arg(number(e.x), number(e.y), number(c2.x), number(c2.y), number(end.x),
+                          number(end.y));
+            i += 2;
+        }
+    }
+    d += QStringLiteral("Z");
+    const QString color = QColor::fromRgba(kMarkColor).name();
+    return QStringLiteral(
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%1\" height=\"%1\" "
+               "viewBox=\"0 0 %1 %1\">\n"
+               "  <style type=\"text/css\" id=\"current-color-scheme\">"
+               ".ColorScheme-Text { color:%2; }</style>\n"
+               "  <path class=\"ColorScheme-Text\" fill=\"currentColor\" fill-rule=\"nonzero\" "
+               "d=\"%3\"/>\n"
+               "</svg>\n")
+        .arg(int(kWidth))
+        .arg(color, d)
+        .toUtf8();
+}
+
+QIcon LiveMenuBarLogo::renderedImage() {
+    if (rendered_)
         return icon_;
-    dark_ = dark;
+    rendered_ = true;
     ++renders_;
-    icon_ = QIcon();
-    const QImage mark = render(dark, 2);
+    const QImage mark = render(2);
     if (!mark.isNull()) {
-        icon_.addPixmap(QPixmap::fromImage(render(dark, 1)));
+        icon_.addPixmap(QPixmap::fromImage(render(1)));
         icon_.addPixmap(QPixmap::fromImage(mark));
         return icon_;
     }
@@ -59,7 +109,7 @@ QIcon LiveMenuBarLogo::renderedImage(bool dark) {
         glyph.fill(Qt::transparent);
         QPainter p(&glyph);
         platform::Symbols::paint(p, QRectF(0, 0, 44, 32), QStringLiteral("waveform"),
-                                 schemeText(dark));
+                                 QColor::fromRgba(kMarkColor));
         p.end();
         icon_.addPixmap(QPixmap::fromImage(glyph));
     }

@@ -1,231 +1,301 @@
 #include "platform/linux/desktop/DBusStatusNotifierItem.h"
 
-#include <QDBusAbstractAdaptor>
-#include <QDBusArgument>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
-#include <QDBusServiceWatcher>
+#include <QPoint>
+#include <atomic>
+#include <memory>
 
 #include "platform/AppIdentity.h"
 #include "platform/linux/desktop/DBusTrayHostWatch.h"
 #include "platform/linux/desktop/DBusTrayMenu.h"
+#include "platform/linux/desktop/TrayBus.h"
 
 namespace velnor::platform {
-
-// The tooltip as hosts take it: an icon by name, the icon's pictures, a title and a body.
-struct NotifierToolTip {
-    QString iconName;
-    QList<TrayIconPixmap> pixmaps;
-    QString title;
-    QString text;
-};
 
 namespace {
+
+using namespace dbusvalue;
+
 constexpr int kRegisterTimeoutMs = 5000;
+
+const QString kItemIntrospection = QStringLiteral(
+    "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+    " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n"
+    "<node>\n"
+    " <interface name=\"org.kde.StatusNotifierItem\">\n"
+    "  <property name=\"Category\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"Id\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"Title\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"Status\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"IconName\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"IconThemePath\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"IconPixmap\" type=\"a(iiay)\" access=\"read\"/>\n"
+    "  <property name=\"OverlayIconName\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"AttentionIconName\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"ToolTip\" type=\"(sa(iiay)ss)\" access=\"read\"/>\n"
+    "  <property name=\"ItemIsMenu\" type=\"b\" access=\"read\"/>\n"
+    "  <property name=\"Menu\" type=\"o\" access=\"read\"/>\n"
+    "  <method name=\"Activate\">\n"
+    "   <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
+    "   <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
+    "  </method>\n"
+    "  <method name=\"SecondaryActivate\">\n"
+    "   <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
+    "   <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
+    "  </method>\n"
+    "  <method name=\"ContextMenu\">\n"
+    "   <arg name=\"x\" type=\"i\" direction=\"in\"/>\n"
+    "   <arg name=\"y\" type=\"i\" direction=\"in\"/>\n"
+    "  </method>\n"
+    "  <method name=\"Scroll\">\n"
+    "   <arg name=\"delta\" type=\"i\" direction=\"in\"/>\n"
+    "   <arg name=\"orientation\" type=\"s\" direction=\"in\"/>\n"
+    "  </method>\n"
+    "  <signal name=\"NewIcon\"/>\n"
+    "  <signal name=\"NewToolTip\"/>\n"
+    "  <signal name=\"NewTitle\"/>\n"
+    "  <signal name=\"NewStatus\">\n"
+    "   <arg name=\"status\" type=\"s\"/>\n"
+    "  </signal>\n"
+    " </interface>\n"
+    " <interface name=\"org.freedesktop.DBus.Properties\">\n"
+    "  <method name=\"Get\">\n"
+    "   <arg name=\"interface_name\" type=\"s\" direction=\"in\"/>\n"
+    "   <arg name=\"property_name\" type=\"s\" direction=\"in\"/>\n"
+    "   <arg name=\"value\" type=\"v\" direction=\"out\"/>\n"
+    "  </method>\n"
+    "  <method name=\"GetAll\">\n"
+    "   <arg name=\"interface_name\" type=\"s\" direction=\"in\"/>\n"
+    "   <arg name=\"values\" type=\"a{sv}\" direction=\"out\"/>\n"
+    "  </method>\n"
+    " </interface>\n"
+    " <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+    "  <method name=\"Introspect\">\n"
+    "   <arg name=\"xml_data\" type=\"s\" direction=\"out\"/>\n"
+    "  </method>\n"
+    " </interface>\n"
+    "</node>\n");
+
+const QString kRootIntrospection = QStringLiteral(
+    "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+    " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n"
+    "<node>\n"
+    " <node name=\"StatusNotifierItem\"/>\n"
+    " <node name=\"MenuBar\"/>\n"
+    "</node>\n");
+
+void appendPixmaps(DBusMessageIter* it, const QList<TrayIconPixmap>& pixmaps) {
+    appendContainer(it, DBUS_TYPE_ARRAY, "(iiay)", [&](DBusMessageIter* a) {
+        for (const TrayIconPixmap& p : pixmaps)
+            appendContainer(a, DBUS_TYPE_STRUCT, nullptr, [&](DBusMessageIter* s) {
+                appendInt(s, p.width);
+                appendInt(s, p.height);
+                appendContainer(s, DBUS_TYPE_ARRAY, "y", [&](DBusMessageIter* bytes) {
+                    const char* data = p.argb.constData();
+                    dbus_message_iter_append_fixed_array(bytes, DBUS_TYPE_BYTE, &data,
+                                                         int(p.argb.size()));
+                });
+            });
+    });
 }
 
-QDBusArgument& operator<<(QDBusArgument& out, const TrayIconPixmap& pixmap) {
-    out.beginStructure();
-    out << pixmap.width << pixmap.height << pixmap.argb;
-    out.endStructure();
-    return out;
-}
+}  // namespace
 
-const QDBusArgument& operator>>(const QDBusArgument& in, TrayIconPixmap& pixmap) {
-    in.beginStructure();
-    in >> pixmap.width >> pixmap.height >> pixmap.argb;
-    in.endStructure();
-    return in;
-}
-
-QDBusArgument& operator<<(QDBusArgument& out, const NotifierToolTip& tip) {
-    out.beginStructure();
-    out << tip.iconName << tip.pixmaps << tip.title << tip.text;
-    out.endStructure();
-    return out;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& in, NotifierToolTip& tip) {
-    in.beginStructure();
-    in >> tip.iconName >> tip.pixmaps >> tip.title >> tip.text;
-    in.endStructure();
-    return in;
-}
-
-}  // namespace velnor::platform
-
-Q_DECLARE_METATYPE(velnor::platform::TrayIconPixmap)
-Q_DECLARE_METATYPE(velnor::platform::NotifierToolTip)
-
-namespace velnor::platform {
-
-using TrayIconPixmapList = QList<TrayIconPixmap>;
-
-class StatusNotifierItemAdaptor;
-
-// The item's object on the bus with its menu beside it, as the host reads and calls them. It
-// holds the icon and the tooltip the host reads and hands on the host's clicks as signals.
+// The item's object on its bus with the menu beside it, as the host reads and calls them. It
+// holds the icon and the tooltip the host reads and hands on the host's clicks as signals. It
+// lives on the item's bus thread, where it is made and destroyed.
 class TrayBusObjects final : public QObject {
     Q_OBJECT
 public:
-    explicit TrayBusObjects(QDBusConnection bus);
+    TrayBusObjects(QString address, QString serviceName)
+        : address_(std::move(address)), serviceName_(std::move(serviceName)) {}
 
-    void setIcon(const QList<TrayIconPixmap>& pixmaps);
-    void setToolTip(const QString& title);
+    ~TrayBusObjects() override {
+        if (ownName_)
+            bus_->releaseName(serviceName_);
+        menu_.reset();
+        // Leaves the bus before anything its answers would reach is gone.
+        bus_.reset();
+    }
 
-    QList<TrayIconPixmap> pixmaps;
-    QString toolTip;
-    StatusNotifierItemAdaptor* adaptor;
-    DBusTrayMenu* menu;
+    // Connects, exports the item and its menu, takes the name and registers with the watcher.
+    void start() {
+        bus_ = std::make_unique<TrayBus>(address_);
+        if (!bus_->isConnected()) {
+            serviceName_.clear();
+            return;
+        }
+        menu_ =
+            std::make_unique<DBusTrayMenu>(*bus_, [this](int index) { emit entryChosen(index); });
+        exported_ = bus_->exportObject(DBusStatusNotifierItem::kItemPath,
+                                       [this](DBusMessage* call) { return answerItem(call); });
+        bus_->exportObject(QStringLiteral("/"), [this](DBusMessage* call) {
+            return answerIntrospection(*bus_, call, kRootIntrospection);
+        });
+        ownName_ = bus_->requestName(serviceName_);
+        // Without a name of its own the watcher knows the item by the connection's name and path.
+        if (!ownName_)
+            serviceName_ = bus_->uniqueName();
+        // A watcher that starts anew knows no items: register again.
+        bus_->followNameOwner(DBusTrayHostWatch::kWatcherService, [this](const QString& owner) {
+            if (!owner.isEmpty())
+                registerWithWatcher();
+        });
+        registerWithWatcher();
+    }
+
+    void setIcon(const TrayIcon& icon) {
+        icon_ = icon;
+        sendSignal("NewIcon");
+    }
+    void setToolTip(const QString& title) {
+        toolTip_ = title;
+        sendSignal("NewToolTip");
+    }
+    void setMenu(const QStringList& labels) {
+        if (menu_)
+            menu_->setEntries(labels);
+    }
+
+    const QString& serviceName() const { return serviceName_; }
+    int registrations() const { return registrations_; }
 
 signals:
     void activated(QPoint point);
     void contextMenuRequested(QPoint point);
-};
-
-// The item's interface on the bus; its properties read the item's current state.
-class StatusNotifierItemAdaptor final : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierItem")
-    Q_PROPERTY(QString Category READ category)
-    Q_PROPERTY(QString Id READ id)
-    Q_PROPERTY(QString Title READ title)
-    Q_PROPERTY(QString Status READ status)
-    Q_PROPERTY(QString IconName READ emptyName)
-    Q_PROPERTY(velnor::platform::TrayIconPixmapList IconPixmap READ iconPixmap)
-    Q_PROPERTY(QString OverlayIconName READ emptyName)
-    Q_PROPERTY(QString AttentionIconName READ emptyName)
-    Q_PROPERTY(velnor::platform::NotifierToolTip ToolTip READ toolTip)
-    Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
-    Q_PROPERTY(QDBusObjectPath Menu READ menu)
-public:
-    explicit StatusNotifierItemAdaptor(TrayBusObjects* item)
-        : QDBusAbstractAdaptor(item), item_(item) {
-        setAutoRelaySignals(false);
-    }
-
-    QString category() const { return QStringLiteral("ApplicationStatus"); }
-    QString id() const { return appName(); }
-    QString title() const { return QStringLiteral("Velnor"); }
-    QString status() const { return QStringLiteral("Active"); }
-    QString emptyName() const { return {}; }
-    TrayIconPixmapList iconPixmap() const { return item_->pixmaps; }
-    NotifierToolTip toolTip() const { return {QString(), {}, item_->toolTip, QString()}; }
-    bool itemIsMenu() const { return false; }
-    QDBusObjectPath menu() const {
-        return QDBusObjectPath(item_->menu->isExported() ? DBusTrayMenu::kMenuPath
-                                                         : QStringLiteral("/"));
-    }
-
-public slots:
-    void Activate(int x, int y) { emit item_->activated(QPoint(x, y)); }
-    void SecondaryActivate(int, int) {}
-    void ContextMenu(int x, int y) { emit item_->contextMenuRequested(QPoint(x, y)); }
-    void Scroll(int, const QString&) {}
-
-signals:
-    void NewIcon();
-    void NewToolTip();
-    void NewTitle();
-    void NewStatus(const QString& status);
+    void entryChosen(int index);
 
 private:
-    TrayBusObjects* item_;
+    void sendSignal(const char* name) {
+        if (!exported_)
+            return;
+        const QByteArray path = DBusStatusNotifierItem::kItemPath.toUtf8(),
+                         interface = DBusStatusNotifierItem::kItemInterface.toUtf8();
+        bus_->send(dbus_message_new_signal(path.constData(), interface.constData(), name));
+    }
+
+    void registerWithWatcher() {
+        if (!exported_)
+            return;
+        const QByteArray watcher = DBusTrayHostWatch::kWatcherService.toUtf8(),
+                         watcherPath = DBusTrayHostWatch::kWatcherPath.toUtf8();
+        DBusMessage* call =
+            dbus_message_new_method_call(watcher.constData(), watcherPath.constData(),
+                                         watcher.constData(), "RegisterStatusNotifierItem");
+        DBusMessageIter it;
+        dbus_message_iter_init_append(call, &it);
+        // Sent from the connection that serves the item, so the watcher finds it there.
+        appendString(&it, ownName_ ? serviceName_ : DBusStatusNotifierItem::kItemPath);
+        bus_->callAsync(call, kRegisterTimeoutMs, [this](DBusMessage* answer) {
+            if (answer && dbus_message_get_type(answer) == DBUS_MESSAGE_TYPE_METHOD_RETURN)
+                ++registrations_;
+        });
+    }
+
+    bool answerItem(DBusMessage* call) {
+        if (answerIntrospection(*bus_, call, kItemIntrospection))
+            return true;
+        const QList<BusProperty> properties{
+            {"Category", "s",
+             [](DBusMessageIter* it) { appendString(it, QStringLiteral("ApplicationStatus")); }},
+            {"Id", "s", [](DBusMessageIter* it) { appendString(it, appName()); }},
+            {"Title", "s", [](DBusMessageIter* it) { appendString(it, QStringLiteral("Velnor")); }},
+            {"Status", "s",
+             [](DBusMessageIter* it) { appendString(it, QStringLiteral("Active")); }},
+            {"IconName", "s", [this](DBusMessageIter* it) { appendString(it, icon_.name); }},
+            {"IconThemePath", "s",
+             [this](DBusMessageIter* it) { appendString(it, icon_.themePath); }},
+            {"IconPixmap", "a(iiay)",
+             [this](DBusMessageIter* it) { appendPixmaps(it, icon_.pixmaps); }},
+            {"OverlayIconName", "s", [](DBusMessageIter* it) { appendString(it, {}); }},
+            {"AttentionIconName", "s", [](DBusMessageIter* it) { appendString(it, {}); }},
+            {"ToolTip", "(sa(iiay)ss)",
+             [this](DBusMessageIter* it) {
+                 appendContainer(it, DBUS_TYPE_STRUCT, nullptr, [&](DBusMessageIter* s) {
+                     appendString(s, {});
+                     appendPixmaps(s, {});
+                     appendString(s, toolTip_);
+                     appendString(s, {});
+                 });
+             }},
+            {"ItemIsMenu", "b", [](DBusMessageIter* it) { appendBool(it, false); }},
+            {"Menu", "o",
+             [this](DBusMessageIter* it) {
+                 appendObjectPath(it, menu_ && menu_->isExported() ? DBusTrayMenu::kMenuPath
+                                                                   : QStringLiteral("/"));
+             }},
+        };
+        if (answerPropertyCall(*bus_, call, DBusStatusNotifierItem::kItemInterface, properties))
+            return true;
+        const QByteArray interface = DBusStatusNotifierItem::kItemInterface.toUtf8();
+        const auto point = [&] {
+            DBusMessageIter args;
+            dbus_message_iter_init(call, &args);
+            const int x = readInt(&args);
+            dbus_message_iter_next(&args);
+            return QPoint(x, readInt(&args));
+        };
+        const auto is = [&](const char* member, const char* signature) {
+            return isCall(call, interface.constData(), member, signature);
+        };
+        if (is("Activate", "ii"))
+            emit activated(point());
+        else if (is("ContextMenu", "ii"))
+            emit contextMenuRequested(point());
+        else if (!is("SecondaryActivate", "ii") && !is("Scroll", "is"))
+            return false;
+        bus_->send(dbus_message_new_method_return(call));
+        return true;
+    }
+
+    QString address_;
+    QString serviceName_;
+    std::unique_ptr<TrayBus> bus_;
+    std::unique_ptr<DBusTrayMenu> menu_;
+    bool exported_ = false;
+    bool ownName_ = false;
+    std::atomic<int> registrations_{0};
+    TrayIcon icon_;
+    QString toolTip_;
 };
 
-TrayBusObjects::TrayBusObjects(QDBusConnection bus)
-    : adaptor(new StatusNotifierItemAdaptor(this)), menu(new DBusTrayMenu(std::move(bus), this)) {}
-
-void TrayBusObjects::setIcon(const QList<TrayIconPixmap>& icon) {
-    pixmaps = icon;
-    emit adaptor->NewIcon();
-}
-
-void TrayBusObjects::setToolTip(const QString& title) {
-    toolTip = title;
-    emit adaptor->NewToolTip();
-}
-
-DBusStatusNotifierItem::DBusStatusNotifierItem(QDBusConnection bus, QString serviceName,
-                                               QObject* parent)
-    : StatusNotifierItem(parent),
-      bus_(std::move(bus)),
-      serviceName_(std::move(serviceName)),
-      objects_(new TrayBusObjects(bus_)),
-      watcher_(new QDBusServiceWatcher(DBusTrayHostWatch::kWatcherService, bus_,
-                                       QDBusServiceWatcher::WatchForOwnerChange, this)) {
-    qDBusRegisterMetaType<TrayIconPixmap>();
-    qDBusRegisterMetaType<TrayIconPixmapList>();
-    qDBusRegisterMetaType<NotifierToolTip>();
+DBusStatusNotifierItem::DBusStatusNotifierItem(const QString& busAddress,
+                                               const QString& serviceName, QObject* parent)
+    : StatusNotifierItem(parent), objects_(new TrayBusObjects(busAddress, serviceName)) {
     connect(objects_, &TrayBusObjects::activated, this, &StatusNotifierItem::activated);
     connect(objects_, &TrayBusObjects::contextMenuRequested, this,
             &StatusNotifierItem::contextMenuRequested);
-    connect(objects_->menu, &DBusTrayMenu::entryChosen, this, &StatusNotifierItem::menuEntryChosen);
-    if (bus_.isConnected())
-        objectExported_ = bus_.registerObject(kItemPath, objects_, QDBusConnection::ExportAdaptors);
-    // The bus reads a call's arguments whole before any of the app's code sees it, and they are let
-    // go on the thread that answers the call.
+    connect(objects_, &TrayBusObjects::entryChosen, this, &StatusNotifierItem::menuEntryChosen);
     busThread_.setObjectName(QStringLiteral("tray-bus"));
     objects_->moveToThread(&busThread_);
     busThread_.start();
-    if (!bus_.isConnected())
-        return;
-    ownName_ = bus_.registerService(serviceName_);
-    // Without a name of its own the watcher knows the item by the connection's name and path.
-    if (!ownName_)
-        serviceName_ = bus_.baseService();
-    connect(watcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
-            [this](const QString&, const QString&, const QString& owner) {
-                // A watcher that starts anew knows no items: register again.
-                if (!owner.isEmpty())
-                    registerWithWatcher();
-            });
-    registerWithWatcher();
+    // The connection is made on the thread that serves it; its name is known once this returns.
+    QMetaObject::invokeMethod(
+        objects_, [objects = objects_] { objects->start(); }, Qt::BlockingQueuedConnection);
+    serviceName_ = objects_->serviceName();
 }
 
 DBusStatusNotifierItem::~DBusStatusNotifierItem() {
-    if (objectExported_)
-        bus_.unregisterObject(kItemPath);
-    if (ownName_)
-        bus_.unregisterService(serviceName_);
-    // Gone on its own thread, after the calls already on their way; the menu leaves the bus with
-    // it.
+    // Gone on its own thread, after the calls already on their way; the name and the menu leave
+    // the bus with it.
     QMetaObject::invokeMethod(
         objects_, [objects = objects_] { delete objects; }, Qt::BlockingQueuedConnection);
     busThread_.quit();
     busThread_.wait();
 }
 
-void DBusStatusNotifierItem::registerWithWatcher() {
-    if (!objectExported_)
-        return;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        DBusTrayHostWatch::kWatcherService, DBusTrayHostWatch::kWatcherPath,
-        DBusTrayHostWatch::kWatcherService, QStringLiteral("RegisterStatusNotifierItem"));
-    call << (ownName_ ? serviceName_ : kItemPath);
-    auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, kRegisterTimeoutMs), this);
-    connect(pending, &QDBusPendingCallWatcher::finished, this,
-            [this](QDBusPendingCallWatcher* done) {
-                done->deleteLater();
-                if (!done->isError())
-                    ++registrations_;
-            });
+int DBusStatusNotifierItem::registrations() const {
+    return objects_->registrations();
 }
 
-void DBusStatusNotifierItem::setIcon(const QList<TrayIconPixmap>& pixmaps) {
-    if (pixmaps == pixmaps_)
+void DBusStatusNotifierItem::setIcon(const TrayIcon& icon) {
+    if (icon == icon_)
         return;
-    pixmaps_ = pixmaps;
-    QMetaObject::invokeMethod(objects_,
-                              [objects = objects_, pixmaps] { objects->setIcon(pixmaps); });
+    icon_ = icon;
+    QMetaObject::invokeMethod(objects_, [objects = objects_, icon] { objects->setIcon(icon); });
 }
 
 void DBusStatusNotifierItem::setMenu(const QStringList& labels) {
-    QMetaObject::invokeMethod(objects_,
-                              [menu = objects_->menu, labels] { menu->setEntries(labels); });
+    QMetaObject::invokeMethod(objects_, [objects = objects_, labels] { objects->setMenu(labels); });
 }
 
 void DBusStatusNotifierItem::setToolTip(const QString& title) {

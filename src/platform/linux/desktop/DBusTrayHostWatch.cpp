@@ -22,14 +22,15 @@ constexpr int kAnswerTimeoutMs = 2000;
 }  // namespace
 
 DBusTrayHostWatch::DBusTrayHostWatch(QDBusConnection bus, std::function<bool()> embeddedTray,
-                                     QObject* parent)
+                                     QString itemBusAddress, QObject* parent)
     : TrayHostWatch(parent),
       bus_(std::move(bus)),
       watcher_(new QDBusServiceWatcher(
           kWatcherService, bus_,
           QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration,
           this)),
-      embeddedTray_(std::move(embeddedTray)) {
+      embeddedTray_(std::move(embeddedTray)),
+      itemBusAddress_(std::move(itemBusAddress)) {
     connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this,
             &DBusTrayHostWatch::watcherAppeared);
     connect(watcher_, &QDBusServiceWatcher::serviceUnregistered, this,
@@ -66,7 +67,7 @@ std::unique_ptr<StatusNotifierItem> DBusTrayHostWatch::makeNotifierItem() {
     const QString name = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
                              .arg(QCoreApplication::applicationPid())
                              .arg(++itemsMade_);
-    return std::make_unique<DBusStatusNotifierItem>(bus_, name);
+    return std::make_unique<DBusStatusNotifierItem>(itemBusAddress_, name);
 }
 
 void DBusTrayHostWatch::watcherAppeared() {

@@ -13,7 +13,8 @@ namespace velnor::platform {
 // watcher says a host (a panel's tray) is registered with it. Both are followed as they come
 // and go, so an item can appear when a panel starts after the app and go when it leaves.
 // `embeddedTray`, when given, says whether an X11 system tray (XEmbed) runs: asked whenever
-// the presence is read, it counts as a host too.
+// the presence is read, it counts as a host too. The items it makes connect to the same bus on
+// their own: `itemBusAddress` is the address of the bus `bus` is on, empty for the session bus.
 class DBusTrayHostWatch final : public TrayHostWatch {
     Q_OBJECT
 public:
@@ -21,13 +22,14 @@ public:
     static inline const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 
     explicit DBusTrayHostWatch(QDBusConnection bus = QDBusConnection::sessionBus(),
-                               std::function<bool()> embeddedTray = {}, QObject* parent = nullptr);
+                               std::function<bool()> embeddedTray = {}, QString itemBusAddress = {},
+                               QObject* parent = nullptr);
 
     bool isHostPresent() const override;
     // Only the status-notifier host, without the X11 tray.
     bool isNotifierHostPresent() const override { return present_; }
     // A `DBusStatusNotifierItem` named org.kde.StatusNotifierItem-<pid>-<n>, n counting the
-    // items this watch made; null without a bus.
+    // items this watch made, on a connection of its own; null without a bus.
     std::unique_ptr<StatusNotifierItem> makeNotifierItem() override;
     // Whether the status-notifier watcher's name has an owner, as last heard.
     bool isWatcherPresent() const { return owned_; }
@@ -47,6 +49,7 @@ private:
     QDBusConnection bus_;
     QDBusServiceWatcher* watcher_;
     std::function<bool()> embeddedTray_;
+    QString itemBusAddress_;
     bool owned_ = false;
     bool present_ = false;
     // Counts the watcher's arrivals, so an answer from an owner that has since left is dropped.

@@ -1,229 +1,110 @@
 #include "platform/linux/desktop/DBusTrayMenu.h"
 
-#include <QDBusAbstractAdaptor>
-#include <QDBusArgument>
-#include <QDBusError>
-#include <QDBusMetaType>
-#include <QDBusVariant>
 #include <algorithm>
 
 namespace velnor::platform {
 
-QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuLayout& item) {
-    out.beginStructure();
-    out << item.id << item.properties;
-    out.beginArray(QMetaType::fromType<QDBusVariant>());
-    for (const TrayMenuLayout& child : item.children)
-        out << QDBusVariant(QVariant::fromValue(child));
-    out.endArray();
-    out.endStructure();
-    return out;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuLayout& item) {
-    in.beginStructure();
-    in >> item.id >> item.properties;
-    item.children.clear();
-    in.beginArray();
-    while (!in.atEnd()) {
-        QDBusVariant child;
-        in >> child;
-        item.children << qdbus_cast<TrayMenuLayout>(child.variant());
-    }
-    in.endArray();
-    in.endStructure();
-    return in;
-}
-
-QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuItemProperties& item) {
-    out.beginStructure();
-    out << item.id << item.properties;
-    out.endStructure();
-    return out;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuItemProperties& item) {
-    in.beginStructure();
-    in >> item.id >> item.properties;
-    in.endStructure();
-    return in;
-}
-
-QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuEvent& event) {
-    out.beginStructure();
-    out << event.id << event.eventId << event.data << event.timestamp;
-    out.endStructure();
-    return out;
-}
-
-// Leaving the structure before its end is sound: the argument has already moved past all of it.
-// The data and the time are stepped over undecoded, a list in the data by its length.
-const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuEvent& event) {
-    in.beginStructure();
-    in >> event.id >> event.eventId;
-    in.endStructure();
-    return in;
-}
-
 namespace {
 
-template <typename T>
-void writeGroup(QDBusArgument& out, const QList<T>& items) {
-    out.beginArray(QMetaType::fromType<T>());
-    for (const T& item : items)
-        out << item;
-    out.endArray();
+using namespace dbusvalue;
+
+const QString kClicked = QStringLiteral("clicked");
+
+const QString kIntrospection = QStringLiteral(
+    "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+    " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n"
+    "<node>\n"
+    " <interface name=\"com.canonical.dbusmenu\">\n"
+    "  <property name=\"Version\" type=\"u\" access=\"read\"/>\n"
+    "  <property name=\"TextDirection\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"Status\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"IconThemePath\" type=\"as\" access=\"read\"/>\n"
+    "  <method name=\"GetLayout\">\n"
+    "   <arg name=\"parentId\" type=\"i\" direction=\"in\"/>\n"
+    "   <arg name=\"recursionDepth\" type=\"i\" direction=\"in\"/>\n"
+    "   <arg name=\"propertyNames\" type=\"as\" direction=\"in\"/>\n"
+    "   <arg name=\"revision\" type=\"u\" direction=\"out\"/>\n"
+    "   <arg name=\"layout\" type=\"(ia{sv}av)\" direction=\"out\"/>\n"
+    "  </method>\n"
+    "  <method name=\"GetGroupProperties\">\n"
+    "   <arg name=\"ids\" type=\"ai\" direction=\"in\"/>\n"
+    "   <arg name=\"propertyNames\" type=\"as\" direction=\"in\"/>\n"
+    "   <arg name=\"properties\" type=\"a(ia{sv})\" direction=\"out\"/>\n"
+    "  </method>\n"
+    "  <method name=\"GetProperty\">\n"
+    "   <arg name=\"id\" type=\"i\" direction=\"in\"/>\n"
+    "   <arg name=\"name\" type=\"s\" direction=\"in\"/>\n"
+    "   <arg name=\"value\" type=\"v\" direction=\"out\"/>\n"
+    "  </method>\n"
+    "  <method name=\"Event\">\n"
+    "   <arg name=\"id\" type=\"i\" direction=\"in\"/>\n"
+    "   <arg name=\"eventId\" type=\"s\" direction=\"in\"/>\n"
+    "   <arg name=\"data\" type=\"v\" direction=\"in\"/>\n"
+    "   <arg name=\"timestamp\" type=\"u\" direction=\"in\"/>\n"
+    "  </method>\n"
+    "  <method name=\"EventGroup\">\n"
+    "   <arg name=\"events\" type=\"a(isvu)\" direction=\"in\"/>\n"
+    "   <arg name=\"idErrors\" type=\"ai\" direction=\"out\"/>\n"
+    "  </method>\n"
+    "  <method name=\"AboutToShow\">\n"
+    "   <arg name=\"id\" type=\"i\" direction=\"in\"/>\n"
+    "   <arg name=\"needUpdate\" type=\"b\" direction=\"out\"/>\n"
+    "  </method>\n"
+    "  <method name=\"AboutToShowGroup\">\n"
+    "   <arg name=\"ids\" type=\"ai\" direction=\"in\"/>\n"
+    "   <arg name=\"updatesNeeded\" type=\"ai\" direction=\"out\"/>\n"
+    "   <arg name=\"idErrors\" type=\"ai\" direction=\"out\"/>\n"
+    "  </method>\n"
+    "  <signal name=\"LayoutUpdated\">\n"
+    "   <arg name=\"revision\" type=\"u\"/>\n"
+    "   <arg name=\"parent\" type=\"i\"/>\n"
+    "  </signal>\n"
+    " </interface>\n"
+    " <interface name=\"org.freedesktop.DBus.Properties\">\n"
+    "  <method name=\"Get\">\n"
+    "   <arg name=\"interface_name\" type=\"s\" direction=\"in\"/>\n"
+    "   <arg name=\"property_name\" type=\"s\" direction=\"in\"/>\n"
+    "   <arg name=\"value\" type=\"v\" direction=\"out\"/>\n"
+    "  </method>\n"
+    "  <method name=\"GetAll\">\n"
+    "   <arg name=\"interface_name\" type=\"s\" direction=\"in\"/>\n"
+    "   <arg name=\"values\" type=\"a{sv}\" direction=\"out\"/>\n"
+    "  </method>\n"
+    " </interface>\n"
+    " <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+    "  <method name=\"Introspect\">\n"
+    "   <arg name=\"xml_data\" type=\"s\" direction=\"out\"/>\n"
+    "  </method>\n"
+    " </interface>\n"
+    "</node>\n");
+
+void appendProperties(DBusMessageIter* it, const QList<std::pair<QString, QString>>& properties) {
+    appendContainer(it, DBUS_TYPE_ARRAY, "{sv}", [&](DBusMessageIter* dict) {
+        for (const auto& property : properties)
+            appendContainer(dict, DBUS_TYPE_DICT_ENTRY, nullptr, [&](DBusMessageIter* entry) {
+                appendString(entry, property.first);
+                appendVariant(entry, "s",
+                              [&](DBusMessageIter* v) { appendString(v, property.second); });
+            });
+    });
 }
 
-// Leaving the array before its end is sound: the argument has already moved past all of it.
-template <typename T>
-void readGroup(const QDBusArgument& in, QList<T>& items) {
-    items.clear();
-    in.beginArray();
-    while (!in.atEnd() && items.size() < kTrayMenuListMostRead) {
-        T item;
-        in >> item;
-        items << item;
-    }
-    in.endArray();
+void appendIds(DBusMessageIter* it, const QList<int>& ids) {
+    appendContainer(it, DBUS_TYPE_ARRAY, "i", [&](DBusMessageIter* a) {
+        for (int id : ids)
+            appendInt(a, id);
+    });
 }
 
 }  // namespace
 
-QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuIdGroup& group) {
-    writeGroup(out, group.ids);
-    return out;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuIdGroup& group) {
-    readGroup(in, group.ids);
-    return in;
-}
-
-QDBusArgument& operator<<(QDBusArgument& out, const TrayMenuEventGroup& group) {
-    writeGroup(out, group.events);
-    return out;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& in, TrayMenuEventGroup& group) {
-    readGroup(in, group.events);
-    return in;
-}
-
-// The menu's interface on the bus. QtDBus finds a slot's argument types by the names written
-// in the signature, so the lists are spelled out as the registered types: a slot with an alias
-// for a name is left off the bus.
-class TrayMenuAdaptor final : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
-    Q_PROPERTY(uint Version READ version)
-    Q_PROPERTY(QString TextDirection READ textDirection)
-    Q_PROPERTY(QString Status READ status)
-    Q_PROPERTY(QStringList IconThemePath READ iconThemePath)
-public:
-    explicit TrayMenuAdaptor(DBusTrayMenu* menu) : QDBusAbstractAdaptor(menu), menu_(menu) {
-        setAutoRelaySignals(false);
-    }
-
-    uint version() const { return 3; }
-    QString textDirection() const { return QStringLiteral("ltr"); }
-    QString status() const { return QStringLiteral("normal"); }
-    QStringList iconThemePath() const { return {}; }
-
-public slots:
-    uint GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
-                   velnor::platform::TrayMenuLayout& layout) {
-        layout = menu_->layout(parentId, recursionDepth != 0, propertyNames);
-        return menu_->revision_;
-    }
-    // Every entry when `ids` is empty; else each entry asked for once, in the order first
-    // asked, and ids not in the menu left out.
-    QList<velnor::platform::TrayMenuItemProperties> GetGroupProperties(
-        const velnor::platform::TrayMenuIdGroup& group, const QStringList& propertyNames) {
-        QList<TrayMenuItemProperties> out;
-        for (int id :
-             group.ids.isEmpty() ? menu_->ids() : menu_->splitFoundFromMissing(group.ids).found)
-            out << TrayMenuItemProperties{id, menu_->layout(id, false, propertyNames).properties};
-        return out;
-    }
-    QDBusVariant GetProperty(int id, const QString& name) {
-        const QVariant value = menu_->layout(id, false, {name}).properties.value(name);
-        return QDBusVariant(value.isValid() ? value : QVariant(QString()));
-    }
-    // The data is unused. Unlike a group's events, a call's own arguments come read by the bus
-    // connection before the call is placed, whatever their size.
-    void Event(int id, const QString& eventId, const QDBusVariant&, uint) {
-        menu_->handleEvent(id, eventId);
-    }
-    // Only a click acts: the first on each entry the menu has, in order, and no other on it in
-    // the same group. The ids not in the menu come back, the first few of them; a group of
-    // which none is found is an error.
-    QList<int> EventGroup(const velnor::platform::TrayMenuEventGroup& group) {
-        const QList<TrayMenuEvent>& events = group.events;
-        QList<int> ids, clicked;
-        ids.reserve(events.size());
-        for (const TrayMenuEvent& e : events) {
-            ids << e.id;
-            if (e.eventId == kClicked)
-                clicked << e.id;
-        }
-        const DBusTrayMenu::FoundAndMissing split = menu_->splitFoundFromMissing(ids);
-        if (!events.isEmpty() && split.found.isEmpty()) {
-            menu_->sendErrorReply(QDBusError::InvalidArgs, noSuchEntries(split));
-            return {};
-        }
-        for (int id : menu_->splitFoundFromMissing(clicked).found)
-            menu_->handleEvent(id, kClicked);
-        return split.missing;
-    }
-    // The entries are fixed labels: showing them never needs a new layout.
-    bool AboutToShow(int id) {
-        if (!menu_->contains(id))
-            menu_->sendErrorReply(QDBusError::InvalidArgs,
-                                  noSuchEntries(menu_->splitFoundFromMissing({id})));
-        return false;
-    }
-    // The first few ids not in the menu are the errors.
-    QList<int> AboutToShowGroup(const velnor::platform::TrayMenuIdGroup& group,
-                                QList<int>& idErrors) {
-        idErrors = menu_->splitFoundFromMissing(group.ids).missing;
-        return {};
-    }
-
-signals:
-    void LayoutUpdated(uint revision, int parent);
-
-private:
-    static inline const QString kClicked = QStringLiteral("clicked");
-
-    static QString noSuchEntries(const DBusTrayMenu::FoundAndMissing& ids) {
-        QStringList names;
-        for (int id : ids.missing)
-            names << QString::number(id);
-        return QStringLiteral("No menu entry with the id %1%2")
-            .arg(names.join(QStringLiteral(", ")),
-                 ids.moreMissing ? QStringLiteral(" and others") : QString());
-    }
-
-    DBusTrayMenu* menu_;
-};
-
-DBusTrayMenu::DBusTrayMenu(QDBusConnection bus, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), adaptor_(new TrayMenuAdaptor(this)) {
-    qDBusRegisterMetaType<TrayMenuLayout>();
-    qDBusRegisterMetaType<TrayMenuItemProperties>();
-    qDBusRegisterMetaType<QList<TrayMenuItemProperties>>();
-    qDBusRegisterMetaType<TrayMenuEvent>();
-    qDBusRegisterMetaType<QList<TrayMenuEvent>>();
-    qDBusRegisterMetaType<TrayMenuIdGroup>();
-    qDBusRegisterMetaType<TrayMenuEventGroup>();
-    if (bus_.isConnected())
-        exported_ = bus_.registerObject(kMenuPath, this, QDBusConnection::ExportAdaptors);
+DBusTrayMenu::DBusTrayMenu(TrayBus& bus, std::function<void(int)> chosen)
+    : bus_(bus), chosen_(std::move(chosen)) {
+    exported_ = bus_.exportObject(kMenuPath, [this](DBusMessage* call) { return answer(call); });
 }
 
 DBusTrayMenu::~DBusTrayMenu() {
-    if (exported_)
-        bus_.unregisterObject(kMenuPath);
+    bus_.unexportObject(kMenuPath);
 }
 
 void DBusTrayMenu::setEntries(const QStringList& labels) {
@@ -231,7 +112,172 @@ void DBusTrayMenu::setEntries(const QStringList& labels) {
         return;
     entries_ = labels;
     ++revision_;
-    emit adaptor_->LayoutUpdated(revision_, 0);
+    const QByteArray path = kMenuPath.toUtf8(), interface = kMenuInterface.toUtf8();
+    DBusMessage* signal =
+        dbus_message_new_signal(path.constData(), interface.constData(), "LayoutUpdated");
+    DBusMessageIter it;
+    dbus_message_iter_init_append(signal, &it);
+    appendUInt(&it, revision_);
+    appendInt(&it, 0);
+    bus_.send(signal);
+}
+
+bool DBusTrayMenu::answer(DBusMessage* call) {
+    if (answerIntrospection(bus_, call, kIntrospection))
+        return true;
+    static const QList<BusProperty> properties{
+        {"Version", "u", [](DBusMessageIter* it) { appendUInt(it, 3); }},
+        {"TextDirection", "s",
+         [](DBusMessageIter* it) { appendString(it, QStringLiteral("ltr")); }},
+        {"Status", "s", [](DBusMessageIter* it) { appendString(it, QStringLiteral("normal")); }},
+        {"IconThemePath", "as", [](DBusMessageIter* it) { appendStringList(it, {}); }},
+    };
+    if (answerPropertyCall(bus_, call, kMenuInterface, properties))
+        return true;
+
+    const QByteArray interface = kMenuInterface.toUtf8();
+    const auto is = [&](const char* member, const char* signature) {
+        return isCall(call, interface.constData(), member, signature);
+    };
+    DBusMessageIter args;
+    dbus_message_iter_init(call, &args);
+    const auto nextArgument = [&] { dbus_message_iter_next(&args); };
+    const auto reply = [&](const std::function<void(DBusMessageIter*)>& fill) {
+        DBusMessage* answer = dbus_message_new_method_return(call);
+        DBusMessageIter it;
+        dbus_message_iter_init_append(answer, &it);
+        fill(&it);
+        bus_.send(answer);
+        return true;
+    };
+    const auto appendLayout = [](DBusMessageIter* it, const Layout& root) {
+        const std::function<void(DBusMessageIter*, const Layout&)> write = [&](DBusMessageIter* at,
+                                                                               const Layout& item) {
+            appendContainer(at, DBUS_TYPE_STRUCT, nullptr, [&](DBusMessageIter* s) {
+                appendInt(s, item.id);
+                appendProperties(s, item.properties);
+                appendContainer(s, DBUS_TYPE_ARRAY, "v", [&](DBusMessageIter* children) {
+                    for (const Layout& child : item.children)
+                        appendVariant(children, "(ia{sv}av)",
+                                      [&](DBusMessageIter* v) { write(v, child); });
+                });
+            });
+        };
+        write(it, root);
+    };
+
+    if (is("GetLayout", "iias")) {
+        const int parent = readInt(&args);
+        nextArgument();
+        const int depth = readInt(&args);
+        nextArgument();
+        const QStringList names = readStringHead(&args, kTrayMenuListMostRead);
+        return reply([&](DBusMessageIter* it) {
+            appendUInt(it, revision_);
+            appendLayout(it, layout(parent, depth != 0, names));
+        });
+    }
+    // Every entry when no ids are given; else each entry asked for once, in the order first
+    // asked, and ids not in the menu left out.
+    if (is("GetGroupProperties", "aias")) {
+        const QList<int> asked = readIntHead(&args, kTrayMenuListMostRead);
+        nextArgument();
+        const QStringList names = readStringHead(&args, kTrayMenuListMostRead);
+        return reply([&](DBusMessageIter* it) {
+            appendContainer(it, DBUS_TYPE_ARRAY, "(ia{sv})", [&](DBusMessageIter* a) {
+                for (int id : asked.isEmpty() ? ids() : splitFoundFromMissing(asked).found)
+                    appendContainer(a, DBUS_TYPE_STRUCT, nullptr, [&](DBusMessageIter* s) {
+                        appendInt(s, id);
+                        appendProperties(s, layout(id, false, names).properties);
+                    });
+            });
+        });
+    }
+    if (is("GetProperty", "is")) {
+        const int id = readInt(&args);
+        nextArgument();
+        const QString name = readString(&args);
+        QString value;
+        for (const auto& [key, v] : layout(id, false, {name}).properties)
+            if (key == name)
+                value = v;
+        return reply([&](DBusMessageIter* it) {
+            appendVariant(it, "s", [&](DBusMessageIter* v) { appendString(v, value); });
+        });
+    }
+    // The data is never read, however large.
+    if (is("Event", "isvu")) {
+        const int id = readInt(&args);
+        nextArgument();
+        handleEvent(id, readString(&args));
+        return reply([](DBusMessageIter*) {});
+    }
+    if (is("EventGroup", "a(isvu)")) {
+        answerEventGroup(call);
+        return true;
+    }
+    // The entries are fixed labels: showing them never needs a new layout.
+    if (is("AboutToShow", "i")) {
+        const int id = readInt(&args);
+        if (!contains(id)) {
+            replyError(bus_, call, DBUS_ERROR_INVALID_ARGS,
+                       noSuchEntries(splitFoundFromMissing({id})));
+            return true;
+        }
+        return reply([](DBusMessageIter* it) { appendBool(it, false); });
+    }
+    // The first few ids not in the menu are the errors.
+    if (is("AboutToShowGroup", "ai")) {
+        const QList<int> missing =
+            splitFoundFromMissing(readIntHead(&args, kTrayMenuListMostRead)).missing;
+        return reply([&](DBusMessageIter* it) {
+            appendIds(it, {});
+            appendIds(it, missing);
+        });
+    }
+    return false;
+}
+
+// Only a click acts: the first on each entry the menu has, in order, and no other on it in the
+// same group. The ids not in the menu come back, the first few of them; a group of which none
+// is found is an error. Of each event only the id and the kind are read.
+void DBusTrayMenu::answerEventGroup(DBusMessage* call) {
+    DBusMessageIter args, event;
+    dbus_message_iter_init(call, &args);
+    dbus_message_iter_recurse(&args, &event);
+    QList<int> ids, clicked;
+    while (ids.size() < kTrayMenuListMostRead &&
+           dbus_message_iter_get_arg_type(&event) == DBUS_TYPE_STRUCT) {
+        DBusMessageIter field;
+        dbus_message_iter_recurse(&event, &field);
+        const int id = readInt(&field);
+        dbus_message_iter_next(&field);
+        ids << id;
+        if (readString(&field) == kClicked)
+            clicked << id;
+        dbus_message_iter_next(&event);
+    }
+    const FoundAndMissing split = splitFoundFromMissing(ids);
+    if (!ids.isEmpty() && split.found.isEmpty()) {
+        replyError(bus_, call, DBUS_ERROR_INVALID_ARGS, noSuchEntries(split));
+        return;
+    }
+    for (int id : splitFoundFromMissing(clicked).found)
+        handleEvent(id, kClicked);
+    DBusMessage* answer = dbus_message_new_method_return(call);
+    DBusMessageIter it;
+    dbus_message_iter_init_append(answer, &it);
+    appendIds(&it, split.missing);
+    bus_.send(answer);
+}
+
+QString DBusTrayMenu::noSuchEntries(const FoundAndMissing& ids) {
+    QStringList names;
+    for (int id : ids.missing)
+        names << QString::number(id);
+    return QStringLiteral("No menu entry with the id %1%2")
+        .arg(names.join(QStringLiteral(", ")),
+             ids.moreMissing ? QStringLiteral(" and others") : QString());
 }
 
 QList<int> DBusTrayMenu::ids() const {
@@ -241,10 +287,11 @@ QList<int> DBusTrayMenu::ids() const {
     return out;
 }
 
-TrayMenuLayout DBusTrayMenu::layout(int id, bool withChildren, const QStringList& names) const {
-    TrayMenuLayout item;
+DBusTrayMenu::Layout DBusTrayMenu::layout(int id, bool withChildren,
+                                          const QStringList& names) const {
+    Layout item;
     if (id == 0) {
-        item.properties.insert(QStringLiteral("children-display"), QStringLiteral("submenu"));
+        item.properties.append({QStringLiteral("children-display"), QStringLiteral("submenu")});
         if (withChildren)
             for (int i = 0; i < entries_.size(); ++i)
                 item.children << layout(i + 1, false, names);
@@ -252,21 +299,15 @@ TrayMenuLayout DBusTrayMenu::layout(int id, bool withChildren, const QStringList
         item.id = id;
         const QString& label = entries_.at(id - 1);
         if (label.isEmpty())
-            item.properties.insert(QStringLiteral("type"), QStringLiteral("separator"));
+            item.properties.append({QStringLiteral("type"), QStringLiteral("separator")});
         else
-            item.properties.insert(QStringLiteral("label"), label);
+            item.properties.append({QStringLiteral("label"), label});
     } else {
         item.id = -1;
         return item;
     }
-    if (!names.isEmpty()) {
-        const auto namesEnd =
-            names.begin() + std::min<qsizetype>(names.size(), kTrayMenuListMostRead);
-        for (auto it = item.properties.begin(); it != item.properties.end();)
-            it = std::find(names.begin(), namesEnd, it.key()) != namesEnd
-                     ? std::next(it)
-                     : item.properties.erase(it);
-    }
+    if (!names.isEmpty())
+        item.properties.removeIf([&](const auto& p) { return !names.contains(p.first); });
     return item;
 }
 
@@ -289,13 +330,12 @@ DBusTrayMenu::FoundAndMissing DBusTrayMenu::splitFoundFromMissing(const QList<in
 }
 
 void DBusTrayMenu::handleEvent(int id, const QString& eventId) {
-    if (eventId != QLatin1String("clicked") || id < 1 || id > entries_.size())
+    if (eventId != kClicked || id < 1 || id > entries_.size())
         return;
     if (entries_.at(id - 1).isEmpty())
         return;
-    emit entryChosen(id - 1);
+    if (chosen_)
+        chosen_(id - 1);
 }
 
 }  // namespace velnor::platform
-
-#include "DBusTrayMenu.moc"

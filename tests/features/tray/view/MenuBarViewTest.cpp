@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSvgRenderer>
 #include <map>
 #include <set>
 
@@ -19,6 +20,7 @@
 #include "kit/HealthBadge.h"
 #include "platform/gui/Appearance.h"
 #include "support/FigureInk.h"
+#include "support/InkContrast.h"
 #include "support/Screenshot.h"
 #include "theme/HealthGrading.h"
 
@@ -258,45 +260,78 @@ TEST(MenuBarView, PanelPlacement) {
     EXPECT_FALSE(first->isVisible());
 }
 
-// The tray mark: drawn once per scheme, in the scheme's text colour, at scale 2.
+// The tray mark: drawn once per run whatever the appearance, in a grey that reads at 3:1 at
+// least on a black and on a white panel at every size the host may pick; its symbolic icon is the
+// same mark, filled in that grey as the theme's text colour for hosts that colour it.
 TEST(MenuBarView, TrayMark) {
     LiveMenuBarLogo logo;
-    const QIcon light = logo.renderedImage(false);
-    EXPECT_FALSE(light.isNull());
-    logo.renderedImage(false);
+    EXPECT_FALSE(logo.renderedImage().isNull());
+    logo.renderedImage();
     EXPECT_EQ(logo.renderCount(), 1);
-    logo.renderedImage(true);
-    EXPECT_EQ(logo.renderCount(), 2);
 
-    const QImage mark = LiveMenuBarLogo::render(true, 2);
+    const QImage mark = LiveMenuBarLogo::render(2);
     EXPECT_EQ(mark.size(), QSize(44, 32));
     EXPECT_DOUBLE_EQ(mark.devicePixelRatio(), 2);
-    // Opaque ink only in the scheme's text colour; the corners stay clear.
+    // Opaque ink only in the mark's grey; the corners stay clear.
     int ink = 0;
-    const QColor text = velnor::ui::appPalette(true).color(QPalette::WindowText);
     for (int y = 0; y < mark.height(); ++y)
-        for (int x = 0; x < mark.width(); ++x) {
-            const QColor c = mark.pixelColor(x, y);
-            if (c.alpha() == 255) {
+        for (int x = 0; x < mark.width(); ++x)
+            if (mark.pixelColor(x, y).alpha() == 255) {
                 ++ink;
-                EXPECT_TRUE(velnor::test::colorsClose(c, text, 2));
+                EXPECT_EQ(mark.pixel(x, y), LiveMenuBarLogo::kMarkColor);
             }
-        }
     EXPECT_GT(ink, 40);
     EXPECT_EQ(mark.pixelColor(0, 0).alpha(), 0);
 
-    for (double scale : {1.0, 2.0})
-        for (bool dark : {false, true}) {
-            const QImage img = LiveMenuBarLogo::render(dark, scale);
+    // On a black and on a white panel: the ink at its fullest against the panel.
+    for (double scale : {1.0, 2.0, 3.0})
+        for (const QColor& panel : {QColor(Qt::black), QColor(Qt::white)}) {
+            const QImage img = LiveMenuBarLogo::render(scale);
             QImage shown(img.size(), QImage::Format_ARGB32);
-            shown.fill(velnor::ui::appPalette(dark).color(QPalette::Window));
+            shown.fill(panel);
             QPainter p(&shown);
             p.drawImage(QRect(QPoint(0, 0), img.size()), img);
             p.end();
+            const velnor::test::InkContrast contrast =
+                velnor::test::inkContrast(shown, shown.rect());
+            const QString what = QStringLiteral("x%1 on %2").arg(scale).arg(panel.name());
+            EXPECT_EQ(contrast.ground, panel) << what.toStdString();
+            EXPECT_GE(contrast.ratio, 3.0) << what.toStdString();
+            std::printf("tray mark %s: %.2f:1\n", qPrintable(what), contrast.ratio);
             velnor::test::saveScreenshot(
                 shown.scaled(shown.size() * 4, Qt::KeepAspectRatio, Qt::FastTransformation),
-                QStringLiteral("menubar-logo-x%1-%2").arg(int(scale)).arg(dark ? "dark" : "light"));
+                QStringLiteral("menubar-logo-x%1-on-%2")
+                    .arg(int(scale))
+                    .arg(panel == Qt::black ? "black" : "white"));
         }
+
+    // The symbolic icon, drawn by a renderer that does not colour it: the mark's grey, where the
+    // picture has ink, on a square canvas with the mark centred.
+    QSvgRenderer svg(LiveMenuBarLogo::symbolicSvg());
+    ASSERT_TRUE(svg.isValid());
+    EXPECT_EQ(svg.viewBoxF(), QRectF(0, 0, 22, 22));
+    QImage drawn(44, 44, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter p(&drawn);
+    p.setRenderHint(QPainter::Antialiasing);
+    svg.render(&p);
+    p.end();
+    int differing = 0, solid = 0;
+    for (int y = 0; y < 44; ++y)
+        for (int x = 0; x < 44; ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            const int pictured = y >= 6 && y < 38 ? mark.pixelColor(x, y - 6).alpha() : 0;
+            differing += std::abs(c.alpha() - pictured) > 96;
+            if (c.alpha() == 255) {
+                ++solid;
+                EXPECT_EQ(drawn.pixel(x, y), LiveMenuBarLogo::kMarkColor) << x << "," << y;
+            }
+        }
+    EXPECT_GT(solid, 40);
+    EXPECT_LT(differing, ink / 20) << "the outline covers what the stroke does";
+    velnor::test::saveScreenshot(
+        drawn.scaled(176, 176, Qt::KeepAspectRatio, Qt::FastTransformation),
+        QStringLiteral("menubar-logo-symbolic"));
 }
 
 // Pictures of the panel in its states, light and dark.
