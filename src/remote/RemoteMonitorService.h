@@ -138,7 +138,8 @@ public:
     // Publishes one sample soon, when monitoring is on, the user signed in and a provider set.
     void publishNow();
 
-    // The display name and e-mail mirror: local non-empty values win.
+    // The display name and e-mail mirror: local non-empty values win, and a shared one is written
+    // only where it is missing or empty.
     void pullProfileFromKVS();
     void pushProfileToKVS();
     void ensureDisplayName();
@@ -199,6 +200,8 @@ signals:
     void pollTimerChanged();
 
 private:
+    // Pulls, pushes and ensures the profile, once the shared store has read its folder.
+    void mirrorProfile();
     void observeKVSChanges();
     void externalChange();
     // Compares the signed-in account with the folder's: takes the agreed one when the accounts
@@ -287,6 +290,8 @@ private:
     bool removedUnreadable_ = false;
     // A sign-in restored at launch that the folder's account has not yet confirmed.
     bool restoredUnchecked_ = false;
+    // The profile is mirrored once the shared store has read its folder.
+    bool profileWaiting_ = false;
 };
 
 }  // namespace velnor::remote
