@@ -824,6 +824,8 @@ protected:
         a.setString("early", "written before the drive came");
         time.advance(SyncFolderKeyValueStore::kFlushDelay);
         ASSERT_TRUE(QFile::exists(root + "/keyvalue/A.json"));
+        // Read again (and watched) as it stands, as the periodic rescan does.
+        a.rescanNow();
 
         arrive();
         if (writeFirst) {
