@@ -21,8 +21,8 @@ namespace velnor::remote {
 //
 // Publishing runs only while "velnor.remoteMonitoringEnabled" is on, the user is signed in and a
 // snapshot provider is set. The display name, the e-mail address and the removed-device lists
-// are mirrored through the shared key-value store; its changes from other devices are pulled in
-// as they arrive.
+// are mirrored through the shared key-value store; its changes from other devices, and this
+// device's own entries read back from it, are pulled in as they arrive.
 class RemoteMonitorService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
@@ -86,9 +86,10 @@ public:
     // The actions a removed device's buttons take.
     enum class DeviceAction { unblock, deletePermanently, restore };
 
-    // Loads the removed-device lists, restores a stored sign-in (with its profile, and a first
-    // device-list refresh soon), follows the shared store's changes and pulls the lists from it.
-    // Publishing waits for setSnapshotProvider().
+    // Loads the removed-device lists, restores a stored sign-in (with its profile, mirrored once
+    // the shared store has read its folder, and a first device-list refresh soon), follows the
+    // shared store's changes and pulls the lists from it. Publishing waits for
+    // setSnapshotProvider().
     explicit RemoteMonitorService(const RemoteEnvironment& environment, QObject* parent = nullptr);
     ~RemoteMonitorService() override;
 
