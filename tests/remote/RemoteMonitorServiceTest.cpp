@@ -988,6 +988,30 @@ TEST_F(RemoteService, TheProfileFillsOnlyTheGapsTheFolderLeaves) {
     }
 }
 
+// Signing in is choosing a folder: the profile of a sign-in waits for that folder to be read too,
+// so a name another computer left there is taken, not replaced.
+TEST_F(RemoteService, ASignInTakesTheNameOfTheFolderChosenOnceItIsRead) {
+    using platform::SyncFolderKeyValueStore;
+    QTemporaryDir before, chosen;
+    {
+        SyncFolderKeyValueStore other(chosen.path(), "OTHER", time, time, time);
+        other.setString(Service::kSharedDisplayNameKey, "Bob");
+    }
+    time.advance(1min);
+    test::HeldWorker slow;
+    SyncFolderKeyValueStore store(before.path(), kMe.deviceID, time, time, slow);
+    letTheFolderAnswer(time, slow);
+    service = std::make_unique<Service>(
+        environment(kMe, [this] { return fullName; }, {.shared = &store}));
+    store.setRoot(chosen.path());
+    signIn();
+    letTheFolderAnswer(time, slow);
+    EXPECT_EQ(service->displayName(), QStringLiteral("Bob"));
+    SyncFolderKeyValueStore third(chosen.path(), "THIRD", time, time, time);
+    EXPECT_EQ(third.string(Service::kSharedDisplayNameKey), QStringLiteral("Bob"));
+    service.reset();
+}
+
 }  // namespace
 
 namespace {
