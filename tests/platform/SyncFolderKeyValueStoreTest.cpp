@@ -886,6 +886,28 @@ TEST_F(LateFolderTest, AFolderRenamedInPlaceIsMergedBeforeAnyWrite) {
     }
 }
 
+// A file of this computer that arrives in a form this version must leave alone (a later format)
+// is not written over, also not by a write: the entries wait in memory until it can be read.
+TEST_F(LateFolderTest, AnArrivingFileThisVersionMustLeaveAloneIsNotWrittenOver) {
+    const QString drive = freshRound("later format");
+    const QByteArray later = R"({"format":2,"device":"A","entries":{}})";
+    writeFile(drive + "/keyvalue/A.json", later);
+    SyncFolderKeyValueStore a(root, "A", time, time, time);
+    a.setString("early", "written before the drive came");
+    time.advance(SyncFolderKeyValueStore::kFlushDelay);
+    a.rescanNow();
+    ASSERT_TRUE(QDir().rename(root, drive + "-bare"));
+    ASSERT_TRUE(QDir().rename(drive, root));
+    time.advance(1s);
+    a.setString("later", "written after");
+    a.synchronize();
+    a.rescanNow();
+    time.advance(SyncFolderKeyValueStore::kFlushDelay);
+    EXPECT_EQ(readFile(root + "/keyvalue/A.json"), later);
+    EXPECT_EQ(a.string("early"), "written before the drive came");
+    EXPECT_EQ(a.string("later"), "written after");
+}
+
 // The drive mounted over the empty folder (where this process may mount).
 TEST_F(LateFolderTest, ADriveMountedOverTheFolderIsMergedBeforeAnyWrite) {
     {
