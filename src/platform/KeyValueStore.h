@@ -57,6 +57,11 @@ public:
     // Pushes pending writes out and looks for other devices' changes soon. False when the
     // writes could not be stored; nothing relies on the answer.
     virtual bool synchronize() = 0;
+    // Whether the store has read what the other devices and this device's earlier sessions wrote.
+    // A store kept in a folder reads it after it is made, and again after a change of folder
+    // (until then it answers with this device's entries in memory alone); others hold everything
+    // from the start. A decision that a missing value allows (fill it in) waits for it.
+    virtual bool isLoaded() const { return true; }
     // For a store kept in a folder that can change: the next change of folder leaves this
     // device's entries in the folder in use instead of carrying them into the next one. Others
     // have nothing to do.
@@ -82,6 +87,9 @@ signals:
     // of another device went away. No other device's change: whoever keeps a copy of the value
     // compares the times (modifiedAt) and keeps the newer one.
     void changedToOwnValues(const QStringList& keys);
+    // The store has just read its folder for the first time (isLoaded() turned true), after the
+    // change notices of that reading.
+    void loaded();
 };
 
 }  // namespace velnor::platform

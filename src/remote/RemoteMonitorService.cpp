@@ -43,9 +43,7 @@ RemoteMonitorService::RemoteMonitorService(const RemoteEnvironment& environment,
         displayName_ = defaults_.optionalString(kDisplayNameKey);
         email_ = defaults_.optionalString(kEmailKey);
         isSignedIn_ = true;
-        pullProfileFromKVS();
-        pushProfileToKVS();
-        ensureDisplayName();
+        mirrorProfile();
         QPointer<RemoteMonitorService> self(this);
         scheduler_.after(milliseconds(0), this, [self] {
             // Not when the launch check has signed out meanwhile.
@@ -61,6 +59,14 @@ RemoteMonitorService::RemoteMonitorService(const RemoteEnvironment& environment,
     shared_.synchronize();
     pullBlockedFromKVS();
     pullRemovedFromKVS();
+    // A store still reading its folder fills the profile's gaps once it has.
+    connect(&shared_, &platform::KeyValueStore::loaded, this, [this] {
+        if (!profileWaiting_)
+            return;
+        profileWaiting_ = false;
+        if (isSignedIn_)
+            mirrorProfile();
+    });
 
     // The folder may belong to another account by now: asked once its identifier can be read,
     // now or after the folder appears, and again whenever its account files change.
@@ -150,9 +156,7 @@ void RemoteMonitorService::signIn(std::function<void()> done) {
             // them. Reading writes nothing into the shared store.
             pullBlockedFromKVS();
             pullRemovedFromKVS();
-            pullProfileFromKVS();
-            pushProfileToKVS();
-            ensureDisplayName();
+            mirrorProfile();
             shared_.synchronize();
             // The first sign-in turns monitoring on; a stored "off" stays off.
             if (!defaults_.contains(kEnabledKey))
@@ -172,6 +176,7 @@ void RemoteMonitorService::signOut() {
     cloud_->cancelPublishTask();
     cloud_->unregister();
     restoredUnchecked_ = false;
+    profileWaiting_ = false;
 
     setAppleUserID(std::nullopt);
     setDisplayName(std::nullopt);
@@ -253,6 +258,18 @@ void RemoteMonitorService::refreshDevicesTask() {
 
 // Profile mirror
 
+void RemoteMonitorService::mirrorProfile() {
+    // Whether the shared name and e-mail are missing is known only once the store has read what
+    // the other devices and this one's earlier sessions wrote: a gap until then is no gap.
+    if (!shared_.isLoaded()) {
+        profileWaiting_ = true;
+        return;
+    }
+    pullProfileFromKVS();
+    pushProfileToKVS();
+    ensureDisplayName();
+}
+
 void RemoteMonitorService::pullProfileFromKVS() {
     if (isBlank(displayName_)) {
         if (const auto shared = shared_.string(kSharedDisplayNameKey); !isBlank(shared)) {
@@ -293,13 +310,18 @@ void RemoteMonitorService::ensureDisplayName() {
 // Changes from other devices
 
 void RemoteMonitorService::observeKVSChanges() {
+    // Another device's change, and this device's own entries read back from the store (newer than
+    // the local copies: settings restored from an older backup, or a save of them that failed
+    // while the store took the write), are pulled alike: the store's readable lists win.
     QPointer<RemoteMonitorService> self(this);
-    connect(&shared_, &platform::KeyValueStore::changedExternally, this, [this, self] {
+    const auto pullSoon = [this, self] {
         scheduler_.after(milliseconds(0), this, [self] {
             if (self)
                 self->externalChange();
         });
-    });
+    };
+    connect(&shared_, &platform::KeyValueStore::changedExternally, this, pullSoon);
+    connect(&shared_, &platform::KeyValueStore::changedToOwnValues, this, pullSoon);
 }
 
 void RemoteMonitorService::externalChange() {

@@ -21,8 +21,8 @@ namespace velnor::remote {
 //
 // Publishing runs only while "velnor.remoteMonitoringEnabled" is on, the user is signed in and a
 // snapshot provider is set. The display name, the e-mail address and the removed-device lists
-// are mirrored through the shared key-value store; its changes from other devices are pulled in
-// as they arrive.
+// are mirrored through the shared key-value store; its changes from other devices, and this
+// device's own entries read back from it, are pulled in as they arrive.
 class RemoteMonitorService : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
@@ -86,9 +86,10 @@ public:
     // The actions a removed device's buttons take.
     enum class DeviceAction { unblock, deletePermanently, restore };
 
-    // Loads the removed-device lists, restores a stored sign-in (with its profile, and a first
-    // device-list refresh soon), follows the shared store's changes and pulls the lists from it.
-    // Publishing waits for setSnapshotProvider().
+    // Loads the removed-device lists, restores a stored sign-in (with its profile, mirrored once
+    // the shared store has read its folder, and a first device-list refresh soon), follows the
+    // shared store's changes and pulls the lists from it. Publishing waits for
+    // setSnapshotProvider().
     explicit RemoteMonitorService(const RemoteEnvironment& environment, QObject* parent = nullptr);
     ~RemoteMonitorService() override;
 
@@ -138,7 +139,8 @@ public:
     // Publishes one sample soon, when monitoring is on, the user signed in and a provider set.
     void publishNow();
 
-    // The display name and e-mail mirror: local non-empty values win.
+    // The display name and e-mail mirror: local non-empty values win, and a shared one is written
+    // only where it is missing or empty.
     void pullProfileFromKVS();
     void pushProfileToKVS();
     void ensureDisplayName();
@@ -199,6 +201,8 @@ signals:
     void pollTimerChanged();
 
 private:
+    // Pulls, pushes and ensures the profile, once the shared store has read its folder.
+    void mirrorProfile();
     void observeKVSChanges();
     void externalChange();
     // Compares the signed-in account with the folder's: takes the agreed one when the accounts
@@ -287,6 +291,8 @@ private:
     bool removedUnreadable_ = false;
     // A sign-in restored at launch that the folder's account has not yet confirmed.
     bool restoredUnchecked_ = false;
+    // The profile is mirrored once the shared store has read its folder.
+    bool profileWaiting_ = false;
 };
 
 }  // namespace velnor::remote

@@ -7,6 +7,7 @@
 #include "platform/UserDefaults.h"
 #include "platform/linux/SyncFolderKeyValueStore.h"
 #include "remote/RemoteMonitorService.h"
+#include "support/HeldWorker.h"
 #include "support/RemoteServiceRig.h"
 
 using namespace std::chrono_literals;
@@ -888,6 +889,127 @@ TEST_F(RemoteService, AnotherDevicesChangeRunsThePullThenTheRefresh) {
     mine.rescanNow();
     time.advance(0ms);
     EXPECT_EQ(service->permanentlyRemovedDevices(), QList<BlockedDevice>{kLaptop});
+}
+
+// Lets a store on a held worker read its folder and write what it has.
+void letTheFolderAnswer(test::VirtualTime& time, test::HeldWorker& worker) {
+    for (int i = 0; i < 3; ++i) {
+        worker.releaseAll();
+        time.advance(platform::SyncFolderKeyValueStore::kFlushDelay);
+    }
+    worker.releaseAll();
+}
+
+// Local lists older than this computer's own entries in the folder (a settings backup put back,
+// or a save of the settings that failed while the folder took the write): once the folder is
+// read, the service lists what the folder holds and stores it, and the next removal adds to it.
+TEST_F(RemoteService, ThisComputersListsInTheFolderWinOverOlderLocalOnes) {
+    using platform::SyncFolderKeyValueStore;
+    const RemoteDevice tablet{"TABLET-3", "Tab", "iPad13,1", "ipad"};
+    const QByteArray tabletJson =
+        R"({"id":"TABLET-3","name":"Tab","modelName":"iPad13,1","sfSymbol":"ipad"})";
+    QTemporaryDir dir;
+    {
+        SyncFolderKeyValueStore store(dir.path(), kMe.deviceID, time, time, time);
+        service = std::make_unique<Service>(environment(kMe, {}, {.shared = &store}));
+        service->block({kLaptop.id, kLaptop.name, kLaptop.modelName, kLaptop.sfSymbol});
+        service->deletePermanently(kLaptop.id);
+        service->block({kDesk.id, kDesk.name, kDesk.modelName, kDesk.sfSymbol});
+        time.advance(SyncFolderKeyValueStore::kFlushDelay);
+        service.reset();
+    }
+    defaults.setValue(Service::kBlockedKey, QByteArray("[]"));
+    defaults.setValue(Service::kRemovedKey, QByteArray("[]"));
+    time.advance(1min);
+
+    // The next start: the folder is read on the worker, after the service has started.
+    test::HeldWorker slow;
+    SyncFolderKeyValueStore store(dir.path(), kMe.deviceID, time, time, slow);
+    service = std::make_unique<Service>(environment(kMe, {}, {.shared = &store}));
+    time.advance(0ms);
+    letTheFolderAnswer(time, slow);
+    EXPECT_EQ(service->blockedDevices(), QList<BlockedDevice>{kDesk});
+    EXPECT_EQ(service->permanentlyRemovedDevices(), QList<BlockedDevice>{kLaptop});
+    EXPECT_EQ(storedList(Service::kBlockedKey), "[" + kDeskJson + "]");
+    EXPECT_EQ(storedList(Service::kRemovedKey), "[" + kLaptopJson + "]");
+
+    service->block(tablet);
+    letTheFolderAnswer(time, slow);
+    SyncFolderKeyValueStore other(dir.path(), "OTHER", time, time, time);
+    EXPECT_EQ(other.string(Service::kSharedBlockedKey),
+              QString::fromUtf8("[" + kDeskJson + "," + tabletJson + "]"));
+    EXPECT_EQ(other.string(Service::kSharedRemovedKey), QString::fromUtf8("[" + kLaptopJson + "]"));
+    service.reset();
+}
+
+// At the start of a signed-in computer the profile fills only the gaps the folder leaves, decided
+// once the folder has been read: a name in the folder (another computer's, or this one's from an
+// earlier session) is never replaced by the local one, and a blank local name takes it.
+TEST_F(RemoteService, TheProfileFillsOnlyTheGapsTheFolderLeaves) {
+    using platform::SyncFolderKeyValueStore;
+    struct Case {
+        const char* what;
+        QString writer;  // who put the name in the folder; empty: nobody
+        std::optional<QString> localName;
+        QString nameAfter, sharedAfter;
+    };
+    const Case cases[] = {
+        {"another computer's name stays", "OTHER", "Ada", "Ada", "Bob"},
+        {"this computer's earlier name stays", kMe.deviceID, "Ada", "Ada", "Bob"},
+        {"a blank local name takes the folder's", "OTHER", std::nullopt, "Bob", "Bob"},
+        {"a gap is filled", {}, "Ada", "Ada", "Ada"},
+        {"a gap is filled with the full name", {}, std::nullopt, "Ada Lovelace", "Ada Lovelace"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        if (!c.writer.isEmpty()) {
+            SyncFolderKeyValueStore earlier(dir.path(), c.writer, time, time, time);
+            earlier.setString(Service::kSharedDisplayNameKey, "Bob");
+        }
+        time.advance(1min);
+        defaults.setValue(Service::kUserIDKey, "icloud." + kAccount);
+        if (c.localName)
+            defaults.setValue(Service::kDisplayNameKey, *c.localName);
+        else
+            defaults.remove(Service::kDisplayNameKey);
+
+        test::HeldWorker slow;
+        SyncFolderKeyValueStore store(dir.path(), kMe.deviceID, time, time, slow);
+        service = std::make_unique<Service>(
+            environment(kMe, [this] { return fullName; }, {.shared = &store}));
+        time.advance(0ms);
+        letTheFolderAnswer(time, slow);
+        EXPECT_EQ(service->displayName(), c.nameAfter);
+        EXPECT_EQ(defaults.optionalString(Service::kDisplayNameKey), c.nameAfter);
+        SyncFolderKeyValueStore third(dir.path(), "THIRD", time, time, time);
+        EXPECT_EQ(third.string(Service::kSharedDisplayNameKey), c.sharedAfter);
+        service.reset();
+    }
+}
+
+// Signing in is choosing a folder: the profile of a sign-in waits for that folder to be read too,
+// so a name another computer left there is taken, not replaced.
+TEST_F(RemoteService, ASignInTakesTheNameOfTheFolderChosenOnceItIsRead) {
+    using platform::SyncFolderKeyValueStore;
+    QTemporaryDir before, chosen;
+    {
+        SyncFolderKeyValueStore other(chosen.path(), "OTHER", time, time, time);
+        other.setString(Service::kSharedDisplayNameKey, "Bob");
+    }
+    time.advance(1min);
+    test::HeldWorker slow;
+    SyncFolderKeyValueStore store(before.path(), kMe.deviceID, time, time, slow);
+    letTheFolderAnswer(time, slow);
+    service = std::make_unique<Service>(
+        environment(kMe, [this] { return fullName; }, {.shared = &store}));
+    store.setRoot(chosen.path());
+    signIn();
+    letTheFolderAnswer(time, slow);
+    EXPECT_EQ(service->displayName(), QStringLiteral("Bob"));
+    SyncFolderKeyValueStore third(chosen.path(), "THIRD", time, time, time);
+    EXPECT_EQ(third.string(Service::kSharedDisplayNameKey), QStringLiteral("Bob"));
+    service.reset();
 }
 
 }  // namespace

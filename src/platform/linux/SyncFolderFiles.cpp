@@ -120,6 +120,13 @@ Dir::~Dir() {
         ::close(fd_);
 }
 
+std::optional<FolderIdentity> Dir::identity() const {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+        return std::nullopt;
+    return FolderIdentity{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 Dir Dir::open(const QString& path, int* error) {
     const int fd = ::open(plain(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (error)

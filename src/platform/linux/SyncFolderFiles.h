@@ -42,6 +42,14 @@ struct FileStamp {
     bool operator==(const FileStamp&) const = default;
 };
 
+// Which folder a path names at one moment: a drive mounted over it, or another folder renamed in
+// its place, gives another one.
+struct FolderIdentity {
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
 // An open directory; closed with the object.
 class Dir {
 public:
@@ -55,6 +63,8 @@ public:
 
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
+    // Nothing when it is not open.
+    std::optional<FolderIdentity> identity() const;
 
     // The folder at an absolute path (a link there is followed: the user chose it).
     static Dir open(const QString& path, int* error = nullptr);

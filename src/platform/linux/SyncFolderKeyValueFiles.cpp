@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -41,7 +42,7 @@ QByteArray serialize(const QString& device, const Entries& own, const QJsonObjec
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
-Parse parseEntries(const QByteArray& data, const QString& device, Entries& out) {
+Parse parseEntries(const QByteArray& data, const QString& device, Entries& out, int* skipped) {
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
@@ -56,25 +57,34 @@ Parse parseEntries(const QByteArray& data, const QString& device, Entries& out) 
     if (!entries.isObject())
         return Parse::Garbage;
     const QJsonObject obj = entries.toObject();
+    int passedOver = 0;
     for (auto it = obj.begin(); it != obj.end(); ++it) {
         // One malformed entry is skipped on its own.
-        if (!it->isObject())
-            continue;
-        const QJsonObject e = it->toObject();
-        const std::optional<qint64> t = entryTime(e.value(QStringLiteral("t")));
-        if (!t)
-            continue;
-        Entry entry;
-        entry.modified = *t;
-        if (e.value(QStringLiteral("removed")).toBool(false)) {
-            entry.removed = true;
-        } else {
-            entry.value = e.value(QStringLiteral("v"));
-            if (entry.value.isUndefined() || entry.value.isNull())
-                continue;
-        }
-        out.insert(it.key(), entry);
+        const std::optional<Entry> entry = [&]() -> std::optional<Entry> {
+            if (!it->isObject())
+                return std::nullopt;
+            const QJsonObject e = it->toObject();
+            const std::optional<qint64> t = entryTime(e.value(QStringLiteral("t")));
+            if (!t)
+                return std::nullopt;
+            Entry read;
+            read.modified = *t;
+            if (e.value(QStringLiteral("removed")).toBool(false)) {
+                read.removed = true;
+                return read;
+            }
+            read.value = e.value(QStringLiteral("v"));
+            if (read.value.isUndefined() || read.value.isNull())
+                return std::nullopt;
+            return read;
+        }();
+        if (entry)
+            out.insert(it.key(), *entry);
+        else
+            ++passedOver;
     }
+    if (skipped)
+        *skipped = passedOver;
     return Parse::Ok;
 }
 
@@ -152,7 +162,7 @@ OwnRead readOwn(const Dir& folder, const QString& name, const QString& device) {
 }
 
 FlushResult writeOwn(const QString& root, bool createRoot, const QString& name,
-                     const QString& device, Entries entries, bool mergeWithFile) {
+                     const QString& device, Entries entries, const OwnFileKnown& known) {
     FlushResult result;
     int error = 0;
     const Dir rootDir = openRoot(root, createRoot);
@@ -165,13 +175,27 @@ FlushResult writeOwn(const QString& root, bool createRoot, const QString& name,
         result.error = error;
         return result;
     }
-    if (mergeWithFile) {
+    // Only the file last read or written here is replaced unread.
+    const std::optional<syncfiles::FileStamp> there = syncfiles::stampOf(folder, name);
+    if (!known.read || (there && there != known.stamp)) {
         const OwnRead own = readOwn(folder, name, device);
-        if (own.state == Own::Foreign || own.state == Own::Failed) {
-            result.error = EPERM;
-            return result;
+        switch (own.state) {
+            case Own::Foreign:
+            case Own::Failed:
+                result.error = EPERM;
+                result.refused = true;
+                return result;
+            case Own::Garbage:
+                syncfiles::copyAside(folder, name, known.asideName,
+                                     SyncFolderKeyValueStore::kMaxFileBytes);
+                break;
+            case Own::Ok:
+                mergeByStamp(entries, own.entries);
+                result.found = own.entries;
+                break;
+            case Own::Missing:
+                break;
         }
-        mergeByStamp(entries, own.entries);
     }
     result.error =
         syncfiles::writeFileAtomic(folder, name, serialize(device, entries), false, &result.stamp);
@@ -216,13 +240,15 @@ UnwrittenRead readUnwritten(const QString& path, const QString& device) {
     }
     out.state = State::Damaged;
     Entries entries;
-    if (parseEntries(read.data, device, entries) != Parse::Ok)
+    int skipped = 0;
+    if (parseEntries(read.data, device, entries, &skipped) != Parse::Ok)
         return out;
     const QJsonValue root = QJsonDocument::fromJson(read.data).object().value(kRootKey);
     if (!root.isString())
         return out;
     out.state = State::Ok;
     out.unwritten = Unwritten{root.toString(), std::move(entries)};
+    out.skipped = skipped;
     return out;
 }
 
@@ -238,6 +264,30 @@ QString moveUnwrittenAside(const QString& path, qint64 ms) {
         return moved == 0 ? aside : QString();
     }
     return QString();
+}
+
+QStringList unwrittenAsideCopies(const QString& path) {
+    const QFileInfo info(path);
+    const QString prefix = info.fileName() + QStringLiteral(".unreadable-");
+    QDir folder = info.dir();
+    const QStringList names =
+        folder.entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::NoSymLinks);
+    // By the time in the name (and the number after it for copies of one millisecond).
+    QList<std::pair<std::pair<qint64, int>, QString>> copies;
+    for (const QString& name : names) {
+        const QStringList parts = name.mid(prefix.size()).split(QLatin1Char('-'));
+        bool msOk = false;
+        bool nOk = parts.size() == 1;
+        const qint64 ms = parts.value(0).toLongLong(&msOk);
+        const int n = parts.size() == 2 ? parts[1].toInt(&nOk) : 1;
+        if (msOk && nOk && parts.size() <= 2)
+            copies.append({{ms, n}, folder.filePath(name)});
+    }
+    std::sort(copies.begin(), copies.end());
+    QStringList out;
+    for (const auto& copy : copies)
+        out << copy.second;
+    return out;
 }
 
 }  // namespace velnor::platform::keyvaluefiles

@@ -22,7 +22,10 @@ enum class Parse { Ok, Garbage, Foreign };
 
 // Reads one device's file. Garbage: not the file format at all (cut short, empty, not JSON).
 // Foreign: a well-formed file this version must leave alone (a later format, another device).
-Parse parseEntries(const QByteArray& data, const QString& device, Entries& out);
+// An entry that cannot be used (a damaged time, no value) is passed over on its own, and counted
+// in `skipped` when given.
+Parse parseEntries(const QByteArray& data, const QString& device, Entries& out,
+                   int* skipped = nullptr);
 
 // A device's file: its entries with the time of each write. `extra` members are added beside them
 // (readers of the format pass over members they do not know).
@@ -68,20 +71,36 @@ struct UnwrittenRead {
     };
     State state = State::Missing;
     Unwritten unwritten;  // when Ok
+    int skipped = 0;      // when Ok: entries passed over (a damaged time, no value)
 };
 UnwrittenRead readUnwritten(const QString& path, const QString& device);
 // Moves whatever is at the local file's path aside, beside it, as "<name>.unreadable-<ms>"
 // (never over another file); the new path, or empty when it could not be moved.
 QString moveUnwrittenAside(const QString& path, qint64 ms);
+// The copies moved aside from the local file's path, oldest first.
+QStringList unwrittenAsideCopies(const QString& path);
 
 struct FlushResult {
     int error = 0;
     syncfiles::FileStamp stamp;
+    // The entries of the file found in place of the one last known (read before it was replaced).
+    std::optional<Entries> found;
+    // The file found could not be read, or must be left alone (a later format): nothing written.
+    bool refused = false;
 };
 
-// Writes this device's file. With `mergeWithFile` (the file of this folder was never read), the
-// entries already in it are kept where newer, and a file this version must leave alone is left.
+// What a write of this device's file knows of the file it replaces.
+struct OwnFileKnown {
+    bool read = false;                          // the file of this folder has been read
+    std::optional<syncfiles::FileStamp> stamp;  // as last read or written; none: not there
+    QString asideName;                          // where a damaged file is copied first
+};
+
+// Writes this device's file. A file other than the one known (never read, or since replaced: a
+// drive mounted over the folder, another install of this device) is read first, and its entries
+// are kept where newer (and handed back in `found`); a damaged one is copied aside; one that
+// cannot be read now, or that this version must leave alone, is left, and nothing is written.
 FlushResult writeOwn(const QString& root, bool createRoot, const QString& name,
-                     const QString& device, Entries entries, bool mergeWithFile);
+                     const QString& device, Entries entries, const OwnFileKnown& known);
 
 }  // namespace velnor::platform::keyvaluefiles

@@ -46,7 +46,9 @@ struct SyncFolderKeyValueStore::ScanResult {
     bool rootSeenWhole = false;  // the watcher sees every change there
     bool folderExists = false;
     bool listed = false;
+    std::optional<syncfiles::FolderIdentity> rootIdentity;
     bool ownWasRead = false;
+    bool ownReread = false;   // the own file was read again: another than the one known was there
     bool ownChecked = false;  // ownStamp tells whether the own file is there
     OwnRead own;
     std::optional<FileStamp> ownStamp;
@@ -69,6 +71,7 @@ SyncFolderKeyValueStore::SyncFolderKeyValueStore(const QString& root, const QStr
       clock_(clock),
       scheduler_(scheduler),
       worker_(worker),
+      loaded_(root_.isEmpty()),
       unwrittenFile_(unwrittenFile) {
     takeUnwritten();
     watchFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -101,13 +104,16 @@ SyncFolderKeyValueStore::~SyncFolderKeyValueStore() {
                          clock_.monotonic() - waitingSince_ > kStalledReadPatience;
     // The last write goes out before quitting, unless the folder does not answer in time.
     auto written = std::make_shared<QSemaphore>();
+    QStringList unwritten = unwrittenAsideTaken_;
+    if (unwrittenKept_)
+        unwritten.prepend(unwrittenFile_);
     worker_.run(
         [written, root = root_, create = root_ == defaultFolder(), name = ownName_,
-         device = deviceID_, entries = own_, merge = !ownLoaded_,
-         unwritten = unwrittenKept_ ? unwrittenFile_ : QString()] {
-            if (writeOwn(root, create, name, device, entries, merge).error == 0 &&
-                !unwritten.isEmpty())
-                QFile::remove(unwritten);
+         device = deviceID_, entries = own_, known = ownFileKnown(), unwritten] {
+            if (writeOwn(root, create, name, device, entries, known).error == 0) {
+                for (const QString& file : unwritten)
+                    QFile::remove(file);
+            }
             written->release();
         },
         this, [] {});
@@ -138,42 +144,69 @@ QString SyncFolderKeyValueStore::defaultUnwrittenFile() {
 void SyncFolderKeyValueStore::takeUnwritten() {
     if (unwrittenFile_.isEmpty() || root_.isEmpty())
         return;
+    // Copies an earlier quit kept aside because they could not be read then are taken as the file
+    // itself is, oldest first: by time, so neither loses to the other.
+    bool taken = false;
+    for (const QString& copy : unwrittenAsideCopies(unwrittenFile_)) {
+        if (takeUnwrittenFile(copy, true)) {
+            unwrittenAsideTaken_ << copy;
+            taken = true;
+        }
+    }
+    if (takeUnwrittenFile(unwrittenFile_, false)) {
+        unwrittenKept_ = true;
+        taken = true;
+    }
+    if (!taken)
+        return;
+    // Written by this device before a quit: they are this device's entries, with their times,
+    // and go to the folder with the next write.
+    ownDirty_ = !own_.isEmpty();
+    ++ownVersion_;
+    merge();
+}
+
+bool SyncFolderKeyValueStore::takeUnwrittenFile(const QString& path, bool keptAside) {
     using State = UnwrittenRead::State;
-    const UnwrittenRead read = readUnwritten(unwrittenFile_, deviceID_);
+    const UnwrittenRead read = readUnwritten(path, deviceID_);
     switch (read.state) {
         case State::Missing:
-            return;
+            return false;
         case State::Unreadable:
             // Perhaps readable at the next start (its mode or the disk put right): left in place,
-            // and kept aside before a quit here writes its own.
-            unwrittenUnread_ = true;
+            // and (the file itself) kept aside before a quit here writes its own.
+            if (!keptAside)
+                unwrittenUnread_ = true;
             warn(QStringLiteral("the shared entries a quit left unwritten in %1 cannot be read; "
                                 "the file is left for the next start")
-                     .arg(unwrittenFile_));
-            return;
+                     .arg(path));
+            return false;
         case State::Damaged:
-            setUnwrittenAside(QStringLiteral("cannot be used"));
-            return;
+            // A copy kept aside stays as it is: it was said when it was put there.
+            if (!keptAside)
+                setUnwrittenAside(QStringLiteral("cannot be used"));
+            return false;
         case State::Ok:
             break;
     }
     // Meant for another folder (the setting changed, or a reset chose the default one): those
     // entries stay behind, as a switch that leaves them does.
     if (QDir::cleanPath(read.unwritten.root) != root_) {
-        QFile::remove(unwrittenFile_);
+        QFile::remove(path);
         warn(
             QStringLiteral("the shared entries a quit left unwritten in %1 were meant for the sync "
                            "folder %2, not %3; they are dropped")
-                .arg(unwrittenFile_, read.unwritten.root, root_));
-        return;
+                .arg(path, read.unwritten.root, root_));
+        return false;
     }
-    // Written by this device before the quit: they are this device's entries, with their times,
-    // and go to the folder with the next write.
+    if (read.skipped > 0) {
+        warn(QStringLiteral("%1 of the shared entries a quit left unwritten in %2 cannot be used "
+                            "(a damaged time or no value); they are dropped")
+                 .arg(read.skipped)
+                 .arg(path));
+    }
     mergeByStamp(own_, read.unwritten.entries);
-    unwrittenKept_ = true;
-    ownDirty_ = !own_.isEmpty();
-    ++ownVersion_;
-    merge();
+    return true;
 }
 
 void SyncFolderKeyValueStore::setUnwrittenAside(const QString& why) {
@@ -197,14 +230,39 @@ void SyncFolderKeyValueStore::keepUnwritten() {
         unwrittenUnread_ = false;
     }
     unwrittenKept_ = writeUnwritten(unwrittenFile_, deviceID_, Unwritten{root_, own_});
+    // The copies taken back at the start are in it now.
+    if (unwrittenKept_) {
+        for (const QString& copy : std::as_const(unwrittenAsideTaken_))
+            QFile::remove(copy);
+        unwrittenAsideTaken_.clear();
+    }
 }
 
 void SyncFolderKeyValueStore::deleteUnwrittenFile() {
     // The folder holds every entry: nothing is left for the next start.
+    for (const QString& copy : std::as_const(unwrittenAsideTaken_))
+        QFile::remove(copy);
+    unwrittenAsideTaken_.clear();
     if (!unwrittenKept_)
         return;
     QFile::remove(unwrittenFile_);
     unwrittenKept_ = false;
+}
+
+OwnFileKnown SyncFolderKeyValueStore::ownFileKnown() const {
+    return OwnFileKnown{ownLoaded_, ownStamp_,
+                        ownName_ + QStringLiteral(".unreadable-") +
+                            QString::number(clock_.now().toMSecsSinceEpoch())};
+}
+
+void SyncFolderKeyValueStore::takeFromOwnFile(const Entries& entries) {
+    const Entries before = own_;
+    mergeByStamp(own_, entries);
+    if (own_ == before)
+        return;
+    const QHash<QString, QJsonValue> view = merged_;
+    merge();
+    announce(view);
 }
 
 QString SyncFolderKeyValueStore::ownFilePath() const {
@@ -323,8 +381,9 @@ void SyncFolderKeyValueStore::flush() {
     auto result = std::make_shared<FlushResult>();
     worker_.run(
         [result, root = root_, create = root_ == defaultFolder(), name = ownName_,
-         device = deviceID_,
-         entries = own_] { *result = writeOwn(root, create, name, device, entries, false); },
+         device = deviceID_, entries = own_, known = ownFileKnown()] {
+            *result = writeOwn(root, create, name, device, entries, known);
+        },
         this,
         [this, result, generation = generation_, version = ownVersion_, path = ownFilePath()] {
             --flushesInFlight_;
@@ -338,6 +397,16 @@ void SyncFolderKeyValueStore::flush() {
                 flushAgain_ = false;
                 flush();
                 return;
+            }
+            // Another file than the one known was in place: what it held newer is kept (it is in
+            // the file written now too).
+            if (result->found)
+                takeFromOwnFile(*result->found);
+            // One that cannot be read now is not written over: it is read again as at the first
+            // reading, and written once it has been.
+            if (result->refused) {
+                ownLoaded_ = false;
+                ownStamp_.reset();
             }
             // A failed write leaves the entries marked unwritten: the next rescan tries again.
             if (result->error == 0) {
@@ -363,8 +432,9 @@ void SyncFolderKeyValueStore::writeLastToOldFolder() {
     auto result = std::make_shared<FlushResult>();
     worker_.run(
         [result, root = root_, create = root_ == defaultFolder(), name = ownName_,
-         device = deviceID_,
-         entries = own_] { *result = writeOwn(root, create, name, device, entries, false); },
+         device = deviceID_, entries = own_, known = ownFileKnown()] {
+            *result = writeOwn(root, create, name, device, entries, known);
+        },
         this,
         [this, result, path = ownFilePath()] {
             --flushesInFlight_;
@@ -400,15 +470,18 @@ void SyncFolderKeyValueStore::requestScan() {
     worker_.run(
         [result, root = root_, create = root_ == defaultFolder(), name = ownName_,
          device = deviceID_, known = std::move(known), readOwnFile = !ownLoaded_,
-         asideName = ownName_ + QStringLiteral(".unreadable-") +
-                     QString::number(clock_.now().toMSecsSinceEpoch()),
-         watchFd = watchFd_, watchRoot = rootWatch_ < 0, watchFolder = folderWatch_ < 0] {
+         ownKnown = ownFileKnown(), watchFd = watchFd_, watchedRoot = watchedRoot_,
+         watchRoot = rootWatch_ < 0, watchFolder = folderWatch_ < 0] {
             ScanResult& r = *result;
             const Dir rootDir = openRoot(root, create);
             r.rootExists = rootDir.isOpen();
             if (!r.rootExists)
                 return;
-            if (watchFd >= 0 && watchRoot)
+            // Another folder at the root's path (a drive mounted over it, a folder renamed in its
+            // place): the watches follow it.
+            r.rootIdentity = rootDir.identity();
+            const bool otherFolder = watchedRoot && r.rootIdentity != watchedRoot;
+            if (watchFd >= 0 && (watchRoot || otherFolder))
                 r.rootWatch =
                     ::inotify_add_watch(watchFd, QFile::encodeName(root).constData(), kWatchMask);
             r.rootSeenWhole = watcherSeesEveryChange(rootDir);
@@ -416,7 +489,7 @@ void SyncFolderKeyValueStore::requestScan() {
             int error = 0;
             const Dir folder = rootDir.sub(kFolder, false, &error);
             r.folderExists = folder.isOpen();
-            if (r.folderExists && watchFd >= 0 && watchFolder)
+            if (r.folderExists && watchFd >= 0 && (watchFolder || otherFolder))
                 r.folderWatch = ::inotify_add_watch(
                     watchFd, QFile::encodeName(root + QLatin1Char('/') + kFolder).constData(),
                     kWatchMask | IN_DONT_FOLLOW);
@@ -435,13 +508,18 @@ void SyncFolderKeyValueStore::requestScan() {
             r.listed = true;
             r.ownChecked = true;
             r.ownWasRead = readOwnFile;
-            if (readOwnFile) {
+            r.ownStamp = syncfiles::stampOf(folder, name);
+            // Read at the first reading, and again whenever another file than the one last read or
+            // written here is in its place.
+            r.ownReread = !readOwnFile && r.ownStamp && r.ownStamp != ownKnown.stamp;
+            if (readOwnFile || r.ownReread) {
                 r.own = readOwn(folder, name, device);
+                if (r.own.stamp)
+                    r.ownStamp = r.own.stamp;
                 // Kept aside before the next write replaces it.
                 if (r.own.state == Own::Garbage)
-                    syncfiles::copyAside(folder, name, asideName, kMaxFileBytes);
+                    syncfiles::copyAside(folder, name, ownKnown.asideName, kMaxFileBytes);
             }
-            r.ownStamp = syncfiles::stampOf(folder, name);
             for (const QString& file : *names) {
                 if (file == name)
                     continue;
@@ -516,18 +594,53 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
             case Own::Garbage:
             case Own::Missing:
                 ownLoaded_ = true;
-                ownStamp_.reset();
+                // A damaged file was kept aside above: the next write replaces it unread.
+                ownStamp_ = r.own.state == Own::Garbage ? r.own.stamp : std::nullopt;
                 if (!own_.isEmpty())
                     ownDirty_ = true;
+                else
+                    deleteUnwrittenFile();
                 break;
             case Own::Foreign:
             case Own::Failed:
                 // Left alone: this device's entries stay in memory until the file can be taken.
                 break;
         }
-    } else if (r.ownChecked && ownLoaded_ && r.ownStamp != ownStamp_ && !own_.isEmpty()) {
-        // Our file is missing or someone else changed it: it is written again from memory.
-        ownDirty_ = true;
+    } else if (r.ownChecked && ownLoaded_ && r.ownStamp != ownStamp_) {
+        if (!r.ownReread) {
+            // Our file is missing: it is written again from memory. (Found changed but not read
+            // here, the write reads it first.)
+            if (!own_.isEmpty())
+                ownDirty_ = true;
+        } else {
+            switch (r.own.state) {
+                case Own::Ok:
+                    // Another file in its place: what it holds newer than memory is taken, and
+                    // what memory holds newer (written here meanwhile) goes into it.
+                    ownStamp_ = r.own.stamp;
+                    mergeByStamp(own_, r.own.entries);
+                    ownDirty_ = own_ != r.own.entries;
+                    if (!ownDirty_)
+                        deleteUnwrittenFile();
+                    break;
+                case Own::Garbage:
+                    // Kept aside above; written again from memory.
+                    ownStamp_ = r.own.stamp;
+                    if (!own_.isEmpty())
+                        ownDirty_ = true;
+                    break;
+                case Own::Missing:
+                    if (!own_.isEmpty())
+                        ownDirty_ = true;
+                    break;
+                case Own::Foreign:
+                case Own::Failed:
+                    // Not written over: read again as at the first reading, until it can be.
+                    ownLoaded_ = false;
+                    ownStamp_.reset();
+                    break;
+            }
+        }
     }
 
     const QHash<QString, QJsonValue> before = merged_;
@@ -558,13 +671,18 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
     merge();
     announce(before, ownFromElsewhere);
     rootSeenWhole_ = r.rootSeenWhole;
-    updateWatches(r.rootWatch, r.folderWatch);
+    updateWatches(r);
     if (ownDirty_ && !flushHandle_)
         flush();
     if (!accountKnown_ || r.accountStamps != accountStamps_) {
         accountKnown_ = true;
         accountStamps_ = r.accountStamps;
         emit accountFileChanged();
+    }
+    // The folder has been read, this device's file with it.
+    if (!loaded_ && ownLoaded_) {
+        loaded_ = true;
+        emit loaded();
     }
 }
 
@@ -659,6 +777,7 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
     accountStamps_.clear();
     ++generation_;
     ownLoaded_ = false;
+    loaded_ = false;
     ownStamp_.reset();
     if (!carryOwn_) {
         // Left behind: the new folder starts with what this device's file there holds, and what a
@@ -677,16 +796,29 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
         const QHash<QString, QJsonValue> before = merged_;
         merge();
         announce(before);
+        loaded_ = true;
+        emit loaded();
         return;
     }
     requestScan();
 }
 
-void SyncFolderKeyValueStore::updateWatches(int rootWatch, int folderWatch) {
-    if (rootWatch >= 0 && rootWatch_ < 0)
-        rootWatch_ = rootWatch;
-    if (folderWatch >= 0 && folderWatch_ < 0)
-        folderWatch_ = folderWatch;
+void SyncFolderKeyValueStore::updateWatches(const ScanResult& r) {
+    // Watches of the folder the path named before are let go for those of the one it names now.
+    if (watchedRoot_ && r.rootIdentity && r.rootIdentity != watchedRoot_) {
+        for (auto [watch, fresh] :
+             {std::pair{&rootWatch_, r.rootWatch}, std::pair{&folderWatch_, r.folderWatch}}) {
+            if (*watch >= 0 && *watch != fresh && watchFd_ >= 0)
+                ::inotify_rm_watch(watchFd_, *watch);
+            *watch = -1;
+        }
+    }
+    if (r.rootWatch >= 0 && rootWatch_ < 0) {
+        rootWatch_ = r.rootWatch;
+        watchedRoot_ = r.rootIdentity;
+    }
+    if (r.folderWatch >= 0 && folderWatch_ < 0)
+        folderWatch_ = r.folderWatch;
 }
 
 void SyncFolderKeyValueStore::clearWatches() {
@@ -695,6 +827,7 @@ void SyncFolderKeyValueStore::clearWatches() {
             ::inotify_rm_watch(watchFd_, *wd);
         *wd = -1;
     }
+    watchedRoot_.reset();
 }
 
 void SyncFolderKeyValueStore::readWatchEvents(WatchRead when) {

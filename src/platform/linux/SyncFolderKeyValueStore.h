@@ -11,24 +11,32 @@
 
 namespace velnor::platform {
 
+namespace keyvaluefiles {
+struct OwnFileKnown;
+}
+
 // The key-value store kept in a folder that the user's devices share (through the user's own
 // sync tool, or on one machine). Each device writes only its own file, <root>/keyvalue/<id>.json,
 // holding its entries with the time of each write; removals stay as markers. Reading merges every
 // device's file, the newest write per key winning. Another device's file that changes (seen by a
 // file watcher, or by a slow rescan) raises changedExternally() with the keys whose merged value
 // changed; where this device's own entries now decide a changed value (its file read back at the
-// first reading of a folder), changedToOwnValues() names the keys instead. The watcher looks only
-// at other devices' files, the account file and the key-value folder itself: this device's own
-// writes and the temporaries of sync tools wake nothing.
+// first reading of a folder, or found changed later), changedToOwnValues() names the keys instead.
+// The watcher looks only at other devices' files, the account file and the key-value folder
+// itself: this device's own writes and the temporaries of sync tools wake nothing.
 //
 // This device's entries live in memory and are the truth for its file; reads are answered from
 // the merged view at once. All file work runs in order on the given worker (which should have a
 // thread of its own), and results come back to the main thread. An empty root names no folder:
-// entries then stay in memory only.
+// entries then stay in memory only. This device's file is never replaced unread: one found in
+// place of the file last read or written here (a drive mounted over the folder after the start,
+// a folder renamed in its place) is read and merged into memory by time before the next write, and
+// the entries written meanwhile stay in memory with their times, so they reach that file too.
 //
 // With a local file for unwritten entries, a quit that comes before the folder took this device's
 // last writes keeps them there (written at once, on the local disk), and the next start takes
-// them back, with their times, and writes them to the folder.
+// them back, with their times, and writes them to the folder. Copies of that file kept aside
+// because they could not be read are taken back the same way once they can be.
 class SyncFolderKeyValueStore final : public KeyValueStore {
     Q_OBJECT
 public:
@@ -58,6 +66,9 @@ public:
     void offerValue(const QString& key, const QJsonValue& value, qint64 modifiedAt) override;
     void remove(const QString& key) override;
     QStringList keys() const override;
+    // False from the start (and from a change of folder) until the folder has been read, with
+    // this device's own file; always true without a folder.
+    bool isLoaded() const override { return loaded_; }
     // Writes this device's file at once and rescans the folder soon when the watcher saw another
     // device's change since the last rescan, or cannot see every change of the folder (not
     // watched, or on a network or FUSE file system). Always true: unwritten
@@ -112,7 +123,15 @@ private:
 
     void write(const QString& key, const QJsonValue& value, bool removed);
     void putOwn(const QString& key, const Entry& entry);
+    // Takes the entries this device's file holds where newer than memory's, and says which
+    // values changed.
+    void takeFromOwnFile(const Entries& entries);
+    // What a write of this device's file knows of the file it replaces.
+    keyvaluefiles::OwnFileKnown ownFileKnown() const;
     void takeUnwritten();
+    // Takes one local file of unwritten entries (the file itself or a copy kept aside); whether
+    // its entries were taken.
+    bool takeUnwrittenFile(const QString& path, bool keptAside);
     void keepUnwritten();
     // Moves the local file of unwritten entries aside and says so, with `why`.
     void setUnwrittenAside(const QString& why);
@@ -127,7 +146,7 @@ private:
     void announce(const QHash<QString, QJsonValue>& before,
                   const QSet<QString>& ownFromElsewhere = {});
     void merge();
-    void updateWatches(int rootWatch, int folderWatch);
+    void updateWatches(const ScanResult& result);
     void clearWatches();
     enum class WatchRead { Reported, AfterOwnWrite };
     void readWatchEvents(WatchRead when = WatchRead::Reported);
@@ -146,6 +165,7 @@ private:
     quint64 ownVersion_ = 0;      // counts local writes
     bool ownDirty_ = false;       // entries not yet in the file
     bool ownLoaded_ = false;      // the own file of this root has been read (or is known missing)
+    bool loaded_ = false;         // the folder of this root has been read, this device's file too
     bool needsFullView_ = false;  // the next scan replaces the whole view (a new folder)
     std::optional<syncfiles::FileStamp> ownStamp_;  // the own file as last written or read
     QHash<QString, DeviceFile> others_;             // by file name
@@ -161,6 +181,7 @@ private:
     QString unwrittenFile_;
     bool unwrittenKept_ = false;    // the local file may hold entries the folder has not taken
     bool unwrittenUnread_ = false;  // the local file was there at the start and could not be read
+    QStringList unwrittenAsideTaken_;  // copies kept aside earlier whose entries were taken
 
     bool carryOwn_ = true;  // the next move carries this device's entries along
     // Since when the oldest work still on the worker has waited without any answer.
@@ -177,10 +198,12 @@ private:
     bool accountKnown_ = false;    // accountStamps_ hold what the last rescan of this root saw
     syncfiles::AccountStamps accountStamps_;
 
-    // inotify: one descriptor, a watch on the root and one on the key-value folder.
+    // inotify: one descriptor, a watch on the root and one on the key-value folder, made for the
+    // folder the root's path named then.
     int watchFd_ = -1;
     int rootWatch_ = -1;
     int folderWatch_ = -1;
+    std::optional<syncfiles::FolderIdentity> watchedRoot_;
     std::unique_ptr<QSocketNotifier> watchNotifier_;
 };
 

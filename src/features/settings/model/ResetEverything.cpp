@@ -56,12 +56,12 @@ const QStringList& resetSharedKeys() {
 
 void resetEverything(const ResetTargets& t) {
     platform::UserDefaults& defaults = t.defaults;
-    const QString deviceKey = QLatin1String(platform::kDeviceIDKey);
+    const QString deviceIDSettingKey = QLatin1String(platform::kDeviceIDKey);
 
     // 1. This device's identifier outlives the reset.
     std::optional<QVariant> deviceID;
-    if (defaults.contains(deviceKey))
-        deviceID = defaults.value(deviceKey);
+    if (defaults.contains(deviceIDSettingKey))
+        deviceID = defaults.value(deviceIDSettingKey);
 
     // The folder setting goes with the store below; everything the reset writes into the shared
     // store lands in the folder in use before the switch to the default folder, and none of it is
@@ -95,7 +95,7 @@ void resetEverything(const ResetTargets& t) {
 
     // 5.
     if (deviceID)
-        defaults.setValue(deviceKey, *deviceID);
+        defaults.setValue(deviceIDSettingKey, *deviceID);
 
     // 6. The screen's defaults; the dashboard's order in full.
     defaults.setValue(prefkeys::refreshInterval, prefkeys::kDefaultRefreshInterval);
