@@ -285,11 +285,18 @@ void RemoteMonitorService::pullProfileFromKVS() {
     }
 }
 
+// A gap in the shared profile is filled as the oldest write there is: a name or e-mail that
+// somebody did write wins over it wherever the two meet, as when a folder on a drive mounted after
+// the start turns out to hold one.
+void RemoteMonitorService::fillSharedGap(const QString& key, const QString& value) {
+    shared_.offerValue(key, QJsonValue(value), kGapFillTime);
+}
+
 void RemoteMonitorService::pushProfileToKVS() {
     if (!isBlank(displayName_) && isBlank(shared_.string(kSharedDisplayNameKey)))
-        shared_.setString(kSharedDisplayNameKey, *displayName_);
+        fillSharedGap(kSharedDisplayNameKey, *displayName_);
     if (!isBlank(email_) && isBlank(shared_.string(kSharedEmailKey)))
-        shared_.setString(kSharedEmailKey, *email_);
+        fillSharedGap(kSharedEmailKey, *email_);
     shared_.synchronize();
 }
 
@@ -302,7 +309,7 @@ void RemoteMonitorService::ensureDisplayName() {
     setDisplayName(fullName);
     defaults_.setValue(kDisplayNameKey, fullName);
     if (isBlank(shared_.string(kSharedDisplayNameKey))) {
-        shared_.setString(kSharedDisplayNameKey, fullName);
+        fillSharedGap(kSharedDisplayNameKey, fullName);
         shared_.synchronize();
     }
 }

@@ -144,6 +144,9 @@ public:
     void pullProfileFromKVS();
     void pushProfileToKVS();
     void ensureDisplayName();
+    // The time a filled gap is written with: the oldest a write can have.
+    static constexpr qint64 kGapFillTime = 0;
+    void fillSharedGap(const QString& key, const QString& value);
 
     // The removed-device lists. A device is the discovery's: every identifier with its name and
     // model. "Remove Device" adds one entry for it (none when it has one), and "Add Back",

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -984,6 +985,44 @@ TEST_F(RemoteService, TheProfileFillsOnlyTheGapsTheFolderLeaves) {
         EXPECT_EQ(defaults.optionalString(Service::kDisplayNameKey), c.nameAfter);
         SyncFolderKeyValueStore third(dir.path(), "THIRD", time, time, time);
         EXPECT_EQ(third.string(Service::kSharedDisplayNameKey), c.sharedAfter);
+        service.reset();
+    }
+}
+
+// A folder on a drive that is mounted after the start: the empty mount point is read first, and
+// its gap is filled with the local name; the name the drive holds, written by whichever computer
+// before, wins once the drive is there, in the folder and for every computer.
+TEST_F(RemoteService, ANameFillingTheGapOfAnEmptyMountPointGivesWayToTheDrives) {
+    using platform::SyncFolderKeyValueStore;
+    for (const QString& writer : {QStringLiteral("OTHER"), kMe.deviceID}) {
+        SCOPED_TRACE(writer.toStdString());
+        QTemporaryDir base;
+        const QString root = base.filePath("sync"), drive = base.filePath("drive");
+        ASSERT_TRUE(QDir().mkpath(root));
+        ASSERT_TRUE(QDir().mkpath(drive));
+        {
+            SyncFolderKeyValueStore earlier(drive, writer, time, time, time);
+            earlier.setString(Service::kSharedDisplayNameKey, "Bob");
+        }
+        time.advance(1min);
+        defaults.setValue(Service::kUserIDKey, "icloud." + kAccount);
+        defaults.setValue(Service::kDisplayNameKey, QStringLiteral("Ada"));
+
+        SyncFolderKeyValueStore store(root, kMe.deviceID, time, time, time);
+        service = std::make_unique<Service>(
+            environment(kMe, [this] { return fullName; }, {.shared = &store}));
+        time.advance(SyncFolderKeyValueStore::kFlushDelay);
+        ASSERT_EQ(store.string(Service::kSharedDisplayNameKey), QStringLiteral("Ada"));
+
+        ASSERT_TRUE(QDir().rename(root, root + "-bare"));
+        ASSERT_TRUE(QDir().rename(drive, root));
+        time.advance(1min);
+        store.rescanNow();
+        time.advance(SyncFolderKeyValueStore::kFlushDelay);
+        EXPECT_EQ(store.string(Service::kSharedDisplayNameKey), QStringLiteral("Bob"));
+        EXPECT_EQ(service->displayName(), QStringLiteral("Ada"));
+        SyncFolderKeyValueStore third(root, "THIRD", time, time, time);
+        EXPECT_EQ(third.string(Service::kSharedDisplayNameKey), QStringLiteral("Bob"));
         service.reset();
     }
 }
