@@ -416,6 +416,32 @@ void replyError(TrayBus& bus, DBusMessage* call, const char* name, const QString
     bus.send(dbus_message_new_error(call, name, text.toUtf8().constData()));
 }
 
+QString objectIntrospection(const QString& interfaces) {
+    return QStringLiteral(
+               "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n"
+               "<node>\n") +
+           interfaces +
+           QStringLiteral(
+               " <interface name=\"org.freedesktop.DBus.Properties\">\n"
+               "  <method name=\"Get\">\n"
+               "   <arg name=\"interface_name\" type=\"s\" direction=\"in\"/>\n"
+               "   <arg name=\"property_name\" type=\"s\" direction=\"in\"/>\n"
+               "   <arg name=\"value\" type=\"v\" direction=\"out\"/>\n"
+               "  </method>\n"
+               "  <method name=\"GetAll\">\n"
+               "   <arg name=\"interface_name\" type=\"s\" direction=\"in\"/>\n"
+               "   <arg name=\"values\" type=\"a{sv}\" direction=\"out\"/>\n"
+               "  </method>\n"
+               " </interface>\n"
+               " <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+               "  <method name=\"Introspect\">\n"
+               "   <arg name=\"xml_data\" type=\"s\" direction=\"out\"/>\n"
+               "  </method>\n"
+               " </interface>\n"
+               "</node>\n");
+}
+
 bool answerIntrospection(TrayBus& bus, DBusMessage* call, const QString& xml) {
     if (!isCall(call, DBUS_INTERFACE_INTROSPECTABLE, "Introspect", ""))
         return false;

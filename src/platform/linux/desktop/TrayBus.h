@@ -101,6 +101,9 @@ struct BusProperty {
 // and GetAll (nothing for another interface), Set refused. False when `call` is none of these.
 bool answerPropertyCall(TrayBus& bus, DBusMessage* call, const QString& interface,
                         const QList<BusProperty>& properties);
+// The introspection document of an object with the interfaces `interfaces` describes, followed
+// by the properties and introspection interfaces every such object answers.
+QString objectIntrospection(const QString& interfaces);
 // Answers org.freedesktop.DBus.Introspectable.Introspect with `xml`; false for another call.
 bool answerIntrospection(TrayBus& bus, DBusMessage* call, const QString& xml);
 // Whether `call` is the method `member` of `interface` (or of none named) with arguments of
