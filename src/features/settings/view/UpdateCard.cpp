@@ -22,6 +22,7 @@
 #include "kit/RollingFigure.h"
 #include "kit/SettingsKit.h"
 #include "kit/Spring.h"
+#include "kit/TextColors.h"
 #include "platform/DesktopServices.h"
 #include "platform/HomeFolder.h"
 #include "platform/gui/Symbols.h"
@@ -417,8 +418,11 @@ void UpdateCard::buildNotes() {
     notesShown_ = offer->notes;
     const std::unique_ptr<QTextDocument> document = releaseNotesDocument(offer->notes);
     document->setDefaultFont(fonts::caption());
-    const QColor text = ui::resolveColor(*this, ui::secondaryLabelColor());
-    const QColor link = ui::resolveColor(*this, theme_.accent());
+    // The secondary grey and the accent in their readable text forms on the card, where its
+    // tint is strongest.
+    const theme::ColorPair card = ui::tintedSurface(theme_.accent(), 0.2, ui::pageColor());
+    const QColor text = ui::textColor(*this, ui::secondaryLabelColor(), fonts::caption(), card);
+    const QColor link = ui::textColor(*this, theme_.accent(), fonts::caption(), card);
     // Links in the accent colour (the reader gives them the desktop's link colour). The runs
     // are gathered first: recolouring merges fragments.
     std::vector<std::pair<int, int>> links;
