@@ -41,21 +41,38 @@ TEST(WelcomeReadableTexts, ButtonWordsReadOnThePage) {
         const struct {
             const char* name;
             const QWidget* button;
-            int inset;
         } words[] = {
-            {"Skip", view.skipButton(), 0},
-            {"Back", view.backButton(), 0},
-            // The white word on the filled button: its middle band, clear of the corners.
-            {"Continue", view.continueButton(), 14},
+            {"Skip", view.skipButton()},
+            {"Back", view.backButton()},
         };
         for (const auto& w : words) {
             ASSERT_TRUE(w.button->isVisibleTo(&view)) << w.name;
-            const test::InkContrast read =
-                test::inkContrast(image, inside(*w.button, view, w.inset));
+            const test::InkContrast read = test::inkContrast(image, inside(*w.button, view, 0));
             EXPECT_GE(read.ratio, 4.5)
                 << w.name << (dark ? " dark " : " light ") << read.ink.name().toStdString()
                 << " on " << read.ground.name().toStdString();
         }
+        // The white word on the gradient: its fill along the rows just above and below the
+        // word, wherever it is lightest, against white; the word itself is white.
+        const QRect button = inside(*view.continueButton(), view, 0);
+        double least = 21;
+        QColor lightest;
+        for (const int y : {button.top() + 5, button.bottom() - 5})
+            for (int x = button.left() + 16; x < button.right() - 16; ++x) {
+                const double ratio = theme::contrastRatio(
+                    theme::rgbaComponents(image.pixelColor(x, y)), theme::kWhite);
+                if (ratio < least) {
+                    least = ratio;
+                    lightest = image.pixelColor(x, y);
+                }
+            }
+        EXPECT_GE(least, 4.5) << "Continue" << (dark ? " dark " : " light ") << "#ffffff on "
+                              << lightest.name().toStdString();
+        bool white = false;
+        for (int x = button.left() + 16; x < button.right() - 16 && !white; ++x)
+            for (int y = button.center().y() - 6; y <= button.center().y() + 6 && !white; ++y)
+                white = image.pixelColor(x, y) == QColor(Qt::white);
+        EXPECT_TRUE(white) << (dark ? "dark" : "light");
     }
 }
 
