@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/Environment.h"
 #include "kit/Fade.h"
 #include "kit/KitColors.h"
 #include "kit/OnScreen.h"
@@ -319,10 +320,15 @@ UpdateCard::UpdateCard(update::UpdateService& updates, theme::ThemeService& them
 
     connect(&updates_, &update::UpdateService::phaseChanged, this, &UpdateCard::refresh);
     connect(&updates_, &update::UpdateService::availableChanged, this, &UpdateCard::refresh);
-    connect(&theme_, &theme::ThemeService::activePresetIDChanged, this,
-            qOverload<>(&QWidget::update));
-    connect(&theme_, &theme::ThemeService::customThemesChanged, this,
-            qOverload<>(&QWidget::update));
+    // The notes' words and links are coloured as they are laid out: again when the appearance
+    // or the palette changes.
+    const auto recolour = [this] {
+        update();
+        recolourNotes();
+    };
+    connect(&theme_, &theme::ThemeService::activePresetIDChanged, this, recolour);
+    connect(&theme_, &theme::ThemeService::customThemesChanged, this, recolour);
+    new ui::AppearanceWatch(this, [this] { recolourNotes(); });
     refresh();
 }
 
@@ -444,6 +450,11 @@ void UpdateCard::buildNotes() {
     palette.setColor(QPalette::LinkVisited, link);
     notes_->setPalette(palette);
     notes_->setText(document->toHtml());
+}
+
+void UpdateCard::recolourNotes() {
+    if (notesOpen_ && updates_.available() && notesShown_ == updates_.available()->notes)
+        buildNotes();
 }
 
 void UpdateCard::setNotesOpen(bool open) {

@@ -615,7 +615,8 @@ TEST_F(SettingsViewTest, NotesLinksOpenOnlyOverHttps) {
 }
 
 // The release notes read on the update card, their words and their links, under the built-in
-// palettes and one made from a strong colour, light and dark, measured from their pixels.
+// palettes and one made from a strong colour, light and dark, measured from their pixels: the
+// notes are opened once and follow each change of palette and of appearance.
 TEST_F(SettingsViewTest, UpdateNotesReadOnTheCardUnderEveryPalette) {
     make(true);
     theme::ThemeService& themes = harness->services().theme;
@@ -634,15 +635,16 @@ TEST_F(SettingsViewTest, UpdateNotesReadOnTheCardUnderEveryPalette) {
         UpdateInfo info = offer();
         info.notes = QString::fromUtf8(n.text);
         updates().setAvailable(info);
+        themes.selectPreset(theme::ThemePalette::tide());
+        test::AppearanceScope light(false);
+        test::PlainGround page(ui::pageColor());
+        auto* card = new UpdateCard(updates(), themes, &opener, &revealer, &page);
+        card->setNotesOpen(true);
+        card->resize(560, card->heightForWidth(560));
+        page.resize(card->size());
         for (const theme::ThemePalette& palette : palettes) {
             themes.selectPreset(palette);
             for (const bool dark : {false, true}) {
-                test::AppearanceScope appearance(dark);
-                test::PlainGround page(ui::pageColor());
-                auto* card = new UpdateCard(updates(), themes, &opener, &revealer, &page);
-                card->setNotesOpen(true);
-                card->resize(560, card->heightForWidth(560));
-                page.resize(card->size());
                 const QImage image = test::renderWidget(page, page.size(), dark);
                 const QLabel* label = card->notesLabel();
                 const QRect area(label->mapTo(&page, QPoint()), label->size());
