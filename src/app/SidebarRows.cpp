@@ -376,7 +376,8 @@ void SidebarGroupHeader::paintEvent(QPaintEvent*) {
     f.setBold(true);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     p.setFont(f);
-    p.setPen(resolveColor(*this, secondaryLabelColor(), 0.7));
+    // Fainter than the rows, in the readable form of that grey on the sidebar.
+    p.setPen(textColor(*this, secondaryLabelColor(), 0.7, f, sidebarColor()));
     p.drawText(QRectF(rect()).adjusted(14, 8, -8, -2), Qt::AlignLeft | Qt::AlignBottom, text_);
 }
 

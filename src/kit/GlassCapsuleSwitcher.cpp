@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <cmath>
 
+#include "kit/ControlAccent.h"
 #include "kit/KitColors.h"
 #include "kit/Spring.h"
 #include "kit/TextColors.h"
@@ -607,7 +608,9 @@ void GlassCapsuleSwitcher::paintEvent(QPaintEvent*) {
         const QPointF c = thumb.center();
         const QRectF scaled(c.x() - thumb.width() * k / 2, c.y() - thumb.height() * k / 2,
                             thumb.width() * k, thumb.height() * k);
-        p.setBrush(resolveColor(*this, accent_));
+        // The accent as a fill the white label reads on: darkened in its own hue where the
+        // palette's accent is too light for it.
+        p.setBrush(fillForWhiteText(resolveColor(*this, accent_)));
         p.drawPath(capsulePath(scaled));
     }
 

@@ -494,7 +494,9 @@ void KitButton::paintEvent(QPaintEvent*) {
             break;
         }
         case Style::plain:
-            textColor = ui::resolveColor(*this, ui::secondaryLabelColor(), enabledOpacity);
+            // The secondary grey's readable form, faded when disabled.
+            textColor = ui::textColor(*this, ui::secondaryLabelColor(), labelFont());
+            textColor.setAlphaF(float(textColor.alphaF() * enabledOpacity));
             break;
         case Style::link:
             textColor = tint_ ? ui::textColor(*this, *tint_, enabledOpacity, labelFont())

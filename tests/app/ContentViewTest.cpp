@@ -15,6 +15,7 @@
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
+#include "app/SidebarRows.h"
 #include "features/detail/view/BatteryDetailView.h"
 #include "features/detail/view/DiskCards.h"
 #include "features/detail/view/DiskDetailView.h"
@@ -816,6 +817,32 @@ TEST(SidebarRowValueTest, ReadsOnTheSelectedRowWhateverItsDigits) {
                         << (dark ? " dark: " : " light: ") << read.ink.name().toStdString()
                         << " on " << read.ground.name().toStdString();
                 }
+            }
+        }
+    }
+}
+
+// The sidebar's group headings (OVERVIEW, RESOURCES, ...) read at 4.5:1 on the sidebar, measured
+// from the pixels of the whole view, under the built-in palettes and one made from a strong
+// colour, light and dark.
+TEST_F(ContentViewTest, GroupHeadingsReadOnTheSidebarUnderEveryPalette) {
+    theme::ThemeService& themes = harness.services().theme;
+    QList<theme::ThemePalette> palettes = theme::builtInPalettes();
+    palettes.append(
+        themes.addCustomTheme(QStringLiteral("Raspberry"), theme::Color::fromHex(0xC2185B)));
+    const QList<SidebarGroupHeader*> headings = view->findChildren<SidebarGroupHeader*>();
+    ASSERT_GE(headings.size(), 4);
+    for (const theme::ThemePalette& palette : palettes) {
+        themes.selectPreset(palette);
+        for (const bool dark : {false, true}) {
+            const QImage image = test::renderWidget(*view, QSize(1100, 800), dark);
+            for (const SidebarGroupHeader* heading : headings) {
+                const QRect area(heading->mapTo(view.get(), QPoint()), heading->size());
+                const test::InkContrast read = test::inkContrast(image, area);
+                EXPECT_GE(read.ratio, 4.5)
+                    << heading->text().toStdString() << " " << palette.name.toStdString()
+                    << (dark ? " dark " : " light ") << read.ink.name().toStdString() << " on "
+                    << read.ground.name().toStdString();
             }
         }
     }

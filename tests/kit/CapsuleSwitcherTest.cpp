@@ -9,6 +9,7 @@
 
 #include "kit/GlassCapsuleSwitcher.h"
 #include "kit/KitColors.h"
+#include "kit/SoftTile.h"
 #include "kit/Spring.h"
 #include "kit/TextColors.h"
 #include "support/CapsuleLabels.h"
@@ -412,6 +413,35 @@ TEST(CapsuleSwitcherTest, LabelsOffTheThumbReadOnTheTrackOnEverySurface) {
                     }
                 }
             }
+        }
+    }
+}
+
+// The selected label reads at 4.5:1 in white on the thumb, measured from its pixels, under the
+// built-in palettes and one made from a strong colour, light and dark: the thumb is the accent
+// darkened where white would not read on it.
+TEST(CapsuleSwitcherTest, TheSelectedLabelReadsOnTheThumbUnderEveryPalette) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/true);
+    QList<theme::ThemePalette> palettes = theme::builtInPalettes();
+    palettes.append(theme::ThemePalette::custom(QStringLiteral("custom-raspberry"),
+                                                QStringLiteral("Raspberry"),
+                                                theme::Color::fromHex(0xC2185B)));
+    const QVariantList options{QStringLiteral("All"), QStringLiteral("Mine"),
+                               QStringLiteral("System")};
+    for (const theme::ThemePalette& palette : palettes) {
+        test::PlainGround ground(softTileFill());
+        auto* capsule = new GlassCapsuleSwitcher(
+            options, QStringLiteral("Mine"), [](const QVariant& v) { return v.toString(); },
+            palette.accent(), 300, 32, 3, &ground);
+        capsule->move(10, 10);
+        for (const bool dark : {false, true}) {
+            const QImage image = test::renderWidget(ground, QSize(320, 52), dark);
+            const test::CapsuleLabelRead label = test::onThumbLabel(image, *capsule, ground);
+            EXPECT_GE(label.read.ratio, 4.5)
+                << palette.name.toStdString() << (dark ? " dark " : " light ")
+                << label.read.ink.name().toStdString() << " on "
+                << label.read.ground.name().toStdString();
+            EXPECT_EQ(label.read.ink, QColor(Qt::white)) << palette.name.toStdString();
         }
     }
 }

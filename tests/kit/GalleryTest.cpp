@@ -11,6 +11,7 @@
 #include <memory>
 #include <numbers>
 
+#include "kit/ControlAccent.h"
 #include "kit/GlassCapsuleSwitcher.h"
 #include "kit/HeroCard.h"
 #include "kit/KitColors.h"
@@ -362,7 +363,8 @@ TEST(GalleryTest, CapsuleSwitcher) {
               return std::unique_ptr<QWidget>(std::move(s));
           }}});
     for (bool dark : {false, true}) {
-        const QColor a = accent().toQColor(dark);
+        // The thumb is the accent as a fill white reads on.
+        const QColor a = fillForWhiteText(accent().toQColor(dark));
         // The second option's thumb runs from x 101 to 199.
         const QImage& second = r.at({"second", dark});
         EXPECT_TRUE(test::colorsClose(second.pixelColor(108, 16), a));

@@ -1,6 +1,7 @@
 // Red labels on the kit's grey buttons read at 4.5:1, measured from the pixels they are painted
 // in: a bordered destructive button (Settings' "Sign Out") on each of the kit's surfaces, and the
-// confirmation sheet's destructive buttons, at rest and under the pointer, light and dark.
+// confirmation sheet's destructive buttons, at rest and under the pointer, light and dark. White
+// labels on a filled button in a palette's accent read as well.
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,13 @@
 #include "kit/ConfirmationSheet.h"
 #include "kit/KitColors.h"
 #include "kit/SettingsKit.h"
+#include "kit/SoftTile.h"
+#include "kit/StorageControls.h"
 #include "kit/TextColors.h"
 #include "support/InkContrast.h"
 #include "support/PlainGround.h"
 #include "support/Screenshot.h"
+#include "theme/ThemePalette.h"
 
 using namespace velnor;
 using namespace velnor::ui;
@@ -58,6 +62,31 @@ TEST(ReadableLabelsTest, ABorderedDestructiveLabelReadsOnItsCapsuleOnEverySurfac
     }
 }
 
+// A plain button's grey label ("Later") reads on each of the kit's surfaces, at rest and under
+// the pointer, light and dark.
+TEST(ReadableLabelsTest, APlainButtonsLabelReadsOnEverySurface) {
+    for (const theme::ColorPair& surface : textSurfaces()) {
+        for (const bool hovered : {false, true}) {
+            for (const bool dark : {false, true}) {
+                test::PlainGround ground(surface);
+                auto* row = new QHBoxLayout(&ground);
+                auto* button = new settings::KitButton(QStringLiteral("Later"),
+                                                       settings::KitButton::Style::plain,
+                                                       settings::KitButton::Size::small);
+                row->addWidget(button);
+                if (hovered)
+                    hover(*button);
+                const QImage image = test::renderWidget(ground, QSize(160, 50), dark);
+                const test::InkContrast read = test::inkContrast(image, inside(*button, ground, 3));
+                EXPECT_GE(read.ratio, 4.5)
+                    << theme::hexString(surface.resolve(dark)).toStdString() << " hovered "
+                    << hovered << (dark ? " dark " : " light ") << read.ink.name().toStdString()
+                    << " on " << read.ground.name().toStdString();
+            }
+        }
+    }
+}
+
 TEST(ReadableLabelsTest, TheSheetsDestructiveLabelsReadOnTheirButtons) {
     for (const bool hovered : {false, true}) {
         for (const bool dark : {false, true}) {
@@ -83,6 +112,37 @@ TEST(ReadableLabelsTest, TheSheetsDestructiveLabelsReadOnTheirButtons) {
                 EXPECT_GE(read.ratio, 4.5)
                     << "button " << index << " hovered " << hovered << (dark ? " dark " : " light ")
                     << read.ink.name().toStdString() << " on " << read.ground.name().toStdString();
+            }
+        }
+    }
+}
+
+// The storage views' filled button ("Scan", "Rescan") in each palette's accent: its white label
+// reads at 4.5:1 at rest and under the pointer, light and dark, as the other filled buttons do.
+TEST(ReadableLabelsTest, AFilledStorageButtonsLabelReadsInEveryPalettesAccent) {
+    QList<theme::ThemePalette> palettes = theme::builtInPalettes();
+    palettes.append(theme::ThemePalette::custom(QStringLiteral("custom-raspberry"),
+                                                QStringLiteral("Raspberry"),
+                                                theme::Color::fromHex(0xC2185B)));
+    for (const theme::ThemePalette& palette : palettes) {
+        for (const bool hovered : {false, true}) {
+            for (const bool dark : {false, true}) {
+                test::PlainGround ground(softTileFill());
+                auto* row = new QHBoxLayout(&ground);
+                auto* button = new storageui::StorageButton(
+                    storageui::StorageButton::Look::prominent, QStringLiteral("play.fill"),
+                    QStringLiteral("Rescan"),
+                    {storageui::font::make(12, QFont::DemiBold), 10, 12, 6, 5});
+                button->setTint(palette.accent());
+                row->addWidget(button);
+                if (hovered)
+                    hover(*button);
+                const QImage image = test::renderWidget(ground, QSize(160, 50), dark);
+                const test::InkContrast read = test::inkContrast(image, inside(*button, ground, 3));
+                EXPECT_GE(read.ratio, 4.5)
+                    << palette.name.toStdString() << " hovered " << hovered
+                    << (dark ? " dark " : " light ") << read.ink.name().toStdString() << " on "
+                    << read.ground.name().toStdString();
             }
         }
     }

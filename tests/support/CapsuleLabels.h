@@ -1,8 +1,8 @@
 #pragma once
 
 // The labels of a capsule switch read from a picture: each label off the thumb, inside the
-// track's inner height (where the highlight under the pointer lies too), against the colour most
-// of its cell has (GUI test executables only).
+// track's inner height (where the highlight under the pointer lies too), and the selected one on
+// the thumb, each against the colour most of its cell has (GUI test executables only).
 
 #include <QImage>
 #include <QRect>
@@ -38,6 +38,21 @@ inline std::vector<CapsuleLabelRead> offThumbLabels(const QImage& image,
         out.push_back({capsule.labelFor(capsule.options().at(i)), inkContrast(image, area)});
     }
     return out;
+}
+
+// The selected label on the thumb, read from `image`, a picture of `root` (which holds the
+// capsule): the thumb's fill inside its inner height, clear of its rounded ends, against the
+// label's ink. The thumb must rest on its segment.
+inline CapsuleLabelRead onThumbLabel(const QImage& image, const ui::GlassCapsuleSwitcher& capsule,
+                                     const QWidget& root) {
+    const ui::CapsuleLayout m = capsule.layoutMetrics();
+    const int index = capsule.selectedIndex();
+    QRectF cell = capsule.labelCell(index);
+    cell.adjust(4, 0, -4, 0);
+    cell.setTop(m.inset + 2);
+    cell.setBottom(m.height - m.inset - 2);
+    const QRect area = cell.toAlignedRect().translated(capsule.mapTo(&root, QPoint()));
+    return {capsule.labelFor(capsule.options().at(index)), inkContrast(image, area)};
 }
 
 }  // namespace velnor::test

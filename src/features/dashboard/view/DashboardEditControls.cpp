@@ -54,7 +54,8 @@ protected:
         QMenu::initStyleOption(option, action);
         if (!isDestructive(action) || !action->isEnabled())
             return;
-        const QColor red = resolveColor(*this, kDestructiveRed);
+        // The red in its readable text form on the menu.
+        const QColor red = textColor(*this, kDestructiveRed, font());
         for (QPalette::ColorRole role :
              {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
             option->palette.setColor(QPalette::Active, role, red);

@@ -228,7 +228,9 @@ const QImage& CoreGrid::baseLayer(const Geometry& g) {
     const qreal dpr = devicePixelRatioF();
     const QColor plate = resolveColor(*this, controlBackgroundColor());
     const QColor track = resolveColor(*this, primaryLabelColor(), 0.06);
-    const QColor labelColor = resolveColor(*this, secondaryLabelColor());
+    // The core labels in the secondary grey's readable form on their plates.
+    const QColor labelColor = textColor(*this, secondaryLabelColor(), font::caption2(QFont::Medium),
+                                        controlBackgroundColor());
     const QColor backdrop = backdrop_ ? resolveColor(*this, *backdrop_) : QColor(Qt::transparent);
     const BaseKey key{
         size(), dpr, to_.size(), plate.rgba(), track.rgba(), labelColor.rgba(), backdrop.rgba()};

@@ -478,7 +478,7 @@ void VolumeRow::paintEvent(QPaintEvent*) {
     drawFigureText(p, percentBox, Qt::AlignRight | Qt::AlignVCenter,
                    elideFigureText(volumePercentText(volume_), percentFont(), kPercentColumn));
     p.setFont(totalFont());
-    p.setPen(resolveColor(*this, tertiary()));
+    p.setPen(textColor(*this, tertiary(), totalFont()));
     p.drawText(QRectF(percentLeft, percentBox.bottom() + 1, kPercentColumn, totalFm.height()),
                Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                totalFm.elidedText(volumeTotalText(volume_, byteUnits(*this)), Qt::ElideRight,
@@ -538,7 +538,7 @@ void VolumeRow::paintEvent(QPaintEvent*) {
         x = capsule.right();
     }
     p.setFont(mountFont());
-    p.setPen(resolveColor(*this, tertiary()));
+    p.setPen(textColor(*this, tertiary(), mountFont()));
     p.drawText(QRectF(nameLeft, top + nameRowH + 1, nameW + 1, mountFm.height()),
                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                mountFm.elidedText(mount, Qt::ElideMiddle, nameW + 0.5));

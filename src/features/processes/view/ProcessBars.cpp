@@ -42,7 +42,8 @@ void paintTopHairline(const QWidget& widget, QPainter& p, int width, double opac
 
 }  // namespace
 
-// The bulk bar's count: plain text in the secondary colour of the current appearance.
+// The bulk bar's count: plain text in the secondary colour of the current appearance, in its
+// readable form on the bar.
 class BulkCountText final : public QWidget {
 public:
     explicit BulkCountText(QWidget* parent) : QWidget(parent) {
@@ -68,7 +69,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setFont(font());
-        p.setPen(resolveColor(*this, tableSecondaryColor()));
+        p.setPen(ui::textColor(*this, tableSecondaryColor(), font(), processWindowColor()));
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetrics(font()).elidedText(text_, Qt::ElideRight, width()));
     }
@@ -126,7 +127,7 @@ qreal ProcessStatusLine::paintStatPair(QPainter& p, qreal x, const QString& labe
     const QString upper = label.toUpper();
     const qreal lw = lm.horizontalAdvance(upper);
     p.setFont(lf);
-    p.setPen(resolveColor(*this, tableSecondaryColor()));
+    p.setPen(ui::textColor(*this, tableSecondaryColor(), lf, processWindowColor()));
     p.drawText(QRectF(x, 0, lw + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, upper);
     x += lw + 5;
     // The figure eases to its new width, and what follows it with it.

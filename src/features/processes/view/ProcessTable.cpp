@@ -134,7 +134,8 @@ void ProcessTableHeader::paintEvent(QPaintEvent*) {
     const QFont font = headerFont();
     const QFontMetrics fm(font);
     const QColor primary = resolveColor(*this, tablePrimaryColor());
-    const QColor secondary = resolveColor(*this, tableSecondaryColor());
+    // The titles of the unsorted columns in the secondary grey's readable form on the strip.
+    const QColor secondary = textColor(*this, tableSecondaryColor(), font, processWindowColor());
     for (int c = ProcessTableLayout::kNameColumn; c < layout_.quitColumn(); ++c) {
         const QRect slot = cellRect(c);
         const bool active = isActive(c);
@@ -239,7 +240,7 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
         appicon::paint(view_, *painter, frame, icons_, theme_, r.executablePath, r.sandboxAppID,
                        r.ownedByCurrentUser);
     } else if (column == ProcessTableLayout::kNameColumn) {
-        paintName(*painter, slot, r);
+        paintName(*painter, slot, r, row);
     } else if (column == model->quitColumn()) {
         paintQuit(*painter, slot, r, hovered);
     } else if (const auto c = model->columnAt(column)) {
@@ -250,8 +251,8 @@ void ProcessRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     }
 }
 
-void ProcessRowDelegate::paintName(QPainter& p, const QRect& slot,
-                                   const engine::ProcessRecord& r) const {
+void ProcessRowDelegate::paintName(QPainter& p, const QRect& slot, const engine::ProcessRecord& r,
+                                   const theme::ColorPair& row) const {
     const QFontMetrics nameMetrics(nameFont_);
     const QFontMetrics markMetrics(markFont_);
     const bool mark = !r.ownedByCurrentUser;
@@ -266,7 +267,7 @@ void ProcessRowDelegate::paintName(QPainter& p, const QRect& slot,
         return;
     top += nameMetrics.height() + 1;
     p.setFont(markFont_);
-    p.setPen(resolved(frame_.dark, tableSecondaryColor()));
+    p.setPen(textColor(view_, tableSecondaryColor(), markFont_, row));
     p.drawText(QRect(slot.x(), top, slot.width(), markMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("SYSTEM"));
 }

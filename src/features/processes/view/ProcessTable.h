@@ -84,7 +84,8 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
-    void paintName(QPainter& p, const QRect& slot, const engine::ProcessRecord& r) const;
+    void paintName(QPainter& p, const QRect& slot, const engine::ProcessRecord& r,
+                   const theme::ColorPair& row) const;
     // `row` is what the row's texts lie on: its background over the window.
     void paintValue(QPainter& p, const QRect& slot, ProcessColumn column,
                     const engine::ProcessRecord& r, const theme::ColorPair& row) const;

@@ -438,7 +438,8 @@ QSize DisclosureHeader::sizeHint() const {
 void DisclosureHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = ui::resolveColor(*this, ui::secondaryLabelColor());
+    // The symbols and the title in the secondary grey's readable form.
+    const QColor color = ui::textColor(*this, ui::secondaryLabelColor(), font());
     const double mid = height() / 2.0;
     platform::Symbols::paint(
         p, QRectF(0, mid - 7, 14, 14),

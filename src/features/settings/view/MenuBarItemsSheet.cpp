@@ -119,8 +119,12 @@ void MenuBarItemRow::paintEvent(QPaintEvent*) {
                              QStringLiteral("line.3.horizontal"), tertiaryColor(*this));
     x += kHandleFrame + kSpacing;
 
+    const QFont font = labelFont();
+    // A hidden item's name in the secondary grey's readable form on the row's tint.
     const QColor ink = visible_ ? resolveColor(*this, ui::primaryLabelColor())
-                                : resolveColor(*this, ui::secondaryLabelColor());
+                                : ui::textColorOnTintOnAnySurface(*this, ui::secondaryLabelColor(),
+                                                                  ui::secondaryLabelColor(),
+                                                                  kRowFillOpacity, font);
     platform::Symbols::paint(p,
                              QRectF(x + (kSymbolFrame - kSymbolSize) / 2, cy - kSymbolSize / 2,
                                     kSymbolSize, kSymbolSize),
@@ -129,7 +133,6 @@ void MenuBarItemRow::paintEvent(QPaintEvent*) {
                                       : resolveColor(*this, ui::secondaryLabelColor()));
     x += kSymbolFrame + kSpacing;
 
-    const QFont font = labelFont();
     const double labelRight = switch_->geometry().left() - kSpacing;
     const QRectF labelRect(x, 0, std::max(0.0, labelRight - x), area.height());
     p.setFont(font);

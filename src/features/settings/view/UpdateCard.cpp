@@ -16,12 +16,14 @@
 #include <utility>
 #include <vector>
 
+#include "kit/Environment.h"
 #include "kit/Fade.h"
 #include "kit/KitColors.h"
 #include "kit/OnScreen.h"
 #include "kit/RollingFigure.h"
 #include "kit/SettingsKit.h"
 #include "kit/Spring.h"
+#include "kit/TextColors.h"
 #include "platform/DesktopServices.h"
 #include "platform/HomeFolder.h"
 #include "platform/gui/Symbols.h"
@@ -318,10 +320,15 @@ UpdateCard::UpdateCard(update::UpdateService& updates, theme::ThemeService& them
 
     connect(&updates_, &update::UpdateService::phaseChanged, this, &UpdateCard::refresh);
     connect(&updates_, &update::UpdateService::availableChanged, this, &UpdateCard::refresh);
-    connect(&theme_, &theme::ThemeService::activePresetIDChanged, this,
-            qOverload<>(&QWidget::update));
-    connect(&theme_, &theme::ThemeService::customThemesChanged, this,
-            qOverload<>(&QWidget::update));
+    // The notes' words and links are coloured as they are laid out: again when the appearance
+    // or the palette changes.
+    const auto recolour = [this] {
+        update();
+        recolourNotes();
+    };
+    connect(&theme_, &theme::ThemeService::activePresetIDChanged, this, recolour);
+    connect(&theme_, &theme::ThemeService::customThemesChanged, this, recolour);
+    new ui::AppearanceWatch(this, [this] { recolourNotes(); });
     refresh();
 }
 
@@ -417,8 +424,11 @@ void UpdateCard::buildNotes() {
     notesShown_ = offer->notes;
     const std::unique_ptr<QTextDocument> document = releaseNotesDocument(offer->notes);
     document->setDefaultFont(fonts::caption());
-    const QColor text = ui::resolveColor(*this, ui::secondaryLabelColor());
-    const QColor link = ui::resolveColor(*this, theme_.accent());
+    // The secondary grey and the accent in their readable text forms on the card, where its
+    // tint is strongest.
+    const theme::ColorPair card = ui::tintedSurface(theme_.accent(), 0.2, ui::pageColor());
+    const QColor text = ui::textColor(*this, ui::secondaryLabelColor(), fonts::caption(), card);
+    const QColor link = ui::textColor(*this, theme_.accent(), fonts::caption(), card);
     // Links in the accent colour (the reader gives them the desktop's link colour). The runs
     // are gathered first: recolouring merges fragments.
     std::vector<std::pair<int, int>> links;
@@ -440,6 +450,11 @@ void UpdateCard::buildNotes() {
     palette.setColor(QPalette::LinkVisited, link);
     notes_->setPalette(palette);
     notes_->setText(document->toHtml());
+}
+
+void UpdateCard::recolourNotes() {
+    if (notesOpen_ && updates_.available() && notesShown_ == updates_.available()->notes)
+        buildNotes();
 }
 
 void UpdateCard::setNotesOpen(bool open) {

@@ -107,6 +107,8 @@ private:
     void glideFrom(int from);
     void releaseHeight();
     void buildNotes();
+    // Lays the open notes out again in the colours of the present appearance and palette.
+    void recolourNotes();
     void openLink(const QString& link);
 
     update::UpdateService& updates_;

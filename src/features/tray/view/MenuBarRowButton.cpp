@@ -38,6 +38,19 @@ QFont rowFont(double pixelSize, QFont::Weight weight = QFont::Normal) {
     return f;
 }
 
+// Text in `color` in its readable form on a row: on the panel (the window colour), under the
+// pointer too, where the row's faint fill lies over it at its fullest.
+QColor readableOnRow(const QWidget& row, const theme::ColorPair& color, const QFont& font) {
+    const theme::ColorPair hovered =
+        tintedSurface(theme::ColorPair(theme::kBlack, theme::kWhite),
+                      MenuBarRowButtonStyle::kHoverOpacity, windowColor());
+    return textColor(row, color, font, hovered);
+}
+
+QColor secondaryOnRow(const QWidget& row, const QFont& font) {
+    return readableOnRow(row, secondaryLabelColor(), font);
+}
+
 QFont captionFont() {
     QFont f = rowFont(9.5, QFont::Bold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
@@ -486,12 +499,11 @@ void MenuBarRow::paintWellness(QPainter& p, const QRectF& r) {
         return;
     const int textHeight = wellnessTextHeight(int(width));
     double y = r.center().y() - textHeight / 2.0;
-    const QColor secondary = resolveColor(*this, secondaryLabelColor());
     const QColor primary = resolveColor(*this, primaryLabelColor());
 
     const QFont caption = captionFont();
     p.setFont(caption);
-    p.setPen(secondary);
+    p.setPen(secondaryOnRow(*this, caption));
     const double captionHeight = QFontMetricsF(caption).height();
     p.drawText(QRectF(x, y, width, captionHeight), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("WELLNESS"));
@@ -508,7 +520,7 @@ void MenuBarRow::paintWellness(QPainter& p, const QRectF& r) {
         const QFont small = rowFont(10);
         const QRectF sr = wrappedRect(small, wellness_.summary, width, 2).translated(x, y + 4);
         p.setFont(small);
-        p.setPen(secondary);
+        p.setPen(secondaryOnRow(*this, small));
         p.drawText(sr, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, wellness_.summary);
     }
 }
@@ -539,7 +551,7 @@ void MenuBarRow::paintMetric(QPainter& p, const QRectF& r) {
         // Its figures in digits of one width.
         const QFont small = figureFont(rowFont(10));
         p.setFont(small);
-        p.setPen(textColor(*this, secondaryLabelColor()));
+        p.setPen(secondaryOnRow(*this, small));
         const QRectF detail(x, r.top() + 28, w, 13);
         drawFigureText(p, detail, Qt::AlignLeft | Qt::AlignVCenter,
                        elideFigureText(content_.detail, small, w));
@@ -557,8 +569,8 @@ void MenuBarRow::paintNetwork(QPainter& p, const QRectF& r) {
 
     if (isExposed(line)) {
         p.setFont(rowFont(10));
-        p.setPen(content_.connected ? resolveColor(*this, secondaryLabelColor())
-                                    : textColor(*this, content_.tint, p.font()));
+        p.setPen(content_.connected ? secondaryOnRow(*this, p.font())
+                                    : readableOnRow(*this, content_.tint, p.font()));
         p.drawText(line, Qt::AlignRight | Qt::AlignVCenter, content_.value);
         p.setFont(rowFont(12, QFont::Medium));
         p.setPen(resolveColor(*this, primaryLabelColor()));
@@ -590,7 +602,7 @@ void MenuBarRow::paintThermal(QPainter& p, const QRectF& r) {
     const QRectF text = line.adjusted(kSymbolBox + kColumnGap, 0, 0, 0);
     p.setFont(rowFont(12, QFont::DemiBold));
     // The word in the status colour's readable form.
-    p.setPen(textColor(*this, content_.tint, p.font()));
+    p.setPen(readableOnRow(*this, content_.tint, p.font()));
     p.drawText(text, Qt::AlignRight | Qt::AlignVCenter, content_.value);
     p.setFont(rowFont(12, QFont::Medium));
     p.setPen(resolveColor(*this, primaryLabelColor()));

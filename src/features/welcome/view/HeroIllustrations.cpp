@@ -14,6 +14,7 @@
 #include "features/welcome/view/HeroDrawing.h"
 #include "kit/KitColors.h"
 #include "kit/SoftTile.h"
+#include "kit/TextColors.h"
 #include "kit/VelnorLogo.h"
 #include "platform/gui/Symbols.h"
 
@@ -29,6 +30,15 @@ QFont captionFont() {
     f.setWeight(QFont::DemiBold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.8);
     return f;
+}
+
+// Words and figures on the disc in their readable form there, for the style's appearance.
+QColor readableOnDisc(const QColor& color, const QFont& font, const HeroStyle& style) {
+    const theme::Color ink = theme::rgbaComponents(color);
+    const theme::Color disc = theme::rgbaComponents(style.discFill);
+    return textColorPair(theme::ColorPair(ink, ink), font, theme::ColorPair(disc, disc))
+        .resolve(style.isDark)
+        .toQColor();
 }
 
 }  // namespace
@@ -69,8 +79,9 @@ void HeroComposition::paintBrand(QPainter& p) {
 }
 
 void HeroComposition::paintHardware(QPainter& p) {
-    const QColor secondary = secondaryLabelColor().toQColor(style_.isDark);
     const QFont caption = captionFont();
+    const QColor secondary =
+        readableOnDisc(secondaryLabelColor().toQColor(style_.isDark), caption, style_);
     const double captionH = QFontMetricsF(caption).height();
     const double figureH = loadFigure_.lineHeight();
     constexpr double kWaveH = 28;
@@ -83,7 +94,7 @@ void HeroComposition::paintHardware(QPainter& p) {
     p.drawText(QRectF(kCentre.x() - 65, y, 130, captionH), Qt::AlignCenter,
                QStringLiteral("CPU LOAD"));
     y += captionH + 6;
-    p.setPen(style_.anchor);
+    p.setPen(readableOnDisc(style_.anchor, loadFigure_.font(), style_));
     loadFigure_.paint(p, QRectF(kCentre.x() - 65, y, 130, figureH), Qt::AlignHCenter,
                       loadFigureProgress());
     y += figureH + 6;
@@ -228,9 +239,9 @@ void HeroComposition::paintStorage(QPainter& p) {
     const double total = captionH + 2 + figureH;
     const double y = kCentre.y() - total / 2;
     p.setFont(caption);
-    p.setPen(secondaryLabelColor().toQColor(dark));
+    p.setPen(readableOnDisc(secondaryLabelColor().toQColor(dark), caption, style_));
     p.drawText(QRectF(kCentre.x() - 50, y, 100, captionH), Qt::AlignCenter, QStringLiteral("USED"));
-    p.setPen(style_.anchor);
+    p.setPen(readableOnDisc(style_.anchor, usedFigure_.font(), style_));
     usedFigure_.paint(p, QRectF(kCentre.x() - 50, y + captionH + 2, 100, figureH), Qt::AlignHCenter,
                       usedFigureProgress());
 }

@@ -178,8 +178,9 @@ void PlainTextButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font());
-    p.setPen(
-        resolveColor(*this, isHovered() || isDown() ? primaryLabelColor() : secondaryLabelColor()));
+    // The secondary grey at rest, in its readable form.
+    p.setPen(isHovered() || isDown() ? resolveColor(*this, primaryLabelColor())
+                                     : textColor(*this, secondaryLabelColor(), font()));
     p.drawText(rect(), Qt::AlignCenter, text());
     if (hasFocus())
         paintFocusRing(p, QRectF(rect()).adjusted(1, 1, -1, -1), 5, *this);
@@ -231,9 +232,10 @@ void ContinueButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF r = rect();
+    // Each end of the gradient as a fill the white label reads on.
     QLinearGradient fill(r.topLeft(), r.bottomRight());
-    fill.setColorAt(0, resolveColor(*this, anchor_));
-    fill.setColorAt(1, resolveColor(*this, deepAnchor_));
+    fill.setColorAt(0, fillForWhiteText(resolveColor(*this, anchor_)));
+    fill.setColorAt(1, fillForWhiteText(resolveColor(*this, deepAnchor_)));
     QPainterPath shape;
     shape.addRoundedRect(r, kContinueRadius, kContinueRadius);
     p.fillPath(shape, fill);

@@ -16,9 +16,11 @@
 #include "features/dashboard/view/DashboardEditControls.h"
 #include "features/dashboard/view/DashboardEditor.h"
 #include "features/dashboard/view/HiddenTilesStrip.h"
+#include "kit/AppStyle.h"
 #include "kit/TileBuildingBlocks.h"
 #include "kit/TileEditOverlay.h"
 #include "support/FakeWindowCompositing.h"
+#include "support/InkContrast.h"
 #include "support/Screenshot.h"
 #include "zones/DashboardLayout.h"
 #include "zones/TileListEdits.h"
@@ -469,7 +471,8 @@ TEST_F(EditRig, LayoutMenuExportsImportsAndResetsWithoutLeavingEditMode) {
     EXPECT_EQ(store.tiles().size(), 8);  // gpu hidden again
 }
 
-// "Reset Layout" reads in red; the other items in the ordinary text colour.
+// "Reset Layout" reads in red, at 4.5:1 on the menu; the other items in the ordinary text
+// colour.
 TEST_F(EditRig, ResetLayoutIsDrawnAsDestructive) {
     load(QStringLiteral("C0000000:cpu"), QString());
     ui::DashboardEditBar bar(editor, &host);
@@ -477,6 +480,8 @@ TEST_F(EditRig, ResetLayoutIsDrawnAsDestructive) {
     QMenu* menu = bar.layoutMenu();
     for (bool dark : {false, true}) {
         test::AppearanceScope scope(dark);
+        // The menu as the app shows it: in the palette of the appearance.
+        menu->setPalette(ui::appPalette(dark));
         menu->ensurePolished();
         menu->adjustSize();
         const QImage image = menu->grab().toImage();
@@ -493,6 +498,12 @@ TEST_F(EditRig, ResetLayoutIsDrawnAsDestructive) {
         };
         const QList<QAction*> actions = menu->actions();
         EXPECT_GT(redPixels(actions.at(3)), 10) << "Reset Layout, dark " << dark;
+        const QRect reset = menu->actionGeometry(actions.at(3));
+        const test::InkContrast read =
+            test::inkContrast(image, reset.adjusted(reset.width() / 4, 0, 0, 0));
+        EXPECT_GE(read.ratio, 4.5)
+            << "Reset Layout, dark " << dark << " " << read.ink.name().toStdString() << " on "
+            << read.ground.name().toStdString();
         EXPECT_EQ(redPixels(actions.at(0)), 0) << "Export Layout, dark " << dark;
         EXPECT_EQ(redPixels(actions.at(1)), 0) << "Import Layout, dark " << dark;
     }

@@ -8,9 +8,11 @@
 
 #include "features/processes/model/ProcessCells.h"
 #include "features/processes/view/ColumnMenuButton.h"
+#include "features/processes/view/ProcessBars.h"
 #include "features/processes/view/ProcessTable.h"
 #include "features/processes/view/ProcessTableModel.h"
 #include "features/processes/view/ProcessTableSupport.h"
+#include "kit/HardwareWidgets.h"
 #include "support/InkContrast.h"
 #include "support/Screenshot.h"
 #include "theme/ThemePalette.h"
@@ -333,6 +335,89 @@ TEST(ProcessTable, TextsAndBadgesReadOnEveryRowUnderEveryPalette) {
                 }
             }
         }
+    }
+}
+
+// The grey texts of the table read at 4.5:1 on what they lie on, under the built-in palettes and
+// one made from a strong colour, light and dark, measured from the pixels: each column title in
+// the header strip (the sorted one and the others), and the "SYSTEM" mark under the name of a
+// process of another user on every kind of row (plain, striped, under the pointer, selected).
+TEST(ProcessTable, ColumnTitlesAndMarksReadUnderEveryPalette) {
+    QList<theme::ThemePalette> palettes = theme::builtInPalettes();
+    palettes.append(theme::ThemePalette::custom(QStringLiteral("custom-raspberry"),
+                                                QStringLiteral("Raspberry"),
+                                                theme::Color::fromHex(0xC2185B)));
+    // Where the mark lies in its cell: under the name, the two centred together in the row.
+    const int nameHeight = QFontMetrics(ui::hw::font::make(13, QFont::Medium)).height();
+    const int markHeight = QFontMetrics(ui::hw::font::make(9, QFont::DemiBold, 0.3)).height();
+    const int markTop =
+        (ProcessTableLayout::kRowHeight - nameHeight - 1 - markHeight) / 2 + nameHeight + 1;
+    for (const theme::ThemePalette& palette : palettes) {
+        for (const bool dark : {false, true}) {
+            Table t(QSize(1720, 400));
+            for (engine::ProcessRecord& r : t.sample)
+                r.ownedByCurrentUser = false;
+            if (!palette.isBuiltIn)
+                t.rig.theme.addCustomTheme(palette.name, palette.anchorLight);
+            t.rig.theme.selectPreset(palette.isBuiltIn ? palette
+                                                       : t.rig.theme.customThemes().back());
+            t.rig.defaults.setValue(kProcessColumnsKey, kEveryColumn);
+            t.state.handleRowClick(611);
+            t.table.refresh();
+            sendMouse(t.viewport(), QEvent::MouseMove, t.rowCentre(1880));
+            const QImage image = test::renderWidget(t.table, QSize(1720, 400), dark);
+            const std::string where = palette.name.toStdString() + (dark ? " dark" : " light");
+
+            const ProcessTableHeader& header = *t.table.header();
+            for (int c = ProcessTableLayout::kNameColumn; c < t.table.model().quitColumn(); ++c) {
+                const QRect cell = header.cellRect(c).translated(header.mapTo(&t.table, QPoint()));
+                const test::InkContrast read = test::inkContrast(image, cell);
+                EXPECT_GE(read.ratio, 4.5)
+                    << where << ", " << header.titleAt(c).toStdString() << ": "
+                    << read.ink.name().toStdString() << " on " << read.ground.name().toStdString();
+            }
+
+            const ProcessTableModel& model = t.table.model();
+            for (int row = 0; row < model.rowCount(); ++row) {
+                QRect cell =
+                    t.table.view()->visualRect(model.index(row, ProcessTableLayout::kNameColumn));
+                cell.moveTopLeft(t.viewport()->mapTo(&t.table, cell.topLeft()));
+                const QRect mark(cell.left(), cell.top() + markTop, cell.width(), markHeight);
+                const test::InkContrast read = test::inkContrast(image, mark);
+                EXPECT_GE(read.ratio, 4.5)
+                    << where << ", SYSTEM under " << model.record(row).name.toStdString() << ": "
+                    << read.ink.name().toStdString() << " on " << read.ground.name().toStdString();
+            }
+        }
+    }
+}
+
+// The grey words of the bars under the table read at 4.5:1 on the bars, light and dark: the
+// status line's "SHOWING" before its figure, and the bulk bar's "3 processes selected".
+TEST(ProcessTable, TheBarsGreyWordsRead) {
+    test::TableRig rig;
+    const QFont labelFont = ui::hw::font::make(10, QFont::Medium, 0.4);
+    for (const bool dark : {false, true}) {
+        ProcessStatusLine status(rig.theme);
+        status.setCounts(12, 40, 3);
+        status.resize(600, 30);
+        const QImage line = test::renderWidget(status, status.size(), dark);
+        const int showing =
+            int(std::ceil(QFontMetricsF(labelFont).horizontalAdvance(QStringLiteral("SHOWING"))));
+        const test::InkContrast label = test::inkContrast(line, QRect(16, 1, showing, 28));
+        EXPECT_GE(label.ratio, 4.5)
+            << (dark ? "dark " : "light ") << "SHOWING: " << label.ink.name().toStdString()
+            << " on " << label.ground.name().toStdString();
+
+        ProcessBulkBar bulk;
+        bulk.setSelection(3, true);
+        bulk.resize(700, 44);
+        const QImage bar = test::renderWidget(bulk, bulk.size(), dark);
+        const QRect count(16, 10, bulk.deselectButton()->x() - 16 - 10, bulk.height() - 20);
+        const test::InkContrast words = test::inkContrast(bar, count);
+        EXPECT_GE(words.ratio, 4.5)
+            << (dark ? "dark " : "light ") << bulk.countText().toStdString() << ": "
+            << words.ink.name().toStdString() << " on " << words.ground.name().toStdString();
     }
 }
 

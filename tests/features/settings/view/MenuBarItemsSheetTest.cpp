@@ -16,6 +16,7 @@
 #include "kit/ToggleSwitch.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeKeyValueStore.h"
+#include "support/InkContrast.h"
 #include "support/Screenshot.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"
@@ -224,6 +225,35 @@ TEST_F(MenuBarItemsSheetTest, DragPictureShowsTheRow) {
     const QImage image = picture.toImage();
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
     EXPECT_GT(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 200);
+}
+
+// A hidden item's name, in the grey of an item left out, reads at 4.5:1 on its row, light and
+// dark, measured from its pixels; a shown one's too.
+TEST_F(MenuBarItemsSheetTest, NamesReadOnTheirRowsShownOrHidden) {
+    defaults.setValue(keys::hiddenItems, QStringLiteral("cpu,memory"));
+    for (const bool dark : {false, true}) {
+        open();
+        const QImage image = test::renderWidget(*sheet, MenuBarItemsSheet::kSize, dark);
+        int hidden = 0;
+        for (MenuBarItemRow* row : sheet->rows()) {
+            const int left = MenuBarItemRow::kPaddingH + MenuBarItemRow::kHandleFrame +
+                             MenuBarItemRow::kSpacing * 2 + MenuBarItemRow::kSymbolFrame;
+            const QRect own(QPoint(left, 4),
+                            QSize(row->visibilitySwitch()->x() - MenuBarItemRow::kSpacing - left,
+                                  row->height() - 8));
+            // Rows scrolled out of sight are not in the picture.
+            if (row->isHidden() || !row->visibleRegion().boundingRect().contains(own))
+                continue;
+            hidden += row->itemVisible() ? 0 : 1;
+            const QRect label = own.translated(row->mapTo(sheet.get(), QPoint()));
+            const test::InkContrast read = test::inkContrast(image, label);
+            EXPECT_GE(read.ratio, 4.5)
+                << MenuBarItemsSheet::label(row->item()).toStdString()
+                << (row->itemVisible() ? " shown" : " hidden") << (dark ? " dark " : " light ")
+                << read.ink.name().toStdString() << " on " << read.ground.name().toStdString();
+        }
+        EXPECT_EQ(hidden, 2);
+    }
 }
 
 TEST_F(MenuBarItemsSheetTest, Screenshots) {

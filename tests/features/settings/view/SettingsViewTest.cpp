@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include <QApplication>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -16,14 +17,19 @@
 #include "kit/SettingsKit.h"
 #include "kit/Spring.h"
 #include "kit/SymbolView.h"
+#include "kit/TextColors.h"
 #include "kit/ToggleSwitch.h"
 #include "platform/HomeFolder.h"
 #include "remote/RemoteMonitorService.h"
 #include "support/FakeDesktopServices.h"
 #include "support/FakeTrayHostWatch.h"
 #include "support/FolderStepDriver.h"
+#include "support/InkContrast.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PlainGround.h"
 #include "support/Screenshot.h"
+#include "theme/ThemePalette.h"
+#include "theme/ThemeService.h"
 #include "update/UpdateService.h"
 #include "update/VendorServer.h"
 
@@ -606,6 +612,49 @@ TEST_F(SettingsViewTest, NotesLinksOpenOnlyOverHttps) {
         emit notes->linkActivated(QString::fromLatin1(link));
     ASSERT_EQ(opener.opened.size(), 1u);
     EXPECT_EQ(opener.opened[0], QUrl("https://example.org/a"));
+}
+
+// The release notes read on the update card, their words and their links, under the built-in
+// palettes and one made from a strong colour, light and dark, measured from their pixels: the
+// notes are opened once and follow each change of palette and of appearance.
+TEST_F(SettingsViewTest, UpdateNotesReadOnTheCardUnderEveryPalette) {
+    make(true);
+    theme::ThemeService& themes = harness->services().theme;
+    QList<theme::ThemePalette> palettes = theme::builtInPalettes();
+    palettes.append(
+        themes.addCustomTheme(QStringLiteral("Raspberry"), theme::Color::fromHex(0xC2185B)));
+    struct Notes {
+        const char* name;
+        const char* text;
+    };
+    const Notes notes[] = {
+        {"words", "Faster start-up and a quieter tray."},
+        {"link", "[Read the notes](https://example.org/notes)"},
+    };
+    for (const Notes& n : notes) {
+        UpdateInfo info = offer();
+        info.notes = QString::fromUtf8(n.text);
+        updates().setAvailable(info);
+        themes.selectPreset(theme::ThemePalette::tide());
+        test::AppearanceScope light(false);
+        test::PlainGround page(ui::pageColor());
+        auto* card = new UpdateCard(updates(), themes, &opener, &revealer, &page);
+        card->setNotesOpen(true);
+        card->resize(560, card->heightForWidth(560));
+        page.resize(card->size());
+        for (const theme::ThemePalette& palette : palettes) {
+            themes.selectPreset(palette);
+            for (const bool dark : {false, true}) {
+                const QImage image = test::renderWidget(page, page.size(), dark);
+                const QLabel* label = card->notesLabel();
+                const QRect area(label->mapTo(&page, QPoint()), label->size());
+                const test::InkContrast read = test::inkContrast(image, area);
+                EXPECT_GE(read.ratio, 4.5)
+                    << n.name << " " << palette.name.toStdString() << (dark ? " dark " : " light ")
+                    << read.ink.name().toStdString() << " on " << read.ground.name().toStdString();
+            }
+        }
+    }
 }
 
 // The first Tab stops: the sync button and the Refresh Rate menu show the focus ring in the
