@@ -52,6 +52,24 @@ double inkReach(const QFont& font);
 double measureInkReach(const QFont& font);
 // The reach of `font` when it has been measured already.
 std::optional<double> knownInkReach(const QFont& font);
+// The font whose measurement `font` shares: the same but for spacing, kerning, capitals and lines,
+// which leave a lone digit's ink as it is.
+QFont inkReachFont(const QFont& font);
+// While it lives, every font whose ink reach is asked for (inkReach, on any thread) as its
+// inkReachFont, each once, in the order first asked: which fonts a screen's paints measure.
+class InkReachRequests {
+public:
+    InkReachRequests();
+    ~InkReachRequests();
+    InkReachRequests(const InkReachRequests&) = delete;
+    InkReachRequests& operator=(const InkReachRequests&) = delete;
+
+    QList<QFont> fonts() const;
+
+private:
+    friend class KnownReaches;
+    QList<QFont> fonts_;
+};
 // Measures the reach of `fonts` on a thread of its own, ahead of their first use: the app hands
 // it the fonts of its first screen while the window is built, so that the first paints find them
 // measured. A font asked for before the thread came to it is measured where it is asked, as any

@@ -6,11 +6,13 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <limits>
 
 #include "engine/SystemMonitor.h"
 #include "insights/IntelligenceService.h"
 #include "kit/FigureText.h"
 #include "kit/KitColors.h"
+#include "kit/LayOutNow.h"
 #include "kit/MeterRing.h"
 #include "kit/OnScreen.h"
 #include "kit/SoftTile.h"
@@ -33,6 +35,7 @@ using theme::HealthLevel;
 namespace {
 
 constexpr double kRingLineWidth = 11;
+const QString kNotRead = QStringLiteral("\u2014");
 // Ring radii, outermost (load) first.
 constexpr std::array<double, 3> kRingRadius{60, 45, 30};
 constexpr int kWideRingFrame = 124;
@@ -449,7 +452,11 @@ void WellnessHeroCard::refresh() {
         Row& row = rowViews_[i];
         row.dot->setColor(c);
         row.label->setText(m.label);
-        row.value->setFigure(m.value, theme::formatPercent(m.value, 0));
+        // A figure not read yet shows the dash, not a value of 0.
+        if (m.read)
+            row.value->setFigure(m.value, theme::formatPercent(m.value, 0));
+        else
+            row.value->setFigure(std::numeric_limits<double>::quiet_NaN(), kNotRead);
         row.badge->setLevel(m.level);
     }
 
@@ -466,6 +473,8 @@ void WellnessHeroCard::refresh() {
     } else {
         note_->hide();
     }
+    // A badge or note that came or went is placed before anything is drawn.
+    layOutNow(*this);
 }
 
 void WellnessHeroCard::applyLayout() {
