@@ -11,7 +11,6 @@
 
 #include "engine/SystemMonitor.h"
 #include "kit/KitColors.h"
-#include "kit/LayOutNow.h"
 #include "kit/MeterRing.h"
 #include "kit/OnScreen.h"
 #include "kit/SoftTile.h"
@@ -446,9 +445,6 @@ void TileCard::refresh() {
     stale_ = false;
     content_->refresh();
     applyStatus(!reduceMotion(*this) && onScreen_->isOnScreen());
-    // Parts the refresh added, took away or resized are placed before anything is drawn.
-    layOutNow(*header_);
-    layOutNow(*content_);
     emit refreshed();
 }
 

@@ -12,7 +12,6 @@
 #include "insights/IntelligenceService.h"
 #include "kit/FigureText.h"
 #include "kit/KitColors.h"
-#include "kit/LayOutNow.h"
 #include "kit/MeterRing.h"
 #include "kit/OnScreen.h"
 #include "kit/SoftTile.h"
@@ -473,8 +472,6 @@ void WellnessHeroCard::refresh() {
     } else {
         note_->hide();
     }
-    // A badge or note that came or went is placed before anything is drawn.
-    layOutNow(*this);
 }
 
 void WellnessHeroCard::applyLayout() {
