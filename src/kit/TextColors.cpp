@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
-#include <QThread>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -349,8 +348,8 @@ QFont inkReachFont(const QFont& font) {
     return inkFont;
 }
 
-// The reaches measured so far, by the fonts asked for and by their ink fonts. Measured on the GUI
-// thread or ahead on a thread of their own; the lock is held for a lookup or an addition, never
+// The reaches measured so far, by the fonts asked for and by their ink fonts. Measured where they
+// are asked for, on whichever thread paints; the lock is held for a lookup or an addition, never
 // while measuring. A paint asks again and again for the same few fonts, found as they are.
 class KnownReaches {
 public:
@@ -437,23 +436,6 @@ double inkReach(const QFont& font) {
     }
     reaches.add(font, *reach);
     return *reach;
-}
-
-InkReachesAhead::InkReachesAhead(QList<QFont> fonts)
-    : thread_(QThread::create([fonts = std::move(fonts)] {
-          for (const QFont& font : fonts)
-              inkReach(font);
-      })) {
-    thread_->setObjectName(QStringLiteral("ink-reach"));
-    thread_->start();
-}
-
-InkReachesAhead::~InkReachesAhead() {
-    wait();
-}
-
-void InkReachesAhead::wait() {
-    thread_->wait();
 }
 
 double minimumTextContrast(const QFont& font) {
