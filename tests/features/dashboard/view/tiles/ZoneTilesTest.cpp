@@ -332,13 +332,13 @@ TEST(ZoneTiles, ProcessesListAndViewAll) {
     EXPECT_EQ(spy.count(), 1);
 }
 
-// The first frame, before the first pass: the network and volume tiles show that their figures
-// are being sampled, not a red "Offline" or "No volume", and their cards' status says
-// "Sampling…" in the calm colour. The first pass brings the figures.
-TEST(ZoneTiles, NetworkAndDiskBeforeTheFirstSampleSaySampling) {
+// The first frame, before the first pass: the network, volume and battery tiles show that their
+// figures are being sampled, not a red "Offline", "No volume" or a battery at a red 0 %, and their
+// cards' status says "Sampling…" in the calm colour. The first pass brings the figures.
+TEST(ZoneTiles, NetworkDiskAndBatteryBeforeTheFirstSampleSaySampling) {
     Hub h;
     const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
-    for (auto zone : {DashboardZone::network, DashboardZone::disk}) {
+    for (auto zone : {DashboardZone::network, DashboardZone::disk, DashboardZone::battery}) {
         for (auto style : dashboard::zoneStyleVariants(zone)) {
             SCOPED_TRACE(QStringLiteral("%1 %2").arg(toRaw(zone), toRaw(style)).toStdString());
             const DashboardTile tile = tileOf(zone);
@@ -347,9 +347,12 @@ TEST(ZoneTiles, NetworkAndDiskBeforeTheFirstSampleSaySampling) {
             EXPECT_EQ(card.statusWord(), QStringLiteral("Sampling…"));
             EXPECT_EQ(card.statusLevel(), 0);
             const QStringList texts = shownTexts(&card);
-            for (const char* untrue : {"Offline", "· Offline", "No volume", "0 B/s"})
+            for (const char* untrue : {"Offline", "· Offline", "No volume", "0%", "Unknown",
+                                       "Maximum capacity unavailable"})
                 EXPECT_FALSE(texts.contains(QString::fromUtf8(untrue)))
                     << untrue << ": " << texts.join('|').toStdString();
+            // The band is not red.
+            EXPECT_NE(card.bandColor(), ui::tiles::red());
         }
     }
     h.pass();
