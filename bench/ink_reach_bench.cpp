@@ -1,8 +1,9 @@
-// What working out the ink reach of the first screen's text fonts costs: the eighteen fonts the
-// dashboard's first frame asks the readable text colours for (its ten- to thirty-pixel labels,
-// figures and titles, the wellness rings' figures and the monospaced one), each measured afresh.
-// The app measures them on a thread of their own while its window is built, so the first frame
-// finds them ready if they take a small share of that time: a budget of 3 ms for all of them.
+// What working out the ink reach of the first screen's text fonts costs: the nineteen fonts the
+// dashboard's first frames ask the readable text colours for (its ten- to thirty-pixel labels,
+// figures and titles, the wellness rings' figures and the monospaced one; a test holds the list
+// to what the dashboard asks), each measured afresh. The app measures each where its first paint
+// asks, on the main thread (measured on a thread of their own, the fonts were loaded twice), so
+// they must take a small share of the first frame: a budget of 3 ms for all of them.
 // Measuring each digit's sixteen placements apart, as drawn text, took about six times as long.
 
 #include <benchmark/benchmark.h>

@@ -359,7 +359,8 @@ void ContentView::refreshValues() {
                                      m.estimatedPowerWatts(),
                                      remote.isRemoteMonitoringEnabled(),
                                      remote.isSignedIn(),
-                                     remote.remoteDeviceCount()};
+                                     remote.remoteDeviceCount(),
+                                     sidebar::notReadSections(m)};
     const theme::ByteUnits units = byteUnits(*this);
     for (SidebarResourceRow* row : std::as_const(resourceRows_))
         row->setTrailingValue(

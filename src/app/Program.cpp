@@ -10,8 +10,6 @@
 #include "engine/SystemMonitor.h"
 #include "kit/AppStyle.h"
 #include "kit/KitColors.h"
-#include "kit/TextColors.h"
-#include "kit/TileBuildingBlocks.h"
 #include "platform/AppIdentity.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/FolderReader.h"
@@ -106,10 +104,6 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     platform::PortalAppearanceSource appearanceSource(appearance, desktopDark);
     applyAppStyle(app);
     followAppearance(app, appearance);
-    // The readable text colours need the ink reach of each font they are set in: those of the
-    // first screen are measured on a thread of their own while the window is built, not during
-    // its first paint.
-    const InkReachesAhead reachesAhead(tilefont::firstScreenFonts());
 
     platform::SettingsUserDefaults defaults;
     // The shared folder's files are read and written on a thread of their own, so a stalled

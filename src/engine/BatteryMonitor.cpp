@@ -121,6 +121,15 @@ std::optional<double> adapterWattsOf(const std::vector<PowerSupply>& supplies) {
     return std::nullopt;
 }
 
+// The machine's battery: the first by name that is a battery of the system itself (not a mouse's
+// or a headset's) and is not reported missing from its bay.
+const PowerSupply* machineBattery(const std::vector<PowerSupply>& supplies) {
+    for (const PowerSupply& s : supplies)
+        if (s.isBattery() && !s.isPeripheral() && s.present.value_or(1) != 0)
+            return &s;
+    return nullptr;
+}
+
 }  // namespace
 
 BatteryMonitor::BatteryMonitor(const QString& root,
@@ -136,20 +145,20 @@ BatteryStats BatteryMonitor::notInstalled() {
     return stats;
 }
 
+bool BatteryMonitor::isInstalled() {
+    std::lock_guard lock(mutex_);
+    return machineBattery(source_->supplies()) != nullptr;
+}
+
 BatteryStats BatteryMonitor::sample() {
     std::lock_guard lock(mutex_);
     const std::vector<PowerSupply> supplies = source_->supplies();
 
-    // The machine's battery: the first by name that is a battery of the system itself (not a
-    // mouse's or a headset's) and is not reported missing from its bay.
-    const PowerSupply* battery = nullptr;
+    const PowerSupply* battery = machineBattery(supplies);
     bool externalPower = false;
-    for (const PowerSupply& s : supplies) {
-        if (!battery && s.isBattery() && !s.isPeripheral() && s.present.value_or(1) != 0)
-            battery = &s;
+    for (const PowerSupply& s : supplies)
         if (s.isExternalPower() && !s.isPeripheral() && s.online.value_or(0) > 0)
             externalPower = true;
-    }
     if (!battery)
         return notInstalled();
 

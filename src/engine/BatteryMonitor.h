@@ -24,6 +24,10 @@ public:
     // Blocking; never fails. A machine without an internal battery gives notInstalled().
     BatteryStats sample();
 
+    // Whether the machine has an internal battery, read at once from the supplies (a few small
+    // files): what sample() would give notInstalled() for.
+    bool isInstalled();
+
     static BatteryStats notInstalled();
     // Draws below this give no time estimates: the charge divided by almost nothing would be
     // an estimate of weeks (a charger holding a charge limit reports a few milliwatts).

@@ -72,6 +72,7 @@ Samplers Samplers::forMachine(const QString& root, platform::Clock& clock,
     s.disk = [m] { return m->disk.sample(); };
     s.processes = [m] { return m->processes.sample(); };
     s.ports = [m] { return m->ports.sample(); };
+    s.batteryInstalled = [m] { return m->battery.isInstalled(); };
     s.owner = std::move(set);
     return s;
 }

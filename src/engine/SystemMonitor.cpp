@@ -163,7 +163,12 @@ SystemMonitor::SystemMonitor(Samplers samplers, platform::Clock& clock,
       samplers_(std::move(samplers)),
       clock_(clock),
       scheduler_(scheduler),
-      worker_(worker) {}
+      worker_(worker) {
+    if (samplers_.batteryInstalled && !samplers_.batteryInstalled()) {
+        battery_.state = BatteryState::notInstalled;
+        read_[static_cast<size_t>(Record::battery)] = true;
+    }
+}
 
 SystemMonitor::~SystemMonitor() {
     if (loopHandle_ != 0)
@@ -266,6 +271,18 @@ void SystemMonitor::assign(T& field, T&& value, void (SystemMonitor::*changed)()
     field = std::move(value);
     if (!same)
         emit(this->*changed)();
+}
+
+template <typename T>
+void SystemMonitor::take(Record record, T& field, T&& value, void (SystemMonitor::*changed)()) {
+    bool& read = read_[static_cast<size_t>(record)];
+    if (read) {
+        assign(field, std::move(value), changed);
+        return;
+    }
+    read = true;
+    field = std::move(value);
+    emit(this->*changed)();
 }
 
 void SystemMonitor::appendHistory(History& history, double value,
@@ -451,7 +468,7 @@ bool SystemMonitor::step() {
             if (p.disk.waiting)
                 return false;
             if (p.disk.value) {
-                assign(disk_, std::move(*p.disk.value), &SystemMonitor::diskChanged);
+                take(Record::disk, disk_, std::move(*p.disk.value), &SystemMonitor::diskChanged);
                 lastDiskSampleAt_ = clock_.monotonic();
             }
             p.step = Step::cpu;
@@ -460,35 +477,38 @@ bool SystemMonitor::step() {
             if (p.cpu.waiting)
                 return false;
             if (p.cpu.value)
-                assign(cpu_, std::move(*p.cpu.value), &SystemMonitor::cpuChanged);
+                take(Record::cpu, cpu_, std::move(*p.cpu.value), &SystemMonitor::cpuChanged);
             p.step = Step::memory;
             return true;
         case Step::memory:
             if (p.memory.waiting)
                 return false;
             if (p.memory.value)
-                assign(memory_, std::move(*p.memory.value), &SystemMonitor::memoryChanged);
+                take(Record::memory, memory_, std::move(*p.memory.value),
+                     &SystemMonitor::memoryChanged);
             p.step = Step::network;
             return true;
         case Step::network:
             if (p.network.waiting)
                 return false;
             if (p.network.value)
-                assign(network_, std::move(*p.network.value), &SystemMonitor::networkChanged);
+                take(Record::network, network_, std::move(*p.network.value),
+                     &SystemMonitor::networkChanged);
             p.step = Step::battery;
             return true;
         case Step::battery:
             if (p.battery.waiting)
                 return false;
             if (p.battery.value)
-                assign(battery_, std::move(*p.battery.value), &SystemMonitor::batteryChanged);
+                take(Record::battery, battery_, std::move(*p.battery.value),
+                     &SystemMonitor::batteryChanged);
             p.step = Step::gpu;
             return true;
         case Step::gpu:
             if (p.gpu.waiting)
                 return false;
             if (p.gpu.value)
-                assign(gpu_, std::move(*p.gpu.value), &SystemMonitor::gpuChanged);
+                take(Record::gpu, gpu_, std::move(*p.gpu.value), &SystemMonitor::gpuChanged);
             p.step = Step::derived;
             return true;
         case Step::derived: {
@@ -529,7 +549,8 @@ bool SystemMonitor::step() {
             if (p.processes.waiting)
                 return false;
             if (p.processes.value) {
-                assign(processes_, std::move(*p.processes.value), &SystemMonitor::processesChanged);
+                take(Record::processes, processes_, std::move(*p.processes.value),
+                     &SystemMonitor::processesChanged);
                 lastProcessSampleAt_ = clock_.monotonic();
             }
             p.step = Step::neuralEngine;
@@ -548,7 +569,8 @@ bool SystemMonitor::step() {
             if (p.ports.waiting)
                 return false;
             if (p.ports.value) {
-                assign(ports_, std::move(*p.ports.value), &SystemMonitor::portsChanged);
+                take(Record::ports, ports_, std::move(*p.ports.value),
+                     &SystemMonitor::portsChanged);
                 lastPortSampleAt_ = clock_.monotonic();
             }
             p.step = Step::finish;

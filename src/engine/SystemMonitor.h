@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -34,6 +35,10 @@ struct Samplers {
     std::function<DiskStats()> disk;
     std::function<ProcessTable()> processes;
     std::function<PortPowerStats()> ports;
+    // Whether the machine has a battery, answered at once (no sampling pass): the hub asks it
+    // once when it is made, so a machine without one shows no battery from the first frame on.
+    // Without it the battery is not known until its first sample.
+    std::function<bool()> batteryInstalled;
     // Keeps the sampler objects behind the functions alive.
     std::shared_ptr<void> owner;
 
@@ -57,6 +62,12 @@ std::chrono::seconds refreshPeriod(const platform::UserDefaults& defaults);
 // stamp) follow elapsed time, so they read the same whatever the period.
 class SystemMonitor : public QObject {
     Q_OBJECT
+public:
+    // The records a sampler answers. One has been read once its sampler answered (the battery
+    // also when the machine has none, known when the hub is made); before that its record is
+    // the empty value, which screens must not show as a state of the machine.
+    enum class Record { cpu, memory, disk, network, battery, gpu, processes, ports };
+
     Q_PROPERTY(velnor::engine::CPUStats cpu READ cpu NOTIFY cpuChanged)
     Q_PROPERTY(velnor::engine::MemoryStats memory READ memory NOTIFY memoryChanged)
     Q_PROPERTY(velnor::engine::DiskStats disk READ disk NOTIFY diskChanged)
@@ -88,6 +99,9 @@ public:
     int processorCount() const { return processes_.processorCount; }
     const NeuralEngineStats& neuralEngine() const { return neuralEngine_; }
     const PortPowerStats& ports() const { return ports_; }
+    // Whether `record` has been read (see Record). The change signal of a record goes out at its
+    // first read even when the value equals the empty one.
+    bool isRead(Record record) const { return read_[static_cast<size_t>(record)]; }
 
     const History& cpuHistory() const { return cpuHistory_; }
     const History& memoryHistory() const { return memoryHistory_; }
@@ -187,6 +201,8 @@ private:
     void handBack(Batch& batch);
     template <typename T>
     void assign(T& field, T&& value, void (SystemMonitor::*changed)());
+    template <typename T>
+    void take(Record record, T& field, T&& value, void (SystemMonitor::*changed)());
     void appendHistory(History& history, double value, void (SystemMonitor::*changed)());
 
     Samplers samplers_;
@@ -218,6 +234,7 @@ private:
     std::optional<std::chrono::nanoseconds> lastProcessSampleAt_, lastDiskSampleAt_,
         lastNESampleAt_, lastPortSampleAt_;
     qint64 processConsumers_ = 0;
+    std::array<bool, 8> read_{};
 
     Call<CPUStats> cpuCall_;
     Call<MemoryStats> memoryCall_;

@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QTextLayout>
-#include <QThread>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -334,12 +333,10 @@ double measureInkReach(const QFont& font) {
     return least > 0 ? least : 1;
 }
 
-namespace {
-
 // Measured once for each font as far as a lone digit's ink goes: spacing, kerning, capitals and
 // lines leave it as it is, so fonts that differ only there (a figure font and its plain form)
 // share one measurement.
-QFont inkFontOf(const QFont& font) {
+QFont inkReachFont(const QFont& font) {
     QFont inkFont = font;
     inkFont.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     inkFont.setWordSpacing(0);
@@ -351,8 +348,8 @@ QFont inkFontOf(const QFont& font) {
     return inkFont;
 }
 
-// The reaches measured so far, by the fonts asked for and by their ink fonts. Measured on the GUI
-// thread or ahead on a thread of their own; the lock is held for a lookup or an addition, never
+// The reaches measured so far, by the fonts asked for and by their ink fonts. Measured where they
+// are asked for, on whichever thread paints; the lock is held for a lookup or an addition, never
 // while measuring. A paint asks again and again for the same few fonts, found as they are.
 class KnownReaches {
 public:
@@ -362,6 +359,28 @@ public:
             if (f == font)
                 return reach;
         return std::nullopt;
+    }
+    // A request of inkReach, for the recorders that live.
+    void noteAsked(const QFont& font) {
+        const QMutexLocker lock(&mutex_);
+        if (requests_.empty())
+            return;
+        const QFont inkFont = inkReachFont(font);
+        for (InkReachRequests* r : requests_)
+            if (!r->fonts_.contains(inkFont))
+                r->fonts_.append(inkFont);
+    }
+    void watch(InkReachRequests* requests) {
+        const QMutexLocker lock(&mutex_);
+        requests_.push_back(requests);
+    }
+    void unwatch(InkReachRequests* requests) {
+        const QMutexLocker lock(&mutex_);
+        std::erase(requests_, requests);
+    }
+    QList<QFont> asked(const InkReachRequests& requests) {
+        const QMutexLocker lock(&mutex_);
+        return requests.fonts_;
     }
     void add(const QFont& font, double reach) {
         const QMutexLocker lock(&mutex_);
@@ -374,7 +393,10 @@ public:
 private:
     QMutex mutex_;
     std::vector<std::pair<QFont, double>> known_;
+    std::vector<InkReachRequests*> requests_;
 };
+
+namespace {
 
 KnownReaches& knownReaches() {
     static KnownReaches reaches;
@@ -383,17 +405,30 @@ KnownReaches& knownReaches() {
 
 }  // namespace
 
+InkReachRequests::InkReachRequests() {
+    knownReaches().watch(this);
+}
+
+InkReachRequests::~InkReachRequests() {
+    knownReaches().unwatch(this);
+}
+
+QList<QFont> InkReachRequests::fonts() const {
+    return knownReaches().asked(*this);
+}
+
 std::optional<double> knownInkReach(const QFont& font) {
     if (const std::optional<double> known = knownReaches().find(font))
         return known;
-    return knownReaches().find(inkFontOf(font));
+    return knownReaches().find(inkReachFont(font));
 }
 
 double inkReach(const QFont& font) {
     KnownReaches& reaches = knownReaches();
+    reaches.noteAsked(font);
     if (const std::optional<double> known = reaches.find(font))
         return *known;
-    const QFont inkFont = inkFontOf(font);
+    const QFont inkFont = inkReachFont(font);
     std::optional<double> reach = reaches.find(inkFont);
     if (!reach) {
         reach = measureInkReach(inkFont);
@@ -401,23 +436,6 @@ double inkReach(const QFont& font) {
     }
     reaches.add(font, *reach);
     return *reach;
-}
-
-InkReachesAhead::InkReachesAhead(QList<QFont> fonts)
-    : thread_(QThread::create([fonts = std::move(fonts)] {
-          for (const QFont& font : fonts)
-              inkReach(font);
-      })) {
-    thread_->setObjectName(QStringLiteral("ink-reach"));
-    thread_->start();
-}
-
-InkReachesAhead::~InkReachesAhead() {
-    wait();
-}
-
-void InkReachesAhead::wait() {
-    thread_->wait();
 }
 
 double minimumTextContrast(const QFont& font) {

@@ -8,12 +8,10 @@
 #include <QColor>
 #include <QFont>
 #include <QList>
-#include <memory>
 #include <optional>
 
 #include "theme/Color.h"
 
-class QThread;
 class QWidget;
 
 namespace velnor::ui {
@@ -45,31 +43,32 @@ double minimumTextContrast(const QFont& font);
 // How far the ink of text in `font` comes at most toward its colour, as a share of full ink: the
 // strokes of small text are thinner than a pixel or fall across two, so its darkest pixel may
 // only come that far. Measured from the digit that reaches least at the worst placement; the
-// readable forms reach their ratio with their ink that far. Each font is measured once, when it
-// first asks (a fraction of a millisecond) or ahead (measureInkReachAhead).
+// readable forms reach their ratio with their ink that far. Each font is measured once, where it
+// first asks (a fraction of a millisecond), on the thread that paints with it: a font measured
+// on another thread would be loaded there a second time.
 double inkReach(const QFont& font);
 // The measurement behind inkReach, made afresh.
 double measureInkReach(const QFont& font);
 // The reach of `font` when it has been measured already.
 std::optional<double> knownInkReach(const QFont& font);
-// Measures the reach of `fonts` on a thread of its own, ahead of their first use: the app hands
-// it the fonts of its first screen while the window is built, so that the first paints find them
-// measured. A font asked for before the thread came to it is measured where it is asked, as any
-// other. Destroying it waits for the thread.
-class InkReachesAhead {
+// The font whose measurement `font` shares: the same but for spacing, kerning, capitals and lines,
+// which leave a lone digit's ink as it is.
+QFont inkReachFont(const QFont& font);
+// While it lives, every font whose ink reach is asked for (inkReach, on any thread) as its
+// inkReachFont, each once, in the order first asked: which fonts a screen's paints measure.
+class InkReachRequests {
 public:
-    explicit InkReachesAhead(QList<QFont> fonts);
-    ~InkReachesAhead();
-    InkReachesAhead(const InkReachesAhead&) = delete;
-    InkReachesAhead& operator=(const InkReachesAhead&) = delete;
+    InkReachRequests();
+    ~InkReachRequests();
+    InkReachRequests(const InkReachRequests&) = delete;
+    InkReachRequests& operator=(const InkReachRequests&) = delete;
 
-    // Until every font has been measured.
-    void wait();
+    QList<QFont> fonts() const;
 
 private:
-    std::unique_ptr<QThread> thread_;
+    friend class KnownReaches;
+    QList<QFont> fonts_;
 };
-
 // The form of `color` text in `font` is drawn in, for both appearances, readable on `backdrop`
 // or, without one, on every surface of textSurfaces(): a label grey at a higher opacity where it
 // falls short; any other colour darkened or lightened.

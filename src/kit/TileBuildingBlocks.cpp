@@ -56,6 +56,7 @@ QList<QFont> firstScreenFonts() {
             make(14, QFont::DemiBold),
             make(28, QFont::Bold),
             make(12),
+            make(12, QFont::Medium),
             make(10),
             make(10, QFont::DemiBold),
             make(11, QFont::Bold),

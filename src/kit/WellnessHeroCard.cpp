@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <limits>
 
 #include "engine/SystemMonitor.h"
 #include "insights/IntelligenceService.h"
@@ -33,6 +34,7 @@ using theme::HealthLevel;
 namespace {
 
 constexpr double kRingLineWidth = 11;
+const QString kNotRead = QStringLiteral("\u2014");
 // Ring radii, outermost (load) first.
 constexpr std::array<double, 3> kRingRadius{60, 45, 30};
 constexpr int kWideRingFrame = 124;
@@ -449,7 +451,11 @@ void WellnessHeroCard::refresh() {
         Row& row = rowViews_[i];
         row.dot->setColor(c);
         row.label->setText(m.label);
-        row.value->setFigure(m.value, theme::formatPercent(m.value, 0));
+        // A figure not read yet shows the dash, not a value of 0.
+        if (m.read)
+            row.value->setFigure(m.value, theme::formatPercent(m.value, 0));
+        else
+            row.value->setFigure(std::numeric_limits<double>::quiet_NaN(), kNotRead);
         row.badge->setLevel(m.level);
     }
 

@@ -94,6 +94,9 @@ HealthInputs HealthInputs::from(const engine::SystemMonitor& hub, const platform
     in.processes = hub.processes();
     in.processorCount = hub.processorCount();
     in.measured = hub.cpu().coversInterval;
+    using R = engine::SystemMonitor::Record;
+    in.read = {hub.isRead(R::cpu), hub.isRead(R::memory), hub.isRead(R::disk),
+               hub.isRead(R::network), hub.isRead(R::battery)};
     return in;
 }
 
@@ -139,7 +142,7 @@ double HealthGrading::batteryValue() const {
 
 HealthLevel HealthGrading::batteryLevel() const {
     const engine::BatteryStats& b = in_.battery;
-    if (!hasBattery())
+    if (!hasBattery() || !in_.read.battery)
         return HealthLevel::nominal;
     if (b.healthPercent)
         return gradeBelow(*b.healthPercent, 0.8, 0.6);
@@ -193,6 +196,15 @@ std::vector<HealthMetric> HealthGrading::metrics(const ThemeService* theme) cons
                        {},
                        storageLevel(),
                        MetricDirection::higherIsWorse});
+    out[0].read = in_.read.cpu;
+    out[1].read = in_.read.memory;
+    out[2].read = hasBattery() ? in_.read.battery : in_.read.disk;
+    for (HealthMetric& m : out) {
+        if (!m.read) {
+            m.value = 0;
+            m.level = HealthLevel::nominal;
+        }
+    }
     if (theme) {
         for (HealthMetric& m : out)
             m.color = theme->color(m.colorKey);
@@ -203,14 +215,17 @@ std::vector<HealthMetric> HealthGrading::metrics(const ThemeService* theme) cons
 std::vector<HealthSignal> HealthGrading::gradedSignals() const {
     std::vector<HealthSignal> out;
     out.reserve(6);
-    out.push_back({QStringLiteral("load"), cpuLevel()});
-    out.push_back({QStringLiteral("memory"), memoryLevel()});
-    if (hasBattery())
+    if (in_.read.cpu)
+        out.push_back({QStringLiteral("load"), cpuLevel()});
+    if (in_.read.memory)
+        out.push_back({QStringLiteral("memory"), memoryLevel()});
+    if (hasBattery() && in_.read.battery)
         out.push_back({QStringLiteral("battery"), batteryLevel()});
-    out.push_back({QStringLiteral("storage"), storageLevel()});
+    if (in_.read.disk)
+        out.push_back({QStringLiteral("storage"), storageLevel()});
     if (const auto gpu = gpuLevel())
         out.push_back({QStringLiteral("gpu"), *gpu});
-    if (!in_.networkConnected)
+    if (in_.read.network && !in_.networkConnected)
         out.push_back({QStringLiteral("network"), HealthLevel::watch});
     return out;
 }
@@ -318,6 +333,8 @@ QString HealthGrading::summary() const {
 }
 
 ColorPair wellnessColor(const HealthMetric& metric, const ThemePalette& palette) {
+    if (!metric.read)
+        return ColorPair(Color::fromRgb255(142, 142, 147), Color::fromRgb255(142, 142, 147));
     switch (metric.level) {
         case HealthLevel::warn:
             return redColor();

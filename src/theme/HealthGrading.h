@@ -56,6 +56,9 @@ struct HealthMetric {
     ColorPair color;   // the theme's colour of that key (when a theme was given)
     HealthLevel level = HealthLevel::nominal;
     MetricDirection direction = MetricDirection::higherIsWorse;
+    // Whether its figure has been read. Before that the value is 0, the level calm, and the card
+    // shows the metric as not read yet, never as a state of the machine.
+    bool read = true;
 };
 
 // The hub's figures the grading reads, at one moment.
@@ -85,6 +88,16 @@ struct HealthInputs {
     // There are figures to judge: the processor's are measured over an interval (the first pass
     // after launch has none). Until then the headline waits.
     bool measured = true;
+    // Which records have been read (their samplers answered). A record not read yet holds the
+    // empty value: it is graded calm and named by no signal.
+    struct Read {
+        bool cpu = true;
+        bool memory = true;
+        bool disk = true;
+        bool network = true;
+        bool battery = true;
+    };
+    Read read;
 
     // The hub's current figures, with the processor count read with its process table, and the
     // time over the threshold up to `clock`'s continuous reading now. The process table is
@@ -123,7 +136,7 @@ public:
     // Always three rings: load, memory, then battery or storage. Colours are filled in from
     // `theme` when one is given.
     std::vector<HealthMetric> metrics(const ThemeService* theme = nullptr) const;
-    // Two to six graded resources, in headline order.
+    // Up to six graded resources, those read, in headline order.
     std::vector<HealthSignal> gradedSignals() const;
 
     // The sentence for a resource graded `warn`, and for one graded `watch`.
@@ -143,8 +156,9 @@ private:
     HealthInputs in_;
 };
 
-// The colour the wellness card draws a metric's ring and dot in: red for `warn`, amber for
-// `watch`, green for a calm battery, else the palette's load ramp at the metric's value.
+// The colour the wellness card draws a metric's ring and dot in: a neutral grey before its figure
+// has been read, red for `warn`, amber for `watch`, green for a calm battery, else the palette's
+// load ramp at the metric's value.
 ColorPair wellnessColor(const HealthMetric& metric, const ThemePalette& palette);
 
 }  // namespace velnor::theme

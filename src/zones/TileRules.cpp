@@ -314,7 +314,9 @@ QString connectionSymbol(ConnectionType type) {
     return QStringLiteral("wifi.slash");
 }
 
-ConnectionLine connectionLine(const engine::NetworkStats& n) {
+ConnectionLine connectionLine(const engine::NetworkStats& n, bool read) {
+    if (!read)
+        return {std::nullopt, kSampling, false};
     return {n.primaryInterface, connectionWord(n.connectionType), !n.isConnected};
 }
 

@@ -127,7 +127,9 @@ std::vector<ProcessRow> processRows(const std::vector<engine::ProcessRecord>& pr
                                     qsizetype processorCount, const TileColors& colors,
                                     theme::ByteUnits units);
 ColorPair processLoadColor(double cpuPercent, const TileColors& colors);
+// What a figure or list shows before its record has been read.
 inline const QString kSampling = QStringLiteral("Sampling…");
+inline const QString kNotRead = QStringLiteral("\u2014");
 
 // ---- Memory -----------------------------------------------------------------------------
 
@@ -172,7 +174,8 @@ struct ConnectionLine {
     QString typeWord;
     bool offline = false;
 };
-ConnectionLine connectionLine(const engine::NetworkStats& network);
+// Before the network has been read (`read` false): no interface, "Sampling…" and not offline.
+ConnectionLine connectionLine(const engine::NetworkStats& network, bool read = true);
 
 // ---- Battery ----------------------------------------------------------------------------
 

@@ -115,7 +115,32 @@ ZoneStatus processesStatus(const std::vector<engine::ProcessRecord>& processes,
     return status(0, "Normal");
 }
 
+bool zoneIsRead(DashboardZone zone, const engine::SystemMonitor& monitor) {
+    using R = engine::SystemMonitor::Record;
+    switch (zone) {
+        case DashboardZone::cpu:
+        case DashboardZone::thermal:
+        case DashboardZone::energy:
+            return monitor.isRead(R::cpu);
+        case DashboardZone::memory:
+            return monitor.isRead(R::memory);
+        case DashboardZone::network:
+            return monitor.isRead(R::network);
+        case DashboardZone::disk:
+            return monitor.isRead(R::disk);
+        case DashboardZone::battery:
+            return monitor.isRead(R::battery);
+        case DashboardZone::gpu:
+            return monitor.isRead(R::gpu);
+        case DashboardZone::processes:
+            return monitor.isRead(R::processes);
+    }
+    return true;
+}
+
 ZoneStatus zoneStatus(DashboardZone zone, const engine::SystemMonitor& monitor) {
+    if (!zoneIsRead(zone, monitor))
+        return {0, QStringLiteral("Sampling\u2026")};
     switch (zone) {
         case DashboardZone::cpu:
             return cpuStatus(monitor.cpu());

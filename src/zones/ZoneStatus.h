@@ -38,7 +38,10 @@ ZoneStatus gpuStatus(const engine::GPUStats& gpu, engine::ThermalLevel thermal);
 ZoneStatus processesStatus(const std::vector<engine::ProcessRecord>& processes,
                            int activeProcessors);
 
-// The zone's status from the hub's current figures.
+// Whether the records the zone shows have been read (SystemMonitor::isRead).
+bool zoneIsRead(DashboardZone zone, const engine::SystemMonitor& monitor);
+// The zone's status from the hub's current figures; calm, with the word "Sampling…", while its
+// records have not been read.
 ZoneStatus zoneStatus(DashboardZone zone, const engine::SystemMonitor& monitor);
 
 // The fixed warning colours.

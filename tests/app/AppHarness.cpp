@@ -42,14 +42,19 @@ Samplers FakeMachine::samplers(std::shared_ptr<FakeMachine> m) {
     s.disk = [m] { return m->disk; };
     s.processes = [m] { return ProcessTable{m->processes, m->processorCount}; };
     s.ports = [] { return PortPowerStats{{}, std::nullopt, true}; };
+    // Whether there is a battery is answered at once, as the machine's battery source does.
+    s.batteryInstalled = [m] { return m->battery.state != BatteryState::notInstalled; };
     s.owner = m;
     return s;
 }
 
-AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>& prepare) {
+AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>& prepare,
+                       const std::function<void(FakeMachine&)>& build) {
     model.modelAvailability = {false, QStringLiteral("Not on this system.")};
     if (prepare)
         prepare(defaults);
+    if (build)
+        build(*machine);
     app_ = std::make_unique<ui::VelnorApp>(ui::AppEnvironment{
         .defaults = defaults,
         .shared = shared,

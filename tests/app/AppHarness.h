@@ -54,8 +54,10 @@ inline const remote::DeviceIdentity kThisDevice{
 // The whole application on fakes and virtual time: no tray, no network, no desktop services.
 class AppHarness {
 public:
-    // `prepare` fills the settings before the application is created.
-    explicit AppHarness(const std::function<void(platform::MemoryUserDefaults&)>& prepare = {});
+    // `prepare` fills the settings and `build` sets the fake machine up before the application
+    // is created.
+    explicit AppHarness(const std::function<void(platform::MemoryUserDefaults&)>& prepare = {},
+                        const std::function<void(FakeMachine&)>& build = {});
     ~AppHarness();
 
     ui::VelnorApp& app() { return *app_; }

@@ -59,24 +59,28 @@ QList<Section> sections(std::initializer_list<Section> list) {
 class ContentViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        harness.machine->battery.state = engine::BatteryState::notInstalled;
         view = std::make_unique<ContentView>(harness.services());
         view->resize(1100, 800);
     }
 
-    test::AppHarness harness;
+    // A machine without a battery.
+    test::AppHarness harness{{}, [](test::FakeMachine& machine) {
+                                 machine.battery.state = engine::BatteryState::notInstalled;
+                             }};
     std::unique_ptr<ContentView> view;
 };
 
 TEST_F(ContentViewTest, RowsFollowStoredOrderAndHideMissingHardwareLive) {
-    // Before the first sample the battery state is unknown, so its row shows.
-    EXPECT_EQ(view->shownResourceRows(),
-              sections({Section::cpu, Section::memory, Section::gpu, Section::disk,
-                        Section::network, Section::energy, Section::battery}));
+    // The machine has no battery: no Battery row from the first state on, not even before the
+    // first sample (the rows below it would jump up when it went).
+    const QList<Section> rows{Section::cpu,  Section::memory,  Section::gpu,
+                              Section::disk, Section::network, Section::energy};
+    EXPECT_EQ(view->shownResourceRows(), rows);
+    EXPECT_FALSE(view->row(Section::battery));
+    test::AppHarness::settle();
+    EXPECT_EQ(view->shownResourceRows(), rows);
     harness.sampleOnce();
-    EXPECT_EQ(view->shownResourceRows(),
-              sections({Section::cpu, Section::memory, Section::gpu, Section::disk,
-                        Section::network, Section::energy}));
+    EXPECT_EQ(view->shownResourceRows(), rows);
 
     // A stored order arriving from another device: the rows follow.
     harness.services().theme.setSidebarOrder(QStringLiteral("settings,network,cpu,network"));
@@ -85,6 +89,19 @@ TEST_F(ContentViewTest, RowsFollowStoredOrderAndHideMissingHardwareLive) {
                                                    Section::gpu, Section::disk, Section::energy}));
     EXPECT_EQ(view->navigableSections().first(), Section::dashboard);
     EXPECT_FALSE(view->navigableSections().contains(Section::settings));
+}
+
+// A battery taken out of its bay while the app runs: its row goes with the next sample.
+TEST(ContentViewBatteryTest, ABatteryThatGoesTakesItsRowAlong) {
+    test::AppHarness harness;
+    ContentView view(harness.services());
+    view.resize(1100, 800);
+    harness.sampleOnce();
+    EXPECT_TRUE(view.shownResourceRows().contains(Section::battery));
+    harness.machine->battery.state = engine::BatteryState::notInstalled;
+    harness.time.advance(std::chrono::seconds(1));
+    test::AppHarness::settle();
+    EXPECT_FALSE(view.shownResourceRows().contains(Section::battery));
 }
 
 TEST_F(ContentViewTest, DropStoresShownRowsAndRearrangesOnLaterTurn) {

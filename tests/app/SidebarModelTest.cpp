@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/model/SidebarModel.h"
+#include "engine/SystemMonitor.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeKeyValueStore.h"
+#include "support/StaticSamplers.h"
 #include "support/VirtualTime.h"
 #include "theme/Formatters.h"
 #include "theme/ThemePalette.h"
@@ -162,9 +164,11 @@ protected:
     bool signedIn = false;
     qsizetype devices = 0;
 
+    QList<Section> notRead;
+
     std::optional<sidebar::TrailingValue> value(Section s) {
-        const sidebar::Readings r{cpu, memory, disk,     network,  battery,
-                                  gpu, watts,  remoteOn, signedIn, devices};
+        const sidebar::Readings r{cpu,   memory,   disk,     network, battery, gpu,
+                                  watts, remoteOn, signedIn, devices, notRead};
         return sidebar::trailingValue(s, r, theme, velnor::theme::ByteUnits::decimal);
     }
     static engine::DiskStats volumeUsed(uint64_t used, uint64_t total) {
@@ -299,3 +303,33 @@ TEST_F(TrailingValues, NetworkOnlyWhileConnectedAndRemoteCountOnlyWhenAllowed) {
 }
 
 }  // namespace
+
+// Before the hub's first pass the rows show no value: not "0%" for the processor and memory, not
+// a red "0%" for the battery. Each row takes its value once its record has been read.
+TEST_F(TrailingValues, NoValueBeforeTheRecordIsRead) {
+    test::StaticSamplers samplers;
+    samplers.gpu.utilization = 0.4;
+    engine::SystemMonitor hub(samplers.make(), time, time, time);
+    const QList<Section> rows{Section::cpu,     Section::memory, Section::disk,  Section::network,
+                              Section::battery, Section::gpu,    Section::energy};
+    notRead = sidebar::notReadSections(hub);
+    cpu = hub.cpu();
+    memory = hub.memory();
+    battery = hub.battery();
+    watts = hub.estimatedPowerWatts();
+    for (Section s : rows)
+        EXPECT_FALSE(value(s)) << s.rawValue().toStdString();
+
+    hub.start();
+    notRead = sidebar::notReadSections(hub);
+    EXPECT_TRUE(notRead.isEmpty());
+    cpu = hub.cpu();
+    memory = hub.memory();
+    disk = hub.disk();
+    network = hub.network();
+    battery = hub.battery();
+    gpu = hub.gpu();
+    watts = hub.estimatedPowerWatts();
+    for (Section s : rows)
+        EXPECT_TRUE(value(s)) << s.rawValue().toStdString();
+}

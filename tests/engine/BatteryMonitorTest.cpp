@@ -67,6 +67,8 @@ TEST(BatteryMonitor, ReadsCapturedMachines) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.machine);
         BatteryMonitor monitor(fixture(c.machine));
+        // Whether there is a battery is known at once, as the sample will say.
+        EXPECT_EQ(monitor.isInstalled(), c.expected.state != BatteryState::notInstalled);
         expectStats(monitor.sample(), c.expected);
     }
 }
@@ -226,6 +228,7 @@ TEST(BatteryMonitor, ChoosesTheMachinesOwnBattery) {
     BatteryMonitor monitor(QString(), source);
     // No battery of the machine: the adapter is not even looked at.
     EXPECT_EQ(monitor.sample(), BatteryMonitor::notInstalled());
+    EXPECT_FALSE(monitor.isInstalled());
 
     PowerSupply second;
     second.name = "BAT1";
@@ -233,6 +236,7 @@ TEST(BatteryMonitor, ChoosesTheMachinesOwnBattery) {
     second.scope = "System";
     second.capacity = 30;
     source->list.push_back(second);
+    EXPECT_TRUE(monitor.isInstalled());
     const BatteryStats s = monitor.sample();
     EXPECT_DOUBLE_EQ(s.level, 0.3);
     EXPECT_EQ(s.state, BatteryState::charging);

@@ -14,6 +14,7 @@
 
 #include "engine/SystemMonitor.h"
 #include "platform/UserDefaults.h"
+#include "support/Fixtures.h"
 #include "support/VirtualTime.h"
 
 using namespace std::chrono_literals;
@@ -817,4 +818,48 @@ TEST_F(SystemMonitorTest, ATaskTheWorkerHasNotStartedIsGivenUpWithoutCallingTwic
     EXPECT_EQ(fake.count["cpu"], 2);
     time.advance(1s);
     EXPECT_EQ(fake.count["cpu"], 3);
+}
+
+// A record counts as read once its sampler answered: not before the first pass, not while its
+// call is stalled, and its first reading notifies even when it equals the empty value.
+TEST_F(SystemMonitorTest, ARecordIsReadOnceItsSamplerAnswered) {
+    using R = SystemMonitor::Record;
+    const R all[] = {R::cpu,     R::memory, R::disk,      R::network,
+                     R::battery, R::gpu,    R::processes, R::ports};
+    for (R r : all)
+        EXPECT_FALSE(monitor->isRead(r)) << int(r);
+
+    fake.gpu = GPUStats{};  // no graphics figure: the same as the empty record
+    fake.stalled = {"network"};
+    QSignalSpy gpu(monitor.get(), &SystemMonitor::gpuChanged);
+    monitor->start();
+    time.advance(2s);
+    EXPECT_EQ(gpu.count(), 1);
+    EXPECT_TRUE(monitor->isRead(R::gpu));
+    for (R r : {R::cpu, R::memory, R::disk, R::battery, R::ports})
+        EXPECT_TRUE(monitor->isRead(r)) << int(r);
+    EXPECT_FALSE(monitor->isRead(R::network));    // still out
+    EXPECT_FALSE(monitor->isRead(R::processes));  // nobody asked for them
+}
+
+// A machine without a battery says so when the hub is made, before any pass: nothing shows a
+// battery for a moment. With one, the battery is not read until its sampler answers.
+TEST(SystemMonitorBattery, AMachineWithoutABatteryIsKnownBeforeTheFirstPass) {
+    struct Case {
+        const char* machine;
+        BatteryState before;
+        bool read;
+    } cases[] = {
+        {"desktop", BatteryState::notInstalled, true},  // a wireless mouse's battery only
+        {"vm", BatteryState::notInstalled, true},
+        {"laptop", BatteryState::unknown, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        VirtualTime time;
+        SystemMonitor hub(Samplers::forMachine(velnor::test::fixture(c.machine), time, time), time,
+                          time, time);
+        EXPECT_EQ(hub.battery().state, c.before);
+        EXPECT_EQ(hub.isRead(SystemMonitor::Record::battery), c.read);
+    }
 }

@@ -357,9 +357,9 @@ TEST(TextColorsTest, TheInkReachIsTheThinnestDigitDrawnAlone) {
     EXPECT_TRUE(thin) << "some of the small fonts never fill a whole pixel";
 }
 
-// Reaches measured ahead on a thread of their own are the ones measured where a font first asks,
-// and are there when it asks.
-TEST(TextColorsTest, ReachesMeasuredAheadAreTheOnesMeasuredOnTheSpot) {
+// A reach is measured where a font first asks and kept: later asks find the same figure that a
+// fresh measurement gives.
+TEST(TextColorsTest, ReachesMeasuredWhereAskedAreKept) {
     QFont pointSized = tilefont::make(10, QFont::Bold);
     pointSized.setPointSizeF(7.875);
     const QList<QFont> fonts{tilefont::make(19, QFont::Light), tilefont::make(9, QFont::Medium),
@@ -367,10 +367,8 @@ TEST(TextColorsTest, ReachesMeasuredAheadAreTheOnesMeasuredOnTheSpot) {
                              tilefont::mono(15, QFont::DemiBold)};
     for (const QFont& font : fonts)
         ASSERT_FALSE(knownInkReach(font)) << font.toString().toStdString();
-    {
-        InkReachesAhead ahead(fonts);
-        ahead.wait();
-    }
+    for (const QFont& font : fonts)
+        inkReach(font);
     bool thin = false;
     for (const QFont& font : fonts) {
         const std::optional<double> known = knownInkReach(font);

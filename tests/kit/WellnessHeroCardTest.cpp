@@ -257,6 +257,26 @@ TEST_F(WellnessCardTest, TheHeadlineWaitsForMeasuredFigures) {
     EXPECT_EQ(card->headlineText(), QStringLiteral("All clear."));
 }
 
+// The first frame, before the first pass: no row shows a figure or a grade that was not read
+// (not "Battery Health 0% Warn" in red): each value is "—", no badge, the rings grey. The pass
+// brings the figures.
+TEST_F(WellnessCardTest, BeforeTheFirstSampleRowsShowNoFigureAndNoGrade) {
+    card = std::make_unique<WellnessHeroCard>(*m.hub, *m.intelligence, nullptr, m.time);
+    const theme::ColorPair grey(theme::Color::fromRgb255(142, 142, 147),
+                                theme::Color::fromRgb255(142, 142, 147));
+    EXPECT_EQ(card->rowLabel(2), QStringLiteral("Battery Health"));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(card->rowValue(i), QStringLiteral("—")) << i;
+        EXPECT_TRUE(card->rowBadge(i).isEmpty()) << i;
+        EXPECT_EQ(card->ringColor(i), grey) << i;
+    }
+    m.hub->start();
+    QApplication::processEvents();
+    EXPECT_EQ(card->rowValue(1), QStringLiteral("45%"));
+    EXPECT_EQ(card->rowValue(2), QStringLiteral("93%"));
+    EXPECT_EQ(card->ringColor(2), theme::batteryGreenColor());
+}
+
 TEST_F(WellnessCardTest, GradesChangeRingsRowsAndHeadline) {
     WellnessHeroCard& c = makeCard();
     samplers.memory = memoryUsed(0.97);

@@ -837,3 +837,41 @@ TEST(HealthGrading, InputsFromTheHub) {
     EXPECT_EQ(g.gradedSignals(), expected);
     EXPECT_EQ(g.summary(), QStringLiteral("Network is offline."));
 }
+
+// Before the hub's first pass the wellness grading shows no state of the machine: every ring is
+// not read (value 0, calm, the neutral grey rather than red for a battery at 0 % or the load ramp),
+// no signal is graded and the headline waits. A machine without a battery knows it from the
+// start, so its third ring is the storage one from the first frame. The first pass reads them.
+TEST(HealthGrading, BeforeTheFirstSampleNothingIsGraded) {
+    for (const bool battery : {true, false}) {
+        SCOPED_TRACE(battery);
+        VirtualTime time;
+        StaticSamplers samplers;
+        if (!battery)
+            samplers.battery.state = velnor::engine::BatteryState::notInstalled;
+        velnor::engine::Samplers s = samplers.make();
+        s.batteryInstalled = [battery] { return battery; };
+        velnor::engine::SystemMonitor hub(std::move(s), time, time, time);
+
+        const HealthGrading before(HealthInputs::from(hub, time));
+        const auto metrics = before.metrics();
+        ASSERT_EQ(metrics.size(), 3u);
+        EXPECT_EQ(metrics[2].id, battery ? QStringLiteral("battery") : QStringLiteral("storage"));
+        const velnor::theme::ColorPair grey(velnor::theme::Color::fromRgb255(142, 142, 147),
+                                            velnor::theme::Color::fromRgb255(142, 142, 147));
+        for (const auto& m : metrics) {
+            EXPECT_FALSE(m.read) << m.id.toStdString();
+            EXPECT_EQ(m.value, 0) << m.id.toStdString();
+            EXPECT_EQ(m.level, HealthLevel::nominal) << m.id.toStdString();
+            EXPECT_EQ(wellnessColor(m, velnor::theme::ThemePalette::tide()), grey);
+        }
+        EXPECT_TRUE(before.gradedSignals().empty());
+        EXPECT_EQ(before.summary(), HealthGrading::waitingHeadline());
+
+        hub.start();
+        const HealthGrading after(HealthInputs::from(hub, time));
+        for (const auto& m : after.metrics())
+            EXPECT_TRUE(m.read) << m.id.toStdString();
+        EXPECT_GT(after.metrics()[2].value, 0);
+    }
+}

@@ -5,6 +5,7 @@
 #include "support/StaticSamplers.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"
+#include "zones/TileRules.h"
 #include "zones/ZoneStatus.h"
 
 using namespace velnor::dashboard;
@@ -182,4 +183,29 @@ TEST(ZoneStatus, Colours) {
               velnor::theme::ThemePalette::nocturne().loadPair());
     EXPECT_EQ(zoneColor(DashboardZone::battery, theme), green);
     EXPECT_EQ(zoneColor(DashboardZone::gpu, theme), paletteAccent(theme));
+}
+
+// Before the hub's first pass no zone shows a state of the machine: every status is calm and
+// says "Sampling…" (the network is not "Offline", the battery not "Critical" at a charge of 0),
+// and the connection line names no offline state. The first pass brings the real words.
+TEST(ZoneStatus, BeforeTheFirstSampleEveryZoneIsSampling) {
+    velnor::test::VirtualTime time;
+    velnor::test::StaticSamplers samplers;
+    SystemMonitor hub(samplers.make(), time, time, time);
+    const ZoneStatus sampling{0, QStringLiteral("Sampling…")};
+    for (DashboardZone zone : {DashboardZone::cpu, DashboardZone::memory, DashboardZone::network,
+                               DashboardZone::disk, DashboardZone::battery, DashboardZone::thermal,
+                               DashboardZone::energy, DashboardZone::gpu, DashboardZone::processes})
+        EXPECT_EQ(zoneStatus(zone, hub), sampling) << toRaw(zone).toStdString();
+    const auto line = velnor::ui::tiles::connectionLine(hub.network(),
+                                                        hub.isRead(SystemMonitor::Record::network));
+    EXPECT_FALSE(line.offline);
+    EXPECT_EQ(line.typeWord, QStringLiteral("Sampling…"));
+
+    hub.start();
+    EXPECT_EQ(zoneStatus(DashboardZone::network, hub), st(0, "Connected"));
+    EXPECT_EQ(zoneStatus(DashboardZone::battery, hub), st(0, "Normal"));
+    EXPECT_EQ(zoneStatus(DashboardZone::disk, hub), st(0, "Normal"));
+    // Nobody asked for the process table yet.
+    EXPECT_EQ(zoneStatus(DashboardZone::processes, hub), sampling);
 }

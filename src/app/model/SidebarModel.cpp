@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/SystemMonitor.h"
 #include "platform/NumberText.h"
 #include "theme/Formatters.h"
 #include "theme/ThemeService.h"
@@ -161,9 +162,27 @@ theme::ColorPair batteryColor(const engine::BatteryStats& battery,
     return theme.color(QStringLiteral("battery"));
 }
 
+QList<Section> notReadSections(const engine::SystemMonitor& monitor) {
+    using R = engine::SystemMonitor::Record;
+    QList<Section> list;
+    const auto add = [&](R record, std::initializer_list<Section> sections) {
+        if (!monitor.isRead(record))
+            list.append(sections);
+    };
+    add(R::cpu, {Section::cpu, Section::energy});
+    add(R::memory, {Section::memory});
+    add(R::disk, {Section::disk});
+    add(R::network, {Section::network});
+    add(R::battery, {Section::battery});
+    add(R::gpu, {Section::gpu});
+    return list;
+}
+
 std::optional<TrailingValue> trailingValue(Section section, const Readings& r,
                                            const theme::ThemeService& theme,
                                            theme::ByteUnits units) {
+    if (r.notRead.contains(section))
+        return std::nullopt;
     switch (section) {
         case Section::cpu: {
             const double busy = r.cpu.user + r.cpu.system + r.cpu.nice;

@@ -13,6 +13,9 @@
 namespace velnor::theme {
 class ThemeService;
 }
+namespace velnor::engine {
+class SystemMonitor;
+}
 
 // The sidebar's rules, free of widgets: which resource rows show in which order, the keyboard
 // order, reordering by list moves and drops, and the live values at the end of the rows.
@@ -66,7 +69,12 @@ struct Readings {
     bool remoteMonitoringEnabled = false;
     bool remoteSignedIn = false;
     qsizetype remoteDeviceCount = 0;
+    // The rows whose records have not been read yet (SystemMonitor::isRead): they show no value.
+    QList<Section> notRead = {};
 };
+
+// The resource rows whose records `monitor` has not read yet.
+QList<Section> notReadSections(const engine::SystemMonitor& monitor);
 
 struct TrailingValue {
     QString text;
@@ -80,8 +88,8 @@ struct TrailingValue {
 };
 
 // The small value at the end of a row, or nothing for rows without one or when the value cannot
-// be formed (no volume, offline, no battery, no graphics load, no power estimate, remote
-// monitoring off or without devices).
+// be formed (not read yet, no volume, offline, no battery, no graphics load, no power estimate,
+// remote monitoring off or without devices).
 std::optional<TrailingValue> trailingValue(Section section, const Readings& readings,
                                            const theme::ThemeService& theme,
                                            theme::ByteUnits units);

@@ -401,6 +401,7 @@ TileCard* DashboardView::makeCard(qsizetype index) {
     TileContent* content = buildTileContent(contents_, tile, style, layout_->tileSize(tile), env);
     auto* card = new TileCard(tile, content, env);
     card->setProperty("velnorStyle", int(style));
+    connect(card, &TileCard::refreshed, this, [this, card] { placeRowOf(*card); });
     // Its link, drop target and edit controls, in the current edit mode and drag state.
     editor_->attach(card);
     return card;
@@ -606,6 +607,16 @@ void DashboardView::layoutRows() {
             widget->setGeometry(0, rowTops_.at(r), width, rowHeights_.at(r));
     }
     static_cast<RowsHost*>(rowsHost_)->setContentHeight(rowsHeight_);
+}
+
+void DashboardView::placeRowOf(const QWidget& card) {
+    if (!loaded_ || laidOutWidth_ != rowsHost_->width())
+        return;
+    const qsizetype r = rowWidgets_.indexOf(card.parentWidget());
+    if (r < 0 || !rowWidgets_.at(r))
+        return;
+    if (rowWidgets_.at(r)->heightForWidth(laidOutWidth_) != rowHeights_.at(r))
+        layoutRows();
 }
 
 void DashboardView::scheduleLayout() {

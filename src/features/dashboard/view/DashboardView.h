@@ -125,6 +125,10 @@ private:
     // Builds the rows near the viewport and tears down those far from it.
     void updateBuiltRows();
     void scheduleLayout();
+    // After a card's refresh: when its row's height no longer fits what it shows (a list that
+    // came or grew), the rows are placed again at once, so no frame draws it squeezed into the
+    // height it had.
+    void placeRowOf(const QWidget& card);
     // A change of the tiles, their styles or widths is shown as a short glide: the cards are
     // pictured before the change and the pictures moved to the cards' new places after it.
     void prepareTransition();

@@ -36,13 +36,36 @@ MenuBarFigures MenuBarFigures::from(const engine::SystemMonitor& hub,
 MenuBarJudgement::MenuBarJudgement(MenuBarFigures figures, const theme::ThemeService& theme)
     : figures_(std::move(figures)), theme_(theme), grading_(figures_.health) {}
 
+bool MenuBarJudgement::isRead(MenuBarItem item) const {
+    const theme::HealthInputs::Read& read = figures_.health.read;
+    switch (item) {
+        case MenuBarItem::wellness:
+            return true;
+        case MenuBarItem::cpu:
+        case MenuBarItem::energy:
+        case MenuBarItem::thermal:
+            return read.cpu;
+        case MenuBarItem::memory:
+            return read.memory;
+        case MenuBarItem::disk:
+            return read.disk;
+        case MenuBarItem::network:
+            return read.network;
+        case MenuBarItem::battery:
+            return read.battery;
+        case MenuBarItem::gpu:
+            return true;  // shown only once it has a figure
+    }
+    return true;
+}
+
 bool MenuBarJudgement::hasData(MenuBarItem item) const {
     const theme::HealthInputs& in = figures_.health;
     switch (item) {
         case MenuBarItem::battery:
             return in.battery.state != BatteryState::notInstalled;
         case MenuBarItem::disk:
-            return in.firstVolume.has_value();
+            return in.firstVolume.has_value() || !in.read.disk;
         case MenuBarItem::gpu:
             return in.gpuUtilization.has_value();
         default:
@@ -63,6 +86,8 @@ QList<MenuBarItem> MenuBarJudgement::visibleItems(const QList<MenuBarItem>& orde
 int MenuBarJudgement::severity(MenuBarItem item) const {
     const theme::HealthInputs& in = figures_.health;
     const ThermalLevel thermal = in.thermalState;
+    if (!isRead(item))
+        return 0;
     switch (item) {
         case MenuBarItem::wellness:
             return 0;
@@ -212,8 +237,11 @@ std::array<MenuBarRing, 3> MenuBarJudgement::rings() const {
         {40, memoryValue(), memoryLevel(), false, {}},
         {24, thirdRingValue(), battery ? batteryLevel() : diskLevel(), battery, {}},
     }};
-    for (MenuBarRing& ring : r)
-        ring.color = ringColor(ring.level, ring.isBattery, ring.value);
+    // A ring whose figure has not been read yet is drawn in the grading's neutral colour.
+    const std::vector<theme::HealthMetric> metrics = grading_.metrics();
+    for (size_t i = 0; i < r.size(); ++i)
+        r[i].color = metrics[i].read ? ringColor(r[i].level, r[i].isBattery, r[i].value)
+                                     : theme::wellnessColor(metrics[i], theme_.activePalette());
     return r;
 }
 

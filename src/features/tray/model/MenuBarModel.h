@@ -55,7 +55,11 @@ public:
     const MenuBarFigures& figures() const { return figures_; }
     const theme::HealthGrading& grading() const { return grading_; }
 
-    // Whether the hub has a figure for the row: a battery, a volume, a graphics reading.
+    // Whether the row's record has been read (the wellness row's always counts as read). A row
+    // not read yet is calm and shows the placeholders of a figure not read.
+    bool isRead(MenuBarItem item) const;
+    // Whether the hub has a figure for the row: a battery, a volume (or the volumes not read
+    // yet), a graphics reading.
     bool hasData(MenuBarItem item) const;
     // The rows of `order` that are neither hidden nor without data, in order (repeats kept).
     QList<MenuBarItem> visibleItems(const QList<MenuBarItem>& order,

@@ -173,7 +173,9 @@ TEST(TileAccessibility, LabelEndsWithTheZoneStatusAndHintNamesThePage) {
     EXPECT_EQ(ui::tileAccessibilityLabel(DashboardZone::network, *rig.hub), "Network, Connected");
     EXPECT_EQ(ui::tileAccessibilityLabel(DashboardZone::battery, *rig.hub), "Battery, Desktop");
     EXPECT_EQ(ui::tileAccessibilityLabel(DashboardZone::cpu, *rig.hub), "CPU, Critical");
-    EXPECT_EQ(ui::tileAccessibilityLabel(DashboardZone::processes, *rig.hub), "Processes, Normal");
+    // No process table has been read: nobody asked for one.
+    EXPECT_EQ(ui::tileAccessibilityLabel(DashboardZone::processes, *rig.hub),
+              QStringLiteral("Processes, Sampling…"));
     // Read from the hub's current figures.
     EXPECT_EQ(
         tileAccessibilityValue(DashboardZone::cpu, *rig.hub, velnor::theme::ByteUnits::decimal),

@@ -142,3 +142,53 @@ TEST(MenuBarRows, RowsFromTheHub) {
     EXPECT_EQ(energy.value, wattsText(hub.estimatedPowerWatts()));
     EXPECT_DOUBLE_EQ(energy.bar, std::min(1.0, hub.estimatedPowerWatts() / 50));
 }
+
+// Before the hub's first pass the panel shows no state of the machine: every row is calm, its
+// value reads "—" (the network's "Sampling…", not a red "Offline"; the battery not a critical
+// 0 %), its bar is empty, the volume row is kept for the volumes to come, and the rings are grey.
+TEST(MenuBarRows, BeforeTheFirstSampleRowsShowWhatIsNotReadYet) {
+    velnor::test::VirtualTime time;
+    velnor::test::StaticSamplers samplers;
+    velnor::engine::SystemMonitor hub(samplers.make(), time, time, time);
+    velnor::platform::MemoryUserDefaults defaults;
+    velnor::test::FakeKeyValueStore shared;
+    velnor::theme::ThemeService theme(defaults, shared, time, time);
+    const MenuBarJudgement before(MenuBarFigures::from(hub, time), theme);
+
+    const MenuBarItem metricRows[] = {MenuBarItem::cpu, MenuBarItem::memory, MenuBarItem::disk,
+                                      MenuBarItem::battery, MenuBarItem::energy};
+    for (MenuBarItem item : metricRows) {
+        SCOPED_TRACE(item.rawValue().toStdString());
+        EXPECT_FALSE(before.isRead(item));
+        EXPECT_EQ(before.severity(item), 0);
+        const MenuBarRowContent c =
+            menuBarRowContent(item, before, hub, velnor::theme::ByteUnits::decimal);
+        EXPECT_EQ(c.value, QStringLiteral("—"));
+        EXPECT_EQ(c.detail, QStringLiteral("Sampling…"));
+        EXPECT_EQ(c.bar, 0);
+        EXPECT_FALSE(c.title.isEmpty());
+    }
+    EXPECT_TRUE(before.hasData(MenuBarItem::disk));
+    const MenuBarRowContent net =
+        menuBarRowContent(MenuBarItem::network, before, hub, velnor::theme::ByteUnits::decimal);
+    EXPECT_EQ(before.severity(MenuBarItem::network), 0);
+    EXPECT_EQ(net.value, QStringLiteral("Sampling…"));
+    EXPECT_TRUE(net.connected);
+    EXPECT_EQ(net.downloadRate, QStringLiteral("—"));
+    const velnor::theme::ColorPair grey(velnor::theme::Color::fromRgb255(142, 142, 147),
+                                        velnor::theme::Color::fromRgb255(142, 142, 147));
+    for (const MenuBarRing& ring : before.rings()) {
+        EXPECT_EQ(ring.level, velnor::theme::HealthLevel::nominal);
+        EXPECT_EQ(ring.color, grey);
+    }
+
+    hub.start();
+    const MenuBarJudgement after(MenuBarFigures::from(hub, time), theme);
+    EXPECT_TRUE(after.isRead(MenuBarItem::battery));
+    EXPECT_EQ(menuBarRowContent(MenuBarItem::battery, after, hub, velnor::theme::ByteUnits::decimal)
+                  .value,
+              QStringLiteral("80%"));
+    EXPECT_EQ(menuBarRowContent(MenuBarItem::network, after, hub, velnor::theme::ByteUnits::decimal)
+                  .value,
+              QStringLiteral("Ethernet"));
+}

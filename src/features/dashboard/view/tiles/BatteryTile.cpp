@@ -20,7 +20,16 @@ using theme::formatPercent;
 
 void buildBatteryTile(ZoneContent* c, TileStyleVariant style) {
     auto* col = c->column();
-    c->setBand([c] { return tiles::batteryColor(c->hub().battery(), c->colors()); });
+    // Until the battery has been read its figures read "—" in the battery's calm colour: a
+    // charge of 0 is no state of the machine.
+    const auto read = [c] { return c->hub().isRead(engine::SystemMonitor::Record::battery); };
+    const auto color = [c, read] {
+        return read() ? tiles::batteryColor(c->hub().battery(), c->colors()) : c->colors().battery;
+    };
+    const auto statusLine = [c, read] {
+        return read() ? tiles::batteryStatusLine(c->hub().battery()) : tiles::kSampling;
+    };
+    c->setBand(color);
     auto* none = new QWidget;
     {
         auto* r = new QHBoxLayout(none);
@@ -41,8 +50,9 @@ void buildBatteryTile(ZoneContent* c, TileStyleVariant style) {
         body->setVisible(has);
         return has;
     };
-    auto percent = [c] { return formatPercent(c->hub().battery().level, 0); };
-    auto color = [c] { return tiles::batteryColor(c->hub().battery(), c->colors()); };
+    auto percent = [c, read] {
+        return read() ? formatPercent(c->hub().battery().level, 0) : tiles::kNotRead;
+    };
 
     switch (style) {
         case TileStyleVariant::health: {
@@ -60,14 +70,14 @@ void buildBatteryTile(ZoneContent* c, TileStyleVariant style) {
             line->addStretch(1);
             auto* progress = new LevelBar(0, ColorPair(), 4);
             lay(figure)->addWidget(progress);
-            auto* missing = text(tiles::kHealthUnavailable, cap2(), secondaryLabelColor());
+            auto* missing = text({}, cap2(), secondaryLabelColor());
             b->addWidget(missing);
             auto* cycles = c->panel(b, 6, true);
             lay(cycles)->addWidget(text(QStringLiteral("Cycles"), cap2(), secondaryLabelColor()));
             lay(cycles)->addStretch(1);
             auto* count = text({}, cap2(QFont::DemiBold, true), primaryLabelColor());
             lay(cycles)->addWidget(count);
-            c->onRefresh([c, present, color, heart, figure, health, progress, missing, cycles,
+            c->onRefresh([c, present, read, color, heart, figure, health, progress, missing, cycles,
                           count] {
                 if (!present())
                     return;
@@ -75,6 +85,7 @@ void buildBatteryTile(ZoneContent* c, TileStyleVariant style) {
                 heart->setColor(color());
                 figure->setVisible(bat.healthPercent.has_value());
                 missing->setVisible(!bat.healthPercent);
+                missing->setText(read() ? tiles::kHealthUnavailable : tiles::kSampling);
                 if (bat.healthPercent) {
                     const ColorPair hc = tiles::batteryHealthColor(*bat.healthPercent, c->colors());
                     health->setText(formatPercent(*bat.healthPercent, 0));
@@ -110,7 +121,7 @@ void buildBatteryTile(ZoneContent* c, TileStyleVariant style) {
             }
             auto* status = text({}, cap2(), secondaryLabelColor());
             b->addWidget(status);
-            c->onRefresh([c, present, percent, color, value, bolt, level, status] {
+            c->onRefresh([c, present, percent, color, statusLine, value, bolt, level, status] {
                 if (!present())
                     return;
                 const auto& bat = c->hub().battery();
@@ -122,7 +133,7 @@ void buildBatteryTile(ZoneContent* c, TileStyleVariant style) {
                     level->setFraction(bat.level);
                     level->setColor(color());
                 }
-                status->setText(tiles::batteryStatusLine(bat));
+                status->setText(statusLine());
             });
             break;
         }
@@ -134,13 +145,13 @@ void buildBatteryTile(ZoneContent* c, TileStyleVariant style) {
             lines->addWidget(value);
             lines->addWidget(status);
             b->addStretch(1);
-            c->onRefresh([c, present, percent, color, ring, value, status] {
+            c->onRefresh([c, present, percent, color, statusLine, ring, value, status] {
                 if (!present())
                     return;
                 const ColorPair bc = color();
                 ring.set(c->hub().battery().level, percent(), bc);
                 value->setFigure(c->hub().battery().level, percent());
-                status->setText(tiles::batteryStatusLine(c->hub().battery()));
+                status->setText(statusLine());
             });
         }
     }

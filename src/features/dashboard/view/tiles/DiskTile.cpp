@@ -30,6 +30,9 @@ void buildDiskTile(ZoneContent* c, TileStyleVariant style) {
     auto* b = lay(body);
     auto visible = [c, none, body] {
         const bool has = c->hub().disk().primary() != nullptr;
+        // Until the volumes have been read there is no telling that there is none.
+        none->setText(c->hub().isRead(engine::SystemMonitor::Record::disk) ? tiles::kNoVolume
+                                                                           : tiles::kSampling);
         none->setVisible(!has);
         body->setVisible(has);
         return has;

@@ -18,6 +18,10 @@ using theme::ColorPair;
 
 namespace {
 
+bool networkRead(const ZoneContent& c) {
+    return c.hub().isRead(engine::SystemMonitor::Record::network);
+}
+
 void addConnectionLine(ZoneContent* c, QBoxLayout* parent) {
     auto* line = hrow(parent, 5);
     auto* name = text({}, tilefont::mono(tilefont::kCaption2), secondaryLabelColor());
@@ -30,7 +34,7 @@ void addConnectionLine(ZoneContent* c, QBoxLayout* parent) {
     line->addWidget(offline);
     line->addStretch(1);
     c->onRefresh([c, name, dot, word, offline] {
-        const auto l = tiles::connectionLine(c->hub().network());
+        const auto l = tiles::connectionLine(c->hub().network(), networkRead(*c));
         name->setVisible(l.interfaceName.has_value());
         dot->setVisible(l.interfaceName.has_value());
         if (l.interfaceName)
@@ -59,8 +63,11 @@ DirectionHead addDirectionHead(QBoxLayout* parent, bool down, const QString& nam
 
 void buildNetworkTile(ZoneContent* c, TileStyleVariant style) {
     auto* col = c->column();
+    // The rates read "—" until the network has been read.
     const auto rate = [c](bool down) {
         const auto& n = c->hub().network();
+        if (!networkRead(*c))
+            return tiles::kNotRead;
         return theme::formatRate(down ? n.downloadBytesPerSec : n.uploadBytesPerSec, byteUnits(*c));
     };
     const auto rateValue = [c](bool down) {
@@ -95,8 +102,10 @@ void buildNetworkTile(ZoneContent* c, TileStyleVariant style) {
             c->onRefresh([c, symbol, word, iface, dot, sums] {
                 const auto& n = c->hub().network();
                 symbol->set(tiles::connectionSymbol(n.connectionType), c->status());
-                word->setText(tiles::connectionWord(n.connectionType));
-                iface->setText(n.primaryInterface.value_or(QStringLiteral("—")));
+                const bool read = networkRead(*c);
+                word->setText(read ? tiles::connectionWord(n.connectionType) : tiles::kSampling);
+                iface->setText(n.primaryInterface.value_or(tiles::kNotRead));
+                dot->setVisible(read);
                 dot->setColor(n.isConnected ? c->colors().accent : tiles::red());
                 sums[0]->setText(tiles::bytesText(n.totalDownloadedBytes, byteUnits(*c)));
                 sums[1]->setText(tiles::bytesText(n.totalUploadedBytes, byteUnits(*c)));

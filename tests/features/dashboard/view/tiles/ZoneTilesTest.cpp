@@ -332,6 +332,67 @@ TEST(ZoneTiles, ProcessesListAndViewAll) {
     EXPECT_EQ(spy.count(), 1);
 }
 
+// The first frame, before the first pass: the network, volume and battery tiles show that their
+// figures are being sampled, not a red "Offline", "No volume" or a battery at a red 0 %, and their
+// cards' status says "Sampling…" in the calm colour. The first pass brings the figures.
+TEST(ZoneTiles, NetworkDiskAndBatteryBeforeTheFirstSampleSaySampling) {
+    Hub h;
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    for (auto zone : {DashboardZone::network, DashboardZone::disk, DashboardZone::battery}) {
+        for (auto style : dashboard::zoneStyleVariants(zone)) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(toRaw(zone), toRaw(style)).toStdString());
+            const DashboardTile tile = tileOf(zone);
+            ui::TileCard card(tile, ui::makeZoneTileContent(tile, style, TileSize::third, env),
+                              env);
+            EXPECT_EQ(card.statusWord(), QStringLiteral("Sampling…"));
+            EXPECT_EQ(card.statusLevel(), 0);
+            const QStringList texts = shownTexts(&card);
+            for (const char* untrue : {"Offline", "· Offline", "No volume", "0%", "Unknown",
+                                       "Maximum capacity unavailable"})
+                EXPECT_FALSE(texts.contains(QString::fromUtf8(untrue)))
+                    << untrue << ": " << texts.join('|').toStdString();
+            // The band is not red.
+            EXPECT_NE(card.bandColor(), ui::tiles::red());
+        }
+    }
+    h.pass();
+    const DashboardTile network = tileOf(DashboardZone::network);
+    ui::TileCard card(
+        network,
+        ui::makeZoneTileContent(network, TileStyleVariant::interface, TileSize::third, env), env);
+    EXPECT_EQ(card.statusWord(), QStringLiteral("Connected"));
+    EXPECT_TRUE(shownTexts(&card).contains(QStringLiteral("Ethernet")));
+}
+
+// The frame after the pass that brings the first process table: the card is laid out at once,
+// so no frame draws the four new rows over each other at their first place.
+TEST(ZoneTiles, TheProcessesCardPlacesNewRowsBeforeTheNextFrame) {
+    Hub h;
+    for (int i = 0; i < 4; ++i)
+        h.samplers.processes.push_back(test::StaticSamplers::process(
+            10 + i, QStringLiteral("proc%1").arg(i), 0.1 / (i + 1), 1000));
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    const DashboardTile tile = tileOf(DashboardZone::processes);
+    ui::TileCard card(
+        tile, ui::makeZoneTileContent(tile, TileStyleVariant::minimal, TileSize::third, env), env);
+    card.resize(360, 300);
+    card.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(shownTexts(&card).contains(QStringLiteral("Sampling…")));
+
+    h.pass();  // the pass and the card's refresh, no turn of the event loop after them
+    std::vector<QRect> names;
+    for (const auto* t : card.findChildren<ui::TileText*>())
+        if (t->text().startsWith(QStringLiteral("proc")))
+            names.push_back(QRect(t->mapTo(&card, QPoint(0, 0)), t->size()));
+    ASSERT_EQ(names.size(), 4u);
+    for (size_t i = 0; i < names.size(); ++i) {
+        EXPECT_TRUE(card.rect().contains(names[i])) << i;
+        for (size_t j = i + 1; j < names.size(); ++j)
+            EXPECT_FALSE(names[i].intersects(names[j])) << i << " over " << j;
+    }
+}
+
 // Every style of every zone in its card with fixed figures, light and dark, saved for review.
 TEST(ZoneTilesGallery, EveryZoneAndStyleRendersInItsCard) {
     Hub h;
