@@ -1,5 +1,6 @@
 #include "kit/TileBuildingBlocks.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -42,25 +43,15 @@ QList<QFont> firstScreenFonts() {
     QFont ringFigures;
     ringFigures.setPointSizeF(9.5 * 72.0 / 96.0);
     ringFigures.setWeight(QFont::Bold);
-    return {make(13),
-            ringFigures,
-            make(22, QFont::Bold),
-            make(13, QFont::Medium),
-            make(11, QFont::DemiBold),
-            make(18, QFont::DemiBold),
-            make(11),
-            make(11, QFont::Medium),
-            make(13, QFont::DemiBold),
-            make(30, QFont::Bold),
-            make(12, QFont::DemiBold),
-            make(14, QFont::DemiBold),
-            make(28, QFont::Bold),
-            make(12),
-            make(12, QFont::Medium),
-            make(10),
-            make(10, QFont::DemiBold),
-            make(11, QFont::Bold),
-            mono(11)};
+    return {make(13), ringFigures, make(22, QFont::Bold), make(13, QFont::Medium),
+            make(11, QFont::DemiBold), make(18, QFont::DemiBold), make(11), make(11, QFont::Medium),
+            make(13, QFont::DemiBold), make(30, QFont::Bold), make(12, QFont::DemiBold),
+            make(14, QFont::DemiBold), make(28, QFont::Bold), make(12), make(12, QFont::Medium),
+            make(10), make(10, QFont::DemiBold), make(11, QFont::Bold), mono(11),
+            // The sidebar's group headings.
+            make(10, QFont::Bold),
+            // The dashboard's edit menu works out its red entry as it is built.
+            QApplication::font("QMenu")};
 }
 }  // namespace tilefont
 
