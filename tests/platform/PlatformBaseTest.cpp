@@ -255,8 +255,8 @@ TEST(ThreadPoolWorkerTest, WorkEndingAfterTheQuitTouchesNothingTheQuitDestroyed)
         const std::string errors = child.readAllStandardError().toStdString();
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors;
         EXPECT_EQ(child.exitCode(), 0) << errors;
-        EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
-                  c.lines)
+        EXPECT_EQ(child.readAllStandardOutput().trimmed().toStdString(),
+                  c.lines.join('\n').toStdString())
             << errors;
     }
 }
