@@ -50,7 +50,8 @@ void say(const char* line) {
 
 // What a device-facts read and an installed-applications read look up.
 void readTables() {
-    if (engine::lookupModelName(QStringLiteral("Mac16,10")) != QStringLiteral("Mac mini (M4, 2024)"))
+    if (engine::lookupModelName(QStringLiteral("Mac16,10")) !=
+        QStringLiteral("Mac mini (M4, 2024)"))
         std::abort();
     if (platform::buildInstalledAppIndex(held().tables).entries().size() != 1)
         std::abort();
