@@ -146,6 +146,11 @@ void ThreadPoolWorker::run(std::function<void()> work, QObject* context,
         std::lock_guard lock(gate->mutex);
         if (gate->closed)
             return;
+        // What the work holds is let go here, while the app still runs: its last share of
+        // something (a sampler) may destroy it, and that must not happen on the main thread
+        // inside the event loop's teardown, which deletes a completion still waiting at the quit
+        // with its own lock held.
+        job->work = nullptr;
         QMetaObject::invokeMethod(
             receiver,
             [job = std::unique_ptr<Job>(job), gate, ownGate] {

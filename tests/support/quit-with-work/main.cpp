@@ -2,8 +2,9 @@
 // a child process: "quit-with-work completions" or "quit-with-work tables <applications folder>".
 //
 // First one piece of work ends while the application object is there, and its completion is
-// delivered: "delivered before 1". Then four pieces are held on the pool while the application
-// object is destroyed.
+// delivered: "delivered before 1". Another ends with its completion still waiting, holding the
+// last share of something that posts an event as it goes; then four pieces are held on the pool
+// while the application object is destroyed.
 // "completions": the work is let go, and once it has ended a new application object runs its
 // event loop for what was posted: "delivered after <count>".
 // "tables": the work is let go only when the program's end has destroyed its static objects; it
@@ -19,6 +20,7 @@
 #include <QThreadPool>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "engine/ModelNames.h"
 #include "platform/Clock.h"
@@ -94,6 +96,20 @@ int main(int argc, char** argv) {
     while (!ended)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     say("delivered before 1");
+
+    // Work that holds the last share of something that posts an event as it goes (a sampler
+    // closing its socket), ended with its completion still waiting when the application object
+    // is destroyed.
+    struct PostsWhenGone {
+        QObject* to;
+        ~PostsWhenGone() {
+            QMetaObject::invokeMethod(
+                to, [] {}, Qt::QueuedConnection);
+        }
+    };
+    worker.run([share = std::make_shared<PostsWhenGone>(PostsWhenGone{context})] {}, context,
+               [] { ++held().delivered; });
+    h.pool.waitForDone();
 
     for (int i = 0; i < kHeld; ++i) {
         worker.run(
