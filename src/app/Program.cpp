@@ -76,7 +76,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     QApplication::setDesktopFileName(platform::appIdentifier());
 
     // From here on a polite signal (logout, shutdown, a service stop, Ctrl+C) ends the app the
-    // way its Quit does; one that comes during start-up waits for the app.
+    // way its Quit does; one that comes during start-up ends it before its window is shown.
     const std::unique_ptr<platform::QuitSignals> quitSignals = platform::watchQuitSignals();
     bool quitBeforeStart = false;
     QMetaObject::Connection early;
@@ -161,12 +161,20 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         if (hooks.activated)
             hooks.activated();
     });
+    if (hooks.beforeWindow)
+        hooks.beforeWindow();
     if (quitSignals) {
+        // One that came while the app was built waits in the pipe, with no event loop yet.
+        quitSignals->deliverWaiting();
         QObject::disconnect(early);
         QObject::connect(quitSignals.get(), &platform::QuitSignals::quitRequested, &velnor,
                          &VelnorApp::quit);
-        if (quitBeforeStart)
-            velnor.quit();
+    }
+    if (quitBeforeStart) {
+        // Quit without building or showing the window: the event loop takes only the quit, and
+        // the services write out their stores as they go.
+        velnor.quit();
+        return app.exec();
     }
     reportFirstFrameWhenAsked(velnor, platform::systemClock());
     velnor.showMainWindow();

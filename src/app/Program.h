@@ -25,6 +25,9 @@ struct ProgramHooks {
     std::function<void(QDialog& box, const QString& message)> messageShown;
     // The main window is shown; the app and its settings store are complete.
     std::function<void(VelnorApp& app, platform::UserDefaults& defaults)> started;
+    // The app is built and its window not yet shown: a polite signal sent here comes during
+    // start-up.
+    std::function<void()> beforeWindow;
     // A later launch handed its activation to this instance.
     std::function<void()> activated;
     // Makes the worker of the sync folder's files in place of the program's own thread (one

@@ -1,7 +1,5 @@
 #include "engine/ModelNames.h"
 
-#include <QHash>
-
 namespace velnor::engine {
 
 namespace {
@@ -143,18 +141,14 @@ std::span<const ModelName> modelNameTable() {
     return kModelNames;
 }
 
+// A walk of the constant table: nothing to build, and nothing for the program's end to destroy
+// under a device-facts read still running on the worker pool.
 std::optional<QString> lookupModelName(const QString& identifier) {
-    static const QHash<QString, QString> map = [] {
-        QHash<QString, QString> m;
-        m.reserve(static_cast<qsizetype>(std::size(kModelNames)));
-        for (const ModelName& row : kModelNames)
-            m.insert(QString::fromUtf8(row.identifier), QString::fromUtf8(row.name));
-        return m;
-    }();
-    auto it = map.constFind(identifier);
-    if (it == map.constEnd())
-        return std::nullopt;
-    return *it;
+    for (const ModelName& row : kModelNames) {
+        if (identifier == QLatin1String(row.identifier))
+            return QString::fromUtf8(row.name);
+    }
+    return std::nullopt;
 }
 
 }  // namespace velnor::engine

@@ -104,7 +104,9 @@ const CPUStats& CPUStats::empty() {
 }
 
 const DiskStats& DiskStats::empty() {
-    static const DiskStats value{};
+    // Never destroyed: the disk sampler hands it out on the worker pool, which may still be
+    // reading while the program ends.
+    static const auto& value = *new const DiskStats{};
     return value;
 }
 

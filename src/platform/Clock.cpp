@@ -8,6 +8,8 @@
 #include <QTimerEvent>
 
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 namespace velnor::platform {
 
@@ -74,30 +76,96 @@ QThreadPool& workerPool() {
 }
 }  // namespace
 
+// Closed, under its lock, when the receiver of the completions is destroyed: a completion is
+// posted only while the gate is open and the lock held, so none is posted to a receiver that is
+// gone or going.
+struct ThreadPoolWorker::Gate {
+    std::mutex mutex;
+    bool closed = false;
+    QMetaObject::Connection closing;
+
+    static std::shared_ptr<Gate> closedWith(QObject* receiver) {
+        auto gate = std::make_shared<Gate>();
+        // Held weakly by the connection, which the receiver keeps for its lifetime.
+        gate->closing =
+            QObject::connect(receiver, &QObject::destroyed, [weak = std::weak_ptr<Gate>(gate)] {
+                if (const auto gate = weak.lock()) {
+                    std::lock_guard lock(gate->mutex);
+                    gate->closed = true;
+                }
+            });
+        return gate;
+    }
+};
+
+ThreadPoolWorker::ThreadPoolWorker() : ThreadPoolWorker(workerPool()) {}
+
+ThreadPoolWorker::ThreadPoolWorker(QThreadPool& pool) : pool_(pool) {}
+
+std::shared_ptr<ThreadPoolWorker::Gate> ThreadPoolWorker::applicationGate(QObject* application) {
+    std::lock_guard lock(mutex_);
+    if (application_ != application) {
+        application_ = application;
+        applicationGate_ = Gate::closedWith(application);
+    }
+    return applicationGate_;
+}
+
 void ThreadPoolWorker::run(std::function<void()> work, QObject* context,
                            std::function<void()> done) {
-    // The completion is posted to an object that outlives the work (the application object,
+    struct Job {
+        std::function<void()> work;
+        QPointer<QObject> guard;
+        std::function<void()> done;
+    };
+    // The completion is posted to an object that outlives the context (the application object,
     // which lives on the main thread with every context here); the guard is checked there, on
     // the context's own thread, so a context destroyed meanwhile is never touched.
-    QPointer<QObject> guard(context);
     QObject* receiver = QCoreApplication::instance();
-    if (!receiver || receiver->thread() != context->thread())
+    std::shared_ptr<Gate> gate;
+    bool ownGate = false;
+    if (receiver && receiver->thread() == context->thread()) {
+        gate = applicationGate(receiver);
+    } else {
+        // No application object on the context's thread: the context itself receives, through
+        // a gate of this job's own.
         receiver = context;
-    workerPool().start([work = std::move(work), guard, receiver, done = std::move(done)] {
-        work();
+        gate = Gate::closedWith(context);
+        ownGate = true;
+    }
+    // Held by a plain pointer: once the gate has closed the job is left as it is, since what its
+    // closures hold may belong to the app the program is tearing down.
+    auto* job = new Job{std::move(work), QPointer<QObject>(context), std::move(done)};
+    pool_.start([job, gate, ownGate, receiver] {
+        {
+            std::lock_guard lock(gate->mutex);
+            if (gate->closed)
+                return;
+        }
+        job->work();
+        std::lock_guard lock(gate->mutex);
+        if (gate->closed)
+            return;
+        // What the work holds is let go here, while the app still runs: its last share of
+        // something (a sampler) may destroy it, and that must not happen on the main thread
+        // inside the event loop's teardown, which deletes a completion still waiting at the quit
+        // with its own lock held.
+        job->work = nullptr;
         QMetaObject::invokeMethod(
             receiver,
-            [guard, done] {
-                if (guard)
-                    done();
+            [job = std::unique_ptr<Job>(job), gate, ownGate] {
+                if (ownGate)
+                    QObject::disconnect(gate->closing);
+                if (job->guard)
+                    job->done();
             },
             Qt::QueuedConnection);
     });
 }
 
 Clock& systemClock() {
-    static SystemClock clock;
-    return clock;
+    static auto* clock = new SystemClock;
+    return *clock;
 }
 
 Scheduler& systemScheduler() {
@@ -106,8 +174,8 @@ Scheduler& systemScheduler() {
 }
 
 Worker& threadPoolWorker() {
-    static ThreadPoolWorker worker;
-    return worker;
+    static auto* worker = new ThreadPoolWorker;
+    return *worker;
 }
 
 double secondsSinceReferenceDate(const QDateTime& t) {

@@ -6,6 +6,10 @@
 #include <QPointer>
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <mutex>
+
+class QThreadPool;
 
 namespace velnor::platform {
 
@@ -65,12 +69,31 @@ private:
     QHash<int, Pending> pending_;  // timer id -> task
 };
 
+// Runs work on a pool that is never joined: a read stuck in the kernel never holds up a quit.
+// Completions go through the application object, and stop for good once it is destroyed: work
+// still running then (or started later) ends without touching anything of the app, and what
+// it and its completion hold is kept for the rest of the process instead of being destroyed on
+// a pool thread while the program ends.
 class ThreadPoolWorker final : public Worker {
 public:
+    // On the program's own pool.
+    ThreadPoolWorker();
+    explicit ThreadPoolWorker(QThreadPool& pool);
+
     void run(std::function<void()> work, QObject* context, std::function<void()> done) override;
+
+private:
+    struct Gate;
+    std::shared_ptr<Gate> applicationGate(QObject* application);
+
+    QThreadPool& pool_;
+    std::mutex mutex_;
+    QPointer<QObject> application_;
+    std::shared_ptr<Gate> applicationGate_;
 };
 
-// Shared instances used by the application (tests inject their own).
+// Shared instances used by the application (tests inject their own). They are never destroyed:
+// work on the pool may still use them while the program ends.
 Clock& systemClock();
 Scheduler& systemScheduler();
 Worker& threadPoolWorker();

@@ -15,6 +15,10 @@ public:
     using QObject::QObject;
     ~QuitSignals() override = default;
 
+    // Emits quitRequested() now for a signal that has come but that no event loop has taken
+    // yet (one during start-up); nothing when none has come.
+    virtual void deliverWaiting() = 0;
+
 signals:
     void quitRequested(int signal);
 };

@@ -19,6 +19,7 @@
 
 #include "app/MainWindow.h"
 #include "app/RootView.h"
+#include "platform/DeviceIdentity.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
@@ -33,11 +34,12 @@ namespace {
 constexpr int kStartMs = 60'000;
 
 // One run of the program on `home`, with its own runtime folder and session bus; with a latency,
-// every piece of work on the sync folder's files starts that much late.
+// every piece of work on the sync folder's files starts that much late; with a signal at start,
+// the program sends itself that signal once the app is built, before its window is shown.
 class Program {
 public:
     Program(const QString& home, const QString& runtime, const QString& bus,
-            std::chrono::milliseconds syncLatency = {}) {
+            std::chrono::milliseconds syncLatency = {}, int signalAtStart = 0) {
         QDir().mkpath(runtime);
         ::chmod(QFile::encodeName(runtime).constData(), 0700);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -52,6 +54,8 @@ public:
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
         if (syncLatency.count() > 0)
             env.insert("VELNOR_HARNESS_SYNC_LATENCY_MS", QString::number(syncLatency.count()));
+        if (signalAtStart > 0)
+            env.insert("VELNOR_HARNESS_SIGNAL_AT_START", QString::number(signalAtStart));
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         process.setProcessEnvironment(env);
@@ -166,6 +170,21 @@ TEST(ProgramTest, APoliteSignalIsTheSameCleanQuitAsTheWindowsQuit) {
         EXPECT_EQ(settings.stringValue("velnor.test.written"), "yes");
         EXPECT_TRUE(sharedFiles(home.path()).contains("velnor.test.shared"));
     }
+}
+
+// A polite signal during start-up quits before the window is built or shown, the same clean
+// quit otherwise: what the start wrote into the settings is saved.
+TEST(ProgramTest, APoliteSignalDuringStartUpQuitsWithoutTheWindow) {
+    velnor::test::PrivateBus bus;
+    QTemporaryDir home;
+    Program app(home.path(), home.filePath("run"), bus.address(), {}, SIGTERM);
+    ASSERT_EQ(app.exitCode(), 0) << app.lines.join('\n').toStdString();
+    EXPECT_FALSE(app.lines.contains("started")) << app.lines.join('\n').toStdString();
+
+    platform::SettingsUserDefaults settings(home.path() + "/.config/velnor/velnor.ini");
+    // A window that was made would have saved its frame at the quit.
+    EXPECT_FALSE(settings.contains(ui::MainWindow::kFrameKey));
+    EXPECT_FALSE(settings.stringValue(platform::kDeviceIDKey).isEmpty());
 }
 
 // Started with SIGHUP ignored (nohup velnor &), the app outlives the terminal's hang-up; the

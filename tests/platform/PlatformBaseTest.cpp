@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -218,6 +219,46 @@ TEST(ThreadPoolWorkerTest, StuckWorkNeverHoldsUpQuitting) {
         std::this_thread::yield();
     EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(0));
     release.set_value();
+}
+
+// A quit while work runs on the pool, in a program of its own so that the sanitizers watch its
+// end: the application object is destroyed, then the work ends, either at once or only after the
+// program's end has destroyed its static objects (when it reads the tables a device-facts and an
+// installed-applications read use). No completion comes after the quit, and nothing the quit
+// destroyed is touched.
+TEST(ThreadPoolWorkerTest, WorkEndingAfterTheQuitTouchesNothingTheQuitDestroyed) {
+    QTemporaryDir folder;
+    // One entry that reaches none of the tables, and one whose program is started through `env`
+    // and a shell.
+    writeFile(folder.filePath("plain/plain.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Plain\nExec=/nonexistent/plain\n");
+    writeFile(folder.filePath("launched/launched.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Launched\nExec=env -u HOME /bin/sh -c "
+              "true\n");
+    struct Case {
+        QStringList arguments;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {{"completions"}, {"delivered before 1", "delivered after 0"}},
+        {{"tables", folder.path()}, {"delivered before 1", "ended"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.first().toStdString());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // The work left running at the end is kept on purpose.
+        env.insert("ASAN_OPTIONS", "detect_leaks=0");
+        child.setProcessEnvironment(env);
+        child.start(QStringLiteral(VELNOR_QUIT_WITH_WORK), c.arguments);
+        ASSERT_TRUE(child.waitForFinished(60'000));
+        const std::string errors = child.readAllStandardError().toStdString();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors;
+        EXPECT_EQ(child.exitCode(), 0) << errors;
+        EXPECT_EQ(child.readAllStandardOutput().trimmed().toStdString(),
+                  c.lines.join('\n').toStdString())
+            << errors;
+    }
 }
 
 // The real scheduler: tasks run once, in the order they fall due; a cancelled task, a task whose

@@ -34,6 +34,22 @@ TEST(QuitSignals, EachPoliteSignalReachesTheEventLoopInsteadOfEndingTheProcess) 
     EXPECT_EQ(requested.at(0).at(0).toInt(), SIGTERM);
 }
 
+// One that comes before any event loop runs (during start-up) is delivered when asked, at once
+// and once: the loop finds nothing left of it. Nothing comes when none has.
+TEST(QuitSignals, OneThatCameBeforeTheLoopIsDeliveredWhenAsked) {
+    const std::unique_ptr<QuitSignals> watch = watchQuitSignals();
+    ASSERT_TRUE(watch);
+    QSignalSpy requested(watch.get(), &QuitSignals::quitRequested);
+    watch->deliverWaiting();
+    EXPECT_EQ(requested.count(), 0);
+    ASSERT_EQ(::raise(SIGINT), 0);
+    watch->deliverWaiting();
+    ASSERT_EQ(requested.count(), 1);
+    EXPECT_EQ(requested.at(0).at(0).toInt(), SIGINT);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(requested.count(), 1);
+}
+
 namespace {
 extern "C" void earlierHandler(int) {}
 }  // namespace

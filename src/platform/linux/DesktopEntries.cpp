@@ -104,8 +104,10 @@ bool isEnvAssignment(const QString& word) {
 // Programs that run other programs: they never stand for one application.
 bool isLauncher(const QString& path) {
     const QString base = QFileInfo(path).fileName();
-    static const QSet<QString> names = {"sh",  "bash",    "dash", "zsh",   "perl",
-                                        "env", "flatpak", "snap", "python"};
+    // Never destroyed, as the other tables here: the index is built on the worker pool, which
+    // may still be reading them while the program ends.
+    static const auto& names = *new const QSet<QString>{"sh",  "bash",    "dash", "zsh",   "perl",
+                                                        "env", "flatpak", "snap", "python"};
     return names.contains(base) || base.startsWith(QLatin1String("python"));
 }
 
@@ -159,8 +161,8 @@ QString programWord(const QStringList& words) {
         while (i < words.size() &&
                (words[i].startsWith(QLatin1Char('-')) || isEnvAssignment(words[i]))) {
             // Options whose value is the next word.
-            static const QSet<QString> withValue = {"-u",      "--unset", "-C",
-                                                    "--chdir", "-S",      "--split-string"};
+            static const auto& withValue =
+                *new const QSet<QString>{"-u", "--unset", "-C", "--chdir", "-S", "--split-string"};
             i += withValue.contains(words[i]) ? 2 : 1;
         }
     }

@@ -61,6 +61,8 @@ public:
         ::close(writeEnd_);
     }
 
+    void deliverWaiting() override { drain(); }
+
 private:
     void drain() {
         int last = 0;

@@ -23,7 +23,9 @@ using syncfiles::ReadResult;
 namespace {
 
 const QRegularExpression& uuidPattern() {
-    static const QRegularExpression pattern(
+    // Never destroyed: the folder's thread may still read the account file while the program
+    // ends.
+    static const auto& pattern = *new const QRegularExpression(
         QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
     return pattern;
 }

@@ -195,7 +195,8 @@ std::optional<QStringList> listFiles(const Dir& dir, const QString& suffix) {
 }
 
 bool isAccountConflictCopy(const QString& name) {
-    static const QRegularExpression pattern(
+    // Never destroyed: the folder's thread may still list the folder while the program ends.
+    static const auto& pattern = *new const QRegularExpression(
         QStringLiteral("^account\\.sync-conflict-[0-9]{8}-[0-9]{6}-[0-9A-Z]{7}\\.json$"));
     return pattern.match(name).hasMatch();
 }

@@ -12,8 +12,11 @@
 // widget of that object name shows the words (underscores stand for spaces);
 // "ok" closes the message box.
 // With VELNOR_HARNESS_SYNC_LATENCY_MS set, every piece of work on the sync folder's files starts
-// that many milliseconds late, as on a slow network share.
+// that many milliseconds late, as on a slow network share. With VELNOR_HARNESS_SIGNAL_AT_START set
+// to a signal's number, the program sends itself that signal once the app is built, before its
+// window is shown.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <QDialog>
@@ -130,6 +133,9 @@ int main(int argc, char** argv) {
             return std::make_unique<SlowWorker>(std::chrono::milliseconds(latency));
         };
     }
+    if (const int signal = qEnvironmentVariableIntValue("VELNOR_HARNESS_SIGNAL_AT_START");
+        signal > 0)
+        hooks.beforeWindow = [signal] { ::raise(signal); };
     hooks.started = [&pending](ui::VelnorApp& app, platform::UserDefaults& defaults) {
         auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
         QObject::connect(input, &QSocketNotifier::activated, &app,
