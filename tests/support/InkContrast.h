@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QImage>
 #include <QRect>
+#include <vector>
 
 #include "theme/Color.h"
 #include "theme/Contrast.h"
@@ -62,6 +63,25 @@ inline QRect capsuleWithin(const QImage& image, const QRect& row, const QColor& 
     // Clear of the rounded ends and the top and bottom edges.
     const int inset = 5;
     return QRect(QPoint(left + inset, y - 4), QPoint(right - inset, y + 4));
+}
+
+// The runs of picture rows inside `area` that hold any pixel other than `ground`: the lines of
+// text in a column, top to bottom.
+inline std::vector<QRect> inkLines(const QImage& image, const QRect& area, const QColor& ground) {
+    std::vector<QRect> lines;
+    int start = -1;
+    for (int y = area.top(); y <= area.bottom() + 1; ++y) {
+        bool ink = false;
+        for (int x = area.left(); y <= area.bottom() && x <= area.right() && !ink; ++x)
+            ink = (image.pixel(x, y) | 0xFF000000u) != (ground.rgb() | 0xFF000000u);
+        if (ink && start < 0)
+            start = y;
+        if (!ink && start >= 0) {
+            lines.push_back(QRect(area.left(), start, area.width(), y - start));
+            start = -1;
+        }
+    }
+    return lines;
 }
 
 }  // namespace velnor::test

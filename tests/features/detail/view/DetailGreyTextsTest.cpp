@@ -19,28 +19,7 @@ using namespace velnor;
 using namespace velnor::ui;
 using namespace velnor::ui::detail;
 
-namespace {
-
-// The runs of picture rows inside `area` that hold any pixel other than `ground`: the lines of
-// text in a column, top to bottom.
-std::vector<QRect> inkLines(const QImage& image, const QRect& area, const QColor& ground) {
-    std::vector<QRect> lines;
-    int start = -1;
-    for (int y = area.top(); y <= area.bottom() + 1; ++y) {
-        bool ink = false;
-        for (int x = area.left(); y <= area.bottom() && x <= area.right() && !ink; ++x)
-            ink = (image.pixel(x, y) | 0xFF000000u) != (ground.rgb() | 0xFF000000u);
-        if (ink && start < 0)
-            start = y;
-        if (!ink && start >= 0) {
-            lines.push_back(QRect(area.left(), start, area.width(), y - start));
-            start = -1;
-        }
-    }
-    return lines;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(DetailGreyTexts, AVolumesTotalAndMountPointReadOnTheCard) {
     for (const bool dark : {false, true}) {
@@ -59,9 +38,9 @@ TEST(DetailGreyTexts, AVolumesTotalAndMountPointReadOnTheCard) {
         // The last line of the usage column (the percentage over the total) and of the name
         // column (the name over the mount point).
         const std::vector<QRect> usage =
-            inkLines(image, QRect(size.width() - 14 - 70, 0, 70, size.height()), ground);
+            test::inkLines(image, QRect(size.width() - 14 - 70, 0, 70, size.height()), ground);
         const std::vector<QRect> name =
-            inkLines(image, QRect(14 + 34 + 14, 0, 90, size.height()), ground);
+            test::inkLines(image, QRect(14 + 34 + 14, 0, 90, size.height()), ground);
         ASSERT_EQ(usage.size(), 2u);
         ASSERT_EQ(name.size(), 2u);
         for (const auto& [what, area] :

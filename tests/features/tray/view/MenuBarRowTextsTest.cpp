@@ -21,25 +21,6 @@ using namespace velnor::ui;
 
 namespace {
 
-// The runs of picture rows inside `area` that hold any pixel other than `ground`: the lines of
-// text in a column, top to bottom.
-std::vector<QRect> inkLines(const QImage& image, const QRect& area, const QColor& ground) {
-    std::vector<QRect> lines;
-    int start = -1;
-    for (int y = area.top(); y <= area.bottom() + 1; ++y) {
-        bool ink = false;
-        for (int x = area.left(); y <= area.bottom() && x <= area.right() && !ink; ++x)
-            ink = (image.pixel(x, y) | 0xFF000000u) != (ground.rgb() | 0xFF000000u);
-        if (ink && start < 0)
-            start = y;
-        if (!ink && start >= 0) {
-            lines.push_back(QRect(area.left(), start, area.width(), y - start));
-            start = -1;
-        }
-    }
-    return lines;
-}
-
 struct Place {
     const char* name;
     QRect area;
@@ -75,7 +56,7 @@ TEST(MenuBarRowTexts, GreyAndStatusWordsReadOnThePanelAtRestAndHovered) {
              // Clear of the rounded corners of the fill under the pointer.
              const QRect column(left + 64 + 14, 2, row.width() - left * 2 - 64 - 14 - 8,
                                 row.height() - 4);
-             const std::vector<QRect> lines = inkLines(image, column, ground);
+             const std::vector<QRect> lines = test::inkLines(image, column, ground);
              if (lines.size() < 3)
                  return std::vector<Place>{};
              return std::vector<Place>{
