@@ -378,7 +378,7 @@ TEST(ZoneTiles, ProcessorMemoryThermalEnergyAndGraphicsBeforeTheFirstSampleSaySa
     const std::vector<Case> cases = {
         {DashboardZone::cpu,
          QStringLiteral("—"),
-         {"0%", "0.0%", "0 cores", "1 core", "0.00", "Normal",
+         {"0%", "0.0%", "100.0%", "0 cores", "1 core", "0.00", "Normal",
           "Per-core load unavailable on this platform."}},
         {DashboardZone::memory,
          QStringLiteral("—"),
@@ -391,7 +391,8 @@ TEST(ZoneTiles, ProcessorMemoryThermalEnergyAndGraphicsBeforeTheFirstSampleSaySa
          {"5.5", "5.5 W", "est.", "0.0", "0%", "Normal", "0.00"}},
         {DashboardZone::gpu,
          QStringLiteral("Sampling…"),
-         {"Utilization unavailable", "Split unavailable", "0%", "0.0%"}},
+         {"Utilization unavailable", "Renderer/Tiler split unavailable on this GPU.", "0%",
+          "0.0%"}},
     };
     Hub h;
     const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
