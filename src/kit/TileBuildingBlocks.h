@@ -294,6 +294,8 @@ class ThermalBadge final : public QWidget {
 public:
     ThermalBadge();
     void set(const QString& word, const theme::ColorPair& color);
+    const QString& word() const { return word_; }
+    const theme::ColorPair& color() const { return color_; }
     QSize sizeHint() const override;
 
 protected:

@@ -386,28 +386,37 @@ QString wattNumber(double watts) {
 
 std::vector<StatCell> energyStatCells(double watts, const engine::BatteryStats& battery,
                                       const engine::CPUStats& cpu, const ColorPair& status,
-                                      const TileColors& colors) {
+                                      const TileColors& colors, bool cpuRead, bool batteryRead) {
     std::vector<StatCell> cells;
-    cells.push_back(
-        {QStringLiteral("Power"), fixed(watts, 1) + QStringLiteral(" W"), Tint::of(status)});
-    cells.push_back({QStringLiteral("Battery"), formatPercent(battery.level, 0),
-                     Tint::of(batteryColor(battery, colors))});
-    cells.push_back({QStringLiteral("Thermal"), thermalWord(cpu.thermalState),
-                     Tint::of(thermalColor(cpu.thermalState, colors))});
+    if (cpuRead)
+        cells.push_back(
+            {QStringLiteral("Power"), fixed(watts, 1) + QStringLiteral(" W"), Tint::of(status)});
+    else
+        cells.push_back({QStringLiteral("Power"), kNotRead, Tint::secondary()});
+    if (batteryRead)
+        cells.push_back({QStringLiteral("Battery"), formatPercent(battery.level, 0),
+                         Tint::of(batteryColor(battery, colors))});
+    else
+        cells.push_back({QStringLiteral("Battery"), kNotRead, Tint::secondary()});
+    if (cpuRead)
+        cells.push_back({QStringLiteral("Thermal"), thermalWord(cpu.thermalState),
+                         Tint::of(thermalColor(cpu.thermalState, colors))});
+    else
+        cells.push_back({QStringLiteral("Thermal"), kSampling, Tint::secondary()});
     if (battery.healthPercent)
         cells.push_back({QStringLiteral("Health"), formatPercent(*battery.healthPercent, 0),
                          Tint::of(colors.accent)});
     if (battery.cycleCount)
         cells.push_back(
             {QStringLiteral("Cycles"), QString::number(*battery.cycleCount), Tint::secondary()});
-    cells.push_back(
-        {QStringLiteral("Load"), fixed(cpu.loadAverage.oneMinute, 2), Tint::secondary()});
+    cells.push_back({QStringLiteral("Load"),
+                     cpuRead ? fixed(cpu.loadAverage.oneMinute, 2) : kNotRead, Tint::secondary()});
     return cells;
 }
 
 PortsView portsView(const engine::PortPowerStats& ports) {
     PortsView view;
-    view.totalWatts = fixed(ports.totalAllocatedWatts(), 1);
+    view.totalWatts = ports.hasSampled ? fixed(ports.totalAllocatedWatts(), 1) : kNotRead;
     if (ports.portCapacityWatts)
         view.capacityLine =
             QStringLiteral("Port supplies up to %1 W").arg(fixed(*ports.portCapacityWatts, 0));

@@ -195,9 +195,13 @@ struct StatCell {
     Tint tint;
     bool operator==(const StatCell&) const = default;
 };
+// The figures of a record not read yet (`cpuRead`: power, thermal state and load;
+// `batteryRead`: the battery's) read "—", the thermal state "Sampling…", in the grey of a tint
+// that tells nothing.
 std::vector<StatCell> energyStatCells(double watts, const engine::BatteryStats& battery,
                                       const engine::CPUStats& cpu, const ColorPair& status,
-                                      const TileColors& colors);
+                                      const TileColors& colors, bool cpuRead = true,
+                                      bool batteryRead = true);
 
 struct PortRow {
     QString id;
@@ -206,7 +210,7 @@ struct PortRow {
     QString valueText;  // "4.50 W", or "PD" without an allocation
 };
 struct PortsView {
-    QString totalWatts;                      // "%.1f" of the external devices' allocations
+    QString totalWatts;  // "%.1f" of the external devices' allocations, "—" before the first read
     std::optional<QString> capacityLine;     // "Port supplies up to 60 W"
     std::optional<QString> message;          // "Reading ports…" or "No external devices"
     std::vector<PortRow> rows;               // at most three

@@ -399,6 +399,35 @@ TEST(TileRules, EnergyWordsCellsAndWatts) {
     EXPECT_EQ(cells[3],
               (StatCell{"Health", theme::formatPercent(0.9, 0), Tint::of(kColors.accent)}));
     EXPECT_EQ(cells[4], (StatCell{"Cycles", "321", Tint::secondary()}));
+
+    // Before the processor (then also the battery) has been read, their figures are not shown
+    // as states: no estimate, no thermal word, no load, no charge in the battery's colours.
+    struct NotRead {
+        bool cpuRead;
+        bool batteryRead;
+        std::vector<StatCell> expected;
+    } notRead[] = {
+        {false,
+         true,
+         {{"Power", "—", Tint::secondary()},
+          {"Battery", theme::formatPercent(1, 0), Tint::of(kColors.battery)},
+          {"Thermal", "Sampling…", Tint::secondary()},
+          {"Health", theme::formatPercent(0.9, 0), Tint::of(kColors.accent)},
+          {"Cycles", "321", Tint::secondary()},
+          {"Load", "—", Tint::secondary()}}},
+        {false,
+         false,
+         {{"Power", "—", Tint::secondary()},
+          {"Battery", "—", Tint::secondary()},
+          {"Thermal", "Sampling…", Tint::secondary()},
+          {"Health", theme::formatPercent(0.9, 0), Tint::of(kColors.accent)},
+          {"Cycles", "321", Tint::secondary()},
+          {"Load", "—", Tint::secondary()}}},
+    };
+    for (const NotRead& k : notRead)
+        EXPECT_EQ(energyStatCells(8, b, cpu, kStatus, kColors, k.cpuRead, k.batteryRead),
+                  k.expected)
+            << k.cpuRead << k.batteryRead;
 }
 
 TEST(TileRules, PortRowsFromPortPowerStats) {

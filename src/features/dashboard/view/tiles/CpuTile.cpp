@@ -21,7 +21,10 @@ using theme::formatPercent;
 
 void buildCpuTile(ZoneContent* c, TileStyleVariant style) {
     auto* col = c->column();
-    auto busyText = [c] { return formatPercent(c->hub().cpu().busyFraction(), 0); };
+    // Until the processor has been read its figures read "—" and its charts stay empty.
+    auto busyText = [c] {
+        return c->isRead() ? formatPercent(c->hub().cpu().busyFraction(), 0) : tiles::kNotRead;
+    };
 
     switch (style) {
         case TileStyleVariant::bar: {
@@ -34,8 +37,11 @@ void buildCpuTile(ZoneContent* c, TileStyleVariant style) {
             c->onRefresh([c, bars, spark] {
                 const ColorPair s = c->status();
                 const auto data = tiles::cpuBarRows(c->hub().cpu(), s);
-                for (size_t i = 0; i < bars.size(); ++i)
+                for (size_t i = 0; i < bars.size(); ++i) {
                     bars[i].set(data[i].value, resolveTint(data[i].tint));
+                    if (!c->isRead())
+                        bars[i].line.percent->setText(tiles::kNotRead);
+                }
                 plot(spark, c->hub().cpuHistory().values(), s);
             });
             break;
@@ -78,7 +84,9 @@ void buildCpuTile(ZoneContent* c, TileStyleVariant style) {
             col->addWidget(grid);
             c->onRefresh([c, count, none, grid] {
                 const auto& cores = c->hub().cpu().perCore;
-                count->setText(tiles::coresText(qsizetype(cores.size())));
+                const bool read = c->isRead();
+                count->setText(read ? tiles::coresText(qsizetype(cores.size())) : tiles::kNotRead);
+                none->setText(read ? tiles::kPerCoreUnavailable : tiles::kSampling);
                 none->setVisible(cores.empty());
                 grid->setVisible(!cores.empty());
                 grid->set(cores, c->status());
@@ -103,12 +111,14 @@ void buildCpuTile(ZoneContent* c, TileStyleVariant style) {
             c->onRefresh([c, count, values] {
                 const auto& cpu = c->hub().cpu();
                 const qsizetype n = tiles::loadCoreCount(cpu);
-                count->setText(tiles::coresText(n));
+                const bool read = c->isRead();
+                count->setText(read ? tiles::coresText(n) : tiles::kNotRead);
                 const double loads[] = {cpu.loadAverage.oneMinute, cpu.loadAverage.fiveMinute,
                                         cpu.loadAverage.fifteenMinute};
                 const ColorPair s = c->status();
                 for (size_t i = 0; i < 3; ++i) {
-                    values[i]->setFigure(loads[i], tiles::fixed(loads[i], 2));
+                    values[i]->setFigure(loads[i],
+                                         read ? tiles::fixed(loads[i], 2) : tiles::kNotRead);
                     values[i]->setColor(tiles::loadAverageColor(loads[i], n, s));
                 }
             });
@@ -141,6 +151,8 @@ void buildCpuTile(ZoneContent* c, TileStyleVariant style) {
                 for (size_t i = 0; i < legend.size(); ++i) {
                     auto l = legend[i];
                     l.setFraction(rows[i].value);
+                    if (!c->isRead())
+                        l.percent->setText(tiles::kNotRead);
                     l.setColor(resolveTint(rows[i].tint));
                 }
                 plot(spark, c->hub().cpuHistory().values(), s);

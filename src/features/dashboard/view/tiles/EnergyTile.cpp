@@ -65,6 +65,20 @@ protected:
     }
 };
 
+bool batteryRead(const ZoneContent& c) {
+    return c.hub().isRead(engine::SystemMonitor::Record::battery);
+}
+
+// The estimate, "—" until the processor has been read.
+QString wattText(const ZoneContent& c) {
+    return c.isRead() ? tiles::wattNumber(c.hub().estimatedPowerWatts()) : tiles::kNotRead;
+}
+
+// Where the power comes from, "—" until the battery has been read.
+QString sourceText(const ZoneContent& c) {
+    return batteryRead(c) ? tiles::powerSourceLabel(c.hub().battery().state) : tiles::kNotRead;
+}
+
 }  // namespace
 
 void buildEnergyTile(ZoneContent* c, TileStyleVariant style) {
@@ -77,10 +91,9 @@ void buildEnergyTile(ZoneContent* c, TileStyleVariant style) {
             auto* source = text({}, tilefont::make(13), secondaryLabelColor());
             r.row->addText(source, 8);
             c->onRefresh([c, r, source] {
-                r.number->setFigure(c->hub().estimatedPowerWatts(),
-                                    tiles::wattNumber(c->hub().estimatedPowerWatts()));
+                r.number->setFigure(c->hub().estimatedPowerWatts(), wattText(*c));
                 r.number->setColor(c->status());
-                source->setText(tiles::powerSourceLabel(c->hub().battery().state));
+                source->setText(sourceText(*c));
             });
             break;
         }
@@ -95,9 +108,9 @@ void buildEnergyTile(ZoneContent* c, TileStyleVariant style) {
                 boxes.push_back(box);
             }
             c->onRefresh([c, boxes] {
-                const auto cells =
-                    tiles::energyStatCells(c->hub().estimatedPowerWatts(), c->hub().battery(),
-                                           c->hub().cpu(), c->status(), c->colors());
+                const auto cells = tiles::energyStatCells(
+                    c->hub().estimatedPowerWatts(), c->hub().battery(), c->hub().cpu(), c->status(),
+                    c->colors(), c->isRead(), batteryRead(*c));
                 for (size_t i = 0; i < boxes.size(); ++i) {
                     const bool shown = i < cells.size();
                     boxes[i]->setVisible(shown);
@@ -178,11 +191,11 @@ void buildEnergyTile(ZoneContent* c, TileStyleVariant style) {
             auto* spark = addSpark(stack, 30, std::nullopt);
             c->onRefresh([c, r, source, spark] {
                 const ColorPair s = c->status();
-                r.number->setFigure(c->hub().estimatedPowerWatts(),
-                                    tiles::wattNumber(c->hub().estimatedPowerWatts()));
+                r.number->setFigure(c->hub().estimatedPowerWatts(), wattText(*c));
                 r.number->setColor(s);
-                r.note->setVisible(!c->hub().isPowerMeasured());
-                source->setText(tiles::powerSourceLabel(c->hub().battery().state));
+                // No estimate is made before the first read.
+                r.note->setVisible(c->isRead() && !c->hub().isPowerMeasured());
+                source->setText(sourceText(*c));
                 plot(spark, c->hub().batteryHistory().values(), s);
             });
         }

@@ -47,6 +47,7 @@ void buildGpuTile(ZoneContent* c, TileStyleVariant style) {
     // The content without a utilisation figure (all styles but workload).
     QWidget* unavailable = nullptr;
     TileText* deviceLabel = nullptr;
+    TileText* unavailableLine = nullptr;
     SymbolView* displayIcon = nullptr;
     if (style != TileStyleVariant::workload) {
         unavailable = c->panel(col, 14, true);
@@ -61,17 +62,21 @@ void buildGpuTile(ZoneContent* c, TileStyleVariant style) {
         QFont sub = tilefont::make(13, QFont::DemiBold);
         deviceLabel = text({}, sub, primaryLabelColor());
         texts->addWidget(deviceLabel);
-        texts->addWidget(text(tiles::kGpuUtilizationUnavailable, cap2(), secondaryLabelColor()));
+        unavailableLine = text({}, cap2(), secondaryLabelColor());
+        texts->addWidget(unavailableLine);
         lay(unavailable)->addStretch(1);
     }
     QWidget* body = c->panel(col, 10);
     auto* b = lay(body);
-    auto refreshUnavailable = [c, unavailable, deviceLabel, displayIcon, body] {
+    auto refreshUnavailable = [c, unavailable, deviceLabel, unavailableLine, displayIcon, body] {
         const bool has = c->hub().gpu().utilization.has_value();
         if (unavailable) {
             unavailable->setVisible(!has);
             body->setVisible(has);
             if (!has) {
+                // Until the graphics have been read there is no telling that no figure comes.
+                unavailableLine->setText(c->isRead() ? tiles::kGpuUtilizationUnavailable
+                                                     : tiles::kSampling);
                 const QString label = c->environment().deviceInfo
                                           ? c->environment().deviceInfo->info().gpuLabel()
                                           : QStringLiteral("Unknown");
@@ -144,7 +149,7 @@ void buildGpuTile(ZoneContent* c, TileStyleVariant style) {
                 cellsRow->addWidget(box, 1);
                 boxes[i] = box;
             }
-            auto* split = text(tiles::kGpuSplitUnavailable, cap2(), secondaryLabelColor());
+            auto* split = text({}, cap2(), secondaryLabelColor());
             cellsRow->addWidget(split, 1);
             auto* spark = addSpark(b, 28, ValueRange{0, 1});
             c->onRefresh([c, percent, boxes, values, split, spark] {
@@ -162,6 +167,7 @@ void buildGpuTile(ZoneContent* c, TileStyleVariant style) {
                     values[i]->setFigure(data[k].value, formatPercent(data[k].value, 1));
                     values[i]->setColor(resolveTint(data[k].tint));
                 });
+                split->setText(c->isRead() ? tiles::kGpuSplitUnavailable : tiles::kSampling);
                 split->setVisible(data.empty());
                 plot(spark, c->hub().gpuHistory().values(), s);
             });

@@ -26,11 +26,15 @@ struct PartSwatch {
     MemoryLegendText texts;
 };
 
+// The parts' sizes read "—" until the memory has been read (`read` false).
 void showParts(const std::vector<PartSwatch>& swatches, const std::vector<tiles::MemoryPart>& parts,
-               theme::ByteUnits units) {
+               theme::ByteUnits units, bool read) {
     for (size_t i = 0; i < swatches.size(); ++i) {
         swatches[i].dot->setColor(resolveTint(parts[i].tint));
-        swatches[i].texts.setBytes(parts[i].bytes, units);
+        if (read)
+            swatches[i].texts.setBytes(parts[i].bytes, units);
+        else
+            swatches[i].texts.bytes->setText(tiles::kNotRead);
     }
 }
 
@@ -63,9 +67,12 @@ void buildMemoryTile(ZoneContent* c, TileStyleVariant style) {
             addInset(stack, segments, 2);
             c->onRefresh([c, value, caption2, refreshSegments] {
                 const auto& m = c->hub().memory();
-                value->setFigure(m.usedFraction(), tiles::memoryUsedPercent(m));
+                const bool read = c->isRead();
+                value->setFigure(m.usedFraction(),
+                                 read ? tiles::memoryUsedPercent(m) : tiles::kNotRead);
                 value->setColor(c->status());
-                caption2->setText(tiles::memoryUsedOfTotal(m, byteUnits(*c)));
+                caption2->setText(read ? tiles::memoryUsedOfTotal(m, byteUnits(*c))
+                                       : tiles::kNotRead);
                 refreshSegments();
             });
             break;
@@ -98,10 +105,11 @@ void buildMemoryTile(ZoneContent* c, TileStyleVariant style) {
             c->onRefresh([c, total, cells, refreshSegments] {
                 const auto& m = c->hub().memory();
                 const theme::ByteUnits units = byteUnits(*c);
-                total->setText(tiles::memoryTotalText(m, units));
+                const bool read = c->isRead();
+                total->setText(read ? tiles::memoryTotalText(m, units) : tiles::kNotRead);
                 const auto parts =
                     tiles::memoryParts(m, tiles::MemoryStyle::breakdown, c->status());
-                showParts(cells, parts, units);
+                showParts(cells, parts, units, read);
                 refreshSegments();
             });
             break;
@@ -128,7 +136,8 @@ void buildMemoryTile(ZoneContent* c, TileStyleVariant style) {
                     tiles::memoryParts(c->hub().memory(), tiles::MemoryStyle::bar, c->status());
                 const theme::ByteUnits units = byteUnits(*c);
                 for (size_t i = 0; i < 4; ++i) {
-                    bars[i].first->setText(tiles::bytesText(parts[i].bytes, units));
+                    bars[i].first->setText(c->isRead() ? tiles::bytesText(parts[i].bytes, units)
+                                                       : tiles::kNotRead);
                     bars[i].second->setFraction(parts[i].fraction);
                     bars[i].second->setColor(resolveTint(parts[i].tint));
                 }
@@ -165,9 +174,11 @@ void buildMemoryTile(ZoneContent* c, TileStyleVariant style) {
                 const ColorPair s = c->status();
                 ring->setMemory(m);
                 ring->setColor(s);
-                big.value->setFigure(m.usedFraction(), tiles::memoryUsedPercent(m));
+                const bool read = c->isRead();
+                big.value->setFigure(m.usedFraction(),
+                                     read ? tiles::memoryUsedPercent(m) : tiles::kNotRead);
                 const auto parts = tiles::memoryParts(m, tiles::MemoryStyle::ring, s);
-                showParts(legend, parts, byteUnits(*c));
+                showParts(legend, parts, byteUnits(*c), read);
                 refreshSegments();
             });
         }

@@ -33,7 +33,11 @@ void buildThermalTile(ZoneContent* c, TileStyleVariant style) {
         }
         c->onRefresh([c, one, five] {
             const auto& load = c->hub().cpu().loadAverage;
-            if (five) {
+            if (!c->isRead()) {
+                one->setText(tiles::kNotRead);
+                if (five)
+                    five->setText(tiles::kNotRead);
+            } else if (five) {
                 one->setText(tiles::thermalStateLoadText(QStringLiteral("1m"), load.oneMinute));
                 five->setText(tiles::thermalStateLoadText(QStringLiteral("5m"), load.fiveMinute));
             } else {
@@ -57,14 +61,19 @@ void buildThermalTile(ZoneContent* c, TileStyleVariant style) {
     row->addStretch(1);
     c->onRefresh([c, icon, ring, word, load, cores] {
         const auto& cpu = c->hub().cpu();
-        const ColorPair color = tiles::thermalColor(cpu.thermalState, c->colors());
-        ring->setValue(tiles::thermalRingFraction(cpu.thermalState));
+        // Until the processor has been read the ring is empty and grey and the state is being
+        // sampled: "Normal" would be a state not read.
+        const bool read = c->isRead();
+        const ColorPair color =
+            read ? tiles::thermalColor(cpu.thermalState, c->colors()) : secondaryLabelColor();
+        ring->setValue(read ? tiles::thermalRingFraction(cpu.thermalState) : 0);
         ring->setColor(color);
         icon->setColor(color);
-        word->setText(tiles::thermalWord(cpu.thermalState));
+        word->setText(read ? tiles::thermalWord(cpu.thermalState) : tiles::kSampling);
         word->setColor(color);
-        load->setText(tiles::thermalRingLoadText(cpu.loadAverage.oneMinute));
-        cores->setText(tiles::coresText(qsizetype(cpu.perCore.size())));
+        load->setText(read ? tiles::thermalRingLoadText(cpu.loadAverage.oneMinute)
+                           : tiles::kNotRead);
+        cores->setText(read ? tiles::coresText(qsizetype(cpu.perCore.size())) : tiles::kNotRead);
     });
 }
 

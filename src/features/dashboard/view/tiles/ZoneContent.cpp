@@ -32,6 +32,10 @@ ZoneContent::ZoneContent(DashboardZone zone, CardGeometry geometry, const TileEn
     column_->setSpacing(10);
 }
 
+bool ZoneContent::isRead() const {
+    return dashboard::zoneIsRead(zone_, hub());
+}
+
 void ZoneContent::refresh() {
     if (!environment().monitor)
         return;
@@ -66,6 +70,11 @@ void ZoneContent::addThermalBadge(QBoxLayout* parent, int topInset) {
         parent->addWidget(badge, 0, Qt::AlignLeft);
     }
     onRefresh([this, badge] {
+        // The thermal state comes with the processor's figures.
+        if (!hub().isRead(engine::SystemMonitor::Record::cpu)) {
+            badge->set(tiles::kSampling, secondaryLabelColor());
+            return;
+        }
         const auto t = hub().cpu().thermalState;
         badge->set(tiles::thermalWord(t), tiles::thermalColor(t, colors()));
     });

@@ -32,6 +32,9 @@ public:
     const engine::SystemMonitor& hub() const { return *environment().monitor; }
     theme::ColorPair status() const { return zoneStatusColor(zone_, environment()); }
     tiles::TileColors colors() const { return zoneTileColors(environment()); }
+    // Whether the records the zone shows have been read (dashboard::zoneIsRead). Until then its
+    // figures read "—", its status words "Sampling…", and its charts stay empty.
+    bool isRead() const;
 
     QVBoxLayout* column() const { return column_; }
     // Registers a step of refresh(); steps run in the order they were added.

@@ -364,6 +364,83 @@ TEST(ZoneTiles, NetworkDiskAndBatteryBeforeTheFirstSampleSaySampling) {
     EXPECT_TRUE(shownTexts(&card).contains(QStringLiteral("Ethernet")));
 }
 
+// The first frame, before the first pass, of the tiles whose records are the processor's, the
+// memory's and the graphics': no style shows the empty record as a state of the machine (a 0 %
+// load, "Zero KB", a "Normal" thermal state, the idle estimate of 5.5 W, a graphics figure
+// "unavailable"). Figures read "—", status words "Sampling…", the thermal capsule is grey, and
+// the status is "Sampling…" in the calm colour. The first pass brings the figures.
+TEST(ZoneTiles, ProcessorMemoryThermalEnergyAndGraphicsBeforeTheFirstSampleSaySampling) {
+    struct Case {
+        DashboardZone zone;
+        QString placeholder;  // shown by every style
+        std::vector<const char*> untrue;
+    };
+    const std::vector<Case> cases = {
+        {DashboardZone::cpu,
+         QStringLiteral("—"),
+         {"0%", "0.0%", "100.0%", "0 cores", "1 core", "0.00", "Normal",
+          "Per-core load unavailable on this platform."}},
+        {DashboardZone::memory,
+         QStringLiteral("—"),
+         {"0%", "0.0%", "Zero KB", "Zero KB total", "Zero KB of Zero KB"}},
+        {DashboardZone::thermal,
+         QStringLiteral("—"),
+         {"Normal", "Load 0.00", "Load  0.00", "1m  0.00", "5m  0.00", "0 cores"}},
+        {DashboardZone::energy,
+         QStringLiteral("—"),
+         {"5.5", "5.5 W", "est.", "0.0", "0%", "Normal", "0.00"}},
+        {DashboardZone::gpu,
+         QStringLiteral("Sampling…"),
+         {"Utilization unavailable", "Renderer/Tiler split unavailable on this GPU.", "0%",
+          "0.0%"}},
+    };
+    Hub h;
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    auto badgeWords = [](const QWidget* root) {
+        QStringList out;
+        // The badge declares no meta-object of its own: found among the widgets by its type.
+        for (const auto* w : root->findChildren<QWidget*>())
+            if (const auto* b = dynamic_cast<const ui::tileblocks::ThermalBadge*>(w);
+                b && b->isVisibleTo(root))
+                out << b->word();
+        return out;
+    };
+    for (const Case& k : cases) {
+        for (auto style : dashboard::zoneStyleVariants(k.zone)) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(toRaw(k.zone), toRaw(style)).toStdString());
+            const DashboardTile tile = tileOf(k.zone);
+            ui::TileCard card(tile, ui::makeZoneTileContent(tile, style, TileSize::third, env),
+                              env);
+            EXPECT_EQ(card.statusWord(), QStringLiteral("Sampling…"));
+            EXPECT_EQ(card.statusLevel(), 0);
+            const QStringList texts = shownTexts(&card);
+            EXPECT_TRUE(texts.contains(k.placeholder) ||
+                        texts.contains(QStringLiteral("Sampling…")))
+                << texts.join('|').toStdString();
+            for (const char* untrue : k.untrue)
+                EXPECT_FALSE(texts.contains(QString::fromUtf8(untrue)))
+                    << untrue << ": " << texts.join('|').toStdString();
+            for (const QString& word : badgeWords(&card))
+                EXPECT_EQ(word, QStringLiteral("Sampling…"));
+            EXPECT_NE(card.bandColor(), ui::tiles::red());
+        }
+    }
+    h.pass();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(toRaw(k.zone).toStdString());
+        const DashboardTile tile = tileOf(k.zone);
+        ui::TileCard card(
+            tile,
+            ui::makeZoneTileContent(tile, dashboard::zoneStyleVariants(k.zone).front(),
+                                    TileSize::third, env),
+            env);
+        EXPECT_NE(card.statusWord(), QStringLiteral("Sampling…"));
+        EXPECT_FALSE(shownTexts(&card).contains(QStringLiteral("Sampling…")));
+        for (const QString& word : badgeWords(&card))
+            EXPECT_EQ(word, QStringLiteral("Normal"));
+    }
+}
+
 // The frame after the pass that brings the first process table: the card is laid out at once,
 // so no frame draws the four new rows over each other at their first place.
 TEST(ZoneTiles, TheProcessesCardPlacesNewRowsBeforeTheNextFrame) {
@@ -443,6 +520,29 @@ TEST(ZoneTilesGallery, EveryZoneAndStyleRendersInItsCard) {
     }
     EXPECT_EQ(rendered, 2 * (6 + 3 + 5 + 4 + 3 + 4 + 4 + 4 + 1));
     h.hub->releaseProcessData();
+}
+
+// Every style of every zone before the hub's first pass, light and dark, saved for review: the
+// placeholders of figures not read yet in their places.
+TEST(ZoneTilesGallery, EveryZoneAndStyleBeforeTheFirstSample) {
+    Hub h;
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    for (auto zone : dashboard::kAllZones) {
+        for (auto style : dashboard::zoneStyleVariants(zone)) {
+            const DashboardTile tile = tileOf(zone);
+            ui::TileCard card(tile, ui::makeZoneTileContent(tile, style, TileSize::third, env),
+                              env);
+            for (bool dark : {false, true}) {
+                card.refresh();
+                test::saveScreenshot(
+                    test::renderWidget(card, QSize(320, 250), dark),
+                    QStringLiteral("tile-unread-%1-%2-%3")
+                        .arg(dashboard::zoneCardTitle(zone).toLower().replace(' ', '-'))
+                        .arg(int(style))
+                        .arg(dark ? "dark" : "light"));
+            }
+        }
+    }
 }
 
 // One sampling pass over fourteen tiles: refreshing and repainting them stays cheap.
