@@ -393,7 +393,11 @@ std::vector<StatCell> energyStatCells(double watts, const engine::BatteryStats& 
             {QStringLiteral("Power"), fixed(watts, 1) + QStringLiteral(" W"), Tint::of(status)});
     else
         cells.push_back({QStringLiteral("Power"), kNotRead, Tint::secondary()});
-    if (batteryRead)
+    if (batteryRead && battery.state == BatteryState::notInstalled)
+        // A machine without a battery has no charge to show, least of all an empty one in red.
+        cells.push_back(
+            {QStringLiteral("Battery"), powerSourceLabel(battery.state), Tint::secondary()});
+    else if (batteryRead)
         cells.push_back({QStringLiteral("Battery"), formatPercent(battery.level, 0),
                          Tint::of(batteryColor(battery, colors))});
     else

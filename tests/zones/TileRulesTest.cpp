@@ -385,7 +385,8 @@ TEST(TileRules, EnergyWordsCellsAndWatts) {
     auto cells = energyStatCells(8.04, none, cpu, kStatus, kColors);
     ASSERT_EQ(cells.size(), 4u);  // no health, no cycles
     EXPECT_EQ(cells[0], (StatCell{"Power", "8.0 W", Tint::of(kStatus)}));
-    EXPECT_EQ(cells[1], (StatCell{"Battery", theme::formatPercent(0, 0), Tint::of(red())}));
+    // Without a battery there is no charge to show: no red 0 %.
+    EXPECT_EQ(cells[1], (StatCell{"Battery", "No Battery", Tint::secondary()}));
     EXPECT_EQ(cells[2], (StatCell{"Thermal", "Serious", Tint::of(amber())}));
     EXPECT_EQ(cells[3], (StatCell{"Load", "1.23", Tint::secondary()}));
 
