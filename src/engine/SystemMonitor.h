@@ -234,7 +234,7 @@ private:
     std::optional<std::chrono::nanoseconds> lastProcessSampleAt_, lastDiskSampleAt_,
         lastNESampleAt_, lastPortSampleAt_;
     qint64 processConsumers_ = 0;
-    std::array<bool, 8> read_{};
+    std::array<bool, static_cast<size_t>(Record::ports) + 1> read_{};
 
     Call<CPUStats> cpuCall_;
     Call<MemoryStats> memoryCall_;

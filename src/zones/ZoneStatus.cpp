@@ -2,6 +2,7 @@
 
 #include "engine/SystemMonitor.h"
 #include "theme/ThemeService.h"
+#include "zones/TileRules.h"
 
 namespace velnor::dashboard {
 
@@ -140,7 +141,7 @@ bool zoneIsRead(DashboardZone zone, const engine::SystemMonitor& monitor) {
 
 ZoneStatus zoneStatus(DashboardZone zone, const engine::SystemMonitor& monitor) {
     if (!zoneIsRead(zone, monitor))
-        return {0, QStringLiteral("Sampling\u2026")};
+        return {0, ui::tiles::kSampling};
     switch (zone) {
         case DashboardZone::cpu:
             return cpuStatus(monitor.cpu());

@@ -23,45 +23,32 @@ double clamp01(double v) {
 
 }  // namespace
 
-MenuBarRowContent notReadRowContent(MenuBarItem item, const theme::ColorPair& tint) {
+MenuBarRowContent notReadRowContent(MenuBarItem item, const MenuBarRowContent& heading) {
     MenuBarRowContent c;
-    c.tint = tint;
+    c.tint = heading.tint;
+    c.symbol = heading.symbol;
+    c.title = heading.title;
     switch (item) {
-        case MenuBarItem::wellness:
-        case MenuBarItem::gpu:
-            break;
-        case MenuBarItem::cpu:
-            c.symbol = QStringLiteral("cpu");
-            c.title = QStringLiteral("CPU");
-            break;
-        case MenuBarItem::memory:
-            c.symbol = QStringLiteral("memorychip");
-            c.title = QStringLiteral("Memory");
-            break;
-        case MenuBarItem::disk:
-            c.symbol = QStringLiteral("internaldrive");
-            c.title = QStringLiteral("Disk");
-            break;
         case MenuBarItem::battery:
+            // Not the empty battery's low step: nothing is known of its charge yet.
             c.symbol = QStringLiteral("battery.100");
-            c.title = QStringLiteral("Battery");
-            break;
-        case MenuBarItem::energy:
-            c.symbol = QStringLiteral("bolt.fill");
-            c.title = QStringLiteral("Energy");
             break;
         case MenuBarItem::network:
             c.symbol = connectionSymbol(engine::ConnectionType::offline);
-            c.title = QStringLiteral("Network");
             c.value = tiles::kSampling;
             c.downloadRate = tiles::kNotRead;
             c.uploadRate = tiles::kNotRead;
             return c;
         case MenuBarItem::thermal:
-            c.symbol = QStringLiteral("thermometer");
-            c.title = QStringLiteral("Thermal");
             c.value = tiles::kNotRead;
             return c;
+        case MenuBarItem::wellness:
+        case MenuBarItem::cpu:
+        case MenuBarItem::memory:
+        case MenuBarItem::gpu:
+        case MenuBarItem::disk:
+        case MenuBarItem::energy:
+            break;
     }
     c.value = tiles::kNotRead;
     c.detail = tiles::kSampling;
@@ -121,8 +108,6 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
     MenuBarRowContent c;
     c.tint = judgement.rowTint(item);
     const MenuBarFigures& f = judgement.figures();
-    if (!judgement.isRead(item))
-        return notReadRowContent(item, c.tint);
     switch (item) {
         case MenuBarItem::wellness:
             break;
@@ -206,7 +191,7 @@ MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& ju
             c.value = thermalWord(f.health.thermalState);
             break;
     }
-    return c;
+    return judgement.isRead(item) ? c : notReadRowContent(item, c);
 }
 
 }  // namespace velnor::ui

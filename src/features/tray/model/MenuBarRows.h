@@ -45,9 +45,10 @@ struct MenuBarRowContent {
 // A row whose record has not been read yet shows notReadRowContent.
 MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& judgement,
                                     const engine::SystemMonitor& hub, theme::ByteUnits units);
-// The row before its record has been read: its symbol and title, "—" for the value ("Sampling…"
-// for the network's connection, "—" for its rates) and "Sampling…" as the detail line.
-MenuBarRowContent notReadRowContent(MenuBarItem item, const theme::ColorPair& tint);
+// The row before its record has been read: the symbol, title and tint of `heading` (the row as
+// the empty record gives it), "—" for the value ("Sampling…" for the network's connection, "—"
+// for its rates) and "Sampling…" as the detail line.
+MenuBarRowContent notReadRowContent(MenuBarItem item, const MenuBarRowContent& heading);
 
 // First letter upper case, the rest lower case ("wifi" -> "Wifi", "charging" -> "Charging").
 QString capitalisedRaw(const QString& raw);
