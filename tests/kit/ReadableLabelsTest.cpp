@@ -39,49 +39,35 @@ QRect inside(const QWidget& button, const QWidget& root, int inset) {
 
 }  // namespace
 
-TEST(ReadableLabelsTest, ABorderedDestructiveLabelReadsOnItsCapsuleOnEverySurface) {
-    for (const theme::ColorPair& surface : textSurfaces()) {
-        for (const bool hovered : {false, true}) {
-            for (const bool dark : {false, true}) {
-                test::PlainGround ground(surface);
-                auto* row = new QHBoxLayout(&ground);
-                auto* button = new settings::KitButton(
-                    QStringLiteral("Sign Out"), settings::KitButton::Style::borderedDestructive,
-                    settings::KitButton::Size::small);
-                row->addWidget(button);
-                if (hovered)
-                    hover(*button);
-                const QImage image = test::renderWidget(ground, QSize(160, 50), dark);
-                const test::InkContrast read = test::inkContrast(image, inside(*button, ground, 3));
-                EXPECT_GE(read.ratio, 4.5)
-                    << theme::hexString(surface.resolve(dark)).toStdString() << " hovered "
-                    << hovered << (dark ? " dark " : " light ") << read.ink.name().toStdString()
-                    << " on " << read.ground.name().toStdString();
-            }
-        }
-    }
-}
-
-// A plain button's grey label ("Later") reads on each of the kit's surfaces, at rest and under
-// the pointer, light and dark.
-TEST(ReadableLabelsTest, APlainButtonsLabelReadsOnEverySurface) {
-    for (const theme::ColorPair& surface : textSurfaces()) {
-        for (const bool hovered : {false, true}) {
-            for (const bool dark : {false, true}) {
-                test::PlainGround ground(surface);
-                auto* row = new QHBoxLayout(&ground);
-                auto* button = new settings::KitButton(QStringLiteral("Later"),
-                                                       settings::KitButton::Style::plain,
-                                                       settings::KitButton::Size::small);
-                row->addWidget(button);
-                if (hovered)
-                    hover(*button);
-                const QImage image = test::renderWidget(ground, QSize(160, 50), dark);
-                const test::InkContrast read = test::inkContrast(image, inside(*button, ground, 3));
-                EXPECT_GE(read.ratio, 4.5)
-                    << theme::hexString(surface.resolve(dark)).toStdString() << " hovered "
-                    << hovered << (dark ? " dark " : " light ") << read.ink.name().toStdString()
-                    << " on " << read.ground.name().toStdString();
+// A grey button's label reads on each of the kit's surfaces, at rest and under the pointer, light
+// and dark: a bordered destructive one's red on its capsule (Settings' "Sign Out") and a plain
+// one's grey ("Later").
+TEST(ReadableLabelsTest, AGreyButtonsLabelReadsOnEverySurface) {
+    struct Case {
+        const char* text;
+        settings::KitButton::Style style;
+    };
+    for (const Case& c : {Case{"Sign Out", settings::KitButton::Style::borderedDestructive},
+                          Case{"Later", settings::KitButton::Style::plain}}) {
+        for (const theme::ColorPair& surface : textSurfaces()) {
+            for (const bool hovered : {false, true}) {
+                for (const bool dark : {false, true}) {
+                    test::PlainGround ground(surface);
+                    auto* row = new QHBoxLayout(&ground);
+                    auto* button = new settings::KitButton(QString::fromLatin1(c.text), c.style,
+                                                           settings::KitButton::Size::small);
+                    row->addWidget(button);
+                    if (hovered)
+                        hover(*button);
+                    const QImage image = test::renderWidget(ground, QSize(160, 50), dark);
+                    const test::InkContrast read =
+                        test::inkContrast(image, inside(*button, ground, 3));
+                    EXPECT_GE(read.ratio, 4.5)
+                        << c.text << " on " << theme::hexString(surface.resolve(dark)).toStdString()
+                        << " hovered " << hovered << (dark ? " dark " : " light ")
+                        << read.ink.name().toStdString() << " on "
+                        << read.ground.name().toStdString();
+                }
             }
         }
     }
