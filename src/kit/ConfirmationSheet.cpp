@@ -70,10 +70,7 @@ void SheetButton::paintEvent(QPaintEvent*) {
     QColor ink;
     p.setPen(Qt::NoPen);
     if (default_) {
-        QColor fill = accentFillForText(*this);
-        if (isDown())
-            fill = fill.darker(112);
-        p.setBrush(fill);
+        p.setBrush(fillForWhiteText(controlAccent(*this), font(), fillState(isDown(), false)));
         ink = Qt::white;
     } else {
         const theme::ColorPair fill = buttonFill(extra);

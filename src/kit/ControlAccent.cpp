@@ -4,6 +4,9 @@
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
+#include <algorithm>
+#include <tuple>
+#include <vector>
 
 #include "kit/KitColors.h"
 #include "kit/TextColors.h"
@@ -80,15 +83,58 @@ QColor controlAccent(const QWidget& widget) {
     return widget.palette().color(QPalette::Active, QPalette::Highlight);
 }
 
-QColor fillForWhiteText(const QColor& fill) {
-    // Contrast goes both ways: a fill white text reads on reads as text on white.
-    const theme::Color c = theme::rgbaComponents(fill);
-    const theme::Color readable = theme::readableTextColor(c.withAlpha(1), theme::kWhite, 4.5);
-    return readable.withAlpha(c.alpha).toQColor();
+namespace {
+
+// The fill at rest: contrast goes both ways, and a fill white text reads on reads as text on
+// white. Where the text's strokes fall short of full white, a little more is asked of it until
+// the white as it comes out reads.
+theme::Color restingFill(const theme::Color& fill, double reach) {
+    const auto shown = [reach](const theme::Color& on) {
+        return theme::contrastRatio(theme::kWhite.withAlpha(reach), on);
+    };
+    double target = 4.5;
+    theme::Color out = theme::readableTextColor(fill, theme::kWhite, target);
+    for (int round = 0; round < 40 && shown(out) < 4.5 && target < 21; ++round) {
+        target = std::min(21.0, target * 1.01);
+        out = theme::readableTextColor(fill, theme::kWhite, target);
+    }
+    return out;
 }
 
-QColor accentFillForText(const QWidget& widget) {
-    return fillForWhiteText(controlAccent(widget));
+theme::Color workOutFill(const theme::Color& fill, double reach, FillState state) {
+    const theme::Color rest = restingFill(fill, reach);
+    if (state == FillState::rest)
+        return rest;
+    const double step = state == FillState::pressed ? kPressedFillStep : kHoveredFillStep;
+    const theme::Color darker = theme::luminanceStep(rest, step, /*darker=*/true);
+    // A fill that has not that much darkness left: white reads on it the more as it lightens.
+    return theme::contrastRatio(darker, rest) >= step
+               ? darker
+               : theme::luminanceStep(rest, step, /*darker=*/false);
+}
+
+}  // namespace
+
+QColor fillForWhiteText(const QColor& fill, const QFont& label, FillState state) {
+    // The fills worked out lately, newest last: a control repaints in the same few (each takes a
+    // search). Controls paint on the GUI thread only.
+    using Key = std::tuple<QRgb, double, FillState>;
+    static std::vector<std::pair<Key, QRgb>> recent;
+    const double reach = inkReach(label);
+    const Key key{fill.rgba(), reach, state};
+    for (auto it = recent.rbegin(); it != recent.rend(); ++it)
+        if (it->first == key)
+            return QColor::fromRgba(it->second);
+    const theme::Color c = theme::rgbaComponents(fill);
+    const QColor out = workOutFill(c.withAlpha(1), reach, state).withAlpha(c.alpha).toQColor();
+    if (recent.size() >= 32)
+        recent.erase(recent.begin());
+    recent.emplace_back(key, out.rgba());
+    return out;
+}
+
+FillState fillState(bool down, bool hovered) {
+    return down ? FillState::pressed : hovered ? FillState::hovered : FillState::rest;
 }
 
 QColor linkColor(const QWidget& widget) {

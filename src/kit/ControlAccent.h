@@ -6,6 +6,7 @@
 // of appearance repaints them at once.
 
 #include <QColor>
+#include <QFont>
 #include <QPen>
 
 class QPainter;
@@ -21,11 +22,18 @@ namespace velnor::ui {
 
 // The accent a control beneath `widget`'s window is drawn in.
 QColor controlAccent(const QWidget& widget);
-// The fill of a control that carries white text (a default button): `fill` itself, or darkened
-// in its own hue where white text would not read on it.
-QColor fillForWhiteText(const QColor& fill);
-// The accent as such a fill.
-QColor accentFillForText(const QWidget& widget);
+// The states a control that carries white text (a default button) is drawn in.
+enum class FillState { rest, hovered, pressed };
+// Under the pointer and pressed, its fill stands apart from rest by these luminance ratios.
+inline constexpr double kHoveredFillStep = 1.12;
+inline constexpr double kPressedFillStep = 1.3;
+// The fill of such a control with its text in `label`, in `state`. At rest `fill` itself, or
+// darkened in its own hue until white text reads on it at 4.5:1 as the text's strokes come out
+// (inkReach). Under the pointer and pressed the same hue darker than that (lighter where it is
+// too near black for it) by the steps above, so each state shows and the text reads in all.
+QColor fillForWhiteText(const QColor& fill, const QFont& label, FillState state = FillState::rest);
+// The state a button is drawn in: pressed while down, else hovered while `hovered`.
+FillState fillState(bool down, bool hovered);
 // The colour of a link's text in `widget` (the accent in its readable text form).
 QColor linkColor(const QWidget& widget);
 

@@ -610,7 +610,8 @@ void GlassCapsuleSwitcher::paintEvent(QPaintEvent*) {
                             thumb.width() * k, thumb.height() * k);
         // The accent as a fill the white label reads on: darkened in its own hue where the
         // palette's accent is too light for it.
-        p.setBrush(fillForWhiteText(resolveColor(*this, accent_)));
+        p.setBrush(fillForWhiteText(resolveColor(*this, accent_),
+                                    fittedLabel(selectedIndex(), QFont::DemiBold).font));
         p.drawPath(capsulePath(scaled));
     }
 

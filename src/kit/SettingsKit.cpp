@@ -468,13 +468,10 @@ void KitButton::paintEvent(QPaintEvent*) {
     QColor textColor;
     switch (style_) {
         case Style::prominent: {
-            // White text reads on the fill.
-            QColor fill = ui::fillForWhiteText(tint);
+            // White text reads on the fill, in each state.
+            QColor fill = ui::fillForWhiteText(tint, labelFont(),
+                                               ui::fillState(isDown(), isHovered() && isEnabled()));
             fill.setAlphaF(float(fill.alphaF() * enabledOpacity));
-            if (isDown())
-                fill = fill.darker(115);
-            else if (isHovered() && isEnabled())
-                fill = fill.lighter(108);
             p.setPen(Qt::NoPen);
             p.setBrush(fill);
             p.drawRoundedRect(r, 6, 6);

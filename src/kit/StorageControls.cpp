@@ -79,15 +79,10 @@ void StorageButton::paintEvent(QPaintEvent*) {
     QColor label;
     switch (look_) {
         case Look::prominent: {
-            // The tint as a fill the white label reads on, under the pointer too.
-            QColor fill = resolveColor(*this, tint_);
-            if (isDown())
-                fill = fill.darker(115);
-            else if (isHovered())
-                fill = fill.lighter(108);
-            fill = fillForWhiteText(fill);
+            // The tint as a fill the white label reads on, in each state.
             p.setPen(Qt::NoPen);
-            p.setBrush(fill);
+            p.setBrush(fillForWhiteText(resolveColor(*this, tint_), metrics_.font,
+                                        fillState(isDown(), isHovered())));
             p.drawRoundedRect(r, radius, radius);
             label = Qt::white;
             break;

@@ -83,6 +83,26 @@ Color onWholeSteps(const Color& c, bool darken) {
     return Color{step(c.red), step(c.green), step(c.blue), 1};
 }
 
+// The colour of `from`'s hue and saturation nearest to it on the way to black (`darken`) or to
+// white for which `enough` holds, exact on the 0-255 scale; the end of the way where it never
+// does. `enough` holds from some point on that way to its end.
+template <typename Enough>
+Color alongLightness(const Color& from, bool darken, Enough enough) {
+    const Hsl hsl = toHsl(from);
+    const double end = darken ? 0 : 1;
+    auto at = [&](double lightness) { return fromHsl(Hsl{hsl.hue, hsl.saturation, lightness}); };
+    if (!enough(at(end)))
+        return onWholeSteps(at(end), darken);
+    // Halve the stretch still in question.
+    double near = hsl.lightness;  // not enough
+    double far = end;             // enough
+    for (int i = 0; i < 40; ++i) {
+        const double mid = (near + far) / 2;
+        (enough(at(mid)) ? far : near) = mid;
+    }
+    return onWholeSteps(at(far), darken);
+}
+
 }  // namespace
 
 double relativeLuminance(const Color& color) {
@@ -110,23 +130,17 @@ double minimumTextContrast(double pixelSize, bool bold) {
 Color readableTextColor(const Color& text, const Color& background, double ratio) {
     if (contrastRatio(text, background) >= ratio)
         return text;
-    const Color shown = compositeOver(text, background);
     // Text on a background that sets black apart better than white is made darker.
     const double lb = relativeLuminance(background);
     const bool darken = (lb + 0.05) / 0.05 >= 1.05 / (lb + 0.05);
-    const Hsl hsl = toHsl(shown);
-    const double end = darken ? 0 : 1;
-    auto at = [&](double lightness) { return fromHsl(Hsl{hsl.hue, hsl.saturation, lightness}); };
-    if (contrastRatio(at(end), background) < ratio)
-        return onWholeSteps(at(end), darken);
-    // The ratio grows steadily on the way to the end: halve the stretch still in question.
-    double near = hsl.lightness;  // too little contrast
-    double far = end;             // enough
-    for (int i = 0; i < 40; ++i) {
-        const double mid = (near + far) / 2;
-        (contrastRatio(at(mid), background) >= ratio ? far : near) = mid;
-    }
-    return onWholeSteps(at(far), darken);
+    return alongLightness(compositeOver(text, background), darken,
+                          [&](const Color& c) { return contrastRatio(c, background) >= ratio; });
+}
+
+Color luminanceStep(const Color& color, double ratio, bool darker) {
+    const Color from = color.withAlpha(1);
+    return alongLightness(from, darker,
+                          [&](const Color& c) { return contrastRatio(c, from) >= ratio; });
 }
 
 ColorPair readableTextColor(const ColorPair& text, const ColorPair& background, double ratio) {

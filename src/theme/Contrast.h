@@ -28,4 +28,9 @@ Color readableTextColor(const Color& text, const Color& background, double ratio
 // The same for a colour pair, each appearance against its own background.
 ColorPair readableTextColor(const ColorPair& text, const ColorPair& background, double ratio);
 
+// The colour of the same hue and saturation as the opaque `color` whose luminance stands `ratio`
+// apart from its own, darker or lighter: exact on the 0-255 scale and at least that far, or
+// black or white where the way ends first.
+Color luminanceStep(const Color& color, double ratio, bool darker);
+
 }  // namespace velnor::theme

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -57,7 +58,7 @@ void expectPanelAt(const MenuBarPanel& panel, QPoint point) {
 
 // On a status-notifier host the app's own item is used: made when the tray setting is on and a
 // host runs, with the mark's symbolic icon by name where it is installed, the mark's pictures at
-// its sizes in the grey that reads on any panel, and the tooltip; the same icon whatever the
+// its sizes (each reading on any panel), and the tooltip; the same icon whatever the
 // app's appearance; made anew for a host that returns; gone with the setting or the host. An X11
 // tray alone never gets one.
 TEST(MenuBarExtra, NotifierItemFollowsTheSettingAndTheHost) {
@@ -80,14 +81,20 @@ TEST(MenuBarExtra, NotifierItemFollowsTheSettingAndTheHost) {
         EXPECT_EQ(p.argb.size(), p.width * p.height * 4);
     }
     EXPECT_EQ(sizes, (QList<QSize>{{22, 16}, {44, 32}, {66, 48}}));
-    // Opaque ink only in the mark's grey.
+    // The mark's pictures: opaque ink only in the greys from the edge's to the line's, both there.
     for (const auto& p : item->pixmaps()) {
+        QSet<int> greys;
         for (qsizetype i = 0; i + 3 < p.argb.size(); i += 4) {
-            if (quint8(p.argb[i]) == 255) {
-                ASSERT_EQ(qRgb(quint8(p.argb[i + 1]), quint8(p.argb[i + 2]), quint8(p.argb[i + 3])),
-                          LiveMenuBarLogo::kMarkColor);
-            }
+            if (quint8(p.argb[i]) != 255)
+                continue;
+            const int r = quint8(p.argb[i + 1]);
+            ASSERT_EQ(qRgb(r, quint8(p.argb[i + 2]), quint8(p.argb[i + 3])), qRgb(r, r, r));
+            ASSERT_GE(r, qRed(LiveMenuBarLogo::kEdgeColor));
+            ASSERT_LE(r, qRed(LiveMenuBarLogo::kLineColor));
+            greys << r;
         }
+        EXPECT_TRUE(greys.contains(qRed(LiveMenuBarLogo::kEdgeColor))) << p.width;
+        EXPECT_TRUE(greys.contains(qRed(LiveMenuBarLogo::kLineColor))) << p.width;
     }
     // The name where the theme folder holds the icon (this build's, beside the test program).
     const velnor::platform::TrayIcon icon = item->icon();

@@ -1,6 +1,7 @@
 // The controls drawn in the active palette's accent follow a palette that is not blue: the
 // welcome's sign-in button, the folder step's "Sign In" and the focus ring round its
-// "Choose Folder…".
+// "Choose Folder…". The features' filled buttons show each of their states and keep their white
+// labels readable in every palette.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,14 @@
 #include "app/AppHarness.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
+#include "features/insights/view/InsightsParts.h"
+#include "features/processes/view/ProcessBars.h"
+#include "features/remote/view/RemoteLayoutEditing.h"
 #include "features/welcome/view/WelcomeControls.h"
 #include "features/welcome/view/WelcomeView.h"
 #include "kit/ControlAccent.h"
+#include "kit/SettingsKit.h"
+#include "support/FilledButtons.h"
 #include "support/FolderStepDriver.h"
 #include "support/Screenshot.h"
 #include "theme/ThemePalette.h"
@@ -54,7 +60,7 @@ TEST(PaletteAccent, WelcomeSignInAndTheFolderStepFollowTheActivePalette) {
         welcome::TintedButton* signIn = welcome->signInButton();
         const QImage button = signIn->grab().toImage();
         const QColor fill = button.pixelColor(6, button.height() / 2);
-        EXPECT_TRUE(test::colorsClose(fill, fillForWhiteText(accent), 4))
+        EXPECT_TRUE(test::colorsClose(fill, fillForWhiteText(accent, signIn->font()), 4))
             << fill.name().toStdString();
 
         // The folder step: "Sign In" in the accent, and the focus ring round "Choose Folder…".
@@ -68,7 +74,8 @@ TEST(PaletteAccent, WelcomeSignInAndTheFolderStepFollowTheActivePalette) {
         const QImage signInImage = stepSignIn->grab().toImage();
         const QColor stepFill = signInImage.pixelColor(6, signInImage.height() / 2);
         EXPECT_TRUE(redderThanBlue(stepFill)) << stepFill.name().toStdString();
-        EXPECT_TRUE(test::colorsClose(stepFill, fillForWhiteText(accent), 4))
+        EXPECT_TRUE(test::colorsClose(
+            stepFill, fillForWhiteText(accent, settings::fonts::body(QFont::DemiBold)), 4))
             << stepFill.name().toStdString();
 
         step->chooseButton()->setFocus(Qt::TabFocusReason);
@@ -93,6 +100,65 @@ TEST(PaletteAccent, WelcomeSignInAndTheFolderStepFollowTheActivePalette) {
         test::AppHarness::settle();
     }
     harness.appearance.setDark(false);
+}
+
+// The features' buttons filled with a colour under a white label: "Customize Layout" and "Done"
+// over the remote dashboard, the welcome's "Continue" and its sign-in button, the insights' "Run
+// Analysis" and the processes' "Force Quit". Pressed, and under the pointer where they show it,
+// the fill moves visibly from rest, and the label reads at 4.5:1 in every state.
+TEST(PaletteAccent, TheFeaturesFilledButtonsShowEachStateAndTheirLabelsRead) {
+    using test::ButtonState;
+    test::AppHarness harness;
+    theme::ThemeService& theme = harness.services().theme;
+    const auto select = [&theme](const theme::ThemePalette& palette) {
+        theme.selectPreset(
+            palette.isBuiltIn ? palette : theme.addCustomTheme(palette.name, palette.anchorLight));
+    };
+    const auto customize = [&](bool editing) {
+        return [&select, &theme, editing](const theme::ThemePalette& palette, bool) {
+            select(palette);
+            return new remoteediting::CustomizeButton(editing, &theme);
+        };
+    };
+    const test::FilledButtonCase cases[] = {
+        {"Customize Layout",
+         customize(false),
+         3,
+         {ButtonState::pressed},
+         "customize-layout-states"},
+        {"Done", customize(true), 3, {ButtonState::pressed}},
+        {"Continue",
+         [](const theme::ThemePalette& palette, bool) {
+             return new welcome::ContinueButton(palette.accent(), palette.deepAccent());
+         },
+         3,
+         {ButtonState::pressed},
+         "welcome-continue-states"},
+        {"sign-in",
+         [](const theme::ThemePalette& palette, bool dark) {
+             const QColor tint = test::pairColor(palette.accent(), dark);
+             return new welcome::TintedButton(QStringLiteral("Continue with Velnor Sync"),
+                                              QStringLiteral("person.fill"),
+                                              [tint] { return tint; });
+         },
+         3,
+         {ButtonState::pressed}},
+        {"Run Analysis",
+         [](const theme::ThemePalette& palette, bool) {
+             return new ProminentButton(QStringLiteral("play.fill"), QStringLiteral("Run Analysis"),
+                                        palette.accent());
+         },
+         3,
+         {ButtonState::hovered, ButtonState::pressed}},
+        {"Force Quit",
+         [](const theme::ThemePalette&, bool) {
+             return new screens::BarButton(QStringLiteral("Force Quit"), theme::redColor());
+         },
+         3,
+         {ButtonState::pressed}},
+    };
+    for (const test::FilledButtonCase& c : cases)
+        test::expectFilledStatesShowAndRead(c);
 }
 
 }  // namespace

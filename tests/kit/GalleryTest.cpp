@@ -363,8 +363,11 @@ TEST(GalleryTest, CapsuleSwitcher) {
               return std::unique_ptr<QWidget>(std::move(s));
           }}});
     for (bool dark : {false, true}) {
-        // The thumb is the accent as a fill white reads on.
-        const QColor a = fillForWhiteText(accent().toQColor(dark));
+        // The thumb is the accent as a fill its white label (13 px, semibold) reads on.
+        QFont label;
+        label.setPixelSize(13);
+        label.setWeight(QFont::DemiBold);
+        const QColor a = fillForWhiteText(accent().toQColor(dark), label);
         // The second option's thumb runs from x 101 to 199.
         const QImage& second = r.at({"second", dark});
         EXPECT_TRUE(test::colorsClose(second.pixelColor(108, 16), a));

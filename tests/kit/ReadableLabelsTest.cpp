@@ -1,7 +1,7 @@
-// Red labels on the kit's grey buttons read at 4.5:1, measured from the pixels they are painted
-// in: a bordered destructive button (Settings' "Sign Out") on each of the kit's surfaces, and the
-// confirmation sheet's destructive buttons, at rest and under the pointer, light and dark. White
-// labels on a filled button in a palette's accent read as well.
+// Labels on the kit's buttons read at 4.5:1, measured from the pixels they are painted in: grey
+// and red ones on each of the kit's surfaces, the confirmation sheet's destructive buttons, at
+// rest and under the pointer, light and dark; white ones on a button filled with a palette's
+// accent in each state it shows, the state showing too.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <functional>
 
 #include "kit/ConfirmationSheet.h"
 #include "kit/KitColors.h"
@@ -16,6 +17,7 @@
 #include "kit/SoftTile.h"
 #include "kit/StorageControls.h"
 #include "kit/TextColors.h"
+#include "support/FilledButtons.h"
 #include "support/InkContrast.h"
 #include "support/PlainGround.h"
 #include "support/Screenshot.h"
@@ -39,49 +41,35 @@ QRect inside(const QWidget& button, const QWidget& root, int inset) {
 
 }  // namespace
 
-TEST(ReadableLabelsTest, ABorderedDestructiveLabelReadsOnItsCapsuleOnEverySurface) {
-    for (const theme::ColorPair& surface : textSurfaces()) {
-        for (const bool hovered : {false, true}) {
-            for (const bool dark : {false, true}) {
-                test::PlainGround ground(surface);
-                auto* row = new QHBoxLayout(&ground);
-                auto* button = new settings::KitButton(
-                    QStringLiteral("Sign Out"), settings::KitButton::Style::borderedDestructive,
-                    settings::KitButton::Size::small);
-                row->addWidget(button);
-                if (hovered)
-                    hover(*button);
-                const QImage image = test::renderWidget(ground, QSize(160, 50), dark);
-                const test::InkContrast read = test::inkContrast(image, inside(*button, ground, 3));
-                EXPECT_GE(read.ratio, 4.5)
-                    << theme::hexString(surface.resolve(dark)).toStdString() << " hovered "
-                    << hovered << (dark ? " dark " : " light ") << read.ink.name().toStdString()
-                    << " on " << read.ground.name().toStdString();
-            }
-        }
-    }
-}
-
-// A plain button's grey label ("Later") reads on each of the kit's surfaces, at rest and under
-// the pointer, light and dark.
-TEST(ReadableLabelsTest, APlainButtonsLabelReadsOnEverySurface) {
-    for (const theme::ColorPair& surface : textSurfaces()) {
-        for (const bool hovered : {false, true}) {
-            for (const bool dark : {false, true}) {
-                test::PlainGround ground(surface);
-                auto* row = new QHBoxLayout(&ground);
-                auto* button = new settings::KitButton(QStringLiteral("Later"),
-                                                       settings::KitButton::Style::plain,
-                                                       settings::KitButton::Size::small);
-                row->addWidget(button);
-                if (hovered)
-                    hover(*button);
-                const QImage image = test::renderWidget(ground, QSize(160, 50), dark);
-                const test::InkContrast read = test::inkContrast(image, inside(*button, ground, 3));
-                EXPECT_GE(read.ratio, 4.5)
-                    << theme::hexString(surface.resolve(dark)).toStdString() << " hovered "
-                    << hovered << (dark ? " dark " : " light ") << read.ink.name().toStdString()
-                    << " on " << read.ground.name().toStdString();
+// A grey button's label reads on each of the kit's surfaces, at rest and under the pointer, light
+// and dark: a bordered destructive one's red on its capsule (Settings' "Sign Out") and a plain
+// one's grey ("Later").
+TEST(ReadableLabelsTest, AGreyButtonsLabelReadsOnEverySurface) {
+    struct Case {
+        const char* text;
+        settings::KitButton::Style style;
+    };
+    for (const Case& c : {Case{"Sign Out", settings::KitButton::Style::borderedDestructive},
+                          Case{"Later", settings::KitButton::Style::plain}}) {
+        for (const theme::ColorPair& surface : textSurfaces()) {
+            for (const bool hovered : {false, true}) {
+                for (const bool dark : {false, true}) {
+                    test::PlainGround ground(surface);
+                    auto* row = new QHBoxLayout(&ground);
+                    auto* button = new settings::KitButton(QString::fromLatin1(c.text), c.style,
+                                                           settings::KitButton::Size::small);
+                    row->addWidget(button);
+                    if (hovered)
+                        hover(*button);
+                    const QImage image = test::renderWidget(ground, QSize(160, 50), dark);
+                    const test::InkContrast read =
+                        test::inkContrast(image, inside(*button, ground, 3));
+                    EXPECT_GE(read.ratio, 4.5)
+                        << c.text << " on " << theme::hexString(surface.resolve(dark)).toStdString()
+                        << " hovered " << hovered << (dark ? " dark " : " light ")
+                        << read.ink.name().toStdString() << " on "
+                        << read.ground.name().toStdString();
+                }
             }
         }
     }
@@ -117,33 +105,48 @@ TEST(ReadableLabelsTest, TheSheetsDestructiveLabelsReadOnTheirButtons) {
     }
 }
 
-// The storage views' filled button ("Scan", "Rescan") in each palette's accent: its white label
-// reads at 4.5:1 at rest and under the pointer, light and dark, as the other filled buttons do.
-TEST(ReadableLabelsTest, AFilledStorageButtonsLabelReadsInEveryPalettesAccent) {
-    QList<theme::ThemePalette> palettes = theme::builtInPalettes();
-    palettes.append(theme::ThemePalette::custom(QStringLiteral("custom-raspberry"),
-                                                QStringLiteral("Raspberry"),
-                                                theme::Color::fromHex(0xC2185B)));
-    for (const theme::ThemePalette& palette : palettes) {
-        for (const bool hovered : {false, true}) {
-            for (const bool dark : {false, true}) {
-                test::PlainGround ground(softTileFill());
-                auto* row = new QHBoxLayout(&ground);
-                auto* button = new storageui::StorageButton(
-                    storageui::StorageButton::Look::prominent, QStringLiteral("play.fill"),
-                    QStringLiteral("Rescan"),
-                    {storageui::font::make(12, QFont::DemiBold), 10, 12, 6, 5});
-                button->setTint(palette.accent());
-                row->addWidget(button);
-                if (hovered)
-                    hover(*button);
-                const QImage image = test::renderWidget(ground, QSize(160, 50), dark);
-                const test::InkContrast read = test::inkContrast(image, inside(*button, ground, 3));
-                EXPECT_GE(read.ratio, 4.5)
-                    << palette.name.toStdString() << " hovered " << hovered
-                    << (dark ? " dark " : " light ") << read.ink.name().toStdString() << " on "
-                    << read.ground.name().toStdString();
-            }
-        }
-    }
+// The kit's buttons filled with a palette's accent under a white label ("Scan" and "Rescan" of
+// the storage views, Settings' prominent buttons, a sheet's default button): under the pointer
+// and pressed the fill moves visibly from its look at rest (a luminance ratio of 1.09 and 1.25 at
+// least) and the label reads at 4.5:1 in every state, in every palette, light and dark.
+TEST(ReadableLabelsTest, AFilledButtonShowsEachStateAndItsLabelReadsInEveryPalette) {
+    using test::ButtonState;
+    const test::FilledButtonCase cases[] = {
+        {"storage button",
+         [](const theme::ThemePalette& palette, bool) {
+             auto* button = new storageui::StorageButton(
+                 storageui::StorageButton::Look::prominent, QStringLiteral("play.fill"),
+                 QStringLiteral("Rescan"),
+                 {storageui::font::make(12, QFont::DemiBold), 10, 12, 6, 5});
+             button->setTint(palette.accent());
+             return button;
+         },
+         3,
+         {ButtonState::hovered, ButtonState::pressed},
+         "storage-button-states"},
+        {"prominent settings button",
+         [](const theme::ThemePalette& palette, bool) {
+             auto* button = new settings::KitButton(QStringLiteral("Sign In"),
+                                                    settings::KitButton::Style::prominent,
+                                                    settings::KitButton::Size::regular);
+             button->setTint(palette.accent());
+             return button;
+         },
+         3,
+         {ButtonState::hovered, ButtonState::pressed}},
+        {"default sheet button",
+         [](const theme::ThemePalette& palette, bool dark) {
+             auto* button = new SheetButton(QStringLiteral("Done"), SheetAction::Role::normal);
+             button->setDefault(true);
+             // The accent a window that follows the palette hands its controls.
+             QPalette colors;
+             colors.setColor(QPalette::Highlight, test::pairColor(palette.accent(), dark));
+             button->setPalette(colors);
+             return button;
+         },
+         6,
+         {ButtonState::pressed}},
+    };
+    for (const test::FilledButtonCase& c : cases)
+        test::expectFilledStatesShowAndRead(c);
 }

@@ -74,12 +74,9 @@ void ProminentButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    // White text reads on the fill.
-    QColor fill = fillForWhiteText(resolveColor(*this, accent_));
-    if (isDown())
-        fill = fill.darker(115);
-    else if (isHovered())
-        fill = fill.lighter(108);
+    // White text reads on the fill, in each state.
+    const QColor fill =
+        fillForWhiteText(resolveColor(*this, accent_), font(), fillState(isDown(), isHovered()));
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);

@@ -176,12 +176,10 @@ void BarButton::paintEvent(QPaintEvent*) {
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QColor text;
     if (tint_) {
-        // White text reads on the fill.
-        QColor fill = ui::fillForWhiteText(resolveColor(*this, *tint_));
-        if (isDown())
-            fill = fill.darker(115);
+        // White text reads on the fill, pressed too.
         p.setPen(Qt::NoPen);
-        p.setBrush(fill);
+        p.setBrush(ui::fillForWhiteText(resolveColor(*this, *tint_), font(),
+                                        ui::fillState(isDown(), false)));
         text = Qt::white;
     } else {
         const double fill = isDown() ? 0.16 : isHovered() && isEnabled() ? 0.11 : 0.07;

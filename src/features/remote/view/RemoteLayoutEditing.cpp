@@ -210,10 +210,9 @@ void CustomizeButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF box = QRectF(rect());
-    // White text reads on the fill.
-    QColor fill = fillForWhiteText(resolveColor(*this, accentOf(theme_)));
-    if (isDown())
-        fill = fill.darker(115);
+    // White text reads on the fill, pressed too.
+    const QColor fill =
+        fillForWhiteText(resolveColor(*this, accentOf(theme_)), font(), fillState(isDown(), false));
     p.fillPath(roundedPath(box, box.height() / 2), fill);
     p.setClipPath(roundedPath(box, box.height() / 2));
     const double t = std::clamp(progress_, 0.0, 1.0);

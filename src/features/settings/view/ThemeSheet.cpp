@@ -42,6 +42,8 @@ constexpr int kCardSpacing = 8;
 constexpr int kPreviewSide = 46;
 constexpr double kNamePixels = 11;
 constexpr double kBorderWidth = 1.5;
+// The shade laid over a card while it is pressed: the primary label colour at this opacity.
+constexpr double kPressedShade = 0.05;
 // The row: 10 between cards, padded 2 sideways and 4 below; the badge room above the cards
 // stands in for the top padding.
 constexpr int kRowSpacing = 10;
@@ -66,6 +68,14 @@ QPainterPath cardPath(const QRectF& rect) {
     QPainterPath path;
     path.addRoundedRect(rect, kCardRadius, kCardRadius);
     return path;
+}
+
+// What the active card's name lies on: the palette's tint over the sheet, which shows the
+// window's colour, shaded while the card is pressed.
+theme::ColorPair activeCardFill(const theme::ThemePalette& palette, bool pressed) {
+    const theme::ColorPair tinted =
+        ui::tintedSurface(palettecolors::tint(palette), 1, ui::windowColor());
+    return pressed ? ui::tintedSurface(ui::primaryLabelColor(), kPressedShade, tinted) : tinted;
 }
 
 // The same plain background for "New" and for inactive palettes.
@@ -251,15 +261,17 @@ void ThemeCard::paintEvent(QPaintEvent*) {
                      QPen(resolveColor(*this, palettecolors::accent(palette_)), kBorderWidth));
     }
     if (isDown())
-        p.fillPath(path, resolveColor(*this, ui::primaryLabelColor(), 0.05));
+        p.fillPath(path, resolveColor(*this, ui::primaryLabelColor(), kPressedShade));
     if (hasFocus()) {
         p.strokePath(cardPath(card.adjusted(1, 1, -1, -1)), ui::focusRingPen(*this));
     }
 
     const QFont font = nameFont(active_);
     p.setFont(font);
-    p.setPen(
-        ui::textColor(*this, active_ ? palette_.deepAccent() : ui::secondaryLabelColor(), font));
+    // The active name in the form that reads on the card as it is drawn.
+    p.setPen(active_ ? ui::textColor(*this, palette_.deepAccent(), font,
+                                     activeCardFill(palette_, isDown()))
+                     : ui::textColor(*this, ui::secondaryLabelColor(), font));
     const QRectF label(card.left() + kCardPadH,
                        card.top() + kCardPadV + kPreviewSide + kCardSpacing,
                        card.width() - 2 * kCardPadH, nameLineHeight());
@@ -308,7 +320,7 @@ void NewThemeCard::paintEvent(QPaintEvent*) {
     const QRectF card(cardRect());
     p.fillPath(cardPath(card), restingFill(*this));
     if (isDown())
-        p.fillPath(cardPath(card), resolveColor(*this, ui::primaryLabelColor(), 0.05));
+        p.fillPath(cardPath(card), resolveColor(*this, ui::primaryLabelColor(), kPressedShade));
     if (hasFocus()) {
         p.strokePath(cardPath(card.adjusted(1, 1, -1, -1)), ui::focusRingPen(*this));
     }

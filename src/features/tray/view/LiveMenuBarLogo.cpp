@@ -12,17 +12,26 @@ namespace velnor::ui {
 
 namespace {
 
-QPen markPen() {
-    QPen pen(QColor::fromRgba(LiveMenuBarLogo::kMarkColor), LiveMenuBarLogo::kLineWidth,
-             Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+QPen markPen(QRgb color, double width) {
+    QPen pen(QColor::fromRgba(color), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setMiterLimit(10);
     return pen;
 }
 
-// The waveform's line in the 22 x 16 frame, inset by half the stroke so the round ends stay
-// inside it.
+QPen linePen() {
+    return markPen(LiveMenuBarLogo::kLineColor, LiveMenuBarLogo::kLineWidth);
+}
+
+// The edge: a stroke under the line, wider by the edge on each side.
+QPen edgePen() {
+    return markPen(LiveMenuBarLogo::kEdgeColor,
+                   LiveMenuBarLogo::kLineWidth + 2 * LiveMenuBarLogo::kEdgeWidth);
+}
+
+// The waveform's line in the 22 x 16 frame, inset by half the stroke and the edge so the round
+// ends stay inside it.
 QPainterPath markLine() {
-    const double inset = LiveMenuBarLogo::kLineWidth / 2;
+    const double inset = LiveMenuBarLogo::kLineWidth / 2 + LiveMenuBarLogo::kEdgeWidth;
     return VelnorWaveformShape().path(QRectF(inset, inset, LiveMenuBarLogo::kWidth - 2 * inset,
                                              LiveMenuBarLogo::kHeight - 2 * inset));
 }
@@ -40,9 +49,12 @@ QImage LiveMenuBarLogo::render(double scale) {
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(scale, scale);
-    p.setPen(markPen());
     p.setBrush(Qt::NoBrush);
-    p.drawPath(markLine());
+    const QPainterPath line = markLine();
+    p.setPen(edgePen());
+    p.drawPath(line);
+    p.setPen(linePen());
+    p.drawPath(line);
     p.end();
     image.setDevicePixelRatio(scale);
     return image;
@@ -55,7 +67,7 @@ QString LiveMenuBarLogo::iconName() {
 QByteArray LiveMenuBarLogo::symbolicSvg() {
     // Hosts colour a symbolic icon by its fill, so the stroke is given as the outline it covers
     // (overlaps filled once under the nonzero rule), centred on a square canvas.
-    QPainterPathStroker stroker(markPen());
+    QPainterPathStroker stroker(linePen());
     const QPainterPath outline =
         stroker.createStroke(markLine()).translated(0, (kWidth - kHeight) / 2);
     QString d;
@@ -103,13 +115,19 @@ QIcon LiveMenuBarLogo::renderedImage() {
         icon_.addPixmap(QPixmap::fromImage(mark));
         return icon_;
     }
-    // The symbol font's waveform, else nothing at all.
+    // The symbol font's waveform, in the line's colour inside an edge, else nothing at all.
     if (platform::Symbols::fontLoaded()) {
         QImage glyph(QSize(44, 32), QImage::Format_ARGB32_Premultiplied);
         glyph.fill(Qt::transparent);
         QPainter p(&glyph);
-        platform::Symbols::paint(p, QRectF(0, 0, 44, 32), QStringLiteral("waveform"),
-                                 QColor::fromRgba(kMarkColor));
+        const QRectF box(2, 2, 40, 28);
+        const double edge = 2 * kEdgeWidth;
+        for (const QPointF by : {QPointF(-edge, 0), QPointF(edge, 0), QPointF(0, -edge),
+                                 QPointF(0, edge), QPointF(-edge, -edge), QPointF(edge, edge),
+                                 QPointF(-edge, edge), QPointF(edge, -edge)})
+            platform::Symbols::paint(p, box.translated(by), QStringLiteral("waveform"),
+                                     QColor::fromRgba(kEdgeColor));
+        platform::Symbols::paint(p, box, QStringLiteral("waveform"), QColor::fromRgba(kLineColor));
         p.end();
         icon_.addPixmap(QPixmap::fromImage(glyph));
     }

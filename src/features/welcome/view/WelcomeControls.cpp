@@ -232,19 +232,18 @@ void ContinueButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const QRectF r = rect();
-    // Each end of the gradient as a fill the white label reads on.
+    const QFont label = tilefont::make(15.5, QFont::DemiBold);
+    // Each end of the gradient as a fill the white label reads on, pressed too.
+    const FillState state = fillState(isDown(), false);
     QLinearGradient fill(r.topLeft(), r.bottomRight());
-    fill.setColorAt(0, fillForWhiteText(resolveColor(*this, anchor_)));
-    fill.setColorAt(1, fillForWhiteText(resolveColor(*this, deepAnchor_)));
+    fill.setColorAt(0, fillForWhiteText(resolveColor(*this, anchor_), label, state));
+    fill.setColorAt(1, fillForWhiteText(resolveColor(*this, deepAnchor_), label, state));
     QPainterPath shape;
     shape.addRoundedRect(r, kContinueRadius, kContinueRadius);
     p.fillPath(shape, fill);
-    if (isDown())
-        p.fillPath(shape, QColor(0, 0, 0, 30));
     if (hasFocus())
         paintFocusRing(p, r.adjusted(1, 1, -1, -1), kContinueRadius - 1, *this, true);
 
-    const QFont label = tilefont::make(15.5, QFont::DemiBold);
     const QFont arrow = platform::Symbols::font(15);
     const double textW = QFontMetricsF(label).horizontalAdvance(text());
     const double arrowW = 15;
@@ -280,10 +279,9 @@ void TintedButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    // The tint as a fill the white label reads on.
-    QColor fill = fillForWhiteText(tint_ ? tint_() : resolveColor(*this, appAccentColor()));
-    if (isDown())
-        fill = fill.darker(115);
+    // The tint as a fill the white label reads on, pressed too.
+    const QColor fill = fillForWhiteText(tint_ ? tint_() : resolveColor(*this, appAccentColor()),
+                                         font(), fillState(isDown(), false));
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(Qt::NoPen);
     p.setBrush(fill);

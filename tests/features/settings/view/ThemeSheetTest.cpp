@@ -20,6 +20,7 @@
 #include "kit/KitColors.h"
 #include "platform/UserDefaults.h"
 #include "support/FakeKeyValueStore.h"
+#include "support/FilledButtons.h"
 #include "support/Screenshot.h"
 #include "support/VirtualTime.h"
 #include "theme/ThemeService.h"
@@ -448,6 +449,33 @@ TEST_F(ThemeSheetTest, ActiveCardTintAndBorderFollowTheAppearance) {
         EXPECT_TRUE(
             test::colorsClose(on.pixelColor(edge), test::pairColor(ember.accent(), dark), 40))
             << dark;
+    }
+}
+
+// A card's name reads at 4.5:1 on the card, measured from its pixels: the active palette's in its
+// accent on the palette's tint, the others' in grey, at rest and pressed, in every palette, light
+// and dark.
+TEST_F(ThemeSheetTest, EveryCardsNameReadsOnItsCard) {
+    for (const ThemePalette& palette : test::trialPalettes()) {
+        for (const bool active : {true, false}) {
+            for (const bool pressed : {false, true}) {
+                for (const bool dark : {false, true}) {
+                    ThemeCard card(palette, active, {}, {});
+                    card.setDown(pressed);
+                    const QImage image = test::renderWidget(card, card.sizeHint(), dark);
+                    // The name's line, under the rings and inside the padding.
+                    const QRect r = card.cardRect();
+                    const QRect name(QPoint(r.left() + 12, r.top() + 10 + 46 + 8),
+                                     QPoint(r.right() - 12, r.bottom() - 10));
+                    const test::InkContrast read = test::inkContrast(image, name);
+                    EXPECT_GE(read.ratio, 4.5)
+                        << palette.name.toStdString() << (active ? " active" : " inactive")
+                        << (pressed ? " pressed" : "") << (dark ? " dark " : " light ")
+                        << read.ink.name().toStdString() << " on "
+                        << read.ground.name().toStdString();
+                }
+            }
+        }
     }
 }
 

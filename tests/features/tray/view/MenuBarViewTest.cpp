@@ -260,9 +260,11 @@ TEST(MenuBarView, PanelPlacement) {
     EXPECT_FALSE(first->isVisible());
 }
 
-// The tray mark: drawn once per run whatever the appearance, in a grey that reads at 3:1 at
-// least on a black and on a white panel at every size the host may pick; its symbolic icon is the
-// same mark, filled in that grey as the theme's text colour for hosts that colour it.
+// The tray mark: drawn once per run whatever the appearance, as a picture that carries its own
+// contrast, since a host that draws the item's pictures may lay them on any panel. On every grey
+// from black to white, at each size the host may pick, every column of the mark's line holds a
+// pixel standing out from the panel by 3:1 or more: the line's, or its edge's. Its symbolic icon
+// is the same line, filled in a mid grey as the theme's text colour for hosts that colour it.
 TEST(MenuBarView, TrayMark) {
     LiveMenuBarLogo logo;
     EXPECT_FALSE(logo.renderedImage().isNull());
@@ -272,41 +274,64 @@ TEST(MenuBarView, TrayMark) {
     const QImage mark = LiveMenuBarLogo::render(2);
     EXPECT_EQ(mark.size(), QSize(44, 32));
     EXPECT_DOUBLE_EQ(mark.devicePixelRatio(), 2);
-    // Opaque ink only in the mark's grey; the corners stay clear.
-    int ink = 0;
-    for (int y = 0; y < mark.height(); ++y)
-        for (int x = 0; x < mark.width(); ++x)
-            if (mark.pixelColor(x, y).alpha() == 255) {
-                ++ink;
-                EXPECT_EQ(mark.pixel(x, y), LiveMenuBarLogo::kMarkColor);
-            }
-    EXPECT_GT(ink, 40);
-    EXPECT_EQ(mark.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(mark.pixelColor(0, 0).alpha(), 0) << "the corners stay clear";
 
-    // On a black and on a white panel: the ink at its fullest against the panel.
-    for (double scale : {1.0, 2.0, 3.0})
-        for (const QColor& panel : {QColor(Qt::black), QColor(Qt::white)}) {
-            const QImage img = LiveMenuBarLogo::render(scale);
-            QImage shown(img.size(), QImage::Format_ARGB32);
-            shown.fill(panel);
-            QPainter p(&shown);
-            p.drawImage(QRect(QPoint(0, 0), img.size()), img);
-            p.end();
-            const velnor::test::InkContrast contrast =
-                velnor::test::inkContrast(shown, shown.rect());
-            const QString what = QStringLiteral("x%1 on %2").arg(scale).arg(panel.name());
-            EXPECT_EQ(contrast.ground, panel) << what.toStdString();
-            EXPECT_GE(contrast.ratio, 3.0) << what.toStdString();
-            std::printf("tray mark %s: %.2f:1\n", qPrintable(what), contrast.ratio);
-            velnor::test::saveScreenshot(
-                shown.scaled(shown.size() * 4, Qt::KeepAspectRatio, Qt::FastTransformation),
-                QStringLiteral("menubar-logo-x%1-on-%2")
-                    .arg(int(scale))
-                    .arg(panel == Qt::black ? "black" : "white"));
+    const auto shownOn = [](const QImage& picture, const QColor& panel) {
+        QImage shown(picture.size(), QImage::Format_ARGB32);
+        shown.fill(panel);
+        QPainter p(&shown);
+        p.drawImage(QRect(QPoint(0, 0), picture.size()), picture);
+        return shown;
+    };
+    // Whether a column of a picture on a panel holds a pixel that stands out from it by 3:1.
+    const auto columnReads = [](const QImage& shown, int x, const QColor& panel) {
+        for (int y = 0; y < shown.height(); ++y)
+            if (velnor::theme::contrastRatio(velnor::theme::rgbaComponents(shown.pixelColor(x, y)),
+                                             velnor::theme::rgbaComponents(panel)) >= 3)
+                return true;
+        return false;
+    };
+    for (const double scale : {1.0, 2.0, 3.0}) {
+        const QImage picture = LiveMenuBarLogo::render(scale);
+        // The line's columns: where it stands out on black (its edge does not).
+        const QImage onBlack = shownOn(picture, Qt::black);
+        QList<int> columns;
+        for (int x = 0; x < picture.width(); ++x)
+            if (columnReads(onBlack, x, Qt::black))
+                columns << x;
+        EXPECT_GE(columns.size(), picture.width() * 3 / 4) << "x" << scale;
+        int greysShort = 0;
+        for (int grey = 0; grey < 256; ++grey) {
+            const QColor panel(grey, grey, grey);
+            const QImage shown = shownOn(picture, panel);
+            QList<int> faint;
+            for (const int x : columns)
+                if (!columnReads(shown, x, panel))
+                    faint << x;
+            greysShort += !faint.isEmpty();
+            EXPECT_TRUE(faint.isEmpty())
+                << "x" << scale << " on " << panel.name().toStdString() << ": " << faint.size()
+                << " of " << columns.size() << " columns under 3:1";
+            if (greysShort > 3)
+                break;
         }
+        // The pictures on the panels a host may have: black, the greys of dark and of light
+        // panels, white.
+        const QList<QRgb> panels{0x000000, 0x303030, 0x31363B, 0x3D3D3D,
+                                 0x808080, 0xD0D0D0, 0xFFFFFF};
+        QImage strip(picture.width() * panels.size(), picture.height(), QImage::Format_ARGB32);
+        QPainter p(&strip);
+        for (int i = 0; i < panels.size(); ++i)
+            p.drawImage(i * picture.width(), 0, shownOn(picture, QColor::fromRgb(panels[i])));
+        p.end();
+        velnor::test::saveScreenshot(
+            strip.scaled(strip.size() * 4, Qt::KeepAspectRatio, Qt::FastTransformation),
+            QStringLiteral("menubar-logo-x%1-on-panels").arg(int(scale)));
+    }
 
-    // The symbolic icon, drawn by a renderer that does not colour it: the mark's grey, where the
-    // picture has ink, on a square canvas with the mark centred.
+    // The symbolic icon, drawn by a renderer that does not colour it: the mark's grey where the
+    // picture has its line (how far a pixel of the picture on black comes from the edge's grey
+    // toward the line's white), on a square canvas with the mark centred.
     QSvgRenderer svg(LiveMenuBarLogo::symbolicSvg());
     ASSERT_TRUE(svg.isValid());
     EXPECT_EQ(svg.viewBoxF(), QRectF(0, 0, 22, 22));
@@ -316,11 +341,16 @@ TEST(MenuBarView, TrayMark) {
     p.setRenderHint(QPainter::Antialiasing);
     svg.render(&p);
     p.end();
-    int differing = 0, solid = 0;
+    const QImage markOnBlack = shownOn(mark, Qt::black);
+    const int edge = qRed(LiveMenuBarLogo::kEdgeColor);
+    const int line = qRed(LiveMenuBarLogo::kLineColor);
+    int ink = 0, differing = 0, solid = 0;
     for (int y = 0; y < 44; ++y)
         for (int x = 0; x < 44; ++x) {
             const QColor c = drawn.pixelColor(x, y);
-            const int pictured = y >= 6 && y < 38 ? mark.pixelColor(x, y - 6).alpha() : 0;
+            const int grey = y >= 6 && y < 38 ? qRed(markOnBlack.pixel(x, y - 6)) : 0;
+            const int pictured = std::max(0, grey - edge) * 255 / (line - edge);
+            ink += pictured > 128;
             differing += std::abs(c.alpha() - pictured) > 96;
             if (c.alpha() == 255) {
                 ++solid;
@@ -328,7 +358,8 @@ TEST(MenuBarView, TrayMark) {
             }
         }
     EXPECT_GT(solid, 40);
-    EXPECT_LT(differing, ink / 20) << "the outline covers what the stroke does";
+    EXPECT_GT(ink, 40);
+    EXPECT_LT(differing, ink / 20) << "the outline covers what the line does";
     velnor::test::saveScreenshot(
         drawn.scaled(176, 176, Qt::KeepAspectRatio, Qt::FastTransformation),
         QStringLiteral("menubar-logo-symbolic"));
