@@ -340,6 +340,7 @@ TEST(MenuBarView, Screenshots) {
         const char* name;
         std::function<void(AppHarness&)> set;
         bool reading = false;
+        bool sampled = true;
     };
     const Shot shots[] = {
         {"all-clear", [](AppHarness&) {}},
@@ -377,6 +378,8 @@ TEST(MenuBarView, Screenshots) {
              h.defaults.setValue(keys::hiddenItems, QStringLiteral("gpu"));
          }},
         {"reading", [](AppHarness&) {}, true},
+        {"before-first-sample",
+         [](AppHarness& h) { h.defaults.setValue(keys::hiddenItems, QString()); }, false, false},
         {"scrolling",
          [](AppHarness& h) {
              h.defaults.setValue(keys::itemOrder,
@@ -395,7 +398,8 @@ TEST(MenuBarView, Screenshots) {
             velnor::test::AppearanceScope motion(dark, true);
             AppHarness h([](auto& d) { d.setValue(VelnorApp::kMenuBarEnabledKey, true); });
             s.set(h);
-            h.sampleOnce();
+            if (s.sampled)
+                h.sampleOnce();
             if (s.reading) {
                 h.app().startUp();
                 h.time.advance(6s);
