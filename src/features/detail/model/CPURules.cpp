@@ -113,22 +113,21 @@ LoadFigures loadFigures(const engine::CPUStats& cpu, bool read, int cores,
     LoadFigures f;
     if (!read) {
         f.status = samplingBadge();
-        f.tiles.assign(
-            3,
+        f.tiles.fill(
             {.load = kNaN, .text = kNotRead, .tint = Tint::secondary(), .ratio = 0, .read = false});
         return f;
     }
     const double ratio = loadRatio(cpu.loadAverage.oneMinute, cores);
     f.status = {loadStatus(cpu, cores), Tint::of(loadColor(ratio, colors))};
-    for (double load : loads) {
-        const double r = loadRatio(load, cores);
-        f.tiles.push_back({load, loadValueText(load), Tint::of(loadColor(r, colors)), r, true});
+    for (size_t i = 0; i < f.tiles.size(); ++i) {
+        const double r = loadRatio(loads[i], cores);
+        f.tiles[i] = {loads[i], loadValueText(loads[i]), Tint::of(loadColor(r, colors)), r, true};
     }
     return f;
 }
 
-double loadBarWidth(const LoadTileFigures& tile, double width) {
-    return tile.read ? loadBarWidth(tile.ratio, width) : 0.0;
+double loadBarWidth(double ratio, bool read, double width) {
+    return read ? loadBarWidth(ratio, width) : 0.0;
 }
 
 std::vector<UsageRow> usageRows(const engine::CPUStats& cpu, const DetailColors& colors) {
@@ -150,8 +149,8 @@ double usageBarWidth(double value, double width) {
     return std::max(w * std::min(drawableFraction(value), 1.0), std::min(4.0, w));
 }
 
-double usageBarWidth(const UsageRow& row, double width) {
-    return row.read ? usageBarWidth(row.value, width) : 0.0;
+double usageBarWidth(double value, bool read, double width) {
+    return read ? usageBarWidth(value, width) : 0.0;
 }
 
 CPUHeroFigures cpuHero(const engine::CPUStats& cpu, bool read, const DetailColors& colors) {

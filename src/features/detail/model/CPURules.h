@@ -4,6 +4,7 @@
 // bar lengths and the top-consumer rows.
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -56,12 +57,12 @@ struct LoadTileFigures {
 };
 struct LoadFigures {
     StateBadge status;
-    std::vector<LoadTileFigures> tiles;  // 1, 5 and 15 minutes
+    std::array<LoadTileFigures, 3> tiles;  // 1, 5 and 15 minutes
 };
 LoadFigures loadFigures(const engine::CPUStats& cpu, bool read, int cores,
                         const DetailColors& colors);
 // A tile's bar: loadBarWidth of its ratio once read, empty before.
-double loadBarWidth(const LoadTileFigures& tile, double width);
+double loadBarWidth(double ratio, bool read, double width);
 
 // The usage rows beside the ring.
 struct UsageRow {
@@ -76,8 +77,8 @@ struct UsageRow {
 std::vector<UsageRow> usageRows(const engine::CPUStats& cpu, const DetailColors& colors);
 // A usage row's bar: the value of the width, at least 4 points.
 double usageBarWidth(double value, double width);
-// The row's bar: as above once read, empty before.
-double usageBarWidth(const UsageRow& row, double width);
+// A row's bar: as above once read, empty before.
+double usageBarWidth(double value, bool read, double width);
 
 // What the usage hero shows. Before the processor's record is read: the calm accent, the
 // sampling badge, empty arcs, "—" for the percentage and the User, System and Idle rows.

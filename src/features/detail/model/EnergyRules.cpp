@@ -104,12 +104,12 @@ double shownWatts(double watts, bool read) {
     return read ? watts : std::numeric_limits<double>::quiet_NaN();
 }
 
-std::vector<KPI> energyKPIs(double watts, bool isPowerMeasured, bool read,
-                            const EnergySettings& settings, const ColorPair& energyColor) {
+std::array<KPI, 4> energyKPIs(double watts, bool isPowerMeasured, bool read,
+                              const EnergySettings& settings, const ColorPair& energyColor) {
     const double shown = shownWatts(watts, read);
-    std::vector<KPI> kpis{nowKPI(shown, isPowerMeasured, energyColor),
-                          dailyCostKPI(shown, settings), monthlyCostKPI(shown, settings),
-                          annualCostKPI(shown, settings)};
+    std::array<KPI, 4> kpis{nowKPI(shown, isPowerMeasured, energyColor),
+                            dailyCostKPI(shown, settings), monthlyCostKPI(shown, settings),
+                            annualCostKPI(shown, settings)};
     if (!read)
         kpis.front().subtitle = kSampling;
     return kpis;

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -87,8 +88,8 @@ KPI annualCostKPI(double watts, const EnergySettings& settings);
 double shownWatts(double watts, bool read);
 // The four key figures: now, daily, monthly and annual cost. Before the power figure is read the
 // draw's source reads "Sampling…".
-std::vector<KPI> energyKPIs(double watts, bool isPowerMeasured, bool read,
-                            const EnergySettings& settings, const ColorPair& energyColor);
+std::array<KPI, 4> energyKPIs(double watts, bool isPowerMeasured, bool read,
+                              const EnergySettings& settings, const ColorPair& energyColor);
 
 // The large power figure: "~%.0f" without a battery, else "%.1f"; "—" for a figure that is not
 // a number.

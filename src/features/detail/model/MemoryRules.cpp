@@ -174,8 +174,8 @@ double memoryBarWidth(double fraction, double width) {
     return usageBarWidth(fraction, width);
 }
 
-double memoryBarWidth(const MemoryPartRow& row, double width) {
-    return row.read ? memoryBarWidth(row.fraction, width) : 0.0;
+double memoryBarWidth(double fraction, bool read, double width) {
+    return read ? memoryBarWidth(fraction, width) : 0.0;
 }
 
 std::vector<MemoryConsumerRow> topMemoryConsumers(

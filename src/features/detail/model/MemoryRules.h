@@ -97,7 +97,7 @@ QString swapText(const engine::MemoryStats& memory, theme::ByteUnits units);
 // 4 points.
 double memoryBarWidth(double fraction, double width);
 // A part's bar: as above once read, empty before.
-double memoryBarWidth(const MemoryPartRow& row, double width);
+double memoryBarWidth(double fraction, bool read, double width);
 
 // One row of the top memory consumers.
 struct MemoryConsumerRow {

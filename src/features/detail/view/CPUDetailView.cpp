@@ -386,7 +386,9 @@ void CPUDetailView::refreshHero() {
         const UsageRow& r = f.rows[i];
         v.value->setText(r.valueText);
         v.value->setColor(tintColor(r.text));
-        v.bar->setFill([r](double w) { return usageBarWidth(r, w); }, tintColor(r.bar));
+        v.bar->setFill(
+            [value = r.value, read = r.read](double w) { return usageBarWidth(value, read, w); },
+            tintColor(r.bar));
     }
 }
 
@@ -527,7 +529,9 @@ void CPUDetailView::refreshLoad() {
         const ColorPair color = tintColor(t.tint);
         loadTiles_[i].value->setFigure(t.load, t.text);
         loadTiles_[i].value->setColor(color);
-        loadTiles_[i].bar->setFill([t](double w) { return loadBarWidth(t, w); }, color, 0.85);
+        loadTiles_[i].bar->setFill(
+            [ratio = t.ratio, read = t.read](double w) { return loadBarWidth(ratio, read, w); },
+            color, 0.85);
     }
     explanation_->setText(loadExplanation(cores));
 }

@@ -304,7 +304,7 @@ void EnergyDetailView::refreshHero() {
     fitPowerValue();
     powerCaption_->setText(powerSourceCaption(b, read));
 
-    const std::vector<KPI> figures = energyKPIs(watts, measured, read, s, energy);
+    const std::array<KPI, 4> figures = energyKPIs(watts, measured, read, s, energy);
     for (size_t i = 0; i < kpis_.size() && i < figures.size(); ++i) {
         const KPIView& v = kpis_[i];
         v.icon->setSymbol(figures[i].icon);

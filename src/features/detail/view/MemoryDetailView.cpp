@@ -114,7 +114,9 @@ void MemoryDetailView::refreshHero() {
         const ColorPair tint = tintColor(r.tint);
         v.key->setColor(tint);
         v.value->setText(r.bytesText);
-        v.bar->setFill([r](double w) { return memoryBarWidth(r, w); }, tint);
+        v.bar->setFill([fraction = r.fraction,
+                        read = r.read](double w) { return memoryBarWidth(fraction, read, w); },
+                       tint);
     }
 }
 

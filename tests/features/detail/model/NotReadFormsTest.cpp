@@ -103,7 +103,7 @@ Shown cpuHeroShown(bool read) {
     for (const UsageRow& row : f.rows) {
         s.figures << row.valueText;
         s.tints.push_back(row.text);
-        s.fills.push_back(usageBarWidth(row, 100));
+        s.fills.push_back(usageBarWidth(row.value, row.read, 100));
     }
     return s;
 }
@@ -123,7 +123,7 @@ Shown loadShown(bool read) {
     for (const LoadTileFigures& t : f.tiles) {
         s.figures << t.text;
         s.tints.push_back(t.tint);
-        s.fills.push_back(loadBarWidth(t, 90));
+        s.fills.push_back(loadBarWidth(t.ratio, t.read, 90));
     }
     return s;
 }
@@ -134,7 +134,7 @@ Shown memoryHeroShown(bool read) {
     for (const MemoryPartRow& row : f.rows) {
         s.figures << row.bytesText;
         s.tints.push_back(row.tint);
-        s.fills.push_back(memoryBarWidth(row, 100));
+        s.fills.push_back(memoryBarWidth(row.fraction, row.read, 100));
     }
     const engine::MemoryStats memory = fullMemory();
     s.fills.push_back(double(shownRecord(memory, read).usedBytes()));
