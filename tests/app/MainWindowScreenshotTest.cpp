@@ -12,6 +12,7 @@
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
 #include "app/RootView.h"
+#include "engine/SystemMonitor.h"
 #include "features/processes/view/ProcessTableSupport.h"
 #include "insights/HistoryService.h"
 #include "kit/AppStyle.h"
@@ -81,6 +82,16 @@ void showWithFixedFigures(test::AppHarness& harness) {
     }
 }
 
+// "<folder>/<kind>-<section>-<light|dark>-<width>x<height>.png".
+QString shotPath(const QString& folder, const QString& kind, Section section, bool dark,
+                 QSize size) {
+    return QStringLiteral("%1/%2-%3-%4-%5x%6.png")
+        .arg(folder, kind, section.rawValue(),
+             dark ? QStringLiteral("dark") : QStringLiteral("light"))
+        .arg(size.width())
+        .arg(size.height());
+}
+
 // Renders the main window offscreen for every section, light and dark, at two sizes, with fixed
 // figures, into PNG files under the build folder for people to look at.
 TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
@@ -114,12 +125,7 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
                 test::settleAnimations(*window);
                 const QImage image = window->grab().toImage();
                 ASSERT_EQ(image.size(), size);
-                const QString name =
-                    QStringLiteral("%1/main-%2-%3-%4x%5.png")
-                        .arg(folder, section.rawValue(),
-                             dark ? QStringLiteral("dark") : QStringLiteral("light"))
-                        .arg(size.width())
-                        .arg(size.height());
+                const QString name = shotPath(folder, QStringLiteral("main"), section, dark, size);
                 ASSERT_TRUE(image.save(name)) << name.toStdString();
                 ++written;
                 // The texts and gauges that paint their card's fill under themselves draw what
@@ -205,6 +211,47 @@ TEST(MainWindowScreenshots, EverySectionLightAndDarkAtTwoSizes) {
 
     harness.appearance.setDark(false);
     EXPECT_EQ(written, 60);
+}
+
+// The resource screens opened before the first sample, light and dark: their figures read "—"
+// and their state words "Sampling…", with no state of the machine shown.
+TEST(MainWindowScreenshots, ResourceScreensBeforeTheFirstSample) {
+    const QString folder = QStringLiteral(VELNOR_BUILD_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(folder));
+
+    test::AppHarness harness(prepareDefaults);
+    applyAppStyle(*qApp);
+    followAppearance(*qApp, harness.appearance);
+    // A window of the app's services that, unlike the app's own, starts no sampling when shown.
+    MainWindow owned(harness.services());
+    MainWindow* window = &owned;
+    window->present();
+    ContentView* content = window->rootView()->contentView();
+    ASSERT_TRUE(content);
+
+    const QList<Section> sections{Section::cpu,     Section::memory,    Section::disk,
+                                  Section::network, Section::gpu,       Section::battery,
+                                  Section::energy,  Section::deviceInfo};
+    int written = 0;
+    for (const bool dark : {false, true}) {
+        harness.appearance.setDark(dark);
+        for (const QSize size : {QSize(1100, 880), QSize(800, 600)}) {
+            window->resize(size);
+            for (Section section : sections) {
+                content->setSelection(section);
+                test::AppHarness::settle();
+                test::settleAnimations(*window);
+                ASSERT_FALSE(harness.services().monitor.isRead(engine::SystemMonitor::Record::cpu));
+                const QImage image = window->grab().toImage();
+                const QString name =
+                    shotPath(folder, QStringLiteral("before-first-sample"), section, dark, size);
+                ASSERT_TRUE(image.save(name)) << name.toStdString();
+                ++written;
+            }
+        }
+    }
+    harness.appearance.setDark(false);
+    EXPECT_EQ(written, 2 * 2 * sections.size());
 }
 
 // The screens whose colours and layout depend most on the palette and the window's size, at the

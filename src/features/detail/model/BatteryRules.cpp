@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/NumberText.h"
 #include "theme/Formatters.h"
@@ -80,6 +81,32 @@ std::vector<BatteryStatRow> batteryStatRows(const engine::BatteryStats& battery)
 
 QString powerDrawText(double watts) {
     return platform::formatFixed(std::fabs(watts), 1) + QStringLiteral(" W");
+}
+
+BatteryHeroFigures batteryHero(const engine::BatteryStats& battery, bool read,
+                               const DetailColors& colors) {
+    if (!read)
+        return {
+            .color = green(),
+            .badge = samplingBadge(),
+            .ring = 0,
+            .level = std::numeric_limits<double>::quiet_NaN(),
+            .percentText = kNotRead,
+            .stateWord = kSampling,
+            .rows = {},
+        };
+    const ColorPair color = batteryColor(battery, colors);
+    const QString word = batteryStateWord(battery.state);
+    const double level = batteryLevel(battery);
+    return {
+        .color = color,
+        .badge = {word, tiles::Tint::of(color)},
+        .ring = level,
+        .level = level,
+        .percentText = theme::formatPercent(level, 0),
+        .stateWord = word,
+        .rows = batteryStatRows(battery),
+    };
 }
 
 ColorPair batteryHealthColor(double health) {

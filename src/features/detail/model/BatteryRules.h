@@ -45,6 +45,21 @@ std::vector<BatteryStatRow> batteryStatRows(const engine::BatteryStats& battery)
 // The size of a power draw, "%.1f W" in the C locale.
 QString powerDrawText(double watts);
 
+// What the status hero shows. Before the battery's record is read nothing is known of its
+// charge: the calm green, "Sampling…" on the badge and under the percentage, "—" for the level,
+// an empty ring and no stat rows.
+struct BatteryHeroFigures {
+    ColorPair color;  // the card's accent, the header, the ring and the sparkline
+    StateBadge badge;
+    double ring = 0;   // the ring's fill
+    double level = 0;  // the percentage's figure; not a number before the record is read
+    QString percentText;
+    QString stateWord;  // under the percentage
+    std::vector<BatteryStatRow> rows;
+};
+BatteryHeroFigures batteryHero(const engine::BatteryStats& battery, bool read,
+                               const DetailColors& colors);
+
 // The health bar's tints are the desktop's standard green, orange and red.
 using tiles::systemGreen;
 // Green above 0.8, orange above 0.6, else red.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/NumberText.h"
 #include "theme/Formatters.h"
@@ -11,6 +12,8 @@ namespace velnor::ui::detail {
 using engine::ThermalLevel;
 
 namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 tiles::TileColors tileColors(const DetailColors& colors) {
     tiles::TileColors c;
@@ -47,6 +50,12 @@ QString thermalWord(ThermalLevel level) {
 
 ColorPair thermalColor(ThermalLevel level, const DetailColors& colors) {
     return tiles::thermalColor(level, tileColors(colors));
+}
+
+StateBadge thermalBadge(ThermalLevel level, bool read, const DetailColors& colors) {
+    if (!read)
+        return samplingBadge();
+    return {thermalWord(level), Tint::of(thermalColor(level, colors))};
 }
 
 int coreCount(const engine::DeviceInfo& info, const engine::CPUStats& cpu) {
@@ -97,6 +106,30 @@ QString loadExplanation(int cores) {
         .arg(n, n);
 }
 
+LoadFigures loadFigures(const engine::CPUStats& cpu, bool read, int cores,
+                        const DetailColors& colors) {
+    const double loads[3] = {cpu.loadAverage.oneMinute, cpu.loadAverage.fiveMinute,
+                             cpu.loadAverage.fifteenMinute};
+    LoadFigures f;
+    if (!read) {
+        f.status = samplingBadge();
+        f.tiles.fill(
+            {.load = kNaN, .text = kNotRead, .tint = Tint::secondary(), .ratio = 0, .read = false});
+        return f;
+    }
+    const double ratio = loadRatio(cpu.loadAverage.oneMinute, cores);
+    f.status = {loadStatus(cpu, cores), Tint::of(loadColor(ratio, colors))};
+    for (size_t i = 0; i < f.tiles.size(); ++i) {
+        const double r = loadRatio(loads[i], cores);
+        f.tiles[i] = {loads[i], loadValueText(loads[i]), Tint::of(loadColor(r, colors)), r, true};
+    }
+    return f;
+}
+
+double loadBarWidth(double ratio, bool read, double width) {
+    return read ? loadBarWidth(ratio, width) : 0.0;
+}
+
 std::vector<UsageRow> usageRows(const engine::CPUStats& cpu, const DetailColors& colors) {
     const ColorPair color = cpuColor(cpu, colors);
     std::vector<UsageRow> rows{
@@ -106,12 +139,49 @@ std::vector<UsageRow> usageRows(const engine::CPUStats& cpu, const DetailColors&
     };
     if (cpu.nice > 0)
         rows.push_back({QStringLiteral("Nice"), cpu.nice, Tint::of(amber()), Tint::of(amber())});
+    for (UsageRow& row : rows)
+        row.valueText = theme::formatPercent(drawableFraction(row.value), 1);
     return rows;
 }
 
 double usageBarWidth(double value, double width) {
     const double w = std::max(0.0, width);
     return std::max(w * std::min(drawableFraction(value), 1.0), std::min(4.0, w));
+}
+
+double usageBarWidth(double value, bool read, double width) {
+    return read ? usageBarWidth(value, width) : 0.0;
+}
+
+CPUHeroFigures cpuHero(const engine::CPUStats& cpu, bool read, const DetailColors& colors) {
+    if (!read) {
+        CPUHeroFigures f{
+            .color = colors.accent,
+            .badge = samplingBadge(),
+            .user = 0,
+            .system = 0,
+            .usage = kNaN,
+            .percentText = kNotRead,
+            .rows = {},
+        };
+        for (const char* label : {"User", "System", "Idle"})
+            f.rows.push_back({.label = QString::fromLatin1(label),
+                              .bar = Tint::primary(0.25),
+                              .text = Tint::secondary(),
+                              .valueText = kNotRead,
+                              .read = false});
+        return f;
+    }
+    const double usage = drawableFraction(cpuUsage(cpu));
+    return {
+        .color = cpuColor(cpu, colors),
+        .badge = thermalBadge(cpu.thermalState, true, colors),
+        .user = cpu.user,
+        .system = cpu.system,
+        .usage = usage,
+        .percentText = theme::formatPercent(usage, 0),
+        .rows = usageRows(cpu, colors),
+    };
 }
 
 ColorPair coreColor(double value, const DetailColors& colors) {
@@ -132,6 +202,14 @@ double coreFillHeight(double value) {
 
 QString perCoreCountText(qsizetype count) {
     return QString::number(count) + QStringLiteral(" cores");
+}
+
+bool showsPerCore(const engine::CPUStats& cpu, bool read) {
+    return !read || !cpu.perCore.empty();
+}
+
+QString perCoreCountText(const engine::CPUStats& cpu, bool read) {
+    return read ? perCoreCountText(qsizetype(cpu.perCore.size())) : kNotRead;
 }
 
 std::vector<ProcessorFact> processorFacts(const engine::DeviceInfo& info) {

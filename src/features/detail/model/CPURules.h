@@ -4,6 +4,7 @@
 // bar lengths and the top-consumer rows.
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,8 @@ double cpuUsage(const engine::CPUStats& cpu);
 ColorPair cpuColor(const engine::CPUStats& cpu, const DetailColors& colors);
 QString thermalWord(engine::ThermalLevel level);
 ColorPair thermalColor(engine::ThermalLevel level, const DetailColors& colors);
+// The thermal state's word in its colour; "Sampling…" before the processor's record is read.
+StateBadge thermalBadge(engine::ThermalLevel level, bool read, const DetailColors& colors);
 
 // The logical count, else the physical count, else the number of per-core values; at least 1.
 int coreCount(const engine::DeviceInfo& info, const engine::CPUStats& cpu);
@@ -43,17 +46,52 @@ QString loadValueText(double load);  // "%.2f"
 double loadBarWidth(double ratio, double width);
 QString loadExplanation(int cores);
 
+// One tile of the load card: the load, its text and colour, and its bar's ratio; before the
+// processor's record is read, "—" in the secondary grey over an empty bar.
+struct LoadTileFigures {
+    double load = 0;
+    QString text;
+    Tint tint;
+    double ratio = 0;
+    bool read = true;
+};
+struct LoadFigures {
+    StateBadge status;
+    std::array<LoadTileFigures, 3> tiles;  // 1, 5 and 15 minutes
+};
+LoadFigures loadFigures(const engine::CPUStats& cpu, bool read, int cores,
+                        const DetailColors& colors);
+// A tile's bar: loadBarWidth of its ratio once read, empty before.
+double loadBarWidth(double ratio, bool read, double width);
+
 // The usage rows beside the ring.
 struct UsageRow {
     QString label;
     double value = 0;
     Tint bar;
     Tint text;
+    QString valueText = {};  // one fraction digit; "—" before the record is read
+    bool read = true;        // a row not read yet has an empty bar
     bool operator==(const UsageRow&) const = default;
 };
 std::vector<UsageRow> usageRows(const engine::CPUStats& cpu, const DetailColors& colors);
 // A usage row's bar: the value of the width, at least 4 points.
 double usageBarWidth(double value, double width);
+// A row's bar: as above once read, empty before.
+double usageBarWidth(double value, bool read, double width);
+
+// What the usage hero shows. Before the processor's record is read: the calm accent, the
+// sampling badge, empty arcs, "—" for the percentage and the User, System and Idle rows.
+struct CPUHeroFigures {
+    ColorPair color;  // the card's accent, the ring and the sparkline
+    StateBadge badge;
+    double user = 0;
+    double system = 0;
+    double usage = 0;  // not a number before the record is read
+    QString percentText;
+    std::vector<UsageRow> rows;
+};
+CPUHeroFigures cpuHero(const engine::CPUStats& cpu, bool read, const DetailColors& colors);
 
 // Per-core cells: red above 0.85, amber above 0.6, else the accent.
 ColorPair coreColor(double value, const DetailColors& colors);
@@ -62,6 +100,11 @@ inline constexpr double kCoreBarHeight = 40;
 // The fill of a core bar: 40 points times the value, at least 2, at most the track.
 double coreFillHeight(double value);
 QString perCoreCountText(qsizetype count);  // "8 cores"
+// The per-core card stands while the processor's record is not read (nothing tells yet that no
+// per-core figures come) and once it holds per-core figures; otherwise the processor card does.
+bool showsPerCore(const engine::CPUStats& cpu, bool read);
+// The card's count, "—" before the record is read.
+QString perCoreCountText(const engine::CPUStats& cpu, bool read);
 
 // The processor card's facts, in order.
 struct ProcessorFact {

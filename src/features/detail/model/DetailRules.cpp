@@ -11,6 +11,10 @@ namespace velnor::ui::detail {
 
 using insights::Insight;
 
+StateBadge samplingBadge() {
+    return {kSampling, tiles::Tint::secondary()};
+}
+
 ColorPair green() {
     return theme::batteryGreenColor();
 }

@@ -10,9 +10,11 @@
 #include <functional>
 #include <vector>
 
+#include "engine/Stats.h"
 #include "insights/Insight.h"
 #include "theme/Color.h"
 #include "theme/Formatters.h"
+#include "zones/TileRules.h"
 
 namespace velnor::theme {
 class ThemeService;
@@ -24,6 +26,33 @@ using theme::ColorPair;
 using Issue = insights::Insight::Issue;
 // Keeps the issues that belong to a screen's resource; an empty function keeps every issue.
 using IssueFilter = std::function<bool(const Issue&)>;
+
+// ---- Before a record is read
+//
+// Until its record has been read (SystemMonitor::isRead) a screen shows no state of the machine:
+// its figures read "—", its state words "Sampling…" in the secondary grey, its bars and rings
+// stay empty and its colours are the calm ones. The words are the tiles' own.
+using tiles::kNotRead;
+using tiles::kSampling;
+
+// A state word on a capsule (a card header's badge) and its colour.
+struct StateBadge {
+    QString word;
+    tiles::Tint tint;
+    bool operator==(const StateBadge&) const = default;
+};
+// The badge of a record not read yet: "Sampling…" in the secondary grey, which judges nothing.
+StateBadge samplingBadge();
+// What a screen draws its rings, bars and lists from: the record once read, the empty record
+// before (nothing drawn, no process listed).
+template <typename Record>
+const Record& shownRecord(const Record& record, bool read) {
+    static const Record empty{};
+    return read ? record : empty;
+}
+// A temporary would not outlive the reference returned.
+template <typename Record>
+void shownRecord(const Record&& record, bool read) = delete;
 
 // The status colours of the detail screens.
 ColorPair green();

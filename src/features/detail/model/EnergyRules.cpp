@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/NumberText.h"
 #include "platform/UserDefaults.h"
@@ -99,6 +100,21 @@ KPI annualCostKPI(double watts, const EnergySettings& settings) {
             formatFixed(energy, 0) + QStringLiteral(" kWh / 365d"), systemGreen()};
 }
 
+double shownWatts(double watts, bool read) {
+    return read ? watts : std::numeric_limits<double>::quiet_NaN();
+}
+
+std::array<KPI, 4> energyKPIs(double watts, bool isPowerMeasured, bool read,
+                              const EnergySettings& settings, const ColorPair& energyColor) {
+    const double shown = shownWatts(watts, read);
+    std::array<KPI, 4> kpis{nowKPI(shown, isPowerMeasured, energyColor),
+                            dailyCostKPI(shown, settings), monthlyCostKPI(shown, settings),
+                            annualCostKPI(shown, settings)};
+    if (!read)
+        kpis.front().subtitle = kSampling;
+    return kpis;
+}
+
 QString powerValueText(double watts, BatteryState state) {
     if (!std::isfinite(watts))
         return formatFixed(watts, 0);
@@ -125,6 +141,10 @@ QString powerSourceCaption(const engine::BatteryStats& battery) {
             return QStringLiteral("CPU-based estimate \u2014 no battery");
     }
     return QStringLiteral("Estimated system draw");
+}
+
+QString powerSourceCaption(const engine::BatteryStats& battery, bool read) {
+    return read ? powerSourceCaption(battery) : kSampling;
 }
 
 // ---- Efficiency ------------------------------------------------------------------------------
@@ -196,6 +216,29 @@ QStringList energyTips(double busy, const engine::BatteryStats& battery, Thermal
     if (watts > 50)
         tips << QStringLiteral("Reduce display brightness to lower power draw");
     return tips.mid(0, kMaxEnergyTips);
+}
+
+EfficiencyFigures efficiencyFigures(const engine::CPUStats& cpu,
+                                    const engine::BatteryStats& battery, double watts, bool read,
+                                    const ColorPair& batteryColor) {
+    if (!read)
+        return {
+            .letter = kNotRead,
+            .rating = kSampling,
+            .sentence = kNotRead,
+            .tint = tiles::Tint::secondary(),
+            .tips = {},
+        };
+    const double busy = cpu.busyFraction();
+    const EfficiencyGrade grade =
+        efficiencyGrade(efficiencyImpactScore(busy, cpu.thermalState), batteryColor);
+    return {
+        .letter = grade.letter,
+        .rating = grade.rating,
+        .sentence = grade.sentence,
+        .tint = tiles::Tint::of(grade.color),
+        .tips = energyTips(busy, battery, cpu.thermalState, watts),
+    };
 }
 
 // ---- Processes -------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -82,12 +83,22 @@ KPI dailyCostKPI(double watts, const EnergySettings& settings);
 KPI monthlyCostKPI(double watts, const EnergySettings& settings);
 KPI annualCostKPI(double watts, const EnergySettings& settings);
 
+// The power figure follows the processor's, the graphics processor's and the battery's records;
+// it is read once all three are. Before, it is not a number: every figure made of it reads "—".
+double shownWatts(double watts, bool read);
+// The four key figures: now, daily, monthly and annual cost. Before the power figure is read the
+// draw's source reads "Sampling…".
+std::array<KPI, 4> energyKPIs(double watts, bool isPowerMeasured, bool read,
+                              const EnergySettings& settings, const ColorPair& energyColor);
+
 // The large power figure: "~%.0f" without a battery, else "%.1f"; "—" for a figure that is not
 // a number.
 QString powerValueText(double watts, engine::BatteryState state);
 inline const QString kEstimateMarker = QStringLiteral("est.");
 // Where the figure comes from, by the battery's state.
 QString powerSourceCaption(const engine::BatteryStats& battery);
+// As above once the power figure is read, "Sampling…" before.
+QString powerSourceCaption(const engine::BatteryStats& battery, bool read);
 
 // ---- Efficiency ------------------------------------------------------------------------------
 
@@ -108,6 +119,20 @@ EfficiencyGrade efficiencyGrade(double score, const ColorPair& batteryColor);
 QStringList energyTips(double busy, const engine::BatteryStats& battery,
                        engine::ThermalLevel thermal, double watts);
 inline constexpr int kMaxEnergyTips = 3;
+
+// What the efficiency card shows: the grade of the processor's figures and the tips. Before the
+// power figure is read nothing is graded: "—" for the letter and the sentence, "Sampling…" for
+// the rating, in the secondary grey, and no tips.
+struct EfficiencyFigures {
+    QString letter;
+    QString rating;
+    QString sentence;
+    tiles::Tint tint;
+    QStringList tips;
+};
+EfficiencyFigures efficiencyFigures(const engine::CPUStats& cpu,
+                                    const engine::BatteryStats& battery, double watts, bool read,
+                                    const ColorPair& batteryColor);
 
 // ---- Processes -------------------------------------------------------------------------------
 

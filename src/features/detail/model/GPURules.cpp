@@ -81,6 +81,20 @@ double utilizationBarWidth(double value, double width) {
     return usageBarWidth(value, width);
 }
 
+HeroFigures heroFigures(const engine::GPUStats& stats, bool gpuRead, ThermalLevel thermal,
+                        bool cpuRead, const DetailColors& colors) {
+    const engine::GPUStats& shown = shownRecord(stats, gpuRead);
+    const ThermalLevel level = cpuRead ? thermal : ThermalLevel::nominal;
+    HeroFigures f;
+    f.color = gpuColor(shown, level, colors);
+    f.badge = thermalBadge(thermal, cpuRead, colors);
+    f.total = utilization(shown);
+    f.unavailableTitle = gpuRead ? kUnavailableTitle : kSampling;
+    f.showsUnavailableNote = gpuRead;
+    f.rows = utilizationRows(shown, f.color);
+    return f;
+}
+
 bool showsWorkloadSplit(const engine::GPUStats& stats) {
     return utilization(stats) && (rendererUtilization(stats) || tilerUtilization(stats));
 }

@@ -48,6 +48,21 @@ QString utilizationText(double value);
 // The fill of a row's bar: the value of the width, at least 4 points.
 double utilizationBarWidth(double value, double width);
 
+// What the utilisation hero shows. Without a utilisation figure the hero says so in place of the
+// gauge: "Utilization unavailable" and why once the graphics processor's record is read,
+// "Sampling…" alone before. Its badge is the thermal state, "Sampling…" before the processor's
+// record is read; its colour is the calm one until both are.
+struct HeroFigures {
+    ColorPair color;
+    StateBadge badge;
+    std::optional<double> total;  // the gauge's figure; none: the unavailable block
+    QString unavailableTitle;
+    bool showsUnavailableNote = false;
+    std::vector<UtilizationRow> rows;
+};
+HeroFigures heroFigures(const engine::GPUStats& stats, bool gpuRead, engine::ThermalLevel thermal,
+                        bool cpuRead, const DetailColors& colors);
+
 // The split shows when the utilisation and the renderer or tiler figure are known.
 bool showsWorkloadSplit(const engine::GPUStats& stats);
 // "Renderer" and "Tiler" (at 0.65) tiles for the known figures.

@@ -1,6 +1,7 @@
 #include "features/detail/model/MemoryRules.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "features/detail/model/CPURules.h"
 #include "theme/Formatters.h"
@@ -98,6 +99,57 @@ std::vector<MemoryPartRow> memoryLegendItems(const engine::MemoryStats& m,
     return parts(m, colors, QStringLiteral("Compr."), 0.45, 0.3);
 }
 
+std::vector<MemoryPartRow> memoryLegendItems(const engine::MemoryStats& m, bool read,
+                                             const DetailColors& colors) {
+    auto items = memoryLegendItems(shownRecord(m, read), colors);
+    for (MemoryPartRow& item : items)
+        item.read = read;
+    return items;
+}
+
+MemoryHeroFigures memoryHero(const engine::MemoryStats& m, bool read, const DetailColors& colors,
+                             theme::ByteUnits units) {
+    const engine::MemoryStats& shown = shownRecord(m, read);
+    MemoryHeroFigures f{
+        .color = memoryColor(shown, colors),
+        .badge = samplingBadge(),
+        .used = std::numeric_limits<double>::quiet_NaN(),
+        .percentText = kNotRead,
+        .rows = memoryUsageRows(shown, colors),
+    };
+    for (MemoryPartRow& row : f.rows) {
+        row.read = read;
+        row.bytesText = read ? memoryText(row.bytes, units) : kNotRead;
+    }
+    if (read) {
+        f.badge = {pressureWord(m.pressure), tiles::Tint::of(pressureColor(m.pressure, colors))};
+        f.used = memoryUsedFraction(m);
+        f.percentText = theme::formatPercent(f.used, 0);
+    }
+    return f;
+}
+
+PressureFigures pressureFigures(const engine::MemoryStats& m, bool read, const DetailColors& colors,
+                                theme::ByteUnits units) {
+    if (!read)
+        return {
+            .badge = samplingBadge(),
+            .sentence = kNotRead,
+            .showsSwap = false,
+            .swapText = {},
+            .swapFraction = 0,
+            .swapColor = colors.memory,
+        };
+    return {
+        .badge = {pressureWord(m.pressure), tiles::Tint::of(pressureColor(m.pressure, colors))},
+        .sentence = pressureSentence(m.pressure),
+        .showsSwap = showsSwap(m),
+        .swapText = swapText(m, units),
+        .swapFraction = swapFraction(m),
+        .swapColor = memoryColor(m, colors),
+    };
+}
+
 bool showsSwap(const engine::MemoryStats& m) {
     return m.swapTotalBytes != 0;
 }
@@ -120,6 +172,10 @@ QString swapText(const engine::MemoryStats& m, theme::ByteUnits units) {
 double memoryBarWidth(double fraction, double width) {
     // The same fill as the processor's usage rows.
     return usageBarWidth(fraction, width);
+}
+
+double memoryBarWidth(double fraction, bool read, double width) {
+    return read ? memoryBarWidth(fraction, width) : 0.0;
 }
 
 std::vector<MemoryConsumerRow> topMemoryConsumers(

@@ -41,6 +41,8 @@ struct MemoryPartRow {
     uint64_t bytes = 0;
     double fraction = 0;  // of the total
     tiles::Tint tint;
+    bool read = true;        // a part not read yet reads "—" over an empty bar
+    QString bytesText = {};  // the hero's rows: the size, "—" before the record is read
     bool operator==(const MemoryPartRow&) const = default;
 };
 // App, Wired, Compressed and Free in `memoryColor`, at 0.72 and 0.5, and the primary colour at 0.2.
@@ -49,6 +51,36 @@ std::vector<MemoryPartRow> memoryUsageRows(const engine::MemoryStats& memory,
 // App, Wired, Compr. and Free in `memoryColor`, at 0.72 and 0.45, and the primary colour at 0.3.
 std::vector<MemoryPartRow> memoryLegendItems(const engine::MemoryStats& memory,
                                              const DetailColors& colors);
+
+// The legend before the memory's record is read: the parts in the calm colour, none read.
+std::vector<MemoryPartRow> memoryLegendItems(const engine::MemoryStats& memory, bool read,
+                                             const DetailColors& colors);
+
+// What the usage hero shows. Before the memory's record is read: the calm colour, the sampling
+// badge, "—" for the percentage and every part, and empty bars.
+struct MemoryHeroFigures {
+    ColorPair color;  // the card's accent, the ring and the sparkline
+    StateBadge badge;
+    double used = 0;  // not a number before the record is read
+    QString percentText;
+    std::vector<MemoryPartRow> rows;
+};
+MemoryHeroFigures memoryHero(const engine::MemoryStats& memory, bool read,
+                             const DetailColors& colors, theme::ByteUnits units);
+
+// The pressure card: the badge (its colour also the dot's and the word's), the word, the
+// sentence and the swap block. Before the record is read: "Sampling…" in the secondary grey, no
+// sentence ("—") and no swap block.
+struct PressureFigures {
+    StateBadge badge;
+    QString sentence;
+    bool showsSwap = false;
+    QString swapText;
+    double swapFraction = 0;
+    ColorPair swapColor;
+};
+PressureFigures pressureFigures(const engine::MemoryStats& memory, bool read,
+                                const DetailColors& colors, theme::ByteUnits units);
 
 // The breakdown's total: the one memory total of every screen (the installed memory where the
 // facts know it, the record's total otherwise), followed by " total".
@@ -64,6 +96,8 @@ QString swapText(const engine::MemoryStats& memory, theme::ByteUnits units);
 // The fill of a usage-row or swap bar: the fraction of the width (at most all of it), at least
 // 4 points.
 double memoryBarWidth(double fraction, double width);
+// A part's bar: as above once read, empty before.
+double memoryBarWidth(double fraction, bool read, double width);
 
 // One row of the top memory consumers.
 struct MemoryConsumerRow {

@@ -25,7 +25,14 @@ ColorPair uploadColor(const DetailColors& colors) {
     return colors.memory;
 }
 
-std::vector<InterfaceRow> interfaceRows(const engine::NetworkStats& n, theme::ByteUnits units) {
+std::vector<InterfaceRow> interfaceRows(const engine::NetworkStats& n, theme::ByteUnits units,
+                                        bool read) {
+    if (!read)
+        return {
+            {QStringLiteral("Connection"), kSampling}, {QStringLiteral("Interface"), kNotRead},
+            {QStringLiteral("Status"), kSampling},     {QStringLiteral("Total Received"), kNotRead},
+            {QStringLiteral("Total Sent"), kNotRead},
+        };
     return {
         {QStringLiteral("Connection"), tiles::connectionWord(n.connectionType)},
         {QStringLiteral("Interface"), n.primaryInterface.value_or(QStringLiteral("\u2014"))},
@@ -34,6 +41,10 @@ std::vector<InterfaceRow> interfaceRows(const engine::NetworkStats& n, theme::By
         {QStringLiteral("Total Received"), memoryText(n.totalDownloadedBytes, units)},
         {QStringLiteral("Total Sent"), memoryText(n.totalUploadedBytes, units)},
     };
+}
+
+QString rateText(double bytesPerSecond, bool read, theme::ByteUnits units) {
+    return read ? theme::formatRate(bytesPerSecond, units) : kNotRead;
 }
 
 QList<double> rateHistoryValues(const std::vector<double>& history) {

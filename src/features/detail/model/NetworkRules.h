@@ -28,9 +28,13 @@ struct InterfaceRow {
     QString value;
     bool operator==(const InterfaceRow&) const = default;
 };
-// Connection, Interface and Status, then (after a divider) Total Received and Total Sent.
-std::vector<InterfaceRow> interfaceRows(const engine::NetworkStats& network,
-                                        theme::ByteUnits units);
+// Connection, Interface and Status, then (after a divider) Total Received and Total Sent. Before
+// the network's record is read (`read` false) the connection and the status read "Sampling…"
+// and the other rows "—": nothing is offline yet.
+std::vector<InterfaceRow> interfaceRows(const engine::NetworkStats& network, theme::ByteUnits units,
+                                        bool read = true);
+// A rate of the throughput card: formatRate once the network's record is read, "—" before.
+QString rateText(double bytesPerSecond, bool read, theme::ByteUnits units);
 inline constexpr size_t kInterfaceRowsBeforeDivider = 3;
 
 // A rate history as drawn: rates that are not finite numbers or below 0 become gaps.

@@ -97,8 +97,12 @@ QWidget* BatteryDetailView::insightSection() const {
     return insight_;
 }
 
+bool BatteryDetailView::batteryRead() const {
+    return services_.monitor.isRead(engine::SystemMonitor::Record::battery);
+}
+
 void BatteryDetailView::arrange() {
-    const engine::BatteryStats& battery = services_.monitor.battery();
+    const engine::BatteryStats& battery = shownRecord(services_.monitor.battery(), batteryRead());
     const bool installed = battery.state != engine::BatteryState::notInstalled;
     noBattery_->setVisible(!installed);
     hero_->setVisible(installed);
@@ -164,17 +168,16 @@ void BatteryDetailView::buildHero() {
 }
 
 void BatteryDetailView::refreshHero() {
-    const engine::BatteryStats& battery = services_.monitor.battery();
-    const ColorPair color = batteryColor(battery, colors());
-    const QString word = batteryStateWord(battery.state);
+    const BatteryHeroFigures f = batteryHero(services_.monitor.battery(), batteryRead(), colors());
+    const ColorPair color = f.color;
     hero_->setAccent(color);
     heroHeader_->setColor(color);
-    badge_->set(word, color);
+    badge_->set(f.badge.word, tintColor(f.badge.tint));
     ring_->setColor(color);
-    ring_->setValue(batteryLevel(battery));
-    percent_->setFigure(batteryLevel(battery), theme::formatPercent(batteryLevel(battery), 0));
-    stateWord_->setText(word);
-    const auto rows = batteryStatRows(battery);
+    ring_->setValue(f.ring);
+    percent_->setFigure(f.level, f.percentText);
+    stateWord_->setText(f.stateWord);
+    const auto& rows = f.rows;
     for (size_t i = 0; i < statRows_.size(); ++i) {
         StatRowView& v = statRows_[i];
         const bool shown = i < rows.size();
@@ -222,7 +225,7 @@ void BatteryDetailView::buildHealth() {
 }
 
 void BatteryDetailView::refreshHealth() {
-    const engine::BatteryStats& battery = services_.monitor.battery();
+    const engine::BatteryStats& battery = shownRecord(services_.monitor.battery(), batteryRead());
     const auto health = batteryHealth(battery);
     capacityRow_.box->setVisible(health.has_value());
     healthBar_->setVisible(health.has_value());

@@ -85,6 +85,7 @@ private:
     void buildHero();
     void buildHealth();
     void arrange();
+    bool batteryRead() const;
     void refreshHero();
     void refreshHistory();
     void refreshHealth();

@@ -331,9 +331,13 @@ QWidget* CPUDetailView::loadAverageCard() const {
     return loadCard_;
 }
 
+bool CPUDetailView::cpuRead() const {
+    return isRead(engine::SystemMonitor::Record::cpu);
+}
+
 QWidget* CPUDetailView::perCoreOrProcessor() const {
-    return services().monitor.cpu().perCore.empty() ? static_cast<QWidget*>(processorCard_)
-                                                    : perCoreCard_;
+    return showsPerCore(services().monitor.cpu(), cpuRead()) ? static_cast<QWidget*>(perCoreCard_)
+                                                             : processorCard_;
 }
 
 DetailScreen::Wide CPUDetailView::wideArrangement() const {
@@ -342,7 +346,7 @@ DetailScreen::Wide CPUDetailView::wideArrangement() const {
 
 QList<QWidget*> CPUDetailView::narrowArrangement() const {
     QList<QWidget*> cards{hero_.card, insight_, perCoreOrProcessor(), loadCard_};
-    if (!services().monitor.processes().empty())
+    if (!processes().empty())
         cards.append(topCard_);
     return cards;
 }
@@ -367,27 +371,24 @@ void CPUDetailView::buildHero() {
 }
 
 void CPUDetailView::refreshHero() {
-    const engine::CPUStats& cpu = services().monitor.cpu();
-    const DetailColors c = colors();
-    const ColorPair color = cpuColor(cpu, c);
-    hero_.setColor(color);
-    hero_.badge->set(thermalWord(cpu.thermalState), thermalColor(cpu.thermalState, c));
-    ring_->setColor(color);
-    ring_->setUsage(cpu.user, cpu.system);
-    const double usage = drawableFraction(cpuUsage(cpu));
-    hero_.percent->setFigure(usage, theme::formatPercent(usage, 0));
-    const auto rows = usageRows(cpu, c);
+    const CPUHeroFigures f = cpuHero(services().monitor.cpu(), cpuRead(), colors());
+    hero_.setColor(f.color);
+    hero_.badge->set(f.badge.word, tintColor(f.badge.tint));
+    ring_->setColor(f.color);
+    ring_->setUsage(f.user, f.system);
+    hero_.percent->setFigure(f.usage, f.percentText);
     for (size_t i = 0; i < hero_.rows.size(); ++i) {
         const UsageHeroRow& v = hero_.rows[i];
-        const bool shown = i < rows.size();
+        const bool shown = i < f.rows.size();
         v.box->setVisible(shown);
         if (!shown)
             continue;
-        const UsageRow& r = rows[i];
-        v.value->setText(theme::formatPercent(drawableFraction(r.value), 1));
+        const UsageRow& r = f.rows[i];
+        v.value->setText(r.valueText);
         v.value->setColor(tintColor(r.text));
-        const double value = r.value;
-        v.bar->setFill([value](double w) { return usageBarWidth(value, w); }, tintColor(r.bar));
+        v.bar->setFill(
+            [value = r.value, read = r.read](double w) { return usageBarWidth(value, read, w); },
+            tintColor(r.bar));
     }
 }
 
@@ -414,13 +415,19 @@ void CPUDetailView::buildPerCore() {
     // repaints the moving bars alone, not the card and the screen beneath.
     coreGrid_->setBackdrop(softTileFill());
     perCoreCard_->addContent(coreGrid_);
+    // In place of the grid until the processor's record is read.
+    coresSampling_ = label(kSampling, font::caption2(), secondaryLabelColor());
+    perCoreCard_->addContent(coresSampling_);
     perCoreRefresh_ = addCardRefresh(perCoreCard_, [this] { refreshPerCore(); });
 }
 
 void CPUDetailView::refreshPerCore() {
-    const auto& perCore = services().monitor.cpu().perCore;
-    coreCountText_->setText(perCoreCountText(qsizetype(perCore.size())));
-    coreGrid_->setValues(perCore, colors());
+    const engine::CPUStats& cpu = services().monitor.cpu();
+    const bool read = cpuRead();
+    coreCountText_->setText(perCoreCountText(cpu, read));
+    coreGrid_->setValues(read ? cpu.perCore : std::vector<double>(), colors());
+    coreGrid_->setVisible(read);
+    coresSampling_->setVisible(!read);
 }
 
 void CPUDetailView::buildProcessor() {
@@ -514,18 +521,17 @@ void CPUDetailView::buildLoad() {
 
 void CPUDetailView::refreshLoad() {
     const engine::CPUStats& cpu = services().monitor.cpu();
-    const DetailColors c = colors();
     const int cores = coreCount(deviceFacts(), cpu);
-    const double ratio = loadRatio(cpu.loadAverage.oneMinute, cores);
-    loadStatus_->set(loadStatus(cpu, cores), loadColor(ratio, c));
-    const double loads[3] = {cpu.loadAverage.oneMinute, cpu.loadAverage.fiveMinute,
-                             cpu.loadAverage.fifteenMinute};
-    for (size_t i = 0; i < loadTiles_.size(); ++i) {
-        const double r = loadRatio(loads[i], cores);
-        const ColorPair color = loadColor(r, c);
-        loadTiles_[i].value->setFigure(loads[i], loadValueText(loads[i]));
+    const LoadFigures f = loadFigures(cpu, cpuRead(), cores, colors());
+    loadStatus_->set(f.status.word, tintColor(f.status.tint));
+    for (size_t i = 0; i < loadTiles_.size() && i < f.tiles.size(); ++i) {
+        const LoadTileFigures& t = f.tiles[i];
+        const ColorPair color = tintColor(t.tint);
+        loadTiles_[i].value->setFigure(t.load, t.text);
         loadTiles_[i].value->setColor(color);
-        loadTiles_[i].bar->setFill([r](double w) { return loadBarWidth(r, w); }, color, 0.85);
+        loadTiles_[i].bar->setFill(
+            [ratio = t.ratio, read = t.read](double w) { return loadBarWidth(ratio, read, w); },
+            color, 0.85);
     }
     explanation_->setText(loadExplanation(cores));
 }
@@ -545,8 +551,7 @@ void CPUDetailView::buildTopConsumers() {
 void CPUDetailView::refreshTopConsumers() {
     const DetailColors c = colors();
     const int processors = services().processorCount ? services().processorCount() : 1;
-    const auto rows =
-        topCPUConsumers(services().monitor.processes(), processors, c, byteUnits(*this));
+    const auto rows = topCPUConsumers(processes(), processors, c, byteUnits(*this));
     for (size_t i = 0; i < consumerRows_.size(); ++i) {
         const ConsumerRowView& v = consumerRows_[i];
         const bool shown = i < rows.size();

@@ -135,6 +135,7 @@ private:
     void refreshProcessor();
     void refreshLoad();
     void refreshTopConsumers();
+    bool cpuRead() const;
     QWidget* perCoreOrProcessor() const;
     engine::DeviceInfo deviceFacts() const;
 
@@ -145,6 +146,7 @@ private:
     DetailCard* perCoreCard_ = nullptr;
     TileText* coreCountText_ = nullptr;
     CoreGrid* coreGrid_ = nullptr;
+    TileText* coresSampling_ = nullptr;
     DetailCard* processorCard_ = nullptr;
     QList<QPair<TileText*, TileText*>> facts_;
     QHBoxLayout* factsRow_ = nullptr;

@@ -555,6 +555,15 @@ DetailColors DetailScreen::colors() const {
     return DetailColors::from(&services_.theme);
 }
 
+bool DetailScreen::isRead(engine::SystemMonitor::Record record) const {
+    return services_.monitor.isRead(record);
+}
+
+const std::vector<engine::ProcessRecord>& DetailScreen::processes() const {
+    return shownRecord(services_.monitor.processes(),
+                       isRead(engine::SystemMonitor::Record::processes));
+}
+
 void DetailScreen::holdLease(bool held) {
     lease_.setHeld(held);
 }
@@ -563,7 +572,7 @@ bool DetailScreen::wantsWide() const {
     if (rule_ == ColumnRule::singleColumn)
         return false;
     return useWideArrangement(scroll_->width(), rule_ == ColumnRule::widthAndProcesses,
-                              !services_.monitor.processes().empty());
+                              !processes().empty());
 }
 
 void DetailScreen::arrange() {

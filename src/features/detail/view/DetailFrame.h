@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/ProcessDataLease.h"
+#include "engine/SystemMonitor.h"
 #include "features/detail/model/DetailRules.h"
 #include "kit/SoftTile.h"
 #include "kit/Spring.h"
@@ -36,7 +37,6 @@ class QVBoxLayout;
 
 namespace velnor::engine {
 class DeviceInfoService;
-class SystemMonitor;
 }  // namespace velnor::engine
 namespace velnor::insights {
 class IntelligenceService;
@@ -360,6 +360,10 @@ public:
     const engine::ProcessDataLease& processLease() const { return lease_; }
     const DetailServices& services() const { return services_; }
     DetailColors colors() const;
+    // Whether the hub has read `record` (SystemMonitor::isRead).
+    bool isRead(engine::SystemMonitor::Record record) const;
+    // The hub's processes once read, none before.
+    const std::vector<engine::ProcessRecord>& processes() const;
 
     // Whether the rule picks the wide arrangement now.
     bool wantsWide() const;

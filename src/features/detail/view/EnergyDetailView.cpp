@@ -279,32 +279,39 @@ void EnergyDetailView::buildHero() {
     heroRefresh_ = addCardRefresh(heroRow_, [this] { refreshHero(); });
 }
 
+bool EnergyDetailView::powerRead() const {
+    using R = engine::SystemMonitor::Record;
+    return isRead(R::cpu) && isRead(R::gpu) && isRead(R::battery);
+}
+
 void EnergyDetailView::refreshHero() {
     const auto& monitor = services().monitor;
     const engine::BatteryStats b = battery();
     const EnergySettings s = settings();
-    const double watts = detail::effectiveWatts(monitor.estimatedPowerWatts(), s);
+    const bool read = powerRead();
+    const double watts = shownWatts(detail::effectiveWatts(monitor.estimatedPowerWatts(), s), read);
     const bool measured = monitor.isPowerMeasured();
     const ColorPair energy = energyColor();
 
+    // A figure not read yet is a grey dash, not a bar in the energy colour.
+    const ColorPair valueColor = read ? energy : secondaryLabelColor();
     powerSymbol_->setColor(energy);
     pulse_->setTint(energy);
-    powerValue_->setColor(energy);
+    powerValue_->setColor(valueColor);
     powerText_ = powerValueText(watts, b.state);
     powerWatts_ = watts;
-    estimate_->setVisible(!measured);
+    estimate_->setVisible(read && !measured);
     fitPowerValue();
-    powerCaption_->setText(powerSourceCaption(b));
+    powerCaption_->setText(powerSourceCaption(b, read));
 
-    const KPI figures[] = {nowKPI(watts, measured, energy), dailyCostKPI(watts, s),
-                           monthlyCostKPI(watts, s), annualCostKPI(watts, s)};
-    for (size_t i = 0; i < kpis_.size(); ++i) {
+    const std::array<KPI, 4> figures = energyKPIs(watts, measured, read, s, energy);
+    for (size_t i = 0; i < kpis_.size() && i < figures.size(); ++i) {
         const KPIView& v = kpis_[i];
         v.icon->setSymbol(figures[i].icon);
         static_cast<FittedText*>(v.label)->setValue(figures[i].label);
         // Every figure of the row grows and shrinks with the draw.
         static_cast<FittedText*>(v.value)->setFigure(watts, figures[i].value);
-        v.value->setColor(figures[i].tone);
+        v.value->setColor(read ? figures[i].tone : valueColor);
         static_cast<FittedText*>(v.subtitle)->setValue(figures[i].subtitle);
     }
 }
@@ -361,19 +368,18 @@ void EnergyDetailView::buildEfficiency() {
 }
 
 void EnergyDetailView::refreshEfficiency() {
-    const engine::CPUStats& cpu = services().monitor.cpu();
-    const double busy = cpu.busyFraction();
-    const double score = efficiencyImpactScore(busy, cpu.thermalState);
-    const EfficiencyGrade grade =
-        efficiencyGrade(score, themeColor(&services().theme, QStringLiteral("battery")));
-    leaf_->setColor(grade.color);
-    gradeLetter_->setText(grade.letter);
-    gradeLetter_->setColor(grade.color);
-    rating_->setText(grade.rating);
-    rating_->setColor(grade.color);
-    sentence_->setText(grade.sentence);
+    const EfficiencyFigures f =
+        efficiencyFigures(services().monitor.cpu(), battery(), effectiveWatts(), powerRead(),
+                          themeColor(&services().theme, QStringLiteral("battery")));
+    const ColorPair color = tintColor(f.tint);
+    leaf_->setColor(color);
+    gradeLetter_->setText(f.letter);
+    gradeLetter_->setColor(color);
+    rating_->setText(f.rating);
+    rating_->setColor(color);
+    sentence_->setText(f.sentence);
 
-    const QStringList tips = energyTips(busy, battery(), cpu.thermalState, effectiveWatts());
+    const QStringList& tips = f.tips;
     tipsDivider_->setVisible(!tips.isEmpty());
     tipsBox_->setVisible(!tips.isEmpty());
     for (size_t i = 0; i < tips_.size(); ++i) {
@@ -532,7 +538,7 @@ void EnergyDetailView::buildProcesses() {
 void EnergyDetailView::refreshProcesses() {
     const ColorPair energy = energyColor();
     flame_->setColor(energy);
-    const auto rows = processEnergyRows(services().monitor.processes(), colors(), energy);
+    const auto rows = processEnergyRows(processes(), colors(), energy);
     processPlaceholder_->setVisible(rows.empty());
     for (size_t i = 0; i < processRows_.size(); ++i) {
         ProcessRowView& v = processRows_[i];
@@ -604,7 +610,8 @@ void EnergyDetailView::refreshCostSettings() {
     hoursStepper_->setTitle(hoursStepperTitle(s.dailyHours));
     limits(hoursStepper_, s.dailyHours, detail::hoursStepper());
     wattRow_->setVisible(!monitor.isPowerMeasured());
-    wattStepper_->setTitle(wattageStepperTitle(s.wattOverride, monitor.estimatedPowerWatts()));
+    wattStepper_->setTitle(wattageStepperTitle(
+        s.wattOverride, shownWatts(monitor.estimatedPowerWatts(), powerRead())));
     limits(wattStepper_, std::max(0.0, s.wattOverride), detail::wattageStepper());
 }
 

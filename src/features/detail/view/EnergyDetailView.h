@@ -113,6 +113,7 @@ private:
     void buildPorts();
     void buildProcesses();
     void buildCostSettings();
+    bool powerRead() const;
     void refreshHero();
     void refreshEfficiency();
     void refreshPorts();

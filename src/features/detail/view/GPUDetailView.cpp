@@ -8,6 +8,7 @@
 
 #include "engine/DeviceInfoService.h"
 #include "engine/SystemMonitor.h"
+#include "features/detail/model/CPURules.h"
 #include "features/detail/view/InsightSection.h"
 #include "kit/HeroCard.h"
 #include "kit/KitColors.h"
@@ -118,12 +119,23 @@ QWidget* GPUDetailView::insightSection() const {
     return insight_;
 }
 
+const engine::GPUStats& GPUDetailView::gpuShown() const {
+    return shownRecord(services().monitor.gpu(), isRead(engine::SystemMonitor::Record::gpu));
+}
+
+gpu::HeroFigures GPUDetailView::heroNow() const {
+    const auto& monitor = services().monitor;
+    return gpu::heroFigures(monitor.gpu(), isRead(engine::SystemMonitor::Record::gpu),
+                            monitor.cpu().thermalState, isRead(engine::SystemMonitor::Record::cpu),
+                            colors());
+}
+
 bool GPUDetailView::splitShown() const {
-    return gpu::showsWorkloadSplit(services().monitor.gpu());
+    return gpu::showsWorkloadSplit(gpuShown());
 }
 
 bool GPUDetailView::impactShown() const {
-    return !services().monitor.processes().empty();
+    return !processes().empty();
 }
 
 DetailScreen::Wide GPUDetailView::wideArrangement() const {
@@ -174,8 +186,10 @@ void GPUDetailView::buildHero() {
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(4);
-    texts->addWidget(label(gpu::kUnavailableTitle, headline(), primaryLabelColor()));
-    texts->addWidget(detailText(gpu::kUnavailableNote, font::caption(), secondaryLabelColor()));
+    unavailableTitle_ = label(gpu::kUnavailableTitle, headline(), primaryLabelColor());
+    texts->addWidget(unavailableTitle_);
+    unavailableNote_ = detailText(gpu::kUnavailableNote, font::caption(), secondaryLabelColor());
+    texts->addWidget(unavailableNote_);
     missing->addLayout(texts, 1);
     hero_.card->addContent(unavailable_);
 
@@ -184,24 +198,26 @@ void GPUDetailView::buildHero() {
 }
 
 void GPUDetailView::refreshHero() {
-    const engine::GPUStats& stats = services().monitor.gpu();
-    const engine::ThermalLevel thermal = services().monitor.cpu().thermalState;
     const DetailColors c = colors();
-    const ColorPair color = gpu::gpuColor(stats, thermal, c);
+    const gpu::HeroFigures f = heroNow();
+    const ColorPair color = f.color;
     hero_.setColor(color);
-    hero_.badge->set(theme::thermalWord(thermal), gpu::thermalColor(thermal, c));
+    hero_.badge->set(f.badge.word, tintColor(f.badge.tint));
     unavailableSymbol_->setColor(c.accent);
-    const auto total = gpu::utilization(stats);
+    const auto total = f.total;
     hero_.gaugeRow->setVisible(total.has_value());
     hero_.sparkline->setVisible(total.has_value());
     unavailable_->setVisible(!total);
-    if (!total)
+    if (!total) {
+        unavailableTitle_->setText(f.unavailableTitle);
+        unavailableNote_->setVisible(f.showsUnavailableNote);
         return;
+    }
     ring_->setColor(color);
     ring_->setValue(*total);
     hero_.percent->setFigure(*total, theme::formatPercent(*total, 0));
     hero_.percent->setColor(color);
-    const auto rows = gpu::utilizationRows(stats, color);
+    const auto& rows = f.rows;
     for (size_t i = 0; i < hero_.rows.size(); ++i) {
         const UsageHeroRow& v = hero_.rows[i];
         const bool shown = i < rows.size();
@@ -243,9 +259,7 @@ void GPUDetailView::buildSplit() {
 }
 
 void GPUDetailView::refreshSplit() {
-    const engine::GPUStats& stats = services().monitor.gpu();
-    const ColorPair color = gpu::gpuColor(stats, services().monitor.cpu().thermalState, colors());
-    const auto tiles = gpu::workloadTiles(stats, color);
+    const auto tiles = gpu::workloadTiles(gpuShown(), heroNow().color);
     for (size_t i = 0; i < tiles_.size(); ++i) {
         const bool shown = i < tiles.size();
         tiles_[i]->setVisible(shown);
@@ -373,8 +387,9 @@ void GPUDetailView::buildThermal() {
 }
 
 void GPUDetailView::refreshThermal() {
-    const engine::ThermalLevel thermal = services().monitor.cpu().thermalState;
-    thermalBadge_->set(theme::thermalWord(thermal), gpu::thermalColor(thermal, colors()));
+    const StateBadge badge = thermalBadge(services().monitor.cpu().thermalState,
+                                          isRead(engine::SystemMonitor::Record::cpu), colors());
+    thermalBadge_->set(badge.word, tintColor(badge.tint));
 }
 
 // ---- Process impact ----
@@ -434,7 +449,7 @@ void GPUDetailView::buildImpact() {
 void GPUDetailView::refreshImpact() {
     const DetailColors c = colors();
     impactHeader_->setColor(c.accent);
-    const auto rows = gpu::impactRows(services().monitor.processes(), c, byteUnits(*this));
+    const auto rows = gpu::impactRows(processes(), c, byteUnits(*this));
     for (size_t i = 0; i < impactRows_.size(); ++i) {
         ImpactRowView& v = impactRows_[i];
         const bool shown = i < rows.size();

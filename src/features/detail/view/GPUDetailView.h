@@ -103,6 +103,9 @@ private:
     void refreshHardware();
     void refreshThermal();
     void refreshImpact();
+    // The graphics record once read, the empty one before; the hero as the hub's records say.
+    const engine::GPUStats& gpuShown() const;
+    gpu::HeroFigures heroNow() const;
     bool splitShown() const;
     bool impactShown() const;
     engine::DeviceInfo deviceFacts() const;
@@ -112,6 +115,8 @@ private:
     MeterRing* ring_ = nullptr;
     QWidget* unavailable_ = nullptr;
     SymbolView* unavailableSymbol_ = nullptr;
+    TileText* unavailableTitle_ = nullptr;
+    QWidget* unavailableNote_ = nullptr;
     InsightSection* insight_ = nullptr;
     DetailCard* split_ = nullptr;
     std::vector<WorkloadTile*> tiles_;

@@ -72,7 +72,7 @@ DetailScreen::Wide MemoryDetailView::wideArrangement() const {
 
 QList<QWidget*> MemoryDetailView::narrowArrangement() const {
     QList<QWidget*> cards{hero_.card, insight_, breakdownCard_, pressureCard_};
-    if (!services().monitor.processes().empty())
+    if (!processes().empty())
         cards.append(topCard_);
     return cards;
 }
@@ -95,24 +95,28 @@ void MemoryDetailView::buildHero() {
     historyRefresh_ = addCardRefresh(hero_.card, [this] { refreshHistory(); });
 }
 
+bool MemoryDetailView::memoryRead() const {
+    return isRead(engine::SystemMonitor::Record::memory);
+}
+
 void MemoryDetailView::refreshHero() {
     const engine::MemoryStats& m = services().monitor.memory();
-    const DetailColors c = colors();
-    const ColorPair color = memoryColor(m, c);
-    hero_.setColor(color);
-    hero_.badge->set(pressureWord(m.pressure), pressureColor(m.pressure, c));
-    ring_->setColor(color);
-    ring_->setMemory(m);
-    hero_.percent->setFigure(memoryUsedFraction(m), theme::formatPercent(memoryUsedFraction(m), 0));
-    const auto rows = memoryUsageRows(m, c);
-    const theme::ByteUnits units = byteUnits(*this);
-    for (size_t i = 0; i < hero_.rows.size() && i < rows.size(); ++i) {
+    const bool read = memoryRead();
+    const MemoryHeroFigures f = memoryHero(m, read, colors(), byteUnits(*this));
+    hero_.setColor(f.color);
+    hero_.badge->set(f.badge.word, tintColor(f.badge.tint));
+    ring_->setColor(f.color);
+    ring_->setMemory(shownRecord(m, read));
+    hero_.percent->setFigure(f.used, f.percentText);
+    for (size_t i = 0; i < hero_.rows.size() && i < f.rows.size(); ++i) {
         const UsageHeroRow& v = hero_.rows[i];
-        const ColorPair tint = tintColor(rows[i].tint);
+        const MemoryPartRow& r = f.rows[i];
+        const ColorPair tint = tintColor(r.tint);
         v.key->setColor(tint);
-        v.value->setText(memoryText(rows[i].bytes, units));
-        const double fraction = rows[i].fraction;
-        v.bar->setFill([fraction](double w) { return memoryBarWidth(fraction, w); }, tint);
+        v.value->setText(r.bytesText);
+        v.bar->setFill([fraction = r.fraction,
+                        read = r.read](double w) { return memoryBarWidth(fraction, read, w); },
+                       tint);
     }
 }
 
@@ -174,17 +178,21 @@ void MemoryDetailView::buildBreakdown() {
 }
 
 void MemoryDetailView::refreshBreakdown() {
-    const engine::MemoryStats& m = services().monitor.memory();
+    const bool read = memoryRead();
+    const engine::MemoryStats& m = shownRecord(services().monitor.memory(), read);
     const DetailColors c = colors();
     const engine::DeviceInfoService* facts = services().deviceInfo;
     const theme::ByteUnits units = byteUnits(*this);
     totalText_->setText(memoryTotalLine(facts ? &facts->info() : nullptr, m, units));
     segments_->setMemory(m);
     segments_->setOverrideColor(memoryColor(m, c));
-    const auto items = memoryLegendItems(m, c);
+    const auto items = memoryLegendItems(m, read, c);
     for (size_t i = 0; i < legend_.size() && i < items.size(); ++i) {
         legend_[i].key->setColor(tintColor(items[i].tint));
-        legend_[i].texts.setBytes(items[i].bytes, units);
+        if (items[i].read)
+            legend_[i].texts.setBytes(items[i].bytes, units);
+        else
+            legend_[i].texts.bytes->setText(kNotRead);
     }
 }
 
@@ -239,25 +247,25 @@ void MemoryDetailView::buildPressure() {
 }
 
 void MemoryDetailView::refreshPressure() {
-    const engine::MemoryStats& m = services().monitor.memory();
     const DetailColors c = colors();
-    const ColorPair level = pressureColor(m.pressure, c);
+    const PressureFigures f =
+        pressureFigures(services().monitor.memory(), memoryRead(), c, byteUnits(*this));
+    const ColorPair level = tintColor(f.badge.tint);
     pressureCard_->setAccent(c.memory);
     pressureHeader_->setColor(c.memory);
-    cardBadge_->set(pressureWord(m.pressure), level);
+    cardBadge_->set(f.badge.word, level);
     pressureDot_->setColor(level);
-    pressureName_->setText(pressureWord(m.pressure));
+    pressureName_->setText(f.badge.word);
     pressureName_->setColor(level);
-    pressureSentence_->setText(pressureSentence(m.pressure));
-    const bool swap = showsSwap(m);
-    if (swapBlock_->isHidden() == swap)
-        swapBlock_->setVisible(swap);
-    if (!swap)
+    pressureSentence_->setText(f.sentence);
+    if (swapBlock_->isHidden() == f.showsSwap)
+        swapBlock_->setVisible(f.showsSwap);
+    if (!f.showsSwap)
         return;
-    swapText_->setText(swapText(m, byteUnits(*this)));
-    const double fraction = swapFraction(m);
-    swapBar_->setFill([fraction](double w) { return memoryBarWidth(fraction, w); },
-                      memoryColor(m, c), 0.55);
+    swapText_->setText(f.swapText);
+    const double fraction = f.swapFraction;
+    swapBar_->setFill([fraction](double w) { return memoryBarWidth(fraction, w); }, f.swapColor,
+                      0.55);
 }
 
 QString MemoryDetailView::pressureRowText() const {
@@ -292,8 +300,7 @@ void MemoryDetailView::refreshTopConsumers() {
     ++topRebuilds_;
     const DetailColors c = colors();
     const int processors = services().processorCount ? services().processorCount() : 1;
-    const auto rows =
-        topMemoryConsumers(services().monitor.processes(), processors, byteUnits(*this));
+    const auto rows = topMemoryConsumers(processes(), processors, byteUnits(*this));
     for (size_t i = 0; i < consumerRows_.size(); ++i) {
         const ConsumerRowView& v = consumerRows_[i];
         const bool shown = i < rows.size();

@@ -64,6 +64,7 @@ private:
     void buildBreakdown();
     void buildPressure();
     void buildTopConsumers();
+    bool memoryRead() const;
     void refreshHero();
     void refreshHistory();
     void refreshBreakdown();

@@ -63,7 +63,7 @@ DetailScreen::Wide NetworkDetailView::wideArrangement() const {
 QList<QWidget*> NetworkDetailView::narrowArrangement() const {
     // Narrow, the activity card stands above the Interface card.
     QList<QWidget*> cards{throughputCard_, insight_};
-    if (!services().monitor.processes().empty())
+    if (!processes().empty())
         cards.append(activityCard_);
     cards.append(interfaceCard_);
     return cards;
@@ -125,17 +125,21 @@ void NetworkDetailView::buildThroughput() {
     historiesRefresh_ = addCardRefresh(throughputCard_, [this] { refreshHistories(); });
 }
 
+bool NetworkDetailView::networkRead() const {
+    return isRead(engine::SystemMonitor::Record::network);
+}
+
 void NetworkDetailView::refreshRates() {
-    const engine::NetworkStats& n = services().monitor.network();
+    const bool read = networkRead();
+    const engine::NetworkStats& n = shownRecord(services().monitor.network(), read);
     const DetailColors c = colors();
     throughputCard_->setAccent(networkColor(c));
     throughputHeader_->setColor(networkColor(c));
     download_.symbol->setColor(networkColor(c));
     upload_.symbol->setColor(uploadColor(c));
-    download_.rate->setFigure(n.downloadBytesPerSec,
-                              theme::formatRate(n.downloadBytesPerSec, byteUnits(*this)));
-    upload_.rate->setFigure(n.uploadBytesPerSec,
-                            theme::formatRate(n.uploadBytesPerSec, byteUnits(*this)));
+    const theme::ByteUnits units = byteUnits(*this);
+    download_.rate->setFigure(n.downloadBytesPerSec, rateText(n.downloadBytesPerSec, read, units));
+    upload_.rate->setFigure(n.uploadBytesPerSec, rateText(n.uploadBytesPerSec, read, units));
     downloadLine_->setColor(networkColor(c));
     uploadLine_->setColor(tileblocks::scaled(uploadColor(c), kUploadLineOpacity));
 }
@@ -181,7 +185,7 @@ void NetworkDetailView::buildInterface() {
 }
 
 void NetworkDetailView::refreshInterface() {
-    const auto rows = interfaceRows(services().monitor.network(), byteUnits(*this));
+    const auto rows = interfaceRows(services().monitor.network(), byteUnits(*this), networkRead());
     for (size_t i = 0; i < rows.size() && i < interfaceRows_.size(); ++i)
         interfaceRows_[i].second->setText(rows[i].value);
 }
@@ -259,7 +263,7 @@ void NetworkDetailView::refreshActivity() {
     const ColorPair color = networkColor(c);
     activityHeader_->setColor(color);
     const int processors = services().processorCount ? services().processorCount() : 1;
-    const auto top = topNetworkProcesses(services().monitor.processes());
+    const auto top = topNetworkProcesses(processes());
     const auto rows = activityRows(top, maxSockets(top), processors);
     emptyText_->setVisible(rows.empty());
     activityList_->setVisible(!rows.empty());

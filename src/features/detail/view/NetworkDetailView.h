@@ -71,6 +71,7 @@ private:
     void buildInterface();
     void buildActivity();
     RateBlockView addRateBlock(QBoxLayout* row, const QString& symbol, const QString& title);
+    bool networkRead() const;
     void refreshRates();
     void refreshHistories();
     void refreshInterface();

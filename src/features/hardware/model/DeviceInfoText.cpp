@@ -5,6 +5,7 @@
 #include "platform/NumberText.h"
 #include "theme/Formatters.h"
 #include "theme/ThemePalette.h"
+#include "zones/TileRules.h"
 
 namespace velnor::screens {
 
@@ -83,13 +84,14 @@ QString loadText(double load) {
 }
 
 QList<InfoRow> systemCells(const engine::DeviceInfo& info, double uptimeSeconds,
-                           const engine::LoadAverage& load) {
+                           const engine::LoadAverage& load, bool loadRead) {
+    const auto loadCell = [loadRead](double value) { return loadRead ? loadText(value) : kDash; };
     QList<InfoRow> cells{
         {QStringLiteral("OS"), shortOSVersion(info.macOSVersion)},
         {QStringLiteral("Uptime"), theme::formatUptime(uptimeSeconds)},
-        {QStringLiteral("Load 1 min"), loadText(load.oneMinute)},
-        {QStringLiteral("Load 5 min"), loadText(load.fiveMinute)},
-        {QStringLiteral("Load 15 min"), loadText(load.fifteenMinute)},
+        {QStringLiteral("Load 1 min"), loadCell(load.oneMinute)},
+        {QStringLiteral("Load 5 min"), loadCell(load.fiveMinute)},
+        {QStringLiteral("Load 15 min"), loadCell(load.fifteenMinute)},
     };
     for (InfoRow& cell : cells)
         if (cell.value.isEmpty())
@@ -99,6 +101,10 @@ QList<InfoRow> systemCells(const engine::DeviceInfo& info, double uptimeSeconds,
 
 QString thermalLabel(engine::ThermalLevel level) {
     return theme::thermalWord(level);
+}
+
+QString thermalLabel(engine::ThermalLevel level, bool read) {
+    return read ? thermalLabel(level) : ui::tiles::kSampling;
 }
 
 theme::ColorPair thermalColor(engine::ThermalLevel level) {

@@ -47,11 +47,14 @@ QList<InfoRow> infoPills(const engine::DeviceInfo& info, double uptimeSeconds);
 // A load average with two fraction digits and a point, whatever the locale.
 QString loadText(double load);
 // The SYSTEM card's cells before the thermal one: OS, uptime and the three load averages; an
-// empty value reads "—".
+// empty value, and a load average before the processor's record is read (`loadRead` false),
+// reads "—".
 QList<InfoRow> systemCells(const engine::DeviceInfo& info, double uptimeSeconds,
-                           const engine::LoadAverage& load);
+                           const engine::LoadAverage& load, bool loadRead = true);
 
 QString thermalLabel(engine::ThermalLevel level);
+// The thermal cell's word: the state's once the processor's record is read, "Sampling…" before.
+QString thermalLabel(engine::ThermalLevel level, bool read);
 theme::ColorPair thermalColor(engine::ThermalLevel level);
 
 }  // namespace velnor::screens

@@ -443,17 +443,22 @@ void DeviceInfoView::refreshPills(double uptime) {
 void DeviceInfoView::refreshLive() {
     const double uptime = uptime_.seconds(clock_);
     refreshPills(uptime);
+    const bool cpuRead = monitor_.isRead(engine::SystemMonitor::Record::cpu);
     const QList<screens::InfoRow> cells =
-        screens::systemCells(facts_, uptime, monitor_.cpu().loadAverage);
+        screens::systemCells(facts_, uptime, monitor_.cpu().loadAverage, cpuRead);
     for (int i = 0; i < cells.size() && i < systemValues_.size(); ++i)
         systemValues_[i]->setText(cells[i].value);
 
     const engine::ThermalLevel level = monitor_.cpu().thermalState;
-    if (thermalWord_->text().isEmpty() || level != thermal_) {
+    if (thermalWord_->text().isEmpty() || level != thermal_ || cpuRead != thermalRead_) {
         thermal_ = level;
-        const theme::ColorPair colour = screens::thermalColor(level);
-        thermalWord_->setText(screens::thermalLabel(level));
-        thermalWord_->setTint(Tint::of(colour));
+        thermalRead_ = cpuRead;
+        // Before the processor's record is read the state is not known: the word says so in the
+        // secondary grey, which judges nothing.
+        const theme::ColorPair colour =
+            cpuRead ? screens::thermalColor(level) : secondaryLabelColor();
+        thermalWord_->setText(screens::thermalLabel(level, cpuRead));
+        thermalWord_->setTint(cpuRead ? Tint::of(colour) : Tint::secondary());
         static_cast<Dot*>(thermalDot_)->setColor(colour);
     }
     // The Tech Specs cards follow the catalogue's inputs only (a battery sample changes none of

@@ -158,6 +158,7 @@ private:
     hw::TextLine* thermalWord_ = nullptr;
     QWidget* thermalDot_ = nullptr;
     engine::ThermalLevel thermal_ = engine::ThermalLevel::nominal;
+    bool thermalRead_ = false;
     CollapsibleSection* specs_ = nullptr;
     CollapsibleSection* displays_ = nullptr;
     QPointer<QWidget> specsContent_;

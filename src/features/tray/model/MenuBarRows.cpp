@@ -34,7 +34,9 @@ MenuBarRowContent notReadRowContent(MenuBarItem item, const MenuBarRowContent& h
             c.symbol = QStringLiteral("battery.100");
             break;
         case MenuBarItem::network:
-            c.symbol = connectionSymbol(engine::ConnectionType::offline);
+            // Not the empty record's offline mark: nothing is known of the connection yet. The
+            // section's own symbol stands, as it does in the sidebar.
+            c.symbol = item.section().systemImage();
             c.value = tiles::kSampling;
             c.downloadRate = tiles::kNotRead;
             c.uploadRate = tiles::kNotRead;

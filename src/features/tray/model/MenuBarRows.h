@@ -46,8 +46,9 @@ struct MenuBarRowContent {
 MenuBarRowContent menuBarRowContent(MenuBarItem item, const MenuBarJudgement& judgement,
                                     const engine::SystemMonitor& hub, theme::ByteUnits units);
 // The row before its record has been read: the symbol, title and tint of `heading` (the row as
-// the empty record gives it), "—" for the value ("Sampling…" for the network's connection, "—"
-// for its rates) and "Sampling…" as the detail line.
+// the empty record gives it; the battery's and the network's symbols are their rows' neutral
+// ones, not the empty record's low charge or offline mark), "—" for the value ("Sampling…" for
+// the network's connection, "—" for its rates) and "Sampling…" as the detail line.
 MenuBarRowContent notReadRowContent(MenuBarItem item, const MenuBarRowContent& heading);
 
 // First letter upper case, the rest lower case ("wifi" -> "Wifi", "charging" -> "Charging").

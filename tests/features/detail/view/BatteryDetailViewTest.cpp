@@ -159,10 +159,13 @@ TEST(BatteryDetailView, NoBatteryPageSwitchesLiveEitherWay) {
     rig.samplers.battery = battery(0, BatteryState::notInstalled);
     auto view = showView(rig, QSize(900, 700));
     EXPECT_EQ(view->screenBar()->title(), "Battery");
-    // Before the first sample the state is unknown: the cards show.
+    // Before the first sample nothing is known of the battery: the cards show, and say so.
     EXPECT_TRUE(view->noBatteryPage()->isHidden());
-    EXPECT_EQ(view->stateWordShown(), "Unknown");
-    EXPECT_EQ(view->badgeText(), "Unknown");
+    EXPECT_EQ(view->stateWordShown(), "Sampling…");
+    EXPECT_EQ(view->badgeText(), "Sampling…");
+    EXPECT_EQ(view->percentText(), "—");
+    EXPECT_EQ(view->ringValue(), 0);
+    EXPECT_TRUE(view->statRowTexts().isEmpty());
     rig.start();
     EXPECT_FALSE(view->noBatteryPage()->isHidden());
     EXPECT_EQ(view->noBatteryPage()->title(), "No Battery");

@@ -333,9 +333,11 @@ TEST(DetailFrame, AHerosRollingPercentStaysOnItsLine) {
 TEST(CPUDetailView, PerCoreOrProcessorCardFollowsTheFigures) {
     test::DetailRig rig;
     auto view = showView(rig, QSize(680, 900));
-    // Before the first sample: the processor card stands in.
-    EXPECT_FALSE(view->processorCard()->isHidden());
-    EXPECT_TRUE(view->perCoreCard()->isHidden());
+    // Before the first sample nothing tells that no per-core figures come: the per-core card
+    // stands, empty.
+    EXPECT_TRUE(view->processorCard()->isHidden());
+    EXPECT_FALSE(view->perCoreCard()->isHidden());
+    EXPECT_TRUE(view->perCoreCard()->findChild<CoreGrid*>()->values().empty());
     rig.samplers.cpu.perCore = {0.1, 0.9, 0.5, 0.7};
     rig.start();
     EXPECT_TRUE(view->processorCard()->isHidden());

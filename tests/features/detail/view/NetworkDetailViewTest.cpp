@@ -74,16 +74,20 @@ TEST(NetworkDetailView, ArrangementsFollowWidthAndProcesses) {
     EXPECT_LT(at(view->insightSection(), view.get()).y(), at(activity, view.get()).y());
 }
 
-TEST(NetworkDetailView, ShowsTheInitialRecordBeforeTheFirstSample) {
+// Before the first sample nothing is offline yet: the connection and its status read
+// "Sampling…", the figures "—".
+TEST(NetworkDetailView, SaysSamplingBeforeTheFirstSample) {
     test::DetailRig rig;
     auto view = showView(rig, QSize(680, 900));
     const auto rows = view->shownInterfaceRows();
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0], (InterfaceRow{"Connection", "Offline"}));
+    EXPECT_EQ(rows[0], (InterfaceRow{"Connection", "Sampling…"}));
     EXPECT_EQ(rows[1], (InterfaceRow{"Interface", "\u2014"}));
-    EXPECT_EQ(rows[2], (InterfaceRow{"Status", "Offline"}));
-    EXPECT_EQ(view->downloadText(), theme::formatRate(0, velnor::theme::ByteUnits::decimal));
-    EXPECT_EQ(view->uploadText(), theme::formatRate(0, velnor::theme::ByteUnits::decimal));
+    EXPECT_EQ(rows[2], (InterfaceRow{"Status", "Sampling…"}));
+    EXPECT_EQ(rows[3], (InterfaceRow{"Total Received", "\u2014"}));
+    EXPECT_EQ(rows[4], (InterfaceRow{"Total Sent", "\u2014"}));
+    EXPECT_EQ(view->downloadText(), "\u2014");
+    EXPECT_EQ(view->uploadText(), "\u2014");
 
     rig.samplers.network = {
         2'500'000,           40'000, 9'000'000'000, 300'000'000, QStringLiteral("wlp3s0"), true,

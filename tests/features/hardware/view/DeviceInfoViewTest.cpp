@@ -180,6 +180,26 @@ TEST(DeviceInfoView, TechSpecsOfAPCFollowItsFacts) {
     EXPECT_EQ(labels().count(QStringLiteral("Removable")), 2);
 }
 
+// Opened before the hub's first pass: the loads read "—" and the thermal state "Sampling…" in the
+// secondary grey, not a green "Normal"; the first pass brings the figures.
+TEST(DeviceInfoView, BeforeTheFirstPassTheLoadsAndTheThermalStateAreNotRead) {
+    test::HardwareRig rig;
+    rig.hub =
+        std::make_unique<engine::SystemMonitor>(rig.samplers.make(), rig.time, rig.time, rig.time);
+    auto view = rig.deviceInfoView();
+    test::showAt(*view, 900, 700);
+    for (const char* load : {"Load 1 min", "Load 5 min", "Load 15 min"})
+        EXPECT_EQ(view->systemValue(load), QStringLiteral("—")) << load;
+    EXPECT_EQ(view->systemValue("Thermal"), QStringLiteral("Sampling…"));
+    EXPECT_FALSE(test::colorsClose(view->thermalColour(), QColor(0x5B, 0xC7, 0x9A), 40));
+
+    rig.hub->start();
+    QApplication::processEvents();
+    EXPECT_EQ(view->systemValue("Load 1 min"), QStringLiteral("1.50"));
+    EXPECT_EQ(view->systemValue("Thermal"), QStringLiteral("Normal"));
+    EXPECT_TRUE(test::colorsClose(view->thermalColour(), QColor(0x5B, 0xC7, 0x9A), 1));
+}
+
 TEST(DeviceInfoView, LoadThermalAndUptimeFollowThePasses) {
     test::HardwareRig rig;
     auto view = rig.deviceInfoView();

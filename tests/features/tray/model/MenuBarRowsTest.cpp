@@ -144,8 +144,9 @@ TEST(MenuBarRows, RowsFromTheHub) {
 }
 
 // Before the hub's first pass the panel shows no state of the machine: every row is calm, its
-// value reads "—" (the network's "Sampling…", not a red "Offline"; the battery not a critical
-// 0 %), its bar is empty, the volume row is kept for the volumes to come, and the rings are grey.
+// value reads "—" (the network's "Sampling…" beside its section's mark, not a red "Offline" or
+// the offline mark; the battery not a critical 0 %), its bar is empty, the volume row is kept
+// for the volumes to come, and the rings are grey.
 TEST(MenuBarRows, BeforeTheFirstSampleRowsShowWhatIsNotReadYet) {
     velnor::test::VirtualTime time;
     velnor::test::StaticSamplers samplers;
@@ -175,6 +176,9 @@ TEST(MenuBarRows, BeforeTheFirstSampleRowsShowWhatIsNotReadYet) {
     EXPECT_EQ(net.value, QStringLiteral("Sampling…"));
     EXPECT_TRUE(net.connected);
     EXPECT_EQ(net.downloadRate, QStringLiteral("—"));
+    // The network section's own mark, not the empty record's offline one.
+    EXPECT_EQ(net.symbol, QStringLiteral("wifi"));
+    EXPECT_EQ(net.title, QStringLiteral("Network"));
     const velnor::theme::ColorPair grey(velnor::theme::Color::fromRgb255(142, 142, 147),
                                         velnor::theme::Color::fromRgb255(142, 142, 147));
     for (const MenuBarRing& ring : before.rings()) {

@@ -371,6 +371,7 @@ TEST(MenuBarView, Screenshots) {
         const char* name;
         std::function<void(AppHarness&)> set;
         bool reading = false;
+        bool sampled = true;
     };
     const Shot shots[] = {
         {"all-clear", [](AppHarness&) {}},
@@ -408,6 +409,8 @@ TEST(MenuBarView, Screenshots) {
              h.defaults.setValue(keys::hiddenItems, QStringLiteral("gpu"));
          }},
         {"reading", [](AppHarness&) {}, true},
+        {"before-first-sample",
+         [](AppHarness& h) { h.defaults.setValue(keys::hiddenItems, QString()); }, false, false},
         {"scrolling",
          [](AppHarness& h) {
              h.defaults.setValue(keys::itemOrder,
@@ -426,7 +429,8 @@ TEST(MenuBarView, Screenshots) {
             velnor::test::AppearanceScope motion(dark, true);
             AppHarness h([](auto& d) { d.setValue(VelnorApp::kMenuBarEnabledKey, true); });
             s.set(h);
-            h.sampleOnce();
+            if (s.sampled)
+                h.sampleOnce();
             if (s.reading) {
                 h.app().startUp();
                 h.time.advance(6s);
