@@ -33,13 +33,23 @@ namespace {
 
 constexpr int kStartMs = 60'000;
 
+// A signal the program sends itself during start-up: at the harness's moment `when` (the name
+// of its variable), none without one.
+struct StartSignal {
+    const char* when = nullptr;
+    int number = 0;
+};
+constexpr const char* kBeforeTheWindow = "VELNOR_HARNESS_SIGNAL_AT_START";
+constexpr const char* kInTheWindowsBuild = "VELNOR_HARNESS_SIGNAL_IN_BUILD";
+
 // One run of the program on `home`, with its own runtime folder and session bus; with a latency,
-// every piece of work on the sync folder's files starts that much late; with a signal at start,
-// the program sends itself that signal once the app is built, before its window is shown.
+// every piece of work on the sync folder's files starts that much late; with a start signal, the
+// program sends itself that signal once the app is built (before its window is built, or from
+// inside the window's build).
 class Program {
 public:
     Program(const QString& home, const QString& runtime, const QString& bus,
-            std::chrono::milliseconds syncLatency = {}, int signalAtStart = 0) {
+            std::chrono::milliseconds syncLatency = {}, StartSignal startSignal = {}) {
         QDir().mkpath(runtime);
         ::chmod(QFile::encodeName(runtime).constData(), 0700);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -54,8 +64,8 @@ public:
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
         if (syncLatency.count() > 0)
             env.insert("VELNOR_HARNESS_SYNC_LATENCY_MS", QString::number(syncLatency.count()));
-        if (signalAtStart > 0)
-            env.insert("VELNOR_HARNESS_SIGNAL_AT_START", QString::number(signalAtStart));
+        if (startSignal.when)
+            env.insert(startSignal.when, QString::number(startSignal.number));
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         process.setProcessEnvironment(env);
@@ -158,6 +168,7 @@ TEST(ProgramTest, APoliteSignalIsTheSameCleanQuitAsTheWindowsQuit) {
         QTemporaryDir home;
         Program app(home.path(), home.filePath("run"), bus.address());
         ASSERT_EQ(app.waitFor("started"), "started");
+        EXPECT_TRUE(app.lines.contains("shown"));
         // A setting and an entry of the shared store (written out only half a second later),
         // just before the signal.
         app.command("set velnor.test.written yes");
@@ -172,19 +183,24 @@ TEST(ProgramTest, APoliteSignalIsTheSameCleanQuitAsTheWindowsQuit) {
     }
 }
 
-// A polite signal during start-up quits before the window is built or shown, the same clean
-// quit otherwise: what the start wrote into the settings is saved.
+// A polite signal during start-up, before the window is built or while it is being built, quits
+// without the window ever being shown, the same clean quit otherwise: what the start wrote into
+// the settings is saved.
 TEST(ProgramTest, APoliteSignalDuringStartUpQuitsWithoutTheWindow) {
     velnor::test::PrivateBus bus;
-    QTemporaryDir home;
-    Program app(home.path(), home.filePath("run"), bus.address(), {}, SIGTERM);
-    ASSERT_EQ(app.exitCode(), 0) << app.lines.join('\n').toStdString();
-    EXPECT_FALSE(app.lines.contains("started")) << app.lines.join('\n').toStdString();
+    for (const char* when : {kBeforeTheWindow, kInTheWindowsBuild}) {
+        SCOPED_TRACE(when);
+        QTemporaryDir home;
+        Program app(home.path(), home.filePath("run"), bus.address(), {}, {when, SIGTERM});
+        ASSERT_EQ(app.exitCode(), 0) << app.lines.join('\n').toStdString();
+        EXPECT_FALSE(app.lines.contains("shown")) << app.lines.join('\n').toStdString();
+        EXPECT_FALSE(app.lines.contains("started"));
 
-    platform::SettingsUserDefaults settings(home.path() + "/.config/velnor/velnor.ini");
-    // A window that was made would have saved its frame at the quit.
-    EXPECT_FALSE(settings.contains(ui::MainWindow::kFrameKey));
-    EXPECT_FALSE(settings.stringValue(platform::kDeviceIDKey).isEmpty());
+        platform::SettingsUserDefaults settings(home.path() + "/.config/velnor/velnor.ini");
+        // A window that was shown would have saved its frame at the quit.
+        EXPECT_FALSE(settings.contains(ui::MainWindow::kFrameKey));
+        EXPECT_FALSE(settings.stringValue(platform::kDeviceIDKey).isEmpty());
+    }
 }
 
 // Started with SIGHUP ignored (nohup velnor &), the app outlives the terminal's hang-up; the
