@@ -227,7 +227,7 @@ TEST(VelnorApp, ASignalDuringTheWindowsBuildStopsItsShowing) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
     QCoreApplication::instance()->removeEventFilter(&during);
     EXPECT_FALSE(during.shown);
-    EXPECT_EQ(h.defaults.stringValue(MainWindow::kFrameKey), stored);
+    EXPECT_EQ(h.defaults.stringValue(MainWindow::kFrameKey).toStdString(), stored.toStdString());
 }
 
 // A stored frame opens where it was while a screen still holds its top edge; otherwise the
