@@ -14,16 +14,19 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 #include <cstdio>
 
 #include "app/MainWindow.h"
 #include "app/RootView.h"
+#include "app/VelnorApp.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote/RemoteScreenRules.h"
+#include "support/FakeStatusNotifierWatcher.h"
 #include "support/PrivateBus.h"
 #include "support/StalledMount.h"
 
@@ -93,6 +96,12 @@ public:
                 return {};
             process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 500)));
         }
+    }
+    // Takes the lines already out, without waiting for more: whether one of them is `line`.
+    bool hasSaid(const QString& line) {
+        while (process.canReadLine())
+            lines << QString::fromUtf8(process.readLine()).trimmed();
+        return lines.contains(line);
     }
     void command(const QByteArray& line) {
         process.write(line + '\n');
@@ -201,6 +210,37 @@ TEST(ProgramTest, APoliteSignalDuringStartUpQuitsWithoutTheWindow) {
         EXPECT_FALSE(settings.contains(ui::MainWindow::kFrameKey));
         EXPECT_FALSE(settings.stringValue(platform::kDeviceIDKey).isEmpty());
     }
+}
+
+// A session bus that stops answering (its daemon stopped where it is) holds up no quit: the tray
+// item's name and the instance's name are given up with a moment's wait each, and what the app
+// wrote is saved as ever.
+TEST(ProgramTest, ASessionBusThatStoppedAnsweringHoldsUpNoQuit) {
+    const QString panelName = QStringLiteral("program-test-panel");
+    velnor::test::PrivateBus bus({panelName});
+    QDBusConnection panel = QDBusConnection::connectToBus(bus.address(), panelName);
+    ASSERT_TRUE(panel.isConnected());
+    velnor::test::FakeStatusNotifierWatcher watcher(panel);
+    ASSERT_TRUE(watcher.start(true));
+    QTemporaryDir home;
+    {
+        platform::SettingsUserDefaults settings(home.path() + "/.config/velnor/velnor.ini");
+        settings.setValue(ui::VelnorApp::kMenuBarEnabledKey, true);
+        settings.setValue(ui::RootView::kOnboardingKey, true);
+    }
+    Program app(home.path(), home.filePath("run"), bus.address());
+    // The watcher answers from this test's event loop, which runs meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.hasSaid("started"); }, kStartMs))
+        << app.lines.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.items().size() == 1; }, 10'000));
+    app.command("set velnor.test.written yes");
+
+    bus.pause();
+    const qint64 quitMs = app.quitOnSigterm("with the session bus stopped");
+    bus.resume();
+    EXPECT_LT(quitMs, 2'000);
+    platform::SettingsUserDefaults settings(home.path() + "/.config/velnor/velnor.ini");
+    EXPECT_EQ(settings.stringValue("velnor.test.written"), "yes");
 }
 
 // Started with SIGHUP ignored (nohup velnor &), the app outlives the terminal's hang-up; the
