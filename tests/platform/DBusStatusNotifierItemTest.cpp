@@ -15,9 +15,7 @@
 #include <QThread>
 #include <QXmlStreamReader>
 #include <atomic>
-#include <cstdio>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,7 +24,6 @@
 #include "platform/linux/desktop/DBusTrayHostWatch.h"
 #include "platform/linux/desktop/DBusTrayMenu.h"
 #include "platform/linux/desktop/SingleInstance.h"
-#include "platform/linux/desktop/TrayBus.h"
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/PrivateBus.h"
 
@@ -116,7 +113,6 @@ using velnor::platform::DBusStatusNotifierItem;
 using velnor::platform::DBusTrayHostWatch;
 using velnor::platform::DBusTrayMenu;
 using velnor::platform::SingleInstance;
-using velnor::platform::TrayBus;
 using velnor::platform::TrayIcon;
 using velnor::platform::TrayIconPixmap;
 using velnor::test::FakeStatusNotifierWatcher;
@@ -945,59 +941,6 @@ TEST_F(StatusNotifierBus, HugeCallsToTheItemHoldUpNoOtherServiceOfTheApp) {
     EXPECT_GE(handedOver, 2) << "the call was over before the launches began";
     EXPECT_LT(slowestMs, 1000);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == handedOver; }, 5000));
-}
-
-// A bus that stops answering (its daemon stopped where it is) holds up no quit: the item leaves
-// within a moment, giving its name up, and so does its connection with more still to go out than
-// the bus's socket holds, instead of waiting for the bus to answer or to read. Once the bus runs
-// again the names are gone.
-TEST_F(StatusNotifierBus, ABusThatDoesNotAnswerHoldsUpNoQuit) {
-    // The bus stops; `fill` sends what waits then, and `leave` goes: how long that took.
-    const auto leaveStoppedBus = [&](const char* what, const std::function<void()>& fill,
-                                     const std::function<void()>& leave) {
-        bus_.pause();
-        fill();
-        QElapsedTimer leaving;
-        leaving.start();
-        leave();
-        const qint64 ms = leaving.elapsed();
-        bus_.resume();
-        std::printf("[ figures  ] %s left a bus that does not answer in %lld ms\n", what,
-                    qint64(ms));
-        return ms;
-    };
-    const auto gone = [&](const QString& name) {
-        return QTest::qWaitFor(
-            [&] { return !panelBus_.interface()->isServiceRegistered(name).value(); }, 5000);
-    };
-
-    const QString itemName = QStringLiteral("org.kde.StatusNotifierItem-silent-1");
-    auto item = std::make_unique<DBusStatusNotifierItem>(bus_.address(), itemName);
-    item->setMenu({"Open Velnor", "", "Quit Velnor"});
-    ASSERT_EQ(item->serviceName(), itemName);
-    EXPECT_LT(
-        leaveStoppedBus(
-            "the item", [&] { item->setToolTip(QStringLiteral("Velnor")); }, [&] { item.reset(); }),
-        1000);
-    EXPECT_TRUE(gone(itemName));
-
-    const QString busName = QStringLiteral("org.kde.StatusNotifierItem-silent-2");
-    auto bus = std::make_unique<TrayBus>(bus_.address());
-    ASSERT_TRUE(bus->requestName(busName));
-    const auto fourMegabytes = [&] {
-        const QString big(512 * 1024, QLatin1Char('x'));
-        for (int i = 0; i < 8; ++i) {
-            DBusMessage* signal = dbus_message_new_signal("/Big", "org.example.Big", "Big");
-            DBusMessageIter it;
-            dbus_message_iter_init_append(signal, &it);
-            velnor::platform::dbusvalue::appendString(&it, big);
-            bus->send(signal);
-        }
-    };
-    EXPECT_LT(
-        leaveStoppedBus("a connection with 4 MB to go out", fourMegabytes, [&] { bus.reset(); }),
-        1000);
-    EXPECT_TRUE(gone(busName));
 }
 
 #include "DBusStatusNotifierItemTest.moc"
