@@ -120,6 +120,8 @@ MainWindow::MainWindow(AppServices& services, QWidget* parent)
 }
 
 void MainWindow::saveFrame() {
+    if (!presented_)
+        return;
     // The normal geometry, so a maximised window comes back maximised over its own place.
     const QRect normal = isMaximized() ? normalGeometry() : geometry();
     if (!normal.isValid())
@@ -135,6 +137,7 @@ void MainWindow::present() {
     else
         show();
     restoreMaximized_ = false;
+    presented_ = true;
     raise();
     activateWindow();
 }

@@ -52,13 +52,15 @@ public:
     RootView* rootView() const { return root_; }
     // Shows the window (again) and brings it to the front.
     void present();
-    // Stores the window's place for the next launch.
+    // Stores the window's place for the next launch; a window never shown leaves the stored
+    // one as it is (its maximised state, say, is only taken up at its first showing).
     void saveFrame();
 
 private:
     RootView* root_;
     platform::UserDefaults& defaults_;
     bool restoreMaximized_ = false;
+    bool presented_ = false;
 };
 
 }  // namespace velnor::ui

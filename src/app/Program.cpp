@@ -78,11 +78,9 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     // From here on a polite signal (logout, shutdown, a service stop, Ctrl+C) ends the app the
     // way its Quit does; one that comes during start-up ends it before its window is shown.
     const std::unique_ptr<platform::QuitSignals> quitSignals = platform::watchQuitSignals();
-    bool quitBeforeStart = false;
-    QMetaObject::Connection early;
-    if (quitSignals)
-        early = QObject::connect(quitSignals.get(), &platform::QuitSignals::quitRequested,
-                                 [&quitBeforeStart] { quitBeforeStart = true; });
+    const auto quitBeforeStart = [&quitSignals] {
+        return quitSignals && quitSignals->hasArrived();
+    };
 
     // One instance per home folder: two would save over each other's settings and history. A
     // second launch in the same session brings the running window forward instead.
@@ -93,7 +91,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         case platform::SingleInstance::Claim::handedOver:
             return 0;
         case platform::SingleInstance::Claim::elsewhere:
-            if (!quitBeforeStart)
+            if (!quitBeforeStart())
                 showElsewhereMessage(instance.elsewhereMessage(), quitSignals.get(), hooks);
             return 0;
     }
@@ -154,6 +152,7 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
         .trash = platform::systemTrash(),
         .trayHost = &trayHost,
         .hardwareChanges = hardwareChanges.get(),
+        .quitSignals = quitSignals.get(),
     });
     remote::announceWhilePublishing(velnor.services().remoteService.cloud(), syncthing.link());
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, &velnor, [&] {
@@ -163,22 +162,16 @@ int runProgram(int argc, char** argv, const ProgramHooks& hooks) {
     });
     if (hooks.beforeWindow)
         hooks.beforeWindow();
-    if (quitSignals) {
-        // One that came while the app was built waits in the pipe, with no event loop yet.
+    // One that came while the app was built waits in the pipe, with no event loop yet: the app
+    // quits without building or showing the window, the event loop takes only the quit, and the
+    // services write out their stores as they go. One that comes while the window is being built
+    // stops its showing all the same.
+    if (quitSignals)
         quitSignals->deliverWaiting();
-        QObject::disconnect(early);
-        QObject::connect(quitSignals.get(), &platform::QuitSignals::quitRequested, &velnor,
-                         &VelnorApp::quit);
-    }
-    if (quitBeforeStart) {
-        // Quit without building or showing the window: the event loop takes only the quit, and
-        // the services write out their stores as they go.
-        velnor.quit();
-        return app.exec();
-    }
-    reportFirstFrameWhenAsked(velnor, platform::systemClock());
+    if (!velnor.quitAsked())
+        reportFirstFrameWhenAsked(velnor, platform::systemClock());
     velnor.showMainWindow();
-    if (hooks.started)
+    if (hooks.started && velnor.mainWindow() && velnor.mainWindow()->isVisible())
         hooks.started(velnor, defaults);
     return app.exec();
 }

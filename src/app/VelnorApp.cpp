@@ -19,6 +19,7 @@
 #include "platform/DesktopServices.h"
 #include "platform/InstalledApps.h"
 #include "platform/ProcessSignaller.h"
+#include "platform/QuitSignals.h"
 #include "platform/TrayHost.h"
 #include "platform/UserDefaults.h"
 #include "platform/gui/WindowCompositing.h"
@@ -140,8 +141,11 @@ VelnorApp::VelnorApp(AppEnvironment environment, QObject* parent)
                     setMenuBarInserted(env_.defaults.boolValue(kMenuBarEnabledKey, false));
             });
     setMenuBarInserted(menuBarInserted_);
+    if (env_.quitSignals)
+        connect(env_.quitSignals, &platform::QuitSignals::quitRequested, this, &VelnorApp::quit);
     // The window's place is kept for the next launch.
     connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
+        quitting_ = true;
         if (window_)
             window_->saveFrame();
     });
@@ -177,7 +181,12 @@ VelnorApp::~VelnorApp() {
 }
 
 void VelnorApp::quit() {
+    quitting_ = true;
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool VelnorApp::quitAsked() const {
+    return quitting_ || (env_.quitSignals && env_.quitSignals->hasArrived());
 }
 
 void VelnorApp::removeStatusItemKeys(platform::UserDefaults& defaults) {
@@ -208,11 +217,19 @@ void VelnorApp::trayReachabilityChanged() {
 }
 
 void VelnorApp::showMainWindow() {
+    // Every way to the window comes here (the start, a later launch's hand-over, the tray's
+    // "Open Velnor", the tray going away): after a quit has been asked for, none shows it.
+    if (quitAsked())
+        return;
     if (!window_) {
         window_ = new MainWindow(*services_);
         window_->setAttribute(Qt::WA_DeleteOnClose, false);
         connect(window_->rootView(), &RootView::firstShown, this, &VelnorApp::startUp);
     }
+    // Building it takes a while: a signal that came meanwhile stops it here, before it is
+    // mapped.
+    if (quitAsked())
+        return;
     window_->present();
 }
 

@@ -33,6 +33,7 @@ class InstalledApps;
 class LanguageModel;
 class Notifier;
 class ProcessSignaller;
+class QuitSignals;
 class TrayHostWatch;
 class HardwareChangeWatch;
 }  // namespace velnor::platform
@@ -102,6 +103,8 @@ struct AppEnvironment {
     // Reports hardware coming and going, after which the device facts are read again; null:
     // they are read once, at start-up.
     platform::HardwareChangeWatch* hardwareChanges = nullptr;
+    // The system's polite requests to end the app, which quit it; null: none are watched.
+    platform::QuitSignals* quitSignals = nullptr;
 };
 
 // The application: owns the nine long-lived services, created once in a fixed order, the main
@@ -120,6 +123,8 @@ public:
     engine::SystemMonitor& monitor() { return *monitor_; }
 
     // Shows the main window, creating it the first time; its first showing starts up the app.
+    // Once a quit has been asked for it shows nothing, also when the request came while the
+    // window was being built.
     void showMainWindow();
     MainWindow* mainWindow() const { return window_; }
 
@@ -132,6 +137,9 @@ public:
     // the event loop the windows close, the frame is saved and the stores are written out as the
     // services go. Polite signals from the system take the same way.
     void quit();
+    // Whether the app is on its way out: its quit was asked for or has begun, or a polite signal
+    // has come (also one the event loop has not taken yet).
+    bool quitAsked() const;
 
     bool menuBarInserted() const { return menuBarInserted_; }
     MenuBarExtra& menuBarExtra() { return *menuBarExtra_; }
@@ -175,6 +183,7 @@ private:
     bool menuBarInserted_ = false;
     bool inTray_ = false;
     bool startUpStarted_ = false;
+    bool quitting_ = false;
     std::unique_ptr<QNetworkAccessManager> network_;
     std::unique_ptr<platform::TrayHostWatch> ownTrayHost_;
     std::unique_ptr<MenuBarExtra> menuBarExtra_;

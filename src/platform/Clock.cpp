@@ -10,6 +10,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 
 namespace velnor::platform {
 
@@ -117,49 +118,52 @@ void ThreadPoolWorker::run(std::function<void()> work, QObject* context,
         std::function<void()> work;
         QPointer<QObject> guard;
         std::function<void()> done;
+        std::shared_ptr<Gate> gate;
+        bool ownGate = false;
     };
     // The completion is posted to an object that outlives the context (the application object,
     // which lives on the main thread with every context here); the guard is checked there, on
     // the context's own thread, so a context destroyed meanwhile is never touched.
     QObject* receiver = QCoreApplication::instance();
-    std::shared_ptr<Gate> gate;
-    bool ownGate = false;
+    auto* job = new Job{std::move(work), QPointer<QObject>(context), std::move(done), nullptr};
     if (receiver && receiver->thread() == context->thread()) {
-        gate = applicationGate(receiver);
+        job->gate = applicationGate(receiver);
     } else {
         // No application object on the context's thread: the context itself receives, through
         // a gate of this job's own.
         receiver = context;
-        gate = Gate::closedWith(context);
-        ownGate = true;
+        job->gate = Gate::closedWith(context);
+        job->ownGate = true;
     }
-    // Held by a plain pointer: once the gate has closed the job is left as it is, since what its
-    // closures hold may belong to the app the program is tearing down.
-    auto* job = new Job{std::move(work), QPointer<QObject>(context), std::move(done)};
-    pool_.start([job, gate, ownGate, receiver] {
+    // The job goes from hand to hand by a plain pointer, and only a completion that runs lets it
+    // go. Once the gate has closed it is left as it is, since what its closures hold may belong
+    // to the app the program is tearing down; so is one whose completion is destroyed unrun:
+    // the event loop's teardown deletes a completion still waiting at the quit with its own lock
+    // held, and a last share of something (a sampler) destroyed there could post an event and
+    // wait on that lock for good.
+    pool_.start([job, receiver] {
+        Gate& gate = *job->gate;
         {
-            std::lock_guard lock(gate->mutex);
-            if (gate->closed)
+            std::lock_guard lock(gate.mutex);
+            if (gate.closed)
                 return;
         }
         job->work();
-        std::lock_guard lock(gate->mutex);
-        if (gate->closed)
+        std::lock_guard lock(gate.mutex);
+        if (gate.closed)
             return;
-        // What the work holds is let go here, while the app still runs: its last share of
-        // something (a sampler) may destroy it, and that must not happen on the main thread
-        // inside the event loop's teardown, which deletes a completion still waiting at the quit
-        // with its own lock held.
+        // What the work holds is let go here, on its own thread, while the app still runs.
         job->work = nullptr;
-        QMetaObject::invokeMethod(
-            receiver,
-            [job = std::unique_ptr<Job>(job), gate, ownGate] {
-                if (ownGate)
-                    QObject::disconnect(gate->closing);
-                if (job->guard)
-                    job->done();
-            },
-            Qt::QueuedConnection);
+        const auto completion = [job] {
+            const std::unique_ptr<Job> finished(job);
+            if (job->ownGate)
+                QObject::disconnect(job->gate->closing);
+            if (job->guard)
+                job->done();
+        };
+        // Destroying it unrun destroys nothing, whatever `done` holds.
+        static_assert(std::is_trivially_destructible_v<decltype(completion)>);
+        QMetaObject::invokeMethod(receiver, completion, Qt::QueuedConnection);
     });
 }
 

@@ -73,7 +73,8 @@ private:
 // Completions go through the application object, and stop for good once it is destroyed: work
 // still running then (or started later) ends without touching anything of the app, and what
 // it and its completion hold is kept for the rest of the process instead of being destroyed on
-// a pool thread while the program ends.
+// a pool thread while the program ends. A completion that is never run (still waiting when the
+// event loop is torn down) keeps what it holds the same way: only a run lets it go.
 class ThreadPoolWorker final : public Worker {
 public:
     // On the program's own pool.

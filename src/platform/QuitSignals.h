@@ -8,7 +8,8 @@ namespace velnor::platform {
 // The polite requests to end the app that the system sends: SIGTERM (logout, shutdown, a
 // service manager's stop), SIGINT (Ctrl+C in a terminal) and SIGHUP (the terminal went away).
 // Each reaches the event loop as quitRequested() instead of ending the process on the spot; one
-// that comes before the loop runs waits for it.
+// that comes before the loop runs waits for it. Whether one has come is known at once, before
+// the event loop takes it (hasArrived()).
 class QuitSignals : public QObject {
     Q_OBJECT
 public:
@@ -18,6 +19,9 @@ public:
     // Emits quitRequested() now for a signal that has come but that no event loop has taken
     // yet (one during start-up); nothing when none has come.
     virtual void deliverWaiting() = 0;
+    // Whether a signal has come since the watch began, taken by the event loop or not yet: true
+    // from the moment its handler has run, on whichever thread.
+    virtual bool hasArrived() const = 0;
 
 signals:
     void quitRequested(int signal);

@@ -82,6 +82,7 @@ AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>&
         .trayHost = &trayHost,
         .installedApps = &installedApps,
         .processSignaller = &processSignaller,
+        .quitSignals = &quitSignals,
     });
 }
 

@@ -20,6 +20,7 @@
 #include "support/FakeLanguageModel.h"
 #include "support/FakeNotifier.h"
 #include "support/FakeProcessSignaller.h"
+#include "support/FakeQuitSignals.h"
 #include "support/FakeRandomSource.h"
 #include "support/FakeRecordStore.h"
 #include "support/FakeTrash.h"
@@ -92,6 +93,8 @@ public:
     // No installed applications until a test finishes the index; signals are only recorded.
     FakeInstalledApps installedApps;
     FakeProcessSignaller processSignaller;
+    // Polite signals from the system, none until a test sends one.
+    FakeQuitSignals quitSignals;
 
 private:
     std::unique_ptr<ui::VelnorApp> app_;

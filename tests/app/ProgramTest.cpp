@@ -14,16 +14,19 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 #include <cstdio>
 
 #include "app/MainWindow.h"
 #include "app/RootView.h"
+#include "app/VelnorApp.h"
 #include "platform/DeviceIdentity.h"
 #include "platform/SyncFolder.h"
 #include "platform/UserDefaults.h"
 #include "remote/RemoteMonitorService.h"
 #include "remote/RemoteScreenRules.h"
+#include "support/FakeStatusNotifierWatcher.h"
 #include "support/PrivateBus.h"
 #include "support/StalledMount.h"
 
@@ -33,13 +36,23 @@ namespace {
 
 constexpr int kStartMs = 60'000;
 
+// A signal the program sends itself during start-up: at the harness's moment `when` (the name
+// of its variable), none without one.
+struct StartSignal {
+    const char* when = nullptr;
+    int number = 0;
+};
+constexpr const char* kBeforeTheWindow = "VELNOR_HARNESS_SIGNAL_AT_START";
+constexpr const char* kInTheWindowsBuild = "VELNOR_HARNESS_SIGNAL_IN_BUILD";
+
 // One run of the program on `home`, with its own runtime folder and session bus; with a latency,
-// every piece of work on the sync folder's files starts that much late; with a signal at start,
-// the program sends itself that signal once the app is built, before its window is shown.
+// every piece of work on the sync folder's files starts that much late; with a start signal, the
+// program sends itself that signal once the app is built (before its window is built, or from
+// inside the window's build).
 class Program {
 public:
     Program(const QString& home, const QString& runtime, const QString& bus,
-            std::chrono::milliseconds syncLatency = {}, int signalAtStart = 0) {
+            std::chrono::milliseconds syncLatency = {}, StartSignal startSignal = {}) {
         QDir().mkpath(runtime);
         ::chmod(QFile::encodeName(runtime).constData(), 0700);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -54,8 +67,8 @@ public:
         env.insert("ASAN_OPTIONS", "detect_leaks=0");
         if (syncLatency.count() > 0)
             env.insert("VELNOR_HARNESS_SYNC_LATENCY_MS", QString::number(syncLatency.count()));
-        if (signalAtStart > 0)
-            env.insert("VELNOR_HARNESS_SIGNAL_AT_START", QString::number(signalAtStart));
+        if (startSignal.when)
+            env.insert(startSignal.when, QString::number(startSignal.number));
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         process.setProcessEnvironment(env);
@@ -83,6 +96,12 @@ public:
                 return {};
             process.waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 500)));
         }
+    }
+    // Takes the lines already out, without waiting for more: whether one of them is `line`.
+    bool hasSaid(const QString& line) {
+        while (process.canReadLine())
+            lines << QString::fromUtf8(process.readLine()).trimmed();
+        return lines.contains(line);
     }
     void command(const QByteArray& line) {
         process.write(line + '\n');
@@ -158,6 +177,7 @@ TEST(ProgramTest, APoliteSignalIsTheSameCleanQuitAsTheWindowsQuit) {
         QTemporaryDir home;
         Program app(home.path(), home.filePath("run"), bus.address());
         ASSERT_EQ(app.waitFor("started"), "started");
+        EXPECT_TRUE(app.lines.contains("shown"));
         // A setting and an entry of the shared store (written out only half a second later),
         // just before the signal.
         app.command("set velnor.test.written yes");
@@ -172,19 +192,55 @@ TEST(ProgramTest, APoliteSignalIsTheSameCleanQuitAsTheWindowsQuit) {
     }
 }
 
-// A polite signal during start-up quits before the window is built or shown, the same clean
-// quit otherwise: what the start wrote into the settings is saved.
+// A polite signal during start-up, before the window is built or while it is being built, quits
+// without the window ever being shown, the same clean quit otherwise: what the start wrote into
+// the settings is saved.
 TEST(ProgramTest, APoliteSignalDuringStartUpQuitsWithoutTheWindow) {
     velnor::test::PrivateBus bus;
-    QTemporaryDir home;
-    Program app(home.path(), home.filePath("run"), bus.address(), {}, SIGTERM);
-    ASSERT_EQ(app.exitCode(), 0) << app.lines.join('\n').toStdString();
-    EXPECT_FALSE(app.lines.contains("started")) << app.lines.join('\n').toStdString();
+    for (const char* when : {kBeforeTheWindow, kInTheWindowsBuild}) {
+        SCOPED_TRACE(when);
+        QTemporaryDir home;
+        Program app(home.path(), home.filePath("run"), bus.address(), {}, {when, SIGTERM});
+        ASSERT_EQ(app.exitCode(), 0) << app.lines.join('\n').toStdString();
+        EXPECT_FALSE(app.lines.contains("shown")) << app.lines.join('\n').toStdString();
+        EXPECT_FALSE(app.lines.contains("started"));
 
+        platform::SettingsUserDefaults settings(home.path() + "/.config/velnor/velnor.ini");
+        // A window that was shown would have saved its frame at the quit.
+        EXPECT_FALSE(settings.contains(ui::MainWindow::kFrameKey));
+        EXPECT_FALSE(settings.stringValue(platform::kDeviceIDKey).isEmpty());
+    }
+}
+
+// A session bus that stops answering (its daemon stopped where it is) holds up no quit: the tray
+// item's name and the instance's name are given up with a moment's wait each, and what the app
+// wrote is saved as ever.
+TEST(ProgramTest, ASessionBusThatStoppedAnsweringHoldsUpNoQuit) {
+    const QString panelName = QStringLiteral("program-test-panel");
+    velnor::test::PrivateBus bus({panelName});
+    QDBusConnection panel = QDBusConnection::connectToBus(bus.address(), panelName);
+    ASSERT_TRUE(panel.isConnected());
+    velnor::test::FakeStatusNotifierWatcher watcher(panel);
+    ASSERT_TRUE(watcher.start(true));
+    QTemporaryDir home;
+    {
+        platform::SettingsUserDefaults settings(home.path() + "/.config/velnor/velnor.ini");
+        settings.setValue(ui::VelnorApp::kMenuBarEnabledKey, true);
+        settings.setValue(ui::RootView::kOnboardingKey, true);
+    }
+    Program app(home.path(), home.filePath("run"), bus.address());
+    // The watcher answers from this test's event loop, which runs meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.hasSaid("started"); }, kStartMs))
+        << app.lines.join('\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watcher.items().size() == 1; }, 10'000));
+    app.command("set velnor.test.written yes");
+
+    bus.pause();
+    const qint64 quitMs = app.quitOnSigterm("with the session bus stopped");
+    bus.resume();
+    EXPECT_LT(quitMs, 2'000);
     platform::SettingsUserDefaults settings(home.path() + "/.config/velnor/velnor.ini");
-    // A window that was made would have saved its frame at the quit.
-    EXPECT_FALSE(settings.contains(ui::MainWindow::kFrameKey));
-    EXPECT_FALSE(settings.stringValue(platform::kDeviceIDKey).isEmpty());
+    EXPECT_EQ(settings.stringValue("velnor.test.written"), "yes");
 }
 
 // Started with SIGHUP ignored (nohup velnor &), the app outlives the terminal's hang-up; the

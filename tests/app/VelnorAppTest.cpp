@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
+#include <csignal>
 
 #include "app/AppHarness.h"
 #include "app/ContentView.h"
 #include "app/MainWindow.h"
+#include "app/MenuBarExtra.h"
 #include "app/RootView.h"
 #include "features/welcome/view/WelcomeControls.h"
 #include "features/welcome/view/WelcomeView.h"
@@ -136,6 +139,95 @@ TEST(VelnorApp, WelcomeGivesWayToTheMainContentWithAFade) {
     welcome = qobject_cast<WelcomeView*>(root->currentPage());
     ASSERT_TRUE(welcome);
     EXPECT_EQ(welcome->page(), 0);
+}
+
+// Once a quit has been asked for, no way to the window shows it: not the start, a later
+// launch's hand-over, the tray's "Open Velnor" nor the tray going away.
+TEST(VelnorApp, NoWayShowsTheWindowOnceAQuitIsAskedFor) {
+    struct Case {
+        const char* asked;
+        std::function<void(test::AppHarness&)> ask;
+    };
+    const Case cases[] = {
+        {"by the app's Quit", [](test::AppHarness& h) { h.app().quit(); }},
+        {"by a signal the event loop has not taken yet",
+         [](test::AppHarness& h) { h.quitSignals.arrive(SIGTERM); }},
+        {"by a signal taken",
+         [](test::AppHarness& h) {
+             h.quitSignals.arrive(SIGTERM);
+             QCoreApplication::processEvents();
+         }},
+        {"as the quit begins",
+         [](test::AppHarness&) {
+             QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit",
+                                       Qt::DirectConnection);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.asked);
+        test::AppHarness h([](platform::MemoryUserDefaults& d) {
+            d.setValue(VelnorApp::kMenuBarEnabledKey, true);
+        });
+        h.trayHost.setHostPresent(true);
+        EXPECT_FALSE(h.app().quitAsked());
+        c.ask(h);
+        EXPECT_TRUE(h.app().quitAsked());
+        h.app().showMainWindow();
+        emit h.app().menuBarExtra().openMainWindowRequested();
+        h.trayHost.setHostPresent(false);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(h.app().mainWindow());
+        EXPECT_FALSE(h.app().hasStartedUp());
+    }
+}
+
+// A signal that comes while the window is being built stops its showing: the window is made but
+// never mapped, the app quits, and the stored frame stays as it was (a window never shown has no
+// place of its own to keep).
+TEST(VelnorApp, ASignalDuringTheWindowsBuildStopsItsShowing) {
+    // Sends the signal from inside the window's build, as its first child is added.
+    class SignalDuringBuild final : public QObject {
+    public:
+        explicit SignalDuringBuild(test::FakeQuitSignals& quit) : quit_(quit) {}
+        bool sent = false;
+        bool shown = false;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (!qobject_cast<MainWindow*>(watched))
+                return false;
+            if (event->type() == QEvent::ChildAdded && !sent) {
+                sent = true;
+                quit_.arrive(SIGTERM);
+            }
+            shown = shown || event->type() == QEvent::Show;
+            return false;
+        }
+
+    private:
+        test::FakeQuitSignals& quit_;
+    };
+    const QString stored = QStringLiteral("10,20,800,600,max");
+    test::AppHarness h(
+        [&](platform::MemoryUserDefaults& d) { d.setValue(MainWindow::kFrameKey, stored); });
+    SignalDuringBuild during(h.quitSignals);
+    QCoreApplication::instance()->installEventFilter(&during);
+    h.app().showMainWindow();
+    ASSERT_TRUE(during.sent);
+    ASSERT_TRUE(h.app().mainWindow());
+    EXPECT_FALSE(h.app().mainWindow()->isVisible());
+    EXPECT_FALSE(during.shown);
+    EXPECT_FALSE(h.app().hasStartedUp());
+
+    // The event loop takes the signal: the quit, and still nothing shows the window.
+    QSignalSpy asked(&h.quitSignals, &platform::QuitSignals::quitRequested);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked.count(), 1);
+    h.app().showMainWindow();
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    QCoreApplication::instance()->removeEventFilter(&during);
+    EXPECT_FALSE(during.shown);
+    EXPECT_EQ(h.defaults.stringValue(MainWindow::kFrameKey).toStdString(), stored.toStdString());
 }
 
 // A stored frame opens where it was while a screen still holds its top edge; otherwise the

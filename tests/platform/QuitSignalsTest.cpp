@@ -50,6 +50,27 @@ TEST(QuitSignals, OneThatCameBeforeTheLoopIsDeliveredWhenAsked) {
     EXPECT_EQ(requested.count(), 1);
 }
 
+// Whether one has come is known the moment its handler has run, on whichever thread it landed,
+// before any event loop has taken it; a new watch starts with none.
+TEST(QuitSignals, ItsArrivalIsKnownAtOnceWhereverItLanded) {
+    for (const bool otherThread : {false, true}) {
+        SCOPED_TRACE(otherThread);
+        const std::unique_ptr<QuitSignals> watch = watchQuitSignals();
+        ASSERT_TRUE(watch);
+        EXPECT_FALSE(watch->hasArrived());
+        if (otherThread)
+            std::thread([] { ::pthread_kill(::pthread_self(), SIGTERM); }).join();
+        else
+            ASSERT_EQ(::raise(SIGTERM), 0);
+        EXPECT_TRUE(watch->hasArrived());
+        // Still waiting for the loop all the same.
+        QSignalSpy requested(watch.get(), &QuitSignals::quitRequested);
+        watch->deliverWaiting();
+        EXPECT_EQ(requested.count(), 1);
+        EXPECT_TRUE(watch->hasArrived());
+    }
+}
+
 namespace {
 extern "C" void earlierHandler(int) {}
 }  // namespace

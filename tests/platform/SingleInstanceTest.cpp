@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -50,9 +51,12 @@ TEST(SingleInstanceTest, ALaunchOnTheSameBusHandsItsActivationToTheInstance) {
     EXPECT_TRUE(shown.count() == 1 || shown.wait(5000));
     EXPECT_EQ(shown.count(), 1);
 
-    // Once the instance has quit, the next launch is the instance.
+    // Once the instance has quit (its name gone from the bus with it), the next launch is the
+    // instance.
     first.reset();
-    SingleInstance third(home.path(), QDBusConnection::connectToBus(bus.address(), "third"), kName);
+    const QDBusConnection thirdBus = QDBusConnection::connectToBus(bus.address(), "third");
+    EXPECT_FALSE(thirdBus.interface()->isServiceRegistered(kName).value());
+    SingleInstance third(home.path(), thirdBus, kName);
     EXPECT_EQ(third.claim(), Claim::claimed);
 }
 

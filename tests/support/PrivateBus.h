@@ -1,5 +1,7 @@
 #pragma once
 
+#include <signal.h>
+
 #include <QDBusConnection>
 #include <QProcess>
 #include <QStandardPaths>
@@ -35,7 +37,17 @@ public:
 
     const QString& address() const { return address_; }
 
+    // Stops the daemon where it is, and lets it go on: meanwhile the bus takes what is written to
+    // it as far as its sockets hold, and answers nothing.
+    void pause() { signalDaemon(SIGSTOP); }
+    void resume() { signalDaemon(SIGCONT); }
+
 private:
+    void signalDaemon(int signal) {
+        if (process_.state() == QProcess::Running && process_.processId() > 0)
+            ::kill(pid_t(process_.processId()), signal);
+    }
+
     QStringList connections_;
     QProcess process_;
     QString address_;

@@ -17,13 +17,18 @@ constexpr std::array kSignals = {SIGTERM, SIGINT, SIGHUP};
 
 // The write end of the pipe, for the handler; -1 while nobody watches.
 std::atomic<int> writeEnd{-1};
-static_assert(std::atomic<int>::is_always_lock_free);
+// Set by the handler before anything else, so that whoever asks (the window about to be
+// shown) knows of the signal at once, without waiting for the event loop to read the pipe.
+std::atomic<bool> arrived{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 extern "C" void onQuitSignal(int signal) {
-    // Only async-signal-safe calls here: one byte into the pipe, errno left as it was.
+    // Only async-signal-safe calls here: a lock-free flag and one byte into the pipe, errno
+    // left as it was.
     const int saved = errno;
     const int fd = writeEnd.load();
     if (fd >= 0) {
+        arrived.store(true);
         const unsigned char byte = static_cast<unsigned char>(signal);
         [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
     }
@@ -37,6 +42,7 @@ public:
     SelfPipeQuitSignals(int readEnd, int writeFd) : readEnd_(readEnd), writeEnd_(writeFd) {
         notifier_ = std::make_unique<QSocketNotifier>(readEnd_, QSocketNotifier::Read);
         connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { drain(); });
+        arrived.store(false);
         writeEnd.store(writeEnd_);
         struct sigaction action {};
         action.sa_handler = onQuitSignal;
@@ -62,6 +68,7 @@ public:
     }
 
     void deliverWaiting() override { drain(); }
+    bool hasArrived() const override { return arrived.load(); }
 
 private:
     void drain() {

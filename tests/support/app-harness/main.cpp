@@ -2,9 +2,10 @@
 // it: the same start-up, single instance, window and quit, with lines on standard output for
 // what happened and commands on standard input.
 //
-// Standard output: "started" (the main window is shown), "activated" (a later launch handed
-// over), "message <text>" (a launch that found Velnor open elsewhere shows its message box) and
-// "done" after each command.
+// Standard output: "shown" (the main window is being mapped), "started" (the main window is
+// shown and the program is ready for commands), "activated" (a later launch handed over),
+// "message <text>" (a launch that found Velnor open elsewhere shows its message box) and "done"
+// after each command.
 // Standard input, one command a line: "set <key> <value>" writes a setting; "share <key>
 // <value>" writes an entry of the shared store, which the store writes out half a second later;
 // "sample" answers "sampled" after the next pass of the samplers; "show remote" opens the
@@ -14,17 +15,20 @@
 // With VELNOR_HARNESS_SYNC_LATENCY_MS set, every piece of work on the sync folder's files starts
 // that many milliseconds late, as on a slow network share. With VELNOR_HARNESS_SIGNAL_AT_START set
 // to a signal's number, the program sends itself that signal once the app is built, before its
-// window is shown.
+// window is shown; with VELNOR_HARNESS_SIGNAL_IN_BUILD, from inside the window's build, as its
+// first child is added.
 
 #include <signal.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QJsonValue>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "app/AppServices.h"
 #include "app/ContentView.h"
@@ -64,6 +68,27 @@ void say(const QString& line) {
     std::printf("%s\n", qUtf8Printable(line));
     std::fflush(stdout);
 }
+
+// Watches the main window through the whole program: says "shown" whenever it is about to be
+// mapped, and sends `signal` (when not 0) once, from inside its build.
+class WindowWatch final : public QObject {
+public:
+    WindowWatch(int signal, QObject* parent) : QObject(parent), signal_(signal) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!qobject_cast<ui::MainWindow*>(watched))
+            return false;
+        if (event->type() == QEvent::Show)
+            say(QStringLiteral("shown"));
+        if (event->type() == QEvent::ChildAdded && signal_ != 0)
+            ::raise(std::exchange(signal_, 0));
+        return false;
+    }
+
+private:
+    int signal_;
+};
 
 void run(const QByteArray& line, ui::VelnorApp& app, platform::UserDefaults& defaults) {
     const QList<QByteArray> parts = line.trimmed().split(' ');
@@ -133,9 +158,13 @@ int main(int argc, char** argv) {
             return std::make_unique<SlowWorker>(std::chrono::milliseconds(latency));
         };
     }
-    if (const int signal = qEnvironmentVariableIntValue("VELNOR_HARNESS_SIGNAL_AT_START");
-        signal > 0)
-        hooks.beforeWindow = [signal] { ::raise(signal); };
+    hooks.beforeWindow = [] {
+        const int inBuild = qEnvironmentVariableIntValue("VELNOR_HARNESS_SIGNAL_IN_BUILD");
+        qApp->installEventFilter(new WindowWatch(inBuild, qApp));
+        if (const int signal = qEnvironmentVariableIntValue("VELNOR_HARNESS_SIGNAL_AT_START");
+            signal > 0)
+            ::raise(signal);
+    };
     hooks.started = [&pending](ui::VelnorApp& app, platform::UserDefaults& defaults) {
         auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, &app);
         QObject::connect(input, &QSocketNotifier::activated, &app,

@@ -2,9 +2,9 @@
 // a child process: "quit-with-work completions" or "quit-with-work tables <applications folder>".
 //
 // First one piece of work ends while the application object is there, and its completion is
-// delivered: "delivered before 1". Another ends with its completion still waiting, holding the
-// last share of something that posts an event as it goes; then four pieces are held on the pool
-// while the application object is destroyed.
+// delivered: "delivered before 1". Two more end with their completions still waiting, one whose
+// work and one whose completion holds the last share of something that posts an event as it
+// goes; then four pieces are held on the pool while the application object is destroyed.
 // "completions": the work is let go, and once it has ended a new application object runs its
 // event loop for what was posted: "delivered after <count>".
 // "tables": the work is let go only when the program's end has destroyed its static objects; it
@@ -109,6 +109,10 @@ int main(int argc, char** argv) {
     };
     worker.run([share = std::make_shared<PostsWhenGone>(PostsWhenGone{context})] {}, context,
                [] { ++held().delivered; });
+    // And work whose completion holds the last share of such a thing, waiting as well.
+    worker.run(
+        [] {}, context,
+        [share = std::make_shared<PostsWhenGone>(PostsWhenGone{context})] { ++held().delivered; });
     h.pool.waitForDone();
 
     for (int i = 0; i < kHeld; ++i) {

@@ -90,10 +90,8 @@ public:
         : address_(std::move(address)), serviceName_(std::move(serviceName)) {}
 
     ~TrayBusObjects() override {
-        if (ownName_)
-            bus_->releaseName(serviceName_);
         menu_.reset();
-        // Leaves the bus before anything its answers would reach is gone.
+        // Leaves the bus, its name with it, before anything its answers would reach is gone.
         bus_.reset();
     }
 

@@ -23,6 +23,8 @@ namespace velnor::platform {
 namespace {
 
 constexpr int kCallMs = 2000;
+// How long the quit waits for the bus to answer that the name is given up.
+constexpr int kReleaseMs = 250;
 constexpr qsizetype kLargestLockFile = 4096;
 
 void warn(const QString& line) {
@@ -71,7 +73,13 @@ SingleInstance::SingleInstance(const QString& folder, const QDBusConnection& bus
 SingleInstance::~SingleInstance() {
     if (ownsName_) {
         bus_.unregisterObject(objectPath_);
-        bus_.unregisterService(serviceName_);
+        // Given up with a moment's wait, not unregisterService()'s 25 s: a bus that does not
+        // answer holds up no quit, and the name goes with the connection at the latest.
+        QDBusMessage release = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("ReleaseName"));
+        release << serviceName_;
+        bus_.call(release, QDBus::Block, kReleaseMs);
     }
     if (lockFd_ >= 0)
         ::close(lockFd_);  // lets go of the lock

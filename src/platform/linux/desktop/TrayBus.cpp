@@ -135,7 +135,7 @@ TrayBus::~TrayBus() {
     for (const auto& [path, handler] : objects_)
         dbus_connection_unregister_object_path(connection_, path.toUtf8().constData());
     dbus_connection_remove_filter(connection_, &TrayBus::filter, this);
-    dbus_connection_flush(connection_);
+    leave();
     dbus_connection_close(connection_);
     dbus_connection_set_watch_functions(connection_, nullptr, nullptr, nullptr, nullptr, nullptr);
     dbus_connection_set_timeout_functions(connection_, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -185,18 +185,47 @@ bool TrayBus::requestName(const QString& name) {
     dbus_message_iter_init_append(call, &it);
     dbusvalue::appendString(&it, name);
     dbusvalue::appendUInt(&it, DBUS_NAME_FLAG_DO_NOT_QUEUE);
-    return callBus(call);
+    const bool owned = callBus(call);
+    if (owned && !ownedNames_.contains(name))
+        ownedNames_ << name;
+    return owned;
 }
 
-void TrayBus::releaseName(const QString& name) {
-    if (!isConnected())
+void TrayBus::leave() {
+    // Not libdbus's blocking calls: each first writes out everything waiting, for as long as
+    // the bus reads nothing.
+    const QDeadlineTimer deadline(kLeaveTimeoutMs);
+    dbus_uint32_t lastRelease = 0;
+    for (const QString& name : std::as_const(ownedNames_)) {
+        DBusMessage* call = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
+                                                         DBUS_INTERFACE_DBUS, "ReleaseName");
+        DBusMessageIter it;
+        dbus_message_iter_init_append(call, &it);
+        dbusvalue::appendString(&it, name);
+        dbus_connection_send(connection_, call, &lastRelease);
+        dbus_message_unref(call);
+    }
+    // The bus answers in order: the last answer comes after the others.
+    if (lastRelease != 0 && !awaitReply(lastRelease, deadline))
         return;
-    DBusMessage* call = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS,
-                                                     DBUS_INTERFACE_DBUS, "ReleaseName");
-    DBusMessageIter it;
-    dbus_message_iter_init_append(call, &it);
-    dbusvalue::appendString(&it, name);
-    callBus(call);
+    while (dbus_connection_has_messages_to_send(connection_) && !deadline.hasExpired() &&
+           dbus_connection_read_write(connection_, int(deadline.remainingTime()))) {
+    }
+}
+
+bool TrayBus::awaitReply(dbus_uint32_t serial, const QDeadlineTimer& deadline) {
+    for (;;) {
+        // What else has come is let go unread: the connection is closing.
+        while (DBusMessage* message = dbus_connection_pop_message(connection_)) {
+            const bool answer = dbus_message_get_reply_serial(message) == serial;
+            dbus_message_unref(message);
+            if (answer)
+                return true;
+        }
+        if (deadline.hasExpired() ||
+            !dbus_connection_read_write(connection_, int(deadline.remainingTime())))
+            return false;
+    }
 }
 
 bool TrayBus::exportObject(const QString& path, Handler answer) {

@@ -2,6 +2,7 @@
 
 #include <dbus/dbus.h>
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -20,12 +21,17 @@ namespace velnor::platform {
 class TrayBus final : public QObject {
     Q_OBJECT
 public:
-    // How long a question to the bus itself (a name asked for or given up) may take.
+    // How long asking the bus for a name may take.
     static constexpr int kBusCallTimeoutMs = 5000;
+    // How long leaving may wait on the bus: a moment, so that a bus that does not answer (or
+    // reads nothing) holds up no quit.
+    static constexpr int kLeaveTimeoutMs = 250;
 
     // Connects to the bus at `address`, or to the session bus when it is empty.
     explicit TrayBus(const QString& address, QObject* parent = nullptr);
-    // Leaves the bus: the names it owns go with it.
+    // Leaves the bus. It gives up the names it owns and writes out what waits to go, for at most
+    // kLeaveTimeoutMs: on a bus that answers the names are gone once this returns; from one
+    // that does not, the rest is dropped and the names go with the connection.
     ~TrayBus() override;
 
     bool isConnected() const;
@@ -34,8 +40,6 @@ public:
 
     // Owns `name` unless another connection does; waits for the bus's answer.
     bool requestName(const QString& name);
-    // Gives `name` up; waits for the bus's answer, so it is gone once this returns.
-    void releaseName(const QString& name);
 
     // Method calls to the object at `path` go to `answer`, which replies to those it knows and
     // returns false for the rest (the bus connection then replies that there is no such method).
@@ -55,11 +59,14 @@ private:
     void dispatch();
     void scheduleDispatch();
     bool callBus(DBusMessage* call);
+    void leave();
+    bool awaitReply(dbus_uint32_t serial, const QDeadlineTimer& deadline);
     static DBusHandlerResult filter(DBusConnection*, DBusMessage* message, void* data);
 
     DBusConnection* connection_ = nullptr;
     std::map<QString, std::unique_ptr<Handler>> objects_;
     std::multimap<QString, std::function<void(const QString&)>> ownerFollowers_;
+    QStringList ownedNames_;
     bool dispatchQueued_ = false;
 };
 
