@@ -476,7 +476,8 @@ void SystemMonitor::sampleOnce(std::function<void()> done) {
 // The smoothed load and the time the load has been high, from a processor record that is read.
 void SystemMonitor::deriveLoad() {
     const double busy = cpu_.busyFraction();
-    // Each reading weighs in by the seconds since the one before; the first as one second's.
+    // Each reading weighs in by the seconds since the one before (one with none before as one
+    // second's).
     const double now = clock_.monotonicSeconds();
     const double seconds = smoothedAt_ ? std::max(0.0, now - *smoothedAt_) : 1.0;
     smoothedAt_ = now;
@@ -558,6 +559,8 @@ bool SystemMonitor::step() {
         case Step::derived:
             if (isRead(Record::cpu))
                 deriveLoad();
+            else  // the interval the first measured reading covers starts here
+                smoothedAt_ = clock_.monotonicSeconds();
             appendHistory(Record::cpu, cpuHistory_, cpu_.busyFraction(),
                           &SystemMonitor::cpuHistoryChanged);
             appendHistory(Record::memory, memoryHistory_, memory_.usedFraction(),

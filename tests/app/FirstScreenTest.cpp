@@ -26,10 +26,11 @@ QStringList describe(const QList<QFont>& fonts) {
 
 }  // namespace
 
-// The fonts measured ahead of the first screen are the ones it measures: every readable colour
-// the dashboard, the sidebar and the wellness card work out, in their first paint before any
-// sample and in the paints once the figures and the process rows have come, is set in a font of
-// tilefont::firstScreenFonts(). A tile that changes its font without the list fails here.
+// The first screen's fonts are the ones listed: every readable colour the dashboard, the sidebar
+// and the wellness card work out (each font's ink reach measured where its first paint asks for
+// it), in their first paint before any sample and in the paints once the figures and the process
+// rows have come, is set in a font of tilefont::firstScreenFonts(). A tile that changes its font
+// without the list fails here.
 TEST(FirstScreenFonts, TheFirstScreenAsksForNoFontOutsideTheList) {
     QList<QFont> listed;
     for (const QFont& f : ui::tilefont::firstScreenFonts())

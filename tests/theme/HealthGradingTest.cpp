@@ -875,3 +875,33 @@ TEST(HealthGrading, BeforeTheFirstSampleNothingIsGraded) {
         EXPECT_GT(after.metrics()[2].value, 0);
     }
 }
+
+// The first reading after launch measures no processor load: the System Load row is not read
+// (no 0 %, no grade) and the load names no signal, while the memory and the battery, measured at
+// once, are read and graded. The second reading grades the load.
+TEST(HealthGrading, AFirstReadingThatMeasuresNoLoadGradesNoLoad) {
+    VirtualTime time;
+    StaticSamplers samplers;
+    samplers.cpu = StaticSamplers::busyCPU(1.0);
+    const StaticSamplers measured = samplers;
+    velnor::engine::SystemMonitor hub(samplers.make(), time, time, time);
+    samplers = measured.firstReading();
+    hub.start();
+    const HealthGrading first(HealthInputs::from(hub, time));
+    const auto metrics = first.metrics();
+    ASSERT_EQ(metrics.size(), 3u);
+    EXPECT_FALSE(metrics[0].read);
+    EXPECT_EQ(metrics[0].value, 0);
+    EXPECT_TRUE(metrics[1].read);
+    EXPECT_TRUE(metrics[2].read);
+    for (const HealthSignal& s : first.gradedSignals())
+        EXPECT_NE(s.id, QStringLiteral("load"));
+    EXPECT_EQ(first.summary(), HealthGrading::waitingHeadline());
+
+    samplers = measured;
+    time.advance(std::chrono::seconds(1));
+    const HealthGrading second(HealthInputs::from(hub, time));
+    EXPECT_TRUE(second.metrics()[0].read);
+    EXPECT_GT(second.metrics()[0].value, 0);
+    EXPECT_NE(second.summary(), HealthGrading::waitingHeadline());
+}
