@@ -333,8 +333,9 @@ TEST(ZoneTiles, ProcessesListAndViewAll) {
 }
 
 // The first frame, before the first pass: the network, volume and battery tiles show that their
-// figures are being sampled, not a red "Offline", "No volume" or a battery at a red 0 %, and their
-// cards' status says "Sampling…" in the calm colour. The first pass brings the figures.
+// figures are being sampled, not a red "Offline" and its glyph, "No volume", traffic totals of
+// "Zero KB" or a battery at a red 0 %, and their cards' status says "Sampling…" in the calm
+// colour. The first pass brings the figures.
 TEST(ZoneTiles, NetworkDiskAndBatteryBeforeTheFirstSampleSaySampling) {
     Hub h;
     const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
@@ -348,11 +349,16 @@ TEST(ZoneTiles, NetworkDiskAndBatteryBeforeTheFirstSampleSaySampling) {
             EXPECT_EQ(card.statusLevel(), 0);
             const QStringList texts = shownTexts(&card);
             for (const char* untrue : {"Offline", "· Offline", "No volume", "0%", "Unknown",
-                                       "Maximum capacity unavailable"})
+                                       "Maximum capacity unavailable", "Zero KB"})
                 EXPECT_FALSE(texts.contains(QString::fromUtf8(untrue)))
                     << untrue << ": " << texts.join('|').toStdString();
-            // The band is not red.
+            // The band is not red, and no glyph says the connection is lost.
             EXPECT_NE(card.bandColor(), ui::tiles::red());
+            for (const auto* w : card.findChildren<QWidget*>()) {
+                if (const auto* s = dynamic_cast<const ui::tileblocks::SymbolView*>(w)) {
+                    EXPECT_NE(s->name(), QStringLiteral("wifi.slash"));
+                }
+            }
         }
     }
     h.pass();
