@@ -63,6 +63,13 @@ CPUStats CPUMonitor::sample() {
     return stats;
 }
 
+size_t CPUMonitor::onlineProcessors() {
+    std::lock_guard lock(mutex_);
+    platform::ProcessorTicks ticks;
+    kernel_->readProcessorTicks(ticks);
+    return ticks.perProcessorRead ? ticks.perProcessor.size() : 0;
+}
+
 CPUMonitor::Load CPUMonitor::readCPULoad(const platform::ProcessorTicks& ticks) {
     if (!ticks.total)
         return {};  // failed read: previous counters kept

@@ -37,6 +37,9 @@ public:
 
     // Blocking; safe to call from any thread (calls are serialised).
     CPUStats sample();
+    // The online logical processors, counted from one reading of the counters without taking
+    // it as the baseline of the next sample; 0 when they cannot be read.
+    size_t onlineProcessors();
 
 private:
     Load readCPULoad(const platform::ProcessorTicks& ticks);

@@ -73,6 +73,7 @@ Samplers Samplers::forMachine(const QString& root, platform::Clock& clock,
     s.processes = [m] { return m->processes.sample(); };
     s.ports = [m] { return m->ports.sample(); };
     s.batteryInstalled = [m] { return m->battery.isInstalled(); };
+    s.onlineProcessors = [m] { return m->cpu.onlineProcessors(); };
     s.owner = std::move(set);
     return s;
 }

@@ -90,9 +90,11 @@ NetworkStats NetworkMonitor::sample() {
     const std::chrono::nanoseconds now = clock_.monotonic();
 
     NetworkStats stats;
+    stats.coversInterval = false;
     if (previousSampleAt_) {
         const double elapsed = std::chrono::duration<double>(now - *previousSampleAt_).count();
         if (elapsed > 0) {
+            stats.coversInterval = true;
             // A total that went down (a counter reset, an interface gone) gives 0 this time.
             if (counters.received >= previousReceive_)
                 stats.downloadBytesPerSec =

@@ -48,6 +48,7 @@ ProcessTable ProcessMonitor::sample() {
 
     ProcessTable table;
     table.processorCount = static_cast<int>(totalCores);
+    table.coversInterval = previousSampleAt_ && now > *previousSampleAt_;
     std::vector<ProcessRecord>& result = table.records;
     result.reserve(list.size());
     for (const platform::ProcessEntry& entry : list) {

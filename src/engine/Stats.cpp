@@ -127,7 +127,7 @@ bool NetworkStats::operator==(const NetworkStats& o) const {
            totalDownloadedBytes == o.totalDownloadedBytes &&
            totalUploadedBytes == o.totalUploadedBytes &&
            textEqual(primaryInterface, o.primaryInterface) && isConnected == o.isConnected &&
-           connectionType == o.connectionType;
+           connectionType == o.connectionType && coversInterval == o.coversInterval;
 }
 
 bool PortPowerInfo::operator==(const PortPowerInfo& o) const {

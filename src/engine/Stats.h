@@ -122,6 +122,9 @@ struct NetworkStats {
     std::optional<QString> primaryInterface;
     bool isConnected = false;
     ConnectionType connectionType = ConnectionType::offline;
+    // The rates were measured over an interval. The first reading after launch has none: its
+    // zero rates say nothing about the traffic.
+    bool coversInterval = true;
 
     bool operator==(const NetworkStats& o) const;
 };
@@ -229,6 +232,9 @@ size_t qHash(const ProcessRecord& record, size_t seed = 0);
 struct ProcessTable {
     std::vector<ProcessRecord> records;
     int processorCount = 1;
+    // The shares were measured over an interval since the reading before. The first table after
+    // launch has none: every share in it reads 0.
+    bool coversInterval = true;
     bool operator==(const ProcessTable&) const = default;
 };
 

@@ -35,6 +35,22 @@ double finiteOrZero(double v) {
     return std::isfinite(v) ? v : 0.0;
 }
 
+// Whether a reading holds figures of the machine: those measured between two readings need an
+// interval, which the first reading after launch does not cover.
+template <typename T>
+bool coversInterval(const T&) {
+    return true;
+}
+bool coversInterval(const CPUStats& cpu) {
+    return cpu.coversInterval;
+}
+bool coversInterval(const NetworkStats& network) {
+    return network.coversInterval;
+}
+bool coversInterval(const ProcessTable& table) {
+    return table.coversInterval;
+}
+
 }  // namespace
 
 // What one pass expects from one sampler.
@@ -168,6 +184,8 @@ SystemMonitor::SystemMonitor(Samplers samplers, platform::Clock& clock,
         battery_.state = BatteryState::notInstalled;
         read_[static_cast<size_t>(Record::battery)] = true;
     }
+    if (samplers_.onlineProcessors)
+        cpu_.perCore.assign(samplers_.onlineProcessors(), 0.0);
 }
 
 SystemMonitor::~SystemMonitor() {
@@ -280,13 +298,17 @@ void SystemMonitor::take(Record record, T& field, T&& value, void (SystemMonitor
         assign(field, std::move(value), changed);
         return;
     }
+    if (!coversInterval(value))
+        return;  // says nothing of the machine yet: the record stays as it is, not read
     read = true;
     field = std::move(value);
     emit(this->*changed)();
 }
 
-void SystemMonitor::appendHistory(History& history, double value,
+void SystemMonitor::appendHistory(Record record, History& history, double value,
                                   void (SystemMonitor::*changed)()) {
+    if (!isRead(record))
+        return;  // the empty value, or a reading that says nothing yet, is not a figure
     history.append(finiteOrZero(value));
     emit(this->*changed)();
 }
@@ -434,7 +456,9 @@ void SystemMonitor::sampleOnce(std::function<void()> done) {
     enqueue(*batch, gpuCall_, &Pass::gpu, samplers_.gpu);
     if (due(lastDiskSampleAt_, kDiskInterval))
         enqueue(*batch, diskCall_, &Pass::disk, samplers_.disk);
-    if (processConsumers_ >= 1 && due(lastProcessSampleAt_, kProcessInterval))
+    // A table whose shares cover no interval yet is followed by one a period later.
+    if (processConsumers_ >= 1 &&
+        (due(lastProcessSampleAt_, kProcessInterval) || !isRead(Record::processes)))
         enqueue(*batch, processCall_, &Pass::processes, samplers_.processes);
     if (due(lastPortSampleAt_, kPortInterval))
         enqueue(*batch, portCall_, &Pass::ports, samplers_.ports);
@@ -447,6 +471,27 @@ void SystemMonitor::sampleOnce(std::function<void()> done) {
     advancing_ = nested;
     if (!nested)
         advance();
+}
+
+// The smoothed load and the time the load has been high, from a processor record that is read.
+void SystemMonitor::deriveLoad() {
+    const double busy = cpu_.busyFraction();
+    // Each reading weighs in by the seconds since the one before (one with none before as one
+    // second's).
+    const double now = clock_.monotonicSeconds();
+    const double seconds = smoothedAt_ ? std::max(0.0, now - *smoothedAt_) : 1.0;
+    smoothedAt_ = now;
+    // A busy fraction that is not a number leaves the smoothed load alone instead of turning it
+    // into NaN for good.
+    if (std::isfinite(busy)) {
+        const double kept = std::pow(1.0 - kSmoothingWeight, seconds);
+        double smoothed = busy * (1.0 - kept) + smoothedCPU_ * kept;
+        assign(smoothedCPU_, std::move(smoothed), &SystemMonitor::smoothedCPUChanged);
+    }
+    std::optional<std::chrono::nanoseconds> since;
+    if (busy > kBusyThreshold)
+        since = cpuOverThresholdSince_ ? cpuOverThresholdSince_ : clock_.monotonic();
+    assign(cpuOverThresholdSince_, std::move(since), &SystemMonitor::cpuOverThresholdSinceChanged);
 }
 
 void SystemMonitor::advance() {
@@ -511,39 +556,25 @@ bool SystemMonitor::step() {
                 take(Record::gpu, gpu_, std::move(*p.gpu.value), &SystemMonitor::gpuChanged);
             p.step = Step::derived;
             return true;
-        case Step::derived: {
-            const double busy = cpu_.busyFraction();
-            // Each reading weighs in by the seconds since the one before; the first as one
-            // second's.
-            const double now = clock_.monotonicSeconds();
-            const double seconds = smoothedAt_ ? std::max(0.0, now - *smoothedAt_) : 1.0;
-            smoothedAt_ = now;
-            // A busy fraction that is not a number leaves the smoothed load alone instead of
-            // turning it into NaN for good.
-            if (std::isfinite(busy)) {
-                const double kept = std::pow(1.0 - kSmoothingWeight, seconds);
-                double smoothed = busy * (1.0 - kept) + smoothedCPU_ * kept;
-                assign(smoothedCPU_, std::move(smoothed), &SystemMonitor::smoothedCPUChanged);
-            }
-            std::optional<std::chrono::nanoseconds> since;
-            if (busy > kBusyThreshold)
-                since = cpuOverThresholdSince_ ? cpuOverThresholdSince_ : clock_.monotonic();
-            assign(cpuOverThresholdSince_, std::move(since),
-                   &SystemMonitor::cpuOverThresholdSinceChanged);
-
-            appendHistory(cpuHistory_, busy, &SystemMonitor::cpuHistoryChanged);
-            appendHistory(memoryHistory_, memory_.usedFraction(),
+        case Step::derived:
+            if (isRead(Record::cpu))
+                deriveLoad();
+            else  // the interval the first measured reading covers starts here
+                smoothedAt_ = clock_.monotonicSeconds();
+            appendHistory(Record::cpu, cpuHistory_, cpu_.busyFraction(),
+                          &SystemMonitor::cpuHistoryChanged);
+            appendHistory(Record::memory, memoryHistory_, memory_.usedFraction(),
                           &SystemMonitor::memoryHistoryChanged);
-            appendHistory(downloadHistory_, network_.downloadBytesPerSec,
+            appendHistory(Record::network, downloadHistory_, network_.downloadBytesPerSec,
                           &SystemMonitor::downloadHistoryChanged);
-            appendHistory(uploadHistory_, network_.uploadBytesPerSec,
+            appendHistory(Record::network, uploadHistory_, network_.uploadBytesPerSec,
                           &SystemMonitor::uploadHistoryChanged);
-            appendHistory(batteryHistory_, battery_.level, &SystemMonitor::batteryHistoryChanged);
-            appendHistory(gpuHistory_, gpu_.utilization.value_or(0.0),
+            appendHistory(Record::battery, batteryHistory_, battery_.level,
+                          &SystemMonitor::batteryHistoryChanged);
+            appendHistory(Record::gpu, gpuHistory_, gpu_.utilization.value_or(0.0),
                           &SystemMonitor::gpuHistoryChanged);
             p.step = Step::processes;
             return true;
-        }
         case Step::processes:
             // Read with the others when the pass began, if someone wanted them and they were due.
             if (p.processes.waiting)

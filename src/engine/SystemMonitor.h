@@ -39,6 +39,9 @@ struct Samplers {
     // once when it is made, so a machine without one shows no battery from the first frame on.
     // Without it the battery is not known until its first sample.
     std::function<bool()> batteryInstalled;
+    // The online logical processors, counted at once (no sampling pass): the hub asks it once
+    // when it is made, so a per-processor chart has its size from the first frame on.
+    std::function<size_t()> onlineProcessors;
     // Keeps the sampler objects behind the functions alive.
     std::shared_ptr<void> owner;
 
@@ -65,7 +68,11 @@ class SystemMonitor : public QObject {
 public:
     // The records a sampler answers. One has been read once its sampler answered (the battery
     // also when the machine has none, known when the hub is made); before that its record is
-    // the empty value, which screens must not show as a state of the machine.
+    // the empty value, which screens must not show as a state of the machine. A record whose
+    // figures are measured between two readings (the processor's load, the network's rates, the
+    // processes' shares) is read at the first reading that covers an interval, the second after
+    // launch: the first is not kept. The empty processor record lists one idle entry per online
+    // processor when the machine said at once how many there are.
     enum class Record { cpu, memory, disk, network, battery, gpu, processes, ports };
 
     Q_PROPERTY(velnor::engine::CPUStats cpu READ cpu NOTIFY cpuChanged)
@@ -203,7 +210,9 @@ private:
     void assign(T& field, T&& value, void (SystemMonitor::*changed)());
     template <typename T>
     void take(Record record, T& field, T&& value, void (SystemMonitor::*changed)());
-    void appendHistory(History& history, double value, void (SystemMonitor::*changed)());
+    void appendHistory(Record record, History& history, double value,
+                       void (SystemMonitor::*changed)());
+    void deriveLoad();
 
     Samplers samplers_;
     platform::Clock& clock_;

@@ -280,6 +280,7 @@ public:
                QWidget* parent = nullptr);
     void set(const QString& name, const theme::ColorPair& color);
     void setColor(const theme::ColorPair& color) { set(name_, color); }
+    const QString& name() const { return name_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

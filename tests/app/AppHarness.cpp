@@ -44,6 +44,8 @@ Samplers FakeMachine::samplers(std::shared_ptr<FakeMachine> m) {
     s.ports = [] { return PortPowerStats{{}, std::nullopt, true}; };
     // Whether there is a battery is answered at once, as the machine's battery source does.
     s.batteryInstalled = [m] { return m->battery.state != BatteryState::notInstalled; };
+    if (m->onlineProcessors)
+        s.onlineProcessors = [n = *m->onlineProcessors] { return n; };
     s.owner = m;
     return s;
 }
@@ -70,7 +72,7 @@ AppHarness::AppHarness(const std::function<void(platform::MemoryUserDefaults&)>&
         .deviceRoot = fixture("laptop"),
         .clock = time,
         .scheduler = time,
-        .worker = time,
+        .worker = worker,
         .jitter = jitter,
         .remoteIdentity = [] { return kThisDevice; },
         .fullUserName = [] { return QStringLiteral("Test User"); },

@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "support/FakeRecordStore.h"
 #include "support/FakeTrash.h"
 #include "support/FakeTrayHostWatch.h"
+#include "support/HeldWorker.h"
 #include "support/ScriptedWalk.h"
 #include "support/VirtualTime.h"
 
@@ -42,9 +44,36 @@ struct FakeMachine {
     std::vector<engine::ProcessRecord> processes;
     // The processors the process shares are divided by.
     int processorCount = 8;
+    // The online processors the machine tells at once, before any pass; absent: it does not.
+    std::optional<size_t> onlineProcessors;
 
     FakeMachine();
     static engine::Samplers samplers(std::shared_ptr<FakeMachine> machine);
+};
+
+// The worker the app hands its blocking calls to: they run at once, as on virtual time, unless a
+// test holds them (the pool still busy while the window paints its first frame) until it lets
+// them go.
+class HoldableWorker final : public platform::Worker {
+public:
+    explicit HoldableWorker(platform::Worker& inner) : inner_(inner) {}
+    void run(std::function<void()> work, QObject* context, std::function<void()> done) override {
+        if (holding)
+            held_.run(std::move(work), context, std::move(done));
+        else
+            inner_.run(std::move(work), context, std::move(done));
+    }
+    // Runs what was held, in order, and everything after it at once.
+    void release() {
+        holding = false;
+        held_.releaseAll();
+    }
+
+    bool holding = false;
+
+private:
+    platform::Worker& inner_;
+    HeldWorker held_;
 };
 
 // The identity the harness's device publishes under.
@@ -72,6 +101,7 @@ public:
     settings::SettingsView::Environment settingsEnvironment(platform::UrlOpener& opener);
 
     VirtualTime time;
+    HoldableWorker worker{time};
     platform::MemoryUserDefaults defaults;
     FakeKeyValueStore shared;
     FakeNotifier notifier;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QStringList>
+#include <map>
 
 #include "app/AppHarness.h"
 #include "app/MainWindow.h"
@@ -11,6 +12,8 @@
 #include "kit/TileBuildingBlocks.h"
 #include "kit/TileCard.h"
 #include "support/Screenshot.h"
+#include "support/StaticSamplers.h"
+#include "zones/DashboardLayout.h"
 
 using namespace std::chrono_literals;
 using namespace velnor;
@@ -26,10 +29,11 @@ QStringList describe(const QList<QFont>& fonts) {
 
 }  // namespace
 
-// The fonts measured ahead of the first screen are the ones it measures: every readable colour
-// the dashboard, the sidebar and the wellness card work out, in their first paint before any
-// sample and in the paints once the figures and the process rows have come, is set in a font of
-// tilefont::firstScreenFonts(). A tile that changes its font without the list fails here.
+// The first screen's fonts are the ones listed: every readable colour the dashboard, the sidebar
+// and the wellness card work out (each font's ink reach measured where its first paint asks for
+// it), in their first paint before any sample and in the paints once the figures and the process
+// rows have come, is set in a font of tilefont::firstScreenFonts(). A tile that changes its font
+// without the list fails here.
 TEST(FirstScreenFonts, TheFirstScreenAsksForNoFontOutsideTheList) {
     QList<QFont> listed;
     for (const QFont& f : ui::tilefont::firstScreenFonts())
@@ -117,4 +121,67 @@ TEST(FirstScreenFrames, TheProcessRowsArePlacedInTheFrameAfterTheirPass) {
         for (size_t j = i + 1; j < rows.size(); ++j)
             EXPECT_FALSE(rows[i].intersects(rows[j])) << i << " over " << j;
     }
+}
+
+// The whole app from its first frame, painted while the pool still reads the first pass, through
+// the first reading after launch, which measures no load and no rate, to the second, which does:
+// the processor's, the energy's and the network's cards say "Sampling…" until the second (not
+// "Normal" at 0 % and 5.5 W), and no card moves on the way, the per-core card having laid out
+// every one of the machine's 64 processors from the first frame.
+TEST(FirstScreenFrames, TheFirstReadingShowsNoFigureAndMovesNoCard) {
+    const QString cpuTile = dashboard::legacyTileId(dashboard::DashboardZone::cpu);
+    test::AppHarness harness(
+        [&](platform::MemoryUserDefaults& d) {
+            d.setValue(QStringLiteral("hasCompletedOnboarding"), true);
+            d.setValue(dashboard::layoutkeys::tileStyleVariants,
+                       cpuTile + QStringLiteral(":cores"));
+        },
+        [](test::FakeMachine& m) { m.onlineProcessors = 64; });
+    engine::CPUStats busy = test::StaticSamplers::busyCPU(0.97);
+    busy.perCore.assign(64, 0.97);
+    const engine::NetworkStats network = harness.machine->network;
+    harness.machine->cpu = engine::CPUStats::empty();
+    harness.machine->cpu.perCore.assign(64, 0.0);
+    harness.machine->network.downloadBytesPerSec = harness.machine->network.uploadBytesPerSec = 0;
+    harness.machine->network.coversInterval = false;
+    harness.worker.holding = true;
+    harness.app().showMainWindow();
+    ui::MainWindow* window = harness.app().mainWindow();
+    ASSERT_TRUE(window);
+    window->resize(1600, 2400);
+    test::AppHarness::settle();
+    window->grab();  // the first frame, before the first reading
+
+    auto cards = [&] {
+        std::map<QString, QRect> out;
+        for (const ui::TileCard* card : window->findChildren<ui::TileCard*>())
+            if (card->isVisible() && card->tile().zone != dashboard::DashboardZone::processes)
+                out[card->tile().id] = QRect(card->mapTo(window, QPoint(0, 0)), card->size());
+        return out;
+    };
+    auto statusOf = [&](dashboard::DashboardZone zone) {
+        for (const ui::TileCard* card : window->findChildren<ui::TileCard*>())
+            if (card->tile().zone == zone)
+                return card->statusWord();
+        return QString();
+    };
+    const auto first = cards();
+    ASSERT_GE(first.size(), 8u);
+
+    harness.worker.release();  // the first reading
+    test::AppHarness::settle();
+    window->grab();
+    EXPECT_EQ(cards(), first);
+    for (auto zone : {dashboard::DashboardZone::cpu, dashboard::DashboardZone::energy,
+                      dashboard::DashboardZone::network})
+        EXPECT_EQ(statusOf(zone), QStringLiteral("Sampling…")) << toRaw(zone).toStdString();
+
+    harness.machine->cpu = busy;
+    harness.machine->network = network;
+    harness.time.advance(1s);  // the second
+    test::AppHarness::settle();
+    window->grab();
+    EXPECT_EQ(cards(), first);
+    EXPECT_EQ(statusOf(dashboard::DashboardZone::cpu), QStringLiteral("Critical"));
+    EXPECT_EQ(statusOf(dashboard::DashboardZone::network), QStringLiteral("Connected"));
 }

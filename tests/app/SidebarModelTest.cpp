@@ -305,31 +305,42 @@ TEST_F(TrailingValues, NetworkOnlyWhileConnectedAndRemoteCountOnlyWhenAllowed) {
 }  // namespace
 
 // Before the hub's first pass the rows show no value: not "0%" for the processor and memory, not
-// a red "0%" for the battery. Each row takes its value once its record has been read.
+// a red "0%" for the battery. Each row takes its value once its record has been read; the
+// processor's, the energy estimate drawn from it and the network's only from the second reading,
+// the first to measure them (not the first's idle "0%" and "5.5W").
 TEST_F(TrailingValues, NoValueBeforeTheRecordIsRead) {
     test::StaticSamplers samplers;
     samplers.gpu.utilization = 0.4;
+    const test::StaticSamplers measured = samplers;
     engine::SystemMonitor hub(samplers.make(), time, time, time);
     const QList<Section> rows{Section::cpu,     Section::memory, Section::disk,  Section::network,
                               Section::battery, Section::gpu,    Section::energy};
-    notRead = sidebar::notReadSections(hub);
-    cpu = hub.cpu();
-    memory = hub.memory();
-    battery = hub.battery();
-    watts = hub.estimatedPowerWatts();
+    const auto readHub = [&] {
+        notRead = sidebar::notReadSections(hub);
+        cpu = hub.cpu();
+        memory = hub.memory();
+        disk = hub.disk();
+        network = hub.network();
+        battery = hub.battery();
+        gpu = hub.gpu();
+        watts = hub.estimatedPowerWatts();
+    };
+    readHub();
     for (Section s : rows)
         EXPECT_FALSE(value(s)) << s.rawValue().toStdString();
 
+    samplers = measured.firstReading();
     hub.start();
-    notRead = sidebar::notReadSections(hub);
+    readHub();
+    for (Section s : rows) {
+        const bool twoReadings = s == Section::cpu || s == Section::energy || s == Section::network;
+        EXPECT_EQ(value(s).has_value(), !twoReadings) << s.rawValue().toStdString();
+    }
+
+    samplers = measured;
+    time.advance(std::chrono::seconds(1));
+    readHub();
     EXPECT_TRUE(notRead.isEmpty());
-    cpu = hub.cpu();
-    memory = hub.memory();
-    disk = hub.disk();
-    network = hub.network();
-    battery = hub.battery();
-    gpu = hub.gpu();
-    watts = hub.estimatedPowerWatts();
     for (Section s : rows)
         EXPECT_TRUE(value(s)) << s.rawValue().toStdString();
 }

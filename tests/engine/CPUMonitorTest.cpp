@@ -56,7 +56,10 @@ TEST(CPUMonitor, FirstCallIsIdleThenFractionsOfTheTickDeltas) {
     rig.kernel->setTicks(start, std::vector<CpuTimes>(8, start));
     rig.kernel->loads = velnor::platform::LoadAverages{1.5, 1.25, 0.75};
 
+    // Counting the processors first takes no baseline.
+    EXPECT_EQ(rig.monitor.onlineProcessors(), 8u);
     const CPUStats first = rig.monitor.sample();
+    EXPECT_FALSE(first.coversInterval);
     expectLoad(first, 0, 0, 1, 0);
     EXPECT_EQ(first.perCore, std::vector<double>(8, 0.0));
     EXPECT_EQ(first.loadAverage, (LoadAverage{1.5, 1.25, 0.75}));
@@ -67,6 +70,7 @@ TEST(CPUMonitor, FirstCallIsIdleThenFractionsOfTheTickDeltas) {
     cores[3] = start;
     rig.kernel->setTicks(plus(start, 30, 10, 10, 50), cores);
     const CPUStats second = rig.monitor.sample();
+    EXPECT_TRUE(second.coversInterval);
     expectLoad(second, 0.3, 0.1, 0.5, 0.1);
     EXPECT_DOUBLE_EQ(second.user + second.system + second.idle + second.nice, 1.0);
     ASSERT_EQ(second.perCore.size(), 8u);

@@ -103,6 +103,7 @@ TEST(NetworkMonitor, FirstSampleHasNoRatesAndIsOfflineThenRatesFollowElapsedTime
     machine.write("proc/net/dev", netDev({{"lo", 5000, 5000}, {"enp1s0", 10'000'000, 400'000}}));
 
     const auto first = s.network->sample();
+    EXPECT_FALSE(first.coversInterval);
     EXPECT_EQ(first.downloadBytesPerSec, 0);
     EXPECT_EQ(first.uploadBytesPerSec, 0);
     EXPECT_EQ(first.totalDownloadedBytes, 10'000'000u);
@@ -113,6 +114,7 @@ TEST(NetworkMonitor, FirstSampleHasNoRatesAndIsOfflineThenRatesFollowElapsedTime
     machine.write("proc/net/dev",
                   netDev({{"lo", 9'000'000, 9'000'000}, {"enp1s0", 12'000'000, 500'000}}));
     const auto second = s.network->sample();
+    EXPECT_TRUE(second.coversInterval);
     EXPECT_DOUBLE_EQ(second.downloadBytesPerSec, 1'000'000);  // loopback traffic changes nothing
     EXPECT_DOUBLE_EQ(second.uploadBytesPerSec, 50'000);
 }

@@ -191,15 +191,19 @@ TEST(ProcessMonitorTest, ShareIsAFractionOfTheWholeMachineSortedBusiestFirst) {
 }
 
 // Shares are divided by the count read with the listing, and the table carries that count, so a
-// reader multiplying back uses the same one even when processors went offline in between.
+// reader multiplying back uses the same one even when processors went offline in between. The
+// first table's shares cover no interval, and it says so; the next one's do.
 TEST(ProcessMonitorTest, TheTableCarriesTheCountItsSharesWereDividedBy) {
     Rig rig;
     rig.fake->processes = {FakeProcessSource::make(1, "busy", 10)};
-    EXPECT_EQ(rig.monitor->sample().processorCount, 4);
+    const ProcessTable first = rig.monitor->sample();
+    EXPECT_EQ(first.processorCount, 4);
+    EXPECT_FALSE(first.coversInterval);
     rig.fake->processors = 2;
     rig.time.advance(1s);
     rig.setCpu(1, 11);
     const ProcessTable table = rig.monitor->sample();
+    EXPECT_TRUE(table.coversInterval);
     EXPECT_EQ(table.processorCount, 2);
     ASSERT_EQ(table.records.size(), 1u);
     EXPECT_DOUBLE_EQ(table.records[0].cpuPercent, 0.5);

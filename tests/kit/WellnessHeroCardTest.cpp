@@ -243,18 +243,26 @@ TEST_F(WellnessCardTest, AllClearDrawsNoBadgesAndCalmColours) {
 }
 
 // From the first frame: before the first pass, and while the processor's figures cover no
-// interval, the headline waits instead of calling the machine clear; a measured pass judges.
+// interval, the headline waits instead of calling the machine clear, and the System Load row
+// shows no figure (not the idle 0 % of the first reading) while the memory's is read; a measured
+// pass judges.
 TEST_F(WellnessCardTest, TheHeadlineWaitsForMeasuredFigures) {
     card = std::make_unique<WellnessHeroCard>(*m.hub, *m.intelligence, nullptr, m.time);
     EXPECT_EQ(card->headlineText(), theme::HealthGrading::waitingHeadline());  // no pass yet
-    samplers.cpu.coversInterval = false;
+    samplers.cpu = engine::CPUStats::empty();
     m.hub->start();
     QApplication::processEvents();
     EXPECT_EQ(card->headlineText(), theme::HealthGrading::waitingHeadline());
     EXPECT_EQ(card->note(), WellnessHeroCard::Note::none);
-    samplers.cpu.coversInterval = true;
+    EXPECT_EQ(card->rowValue(0), QStringLiteral("—"));
+    EXPECT_TRUE(card->rowBadge(0).isEmpty());
+    EXPECT_EQ(card->ringColor(0), theme::ColorPair(theme::Color::fromRgb255(142, 142, 147),
+                                                   theme::Color::fromRgb255(142, 142, 147)));
+    EXPECT_EQ(card->rowValue(1), QStringLiteral("45%"));
+    samplers.cpu = test::StaticSamplers::busyCPU(0.5);
     pass();
     EXPECT_EQ(card->headlineText(), QStringLiteral("All clear."));
+    EXPECT_EQ(card->rowValue(0), QStringLiteral("15%"));  // the smoothed load's first step
 }
 
 // The first frame, before the first pass: no row shows a figure or a grade that was not read

@@ -3,6 +3,7 @@
 // Samplers that return whatever the test has put in their fields, for driving a real sampling
 // hub on virtual time (each pass copies the current fields).
 
+#include <optional>
 #include <vector>
 
 #include "engine/Stats.h"
@@ -23,6 +24,10 @@ struct StaticSamplers {
     std::vector<engine::ProcessRecord> processes;
     // The processors the process shares are divided by, read with the table.
     int processorCount = 8;
+    // The shares were measured over an interval (not so in the first table after launch).
+    bool processesCoverInterval = true;
+    // The online processors the machine tells at once, before any pass; absent: it does not.
+    std::optional<size_t> onlineProcessors;
     engine::PortPowerStats ports{{}, std::nullopt, true};
 
     static engine::BatteryStats discharging(double level) {
@@ -40,6 +45,23 @@ struct StaticSamplers {
         c.nice = 0;
         c.idle = 1 - busy;
         return c;
+    }
+
+    // The same figures as the processor, network and process samplers answer them at their first
+    // reading after launch: nothing measured between two readings yet (an idle processor with
+    // every core at 0, no rates, every share 0).
+    StaticSamplers firstReading() const {
+        StaticSamplers first = *this;
+        first.cpu = engine::CPUStats::empty();
+        first.cpu.perCore.assign(cpu.perCore.size(), 0.0);
+        first.cpu.loadAverage = cpu.loadAverage;
+        first.cpu.thermalState = cpu.thermalState;
+        first.network.downloadBytesPerSec = first.network.uploadBytesPerSec = 0;
+        first.network.coversInterval = false;
+        for (engine::ProcessRecord& p : first.processes)
+            p.cpuPercent = 0;
+        first.processesCoverInterval = false;
+        return first;
     }
 
     // A memory record from its parts (the pressure normal, no swap).
@@ -80,8 +102,12 @@ struct StaticSamplers {
         s.battery = [this] { return battery; };
         s.gpu = [this] { return gpu; };
         s.disk = [this] { return disk; };
-        s.processes = [this] { return engine::ProcessTable{processes, processorCount}; };
+        s.processes = [this] {
+            return engine::ProcessTable{processes, processorCount, processesCoverInterval};
+        };
         s.ports = [this] { return ports; };
+        if (onlineProcessors)
+            s.onlineProcessors = [n = *onlineProcessors] { return n; };
         return s;
     }
 };

@@ -209,3 +209,32 @@ TEST(ZoneStatus, BeforeTheFirstSampleEveryZoneIsSampling) {
     // Nobody asked for the process table yet.
     EXPECT_EQ(zoneStatus(DashboardZone::processes, hub), sampling);
 }
+
+// The first reading after launch measures no load, rate or share: the zones drawn from them stay
+// calm and "Sampling…" (not a "Normal" processor, an idle 5.5 W "Normal" energy draw, a
+// "Normal" process list) on a machine that is flat out, until the second reading brings the real
+// words. The records read at once have theirs from the first.
+TEST(ZoneStatus, AfterTheFirstReadingTheLoadRatesAndSharesAreStillSampling) {
+    velnor::test::VirtualTime time;
+    velnor::test::StaticSamplers samplers;
+    samplers.cpu = velnor::test::StaticSamplers::busyCPU(1.0);
+    samplers.processes = {velnor::test::StaticSamplers::process(7, "busy", 0.9, 1000)};
+    const velnor::test::StaticSamplers later = samplers;
+    SystemMonitor hub(samplers.make(), time, time, time);
+    hub.requestProcessData();
+    samplers = later.firstReading();
+    hub.start();
+    const ZoneStatus sampling{0, QStringLiteral("Sampling…")};
+    for (DashboardZone zone : {DashboardZone::cpu, DashboardZone::thermal, DashboardZone::energy,
+                               DashboardZone::network, DashboardZone::processes})
+        EXPECT_EQ(zoneStatus(zone, hub), sampling) << toRaw(zone).toStdString();
+    EXPECT_EQ(zoneStatus(DashboardZone::memory, hub), st(0, "Normal"));
+    EXPECT_EQ(zoneStatus(DashboardZone::battery, hub), st(0, "Normal"));
+
+    samplers = later;
+    time.advance(std::chrono::seconds(1));
+    EXPECT_EQ(zoneStatus(DashboardZone::cpu, hub), st(3, "Critical"));
+    EXPECT_EQ(zoneStatus(DashboardZone::energy, hub), st(2, "Elevated"));
+    EXPECT_EQ(zoneStatus(DashboardZone::network, hub), st(0, "Connected"));
+    EXPECT_EQ(zoneStatus(DashboardZone::processes, hub), st(2, "Active"));
+}

@@ -37,9 +37,11 @@ void buildCpuTile(ZoneContent* c, TileStyleVariant style) {
             c->onRefresh([c, bars, spark] {
                 const ColorPair s = c->status();
                 const auto data = tiles::cpuBarRows(c->hub().cpu(), s);
+                const bool read = c->isRead();
                 for (size_t i = 0; i < bars.size(); ++i) {
-                    bars[i].set(data[i].value, resolveTint(data[i].tint));
-                    if (!c->isRead())
+                    // Not read, the record's idle 100 % is no figure: the bars stay empty.
+                    bars[i].set(read ? data[i].value : 0.0, resolveTint(data[i].tint));
+                    if (!read)
                         bars[i].line.percent->setText(tiles::kNotRead);
                 }
                 plot(spark, c->hub().cpuHistory().values(), s);
@@ -89,7 +91,7 @@ void buildCpuTile(ZoneContent* c, TileStyleVariant style) {
                 none->setText(read ? tiles::kPerCoreUnavailable : tiles::kSampling);
                 none->setVisible(cores.empty());
                 grid->setVisible(!cores.empty());
-                grid->set(cores, c->status());
+                grid->set(cores, c->status(), read);
             });
             break;
         }

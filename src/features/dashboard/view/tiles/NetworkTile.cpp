@@ -101,14 +101,21 @@ void buildNetworkTile(ZoneContent* c, TileStyleVariant style) {
             }
             c->onRefresh([c, symbol, word, iface, dot, sums] {
                 const auto& n = c->hub().network();
-                symbol->set(tiles::connectionSymbol(n.connectionType), c->status());
                 const bool read = networkRead(*c);
+                // Not read, the link is not known: the zone's own symbol in grey, no "offline".
+                if (read)
+                    symbol->set(tiles::connectionSymbol(n.connectionType), c->status());
+                else
+                    symbol->set(dashboard::zoneSymbolName(dashboard::DashboardZone::network),
+                                secondaryLabelColor());
                 word->setText(read ? tiles::connectionWord(n.connectionType) : tiles::kSampling);
                 iface->setText(n.primaryInterface.value_or(tiles::kNotRead));
                 dot->setVisible(read);
                 dot->setColor(n.isConnected ? c->colors().accent : tiles::red());
-                sums[0]->setText(tiles::bytesText(n.totalDownloadedBytes, byteUnits(*c)));
-                sums[1]->setText(tiles::bytesText(n.totalUploadedBytes, byteUnits(*c)));
+                const uint64_t totals[] = {n.totalDownloadedBytes, n.totalUploadedBytes};
+                for (size_t i = 0; i < sums.size(); ++i)
+                    sums[i]->setText(read ? tiles::bytesText(totals[i], byteUnits(*c))
+                                          : tiles::kNotRead);
             });
             return;
         }

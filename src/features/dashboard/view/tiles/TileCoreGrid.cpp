@@ -98,14 +98,16 @@ SpringAnimation* TileCoreGrid::barSpring(size_t index) const {
     return index < springs_.size() ? springs_[index] : nullptr;
 }
 
-void TileCoreGrid::set(const std::vector<double>& loads, const theme::ColorPair& status) {
-    if (loads == loads_ && status == status_)
+void TileCoreGrid::set(const std::vector<double>& loads, const theme::ColorPair& status,
+                       bool read) {
+    if (loads == loads_ && status == status_ && read == read_)
         return;
     const bool relayout = loads.size() != loads_.size();
-    const bool recolour = status != status_;
+    const bool recolour = status != status_ || read != read_;
     const std::vector<double> before = relayout ? std::vector<double>() : loads_;
     loads_ = loads;
     status_ = status;
+    read_ = read;
     if (relayout) {
         qDeleteAll(springs_);
         springs_.clear();
@@ -130,7 +132,7 @@ void TileCoreGrid::set(const std::vector<double>& loads, const theme::ColorPair&
     std::vector<double> targets;
     targets.reserve(loads_.size());
     for (double load : loads_)
-        targets.push_back(tiles::coreBarHeight(load, kTrackHeight));
+        targets.push_back(read_ ? tiles::coreBarHeight(load, kTrackHeight) : 0.0);
     moveBarSprings(springs_, targets, relayout || reduceMotion(*this) || !isOnScreen(this),
                    devicePixelRatioF());
     if (relayout || recolour) {
@@ -188,7 +190,7 @@ void TileCoreGrid::paintBar(QPainter& p, size_t index, const QSize& size) {
         painted_[index] = h;
     if (!(h > 0))
         return;
-    p.setBrush(resolveColor(*this, tiles::coreCellColor(loads_[index], status_), 0.85));
+    p.setBrush(resolveColor(*this, figureColor(index), 0.85));
     p.drawRoundedRect(QRectF(0, track.bottom() - h, track.width(), h), 3, 3);
 }
 
@@ -212,9 +214,17 @@ void TileCoreGrid::paintEvent(QPaintEvent* event) {
         }
         // The figure in equal-width digits, in its colour's readable form.
         p.setFont(value);
-        p.setPen(textColor(*this, tiles::coreCellColor(loads_[i], status_), value));
-        drawFigureText(p, valueRect(g, i), Qt::AlignCenter, theme::formatPercent(loads_[i], 0));
+        p.setPen(textColor(*this, figureColor(i), value));
+        drawFigureText(p, valueRect(g, i), Qt::AlignCenter, figure(i));
     }
+}
+
+QString TileCoreGrid::figure(size_t index) const {
+    return read_ ? theme::formatPercent(loads_[index], 0) : tiles::kNotRead;
+}
+
+theme::ColorPair TileCoreGrid::figureColor(size_t index) const {
+    return read_ ? tiles::coreCellColor(loads_[index], status_) : secondaryLabelColor();
 }
 
 }  // namespace velnor::ui

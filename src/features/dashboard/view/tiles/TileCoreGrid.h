@@ -13,7 +13,8 @@ class SpringAnimation;
 // cell per logical processor (C1 first) with its label, its bar and its figure. A bar's height
 // follows a new figure with a spring of response 0.4 s on the live frame clock (at once under
 // reduce motion, off screen and when the number of cores changes); a frame repaints that bar
-// alone, which paints the card's fill under itself.
+// alone, which paints the card's fill under itself. Cores not read yet keep their cells, with
+// empty tracks and the figure "—", so the grid has its height before the first figures.
 class TileCoreGrid final : public QWidget {
     Q_OBJECT
 public:
@@ -23,9 +24,12 @@ public:
     TileCoreGrid();
     ~TileCoreGrid() override;
 
-    // The loads (busy fractions) and the tile's status colour.
-    void set(const std::vector<double>& loads, const theme::ColorPair& status);
+    // The loads (busy fractions), the tile's status colour, and whether the loads have been read:
+    // before that only their number counts.
+    void set(const std::vector<double>& loads, const theme::ColorPair& status, bool read = true);
     const std::vector<double>& loads() const { return loads_; }
+    // The figure core `index`'s cell shows.
+    QString figure(size_t index) const;
     // The bar heights drawn now (mid-spring included), in points.
     std::vector<double> shownHeights() const;
     // The spring of core `index`'s bar.
@@ -60,8 +64,12 @@ private:
     // Paints bar `index` (track and fill on the card's fill) into its own widget.
     void paintBar(QPainter& p, size_t index, const QSize& size);
 
+    // The colour of a cell's figure and bar.
+    theme::ColorPair figureColor(size_t index) const;
+
     std::vector<double> loads_;
     theme::ColorPair status_;
+    bool read_ = true;
     std::vector<SpringAnimation*> springs_;
     std::vector<QWidget*> bars_;
     // The heights the bars were last painted at.

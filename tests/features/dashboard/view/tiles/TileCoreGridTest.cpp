@@ -177,3 +177,48 @@ TEST(TileCoreGrid, FiguresKeepOneWidthWhateverTheirDigits) {
     EXPECT_GT(ones, 0);
     EXPECT_EQ(ones, eights);
 }
+
+// The per-core tile from its first frame, on a machine that says how many processors it has: a
+// cell for each, with an empty track and a dash (not "0%"), through the first reading after
+// launch, which measures no load. The second brings the loads; the card's height never changes,
+// so nothing below it moves.
+TEST(TileCoreGrid, EveryCoreHasItsCellFromTheFirstFrame) {
+    test::AppearanceScope scope(false, /*reduceMotion=*/true);
+    test::VirtualTime time;
+    test::StaticSamplers samplers;
+    samplers.onlineProcessors = 8;
+    samplers.cpu.perCore = {0.2, 0.9, 0.65, 0.1, 0.4, 0.3, 0.7, 0.05};
+    const test::StaticSamplers measured = samplers;
+    engine::SystemMonitor hub(samplers.make(), time, time, time);
+    DashboardTile tile;
+    tile.id = QStringLiteral("t");
+    tile.zone = DashboardZone::cpu;
+    const ui::TileEnvironment env{&hub, nullptr, nullptr};
+    ui::TileCard card(
+        tile, ui::makeZoneTileContent(tile, TileStyleVariant::cores, TileSize::third, env), env);
+    card.refresh();
+    auto* grid = card.findChild<ui::TileCoreGrid*>();
+    ASSERT_NE(grid, nullptr);
+    const int firstHeight = card.heightForWidth(320);
+    auto expectNotRead = [&] {
+        EXPECT_TRUE(grid->isVisibleTo(&card));
+        ASSERT_EQ(grid->loads().size(), 8u);
+        for (size_t i = 0; i < 8; ++i)
+            EXPECT_EQ(grid->figure(i), QStringLiteral("—")) << i;
+        EXPECT_EQ(grid->shownHeights(), std::vector<double>(8, 0.0));
+        EXPECT_EQ(card.heightForWidth(320), firstHeight);
+    };
+    expectNotRead();
+
+    samplers = measured.firstReading();
+    hub.start();
+    card.refresh();
+    expectNotRead();
+
+    samplers = measured;
+    time.advance(1s);
+    card.refresh();
+    EXPECT_EQ(grid->figure(1), QStringLiteral("90%"));
+    EXPECT_DOUBLE_EQ(grid->shownHeights()[1], 0.9 * kTrack);
+    EXPECT_EQ(card.heightForWidth(320), firstHeight);
+}

@@ -333,8 +333,9 @@ TEST(ZoneTiles, ProcessesListAndViewAll) {
 }
 
 // The first frame, before the first pass: the network, volume and battery tiles show that their
-// figures are being sampled, not a red "Offline", "No volume" or a battery at a red 0 %, and their
-// cards' status says "Sampling…" in the calm colour. The first pass brings the figures.
+// figures are being sampled, not a red "Offline" and its glyph, "No volume", traffic totals of
+// "Zero KB" or a battery at a red 0 %, and their cards' status says "Sampling…" in the calm
+// colour. The first pass brings the figures.
 TEST(ZoneTiles, NetworkDiskAndBatteryBeforeTheFirstSampleSaySampling) {
     Hub h;
     const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
@@ -348,11 +349,16 @@ TEST(ZoneTiles, NetworkDiskAndBatteryBeforeTheFirstSampleSaySampling) {
             EXPECT_EQ(card.statusLevel(), 0);
             const QStringList texts = shownTexts(&card);
             for (const char* untrue : {"Offline", "· Offline", "No volume", "0%", "Unknown",
-                                       "Maximum capacity unavailable"})
+                                       "Maximum capacity unavailable", "Zero KB"})
                 EXPECT_FALSE(texts.contains(QString::fromUtf8(untrue)))
                     << untrue << ": " << texts.join('|').toStdString();
-            // The band is not red.
+            // The band is not red, and no glyph says the connection is lost.
             EXPECT_NE(card.bandColor(), ui::tiles::red());
+            for (const auto* w : card.findChildren<QWidget*>()) {
+                if (const auto* s = dynamic_cast<const ui::tileblocks::SymbolView*>(w)) {
+                    EXPECT_NE(s->name(), QStringLiteral("wifi.slash"));
+                }
+            }
         }
     }
     h.pass();
@@ -441,6 +447,37 @@ TEST(ZoneTiles, ProcessorMemoryThermalEnergyAndGraphicsBeforeTheFirstSampleSaySa
     }
 }
 
+// The first process table after launch measures no share: every process would read "0.0%" in
+// the kernel's order, which says nothing of which ones lead. The card keeps "Sampling…" until
+// the next table, a period later, brings the busiest processes with their shares.
+TEST(ZoneTiles, TheProcessRowsWaitForSharesMeasuredOverAnInterval) {
+    Hub h;
+    h.samplers.processes = {test::StaticSamplers::process(1, "compiler", 0.3, 1000),
+                            test::StaticSamplers::process(2, "browser", 0.1, 1000)};
+    const test::StaticSamplers measured = h.samplers;
+    h.hub->requestProcessData();
+    const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    const DashboardTile tile = tileOf(DashboardZone::processes);
+    ui::TileCard card(
+        tile, ui::makeZoneTileContent(tile, TileStyleVariant::minimal, TileSize::third, env), env);
+    h.samplers = measured.firstReading();
+    h.pass();
+    card.refresh();
+    QStringList texts = shownTexts(&card);
+    EXPECT_TRUE(texts.contains(ui::tiles::kSampling)) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("0.0%"))) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("compiler")));
+
+    h.samplers = measured;
+    h.pass();
+    card.refresh();
+    texts = shownTexts(&card);
+    EXPECT_TRUE(texts.contains(QStringLiteral("compiler"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("240.0%"))) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.contains(ui::tiles::kSampling));
+    h.hub->releaseProcessData();
+}
+
 // The frame after the pass that brings the first process table: the card is laid out at once,
 // so no frame draws the four new rows over each other at their first place.
 TEST(ZoneTiles, TheProcessesCardPlacesNewRowsBeforeTheNextFrame) {
@@ -522,27 +559,94 @@ TEST(ZoneTilesGallery, EveryZoneAndStyleRendersInItsCard) {
     h.hub->releaseProcessData();
 }
 
-// Every style of every zone before the hub's first pass, light and dark, saved for review: the
-// placeholders of figures not read yet in their places.
-TEST(ZoneTilesGallery, EveryZoneAndStyleBeforeTheFirstSample) {
+// Every style of every zone from its first frame, before the hub's first pass, light and dark,
+// saved for review. Until its records are read a card shows the placeholders of figures not read
+// yet and a calm "Sampling…"; the first reading after launch, which measures no load, rate or
+// share, changes none of that for the zones drawn from them (the processor, thermal state,
+// energy, network and process list). A card keeps the height of its first frame once its
+// figures come, so nothing below it moves.
+TEST(ZoneTilesGallery, EveryZoneAndStyleBeforeItsFiguresAreRead) {
     Hub h;
+    h.samplers.cpu = test::StaticSamplers::busyCPU(0.97);
+    h.samplers.cpu.perCore = {0.2, 0.9, 0.65, 0.1, 0.4, 0.3, 0.7, 0.05};
+    h.samplers.onlineProcessors = 8;
+    h.samplers.processes = {test::StaticSamplers::process(1, "compiler", 0.3, 800'000'000)};
+    const test::StaticSamplers measured = h.samplers;
+    h.hub = std::make_unique<engine::SystemMonitor>(h.samplers.make(), h.time, h.time, h.time);
+    h.hub->requestProcessData();
     const ui::TileEnvironment env{h.hub.get(), nullptr, nullptr};
+    struct Shown {
+        std::unique_ptr<ui::TileCard> card;
+        QString name;
+        QStringList texts;
+        int height = 0;
+    };
+    std::vector<Shown> cards;
     for (auto zone : dashboard::kAllZones) {
         for (auto style : dashboard::zoneStyleVariants(zone)) {
             const DashboardTile tile = tileOf(zone);
-            ui::TileCard card(tile, ui::makeZoneTileContent(tile, style, TileSize::third, env),
-                              env);
+            Shown shown;
+            shown.card = std::make_unique<ui::TileCard>(
+                tile, ui::makeZoneTileContent(tile, style, TileSize::third, env), env);
+            shown.name = QStringLiteral("%1-%2").arg(
+                dashboard::zoneCardTitle(zone).toLower().replace(' ', '-'),
+                QString::number(int(style)));
+            ui::TileCard& card = *shown.card;
+            SCOPED_TRACE(shown.name.toStdString());
             for (bool dark : {false, true}) {
                 card.refresh();
                 test::saveScreenshot(
                     test::renderWidget(card, QSize(320, 250), dark),
-                    QStringLiteral("tile-unread-%1-%2-%3")
-                        .arg(dashboard::zoneCardTitle(zone).toLower().replace(' ', '-'))
-                        .arg(int(style))
-                        .arg(dark ? "dark" : "light"));
+                    QStringLiteral("tile-unread-%1-%2").arg(shown.name, dark ? "dark" : "light"));
             }
+            EXPECT_EQ(card.statusWord(), ui::tiles::kSampling);
+            EXPECT_EQ(card.statusLevel(), 0);
+            shown.texts = shownTexts(&card);
+            EXPECT_TRUE(shown.texts.contains(ui::tiles::kNotRead) ||
+                        shown.texts.contains(ui::tiles::kSampling))
+                << shown.texts.join('|').toStdString();
+            // No bar is filled from the empty record (a full idle bar of the processor).
+            for (const auto* bar : card.findChildren<ui::LevelBar*>())
+                EXPECT_EQ(bar->fraction(), 0);
+            shown.height = card.heightForWidth(320);
+            cards.push_back(std::move(shown));
         }
     }
+
+    h.samplers = measured.firstReading();
+    h.pass();
+    for (Shown& shown : cards) {
+        const auto zone = shown.card->tile().zone;
+        if (!(zone == DashboardZone::cpu || zone == DashboardZone::thermal ||
+              zone == DashboardZone::energy || zone == DashboardZone::network ||
+              zone == DashboardZone::processes))
+            continue;
+        SCOPED_TRACE(shown.name.toStdString());
+        shown.card->refresh();
+        EXPECT_EQ(shown.card->statusWord(), ui::tiles::kSampling);
+        const QStringList texts = shownTexts(shown.card.get());
+        if (zone == DashboardZone::energy) {
+            // The battery's and the ports' figures are read at once; the estimate is not.
+            EXPECT_FALSE(texts.contains(QStringLiteral("5.5")) ||
+                         texts.contains(QStringLiteral("est.")))
+                << texts.join('|').toStdString();
+        } else {
+            EXPECT_EQ(texts, shown.texts);
+        }
+        for (const auto* bar : shown.card->findChildren<ui::LevelBar*>())
+            EXPECT_EQ(bar->fraction(), 0);
+        EXPECT_EQ(shown.card->heightForWidth(320), shown.height);
+    }
+
+    h.samplers = measured;
+    h.pass();
+    for (Shown& shown : cards) {
+        SCOPED_TRACE(shown.name.toStdString());
+        shown.card->refresh();
+        EXPECT_NE(shown.card->statusWord(), ui::tiles::kSampling);
+        EXPECT_EQ(shown.card->heightForWidth(320), shown.height);
+    }
+    h.hub->releaseProcessData();
 }
 
 // One sampling pass over fourteen tiles: refreshing and repainting them stays cheap.
