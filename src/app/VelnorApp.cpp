@@ -250,8 +250,12 @@ void VelnorApp::afterFirstSample() {
     history_->startRecording(*monitor_);
     updateService_->startAutoCheck();
     postLaunchEvent();
+    // The other computers show what this one publishes as its state: it waits for a measured
+    // load, which the first pass after launch does not have (its 0 % and idle watts are no figure).
     engine::SystemMonitor* hub = monitor_.get();
-    remoteService_->setSnapshotProvider([hub] { return makeStatsPayload(*hub); });
+    hub->whenRead(engine::SystemMonitor::Record::cpu, this, [this, hub] {
+        remoteService_->setSnapshotProvider([hub] { return makeStatsPayload(*hub); });
+    });
 }
 
 UsageEventSender VelnorApp::usageEventSender() {

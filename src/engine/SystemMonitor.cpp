@@ -224,6 +224,21 @@ void SystemMonitor::start(std::function<void()> firstPassDone) {
     });
 }
 
+void SystemMonitor::whenRead(Record record, QObject* context, std::function<void()> then) {
+    if (isRead(record)) {
+        then();
+        return;
+    }
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = connect(this, &SystemMonitor::passFinished, context,
+                          [this, record, connection, then = std::move(then)] {
+                              if (!isRead(record))
+                                  return;
+                              disconnect(*connection);
+                              then();
+                          });
+}
+
 bool SystemMonitor::hasCurrentDeltas() const {
     return hasDeltas_ && lastPassStartedAt_ &&
            clock_.monotonic() - *lastPassStartedAt_ <= kAwakePeriods * period_ + kSamplerPatience;

@@ -109,6 +109,9 @@ public:
     // Whether `record` has been read (see Record). The change signal of a record goes out at its
     // first read even when the value equals the empty one.
     bool isRead(Record record) const { return read_[static_cast<size_t>(record)]; }
+    // Runs `then` once `record` has been read: at once when it has, else at the end of the pass
+    // that reads it (never when `context` goes first).
+    void whenRead(Record record, QObject* context, std::function<void()> then);
 
     const History& cpuHistory() const { return cpuHistory_; }
     const History& memoryHistory() const { return memoryHistory_; }

@@ -119,18 +119,7 @@ void IntelligenceService::refreshFrom(engine::SystemMonitor& hub, std::function<
 }
 
 void IntelligenceService::whenMeasured(engine::SystemMonitor& hub, std::function<void()> then) {
-    if (hub.cpu().coversInterval) {
-        then();
-        return;
-    }
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(&hub, &engine::SystemMonitor::cpuChanged, this,
-                          [&hub, connection, then = std::move(then)] {
-                              if (!hub.cpu().coversInterval)
-                                  return;
-                              disconnect(*connection);
-                              then();
-                          });
+    hub.whenRead(engine::SystemMonitor::Record::cpu, this, std::move(then));
 }
 
 void IntelligenceService::produceInsight(const StatsSnapshot& snapshot,
@@ -171,7 +160,7 @@ void IntelligenceService::scheduleNextPass(std::chrono::milliseconds delay) {
 void IntelligenceService::pass() {
     if (!hub_)
         return;  // the hub is gone: the loop ends
-    if (!hub_->cpu().coversInterval) {
+    if (!hub_->isRead(engine::SystemMonitor::Record::cpu)) {
         whenMeasured(*hub_, [this] { pass(); });
         return;
     }

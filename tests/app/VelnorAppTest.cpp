@@ -101,6 +101,30 @@ TEST(VelnorApp, StartUpRunsOnceAfterTheFirstSample) {
     EXPECT_EQ(server.requestCount(update::UpdateService::kCheckPath), 1);
 }
 
+// The first reading after launch measures no load: nothing goes to the other computers until a
+// reading does, so they never show this one idle at 0 % and 5.5 W.
+TEST(VelnorApp, TheOtherComputersGetThisOnesFiguresOnceTheLoadIsMeasured) {
+    test::AppHarness harness([&](platform::MemoryUserDefaults& d) {
+        d.setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        d.setValue(remote::RemoteMonitorService::kEnabledKey, true);
+        d.setValue(remote::RemoteMonitorService::kUserIDKey, QStringLiteral("user-1"));
+    });
+    const engine::CPUStats measured = harness.machine->cpu;
+    harness.machine->cpu = engine::CPUStats::empty();
+    harness.app().showMainWindow();
+    harness.time.advance(0ms);
+    ASSERT_TRUE(harness.app().hasStartedUp());
+    remote::RemoteMonitorService& remote = harness.services().remoteService;
+    EXPECT_FALSE(remote.snapshotProvider());
+    EXPECT_FALSE(remote.cloud().publishTask());
+
+    harness.machine->cpu = measured;
+    harness.time.advance(1s);
+    ASSERT_TRUE(remote.snapshotProvider());
+    EXPECT_EQ(remote.snapshotProvider()().cpuPercent, 0.10 + 0.05);
+    ASSERT_TRUE(remote.cloud().publishTask());
+}
+
 TEST(VelnorApp, AutomaticUpdateChecksOnlyWhenEnabled) {
     test::LoopbackHttpServer server;
     test::AppHarness harness([&](platform::MemoryUserDefaults& d) {
