@@ -1,7 +1,9 @@
 // The dashboard as the app shows it: fourteen tiles (the nine of a first start and five more in
 // other styles) over a real sampling hub fed with changing figures, in a 1100 x 900 offscreen
 // window. One iteration is one sampling pass: the hub publishes new records, every card
-// re-reads its figures, and one sync of the window repaints what changed. The cost of one second
+// re-reads its figures, and one sync of the window repaints what changed; the same with reduced
+// motion, where a figure of a new width is placed again in the pass (only a card whose height
+// changed has its row placed again). The cost of one second
 // is the full second of frames after such a pass (the gauges' springs moving to the new figures,
 // their repaints and flushes), as the app lives it: its CPU column is the process's CPU time per
 // second, with a budget of 4 ms. In that second every gauge moves a long way (the processor by
@@ -30,6 +32,7 @@
 #include "kit/Environment.h"
 #include "kit/LiveFrames.h"
 #include "platform/Clock.h"
+#include "platform/gui/Appearance.h"
 #include "second_bench.h"
 #include "zones/DashboardLayout.h"
 
@@ -79,7 +82,9 @@ void addExtraTiles(test::DashboardRig& rig) {
                                          "N0000001:spark,G0000001:bar"));
 }
 
-void BM_DashboardPass(benchmark::State& state) {
+// One pass after another; with `reduceMotion` the desktop asks for reduced motion, so every
+// figure takes its new text at once and a text of a new width is placed again in that pass.
+void dashboardPass(benchmark::State& state, bool reduceMotion) {
     if (!bench::guiApp()) {
         state.SkipWithError("needs a GUI application");
         return;
@@ -92,6 +97,11 @@ void BM_DashboardPass(benchmark::State& state) {
     const bench::RealFrames frames;
     const auto view = rig.makeView();
     frames.handTo(*view);
+    platform::Appearance appearance;
+    appearance.setReduceMotion(true);
+    const ui::Environment reduced{&appearance, nullptr, frames.environment.frameClock};
+    if (reduceMotion)
+        ui::setEnvironment(*view, &reduced);
     view->resize(1100, 900);
     view->show();
     QCoreApplication::processEvents();
@@ -104,6 +114,14 @@ void BM_DashboardPass(benchmark::State& state) {
     }
     state.counters["tiles"] = double(view->cards().size());
 }
+
+void BM_DashboardPass(benchmark::State& state) {
+    dashboardPass(state, false);
+}
+void BM_DashboardPassReducedMotion(benchmark::State& state) {
+    dashboardPass(state, true);
+}
+BENCHMARK(BM_DashboardPassReducedMotion)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DashboardPass)->Unit(benchmark::kMillisecond);
 
 // One second of frames after each pass, `levels` saying whether the tiles' status levels change.

@@ -295,10 +295,9 @@ TileCard::TileCard(const dashboard::DashboardTile& tile, TileContent* content,
     const double inset = cardInset(geometry_);
     const double radius = cardRadius(geometry_);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
+    // The soft tile fills the card, placed by the card itself (resizeEvent): a card has no layout
+    // of its own, so what its insides place again reaches its row only as a new height.
     tileBg_ = new SoftTile(radius, this);
-    outer->addWidget(tileBg_);
 
     auto* stack = new QVBoxLayout(tileBg_);
     stack->setContentsMargins(0, 0, 0, 0);  // the tile keeps its shadow room itself
@@ -445,7 +444,57 @@ void TileCard::refresh() {
     stale_ = false;
     content_->refresh();
     applyStatus(!reduceMotion(*this) && onScreen_->isOnScreen());
+    // A refresh that changed the card's height tells its row before anything is drawn.
+    tellRowIfHeightChanged();
     emit refreshed();
+}
+
+QSize TileCard::sizeHint() const {
+    const QSize hint = tileBg_->sizeHint();
+    if (!tileBg_->hasHeightForWidth())
+        answered_ = {hint.width(), hint.height()};
+    return hint;
+}
+
+QSize TileCard::minimumSizeHint() const {
+    return tileBg_->minimumSizeHint();
+}
+
+bool TileCard::hasHeightForWidth() const {
+    return tileBg_->hasHeightForWidth();
+}
+
+int TileCard::heightForWidth(int width) const {
+    if (!tileBg_->hasHeightForWidth())
+        return -1;
+    answered_ = {width, heightAt(width)};
+    return answered_.height();
+}
+
+int TileCard::heightAt(int width) const {
+    return tileBg_->hasHeightForWidth() ? tileBg_->heightForWidth(width)
+                                        : tileBg_->sizeHint().height();
+}
+
+bool TileCard::event(QEvent* event) {
+    // The soft tile's layout has placed the card's insides again (a text grew, a part came or
+    // went): the card's row hears of it only when that changed the card's height.
+    if (event->type() == QEvent::LayoutRequest)
+        tellRowIfHeightChanged();
+    return QWidget::event(event);
+}
+
+void TileCard::resizeEvent(QResizeEvent* event) {
+    tileBg_->setGeometry(rect());
+    QWidget::resizeEvent(event);
+}
+
+void TileCard::tellRowIfHeightChanged() {
+    // A card is placed by its height at the width its row gives it: when nobody asked yet, or
+    // the answer changed, the row places its cards again.
+    const QSize asked = answered_;
+    if (asked.width() < 0 || heightAt(asked.width()) != asked.height())
+        updateGeometry();
 }
 
 void TileCard::refreshIfOnScreen() {

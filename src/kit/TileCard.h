@@ -122,17 +122,30 @@ public:
     // unmapped) catches up in one step, without animations, when it comes back.
     void refresh();
 
+    // The card's size is its soft tile's; it has no layout of its own.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
 signals:
     void refreshed();
     // A left click released over the card (children that take clicks themselves keep them).
     void clicked();
 
 protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void applyStatus(bool animate);
+    // Tells the row (updateGeometry) when the card's height at the width it was last asked
+    // about is no longer the height it answered: its insides changed height.
+    void tellRowIfHeightChanged();
+    // The card's height at `width` (its size hint's height when that does not depend on width).
+    int heightAt(int width) const;
     void refreshIfOnScreen();
     void catchUp();
 
@@ -159,6 +172,9 @@ private:
     bool pressed_ = false;
     OnScreenWatch* onScreen_ = nullptr;
     bool stale_ = false;
+    // The last height asked for (heightForWidth, or sizeHint when the height does not depend on
+    // the width): the width and the height answered; none yet: -1.
+    mutable QSize answered_{-1, -1};
 };
 
 }  // namespace velnor::ui

@@ -31,9 +31,19 @@ void WellnessText::setText(const QString& text) {
         text_ = text;
         previous_.clear();
     }
-    cache_.width = -1;
+    laid_.clear();
     updateGeometry();
     update();
+}
+
+void WellnessText::setShrinkSizes(const std::vector<int>& sizes) {
+    shrinkFonts_.clear();
+    for (int px : sizes) {
+        QFont font = font_;
+        font.setPixelSize(px);
+        shrinkFonts_.push_back(font);
+    }
+    laid_.clear();
 }
 
 void WellnessText::setCrossFade(SpringParams spring) {
@@ -130,17 +140,15 @@ WellnessText::Laid WellnessText::layAt(const QString& text, const QFont& font, i
 }
 
 WellnessText::Laid WellnessText::layFresh(const QString& text, int width) const {
-    if (shrinkSizes_.empty())
+    if (shrinkFonts_.empty())
         return layAt(text, font_, width, true, nullptr);
-    QFont font = font_;
-    for (int px : shrinkSizes_) {
-        font.setPixelSize(px);
+    for (const QFont& font : shrinkFonts_) {
         bool fits = false;
         Laid laid = layAt(text, font, width, false, &fits);
         if (fits)
             return laid;
     }
-    return layAt(text, font, width, true, nullptr);
+    return layAt(text, shrinkFonts_.back(), width, true, nullptr);
 }
 
 const WellnessText::Laid& WellnessText::lay(const QString& text, int width, bool cached) const {
@@ -148,12 +156,19 @@ const WellnessText::Laid& WellnessText::lay(const QString& text, int width, bool
         scratch_ = layFresh(text, width);
         return scratch_;
     }
-    if (cache_.width != width || cache_.text != text) {
-        cache_.laid = layFresh(text, width);
-        cache_.width = width;
-        cache_.text = text;
+    if (laidText_ != text) {
+        laidText_ = text;
+        laid_.clear();
     }
-    return cache_.laid;
+    for (const auto& [w, laid] : laid_)
+        if (w == width)
+            return laid;
+    // A layout asks for the height at a few widths in turn (its minimum, its hint, the width it
+    // gives): each is laid out once for a text.
+    if (laid_.size() == kLaidWidths)
+        laid_.erase(laid_.begin());
+    laid_.emplace_back(width, layFresh(text, width));
+    return laid_.back().second;
 }
 
 void WellnessText::paintText(QPainter& p, const Laid& laid, double opacity) {

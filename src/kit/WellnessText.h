@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 #include "kit/Spring.h"
@@ -24,7 +25,7 @@ public:
     void setText(const QString& text);
 
     // Smaller pixel sizes to try, in order, when the text does not fit its lines.
-    void setShrinkSizes(std::vector<int> sizes) { shrinkSizes_ = std::move(sizes); }
+    void setShrinkSizes(const std::vector<int>& sizes);
     void setCrossFade(SpringParams spring);
 
     bool hasHeightForWidth() const override { return true; }
@@ -43,11 +44,6 @@ private:
         double lineHeight = 0;
         double ascent = 0;
     };
-    struct Cache {
-        int width = -1;
-        QString text;
-        Laid laid;
-    };
 
     int naturalWidth() const;
     // Breaks `text` into lines; `fits` tells whether it took no more than the allowed lines
@@ -60,11 +56,16 @@ private:
     QFont font_;
     theme::ColorPair color_;
     int maxLines_;
-    std::vector<int> shrinkSizes_;
+    // The text's font at each smaller size, made once: the fonts the text is measured in stay
+    // loaded while it lives, so a new text is laid out without loading a font again.
+    std::vector<QFont> shrinkFonts_;
     QString text_;
     QString previous_;
     SpringAnimation* fade_ = nullptr;
-    mutable Cache cache_;
+    // The text laid out at the last few widths asked for.
+    static constexpr size_t kLaidWidths = 4;
+    mutable QString laidText_;
+    mutable std::vector<std::pair<int, Laid>> laid_;
     mutable Laid scratch_;
 };
 

@@ -2,9 +2,13 @@
 
 #include <QPixmap>
 
+#include <QCoreApplication>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPainter>
+#include <QSet>
+#include <QThread>
 
 namespace velnor::platform {
 
@@ -207,6 +211,32 @@ bool loadFont() {
     return loaded;
 }
 
+// Qt's font cache lets go of a font's engine, on a timer, once no font that has loaded it lives:
+// a symbol painted in a font made afresh for each paint would be loaded again after every
+// sweep. The GUI thread keeps each symbol font it has drawn with (a few sizes, each as the
+// painters resolve it), so repainting a symbol loads nothing.
+bool onGuiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+QSet<QFont>& drawnFonts() {
+    static QSet<QFont> fonts;
+    return fonts;
+}
+
+QHash<int, QFont>& madeFonts() {
+    static QHash<int, QFont> fonts;
+    return fonts;
+}
+
+QFont makeFont(int pixelSize) {
+    QFont f(fontFamily().isEmpty() ? QStringLiteral("Material Icons") : fontFamily());
+    f.setPixelSize(pixelSize);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    return f;
+}
+
 }  // namespace
 
 QChar Symbols::glyph(const QString& name) {
@@ -223,10 +253,16 @@ bool Symbols::fontLoaded() {
 
 QFont Symbols::font(qreal pixelSize) {
     loadFont();
-    QFont f(fontFamily().isEmpty() ? QStringLiteral("Material Icons") : fontFamily());
-    f.setPixelSize(std::max(1, qRound(pixelSize)));
-    f.setStyleStrategy(QFont::NoFontMerging);
-    return f;
+    const int px = std::max(1, qRound(pixelSize));
+    if (!onGuiThread())
+        return makeFont(px);
+    auto made = madeFonts().constFind(px);
+    if (made == madeFonts().constEnd()) {
+        made = madeFonts().insert(px, makeFont(px));
+        // Loaded here, so that the copies handed out share a font that holds its engine.
+        QFontMetricsF(*made).height();
+    }
+    return *made;
 }
 
 void Symbols::paint(QPainter& painter, const QRectF& rect, const QString& name,
@@ -235,6 +271,9 @@ void Symbols::paint(QPainter& painter, const QRectF& rect, const QString& name,
     painter.setFont(font(std::min(rect.width(), rect.height())));
     painter.setPen(color);
     painter.drawText(rect, Qt::AlignCenter, QString(glyph(name)));
+    // The font as the painter resolved it against the widget's, loaded by the drawing.
+    if (onGuiThread() && !drawnFonts().contains(painter.font()))
+        drawnFonts().insert(painter.font());
     painter.restore();
 }
 

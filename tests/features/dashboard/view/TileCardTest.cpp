@@ -8,6 +8,8 @@
 #include <limits>
 
 #include "DashboardScreenSupport.h"
+#include "kit/KitColors.h"
+#include "kit/SlotRowLayout.h"
 #include "kit/SoftTile.h"
 #include "kit/Spring.h"
 #include "kit/TileBuildingBlocks.h"
@@ -41,6 +43,44 @@ public:
 private:
     CardGeometry geometry_;
     std::optional<theme::ColorPair> band_;
+};
+
+// A figure whose refresh takes the text it is given, and a line below it that a refresh shows
+// when asked: the one changes the content's width, the other its height.
+class FigureContent : public ui::TileContent {
+public:
+    explicit FigureContent(const ui::TileEnvironment& env) : TileContent(env) {
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        figure = new ui::TileText(QStringLiteral("5%"), ui::tilefont::make(22, QFont::Bold),
+                                  ui::primaryLabelColor(), this);
+        line = new ui::TileText(QStringLiteral("Load average"), ui::tilefont::make(12),
+                                ui::secondaryLabelColor(), this);
+        line->hide();
+        column->addWidget(figure, 0, Qt::AlignLeft);
+        column->addWidget(line);
+    }
+    void refresh() override {
+        figure->setText(text);
+        line->setVisible(showLine);
+    }
+    QString text = QStringLiteral("5%");
+    bool showLine = false;
+    ui::TileText* figure;
+    ui::TileText* line;
+};
+
+// The layout requests a widget receives while it lives.
+class LayoutRequests : public QObject {
+public:
+    explicit LayoutRequests(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::LayoutRequest ? 1 : 0;
+        return false;
+    }
 };
 
 class TileCardTest : public ::testing::Test {
@@ -95,6 +135,41 @@ TEST_F(TileCardTest, GeometryInsetsTheHeaderAndContent) {
     }
     EXPECT_EQ(ui::cardInset(CardGeometry::compact), 14);
     EXPECT_EQ(ui::cardInset(CardGeometry::standard), 13);
+}
+
+// A card's row is placed again only when a refresh changes the card's height: a figure that grows
+// wider is placed again inside the card, and the row hears nothing; a line that comes tells the
+// row at once, before any turn of the event loop.
+TEST_F(TileCardTest, OnlyARefreshThatChangesTheCardsHeightPlacesItsRowAgain) {
+    QWidget row;
+    auto* rowLayout = new dashboard::SlotRowLayout(&row);
+    rowLayout->setSlots({1}, 1);
+    auto* content = new FigureContent(env());
+    auto* card =
+        new TileCard(DashboardTile{QStringLiteral("A"), DashboardZone::cpu}, content, env());
+    rowLayout->addWidget(card);
+    row.setAttribute(Qt::WA_DontShowOnScreen);
+    row.resize(360, row.heightForWidth(360));
+    row.show();
+    QApplication::processEvents();
+    const int height = row.heightForWidth(360);
+    const int narrow = content->figure->width();
+
+    const LayoutRequests requests(row);
+    content->text = QStringLiteral("100%");
+    card->refresh();
+    QApplication::processEvents();
+    EXPECT_EQ(requests.count, 0);
+    EXPECT_EQ(row.heightForWidth(360), height);
+    // The card's insides were placed: the figure has the width of its new text.
+    EXPECT_GT(content->figure->width(), narrow);
+    EXPECT_EQ(content->figure->width(), content->figure->sizeHint().width());
+
+    content->showLine = true;
+    card->refresh();
+    EXPECT_GT(row.heightForWidth(360), height);
+    QApplication::processEvents();
+    EXPECT_GE(requests.count, 1);
 }
 
 TEST_F(TileCardTest, StatusChangeRecoloursBandIconAndPillTogether) {
