@@ -13,7 +13,9 @@ namespace velnor::platform {
 
 namespace keyvaluefiles {
 struct OwnFileKnown;
-}
+struct OwnRead;
+struct ScanResult;
+}  // namespace keyvaluefiles
 
 // The key-value store kept in a folder that the user's devices share (through the user's own
 // sync tool, or on one machine). Each device writes only its own file, <root>/keyvalue/<id>.json,
@@ -104,6 +106,12 @@ public:
         bool operator==(const Entry&) const = default;
     };
     using Entries = QHash<QString, Entry>;
+    // Another device's file as last read.
+    struct DeviceFile {
+        QString deviceID;
+        Entries entries;
+        syncfiles::FileStamp stamp;
+    };
 
 signals:
     // This device's file was just written (at `path`, in the folder of then).
@@ -114,12 +122,7 @@ signals:
     void accountFileChanged();
 
 private:
-    struct DeviceFile {
-        QString deviceID;
-        Entries entries;
-        syncfiles::FileStamp stamp;
-    };
-    struct ScanResult;
+    using ScanResult = keyvaluefiles::ScanResult;
 
     void write(const QString& key, const QJsonValue& value, bool removed);
     void putOwn(const QString& key, const Entry& entry);
@@ -143,6 +146,16 @@ private:
     void workSent();
     void workAnswered();
     void applyScan(const ScanResult& result);
+    // The steps of taking a reading of the folder: this device's own file (what it holds newer
+    // than memory; the keys that another install of this device decides now), the other devices'
+    // files, and the account files.
+    QSet<QString> takeOwnFile(const ScanResult& result);
+    QSet<QString> takeFirstOwnReading(const keyvaluefiles::OwnRead& own);
+    void takeOwnFileFoundChanged(const ScanResult& result);
+    void takeOwnEntries(const keyvaluefiles::OwnRead& own);
+    void takeOtherFiles(const ScanResult& result);
+    void noteAccountFiles(const ScanResult& result);
+    void dropWatchesOf(const ScanResult& result);
     void announce(const QHash<QString, QJsonValue>& before,
                   const QSet<QString>& ownFromElsewhere = {});
     void merge();
