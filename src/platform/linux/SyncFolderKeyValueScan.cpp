@@ -77,7 +77,8 @@ void readOtherFilesIn(const Dir& folder, const QStringList& names, const ScanReq
 ScanResult scanFolder(const ScanRequest& q) {
     ScanResult r;
     r.generation = q.generation;
-    const Dir rootDir = openRoot(q.root, q.createRoot);
+    const QString& root = q.place.root;
+    const Dir rootDir = openRoot(q.place);
     r.rootExists = rootDir.isOpen();
     if (!r.rootExists)
         return r;
@@ -86,16 +87,20 @@ ScanResult scanFolder(const ScanRequest& q) {
     r.rootIdentity = rootDir.identity();
     const bool otherFolder = q.watchedRoot && r.rootIdentity != q.watchedRoot;
     if (q.watchFd >= 0 && (q.watchRoot || otherFolder))
-        r.rootWatch = addWatch(q.watchFd, q.root, kWatchMask);
+        r.rootWatch = addWatch(q.watchFd, root, kWatchMask);
     r.rootSeenWhole = watcherSeesEveryChange(rootDir);
     r.accountStamps = syncfiles::accountStamps(rootDir);
+    // An empty mount point before its drive arrives: watched, but not read.
+    r.isSyncFolder = !q.place.mustShow || showsSyncFolder(rootDir);
+    if (!r.isSyncFolder)
+        return r;
 
     int error = 0;
     const Dir folder = rootDir.sub(kFolder, false, &error);
     r.folderExists = folder.isOpen();
     if (r.folderExists && q.watchFd >= 0 && (q.watchFolder || otherFolder))
         r.folderWatch =
-            addWatch(q.watchFd, q.root + QLatin1Char('/') + kFolder, kWatchMask | IN_DONT_FOLLOW);
+            addWatch(q.watchFd, root + QLatin1Char('/') + kFolder, kWatchMask | IN_DONT_FOLLOW);
     if (!r.folderExists) {
         // A folder with no key-value files yet: ours is simply not there.
         if (error == ENOENT) {
@@ -133,8 +138,7 @@ void SyncFolderKeyValueStore::requestScan() {
     unscannedChange_ = false;
     ScanRequest request{
         .generation = generation_,
-        .root = root_,
-        .createRoot = root_ == defaultFolder(),
+        .place = place(),
         .ownName = ownName_,
         .device = deviceID_,
         .known = {},
@@ -165,6 +169,8 @@ void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
         dropWatchesOf(r);
         return;
     }
+    // No folder to write into: the chosen one missing, or an empty mount point.
+    folderAbsent_ = !r.rootExists || !r.isSyncFolder;
     const QSet<QString> ownFromElsewhere = takeOwnFile(r);
     const QHash<QString, QJsonValue> before = merged_;
     takeOtherFiles(r);
@@ -346,37 +352,22 @@ void SyncFolderKeyValueStore::announce(const QHash<QString, QJsonValue>& before,
 }
 
 void SyncFolderKeyValueStore::merge() {
-    // The newest write of each key found so far, and whose it is.
-    struct Candidate {
-        const Entry* entry;
-        const QString* device;
+    QHash<QString, QList<DeviceWrite>> writes;
+    const auto gather = [&](const Entries& entries, const QString& device) {
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            writes[it.key()].append(DeviceWrite{&*it, &device});
     };
-    QHash<QString, Candidate> newest;
-    auto consider = [&](const Entries& entries, const QString& device) {
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-            auto c = newest.find(it.key());
-            if (c == newest.end()) {
-                newest.insert(it.key(), Candidate{&*it, &device});
-                continue;
-            }
-            // Newest write wins; equal times are settled by the device name, the same way on
-            // every device.
-            const bool newer = it->modified > c->entry->modified ||
-                               (it->modified == c->entry->modified && device > *c->device);
-            if (newer)
-                *c = Candidate{&*it, &device};
-        }
-    };
-    consider(own_, deviceID_);
-    for (const DeviceFile& file : others_)
-        consider(file.entries, file.deviceID);
+    gather(own_, deviceID_);
+    for (const DeviceFile& file : std::as_const(others_))
+        gather(file.entries, file.deviceID);
 
     merged_.clear();
     winners_.clear();
-    for (auto it = newest.cbegin(); it != newest.cend(); ++it) {
-        if (!it->entry->removed)
-            merged_.insert(it.key(), it->entry->value);
-        winners_.insert(it.key(), WinningWrite{it->entry->modified, it->device == &deviceID_});
+    for (auto it = writes.cbegin(); it != writes.cend(); ++it) {
+        const Decision decision = decide(*it);
+        if (decision.value)
+            merged_.insert(it.key(), *decision.value);
+        winners_.insert(it.key(), WinningWrite{decision.modified, decision.device == &deviceID_});
     }
 }
 

@@ -19,8 +19,7 @@ using DeviceFile = SyncFolderKeyValueStore::DeviceFile;
 // What a reading is asked to do, with what the store knows of the folder.
 struct ScanRequest {
     quint64 generation = 0;
-    QString root;
-    bool createRoot = false;
+    FolderPlace place;
     QString ownName;  // this device's file name
     QString device;
     // The other devices' files as last read, by name: only those that changed are read again.
@@ -37,6 +36,8 @@ struct ScanRequest {
 struct ScanResult {
     quint64 generation = 0;
     bool rootExists = false;
+    // The root shows that it is the sync folder, or need not: otherwise nothing was read.
+    bool isSyncFolder = false;
     // Watches set up by the scan (naming a folder may block on a mount that stopped answering,
     // so it is done on the worker); -1 when not asked for or not made.
     int rootWatch = -1;

@@ -69,9 +69,8 @@ SyncFolderKeyValueStore::~SyncFolderKeyValueStore() {
     if (unwrittenKept_)
         unwritten.prepend(unwrittenFile_);
     worker_.run(
-        [written, root = root_, create = root_ == defaultFolder(), name = ownName_,
-         device = deviceID_, entries = own_, known = ownFileKnown(), unwritten] {
-            if (writeOwn(root, create, name, device, entries, known).error == 0) {
+        [written, write = ownFileWrite(), unwritten] {
+            if (write().error == 0) {
                 for (const QString& file : unwritten)
                     QFile::remove(file);
             }
@@ -95,6 +94,17 @@ void SyncFolderKeyValueStore::workAnswered() {
 QString SyncFolderKeyValueStore::defaultFolder() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
            QStringLiteral("/cloud");
+}
+
+FolderPlace SyncFolderKeyValueStore::place() const {
+    const bool isDefault = root_ == defaultFolder();
+    // Only where the entries can wait in the local file meanwhile.
+    return FolderPlace{root_, isDefault, !isDefault && !unwrittenFile_.isEmpty()};
+}
+
+std::function<FlushResult()> SyncFolderKeyValueStore::ownFileWrite() const {
+    return [place = place(), name = ownName_, device = deviceID_, entries = own_,
+            known = ownFileKnown()] { return writeOwn(place, name, device, entries, known); };
 }
 
 OwnFileKnown SyncFolderKeyValueStore::ownFileKnown() const {
@@ -147,20 +157,29 @@ void SyncFolderKeyValueStore::remove(const QString& key) {
     write(key, QJsonValue(QJsonValue::Undefined), true);
 }
 
+QList<DeviceWrite> SyncFolderKeyValueStore::writesOf(const QString& key) const {
+    QList<DeviceWrite> writes;
+    if (const auto it = own_.constFind(key); it != own_.cend())
+        writes.append(DeviceWrite{&*it, &deviceID_});
+    for (const DeviceFile& file : std::as_const(others_)) {
+        if (const auto it = file.entries.constFind(key); it != file.entries.cend())
+            writes.append(DeviceWrite{&*it, &file.deviceID});
+    }
+    return writes;
+}
+
 void SyncFolderKeyValueStore::write(const QString& key, const QJsonValue& value, bool removed) {
     // A write is newer than every write of the key this device has seen, even when another
     // device's clock runs ahead; otherwise the local choice would lose at once to an older one.
     // Every time held is an entry time, so the sum cannot overflow; the stamp stays one that
     // readers take (after a write at the latest time, the device name settles the tie).
     qint64 stamp = clock_.now().toMSecsSinceEpoch();
-    if (const auto it = own_.constFind(key); it != own_.cend())
-        stamp = std::max(stamp, it->modified + 1);
-    for (const DeviceFile& file : std::as_const(others_)) {
-        if (const auto it = file.entries.constFind(key); it != file.entries.cend())
-            stamp = std::max(stamp, it->modified + 1);
-    }
+    for (const DeviceWrite& w : writesOf(key))
+        stamp = std::max(stamp, w.entry->modified + 1);
     stamp = std::clamp<qint64>(stamp, 0, kLatestEntryTime);
-    putOwn(key, Entry{removed ? QJsonValue(QJsonValue::Undefined) : value, stamp, removed});
+    putOwn(key, Entry{.value = removed ? QJsonValue(QJsonValue::Undefined) : value,
+                      .modified = stamp,
+                      .removed = removed});
 }
 
 void SyncFolderKeyValueStore::offerValue(const QString& key, const QJsonValue& value,
@@ -173,7 +192,28 @@ void SyncFolderKeyValueStore::offerValue(const QString& key, const QJsonValue& v
     // This device's own later write of the key stays; another device's later one wins the merge.
     if (const auto it = own_.constFind(key); it != own_.cend() && it->modified >= modifiedAt)
         return;
-    putOwn(key, Entry{value, modifiedAt, false});
+    // At time 0 it is read back as a fill, and is one from the start.
+    putOwn(key, Entry{.value = value, .modified = modifiedAt, .fill = modifiedAt == 0});
+}
+
+void SyncFolderKeyValueStore::fillValue(const QString& key, const QJsonValue& value) {
+    if (value.isUndefined() || value.isNull())
+        return;
+    // Made after the newest write of the key there is, as a write is; when that is a removal the
+    // fill stands for it too, since it may take the place of this device's own removal. A value
+    // this device wrote that no removal has followed stays: a fill never takes the place of one.
+    const std::optional<NewestWrite> newest = newestWrite(writesOf(key));
+    if (const auto it = own_.constFind(key);
+        it != own_.cend() && !it->removed && !it->fill && newest->value)
+        return;
+    qint64 stamp = clock_.now().toMSecsSinceEpoch();
+    if (newest)
+        stamp = std::max(stamp, newest->modified + 1);
+    stamp = std::clamp<qint64>(stamp, 0, kLatestEntryTime);
+    Entry fill{.value = value, .modified = stamp, .fill = true};
+    if (newest && !newest->value)
+        fill.over = newest->modified;
+    putOwn(key, fill);
 }
 
 void SyncFolderKeyValueStore::putOwn(const QString& key, const Entry& entry) {
@@ -214,7 +254,8 @@ void SyncFolderKeyValueStore::scheduleFlush(std::chrono::milliseconds delay) {
 }
 
 void SyncFolderKeyValueStore::flush() {
-    if (root_.isEmpty() || !ownLoaded_ || !ownDirty_)
+    // Nothing is written before the folder has been read, nor while there is none to write into.
+    if (root_.isEmpty() || !ownLoaded_ || !ownDirty_ || folderAbsent_)
         return;
     // One write at a time; a write asked for meanwhile follows it with the entries of then.
     if (flushesInFlight_ > 0) {
@@ -228,11 +269,7 @@ void SyncFolderKeyValueStore::flush() {
         watchNotifier_->setEnabled(false);
     auto result = std::make_shared<FlushResult>();
     worker_.run(
-        [result, root = root_, create = root_ == defaultFolder(), name = ownName_,
-         device = deviceID_, entries = own_, known = ownFileKnown()] {
-            *result = writeOwn(root, create, name, device, entries, known);
-        },
-        this,
+        [result, write = ownFileWrite()] { *result = write(); }, this,
         [this, result, generation = generation_, version = ownVersion_, path = ownFilePath()] {
             --flushesInFlight_;
             workAnswered();
@@ -274,25 +311,20 @@ void SyncFolderKeyValueStore::flush() {
 void SyncFolderKeyValueStore::writeLastToOldFolder() {
     // A write is under way, and what it left out would otherwise follow it into the new folder
     // only: the entries of now go to the old folder right behind it.
-    if (root_.isEmpty() || !ownLoaded_ || !ownDirty_)
+    if (root_.isEmpty() || !ownLoaded_ || !ownDirty_ || folderAbsent_)
         return;
     ++flushesInFlight_;
     auto result = std::make_shared<FlushResult>();
-    worker_.run(
-        [result, root = root_, create = root_ == defaultFolder(), name = ownName_,
-         device = deviceID_, entries = own_, known = ownFileKnown()] {
-            *result = writeOwn(root, create, name, device, entries, known);
-        },
-        this,
-        [this, result, path = ownFilePath()] {
-            --flushesInFlight_;
-            if (result->error == 0)
-                emit ownFileWritten(path);
-            if (flushAgain_) {
-                flushAgain_ = false;
-                flush();
-            }
-        });
+    worker_.run([result, write = ownFileWrite()] { *result = write(); }, this,
+                [this, result, path = ownFilePath()] {
+                    --flushesInFlight_;
+                    if (result->error == 0)
+                        emit ownFileWritten(path);
+                    if (flushAgain_) {
+                        flushAgain_ = false;
+                        flush();
+                    }
+                });
 }
 
 void SyncFolderKeyValueStore::leaveEntriesBehind() {
@@ -324,7 +356,11 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
     ++generation_;
     ownLoaded_ = false;
     loaded_ = false;
+    folderAbsent_ = false;
     ownStamp_.reset();
+    // A fill says what this device found missing in the old folder: it stays there.
+    if (own_.removeIf([](const auto& it) { return it.value().fill; }) > 0)
+        ++ownVersion_;
     if (!carryOwn_) {
         // Left behind: the new folder starts with what this device's file there holds, and what a
         // quit kept unwritten is not brought back either.
@@ -378,9 +414,9 @@ void SyncFolderKeyValueStore::clearWatches() {
 
 void SyncFolderKeyValueStore::readWatchEvents(WatchRead when) {
     // Only what can change the merged view or the account asks for a rescan: another device's
-    // file, the account file, the key-value folder appearing or going. This device's own
-    // replacements of its file and every temporary (names starting with ".") are passed over.
-    // Right after a flush, every report on this device's file is that flush's own.
+    // file, the account file, the key-value folder or the sync tool's marker appearing or going.
+    // This device's own replacements of its file and every temporary (names starting with ".") are
+    // passed over. Right after a flush, every report on this device's file is that flush's own.
     if (watchFd_ < 0)
         return;
     bool wanted = false;
@@ -406,7 +442,7 @@ void SyncFolderKeyValueStore::readWatchEvents(WatchRead when) {
         const QString name = QFile::decodeName(event.name);
         if (inRoot) {
             wanted = wanted || name == kFolder || name == syncfiles::kAccountFileName ||
-                     syncfiles::isAccountConflictCopy(name);
+                     name == kSyncthingMarker || syncfiles::isAccountConflictCopy(name);
         } else if (name == ownName_) {
             // Renamed over by this device's own flush: nothing new. Removed, moved away or
             // written in place by someone else: it is written again after the rescan.
