@@ -59,6 +59,26 @@ protected:
         time.advance(1min);
     }
 
+    // With the local file of unwritten entries: starts on the empty folder and writes there,
+    // lets `arrive` (when given) bring the drive during the session, and quits.
+    void startEarlyAndQuit(const QString& unwritten, const std::function<void()>& arrive) {
+        SyncFolderKeyValueStore a(root, "A", time, time, time, unwritten);
+        a.setString("both", "newer");
+        a.setString("early", "written before the drive came");
+        time.advance(SyncFolderKeyValueStore::kRescanInterval);
+        a.synchronize();
+        EXPECT_FALSE(a.isLoaded());
+        EXPECT_TRUE(QDir(root).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        EXPECT_EQ(a.string("early"), "written before the drive came");
+        if (!arrive)
+            return;
+        arrive();
+        a.rescanNow();
+        time.advance(SyncFolderKeyValueStore::kFlushDelay);
+        EXPECT_TRUE(a.isLoaded());
+        EXPECT_EQ(a.string("there"), "only on the drive");
+    }
+
     // What the drive held, and what was written before it came, all there.
     static void expectNothingLost(const SyncFolderKeyValueStore& store) {
         const std::pair<const char*, const char*> expected[] = {
@@ -194,40 +214,44 @@ TEST_F(LateFolderTest, ADriveMountedOverTheFolderIsMergedBeforeAnyWrite) {
 // and, at a quit, in the local file. Once the drive is there, during the session or at a later
 // start, its files are read and merged by time before anything is written: nothing is lost.
 TEST_F(LateFolderTest, WithALocalFileAnEmptyMountPointIsNeverWrittenAndNothingIsLost) {
-    for (const bool afterTheSession : {false, true}) {
-        SCOPED_TRACE(afterTheSession ? "the drive comes after the session" : "during the session");
-        const QString drive = freshRound(afterTheSession ? "after" : "during");
-        const QString unwritten = base.filePath(afterTheSession ? "after.json" : "during.json");
-        const auto arrive = [&] {
-            ASSERT_TRUE(QDir().rename(root, drive + "-bare"));
-            ASSERT_TRUE(QDir().rename(drive, root));
-        };
-        {
-            SyncFolderKeyValueStore a(root, "A", time, time, time, unwritten);
-            a.setString("both", "newer");
-            a.setString("early", "written before the drive came");
-            time.advance(SyncFolderKeyValueStore::kRescanInterval);
-            a.synchronize();
-            EXPECT_FALSE(a.isLoaded());
-            EXPECT_TRUE(QDir(root).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-            EXPECT_EQ(a.string("early"), "written before the drive came");
-            if (!afterTheSession) {
+    bool canMount = false;
+    {
+        const BindMount probe(base.path(), base.path());
+        canMount = probe.mounted;
+    }
+    for (const bool mounted : {false, true}) {
+        for (const bool afterTheSession : {false, true}) {
+            SCOPED_TRACE(std::string(mounted ? "mounted" : "renamed in place") +
+                         (afterTheSession ? ", after the session" : ", during the session"));
+            if (mounted && !canMount)
+                continue;
+            const QString round = QString("%1-%2").arg(mounted).arg(afterTheSession);
+            const QString drive = freshRound(round);
+            const QString unwritten = base.filePath(round + ".json");
+            // The drive arrives at the chosen path; `bare` is the folder that was there.
+            std::optional<BindMount> mount;
+            const QString bare = mounted ? root : drive + "-bare";
+            const auto arrive = [&] {
+                if (mounted) {
+                    mount.emplace(drive, root);
+                    ASSERT_TRUE(mount->mounted) << std::strerror(mount->error);
+                    return;
+                }
+                ASSERT_TRUE(QDir().rename(root, bare));
+                ASSERT_TRUE(QDir().rename(drive, root));
+            };
+            startEarlyAndQuit(unwritten, afterTheSession ? std::function<void()>() : arrive);
+            if (afterTheSession) {
+                EXPECT_TRUE(readFile(unwritten).contains("written before the drive came"));
                 arrive();
-                a.rescanNow();
+                SyncFolderKeyValueStore again(root, "A", time, time, time, unwritten);
                 time.advance(SyncFolderKeyValueStore::kFlushDelay);
-                EXPECT_TRUE(a.isLoaded());
-                EXPECT_EQ(a.string("there"), "only on the drive");
             }
+            expectNothingLost(SyncFolderKeyValueStore(root, "C", time, time, time));
+            EXPECT_FALSE(QFile::exists(unwritten));
+            mount.reset();
+            EXPECT_TRUE(QDir(bare).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         }
-        if (afterTheSession) {
-            EXPECT_TRUE(readFile(unwritten).contains("written before the drive came"));
-            arrive();
-            SyncFolderKeyValueStore again(root, "A", time, time, time, unwritten);
-            time.advance(SyncFolderKeyValueStore::kFlushDelay);
-        }
-        expectNothingLost(SyncFolderKeyValueStore(root, "C", time, time, time));
-        EXPECT_FALSE(QFile::exists(unwritten));
-        QDir(drive + "-bare").removeRecursively();
     }
 }
 
