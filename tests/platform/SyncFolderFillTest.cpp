@@ -93,18 +93,22 @@ TEST(SharedFills, AFillNeverReplacesAWrittenValueAndTheFirstStays) {
 }
 
 // A fill is written in the format the earlier versions read (as a value of its time), and a value
-// an earlier version wrote at time 0, the gap fill of then, is read as a fill: the first there is.
+// an earlier version wrote at time 0, the gap fill of then, is read as a fill: the first there is,
+// two of them settled as those versions did, by the greater device name.
 TEST(SharedFills, FillsOfEarlierVersionsAreFillsAndTheFormatStaysTheFirst) {
     QTemporaryDir dir;
     VirtualTime time;
-    writeFile(dir.filePath("keyvalue/OLD.json"),
-              R"({"format":1,"device":"OLD","entries":{"k":{"t":0,"v":"old"}}})");
+    for (const char* device : {"OLD-A", "OLD-B"})
+        writeFile(dir.filePath(QString("keyvalue/%1.json").arg(device)),
+                  QString(R"({"format":1,"device":"%1","entries":{"k":{"t":0,"v":"%1"}}})")
+                      .arg(device)
+                      .toUtf8());
     SyncFolderKeyValueStore a(dir.path(), "ZZZ", time, time, time);
-    EXPECT_EQ(a.string("k"), "old");
+    EXPECT_EQ(a.string("k"), "OLD-B");
     a.fillValue("k", "new");
     a.synchronize();
-    EXPECT_EQ(a.string("k"), "old");
-    EXPECT_EQ(SyncFolderKeyValueStore(dir.path(), "READER", time, time, time).string("k"), "old");
+    EXPECT_EQ(a.string("k"), "OLD-B");
+    EXPECT_EQ(SyncFolderKeyValueStore(dir.path(), "READER", time, time, time).string("k"), "OLD-B");
 
     const QJsonObject file = QJsonDocument::fromJson(readFile(a.ownFilePath())).object();
     EXPECT_EQ(file["format"].toInt(), 1);

@@ -171,7 +171,10 @@ Decision decide(const QList<DeviceWrite>& writes) {
         const Entry& e = *w.entry;
         if (!e.fill || (newest && !later(e.modified, *w.device, newest->modified, *newest->device)))
             continue;
-        if (!first || later(first->entry->modified, *first->device, e.modified, *w.device))
+        // Fills of one time, such as the gap fills of earlier versions (all at 0), are settled as
+        // equal times of other writes are, and as those versions did: by the greater name.
+        if (!first || e.modified < first->entry->modified ||
+            (e.modified == first->entry->modified && *w.device > *first->device))
             first = &w;
     }
     if (first)

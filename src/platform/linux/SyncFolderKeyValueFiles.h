@@ -54,7 +54,8 @@ struct NewestWrite {
 std::optional<NewestWrite> newestWrite(const QList<DeviceWrite>& writes);
 // What the writes of one key decide: the newest write when it is a value; otherwise the earliest
 // fill written after it (or at all, when there is none), so that a fill never wins over a value
-// and the first fill there stays; otherwise the newest write, a removal. `value` is none when the
+// and the first fill there stays (fills of one time settled by the greater device name);
+// otherwise the newest write, a removal. `value` is none when the
 // key is absent; `modified` and `device` name the deciding write.
 struct Decision {
     std::optional<QJsonValue> value;
