@@ -52,6 +52,11 @@ public:
         Q_UNUSED(modifiedAt);
         setValue(key, value);
     }
+    // A value for a key found without one (absent, removed): it decides the key only where no
+    // value has been written since its newest removal, on whichever device, and then only when
+    // it is the first such fill to be written, so that a value somebody wrote, or the first fill
+    // to reach the store, is never replaced by it. A store that keeps no times writes it.
+    virtual void fillValue(const QString& key, const QJsonValue& value) { setValue(key, value); }
     virtual void remove(const QString& key) = 0;
     virtual QStringList keys() const = 0;
     // Pushes pending writes out and looks for other devices' changes soon. False when the

@@ -16,14 +16,6 @@ namespace velnor::remote {
 
 using std::chrono::milliseconds;
 
-namespace {
-
-bool isBlank(const std::optional<QString>& text) {
-    return !text || text->isEmpty();
-}
-
-}  // namespace
-
 RemoteMonitorService::RemoteMonitorService(const RemoteEnvironment& environment, QObject* parent)
     : QObject(parent),
       records_(environment.records),
@@ -177,6 +169,8 @@ void RemoteMonitorService::signOut() {
     cloud_->unregister();
     restoredUnchecked_ = false;
     profileWaiting_ = false;
+    fullNameMeanwhile_ = false;
+    nameUnderFullName_.reset();
 
     setAppleUserID(std::nullopt);
     setDisplayName(std::nullopt);
@@ -254,64 +248,6 @@ void RemoteMonitorService::refreshDevicesTask() {
         if (self)
             self->refreshDevices();
     });
-}
-
-// Profile mirror
-
-void RemoteMonitorService::mirrorProfile() {
-    // Whether the shared name and e-mail are missing is known only once the store has read what
-    // the other devices and this one's earlier sessions wrote: a gap until then is no gap.
-    if (!shared_.isLoaded()) {
-        profileWaiting_ = true;
-        return;
-    }
-    pullProfileFromKVS();
-    pushProfileToKVS();
-    ensureDisplayName();
-}
-
-void RemoteMonitorService::pullProfileFromKVS() {
-    if (isBlank(displayName_)) {
-        if (const auto shared = shared_.string(kSharedDisplayNameKey); !isBlank(shared)) {
-            setDisplayName(shared);
-            defaults_.setValue(kDisplayNameKey, *shared);
-        }
-    }
-    if (isBlank(email_)) {
-        if (const auto shared = shared_.string(kSharedEmailKey); !isBlank(shared)) {
-            setEmail(shared);
-            defaults_.setValue(kEmailKey, *shared);
-        }
-    }
-}
-
-// A gap in the shared profile is filled as the oldest write there is: a name or e-mail that
-// somebody did write wins over it wherever the two meet, as when a folder on a drive mounted after
-// the start turns out to hold one.
-void RemoteMonitorService::fillSharedGap(const QString& key, const QString& value) {
-    shared_.offerValue(key, QJsonValue(value), kGapFillTime);
-}
-
-void RemoteMonitorService::pushProfileToKVS() {
-    if (!isBlank(displayName_) && isBlank(shared_.string(kSharedDisplayNameKey)))
-        fillSharedGap(kSharedDisplayNameKey, *displayName_);
-    if (!isBlank(email_) && isBlank(shared_.string(kSharedEmailKey)))
-        fillSharedGap(kSharedEmailKey, *email_);
-    shared_.synchronize();
-}
-
-void RemoteMonitorService::ensureDisplayName() {
-    if (displayName_ && !displayName_->trimmed().isEmpty())
-        return;
-    const QString fullName = fullUserName_().trimmed();
-    if (fullName.isEmpty())
-        return;
-    setDisplayName(fullName);
-    defaults_.setValue(kDisplayNameKey, fullName);
-    if (isBlank(shared_.string(kSharedDisplayNameKey))) {
-        fillSharedGap(kSharedDisplayNameKey, fullName);
-        shared_.synchronize();
-    }
 }
 
 // Changes from other devices

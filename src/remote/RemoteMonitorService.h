@@ -87,7 +87,8 @@ public:
     enum class DeviceAction { unblock, deletePermanently, restore };
 
     // Loads the removed-device lists, restores a stored sign-in (with its profile, mirrored once
-    // the shared store has read its folder, and a first device-list refresh soon), follows the
+    // the shared store has read its folder, the user's full name shown meanwhile when there is no
+    // local name, and a first device-list refresh soon), follows the
     // shared store's changes and pulls the lists from it. Publishing waits for
     // setSnapshotProvider().
     explicit RemoteMonitorService(const RemoteEnvironment& environment, QObject* parent = nullptr);
@@ -140,12 +141,11 @@ public:
     void publishNow();
 
     // The display name and e-mail mirror: local non-empty values win, and a shared one is written
-    // only where it is missing or empty.
+    // only where it is missing or empty, as a fill (KeyValueStore::fillValue): the shared value
+    // that reached the folder first stays.
     void pullProfileFromKVS();
     void pushProfileToKVS();
     void ensureDisplayName();
-    // The time a filled gap is written with: the oldest a write can have.
-    static constexpr qint64 kGapFillTime = 0;
     void fillSharedGap(const QString& key, const QString& value);
 
     // The removed-device lists. A device is the discovery's: every identifier with its name and
@@ -204,8 +204,12 @@ signals:
     void pollTimerChanged();
 
 private:
-    // Pulls, pushes and ensures the profile, once the shared store has read its folder.
+    // Pulls, pushes and ensures the profile, once the shared store has read its folder; until
+    // then the user's full name is shown where there is no local name.
     void mirrorProfile();
+    void showFullNameMeanwhile();
+    // The local display name as stored: the one under the full name shown meanwhile.
+    const std::optional<QString>& localName() const;
     void observeKVSChanges();
     void externalChange();
     // Compares the signed-in account with the folder's: takes the agreed one when the accounts
@@ -296,6 +300,9 @@ private:
     bool restoredUnchecked_ = false;
     // The profile is mirrored once the shared store has read its folder.
     bool profileWaiting_ = false;
+    // The user's full name is shown until then, over the local name kept here.
+    bool fullNameMeanwhile_ = false;
+    std::optional<QString> nameUnderFullName_;
 };
 
 }  // namespace velnor::remote

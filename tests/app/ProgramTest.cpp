@@ -161,8 +161,13 @@ QByteArray keyValueFiles(const QString& folder) {
     return all;
 }
 
-// A home folder whose settings name `folder` as the sync folder, the welcome already seen.
+// A home folder whose settings name `folder` as the sync folder, the welcome already seen. The
+// folder was signed in to then: its account file is there.
 void chooseSyncFolder(const QString& home, const QString& folder) {
+    QFile account(folder + "/account.json");
+    ASSERT_TRUE(account.open(QIODevice::WriteOnly));
+    account.write(R"({"format":1,"accountID":"6F9619FF-8B86-D011-B42D-00C04FC964FF"})");
+    account.close();
     platform::SettingsUserDefaults settings(home + "/.config/velnor/velnor.ini");
     settings.setValue(platform::SyncFolder::kSettingKey, folder);
     settings.setValue(ui::RootView::kOnboardingKey, true);

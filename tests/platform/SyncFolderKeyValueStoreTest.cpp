@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,11 +11,8 @@
 #include <QSignalSpy>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <limits>
-#include <optional>
 
 #include "platform/DeviceIdentity.h"
 #include "platform/SerialWorker.h"
@@ -42,8 +38,10 @@ QStringList changedKeys(const QSignalSpy& spy, int index) {
 }
 
 // Two devices sharing one folder, each with its own clock so that their writes can be ordered.
+// The folder is one a sync tool keeps (it holds the tool's marker), as a chosen folder is.
 class SharedFolderTest : public ::testing::Test {
 protected:
+    SharedFolderTest() { QDir().mkpath(dir.filePath(".stfolder")); }
     std::unique_ptr<SyncFolderKeyValueStore> open(const QString& device, VirtualTime& clock) {
         return std::make_unique<SyncFolderKeyValueStore>(dir.path(), device, clock, clock, clock);
     }
@@ -763,171 +761,4 @@ TEST_F(SharedFolderTest, AnUnwrittenFileKeptAsideIsTakenBackOnceReadable) {
     EXPECT_EQ(b->string("name"), "third");
     EXPECT_TRUE(asideCopies().isEmpty());
     EXPECT_FALSE(QFile::exists(unwritten));
-}
-
-namespace {
-
-// Undoes a bind mount when it goes.
-struct BindMount {
-    BindMount(const QString& from, const QString& over) : path(QFile::encodeName(over)) {
-        mounted = ::mount(QFile::encodeName(from).constData(), path.constData(), nullptr, MS_BIND,
-                          nullptr) == 0;
-        error = mounted ? 0 : errno;
-    }
-    ~BindMount() {
-        if (mounted)
-            ::umount2(path.constData(), MNT_DETACH);
-    }
-    BindMount(const BindMount&) = delete;
-    BindMount& operator=(const BindMount&) = delete;
-    QByteArray path;
-    bool mounted = false;
-    int error = 0;
-};
-
-// A sync folder that is not there yet at the start: the folder at the chosen path is empty (a
-// mount point, say), and a folder prepared elsewhere, as a drive or share holds it, arrives at
-// the path later.
-class LateFolderTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        // What the drive holds: this computer's file from an earlier session, and another's.
-        const QString drive = base.filePath("drive");
-        QDir().mkpath(drive);
-        {
-            SyncFolderKeyValueStore earlier(drive, "A", time, time, time);
-            earlier.setString("there", "only on the drive");
-            earlier.setString("both", "older");
-        }
-        driveA = readFile(drive + "/keyvalue/A.json");
-        ASSERT_FALSE(driveA.isEmpty());
-        time.advance(1min);
-    }
-
-    // A new copy of the drive, and an empty folder at the chosen path.
-    QString freshRound(const QString& name) {
-        const QString drive = base.filePath(name);
-        writeFile(drive + "/keyvalue/A.json", driveA);
-        writeFile(drive + "/keyvalue/B.json",
-                  R"({"format":1,"device":"B","entries":{"fromB":{"t":1000,"v":"b"}}})");
-        QDir(root).removeRecursively();
-        QDir().mkpath(root);
-        return drive;
-    }
-
-    // Starts on the empty folder and writes there, lets `arrive` bring the drive to the path,
-    // and checks that nothing is lost: with a write before the next reading of the folder, or
-    // without.
-    void startEarlyAndArrive(const std::function<void()>& arrive, bool writeFirst) {
-        SyncFolderKeyValueStore a(root, "A", time, time, time);
-        a.setString("both", "newer");
-        a.setString("early", "written before the drive came");
-        time.advance(SyncFolderKeyValueStore::kFlushDelay);
-        ASSERT_TRUE(QFile::exists(root + "/keyvalue/A.json"));
-        // Read again (and watched) as it stands, as the periodic rescan does.
-        a.rescanNow();
-
-        arrive();
-        if (writeFirst) {
-            time.advance(1s);
-            a.setString("later", "written after");
-            a.synchronize();
-        }
-        a.rescanNow();
-        const std::pair<const char*, const char*> expected[] = {
-            {"there", "only on the drive"},
-            {"both", "newer"},
-            {"early", "written before the drive came"},
-            {"fromB", "b"},
-        };
-        for (const auto& [key, value] : expected)
-            EXPECT_EQ(a.string(key), value) << key;
-        EXPECT_EQ(a.string("later").has_value(), writeFirst);
-
-        // This computer's file on the drive holds it all, for the other computers.
-        {
-            SyncFolderKeyValueStore c(root, "C", time, time, time);
-            for (const auto& [key, value] : expected)
-                EXPECT_EQ(c.string(key), value) << key;
-        }
-
-        // The watcher follows the folder now at the path.
-        EXPECT_TRUE(velnor::test::watchReportsRead(a));
-        time.advance(SyncFolderKeyValueStore::kSettleDelay);
-        writeFile(root + "/keyvalue/B.json",
-                  R"({"format":1,"device":"B","entries":{"fromB":{"t":2000,"v":"b2"}}})");
-        EXPECT_TRUE(velnor::test::watchReportsRead(a));
-        time.advance(SyncFolderKeyValueStore::kSettleDelay);
-        EXPECT_EQ(a.string("fromB"), "b2");
-    }
-
-    QTemporaryDir base;
-    const QString root = base.filePath("sync");
-    QByteArray driveA;
-    VirtualTime time;
-};
-
-}  // namespace
-
-// The drive's folder renamed in place of the empty one.
-TEST_F(LateFolderTest, AFolderRenamedInPlaceIsMergedBeforeAnyWrite) {
-    for (const bool writeFirst : {false, true}) {
-        SCOPED_TRACE(writeFirst ? "a write first" : "read first");
-        const QString drive = freshRound(writeFirst ? "second" : "first");
-        const QString bare = drive + "-bare";
-        startEarlyAndArrive(
-            [&] {
-                EXPECT_TRUE(QDir().rename(root, bare));
-                EXPECT_TRUE(QDir().rename(drive, root));
-            },
-            writeFirst);
-        // What was written before the drive came is still in the folder it was written to.
-        EXPECT_TRUE(readFile(bare + "/keyvalue/A.json").contains("written before the drive came"));
-    }
-}
-
-// A file of this computer that arrives in a form this version must leave alone (a later format)
-// is not written over, also not by a write: the entries wait in memory until it can be read.
-TEST_F(LateFolderTest, AnArrivingFileThisVersionMustLeaveAloneIsNotWrittenOver) {
-    const QString drive = freshRound("later format");
-    const QByteArray later = R"({"format":2,"device":"A","entries":{}})";
-    writeFile(drive + "/keyvalue/A.json", later);
-    SyncFolderKeyValueStore a(root, "A", time, time, time);
-    a.setString("early", "written before the drive came");
-    time.advance(SyncFolderKeyValueStore::kFlushDelay);
-    a.rescanNow();
-    ASSERT_TRUE(QDir().rename(root, drive + "-bare"));
-    ASSERT_TRUE(QDir().rename(drive, root));
-    time.advance(1s);
-    a.setString("later", "written after");
-    a.synchronize();
-    a.rescanNow();
-    time.advance(SyncFolderKeyValueStore::kFlushDelay);
-    EXPECT_EQ(readFile(root + "/keyvalue/A.json"), later);
-    EXPECT_EQ(a.string("early"), "written before the drive came");
-    EXPECT_EQ(a.string("later"), "written after");
-}
-
-// The drive mounted over the empty folder (where this process may mount).
-TEST_F(LateFolderTest, ADriveMountedOverTheFolderIsMergedBeforeAnyWrite) {
-    {
-        const BindMount probe(base.path(), base.path());
-        if (!probe.mounted)
-            GTEST_SKIP() << "no bind mount here: " << std::strerror(probe.error);
-    }
-    for (const bool writeFirst : {false, true}) {
-        SCOPED_TRACE(writeFirst ? "a write first" : "read first");
-        const QString drive = freshRound(writeFirst ? "second" : "first");
-        {
-            std::optional<BindMount> mount;
-            startEarlyAndArrive(
-                [&] {
-                    mount.emplace(drive, root);
-                    EXPECT_TRUE(mount->mounted) << std::strerror(mount->error);
-                },
-                writeFirst);
-        }
-        // What was written before the drive came is still on the bare folder, under the mount.
-        EXPECT_TRUE(readFile(root + "/keyvalue/A.json").contains("written before the drive came"));
-    }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -22,10 +23,11 @@ namespace {
 
 // One device: its own settings, its own stores on the shared folder, and the real services.
 struct Device {
+    // `unwritten`: the local file of unwritten entries, as the app has it.
     Device(const QString& folder, const remote::DeviceIdentity& identity, test::VirtualTime& time,
-           double cpu)
+           double cpu, const QString& unwritten = {})
         : syncFolder(defaults, folder),
-          shared(folder, identity.deviceID, time, time, time),
+          shared(folder, identity.deviceID, time, time, time, unwritten),
           records(syncFolder, time, time, time),
           service(remote::RemoteEnvironment{
               .records = records,
@@ -144,6 +146,30 @@ TEST(TwoDevices, TheFirstIntoAnEmptyFolderPublishesAtSignIn) {
     EXPECT_TRUE(a.service.cloud().lastPublishedAt());
     EXPECT_EQ(a.service.cloud().consecutivePublishFailures(), 0);
     EXPECT_EQ(a.service.cloud().lastError(), std::nullopt);
+}
+
+// A brand-new, empty folder chosen at the first sign-in is the sync folder from that sign-in on
+// (its account file is made there), also for a store that keeps the entries of a folder not there
+// yet in its local file: this computer's entries and its name go into it.
+TEST(TwoDevices, ABrandNewFolderChosenAtTheFirstSignInTakesThisComputersEntries) {
+    QTemporaryDir launchFolder, chosen, local;
+    ASSERT_TRUE(launchFolder.isValid() && chosen.isValid() && local.isValid());
+    test::VirtualTime time;
+    QDir().mkpath(launchFolder.path() + "/.stfolder");
+    Device a(launchFolder.path(), {"A-ID", "Peer A", "Model 1", "laptopcomputer"}, time, 0.25,
+             local.filePath("unwritten.json"));
+    a.shared.setString("velnor.kvs.theme.activePreset", "dusk");
+    time.advance(1s);
+
+    a.syncFolder.setRoot(chosen.path());
+    a.service.signIn();
+    time.advance(1s);
+    ASSERT_TRUE(a.service.isSignedIn());
+    EXPECT_TRUE(a.shared.isLoaded());
+    EXPECT_EQ(a.service.displayName(), "Ada");
+    platform::SyncFolderKeyValueStore newcomer(chosen.path(), "NEW", time, time, time);
+    EXPECT_EQ(newcomer.string("velnor.kvs.theme.activePreset"), "dusk");
+    EXPECT_EQ(newcomer.string(Service::kSharedDisplayNameKey), "Ada");
 }
 
 // Two devices sign in before their folders have met: two accounts. When the folders meet, the

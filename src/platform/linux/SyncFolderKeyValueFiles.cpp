@@ -1,5 +1,6 @@
 #include "platform/linux/SyncFolderKeyValueFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 
@@ -21,6 +22,38 @@ namespace {
 
 constexpr int kFormat = 1;
 const QString kRootKey = QStringLiteral("root");
+const QString kFillKey = QStringLiteral("fill");
+const QString kOverKey = QStringLiteral("over");
+
+// One entry of a file; nothing when it cannot be used (a damaged time, no value). A fill's time of
+// the removal it was written after counts as none when it is damaged, or not before the fill.
+std::optional<Entry> parseEntry(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject e = value.toObject();
+    const std::optional<qint64> t = entryTime(e.value(QStringLiteral("t")));
+    if (!t)
+        return std::nullopt;
+    Entry read;
+    read.modified = *t;
+    if (e.value(QStringLiteral("removed")).toBool(false)) {
+        read.removed = true;
+        return read;
+    }
+    read.value = e.value(QStringLiteral("v"));
+    if (read.value.isUndefined() || read.value.isNull())
+        return std::nullopt;
+    read.fill = *t == 0 || e.value(kFillKey).toBool(false);
+    if (const std::optional<qint64> over = entryTime(e.value(kOverKey));
+        read.fill && over && *over < *t)
+        read.over = over;
+    return read;
+}
+
+// Which of two writes of a key was made later: by time, equal times by the device name.
+bool later(qint64 t, const QString& device, qint64 thanT, const QString& thanDevice) {
+    return t > thanT || (t == thanT && device > thanDevice);
+}
 
 }  // namespace
 
@@ -33,6 +66,11 @@ QByteArray serialize(const QString& device, const Entries& own, const QJsonObjec
             e.insert(QStringLiteral("removed"), true);
         else
             e.insert(QStringLiteral("v"), it->value);
+        // Readers of the first versions of the format take a fill for a value of its time.
+        if (it->fill && !it->removed)
+            e.insert(kFillKey, true);
+        if (it->over)
+            e.insert(kOverKey, double(*it->over));
         entries.insert(it.key(), e);
     }
     QJsonObject root = extra;
@@ -60,25 +98,7 @@ Parse parseEntries(const QByteArray& data, const QString& device, Entries& out, 
     int passedOver = 0;
     for (auto it = obj.begin(); it != obj.end(); ++it) {
         // One malformed entry is skipped on its own.
-        const std::optional<Entry> entry = [&]() -> std::optional<Entry> {
-            if (!it->isObject())
-                return std::nullopt;
-            const QJsonObject e = it->toObject();
-            const std::optional<qint64> t = entryTime(e.value(QStringLiteral("t")));
-            if (!t)
-                return std::nullopt;
-            Entry read;
-            read.modified = *t;
-            if (e.value(QStringLiteral("removed")).toBool(false)) {
-                read.removed = true;
-                return read;
-            }
-            read.value = e.value(QStringLiteral("v"));
-            if (read.value.isUndefined() || read.value.isNull())
-                return std::nullopt;
-            return read;
-        }();
-        if (entry)
+        if (const std::optional<Entry> entry = parseEntry(*it))
             out.insert(it.key(), *entry);
         else
             ++passedOver;
@@ -88,22 +108,100 @@ Parse parseEntries(const QByteArray& data, const QString& device, Entries& out, 
     return Parse::Ok;
 }
 
+Entry combine(const Entry& kept, const Entry& other) {
+    // Each record's write that is no fill, and its fill.
+    const auto written = [](const Entry& e) -> std::optional<Entry> {
+        if (!e.fill)
+            return e;
+        if (e.over)
+            return Entry{
+                .value = QJsonValue(QJsonValue::Undefined), .modified = *e.over, .removed = true};
+        return std::nullopt;
+    };
+    std::optional<Entry> newest = written(kept);
+    if (const std::optional<Entry> w = written(other);
+        w && (!newest || w->modified > newest->modified))
+        newest = w;
+    if (newest && !newest->removed)
+        return *newest;
+    const Entry* first = nullptr;
+    for (const Entry* e : {&kept, &other}) {
+        if (e->fill && (!newest || e->modified > newest->modified) &&
+            (!first || e->modified < first->modified))
+            first = e;
+    }
+    if (!first)
+        return *newest;
+    Entry fill = *first;
+    fill.over = newest ? std::optional<qint64>(newest->modified) : std::nullopt;
+    return fill;
+}
+
 void mergeByStamp(Entries& into, const Entries& from) {
     for (auto it = from.cbegin(); it != from.cend(); ++it) {
-        const auto have = into.constFind(it.key());
-        if (have == into.cend() || it->modified > have->modified)
+        const auto have = into.find(it.key());
+        if (have == into.end())
             into.insert(it.key(), *it);
+        else
+            *have = combine(*have, *it);
     }
 }
 
-Dir openRoot(const QString& root, bool create) {
-    if (create) {
-        const QByteArray native = QFile::encodeName(root);
+std::optional<NewestWrite> newestWrite(const QList<DeviceWrite>& writes) {
+    std::optional<NewestWrite> newest;
+    const auto consider = [&](qint64 t, const QString* device, const Entry* value) {
+        if (!newest || later(t, *device, newest->modified, *newest->device))
+            newest = NewestWrite{t, device, value};
+    };
+    for (const DeviceWrite& w : writes) {
+        if (!w.entry->fill)
+            consider(w.entry->modified, w.device, w.entry->removed ? nullptr : w.entry);
+        else if (w.entry->over)
+            consider(*w.entry->over, w.device, nullptr);
+    }
+    return newest;
+}
+
+Decision decide(const QList<DeviceWrite>& writes) {
+    const std::optional<NewestWrite> newest = newestWrite(writes);
+    if (newest && newest->value)
+        return Decision{newest->value->value, newest->modified, newest->device};
+    const DeviceWrite* first = nullptr;
+    for (const DeviceWrite& w : writes) {
+        const Entry& e = *w.entry;
+        if (!e.fill || (newest && !later(e.modified, *w.device, newest->modified, *newest->device)))
+            continue;
+        // Fills of one time, such as the gap fills of earlier versions (all at 0), are settled as
+        // equal times of other writes are, and as those versions did: by the greater name.
+        if (!first || e.modified < first->entry->modified ||
+            (e.modified == first->entry->modified && *w.device > *first->device))
+            first = &w;
+    }
+    if (first)
+        return Decision{first->entry->value, first->entry->modified, first->device};
+    if (newest)
+        return Decision{std::nullopt, newest->modified, newest->device};
+    return Decision{};
+}
+
+Dir openRoot(const FolderPlace& place) {
+    if (place.isDefault) {
+        const QByteArray native = QFile::encodeName(place.root);
         struct stat st {};
-        if (::stat(native.constData(), &st) != 0 && QDir().mkpath(root))
+        if (::stat(native.constData(), &st) != 0 && QDir().mkpath(place.root))
             ::chmod(native.constData(), 0700);
     }
-    return Dir::open(root);
+    return Dir::open(place.root);
+}
+
+bool showsSyncFolder(const Dir& root) {
+    for (const QString& name : {syncfiles::kAccountFileName, kFolder, kSyncthingMarker}) {
+        struct stat st {};
+        if (::fstatat(root.fd(), QFile::encodeName(name).constData(), &st, AT_SYMLINK_NOFOLLOW) ==
+            0)
+            return true;
+    }
+    return false;
 }
 
 bool watcherSeesEveryChange(const Dir& folder) {
@@ -161,12 +259,12 @@ OwnRead readOwn(const Dir& folder, const QString& name, const QString& device) {
     return out;
 }
 
-FlushResult writeOwn(const QString& root, bool createRoot, const QString& name,
-                     const QString& device, Entries entries, const OwnFileKnown& known) {
+FlushResult writeOwn(const FolderPlace& place, const QString& name, const QString& device,
+                     Entries entries, const OwnFileKnown& known) {
     FlushResult result;
     int error = 0;
-    const Dir rootDir = openRoot(root, createRoot);
-    if (!rootDir.isOpen()) {
+    const Dir rootDir = openRoot(place);
+    if (!rootDir.isOpen() || (place.mustShow && !showsSyncFolder(rootDir))) {
         result.error = ENOENT;
         return result;
     }

@@ -4,7 +4,6 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
@@ -14,6 +13,7 @@
 
 #include "platform/StalledRead.h"
 #include "platform/linux/SyncFolderKeyValueFiles.h"
+#include "platform/linux/SyncFolderKeyValueScan.h"
 
 namespace velnor::platform {
 
@@ -21,45 +21,6 @@ using syncfiles::Dir;
 using syncfiles::FileStamp;
 using syncfiles::ReadResult;
 using namespace keyvaluefiles;
-
-namespace {
-
-void warn(const QString& line) {
-    qWarning().noquote() << QStringLiteral("velnor: ") + line;
-}
-
-// What the watches report: entries made, removed, renamed or written and closed, and the watched
-// folder itself going away. Plain writes (IN_MODIFY) are left out: a replaced file shows as a
-// rename, a file written in place as its close.
-constexpr uint32_t kWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                IN_CLOSE_WRITE | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-
-}  // namespace
-
-struct SyncFolderKeyValueStore::ScanResult {
-    quint64 generation = 0;
-    bool rootExists = false;
-    // Watches set up by the scan (naming a folder may block on a mount that stopped answering,
-    // so it is done on the worker); -1 when not asked for or not made.
-    int rootWatch = -1;
-    int folderWatch = -1;
-    bool rootSeenWhole = false;  // the watcher sees every change there
-    bool folderExists = false;
-    bool listed = false;
-    std::optional<syncfiles::FolderIdentity> rootIdentity;
-    bool ownWasRead = false;
-    bool ownReread = false;   // the own file was read again: another than the one known was there
-    bool ownChecked = false;  // ownStamp tells whether the own file is there
-    OwnRead own;
-    std::optional<FileStamp> ownStamp;
-    struct Read {
-        std::optional<DeviceFile> file;  // nothing: unreadable this time
-        FileStamp stamp;
-    };
-    QStringList present;  // other devices' files, by name
-    QHash<QString, Read> read;
-    syncfiles::AccountStamps accountStamps;
-};
 
 SyncFolderKeyValueStore::SyncFolderKeyValueStore(const QString& root, const QString& deviceID,
                                                  Clock& clock, Scheduler& scheduler, Worker& worker,
@@ -108,9 +69,8 @@ SyncFolderKeyValueStore::~SyncFolderKeyValueStore() {
     if (unwrittenKept_)
         unwritten.prepend(unwrittenFile_);
     worker_.run(
-        [written, root = root_, create = root_ == defaultFolder(), name = ownName_,
-         device = deviceID_, entries = own_, known = ownFileKnown(), unwritten] {
-            if (writeOwn(root, create, name, device, entries, known).error == 0) {
+        [written, write = ownFileWrite(), unwritten] {
+            if (write().error == 0) {
                 for (const QString& file : unwritten)
                     QFile::remove(file);
             }
@@ -136,117 +96,15 @@ QString SyncFolderKeyValueStore::defaultFolder() {
            QStringLiteral("/cloud");
 }
 
-QString SyncFolderKeyValueStore::defaultUnwrittenFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
-           QStringLiteral("/unwritten-shared-entries.json");
+FolderPlace SyncFolderKeyValueStore::place() const {
+    const bool isDefault = root_ == defaultFolder();
+    // Only where the entries can wait in the local file meanwhile.
+    return FolderPlace{root_, isDefault, !isDefault && !unwrittenFile_.isEmpty()};
 }
 
-void SyncFolderKeyValueStore::takeUnwritten() {
-    if (unwrittenFile_.isEmpty() || root_.isEmpty())
-        return;
-    // Copies an earlier quit kept aside because they could not be read then are taken as the file
-    // itself is, oldest first: by time, so neither loses to the other.
-    bool taken = false;
-    for (const QString& copy : unwrittenAsideCopies(unwrittenFile_)) {
-        if (takeUnwrittenFile(copy, true)) {
-            unwrittenAsideTaken_ << copy;
-            taken = true;
-        }
-    }
-    if (takeUnwrittenFile(unwrittenFile_, false)) {
-        unwrittenKept_ = true;
-        taken = true;
-    }
-    if (!taken)
-        return;
-    // Written by this device before a quit: they are this device's entries, with their times,
-    // and go to the folder with the next write.
-    ownDirty_ = !own_.isEmpty();
-    ++ownVersion_;
-    merge();
-}
-
-bool SyncFolderKeyValueStore::takeUnwrittenFile(const QString& path, bool keptAside) {
-    using State = UnwrittenRead::State;
-    const UnwrittenRead read = readUnwritten(path, deviceID_);
-    switch (read.state) {
-        case State::Missing:
-            return false;
-        case State::Unreadable:
-            // Perhaps readable at the next start (its mode or the disk put right): left in place,
-            // and (the file itself) kept aside before a quit here writes its own.
-            if (!keptAside)
-                unwrittenUnread_ = true;
-            warn(QStringLiteral("the shared entries a quit left unwritten in %1 cannot be read; "
-                                "the file is left for the next start")
-                     .arg(path));
-            return false;
-        case State::Damaged:
-            // A copy kept aside stays as it is: it was said when it was put there.
-            if (!keptAside)
-                setUnwrittenAside(QStringLiteral("cannot be used"));
-            return false;
-        case State::Ok:
-            break;
-    }
-    // Meant for another folder (the setting changed, or a reset chose the default one): those
-    // entries stay behind, as a switch that leaves them does.
-    if (QDir::cleanPath(read.unwritten.root) != root_) {
-        QFile::remove(path);
-        warn(
-            QStringLiteral("the shared entries a quit left unwritten in %1 were meant for the sync "
-                           "folder %2, not %3; they are dropped")
-                .arg(path, read.unwritten.root, root_));
-        return false;
-    }
-    if (read.skipped > 0) {
-        warn(QStringLiteral("%1 of the shared entries a quit left unwritten in %2 cannot be used "
-                            "(a damaged time or no value); they are dropped")
-                 .arg(read.skipped)
-                 .arg(path));
-    }
-    mergeByStamp(own_, read.unwritten.entries);
-    return true;
-}
-
-void SyncFolderKeyValueStore::setUnwrittenAside(const QString& why) {
-    const QString aside = moveUnwrittenAside(unwrittenFile_, clock_.now().toMSecsSinceEpoch());
-    if (aside.isEmpty()) {
-        warn(QStringLiteral("the shared entries a quit left unwritten in %1 %2, and the file "
-                            "cannot be moved aside")
-                 .arg(unwrittenFile_, why));
-        return;
-    }
-    warn(QStringLiteral("the shared entries a quit left unwritten in %1 %2; the file is kept as %3")
-             .arg(unwrittenFile_, why, aside));
-}
-
-void SyncFolderKeyValueStore::keepUnwritten() {
-    if (unwrittenFile_.isEmpty())
-        return;
-    // What this start could not read is never written over.
-    if (unwrittenUnread_) {
-        setUnwrittenAside(QStringLiteral("could not be read at the start"));
-        unwrittenUnread_ = false;
-    }
-    unwrittenKept_ = writeUnwritten(unwrittenFile_, deviceID_, Unwritten{root_, own_});
-    // The copies taken back at the start are in it now.
-    if (unwrittenKept_) {
-        for (const QString& copy : std::as_const(unwrittenAsideTaken_))
-            QFile::remove(copy);
-        unwrittenAsideTaken_.clear();
-    }
-}
-
-void SyncFolderKeyValueStore::deleteUnwrittenFile() {
-    // The folder holds every entry: nothing is left for the next start.
-    for (const QString& copy : std::as_const(unwrittenAsideTaken_))
-        QFile::remove(copy);
-    unwrittenAsideTaken_.clear();
-    if (!unwrittenKept_)
-        return;
-    QFile::remove(unwrittenFile_);
-    unwrittenKept_ = false;
+std::function<FlushResult()> SyncFolderKeyValueStore::ownFileWrite() const {
+    return [place = place(), name = ownName_, device = deviceID_, entries = own_,
+            known = ownFileKnown()] { return writeOwn(place, name, device, entries, known); };
 }
 
 OwnFileKnown SyncFolderKeyValueStore::ownFileKnown() const {
@@ -299,20 +157,29 @@ void SyncFolderKeyValueStore::remove(const QString& key) {
     write(key, QJsonValue(QJsonValue::Undefined), true);
 }
 
+QList<DeviceWrite> SyncFolderKeyValueStore::writesOf(const QString& key) const {
+    QList<DeviceWrite> writes;
+    if (const auto it = own_.constFind(key); it != own_.cend())
+        writes.append(DeviceWrite{&*it, &deviceID_});
+    for (const DeviceFile& file : std::as_const(others_)) {
+        if (const auto it = file.entries.constFind(key); it != file.entries.cend())
+            writes.append(DeviceWrite{&*it, &file.deviceID});
+    }
+    return writes;
+}
+
 void SyncFolderKeyValueStore::write(const QString& key, const QJsonValue& value, bool removed) {
     // A write is newer than every write of the key this device has seen, even when another
     // device's clock runs ahead; otherwise the local choice would lose at once to an older one.
     // Every time held is an entry time, so the sum cannot overflow; the stamp stays one that
     // readers take (after a write at the latest time, the device name settles the tie).
     qint64 stamp = clock_.now().toMSecsSinceEpoch();
-    if (const auto it = own_.constFind(key); it != own_.cend())
-        stamp = std::max(stamp, it->modified + 1);
-    for (const DeviceFile& file : std::as_const(others_)) {
-        if (const auto it = file.entries.constFind(key); it != file.entries.cend())
-            stamp = std::max(stamp, it->modified + 1);
-    }
+    for (const DeviceWrite& w : writesOf(key))
+        stamp = std::max(stamp, w.entry->modified + 1);
     stamp = std::clamp<qint64>(stamp, 0, kLatestEntryTime);
-    putOwn(key, Entry{removed ? QJsonValue(QJsonValue::Undefined) : value, stamp, removed});
+    putOwn(key, Entry{.value = removed ? QJsonValue(QJsonValue::Undefined) : value,
+                      .modified = stamp,
+                      .removed = removed});
 }
 
 void SyncFolderKeyValueStore::offerValue(const QString& key, const QJsonValue& value,
@@ -325,7 +192,28 @@ void SyncFolderKeyValueStore::offerValue(const QString& key, const QJsonValue& v
     // This device's own later write of the key stays; another device's later one wins the merge.
     if (const auto it = own_.constFind(key); it != own_.cend() && it->modified >= modifiedAt)
         return;
-    putOwn(key, Entry{value, modifiedAt, false});
+    // At time 0 it is read back as a fill, and is one from the start.
+    putOwn(key, Entry{.value = value, .modified = modifiedAt, .fill = modifiedAt == 0});
+}
+
+void SyncFolderKeyValueStore::fillValue(const QString& key, const QJsonValue& value) {
+    if (value.isUndefined() || value.isNull())
+        return;
+    // Made after the newest write of the key there is, as a write is; when that is a removal the
+    // fill stands for it too, since it may take the place of this device's own removal. A value
+    // this device wrote that no removal has followed stays: a fill never takes the place of one.
+    const std::optional<NewestWrite> newest = newestWrite(writesOf(key));
+    if (const auto it = own_.constFind(key);
+        it != own_.cend() && !it->removed && !it->fill && newest->value)
+        return;
+    qint64 stamp = clock_.now().toMSecsSinceEpoch();
+    if (newest)
+        stamp = std::max(stamp, newest->modified + 1);
+    stamp = std::clamp<qint64>(stamp, 0, kLatestEntryTime);
+    Entry fill{.value = value, .modified = stamp, .fill = true};
+    if (newest && !newest->value)
+        fill.over = newest->modified;
+    putOwn(key, fill);
 }
 
 void SyncFolderKeyValueStore::putOwn(const QString& key, const Entry& entry) {
@@ -366,7 +254,8 @@ void SyncFolderKeyValueStore::scheduleFlush(std::chrono::milliseconds delay) {
 }
 
 void SyncFolderKeyValueStore::flush() {
-    if (root_.isEmpty() || !ownLoaded_ || !ownDirty_)
+    // Nothing is written before the folder has been read, nor while there is none to write into.
+    if (root_.isEmpty() || !ownLoaded_ || !ownDirty_ || folderAbsent_)
         return;
     // One write at a time; a write asked for meanwhile follows it with the entries of then.
     if (flushesInFlight_ > 0) {
@@ -380,11 +269,7 @@ void SyncFolderKeyValueStore::flush() {
         watchNotifier_->setEnabled(false);
     auto result = std::make_shared<FlushResult>();
     worker_.run(
-        [result, root = root_, create = root_ == defaultFolder(), name = ownName_,
-         device = deviceID_, entries = own_, known = ownFileKnown()] {
-            *result = writeOwn(root, create, name, device, entries, known);
-        },
-        this,
+        [result, write = ownFileWrite()] { *result = write(); }, this,
         [this, result, generation = generation_, version = ownVersion_, path = ownFilePath()] {
             --flushesInFlight_;
             workAnswered();
@@ -426,331 +311,24 @@ void SyncFolderKeyValueStore::flush() {
 void SyncFolderKeyValueStore::writeLastToOldFolder() {
     // A write is under way, and what it left out would otherwise follow it into the new folder
     // only: the entries of now go to the old folder right behind it.
-    if (root_.isEmpty() || !ownLoaded_ || !ownDirty_)
+    if (root_.isEmpty() || !ownLoaded_ || !ownDirty_ || folderAbsent_)
         return;
     ++flushesInFlight_;
     auto result = std::make_shared<FlushResult>();
-    worker_.run(
-        [result, root = root_, create = root_ == defaultFolder(), name = ownName_,
-         device = deviceID_, entries = own_, known = ownFileKnown()] {
-            *result = writeOwn(root, create, name, device, entries, known);
-        },
-        this,
-        [this, result, path = ownFilePath()] {
-            --flushesInFlight_;
-            if (result->error == 0)
-                emit ownFileWritten(path);
-            if (flushAgain_) {
-                flushAgain_ = false;
-                flush();
-            }
-        });
+    worker_.run([result, write = ownFileWrite()] { *result = write(); }, this,
+                [this, result, path = ownFilePath()] {
+                    --flushesInFlight_;
+                    if (result->error == 0)
+                        emit ownFileWritten(path);
+                    if (flushAgain_) {
+                        flushAgain_ = false;
+                        flush();
+                    }
+                });
 }
 
 void SyncFolderKeyValueStore::leaveEntriesBehind() {
     carryOwn_ = false;
-}
-
-void SyncFolderKeyValueStore::requestScan() {
-    if (root_.isEmpty())
-        return;
-    if (scansInFlight_ > 0) {
-        scanAgain_ = true;
-        return;
-    }
-    workSent();
-    ++scansInFlight_;
-    // What the watcher reported so far is read by this scan.
-    unscannedChange_ = false;
-    QHash<QString, FileStamp> known;
-    for (auto it = others_.cbegin(); it != others_.cend(); ++it)
-        known.insert(it.key(), it->stamp);
-    auto result = std::make_shared<ScanResult>();
-    result->generation = generation_;
-    worker_.run(
-        [result, root = root_, create = root_ == defaultFolder(), name = ownName_,
-         device = deviceID_, known = std::move(known), readOwnFile = !ownLoaded_,
-         ownKnown = ownFileKnown(), watchFd = watchFd_, watchedRoot = watchedRoot_,
-         watchRoot = rootWatch_ < 0, watchFolder = folderWatch_ < 0] {
-            ScanResult& r = *result;
-            const Dir rootDir = openRoot(root, create);
-            r.rootExists = rootDir.isOpen();
-            if (!r.rootExists)
-                return;
-            // Another folder at the root's path (a drive mounted over it, a folder renamed in its
-            // place): the watches follow it.
-            r.rootIdentity = rootDir.identity();
-            const bool otherFolder = watchedRoot && r.rootIdentity != watchedRoot;
-            if (watchFd >= 0 && (watchRoot || otherFolder))
-                r.rootWatch =
-                    ::inotify_add_watch(watchFd, QFile::encodeName(root).constData(), kWatchMask);
-            r.rootSeenWhole = watcherSeesEveryChange(rootDir);
-            r.accountStamps = syncfiles::accountStamps(rootDir);
-            int error = 0;
-            const Dir folder = rootDir.sub(kFolder, false, &error);
-            r.folderExists = folder.isOpen();
-            if (r.folderExists && watchFd >= 0 && (watchFolder || otherFolder))
-                r.folderWatch = ::inotify_add_watch(
-                    watchFd, QFile::encodeName(root + QLatin1Char('/') + kFolder).constData(),
-                    kWatchMask | IN_DONT_FOLLOW);
-            if (!r.folderExists) {
-                // A folder with no key-value files yet: ours is simply not there.
-                if (error == ENOENT) {
-                    r.ownChecked = true;
-                    r.ownWasRead = readOwnFile;
-                    r.own.state = Own::Missing;
-                }
-                return;
-            }
-            const std::optional<QStringList> names = syncfiles::listFiles(folder, kSuffix);
-            if (!names)
-                return;
-            r.listed = true;
-            r.ownChecked = true;
-            r.ownWasRead = readOwnFile;
-            r.ownStamp = syncfiles::stampOf(folder, name);
-            // Read at the first reading, and again whenever another file than the one last read or
-            // written here is in its place.
-            r.ownReread = !readOwnFile && r.ownStamp && r.ownStamp != ownKnown.stamp;
-            if (readOwnFile || r.ownReread) {
-                r.own = readOwn(folder, name, device);
-                if (r.own.stamp)
-                    r.ownStamp = r.own.stamp;
-                // Kept aside before the next write replaces it.
-                if (r.own.state == Own::Garbage)
-                    syncfiles::copyAside(folder, name, ownKnown.asideName, kMaxFileBytes);
-            }
-            for (const QString& file : *names) {
-                if (file == name)
-                    continue;
-                // Only a name that is exactly the encoding of a device identifier is a device's
-                // file: conflict copies and sync tools' temporaries are passed over.
-                const std::optional<QString> id =
-                    syncfiles::decodeStem(file.chopped(kSuffix.size()));
-                if (!id)
-                    continue;
-                const std::optional<FileStamp> stamp = syncfiles::stampOf(folder, file);
-                if (!stamp)
-                    continue;
-                r.present << file;
-                if (known.value(file) == *stamp)
-                    continue;
-                ScanResult::Read read;
-                read.stamp = *stamp;
-                const ReadResult data = syncfiles::readFile(folder, file, kMaxFileBytes);
-                if (data.status == ReadResult::Status::Ok) {
-                    DeviceFile parsed{*id, {}, data.stamp};
-                    if (parseEntries(data.data, *id, parsed.entries) == Parse::Ok)
-                        read.file = std::move(parsed);
-                }
-                r.read.insert(file, std::move(read));
-            }
-        },
-        this,
-        [this, result] {
-            --scansInFlight_;
-            workAnswered();
-            applyScan(*result);
-            if (scanAgain_ && scansInFlight_ == 0) {
-                scanAgain_ = false;
-                requestScan();
-            }
-        });
-}
-
-void SyncFolderKeyValueStore::applyScan(const ScanResult& r) {
-    if (r.generation != generation_) {
-        // Watches of a folder no longer in use.
-        for (const int watch : {r.rootWatch, r.folderWatch}) {
-            if (watch >= 0 && watch != rootWatch_ && watch != folderWatch_)
-                ::inotify_rm_watch(watchFd_, watch);
-        }
-        return;
-    }
-    // This device's entries that its file in a folder switched to holds newer than memory: another
-    // install of this device wrote them there, and they are news like another device's.
-    QSet<QString> ownFromElsewhere;
-    if (r.ownWasRead) {
-        switch (r.own.state) {
-            case Own::Ok: {
-                ownLoaded_ = true;
-                ownStamp_ = r.own.stamp;
-                const Entries before = own_;
-                mergeByStamp(own_, r.own.entries);
-                // Nothing was ever written from here before this reading: when the file already
-                // holds every entry (values offered again at start, say), there is nothing to
-                // write, and nothing left for the next start either.
-                ownDirty_ = own_ != r.own.entries;
-                if (!ownDirty_)
-                    deleteUnwrittenFile();
-                if (generation_ > 0) {
-                    for (auto it = own_.cbegin(); it != own_.cend(); ++it) {
-                        if (before.value(it.key()) != *it)
-                            ownFromElsewhere.insert(it.key());
-                    }
-                }
-                break;
-            }
-            case Own::Garbage:
-            case Own::Missing:
-                ownLoaded_ = true;
-                // A damaged file was kept aside above: the next write replaces it unread.
-                ownStamp_ = r.own.state == Own::Garbage ? r.own.stamp : std::nullopt;
-                if (!own_.isEmpty())
-                    ownDirty_ = true;
-                else
-                    deleteUnwrittenFile();
-                break;
-            case Own::Foreign:
-            case Own::Failed:
-                // Left alone: this device's entries stay in memory until the file can be taken.
-                break;
-        }
-    } else if (r.ownChecked && ownLoaded_ && r.ownStamp != ownStamp_) {
-        if (!r.ownReread) {
-            // Our file is missing: it is written again from memory. (Found changed but not read
-            // here, the write reads it first.)
-            if (!own_.isEmpty())
-                ownDirty_ = true;
-        } else {
-            switch (r.own.state) {
-                case Own::Ok:
-                    // Another file in its place: what it holds newer than memory is taken, and
-                    // what memory holds newer (written here meanwhile) goes into it.
-                    ownStamp_ = r.own.stamp;
-                    mergeByStamp(own_, r.own.entries);
-                    ownDirty_ = own_ != r.own.entries;
-                    if (!ownDirty_)
-                        deleteUnwrittenFile();
-                    break;
-                case Own::Garbage:
-                    // Kept aside above; written again from memory.
-                    ownStamp_ = r.own.stamp;
-                    if (!own_.isEmpty())
-                        ownDirty_ = true;
-                    break;
-                case Own::Missing:
-                    if (!own_.isEmpty())
-                        ownDirty_ = true;
-                    break;
-                case Own::Foreign:
-                case Own::Failed:
-                    // Not written over: read again as at the first reading, until it can be.
-                    ownLoaded_ = false;
-                    ownStamp_.reset();
-                    break;
-            }
-        }
-    }
-
-    const QHash<QString, QJsonValue> before = merged_;
-    if (r.listed) {
-        QHash<QString, DeviceFile> next;
-        for (const QString& name : r.present) {
-            const auto fresh = r.read.constFind(name);
-            const auto known = others_.constFind(name);
-            if (fresh == r.read.cend()) {
-                if (known != others_.cend())
-                    next.insert(name, *known);
-            } else if (fresh->file) {
-                next.insert(name, *fresh->file);
-            } else {
-                // Caught half written, or unreadable for now: the last good reading stays.
-                DeviceFile kept = known != others_.cend() ? *known : DeviceFile{};
-                kept.stamp = fresh->stamp;
-                next.insert(name, kept);
-            }
-        }
-        others_ = std::move(next);
-        needsFullView_ = false;
-    } else if (needsFullView_) {
-        // A folder just switched to that holds no key-value files yet.
-        others_.clear();
-        needsFullView_ = false;
-    }
-    merge();
-    announce(before, ownFromElsewhere);
-    rootSeenWhole_ = r.rootSeenWhole;
-    updateWatches(r);
-    if (ownDirty_ && !flushHandle_)
-        flush();
-    if (!accountKnown_ || r.accountStamps != accountStamps_) {
-        accountKnown_ = true;
-        accountStamps_ = r.accountStamps;
-        emit accountFileChanged();
-    }
-    // The folder has been read, this device's file with it.
-    if (!loaded_ && ownLoaded_) {
-        loaded_ = true;
-        emit loaded();
-    }
-}
-
-void SyncFolderKeyValueStore::announce(const QHash<QString, QJsonValue>& before,
-                                       const QSet<QString>& ownFromElsewhere) {
-    // A value this device wrote is never another device's change, also when it is read back from
-    // its own file at start: only the keys another device's write (or another install's, see
-    // above) now decides are named as such. The keys this device's own entries now decide are
-    // named apart, for those who keep a copy of a value to compare by time.
-    const auto othersDecide = [&](const QString& key) {
-        const auto w = winners_.constFind(key);
-        return w == winners_.cend() || !w->thisDevice || ownFromElsewhere.contains(key);
-    };
-    QStringList external;
-    QStringList toOwn;
-    const auto changed = [&](const QString& key) { (othersDecide(key) ? external : toOwn) << key; };
-    for (auto it = merged_.cbegin(); it != merged_.cend(); ++it) {
-        const auto old = before.constFind(it.key());
-        if (old == before.cend() || *old != *it)
-            changed(it.key());
-    }
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (!merged_.contains(it.key()))
-            changed(it.key());
-    }
-    if (!external.isEmpty()) {
-        external.sort();
-        emit changedExternally(external);
-    }
-    if (!toOwn.isEmpty()) {
-        toOwn.sort();
-        emit changedToOwnValues(toOwn);
-    }
-}
-
-void SyncFolderKeyValueStore::merge() {
-    // The newest write of each key found so far, and whose it is.
-    struct Candidate {
-        const Entry* entry;
-        const QString* device;
-    };
-    QHash<QString, Candidate> newest;
-    auto consider = [&](const Entries& entries, const QString& device) {
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
-            auto c = newest.find(it.key());
-            if (c == newest.end()) {
-                newest.insert(it.key(), Candidate{&*it, &device});
-                continue;
-            }
-            // Newest write wins; equal times are settled by the device name, the same way on
-            // every device.
-            const bool newer = it->modified > c->entry->modified ||
-                               (it->modified == c->entry->modified && device > *c->device);
-            if (newer)
-                *c = Candidate{&*it, &device};
-        }
-    };
-    consider(own_, deviceID_);
-    for (const DeviceFile& file : others_)
-        consider(file.entries, file.deviceID);
-
-    merged_.clear();
-    winners_.clear();
-    for (auto it = newest.cbegin(); it != newest.cend(); ++it) {
-        if (!it->entry->removed)
-            merged_.insert(it.key(), it->entry->value);
-        winners_.insert(it.key(), WinningWrite{it->entry->modified, it->device == &deviceID_});
-    }
 }
 
 void SyncFolderKeyValueStore::rescanNow() {
@@ -778,7 +356,11 @@ void SyncFolderKeyValueStore::setRoot(const QString& root) {
     ++generation_;
     ownLoaded_ = false;
     loaded_ = false;
+    folderAbsent_ = false;
     ownStamp_.reset();
+    // A fill says what this device found missing in the old folder: it stays there.
+    if (own_.removeIf([](const auto& it) { return it.value().fill; }) > 0)
+        ++ownVersion_;
     if (!carryOwn_) {
         // Left behind: the new folder starts with what this device's file there holds, and what a
         // quit kept unwritten is not brought back either.
@@ -832,9 +414,9 @@ void SyncFolderKeyValueStore::clearWatches() {
 
 void SyncFolderKeyValueStore::readWatchEvents(WatchRead when) {
     // Only what can change the merged view or the account asks for a rescan: another device's
-    // file, the account file, the key-value folder appearing or going. This device's own
-    // replacements of its file and every temporary (names starting with ".") are passed over.
-    // Right after a flush, every report on this device's file is that flush's own.
+    // file, the account file, the key-value folder or the sync tool's marker appearing or going.
+    // This device's own replacements of its file and every temporary (names starting with ".") are
+    // passed over. Right after a flush, every report on this device's file is that flush's own.
     if (watchFd_ < 0)
         return;
     bool wanted = false;
@@ -860,7 +442,7 @@ void SyncFolderKeyValueStore::readWatchEvents(WatchRead when) {
         const QString name = QFile::decodeName(event.name);
         if (inRoot) {
             wanted = wanted || name == kFolder || name == syncfiles::kAccountFileName ||
-                     syncfiles::isAccountConflictCopy(name);
+                     name == kSyncthingMarker || syncfiles::isAccountConflictCopy(name);
         } else if (name == ownName_) {
             // Renamed over by this device's own flush: nothing new. Removed, moved away or
             // written in place by someone else: it is written again after the rescan.

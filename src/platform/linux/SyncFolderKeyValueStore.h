@@ -4,6 +4,7 @@
 #include <QSet>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <functional>
 
 #include "platform/Clock.h"
 #include "platform/KeyValueStore.h"
@@ -12,13 +13,20 @@
 namespace velnor::platform {
 
 namespace keyvaluefiles {
+struct DeviceWrite;
+struct FlushResult;
+struct FolderPlace;
 struct OwnFileKnown;
-}
+struct OwnRead;
+struct ScanResult;
+}  // namespace keyvaluefiles
 
 // The key-value store kept in a folder that the user's devices share (through the user's own
 // sync tool, or on one machine). Each device writes only its own file, <root>/keyvalue/<id>.json,
 // holding its entries with the time of each write; removals stay as markers. Reading merges every
-// device's file, the newest write per key winning. Another device's file that changes (seen by a
+// device's file, the newest write per key winning; a fill (fillValue) decides a key only where no
+// value was written after its newest removal, and then the first fill written after that removal
+// stays. Another device's file that changes (seen by a
 // file watcher, or by a slow rescan) raises changedExternally() with the keys whose merged value
 // changed; where this device's own entries now decide a changed value (its file read back at the
 // first reading of a folder, or found changed later), changedToOwnValues() names the keys instead.
@@ -36,7 +44,12 @@ struct OwnFileKnown;
 // With a local file for unwritten entries, a quit that comes before the folder took this device's
 // last writes keeps them there (written at once, on the local disk), and the next start takes
 // them back, with their times, and writes them to the folder. Copies of that file kept aside
-// because they could not be read are taken back the same way once they can be.
+// because they could not be read are taken back the same way once they can be. With that file, a
+// chosen folder (not the default one) is also written only while it shows that it is the sync
+// folder (keyvaluefiles::showsSyncFolder): an empty mount point before its drive arrives is not
+// written into, nor read; the entries wait in memory, and at a quit in the local file, and the
+// store has not read its folder until the drive's folder is there. Without a local file the
+// entries have nowhere else to wait, and go into the folder as it is found.
 class SyncFolderKeyValueStore final : public KeyValueStore {
     Q_OBJECT
 public:
@@ -64,10 +77,12 @@ public:
     std::optional<qint64> modifiedAt(const QString& key) const override;
     void setValue(const QString& key, const QJsonValue& value) override;
     void offerValue(const QString& key, const QJsonValue& value, qint64 modifiedAt) override;
+    void fillValue(const QString& key, const QJsonValue& value) override;
     void remove(const QString& key) override;
     QStringList keys() const override;
     // False from the start (and from a change of folder) until the folder has been read, with
-    // this device's own file; always true without a folder.
+    // this device's own file; always true without a folder. It stays true when the folder goes
+    // later.
     bool isLoaded() const override { return loaded_; }
     // Writes this device's file at once and rescans the folder soon when the watcher saw another
     // device's change since the last rescan, or cannot see every change of the folder (not
@@ -101,9 +116,21 @@ public:
         QJsonValue value;  // undefined for a removal marker
         qint64 modified = 0;
         bool removed = false;
+        // A value written where the key had none (fillValue); a value written at time 0 (by an
+        // earlier version, or offered without a time) is one too.
+        bool fill = false;
+        // For a fill: the newest removal of the key it was written after, which it stands for
+        // where it took the place of this device's own removal.
+        std::optional<qint64> over = std::nullopt;
         bool operator==(const Entry&) const = default;
     };
     using Entries = QHash<QString, Entry>;
+    // Another device's file as last read.
+    struct DeviceFile {
+        QString deviceID;
+        Entries entries;
+        syncfiles::FileStamp stamp;
+    };
 
 signals:
     // This device's file was just written (at `path`, in the folder of then).
@@ -114,20 +141,21 @@ signals:
     void accountFileChanged();
 
 private:
-    struct DeviceFile {
-        QString deviceID;
-        Entries entries;
-        syncfiles::FileStamp stamp;
-    };
-    struct ScanResult;
+    using ScanResult = keyvaluefiles::ScanResult;
 
     void write(const QString& key, const QJsonValue& value, bool removed);
+    // Every device's write of the key, this device's first.
+    QList<keyvaluefiles::DeviceWrite> writesOf(const QString& key) const;
     void putOwn(const QString& key, const Entry& entry);
     // Takes the entries this device's file holds where newer than memory's, and says which
     // values changed.
     void takeFromOwnFile(const Entries& entries);
     // What a write of this device's file knows of the file it replaces.
     keyvaluefiles::OwnFileKnown ownFileKnown() const;
+    // Where the files are, and whether the folder must show that it is the sync folder.
+    keyvaluefiles::FolderPlace place() const;
+    // A write of this device's file as its entries are now, for the worker.
+    std::function<keyvaluefiles::FlushResult()> ownFileWrite() const;
     void takeUnwritten();
     // Takes one local file of unwritten entries (the file itself or a copy kept aside); whether
     // its entries were taken.
@@ -143,6 +171,16 @@ private:
     void workSent();
     void workAnswered();
     void applyScan(const ScanResult& result);
+    // The steps of taking a reading of the folder: this device's own file (what it holds newer
+    // than memory; the keys that another install of this device decides now), the other devices'
+    // files, and the account files.
+    QSet<QString> takeOwnFile(const ScanResult& result);
+    QSet<QString> takeFirstOwnReading(const keyvaluefiles::OwnRead& own);
+    void takeOwnFileFoundChanged(const ScanResult& result);
+    void takeOwnEntries(const keyvaluefiles::OwnRead& own);
+    void takeOtherFiles(const ScanResult& result);
+    void noteAccountFiles(const ScanResult& result);
+    void dropWatchesOf(const ScanResult& result);
     void announce(const QHash<QString, QJsonValue>& before,
                   const QSet<QString>& ownFromElsewhere = {});
     void merge();
@@ -162,10 +200,13 @@ private:
     quint64 generation_ = 0;  // counts folder switches; older answers are dropped
 
     Entries own_;
-    quint64 ownVersion_ = 0;      // counts local writes
-    bool ownDirty_ = false;       // entries not yet in the file
-    bool ownLoaded_ = false;      // the own file of this root has been read (or is known missing)
-    bool loaded_ = false;         // the folder of this root has been read, this device's file too
+    quint64 ownVersion_ = 0;  // counts local writes
+    bool ownDirty_ = false;   // entries not yet in the file
+    bool ownLoaded_ = false;  // the own file of this root has been read (or is known missing)
+    bool loaded_ = false;     // the folder of this root has been read, this device's file too
+    // The last reading found no folder to write into: the chosen one missing, or not showing that
+    // it is the sync folder (an empty mount point).
+    bool folderAbsent_ = false;
     bool needsFullView_ = false;  // the next scan replaces the whole view (a new folder)
     std::optional<syncfiles::FileStamp> ownStamp_;  // the own file as last written or read
     QHash<QString, DeviceFile> others_;             // by file name
